@@ -1,0 +1,78 @@
+# Helpers every subsystem uses to declare its library, tests and programs.
+#
+# Our libraries are shared objects, linked with --no-as-needed: every library
+# a program names is loaded, so classes that register themselves from a
+# static initialiser are in their catalogues before main, whether or not
+# anything names them. (Whole-archive static linking repeats an archive that
+# two dependents share and fails with duplicate symbols.) Shared objects also
+# keep the many test programs quick to link.
+
+find_program(STEWARD_CCACHE ccache)
+if(STEWARD_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${STEWARD_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${STEWARD_CCACHE})
+endif()
+
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" STEWARD_HAVE_LLD)
+if(STEWARD_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+add_link_options(-Wl,--no-as-needed)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+if(STEWARD_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(STEWARD_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+
+function(_steward_common target)
+  target_compile_options(${target} PRIVATE ${STEWARD_WARNINGS})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# steward_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# PUBLIC_DEPS/PRIVATE_DEPS name our own libraries or imported targets such
+# as PkgConfig::GLIB.
+function(steward_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  _steward_common(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# steward_test(NAME SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [SERIAL])
+function(steward_test name)
+  if(NOT STEWARD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _steward_common(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  # One CTest entry per executable keeps start-up cost low; the cases run
+  # in order inside it.
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
+
+# steward_executable(NAME SOURCES ... DEPS ...)
+function(steward_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _steward_common(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
