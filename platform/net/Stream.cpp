@@ -48,6 +48,11 @@ std::shared_ptr<RunLoop> Stream::scheduledLoop() const
     return m_schedules.empty() ? nullptr : m_schedules.front().loop;
 }
 
+std::string Stream::scheduledMode() const
+{
+    return m_schedules.empty() ? std::string(kDefaultRunLoopMode) : m_schedules.front().mode;
+}
+
 void Stream::fail(const Error& error)
 {
     m_error = error;

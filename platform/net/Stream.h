@@ -72,6 +72,7 @@ protected:
     // Called when the stream joins or leaves its first or last run loop.
     virtual void scheduleChanged() { }
     std::shared_ptr<RunLoop> scheduledLoop() const;
+    std::string scheduledMode() const;
 
 private:
     struct Schedule {
