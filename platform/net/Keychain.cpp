@@ -241,16 +241,17 @@ private:
 
     static std::optional<Data> seal(const Data& plain, const Data& key)
     {
-        Data out(kMagic, kMagic + 4);
-        out.push_back(kFormatVersion);
-        Data nonce(kNonceLength);
-        if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1)
+        // Header: magic, version, nonce; then the ciphertext and the tag.
+        Data out(5 + kNonceLength);
+        std::memcpy(out.data(), kMagic, 4);
+        out[4] = kFormatVersion;
+        std::uint8_t* nonce = out.data() + 5;
+        if (RAND_bytes(nonce, static_cast<int>(kNonceLength)) != 1)
             return std::nullopt;
-        out.insert(out.end(), nonce.begin(), nonce.end());
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         Data cipher(plain.size() + 16);
         int length = 0, total = 0;
-        bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1
+        bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1
             && EVP_EncryptUpdate(ctx, nullptr, &length, out.data(), 5) == 1 // the header is authenticated too
             && EVP_EncryptUpdate(ctx, cipher.data(), &length, plain.data(), static_cast<int>(plain.size())) == 1;
         total = length;
@@ -261,8 +262,10 @@ private:
         EVP_CIPHER_CTX_free(ctx);
         if (!ok)
             return std::nullopt;
-        out.insert(out.end(), cipher.begin(), cipher.begin() + total);
-        out.insert(out.end(), tag, tag + kTagLength);
+        std::size_t header = out.size();
+        out.resize(header + static_cast<std::size_t>(total) + kTagLength);
+        std::memcpy(out.data() + header, cipher.data(), static_cast<std::size_t>(total));
+        std::memcpy(out.data() + header + static_cast<std::size_t>(total), tag, kTagLength);
         return out;
     }
 

@@ -444,10 +444,13 @@ Data NetService::dataFromTXTRecordDictionary(const Value& dictionary)
         return record;
     for (const auto& [key, value] : *entries) {
         std::string entry = key;
-        if (const Data* bytes = value.asData())
-            entry += "=" + stringFromData(*bytes);
-        else if (!value.isNull())
-            entry += "=" + value.stringValue();
+        if (const Data* bytes = value.asData()) {
+            entry.push_back('=');
+            entry.append(bytes->begin(), bytes->end());
+        } else if (!value.isNull()) {
+            entry.push_back('=');
+            entry.append(value.stringValue());
+        }
         if (key.empty() || entry.size() > 255)
             continue;
         record.push_back(static_cast<std::uint8_t>(entry.size()));

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/foundation/Timer.h"
 #include "platform/net/Stream.h"
 
 namespace platform {
@@ -238,6 +239,49 @@ namespace {
 
 using TaskRef = std::shared_ptr<URLSessionTask>;
 
+// Events the transfer thread produces during one pass are handed to each
+// run loop as one block: a small request's response, data and completion
+// then cost the receiving thread one wake-up, not three.
+struct Outbox {
+    std::vector<std::pair<std::shared_ptr<RunLoop>, std::vector<std::function<void()>>>> batches;
+};
+thread_local Outbox* t_outbox = nullptr;
+
+void runOnLoop(const std::shared_ptr<RunLoop>& loop, std::function<void()> block)
+{
+    if (!t_outbox) {
+        loop->perform(std::move(block));
+        return;
+    }
+    for (auto& [target, blocks] : t_outbox->batches) {
+        if (target == loop) {
+            blocks.push_back(std::move(block));
+            return;
+        }
+    }
+    t_outbox->batches.push_back({ loop, {} });
+    t_outbox->batches.back().second.push_back(std::move(block));
+}
+
+void flushOutbox(Outbox& outbox)
+{
+    auto batches = std::move(outbox.batches);
+    outbox.batches.clear();
+    for (auto& [loop, blocks] : batches) {
+        if (loop->isCurrent()) {
+            // Already on the receiving thread, outside libcurl: no need to
+            // go round the run loop.
+            for (const auto& block : blocks)
+                block();
+            continue;
+        }
+        loop->perform([blocks = std::move(blocks)] {
+            for (const auto& block : blocks)
+                block();
+        });
+    }
+}
+
 // Queues `call` on the task's delivery run loop with its session and delegate.
 void deliver(const TaskRef& task, std::function<void(URLSession&, URLSessionDelegate*, URLSessionTask&)> call)
 {
@@ -247,7 +291,7 @@ void deliver(const TaskRef& task, std::function<void(URLSession&, URLSessionDele
         std::lock_guard lock(core->mutex);
         loop = core->loop;
     }
-    loop->perform([task, core, call = std::move(call)] {
+    runOnLoop(loop, [task, core, call = std::move(call)] {
         std::shared_ptr<URLSession> session;
         {
             std::lock_guard lock(core->mutex);
@@ -479,7 +523,10 @@ private:
 
 // ---- the transfer engine -------------------------------------------------
 
+class Engine;
+
 struct Transfer {
+    Engine* engine { nullptr };
     TaskRef task;
     std::shared_ptr<URLSessionTask::Core> core;
     URLSessionConfiguration configuration;
@@ -532,37 +579,139 @@ struct Transfer {
     }
 };
 
+// Transfers run on the run loop that receives their events: one libcurl
+// multi handle per run loop, its sockets and timer served by that loop in
+// the common modes. Events then need no hop between threads; connections
+// are kept alive and reused by the tasks of every session on that loop.
 class Engine {
 public:
-    static Engine& shared()
+    // The engine of a run loop, made on first use; engines live as long
+    // as the process.
+    static Engine& forLoop(const std::shared_ptr<RunLoop>& loop)
     {
-        static Engine* engine = new Engine(); // lives for the whole process
+        static std::mutex mutex;
+        static auto* engines = new std::map<RunLoop*, Engine*>();
+        std::lock_guard lock(mutex);
+        Engine*& engine = (*engines)[loop.get()];
+        if (!engine)
+            engine = new Engine(loop);
         return *engine;
     }
 
+    // Runs the command on the engine's run loop: at once when called there
+    // outside the engine's own processing, else queued.
     void post(std::function<void(Engine&)> command)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_commands.push_back(std::move(command));
+        if (m_loop->isCurrent() && !m_processing) {
+            command(*this);
+            drive(CURL_SOCKET_TIMEOUT, 0, false);
+            return;
         }
-        curl_multi_wakeup(m_multi);
+        m_loop->perform([this, command = std::move(command)] {
+            command(*this);
+            drive(CURL_SOCKET_TIMEOUT, 0, false);
+        }, kRunLoopCommonModes);
     }
 
     void start(TaskRef task, URLSessionConfiguration configuration);
     void cancel(std::uint64_t identifier);
 
 private:
-    Engine()
+    explicit Engine(std::shared_ptr<RunLoop> loop)
+        : m_loop(std::move(loop))
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         m_multi = curl_multi_init();
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 64L);
-        std::thread([this] { run(); }).detach();
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        m_share = curl_share_init();
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        m_timer = Timer::create(1e9, true, [this](Timer&) { drive(CURL_SOCKET_TIMEOUT, 0, true); });
+        m_timer->setFireDate(Date::distantFuture());
+        m_loop->addTimer(m_timer, kRunLoopCommonModes);
     }
 
-    void run();
+    static int onSocket(CURL*, curl_socket_t fd, int what, void* context, void*)
+    {
+        auto* self = static_cast<Engine*>(context);
+        auto it = self->m_sockets.find(fd);
+        if (what == CURL_POLL_REMOVE) {
+            if (it != self->m_sockets.end()) {
+                it->second->invalidate();
+                self->m_sockets.erase(it);
+            }
+            return 0;
+        }
+        unsigned events = (what & CURL_POLL_IN ? kIORead : 0u) | (what & CURL_POLL_OUT ? kIOWrite : 0u);
+        if (it != self->m_sockets.end()) {
+            it->second->setEvents(events);
+            return 0;
+        }
+        self->m_sockets[fd] = self->m_loop->addFileDescriptor(fd, events, [self, fd](unsigned ready) {
+            int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
+                | (ready & kIOError ? CURL_CSELECT_ERR : 0);
+            self->drive(fd, mask, false);
+        }, kRunLoopCommonModes);
+        return 0;
+    }
+
+    // libcurl's wish is noted here and applied when drive() ends, so that
+    // the many updates of one pass cost one change of the run-loop timer.
+    static int onTimer(CURLM*, long milliseconds, void* context)
+    {
+        static_cast<Engine*>(context)->m_timeoutMs = milliseconds;
+        return 0;
+    }
+
+    void applyTimer()
+    {
+        Date fire = m_timeoutMs < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(m_timeoutMs / 1000.0);
+        if (std::abs(fire.timeIntervalSince(m_appliedFire)) < 0.001)
+            return;
+        m_appliedFire = fire;
+        m_timer->setFireDate(fire);
+    }
+
+    // Lets libcurl act on a socket or its timer, then handles the
+    // transfers that ended and hands the events out.
+    void drive(curl_socket_t fd, int mask, bool fromTimer)
+    {
+        if (m_processing)
+            return;
+        m_processing = true;
+        Outbox outbox;
+        Outbox* outer = t_outbox;
+        t_outbox = &outbox;
+        int running = 0;
+        if (fromTimer)
+            m_appliedFire = Date::distantFuture(); // the timer has fired; it waits again
+        curl_multi_socket_action(m_multi, fd, mask, &running);
+        // Work libcurl wants done at once is done now, not a loop pass later.
+        for (int pass = 0; pass < 8 && m_timeoutMs == 0; ++pass) {
+            m_timeoutMs = -1;
+            curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            CURLcode result = message->data.result;
+            if (transfer)
+                finish(*transfer, result);
+        }
+        t_outbox = outer;
+        m_processing = false;
+        applyTimer();
+        flushOutbox(outbox);
+    }
+
     void configure(Transfer& t);
     void restart(Transfer& t);
     void finish(Transfer& t, CURLcode result);
@@ -581,41 +730,44 @@ private:
     static int onProgress(void* context, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     void headersComplete(Transfer& t);
 
+    // Finished handles are kept for the next transfers (the connections
+    // themselves are pooled by the multi handle).
+    CURL* takeHandle()
+    {
+        if (m_idleHandles.empty())
+            return curl_easy_init();
+        CURL* easy = m_idleHandles.back();
+        m_idleHandles.pop_back();
+        return easy;
+    }
+    void returnHandle(Transfer& t)
+    {
+        if (!t.easy)
+            return;
+        curl_easy_reset(t.easy);
+        if (m_idleHandles.size() < 32)
+            m_idleHandles.push_back(t.easy);
+        else
+            curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+
+    std::shared_ptr<RunLoop> m_loop;
     CURLM* m_multi { nullptr };
-    std::mutex m_mutex;
-    std::deque<std::function<void(Engine&)>> m_commands;
+    CURLSH* m_share { nullptr };
+    std::shared_ptr<Timer> m_timer;
+    long m_timeoutMs { -1 };
+    Date m_appliedFire { Date::distantFuture() };
+    std::map<curl_socket_t, std::shared_ptr<FileDescriptorSource>> m_sockets;
+    bool m_processing { false };
+    std::vector<CURL*> m_idleHandles;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
 };
-
-void Engine::run()
-{
-    for (;;) {
-        std::deque<std::function<void(Engine&)>> commands;
-        {
-            std::lock_guard lock(m_mutex);
-            commands.swap(m_commands);
-        }
-        for (auto& command : commands)
-            command(*this);
-        int running = 0;
-        curl_multi_perform(m_multi, &running);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-            CURLcode result = message->data.result;
-            if (transfer)
-                finish(*transfer, result);
-        }
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
-    }
-}
 
 void Engine::start(TaskRef task, URLSessionConfiguration configuration)
 {
     auto transfer = std::make_unique<Transfer>();
+    transfer->engine = this;
     transfer->task = task;
     transfer->core = URLTaskAccess::core(*task);
     transfer->configuration = std::move(configuration);
@@ -678,6 +830,7 @@ void Engine::complete(std::uint64_t identifier, std::optional<Error> error, std:
     std::unique_ptr<Transfer> transfer = std::move(it->second);
     m_transfers.erase(it);
     detach(*transfer);
+    returnHandle(*transfer);
     if (transfer->fileFd >= 0) {
         ::close(transfer->fileFd);
         transfer->fileFd = -1;
@@ -694,12 +847,17 @@ void Engine::complete(std::uint64_t identifier, std::optional<Error> error, std:
 void Engine::restart(Transfer& t)
 {
     detach(t);
-    auto parts = parseURL(t.request->url());
-    if (!parts || parts->host.empty()) {
+    // The scheme is checked here; libcurl judges the rest of the URL.
+    const std::string& url = t.request->url();
+    auto separator = url.find("://");
+    std::string scheme = separator == std::string::npos ? std::string() : lowercased(url.substr(0, separator));
+    bool malformed = separator == std::string::npos || separator == 0 || separator + 3 >= url.size()
+        || url.find_first_of(" \t\r\n") != std::string::npos;
+    if (malformed) {
         complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->url()));
         return;
     }
-    if (parts->scheme != "http" && parts->scheme != "https") {
+    if (scheme != "http" && scheme != "https") {
         complete(t.task->taskIdentifier(), urlError(kURLErrorUnsupportedURL, "unsupported URL", t.request->url()));
         return;
     }
@@ -721,11 +879,10 @@ void Engine::restart(Transfer& t)
 
 void Engine::configure(Transfer& t)
 {
-    // A fresh handle each time: the connection pool lives in the multi
-    // handle, and a reset handle keeps state of the previous request.
     if (t.easy)
-        curl_easy_cleanup(t.easy);
-    t.easy = curl_easy_init();
+        curl_easy_reset(t.easy);
+    else
+        t.easy = takeHandle();
     if (t.headerList) {
         curl_slist_free_all(t.headerList);
         t.headerList = nullptr;
@@ -798,8 +955,9 @@ void Engine::configure(Transfer& t)
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
     if (!hasAcceptEncoding)
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // Cookies live in the process-wide store shared by every handle.
     if (request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies)
-        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(e, CURLOPT_SHARE, m_share);
     if (t.trustAccepted) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -828,7 +986,7 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     if (line == "\r\n" || line == "\n") {
         if (t.status >= 100 && t.status < 200)
             return size * count;
-        Engine::shared().headersComplete(t);
+        t.engine->headersComplete(t);
         return size * count;
     }
     auto colon = line.find(':');
@@ -879,9 +1037,10 @@ void Engine::headersComplete(Transfer& t)
         return;
     t.responseDelivered = true;
     std::uint64_t id = t.task->taskIdentifier();
-    deliverResponse(t.task, currentResponse(t), [id](URLSessionResponseDisposition disposition) {
+    Engine* engine = this;
+    deliverResponse(t.task, currentResponse(t), [id, engine](URLSessionResponseDisposition disposition) {
         if (disposition == URLSessionResponseDisposition::Cancel)
-            Engine::shared().post([id](Engine& engine) { engine.cancel(id); });
+            engine->post([id](Engine& e) { e.cancel(id); });
     });
 }
 
@@ -1036,9 +1195,10 @@ void Engine::askServerTrust(Transfer& t)
     std::uint64_t id = t.task->taskIdentifier();
     std::string url = t.request->url();
     std::string reason = trust->failureReason;
-    deliver(t.task, [challenge, id, url, reason](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
-        auto answer = [id, url, reason](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
-            Engine::shared().post([=](Engine& engine) {
+    Engine* self = this;
+    deliver(t.task, [self, challenge, id, url, reason](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        auto answer = [self, id, url, reason](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
+            self->post([=](Engine& engine) {
                 auto it = engine.m_transfers.find(id);
                 if (it == engine.m_transfers.end())
                     return;
@@ -1094,12 +1254,13 @@ void Engine::askRedirection(Transfer& t)
         next->setValue(std::nullopt, "Content-Length");
         t.hasBody = false;
     }
-    deliver(t.task, [id, response, next](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+    Engine* self = this;
+    deliver(t.task, [self, id, response, next](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
         auto once = std::make_shared<std::atomic<bool>>(false);
-        auto answer = [id, response, once](std::shared_ptr<URLRequest> request) {
+        auto answer = [self, id, response, once](std::shared_ptr<URLRequest> request) {
             if (once->exchange(true))
                 return;
-            Engine::shared().post([id, response, request](Engine& engine) {
+            self->post([id, response, request](Engine& engine) {
                 auto it = engine.m_transfers.find(id);
                 if (it == engine.m_transfers.end())
                     return;
@@ -1160,12 +1321,13 @@ void Engine::askCredentials(Transfer& t)
     std::uint64_t id = t.task->taskIdentifier();
     std::string url = t.request->url();
     std::string method = offer.method;
-    deliver(t.task, [challenge, id, url, method](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+    Engine* self = this;
+    deliver(t.task, [self, challenge, id, url, method](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
         auto once = std::make_shared<std::atomic<bool>>(false);
-        auto answer = [once, id, url, method](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
+        auto answer = [self, once, id, url, method](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
             if (once->exchange(true))
                 return;
-            Engine::shared().post([=](Engine& engine) {
+            self->post([=](Engine& engine) {
                 auto it = engine.m_transfers.find(id);
                 if (it == engine.m_transfers.end())
                     return;
@@ -1257,7 +1419,12 @@ void URLSessionTask::resume()
         protocolRunLoop()->perform([protocol] { protocol->startLoading(); });
         return;
     }
-    Engine::shared().post([self, configuration = session->configuration()](Engine& engine) { engine.start(self, configuration); });
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(m_core->mutex);
+        loop = m_core->loop;
+    }
+    Engine::forLoop(loop).post([self, configuration = session->configuration()](Engine& engine) { engine.start(self, configuration); });
 }
 
 void URLSessionTask::cancel()
@@ -1287,7 +1454,12 @@ void URLSessionTask::cancel()
         return;
     }
     std::uint64_t id = m_identifier;
-    Engine::shared().post([id](Engine& engine) { engine.cancel(id); });
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(m_core->mutex);
+        loop = m_core->loop;
+    }
+    Engine::forLoop(loop).post([id](Engine& engine) { engine.cancel(id); });
 }
 
 std::string URLSessionTask::description() const
