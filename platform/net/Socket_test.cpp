@@ -189,6 +189,25 @@ TEST(Socket, DatagramsTravelOverIPv4AndIPv6AndThroughSocat)
         EXPECT_EQ(addressRecordPort(received[0].address), addressRecordPort(*sender->copyAddress()));
     }
 
+    // A read callback leaves the reading to the owner.
+    auto reader = Socket::create(kAddressFamilyIPv4, SocketType::Datagram, kSocketReadCallBack, nullptr);
+    std::string readByOwner;
+    auto owner = Socket::create(kAddressFamilyIPv4, SocketType::Datagram, kSocketReadCallBack,
+        [&](Socket& socket, const Socket::Event& event) {
+            EXPECT_EQ(event.type, kSocketReadCallBack);
+            char buffer[64] = {};
+            ssize_t n = recv(socket.nativeHandle(), buffer, sizeof buffer, 0);
+            if (n > 0)
+                readByOwner.assign(buffer, static_cast<std::size_t>(n));
+        });
+    ASSERT_EQ(owner->setAddress(*ipv4AddressRecord("127.0.0.1", 0)), SocketError::Success);
+    owner->scheduleInRunLoop(RunLoop::current(), kDefaultRunLoopMode);
+    ASSERT_EQ(reader->sendData(*owner->copyAddress(), dataFromString("by hand"), 1), SocketError::Success);
+    ASSERT_TRUE(runUntil([&] { return !readByOwner.empty(); }));
+    EXPECT_EQ(readByOwner, "by hand");
+    owner->invalidate();
+    EXPECT_FALSE(owner->isValid());
+
     int port = testsupport::freeLoopbackPort();
     testsupport::TemporaryDirectory dir("socat");
     testsupport::ChildProcess socat;

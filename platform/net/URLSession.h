@@ -1,16 +1,23 @@
 #pragma once
 // The URL loading system's sessions: data, download and upload tasks over
-// HTTP and HTTPS, with delegate events. Transfers run on one worker thread
-// of the process (libcurl's multi interface): connections are kept alive and
-// reused across the tasks of every session, bodies may be gzip-encoded,
-// proxies come from the environment (http_proxy, https_proxy, no_proxy).
+// HTTP and HTTPS, with delegate events. Events reach the delegate (or a
+// task's completion handler) on the run loop given to the session, or, when
+// none is given, on the run loop of the thread that created the task.
 //
-// Events reach the delegate (or a task's completion handler) on the run
-// loop given to the session, or, when none is given, on the run loop of the
-// thread that created the task; that thread must keep running its run loop
-// until the task completes. Events of one task arrive in order: response,
-// data, then completion; redirection and authentication questions come
-// before the response they lead to.
+// The transfers themselves run on that same run loop: each run loop that
+// receives events drives one libcurl multi handle through descriptor
+// sources and a timer in the common modes, so events need no hop between
+// threads. The thread must keep running its run loop until its tasks
+// complete. Connections are kept alive and reused by every session on that
+// run loop; bodies may be gzip-encoded; proxies come from the environment
+// (http_proxy, https_proxy, no_proxy); cookies live in one store for the
+// process. Nothing is cached (willCacheResponse is never asked), and a
+// streamed body is never asked for again (needNewBodyStream is not raised:
+// a streamed upload that must be resent after a challenge fails).
+//
+// Events of one task arrive in order: response, data, then completion;
+// redirection and authentication questions come before the response they
+// lead to.
 //
 // A request claimed by a protocol class of the session's configuration (or,
 // for the shared session, of the process-wide registry) is answered by that
