@@ -42,12 +42,11 @@ int Photo::channel(int32_t x, int32_t y, int which) const
 
 Photo MakeFlat(int32_t w, int32_t h, int r, int g, int b, int32_t bits, int32_t format)
 {
-    return MakeFromFunction(
-        w, h,
-        [&](int32_t, int32_t, int rgb[3]) {
-            rgb[0] = r, rgb[1] = g, rgb[2] = b;
-        },
-        bits, format);
+    Photo photo(w, h, bits, format);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            photo.set(x, y, r, g, b);
+    return photo;
 }
 
 Photo MakeFromFunction(int32_t w, int32_t h, const std::function<void(int32_t, int32_t, int[3])>& f, int32_t bits,
