@@ -11,10 +11,7 @@ namespace trux {
 
 namespace {
 
-struct Cell {
-    int32_t gx = 0, gy = 0;
-    int32_t strength() const { return std::abs(gx) + std::abs(gy); }
-};
+using Cell = BNGradientCell;
 
 // Kernel weights of one output over the neighbourhood a b c / d e f / g h l
 // (a below-left ... l above-right), in that order.
@@ -59,8 +56,9 @@ bool pairPasses(const Cell& first, const Cell& second, int32_t q)
     return (sy >= (sx >> 1) || (fy >> 1) <= fx) && (sx >= (sy >> 1) || (fx >> 1) <= fy);
 }
 
-// Direction class 0..4, or -1 when nothing is to be interpolated.
-int32_t directionClass(const Cell* cells, int32_t g, bool& mirrored)
+}  // namespace
+
+int32_t BNResSynthDirectionClass(const BNGradientCell cells[4], int32_t g, bool& mirrored)
 {
     int32_t vx = 0, vy = 0;
     for (int i = 0; i < 4; ++i) {
@@ -99,8 +97,6 @@ int32_t directionClass(const Cell* cells, int32_t g, bool& mirrored)
     const int32_t cx = rx > 256 ? 2 : (rx + 64) >> 7;
     return cx != 2 ? 4 - cx : cy;
 }
-
-}  // namespace
 
 CResSynthFast::CResSynthFast(CBNCore& core, BNEngineRecord& record) : CResSynth(core, record)
 {
@@ -186,7 +182,7 @@ int32_t CResSynthFast::Enhance(CBNImage& source, CBNImage& destination)
             if (sBL + sBR <= 24 || sTL + sTR <= 24 || sTL + sBL <= 24 || sTR + sBR <= 24)
                 continue;
             bool mirrored = false;
-            const int32_t cls = directionClass(quad, g, mirrored);
+            const int32_t cls = BNResSynthDirectionClass(quad, g, mirrored);
             if (cls < 0)
                 continue;
             const auto& kernels = kKernels[static_cast<size_t>(cls)];

@@ -8,6 +8,19 @@
 
 namespace trux {
 
+// Gradient of a 2 x 2 cell of the source: right column minus left column,
+// bottom row minus top row.
+struct BNGradientCell {
+    int32_t gx = 0, gy = 0;
+    int32_t strength() const { return (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy); }
+};
+
+// Direction class 0..4 of the four cells around a pixel (top-left,
+// top-right, bottom-left, bottom-right) with total strength g; -1 when no
+// direction stands out. `mirrored` tells whether the kernels apply to the
+// neighbourhood mirrored left to right.
+int32_t BNResSynthDirectionClass(const BNGradientCell cells[4], int32_t g, bool& mirrored);
+
 class CResSynthFast : public CResSynth {
 public:
     CResSynthFast(CBNCore& core, BNEngineRecord& record);
