@@ -182,15 +182,21 @@ int32_t BNPrimeCopy(const CBNImage& s, const CBNImage& d)
     const int32_t dw = d.interiorWidth(), dh = d.interiorHeight();
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return kBNBadArgument;
+    // Where the interiors are at the same scale or doubled, the copy takes in
+    // as much of the source's real context as the destination's border holds.
     int32_t rx = dw / sw, ry = dh / sh;
     int32_t eTop = 0, eLeft = 0, eBottom = 0, eRight = 0;
-    if ((rx == 1 || rx == 2) && (ry == 1 || ry == 2)) {
-        eTop = std::min(s.borderTop(), d.borderTop() / ry);
-        eBottom = std::min(s.borderBottom(), d.borderBottom() / ry);
+    if (rx == 1 || rx == 2) {
         eLeft = std::min(s.borderLeft(), d.borderLeft() / rx);
         eRight = std::min(s.borderRight(), d.borderRight() / rx);
     } else {
-        rx = ry = 1;  // no widening; the factors below then only scale zeros
+        rx = 0;
+    }
+    if (ry == 1 || ry == 2) {
+        eTop = std::min(s.borderTop(), d.borderTop() / ry);
+        eBottom = std::min(s.borderBottom(), d.borderBottom() / ry);
+    } else {
+        ry = 0;
     }
     BNRegionCopy copy;
     copy.source = &s;

@@ -222,3 +222,19 @@ TEST(BNDenoise, EnginesOnTwoThreadsMatchOneAtATime)
 
 }  // namespace
 }  // namespace trux
+
+namespace trux {
+namespace {
+
+TEST(BNDenoise, FlatPhotoPassesThroughUnchanged)
+{
+    for (int32_t format : {kBNFormatRGB, kBNFormatBGRA}) {
+        const Photo flat = test::MakeFlat(300, 260, 0, 0, 0, format == kBNFormatRGB ? 24 : 32, format);
+        const test::EnhanceResult result = test::Enhance(flat, Options(1, -99), 128);
+        ASSERT_EQ(result.status, kBNSuccess);
+        EXPECT_EQ(result.photo.pixels, flat.pixels);
+    }
+}
+
+}  // namespace
+}  // namespace trux
