@@ -2,6 +2,7 @@
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNSettings.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNImage.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNEngineRecord.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNImageEnhancement.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CRgbImage.h"
 

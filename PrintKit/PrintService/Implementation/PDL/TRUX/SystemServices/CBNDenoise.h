@@ -5,6 +5,7 @@
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNNoiseModel.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNCore.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNEngineRecord.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNImageEnhancement.h"
 
 #include <cstdint>

@@ -40,15 +40,6 @@ bool rowsHoldPixels(const TBNBitMapInfo& info)
 
 }  // namespace
 
-const char* BNAlgorithmName(int32_t type)
-{
-    static const char* const names[] = {"FlexFRE", "LACE", "DENOISE", "ACE", "PhotoPop", "ResSynth"};
-    return type >= 0 && type <= 5 ? names[type] : "Unknown";
-}
-
-BNEngineRecord::BNEngineRecord() = default;
-BNEngineRecord::~BNEngineRecord() = default;
-
 CBNImpl::CBNImpl(std::ostream* log) : CBNCore(log)
 {
     m_getEnhancedRectTimer = RegisterTimer("GetEnhancedRect");

@@ -2,6 +2,7 @@
 // Base of the resolution-synthesis algorithms: doubling a low-resolution
 // photo for the printer.
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNEngineRecord.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNImageEnhancement.h"
 
 namespace trux {
