@@ -235,6 +235,9 @@ int32_t CBNImpl::GetEnhancedRectInfo(const BNRect* rect, const TBNBitMapInfo* so
 {
     if (!rect || !source || !extraBytes || !result || !BNIsSupportedDescription(*source))
         return kBNBadArgument;
+    // An empty or inverted rectangle has no result size to describe.
+    if (rect->right <= rect->left || rect->bottom <= rect->top)
+        return kBNBadArgument;
     try {
         *extraBytes = 0;
         *result = *source;

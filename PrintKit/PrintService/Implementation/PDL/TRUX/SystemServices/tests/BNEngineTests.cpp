@@ -289,6 +289,11 @@ TEST(BNEngineRects, RefusesEmptyNegativeAndOutsideRectangles)
     TBNBitMapInfo written;
 
     BNRect zeroWidth {5, 5, 5, 10};
+    int32_t extra = 0;
+    TBNBitMapInfo described;
+    EXPECT_EQ(engine.GetEnhancedRectInfo(&zeroWidth, &info, &extra, &described), kBNBadArgument);
+    BNRect inverted {5, 10, 9, 2};
+    EXPECT_EQ(engine.GetEnhancedRectInfo(&inverted, &info, &extra, &described), kBNBadArgument);
     log.str("");
     EXPECT_EQ(engine.GetEnhancedRect(&zeroWidth, &result, out.data(), &written), kBNBadArgument);
     EXPECT_THAT(log.str(), HasSubstr("BN - non positive width clip region"));
