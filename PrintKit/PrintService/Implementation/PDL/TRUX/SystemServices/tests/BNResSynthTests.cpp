@@ -75,6 +75,25 @@ TEST(BNResSynth, FlatBandsAndIsolatedCornersAreOnlyDoubled)
             EXPECT_EQ(out.channel(x, y, 0), replicated.channel(x, y, 0));
 }
 
+// A horizontal ramp of slope k: every cell holds gx = 2k, gy = 0, so the
+// vertical-edge class 0 applies (mirrored) and each source pixel v becomes
+// v - k/2 on the left and v + k/2 on the right, in both output rows.
+TEST(BNResSynth, RampFollowsTheVerticalEdgeKernel)
+{
+    const Photo ramp = test::MakeFromFunction(12, 6, [](int32_t x, int32_t, int rgb[3]) {
+        rgb[0] = rgb[1] = rgb[2] = 20 * x + 10;
+    });
+    const Photo out = test::Enhance(ramp, Options(-99, 99)).photo;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 1; x < 11; ++x) {
+            const int v = 20 * x + 10;
+            for (int32_t row : {2 * y, 2 * y + 1}) {
+                EXPECT_EQ(out.channel(2 * x, row, 1), v - 10) << x << "," << row;
+                EXPECT_EQ(out.channel(2 * x + 1, row, 1), v + 10) << x << "," << row;
+            }
+        }
+}
+
 // Every output lies within the range of the source pixel's 3 x 3
 // neighbourhood: no overshoot, so no ringing.
 void expectNoRinging(const Photo& source, const Photo& out)
