@@ -4,10 +4,10 @@
 find_package(OpenCV QUIET COMPONENTS core imgproc photo)
 if(OpenCV_FOUND AND TARGET trux_engine)
   set(_engine_dir ${CMAKE_SOURCE_DIR}/PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices)
-  steward_executable(engine_bench
+  steward_executable(bench_engine
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/EngineBench.cpp ${_engine_dir}/tests/TestImages.cpp
     DEPS trux_engine ${OpenCV_LIBS})
-  target_include_directories(engine_bench SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  target_include_directories(bench_engine SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 else()
-  message(STATUS "engine_bench not built: OpenCV not found")
+  message(STATUS "bench_engine not built: OpenCV not found")
 endif()
