@@ -176,6 +176,8 @@ TEST(Application, FlagsAndURLs)
 
 TEST(Application, MainLaunchesActivatesAndRunsUntilTerminated)
 {
+    if (Application::sharedApplication()->isTerminated())
+        GTEST_SKIP() << "the process's application runs once";
     std::vector<std::string> log;
     struct Delegate : RecordingDelegate {
         using RecordingDelegate::RecordingDelegate;
