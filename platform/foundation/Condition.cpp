@@ -34,12 +34,12 @@ void ConditionLock::lock()
     m_held = true;
 }
 
+// Waiters are woken under the lock: one may destroy the lock as soon as it
+// can take it.
 void ConditionLock::unlock()
 {
-    {
-        std::lock_guard guard(m_mutex);
-        m_held = false;
-    }
+    std::lock_guard guard(m_mutex);
+    m_held = false;
     m_changed.notify_all();
 }
 
@@ -79,11 +79,9 @@ bool ConditionLock::tryLockWhenCondition(long condition)
 
 void ConditionLock::unlockWithCondition(long condition)
 {
-    {
-        std::lock_guard guard(m_mutex);
-        m_condition = condition;
-        m_held = false;
-    }
+    std::lock_guard guard(m_mutex);
+    m_condition = condition;
+    m_held = false;
     m_changed.notify_all();
 }
 

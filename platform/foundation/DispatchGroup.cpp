@@ -20,8 +20,8 @@ void DispatchGroup::leave()
         if (--m_count > 0)
             return;
         due.swap(m_notifications);
+        m_empty.notify_all(); // under the lock: a waiter may free the group once it is free
     }
-    m_empty.notify_all();
     for (auto& [queue, block] : due)
         queue->async(std::move(block));
 }

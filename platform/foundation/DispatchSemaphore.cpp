@@ -22,14 +22,12 @@ bool DispatchSemaphore::wait(double timeoutSeconds)
 
 bool DispatchSemaphore::signal()
 {
-    bool woke = false;
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_value;
-        woke = m_waiters > 0;
-    }
+    // Notified under the lock: a woken waiter may destroy the semaphore as
+    // soon as the lock is free.
+    std::lock_guard lock(m_mutex);
+    ++m_value;
     m_available.notify_one();
-    return woke;
+    return m_waiters > 0;
 }
 
 } // namespace platform

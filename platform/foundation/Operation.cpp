@@ -39,8 +39,8 @@ void Operation::finish()
     {
         std::lock_guard lock(m_mutex);
         m_completionRan = true;
+        m_finishedCondition.notify_all();
     }
-    m_finishedCondition.notify_all();
     for (auto& weak : dependents)
         if (auto dependent = weak.lock())
             dependent->notifyReadinessChanged();

@@ -219,8 +219,8 @@ void OperationQueue::operationFinished(const std::shared_ptr<Operation>& operati
             m_started.erase(started);
             --m_running;
         }
+        m_drained.notify_all();
     }
-    m_drained.notify_all();
     startReadyOperations();
 }
 

@@ -107,8 +107,8 @@ void Thread::body()
             nameSystemThread(m_name);
         m_runLoop = loop;
         m_state = State::Executing;
+        m_stateChanged.notify_all();
     }
-    m_stateChanged.notify_all();
 
     Block block = std::move(m_block);
     if (block)
@@ -117,8 +117,8 @@ void Thread::body()
     {
         std::lock_guard lock(m_mutex);
         m_state = State::Finished;
+        m_stateChanged.notify_all();
     }
-    m_stateChanged.notify_all();
 }
 
 std::string Thread::name() const
