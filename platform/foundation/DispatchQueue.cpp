@@ -152,7 +152,8 @@ private:
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global(Priority priority)
 {
-    static const std::shared_ptr<DispatchQueue> queues[] = {
+    // Never destroyed: workers may still run their blocks while the process exits.
+    static const auto* queues = new std::shared_ptr<DispatchQueue>[4] {
         std::make_shared<GlobalQueue>("com.apple.root.high-priority", Priority::High),
         std::make_shared<GlobalQueue>("com.apple.root.default-priority", Priority::Default),
         std::make_shared<GlobalQueue>("com.apple.root.low-priority", Priority::Low),
@@ -163,8 +164,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global(Priority priority)
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main()
 {
-    static const std::shared_ptr<DispatchQueue> queue = std::make_shared<MainQueue>();
-    return queue;
+    static const auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<MainQueue>());
+    return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label)
