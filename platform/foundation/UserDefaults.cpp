@@ -108,6 +108,17 @@ void UserDefaults::registerDefaults(const Value& dictionary)
     changed({});
 }
 
+std::optional<Error> UserDefaults::registerDefaultsFromFile(std::string_view path)
+{
+    auto value = PropertyList::readFile(path);
+    if (!value)
+        return value.error();
+    if (!value->isDictionary())
+        return foundationError(kFileReadCorruptFileError, "The defaults file does not hold a dictionary.", path);
+    registerDefaults(*value);
+    return std::nullopt;
+}
+
 Value UserDefaults::objectForKey(std::string_view key) const
 {
     std::lock_guard lock(m_mutex);

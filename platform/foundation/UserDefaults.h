@@ -46,6 +46,10 @@ public:
     // Adds to the registration domain; entries of `dictionary` replace
     // earlier registrations of the same key.
     void registerDefaults(const Value& dictionary);
+    // Registers the dictionary in a property-list file (the application's
+    // "Defaults" resource); a missing or damaged file registers nothing and
+    // gives the error.
+    std::optional<Error> registerDefaultsFromFile(std::string_view path);
 
     Value objectForKey(std::string_view key) const;
     // A null value removes the key. Returns false, storing nothing, for a

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/FoundationErrors.h"
@@ -151,4 +152,23 @@ TEST(UserDefaults, TheStandardInstanceLivesInTheContainer)
     EXPECT_TRUE(UserDefaults::standardUserDefaults()->objectForKey("k").isNull());
     UserDefaults::resetStandardUserDefaults();
     platform::Container::setRoot("");
+}
+
+TEST(UserDefaults, RegistersTheDefaultsResource)
+{
+    TemporaryFolder folder;
+    UserDefaults defaults(folder.file("prefs.plist"));
+    std::string resource = platform::Bundle::mainBundle()->pathForResource("Defaults", "plist");
+    EXPECT_FALSE(defaults.registerDefaultsFromFile(resource).has_value());
+
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("Defaults.plist"),
+        platform::dataFromString("<plist><dict><key>ShouldPresentFirstLaunchScreens</key><true/></dict></plist>")));
+    EXPECT_FALSE(defaults.registerDefaultsFromFile(folder.file("Defaults.plist")).has_value());
+    EXPECT_TRUE(defaults.boolForKey("ShouldPresentFirstLaunchScreens"));
+    EXPECT_TRUE(FileManager::contentsOfDirectory(folder.path())->size() == 1); // registering writes nothing
+
+    EXPECT_TRUE(defaults.registerDefaultsFromFile(folder.file("Missing.plist")).has_value());
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("Broken.plist"), platform::dataFromString("<plist><dict>")));
+    EXPECT_TRUE(defaults.registerDefaultsFromFile(folder.file("Broken.plist")).has_value());
+    EXPECT_TRUE(defaults.boolForKey("ShouldPresentFirstLaunchScreens"));
 }
