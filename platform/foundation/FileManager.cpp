@@ -203,7 +203,10 @@ std::optional<Error> FileManager::writeAtomically(std::string_view path, const D
 {
     fs::path target(path);
     fs::path folder = target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporaryName(1, '.');
+    temporaryName += target.filename().string();
+    temporaryName += ".XXXXXX";
+    std::string pattern = (folder / temporaryName).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return fileError(codeFor(errno, false), "Could not write", path, errno);

@@ -14,7 +14,11 @@ Value reference(std::size_t index)
 
 std::string storedKey(std::string_view key)
 {
-    return key.starts_with('$') ? "$" + std::string(key) : std::string(key);
+    std::string stored;
+    if (key.starts_with('$'))
+        stored += '$';
+    stored += key;
+    return stored;
 }
 
 } // namespace

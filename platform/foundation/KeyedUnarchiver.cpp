@@ -10,10 +10,22 @@ namespace {
 
 std::string storedKey(std::string_view key)
 {
-    return key.starts_with('$') ? "$" + std::string(key) : std::string(key);
+    std::string stored;
+    if (key.starts_with('$'))
+        stored += '$';
+    stored += key;
+    return stored;
 }
 
 // The index of a {"$ref": n} entry, or none when the entry is not one.
+std::string quoted(std::string_view key)
+{
+    std::string text(1, '"');
+    text += key;
+    text += '"';
+    return text;
+}
+
 std::optional<std::int64_t> referenceIndex(const Value& entry)
 {
     if (!entry.isDictionary() || entry.count() != 1 || !entry["$ref"].isInteger())
@@ -189,7 +201,7 @@ bool KeyedUnarchiver::decodeBool(std::string_view key)
     if (!value)
         return false;
     if (!value->isNumber()) {
-        corrupt("\"" + std::string(key) + "\" is not a boolean");
+        corrupt(quoted(key) + " is not a boolean");
         return false;
     }
     return value->boolValue();
@@ -201,7 +213,7 @@ std::int64_t KeyedUnarchiver::decodeInt(std::string_view key)
     if (!value)
         return 0;
     if (!value->isNumber()) {
-        corrupt("\"" + std::string(key) + "\" is not a number");
+        corrupt(quoted(key) + " is not a number");
         return 0;
     }
     return value->integerValue();
@@ -213,7 +225,7 @@ double KeyedUnarchiver::decodeDouble(std::string_view key)
     if (!value)
         return 0;
     if (!value->isNumber()) {
-        corrupt("\"" + std::string(key) + "\" is not a number");
+        corrupt(quoted(key) + " is not a number");
         return 0;
     }
     return value->realValue();
@@ -225,7 +237,7 @@ std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key)
     if (value.isNull())
         return std::nullopt;
     if (!value.isString()) {
-        corrupt("\"" + std::string(key) + "\" is not a string");
+        corrupt(quoted(key) + " is not a string");
         return std::nullopt;
     }
     return *value.asString();
@@ -237,7 +249,7 @@ std::optional<Data> KeyedUnarchiver::decodeData(std::string_view key)
     if (value.isNull())
         return std::nullopt;
     if (!value.isData()) {
-        corrupt("\"" + std::string(key) + "\" is not data");
+        corrupt(quoted(key) + " is not data");
         return std::nullopt;
     }
     return *value.asData();
@@ -249,7 +261,7 @@ std::optional<Date> KeyedUnarchiver::decodeDate(std::string_view key)
     if (value.isNull())
         return std::nullopt;
     if (!value.isDate()) {
-        corrupt("\"" + std::string(key) + "\" is not a date");
+        corrupt(quoted(key) + " is not a date");
         return std::nullopt;
     }
     return *value.asDate();
@@ -267,7 +279,7 @@ std::shared_ptr<Object> KeyedUnarchiver::decodeObject(std::string_view key)
     if (value.isNull())
         return nullptr;
     if (!value.isObject()) {
-        corrupt("\"" + std::string(key) + "\" is not an object");
+        corrupt(quoted(key) + " is not an object");
         return nullptr;
     }
     return value.asObject();

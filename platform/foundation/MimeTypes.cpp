@@ -122,7 +122,8 @@ std::optional<std::string> MimeTypes::mimeTypeForExtension(std::string_view exte
 {
     if (extension.empty())
         return std::nullopt;
-    std::string name = "file." + lower(extension);
+    std::string name = "file.";
+    name += lower(extension);
     gboolean uncertain = FALSE;
     auto contentType = take(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
     if (contentType && !g_content_type_is_unknown(contentType->c_str())) {

@@ -308,8 +308,10 @@ std::optional<URL> URLComponents::url() const
             if (!text.empty())
                 text += '&';
             text += percentEncode(item.name, URLCharacters::QueryValueAllowed);
-            if (item.value)
-                text += "=" + percentEncode(*item.value, URLCharacters::QueryValueAllowed);
+            if (item.value) {
+                text += '=';
+                text += percentEncode(*item.value, URLCharacters::QueryValueAllowed);
+            }
         }
         query = text;
     }
