@@ -423,9 +423,12 @@ std::string MPXMLCoder::stringFromNumber(const platform::Value& number)
 platform::Value MPXMLCoder::numberFromString(std::string_view text)
 {
     text = trimmed(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
+        if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+            return {};
+    }
+    if (text.empty())
         return {};
     for (char c : text)
         if (!((c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'e' || c == 'E'))
