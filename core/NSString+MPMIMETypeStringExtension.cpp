@@ -8,9 +8,9 @@ namespace {
 
 std::string lowerCase(std::string_view text)
 {
-    gchar* lower = g_ascii_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string result(lower);
-    g_free(lower);
+    std::string result(text);
+    for (char& c : result)
+        c = g_ascii_tolower(c);
     return result;
 }
 
