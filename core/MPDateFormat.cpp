@@ -1,5 +1,6 @@
 #include "core/MPDateFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -138,8 +139,10 @@ std::string formatField(const Token& token, const Broken& b)
     case 'm': return padded(tm.tm_min, n);
     case 's': return padded(tm.tm_sec, n);
     case 'S': {
-        long scaled = static_cast<long>(std::floor(b.fraction * std::pow(10.0, n) + 1e-6));
-        return padded(std::min<long>(scaled, static_cast<long>(std::pow(10.0, n)) - 1), n);
+        int digits = std::min(n, 9);
+        long limit = static_cast<long>(std::pow(10.0, digits));
+        long scaled = std::lround(b.fraction * static_cast<double>(limit));
+        return padded(std::min(scaled, limit - 1), digits) + std::string(static_cast<std::size_t>(n - digits), '0');
     }
     case 'Z':
         if (n <= 3)
@@ -255,9 +258,19 @@ std::optional<int> parseOffset(Scanner& in)
 
 std::string MPDateFormat::format(platform::Date date, std::string_view pattern, TimeZone zone)
 {
+    auto tokens = tokenize(pattern);
+    int fractionDigits = 0;
+    for (const Token& token : tokens)
+        if (token.letter == 'S')
+            fractionDigits = std::max(fractionDigits, std::min(token.count, 9));
+    if (fractionDigits > 0) {
+        // Round to the digits shown, so 0.123 is not written as 0.122.
+        double scale = std::pow(10.0, fractionDigits);
+        date = platform::Date(std::round(date.timeIntervalSince1970() * scale) / scale);
+    }
     Broken broken = breakDown(date, zone);
     std::string out;
-    for (const Token& token : tokenize(pattern))
+    for (const Token& token : tokens)
         out += token.letter ? formatField(token, broken) : token.literal;
     return out;
 }
