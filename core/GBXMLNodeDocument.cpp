@@ -55,6 +55,7 @@ private:
         if (m_current == m_document.get() && !m_document->rootElement())
             m_document->setRootElement(element);
         m_current->addChild(element);
+        m_open.push_back(m_current);
         m_current = element.get();
         m_pendingText = nullptr;
     }
@@ -62,10 +63,10 @@ private:
     void end()
     {
         m_pendingText = nullptr;
-        if (m_current == m_document.get())
+        if (m_open.empty())
             return;
-        auto owner = m_current->parent();
-        m_current = owner ? owner.get() : m_document.get();
+        m_current = m_open.back();
+        m_open.pop_back();
     }
 
     void addText(const char* text, int length)
@@ -93,6 +94,7 @@ private:
 
     std::shared_ptr<GBXMLNodeDocument> m_document;
     GBXMLNodeElement* m_current;
+    std::vector<GBXMLNodeElement*> m_open; // the elements enclosing m_current
     GBXMLNode* m_pendingText { nullptr };
 };
 

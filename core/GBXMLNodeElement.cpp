@@ -7,7 +7,7 @@ PLATFORM_DEFINE_CLASS(GBXMLNodeElement);
 namespace {
 
 // Elements with at least this many children get an index for path queries.
-constexpr std::size_t kIndexThreshold = 12;
+constexpr std::size_t kIndexThreshold = 64;
 
 bool isNamespaceDeclaration(std::string_view name)
 {
@@ -18,19 +18,23 @@ bool isNamespaceDeclaration(std::string_view name)
 
 GBXMLNodeElement::~GBXMLNodeElement()
 {
-    // Deep trees are released child by child, not by recursion, so a
-    // document of any depth cannot exhaust the stack.
+    // Deep trees are released level by level, not by recursion, so a tree
+    // of any depth cannot exhaust the stack.
+    if (m_children.empty())
+        return;
     std::vector<std::shared_ptr<GBXMLNode>> pending;
-    pending.swap(m_children);
+    auto detachInnerElements = [&pending](std::vector<std::shared_ptr<GBXMLNode>>& children) {
+        for (auto& child : children)
+            if ((child->kind() & (kElement | kDocument)) && child.use_count() == 1
+                && !static_cast<GBXMLNodeElement&>(*child).m_children.empty())
+                pending.push_back(std::move(child));
+        children.clear();
+    };
+    detachInnerElements(m_children);
     while (!pending.empty()) {
         std::shared_ptr<GBXMLNode> node = std::move(pending.back());
         pending.pop_back();
-        if (node.use_count() == 1 && (node->kind() & (kElement | kDocument))) {
-            auto& children = static_cast<GBXMLNodeElement&>(*node).m_children;
-            for (auto& child : children)
-                pending.push_back(std::move(child));
-            children.clear();
-        }
+        detachInnerElements(static_cast<GBXMLNodeElement&>(*node).m_children);
     }
 }
 
@@ -187,9 +191,35 @@ std::vector<std::shared_ptr<GBXMLNode>> GBXMLNodeElement::nodesWithPath(std::str
 
 GBXMLNode* GBXMLNodeElement::lastNodeWithPath(std::string_view path) const
 {
-    std::vector<GBXMLNode*> found;
-    collectNodesWithPath(path, found);
-    return found.empty() ? nullptr : found.back();
+    // The last match in document order: children from the last, the first
+    // one whose own last match exists.
+    auto slash = path.find('/');
+    std::string_view step = path.substr(0, slash);
+    if (step.empty())
+        return m_children.empty() ? nullptr : m_children.back().get();
+    const bool hasRest = slash != std::string_view::npos;
+    std::string_view rest = hasRest ? path.substr(slash + 1) : std::string_view();
+    auto lastBelow = [&](GBXMLNode* child) -> GBXMLNode* {
+        if (!hasRest)
+            return child;
+        if (child->kind() & (kElement | kDocument))
+            return static_cast<const GBXMLNodeElement*>(child)->lastNodeWithPath(rest);
+        return nullptr;
+    };
+    if (const Index* byName = index()) {
+        auto found = byName->find(step);
+        if (found == byName->end())
+            return nullptr;
+        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+            if (GBXMLNode* node = lastBelow(*it))
+                return node;
+        return nullptr;
+    }
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+        if ((*it)->localName() == step)
+            if (GBXMLNode* node = lastBelow(it->get()))
+                return node;
+    return nullptr;
 }
 
 void GBXMLNodeElement::appendText(std::string& out) const
@@ -206,6 +236,10 @@ void GBXMLNodeElement::appendText(std::string& out) const
 
 std::optional<std::string> GBXMLNodeElement::text() const
 {
+    if (m_children.size() == 1 && m_children[0]->kind() == kText) {
+        const std::string* only = m_children[0]->storedText();
+        return only ? *only : std::string();
+    }
     std::string out;
     appendText(out);
     return out;

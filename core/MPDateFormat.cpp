@@ -148,7 +148,7 @@ std::string formatField(const Token& token, const Broken& b)
         if (n <= 3)
             return offsetText(b.offset, false, false);
         if (n == 4)
-            return b.offset == 0 ? "GMT" : "GMT" + offsetText(b.offset, true, false);
+            return b.offset == 0 ? std::string("GMT") : std::string("GMT").append(offsetText(b.offset, true, false));
         return b.offset == 0 ? "Z" : offsetText(b.offset, true, false);
     case 'X':
     case 'x':
@@ -158,11 +158,14 @@ std::string formatField(const Token& token, const Broken& b)
     case 'z': {
         if (b.offset == 0)
             return "GMT";
-        std::string text = "GMT" + std::string(1, b.offset < 0 ? '-' : '+');
+        std::string text = b.offset < 0 ? "GMT-" : "GMT+";
         int minutes = std::abs(b.offset) / 60;
         text += std::to_string(minutes / 60);
         if (minutes % 60)
-            text += ":" + padded(minutes % 60, 2);
+        {
+            text += ':';
+            text += padded(minutes % 60, 2);
+        }
         return text;
     }
     default: return std::string(static_cast<std::size_t>(n), token.letter);

@@ -284,7 +284,10 @@ std::string MPIPv6Address::addressStringWithScopeID() const
 
 std::string MPIPv6Address::hostString() const
 {
-    return "[" + addressStringWithScopeID() + "]";
+    std::string text(1, '[');
+    text += addressStringWithScopeID();
+    text += ']';
+    return text;
 }
 
 std::string MPIPv6Address::hostStringWithPort() const
