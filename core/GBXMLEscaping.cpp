@@ -3,7 +3,6 @@
 #include <string>
 
 #include <glib.h>
-#include <libxml/tree.h>
 
 namespace GBXMLEscaping {
 
@@ -71,20 +70,68 @@ void appendEscaped(std::string& out, std::string_view text, Context context)
     }
 }
 
-bool isValidQName(std::string_view name)
+namespace {
+
+// Name characters of XML 1.0 (fifth edition), as the reader accepts them.
+bool isNameStartChar(gunichar c)
 {
-    if (name.empty() || hasNul(name))
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6)
+        || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+        || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+        || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+        || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(gunichar c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool isName(std::string_view name, bool colonAllowed)
+{
+    if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) || hasNul(name))
         return false;
-    std::string text(name);
-    return xmlValidateQName(reinterpret_cast<const xmlChar*>(text.c_str()), 0) == 0;
+    bool first = true;
+    for (const char* p = name.data(); p < name.data() + name.size(); p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
+        if ((c == ':' && !colonAllowed) || !(first ? isNameStartChar(c) : isNameChar(c)))
+            return false;
+        first = false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isValidText(std::string_view text)
+{
+    const char* end = text.data() + text.size();
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return false;
+    for (const char* p = text.data(); p < end;) {
+        unsigned char byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80) {
+            if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+                return false;
+            ++p;
+            continue;
+        }
+        if (!isXMLChar(g_utf8_get_char(p)))
+            return false;
+        p = g_utf8_next_char(p);
+    }
+    return true;
+}
+
+bool isValidName(std::string_view name)
+{
+    return isName(name, true);
 }
 
 bool isValidNCName(std::string_view name)
 {
-    if (name.empty() || hasNul(name))
-        return false;
-    std::string text(name);
-    return xmlValidateNCName(reinterpret_cast<const xmlChar*>(text.c_str()), 0) == 0;
+    return isName(name, false);
 }
 
 } // namespace GBXMLEscaping

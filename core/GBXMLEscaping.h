@@ -16,9 +16,13 @@ namespace GBXMLEscaping {
 enum class Context { Text, Attribute, ProcessingInstruction };
 void appendEscaped(std::string& out, std::string_view text, Context context);
 
-// A qualified name (prefix:local or local) that XML accepts.
-bool isValidQName(std::string_view name);
-// A name without colon.
+// UTF-8 made only of characters XML can carry.
+bool isValidText(std::string_view text);
+
+// A name XML accepts (colons allowed anywhere, as the namespace-unaware
+// reader reads names).
+bool isValidName(std::string_view name);
+// A name without colon (processing-instruction targets).
 bool isValidNCName(std::string_view name);
 
 } // namespace GBXMLEscaping

@@ -82,7 +82,7 @@ void GBXMLNode::setName(std::optional<std::string_view> name)
     if (!name)
         return;
     auto colon = name->find(':');
-    if (colon == std::string_view::npos) {
+    if (colon == std::string_view::npos || colon == 0) { // ":x" has no prefix to keep
         m_prefix.clear();
         setLocalName(std::string(*name));
         return;
@@ -138,7 +138,7 @@ void GBXMLNode::appendXMLString(std::string& out, bool formatted) const
     switch (m_kind) {
     case kAttribute: {
         std::string qualified = name();
-        if (!GBXMLEscaping::isValidQName(qualified))
+        if (!GBXMLEscaping::isValidName(qualified))
             return;
         out += qualified;
         out += "=\"";
@@ -146,16 +146,20 @@ void GBXMLNode::appendXMLString(std::string& out, bool formatted) const
         out += '"';
         return;
     }
-    case kNamespace:
-        if (!m_hasText || (!m_localName.empty() && (m_text.empty() || !GBXMLEscaping::isValidNCName(m_localName))))
+    case kNamespace: {
+        if (!m_hasText)
             return;
-        out += m_localName.empty() ? "xmlns" : "xmlns:" + m_localName;
+        std::string qualified = m_localName.empty() ? std::string("xmlns") : "xmlns:" + m_localName;
+        if (!GBXMLEscaping::isValidName(qualified))
+            return;
+        out += qualified;
         out += "=\"";
         GBXMLEscaping::appendEscaped(out, m_text, GBXMLEscaping::Context::Attribute);
         out += '"';
         return;
+    }
     case kProcessingInstruction:
-        if (!GBXMLEscaping::isValidNCName(m_localName) || m_text.find("?>") != std::string::npos)
+        if (!GBXMLEscaping::isValidName(m_localName) || m_text.find("?>") != std::string::npos)
             return;
         if (formatted)
             out.append(level(), ' ');

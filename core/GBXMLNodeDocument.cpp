@@ -7,6 +7,8 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include "core/GBXMLEscaping.h"
+
 PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
 
 // Builds a document from the events of libxml2's SAX parser.
@@ -33,6 +35,11 @@ public:
         static_cast<GBXMLParser*>(context)->addProcessingInstruction(reinterpret_cast<const char*>(target),
             reinterpret_cast<const char*>(data));
     }
+    void setContext(xmlParserCtxtPtr context) { m_context = context; }
+    // Text the parser let through that XML cannot carry (it is lenient with
+    // bytes in CDATA sections and some encodings).
+    bool foundInvalidText() const { return m_invalidText; }
+
     // Only the five predefined entities exist: entities a document declares
     // are never expanded and external ones never loaded.
     static xmlEntityPtr predefinedEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
@@ -40,13 +47,27 @@ public:
     static void quiet(void*, const char*, ...) { }
 
 private:
+    bool accept(std::string_view text)
+    {
+        if (GBXMLEscaping::isValidText(text))
+            return true;
+        m_invalidText = true;
+        if (m_context)
+            xmlStopParser(m_context);
+        return false;
+    }
+
     void start(const char* name, const char** attributes)
     {
+        if (!accept(name))
+            return;
         auto element = std::make_shared<GBXMLNodeElement>();
         element->setName(std::string_view(name));
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
             std::string_view value(pair[1] ? pair[1] : "");
+            if (!accept(key) || !accept(value))
+                return;
             if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':'))
                 element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);
             else
@@ -73,6 +94,8 @@ private:
     {
         if (length <= 0 || !(m_current->allowedChildKinds() & GBXMLNode::kText))
             return;
+        if (!accept(std::string_view(text, static_cast<std::size_t>(length))))
+            return;
         if (!m_pendingText) {
             auto node = std::make_shared<GBXMLNode>(GBXMLNode::kText);
             m_pendingText = node.get();
@@ -86,6 +109,8 @@ private:
     void addProcessingInstruction(const char* target, const char* data)
     {
         m_pendingText = nullptr;
+        if (!accept(target ? target : "") || !accept(data ? data : ""))
+            return;
         auto node = std::make_shared<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
         node->setText(std::string(data ? data : ""));
@@ -96,6 +121,8 @@ private:
     GBXMLNodeElement* m_current;
     std::vector<GBXMLNodeElement*> m_open; // the elements enclosing m_current
     GBXMLNode* m_pendingText { nullptr };
+    xmlParserCtxtPtr m_context { nullptr };
+    bool m_invalidText { false };
 };
 
 platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWithXMLData(const platform::Data& data)
@@ -127,10 +154,20 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     if (!context)
         return platform::Error(kGBXMLErrorDomain, 3);
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT);
+    builder.setContext(context);
+    // Encoding failures are reported through the generic channel; keep
+    // them out of the log, the error record carries them.
+    xmlGenericErrorFunc previousHandler = xmlGenericError;
+    void* previousContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, &GBXMLParser::quiet);
     int status = xmlParseChunk(context, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 1);
+    xmlSetGenericErrorFunc(previousContext, previousHandler);
     bool wellFormed = status == 0 && context->wellFormed;
     std::optional<platform::Error> error;
-    if (!wellFormed) {
+    if (builder.foundInvalidText()) {
+        error = platform::Error(kGBXMLErrorDomain, 5, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, "The XML data holds characters that are not UTF-8 text" } }));
+    } else if (!wellFormed) {
         const xmlError* last = xmlCtxtGetLastError(context);
         std::string message = last && last->message ? last->message : "The XML data is not well-formed";
         while (!message.empty() && message.back() == '\n')

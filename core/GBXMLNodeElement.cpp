@@ -263,7 +263,7 @@ bool GBXMLNodeElement::isEqual(const GBXMLNode& other) const
 void GBXMLNodeElement::appendXMLString(std::string& out, bool formatted) const
 {
     std::string qualified = name();
-    if (!GBXMLEscaping::isValidQName(qualified))
+    if (!GBXMLEscaping::isValidName(qualified))
         return;
     const unsigned indentation = formatted ? level() : 0;
     out.append(indentation, ' ');

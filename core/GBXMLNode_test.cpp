@@ -76,7 +76,7 @@ TEST(GBXMLNode, NamesXMLCannotCarryAreLeftOut)
     auto element = GBXMLNode::XMLElementNodeWithName("ok");
     element->addAttributeWithName("bad name", "1");
     element->addAttributeWithName("good", "2");
-    element->addNamespaceWithPrefix("1bad", "urn:x");
+    element->addNamespaceWithPrefix("bad prefix", "urn:x");
     element->addChild(GBXMLNode::XMLElementNodeWithName("no<pe"));
     auto pi = GBXMLNode::nodeWithKind(GBXMLNode::kProcessingInstruction);
     pi->setLocalName("target");
@@ -235,6 +235,7 @@ TEST(GBXMLNode, BadInputGivesAnErrorRecord)
         "<a>&undefined;</a>",
         "<\xe9t\xe9/>",          // Latin-1 name in a UTF-8 document
         "<a>\xff\xfe</a>",
+        "<a><![CDATA[\xc1\xbf]]></a>",     // overlong UTF-8 the parser lets through in CDATA
         std::string("<a>\0</a>", 8),
         "<?xml version=\"1.0\"?>",
         deep,
