@@ -49,14 +49,19 @@ struct RunLoop::Impl {
     std::multimap<const void*, std::shared_ptr<Timer>> delayedPerforms;
 
     // Touched only on the loop's own thread.
-    std::vector<std::string> modeStack;
+    std::vector<const std::string*> modeStack;
     std::atomic<int> runDepth { 0 };
     std::atomic<bool> stopRequested { false };
 
     ModeContext& contextFor(std::string_view mode); // mutex held
     bool hasWork(const std::string& mode) const;
     void drain(const std::string& mode);
-    std::vector<std::string> concreteModes(std::string_view mode) const; // mutex held
+    // The contexts serving `mode`: its own, or every common mode's. Mutex held.
+    template <class F>
+    void forEachContext(std::string_view mode, F&& f);
+    // Blocks queued and not yet drained, in any mode: lets the perform
+    // sources answer "nothing to do" without taking the mutex.
+    std::atomic<std::size_t> queuedBlocks { 0 };
 };
 
 // ---- the source that runs performed blocks ------------------------------
@@ -115,21 +120,27 @@ ModeContext& RunLoop::Impl::contextFor(std::string_view mode)
     ps->mode = new std::string(mode);
     g_source_set_can_recurse(source, TRUE);
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_name(source, "RunLoop.perform");
+    g_source_set_static_name(source, "RunLoop.perform");
     g_source_attach(source, mc.context);
     mc.performSource = source;
     return modes.emplace(std::string(mode), mc).first->second;
 }
 
-std::vector<std::string> RunLoop::Impl::concreteModes(std::string_view mode) const
+template <class F>
+void RunLoop::Impl::forEachContext(std::string_view mode, F&& f)
 {
-    if (mode == kRunLoopCommonModes)
-        return { commonModes.begin(), commonModes.end() };
-    return { std::string(mode) };
+    if (mode != kRunLoopCommonModes) {
+        f(contextFor(mode).context);
+        return;
+    }
+    for (const std::string& m : commonModes)
+        f(contextFor(m).context);
 }
 
 bool RunLoop::Impl::hasWork(const std::string& mode) const
 {
+    if (queuedBlocks.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard lock(mutex);
     auto own = queues.find(mode);
     if (own != queues.end() && !own->second.empty())
@@ -160,6 +171,7 @@ void RunLoop::Impl::drain(const std::string& mode)
             }
         }
     }
+    queuedBlocks.fetch_sub(batch.size(), std::memory_order_relaxed);
     for (QueuedBlock& queued : batch)
         queued.block();
 }
@@ -282,10 +294,17 @@ void RunLoop::perform(std::function<void()> block, std::string_view mode)
     std::vector<GMainContext*> toWake;
     {
         std::lock_guard lock(m_impl->mutex);
-        m_impl->queues[std::string(mode)].push_back({ m_impl->nextSequence++, std::move(block) });
-        for (const std::string& m : m_impl->concreteModes(mode))
-            toWake.push_back(m_impl->contextFor(m).context);
+        auto queue = m_impl->queues.find(mode);
+        if (queue == m_impl->queues.end())
+            queue = m_impl->queues.emplace(std::string(mode), std::deque<QueuedBlock>()).first;
+        queue->second.push_back({ m_impl->nextSequence++, std::move(block) });
+        m_impl->queuedBlocks.fetch_add(1, std::memory_order_release);
+        m_impl->forEachContext(mode, [&](GMainContext* context) { toWake.push_back(context); });
     }
+    // On the loop's own thread the loop is not waiting: its perform source
+    // sees the block before it next polls.
+    if (isCurrent())
+        return;
     for (GMainContext* context : toWake)
         g_main_context_wakeup(context);
 }
@@ -357,8 +376,7 @@ std::vector<void*> RunLoop::contextsFor(std::string_view mode)
 {
     std::lock_guard lock(m_impl->mutex);
     std::vector<void*> contexts;
-    for (const std::string& m : m_impl->concreteModes(mode))
-        contexts.push_back(m_impl->contextFor(m).context);
+    m_impl->forEachContext(mode, [&](GMainContext* context) { contexts.push_back(context); });
     return contexts;
 }
 
@@ -425,7 +443,7 @@ public:
         s->handler = new std::function<void(unsigned)>(handler);
         s->tag = g_source_add_unix_fd(source, m_fd, conditionFor(m_events));
         g_source_set_can_recurse(source, TRUE);
-        g_source_set_name(source, "RunLoop.fd");
+        g_source_set_static_name(source, "RunLoop.fd");
         g_source_attach(source, context);
         std::lock_guard lock(m_mutex);
         m_sources.push_back(source);
@@ -476,8 +494,7 @@ std::shared_ptr<FileDescriptorSource> RunLoop::addFileDescriptor(int fd, unsigne
     std::vector<GMainContext*> contexts;
     {
         std::lock_guard lock(m_impl->mutex);
-        for (const std::string& m : m_impl->concreteModes(mode))
-            contexts.push_back(m_impl->contextFor(m).context);
+        m_impl->forEachContext(mode, [&](GMainContext* context) { contexts.push_back(context); });
     }
     for (GMainContext* context : contexts)
         source->add(context, handler);
@@ -488,19 +505,67 @@ std::shared_ptr<FileDescriptorSource> RunLoop::addFileDescriptor(int fd, unsigne
 
 namespace {
 
-struct DeadlineGSource {
-    GSource base;
-    bool* fired;
+// One pass of the context: prepare, poll until something is ready or the
+// deadline, check and dispatch. Returns whether any source was dispatched.
+// Done by hand rather than with g_main_context_iteration so that the run's
+// time limit bounds the poll directly, without a timer source per run.
+class ContextIteration {
+public:
+    explicit ContextIteration(GMainContext* context) : m_context(context) { g_main_context_acquire(context); }
+    ~ContextIteration()
+    {
+        g_main_context_release(m_context);
+        g_free(m_heapFds);
+    }
+    ContextIteration(const ContextIteration&) = delete;
+    ContextIteration& operator=(const ContextIteration&) = delete;
+
+    bool run(gint64 deadlineUs)
+    {
+        gint maxPriority = 0;
+        g_main_context_prepare(m_context, &maxPriority);
+        gint timeout = -1;
+        gint count;
+        while ((count = g_main_context_query(m_context, maxPriority, &timeout, fds(), m_capacity)) > m_capacity)
+            grow(count);
+        timeout = clampToDeadline(timeout, deadlineUs);
+        if (count > 0 || timeout != 0)
+            g_main_context_get_poll_func(m_context)(fds(), static_cast<guint>(count), timeout);
+        if (!g_main_context_check(m_context, maxPriority, fds(), count))
+            return false;
+        g_main_context_dispatch(m_context);
+        return true;
+    }
+
+private:
+    static gint clampToDeadline(gint timeout, gint64 deadlineUs)
+    {
+        if (timeout == 0)
+            return 0;
+        gint64 remainingUs = deadlineUs - g_get_monotonic_time();
+        if (remainingUs <= 0)
+            return 0;
+        // Round up: waking a little early would only poll again at once.
+        gint64 remainingMs = (remainingUs + 999) / 1000;
+        if (timeout < 0 || remainingMs < timeout)
+            return static_cast<gint>(std::min<gint64>(remainingMs, G_MAXINT));
+        return timeout;
+    }
+
+    GPollFD* fds() { return m_heapFds ? m_heapFds : m_stackFds; }
+    void grow(gint count)
+    {
+        g_free(m_heapFds);
+        m_heapFds = g_new(GPollFD, count);
+        m_capacity = count;
+    }
+
+    static constexpr gint kStackFds = 16;
+    GMainContext* m_context;
+    GPollFD m_stackFds[kStackFds];
+    GPollFD* m_heapFds { nullptr };
+    gint m_capacity { kStackFds };
 };
-
-gboolean deadlineDispatch(GSource* source, GSourceFunc, gpointer)
-{
-    *reinterpret_cast<DeadlineGSource*>(source)->fired = true;
-    g_source_set_ready_time(source, -1);
-    return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs deadlineFuncs = { nullptr, nullptr, deadlineDispatch, nullptr, nullptr, nullptr };
 
 } // namespace
 
@@ -508,20 +573,18 @@ RunLoop::RunResult RunLoop::runInMode(std::string_view mode, double seconds, boo
 {
     assert(isCurrent() && "a run loop runs only on its own thread");
     GMainContext* context;
+    const std::string* modeName;
     {
         std::lock_guard lock(m_impl->mutex);
-        context = m_impl->contextFor(mode).context;
+        ModeContext& mc = m_impl->contextFor(mode);
+        context = mc.context;
+        modeName = &mc.name; // map nodes are stable for the loop's life
     }
     seconds = std::clamp(seconds, 0.0, 1e9);
-    bool deadlinePassed = false;
-    GSource* deadline = g_source_new(&deadlineFuncs, sizeof(DeadlineGSource));
-    reinterpret_cast<DeadlineGSource*>(deadline)->fired = &deadlinePassed;
-    g_source_set_ready_time(deadline, g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6));
-    g_source_set_priority(deadline, G_PRIORITY_LOW);
-    g_source_set_can_recurse(deadline, TRUE);
-    g_source_attach(deadline, context);
+    const gint64 deadlineUs = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
 
-    m_impl->modeStack.emplace_back(mode);
+    ContextIteration iteration(context);
+    m_impl->modeStack.push_back(modeName);
     ++m_impl->runDepth;
     RunResult result = RunResult::TimedOut;
     for (;;) {
@@ -529,24 +592,22 @@ RunLoop::RunResult RunLoop::runInMode(std::string_view mode, double seconds, boo
             result = RunResult::Stopped;
             break;
         }
-        gboolean dispatched = g_main_context_iteration(context, TRUE);
+        bool dispatched = iteration.run(deadlineUs);
         if (m_impl->stopRequested.exchange(false)) {
             result = RunResult::Stopped;
-            break;
-        }
-        if (deadlinePassed) {
-            result = RunResult::TimedOut;
             break;
         }
         if (dispatched && returnAfterSourceHandled) {
             result = RunResult::HandledSource;
             break;
         }
+        if (g_get_monotonic_time() >= deadlineUs) {
+            result = RunResult::TimedOut;
+            break;
+        }
     }
     --m_impl->runDepth;
     m_impl->modeStack.pop_back();
-    g_source_destroy(deadline);
-    g_source_unref(deadline);
     return result;
 }
 
@@ -585,7 +646,7 @@ std::string RunLoop::currentMode() const
 {
     if (!isCurrent() || m_impl->modeStack.empty())
         return {};
-    return m_impl->modeStack.back();
+    return *m_impl->modeStack.back();
 }
 
 } // namespace platform

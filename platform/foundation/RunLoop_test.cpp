@@ -230,3 +230,25 @@ TEST(RunLoop, LoopOfAFinishedThreadAcceptsBlocksHarmlessly)
     gone.reset(); // queued blocks are released with the loop
     EXPECT_EQ(sentinel.use_count(), 1);
 }
+
+TEST(RunLoop, TimeLimitHoldsWhileBlocksKeepArriving)
+{
+    // A block that queues itself again keeps the loop busy at every pass;
+    // the run must still end at its limit.
+    auto loop = RunLoop::current();
+    auto start = platform::Date::now();
+    std::function<void()> again;
+    int passes = 0;
+    again = [&] {
+        ++passes;
+        if (platform::Date::now().timeIntervalSince(start) < 0.6)
+            loop->perform(again);
+    };
+    loop->perform(again);
+    EXPECT_EQ(loop->runInMode(platform::kDefaultRunLoopMode, 0.05), RunLoop::RunResult::TimedOut);
+    EXPECT_LT(platform::Date::now().timeIntervalSince(start), 0.5);
+    EXPECT_GT(passes, 1);
+    // Let the chain run out so it does not reach later tests.
+    while (platform::Date::now().timeIntervalSince(start) < 0.7)
+        loop->runInMode(platform::kDefaultRunLoopMode, 0.1);
+}

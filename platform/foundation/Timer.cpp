@@ -119,7 +119,7 @@ void Timer::attach(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
         auto* payload = new Source { gsource, shared_from_this() };
         reinterpret_cast<TimerGSource*>(gsource)->payload = payload;
         g_source_set_can_recurse(gsource, TRUE);
-        g_source_set_name(gsource, "RunLoop.timer");
+        g_source_set_static_name(gsource, "RunLoop.timer");
         g_source_set_ready_time(gsource, m_fireTimeMonotonicUs);
         g_source_attach(gsource, static_cast<GMainContext*>(context));
         m_sources.push_back(payload);
@@ -128,6 +128,7 @@ void Timer::attach(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
 
 void Timer::fireFromRunLoop()
 {
+    std::vector<Source*> spent;
     {
         std::lock_guard lock(m_mutex);
         if (!m_valid)
@@ -139,11 +140,20 @@ void Timer::fireFromRunLoop()
             if (next <= now)
                 next += ((now - next) / intervalUs + 1) * intervalUs;
             m_fireTimeMonotonicUs = next;
+            for (Source* source : m_sources)
+                g_source_set_ready_time(source->gsource, m_fireTimeMonotonicUs);
         } else {
+            // A one-shot timer leaves its run loops before its block runs, so
+            // a nested run cannot fire it again. Destroying the sources, unlike
+            // changing their ready time, does not wake the loop once more.
             m_fireTimeMonotonicUs = -1;
+            spent.swap(m_sources);
         }
-        for (Source* source : m_sources)
-            g_source_set_ready_time(source->gsource, m_fireTimeMonotonicUs);
+    }
+    for (Source* source : spent) {
+        GSource* gsource = source->gsource;
+        g_source_destroy(gsource);
+        g_source_unref(gsource);
     }
     fire();
 }
