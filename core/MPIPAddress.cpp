@@ -11,6 +11,10 @@ PLATFORM_DEFINE_CLASS(MPIPAddress);
 PLATFORM_DEFINE_CLASS(MPIPv4Address);
 PLATFORM_DEFINE_CLASS(MPIPv6Address);
 PLATFORM_DEFINE_CLASS(MPIPHostAddress);
+PLATFORM_DEFINE_CODABLE(MPIPAddress);
+PLATFORM_DEFINE_CODABLE(MPIPv4Address);
+PLATFORM_DEFINE_CODABLE(MPIPv6Address);
+PLATFORM_DEFINE_CODABLE(MPIPHostAddress);
 
 using namespace NSData_MPSocketAddressExtension;
 
@@ -132,27 +136,18 @@ std::shared_ptr<MPIPAddress> MPIPAddress::copy() const
     return object;
 }
 
-platform::Value MPIPAddress::archivedValue() const
+void MPIPAddress::encode(platform::Coder& coder) const
 {
-    return platform::Value::dictionary({ { "data", platform::Value(m_record) } });
+    coder.encodeData(m_record, "data");
 }
 
-bool MPIPAddress::restoreFromArchive(const platform::Value& archive)
+bool MPIPAddress::decode(platform::Decoder& decoder)
 {
-    const platform::Data* record = archive["data"].asData();
+    auto record = decoder.decodeData("data");
     if (!record)
         return false;
-    m_record = *record;
+    m_record = std::move(*record);
     return true;
-}
-
-std::shared_ptr<MPIPAddress> MPIPAddress::addressWithArchivedValue(const platform::ClassObject& cls,
-    const platform::Value& archive)
-{
-    auto object = std::dynamic_pointer_cast<MPIPAddress>(cls.instantiate());
-    if (!object || !object->restoreFromArchive(archive))
-        return nullptr;
-    return object;
 }
 
 std::string MPIPAddress::description() const
@@ -339,20 +334,19 @@ std::shared_ptr<MPIPAddress> MPIPHostAddress::copy() const
     return object;
 }
 
-platform::Value MPIPHostAddress::archivedValue() const
+void MPIPHostAddress::encode(platform::Coder& coder) const
 {
-    platform::Value archive = MPIPAddress::archivedValue();
-    archive.set("internalHostName", m_hostName);
-    archive.set("internalPort", m_port);
-    return archive;
+    MPIPAddress::encode(coder);
+    coder.encodeString(m_hostName, "internalHostName");
+    coder.encodeInt(m_port, "internalPort");
 }
 
-bool MPIPHostAddress::restoreFromArchive(const platform::Value& archive)
+bool MPIPHostAddress::decode(platform::Decoder& decoder)
 {
-    if (!MPIPAddress::restoreFromArchive(archive))
+    if (!MPIPAddress::decode(decoder))
         return false;
-    m_hostName = archive["internalHostName"].stringValue();
-    m_port = static_cast<unsigned>(archive["internalPort"].integerValue());
+    m_hostName = decoder.decodeString("internalHostName").value_or(std::string());
+    m_port = static_cast<unsigned>(decoder.decodeInt("internalPort"));
     m_address = addressWithData(m_record);
     return true;
 }

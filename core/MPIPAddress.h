@@ -14,13 +14,14 @@
 
 #include <sys/socket.h>
 
+#include "platform/foundation/Coding.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
 class MPIPHostAddress;
 
-class MPIPAddress : public platform::Object {
+class MPIPAddress : public platform::Object, public platform::Coding {
     PLATFORM_CLASS(MPIPAddress, platform::Object)
 public:
     MPIPAddress() = default;
@@ -61,16 +62,14 @@ public:
     bool isEqual(const MPIPAddress& other) const;
     virtual std::shared_ptr<MPIPAddress> copy() const;
 
-    // The keyed-archive form: the record under "data".
-    virtual platform::Value archivedValue() const;
-    // Nothing when the archive holds no record or `cls` is no address class.
-    static std::shared_ptr<MPIPAddress> addressWithArchivedValue(const platform::ClassObject& cls,
-        const platform::Value& archive);
+    // Archived as the record under "data"; an archive without a record
+    // decodes as nothing.
+    void encode(platform::Coder& coder) const override;
+    bool decode(platform::Decoder& decoder) override;
 
     std::string description() const override;
 
 protected:
-    virtual bool restoreFromArchive(const platform::Value& archive);
     platform::Data m_record;
 };
 
@@ -135,10 +134,10 @@ public:
     std::string hostStringWithPort() const override { return addressStringWithPort(); }
     std::string canonicalIPAddressRepresentation() const override;
     std::shared_ptr<MPIPAddress> copy() const override;
-    platform::Value archivedValue() const override;
-
-protected:
-    bool restoreFromArchive(const platform::Value& archive) override;
+    // Adds "internalHostName" and "internalPort"; the chosen address is
+    // rebuilt from the record.
+    void encode(platform::Coder& coder) const override;
+    bool decode(platform::Decoder& decoder) override;
 
 private:
     std::string m_hostName;

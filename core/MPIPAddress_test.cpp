@@ -1,5 +1,7 @@
 #include "core/MPIPAddress.h"
 #include "core/NSData+MPSocketAddressExtension.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -132,16 +134,20 @@ TEST(MPIPAddress, ArchivesDecodeToTheSameClassAndRecord)
     std::shared_ptr<MPIPAddress> addresses[] = { MPIPAddress::addressWithString("10.1.2.3", 631),
         MPIPAddress::addressWithString("2001:db8::7", 443), host };
     for (const auto& address : addresses) {
-        auto decoded = MPIPAddress::addressWithArchivedValue(address->objectClass(), address->archivedValue());
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(&decoded->objectClass(), &address->objectClass());
-        EXPECT_TRUE(decoded->isEqual(*address));
+        auto archive = platform::KeyedArchiver::archivedDataWithRootObject(address);
+        ASSERT_TRUE(archive.ok()) << archive.error();
+        auto decoded = platform::KeyedUnarchiver::unarchiveObjectOfClass<MPIPAddress>(*archive);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        ASSERT_TRUE(*decoded);
+        EXPECT_EQ(&(*decoded)->objectClass(), &address->objectClass());
+        EXPECT_TRUE((*decoded)->isEqual(*address));
     }
-    auto decodedHost = std::dynamic_pointer_cast<MPIPHostAddress>(
-        MPIPAddress::addressWithArchivedValue(MPIPHostAddress::staticClass(), host->archivedValue()));
-    EXPECT_EQ(decodedHost->internalHostName(), "printer.local");
-    EXPECT_EQ(decodedHost->canonicalIPAddressRepresentation(), "10.0.0.5");
-    EXPECT_FALSE(MPIPAddress::addressWithArchivedValue(MPIPv4Address::staticClass(), platform::Value::dictionary()));
+    auto archive = platform::KeyedArchiver::archivedDataWithRootObject(host);
+    auto decodedHost = platform::KeyedUnarchiver::unarchiveObjectOfClass<MPIPHostAddress>(*archive);
+    ASSERT_TRUE(decodedHost.ok() && *decodedHost);
+    EXPECT_EQ((*decodedHost)->internalHostName(), "printer.local");
+    EXPECT_EQ((*decodedHost)->internalPort(), 80u);
+    EXPECT_EQ((*decodedHost)->canonicalIPAddressRepresentation(), "10.0.0.5");
     EXPECT_NE(addresses[0]->description().find("Address family: AF_INET\nAddress string: 10.1.2.3\nPort: 631\n"),
         std::string::npos);
 }

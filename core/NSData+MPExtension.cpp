@@ -5,16 +5,15 @@
 
 #include <glib.h>
 
+#include "platform/foundation/Digest.h"
+
 namespace NSData_MPExtension {
 
 std::optional<std::string> MD5Hash(const platform::Data& data)
 {
     if (data.empty())
         return std::nullopt;
-    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_MD5, data.data(), data.size());
-    std::string text(digest);
-    g_free(digest);
-    return text;
+    return platform::Digest::hex(platform::Digest::Algorithm::MD5, data);
 }
 
 std::string hexadecimalRepresentationString(const platform::Data& data)

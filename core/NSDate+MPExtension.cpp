@@ -3,12 +3,13 @@
 #include <cctype>
 
 #include "core/MPDateFormat.h"
+#include "platform/foundation/DateFormatting.h"
 
 namespace NSDate_MPExtension {
 
 std::string representationForHTTPResponse(platform::Date date)
 {
-    return MPDateFormat::format(date, "eee, dd MMM yyyy HH:mm:ss 'GMT'", MPDateFormat::TimeZone::gmt());
+    return platform::DateFormatting::httpDateString(date);
 }
 
 std::string XMLStringFromDate(platform::Date date)

@@ -9,6 +9,7 @@
 #include "core/GBRegexPattern.h"
 #include "core/MPDateFormat.h"
 #include "core/NSData+MPExtension.h"
+#include "platform/foundation/UUID.h"
 
 namespace NSString_MPExtension {
 
@@ -57,9 +58,9 @@ int hexValue(char c)
 
 std::string lowerUUID()
 {
-    gchar* uuid = g_uuid_string_random();
-    std::string text(uuid);
-    g_free(uuid);
+    std::string text = platform::UUID::create().string();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 

@@ -38,6 +38,8 @@ TEST(NSString_MPExtension, DocumentTypesFollowTheLastMatchingRow)
         EXPECT_EQ(pathExtensionFromMIMEType(c.mime), c.extension) << c.mime;
     }
     EXPECT_EQ(documentTypeMap().size(), 36u);
+    EXPECT_EQ(extensionForMIMEType("application/pdf"), "pdf");
+    EXPECT_EQ(extensionForMIMEType("application/x-no-such-type"), std::nullopt);
 }
 
 TEST(NSString_MPExtension, EntitiesEscapeAndUnescapeOnce)

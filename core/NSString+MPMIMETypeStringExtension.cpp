@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/foundation/MimeTypes.h"
+
 namespace NSString_MPMIMETypeStringExtension {
 
 namespace {
@@ -60,6 +62,11 @@ MPDocumentType documentTypeFromMIMEType(std::string_view MIMEType)
 {
     auto row = rowForMIMEType(MIMEType);
     return row ? row->type : MPDocumentTypeUnknown;
+}
+
+std::optional<std::string> extensionForMIMEType(std::string_view MIMEType)
+{
+    return platform::MimeTypes::preferredExtensionForMimeType(MIMEType);
 }
 
 } // namespace NSString_MPMIMETypeStringExtension

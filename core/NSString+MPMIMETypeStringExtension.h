@@ -16,5 +16,8 @@ MPDocumentType documentTypeFromPathExtension(std::string_view path);
 // `MIMEType` is compared in lower case, parameters included.
 std::optional<std::string> pathExtensionFromMIMEType(std::string_view MIMEType);
 MPDocumentType documentTypeFromMIMEType(std::string_view MIMEType);
+// The system's preferred file-name extension for the MIME type, from its
+// MIME database rather than the table; nothing when it knows none.
+std::optional<std::string> extensionForMIMEType(std::string_view MIMEType);
 
 } // namespace NSString_MPMIMETypeStringExtension
