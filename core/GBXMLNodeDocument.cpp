@@ -59,14 +59,12 @@ private:
 
     void start(const char* name, const char** attributes)
     {
-        if (!accept(name))
-            return;
         auto element = std::make_shared<GBXMLNodeElement>();
         element->setName(std::string_view(name));
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
             std::string_view value(pair[1] ? pair[1] : "");
-            if (!accept(key) || !accept(value))
+            if (!accept(value)) // names the parser has checked itself
                 return;
             if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':'))
                 element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);

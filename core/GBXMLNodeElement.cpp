@@ -53,8 +53,6 @@ void GBXMLNodeElement::insertChild(const std::shared_ptr<GBXMLNode>& node, std::
     if (!accepts(node) || index > m_children.size())
         return;
     node->m_parent = weak_from_this();
-    if (m_children.empty())
-        m_children.reserve(2);
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), node);
     m_index.reset();
 }
