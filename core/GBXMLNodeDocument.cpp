@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -131,6 +132,9 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     if (data.size() > static_cast<std::size_t>(INT_MAX))
         return platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "The XML data is too long" } }));
+
+    static std::once_flag initialised; // libxml2's first initialisation is not thread-safe
+    std::call_once(initialised, [] { xmlInitParser(); });
 
     auto document = std::make_shared<GBXMLNodeDocument>();
     GBXMLParser builder(document);

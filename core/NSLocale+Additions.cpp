@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/foundation/Bundle.h"
+
 namespace NSLocale_Additions {
 
 std::string deviceLanguageCode(std::string_view preferredLanguage, std::string_view preferredLocalization)
@@ -13,16 +15,22 @@ std::string deviceLanguageCode(std::string_view preferredLanguage, std::string_v
 
 std::string deviceLanguageCode()
 {
-    // "en_GB.UTF-8" → "en-GB"; the C locale counts as English.
+    // The user's first language ("en_GB.UTF-8" gives "en-GB"); the C
+    // locale counts as English.
     const gchar* const* names = g_get_language_names();
-    std::string name = names && names[0] ? names[0] : "C";
-    name = name.substr(0, name.find_first_of(".@"));
-    if (name == "C" || name == "POSIX" || name.empty())
-        name = "en";
-    for (char& c : name)
-        if (c == '_')
-            c = '-';
-    return deviceLanguageCode(name, {});
+    std::string language = "en";
+    if (names && names[0]) {
+        auto languages = platform::Bundle::languagesForLocale(names[0]);
+        if (!languages.empty())
+            language = languages.front();
+    }
+    std::string localization;
+    if (auto bundle = platform::Bundle::mainBundle()) {
+        auto preferred = bundle->preferredLocalizations();
+        if (!preferred.empty())
+            localization = preferred.front();
+    }
+    return deviceLanguageCode(language, localization);
 }
 
 } // namespace NSLocale_Additions
