@@ -8,8 +8,9 @@ namespace trux {
 Mode2::Mode2(SystemServices* services, uint32_t inputSize)
     : Compressor(services, inputSize, false)
 {
-    // Room for an incompressible row of the whole capacity.
-    AllocateRows(inputSize + inputSize / 128 + 2, 0, 0);
+    // Room for the worst row of the whole capacity: a lone byte before every
+    // pair of equal bytes costs four bytes for three.
+    AllocateRows(inputSize + inputSize / 3 + 2, 0, 0);
 }
 
 size_t EncodeMode2(const uint8_t* row, size_t n, uint8_t* out, size_t capacity)

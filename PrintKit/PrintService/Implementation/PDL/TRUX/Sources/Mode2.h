@@ -11,7 +11,8 @@ public:
     int Process(RowRecord* input) override;
 };
 
-// Encodes n bytes; answers the bytes written (at most n + ⌈n ÷ 128⌉).
+// Encodes n bytes; answers the bytes written, at most n + ⌈n ÷ 3⌉ (a row
+// without equal neighbours needs n + ⌈n ÷ 128⌉).
 size_t EncodeMode2(const uint8_t* row, size_t n, uint8_t* out, size_t capacity);
 
 } // namespace trux
