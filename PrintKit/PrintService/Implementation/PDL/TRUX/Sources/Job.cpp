@@ -287,7 +287,8 @@ Result Job::SendRow(const uint8_t* black, const uint8_t* color)
     ++m_inputRows;
     if (!black && !color)
         return kOK;
-    if (m_blankSkip > 1000) {
+    // A whole skipped row moves the position (a lone blank row included).
+    if (m_blankSkip >= 1000) {
         uint32_t rows = m_blankSkip / 1000;
         m_rowPosition += rows;
         Result r = m_printer->SkipRows(static_cast<int32_t>(rows));

@@ -1,5 +1,6 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Mode9.h"
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Halftoner.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/SystemServices.h"
 
 #include <algorithm>
@@ -108,11 +109,17 @@ int Mode9::Process(RowRecord* in)
         rowsReady = 1;
         return 1;
     }
+    // After a halftoner every row position of its row group (at most 36)
+    // keeps a seed row of its own.
     uint32_t slot = 0;
-    if (plane == planeColor && previous)
+    uint32_t slots = m_seedSlots;
+    if (plane == planeColor && previous) {
         slot = previous->rowsDelivered > 0 ? static_cast<uint32_t>(previous->rowsDelivered - 1) : 0;
-    uint32_t slotSize = m_inputSize / m_seedSlots;
-    if (slot >= m_seedSlots || n > slotSize) {
+        if (dynamic_cast<Halftoner*>(previous))
+            slots = 36;
+    }
+    uint32_t slotSize = m_inputSize / slots;
+    if (slot >= slots || n > slotSize) {
         // A row wider than one slot uses the whole seed buffer.
         slot = 0;
         slotSize = m_inputSize;
