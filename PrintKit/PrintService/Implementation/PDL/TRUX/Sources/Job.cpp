@@ -54,6 +54,9 @@ Result Pipeline::RunRow(size_t node, RowRecord* input)
     Node& n = m_nodes[node];
     n.result = kOK;
     int produced = n.stage->Process(input);
+    // A stage reports a failure of its own work (the raster sender's sends)
+    // through its result.
+    n.result = n.stage->result;
     if (produced && n.result == kOK && node + 1 < m_nodes.size()) {
         while (FetchInto(node)) {
             Result r = RunRow(node + 1, &m_nodes[node + 1].stage->input);
@@ -100,8 +103,10 @@ void RasterSender::AdvanceRow()
 
 int RasterSender::Process(RowRecord* in)
 {
+    result = kOK;
     if (!in || in->empty()) {
         AdvanceRow();
+        result = lastResult;
         return 0;
     }
     int32_t lastPlane;
@@ -114,11 +119,7 @@ int RasterSender::Process(RowRecord* in)
         lastPlane = 1;
     }
     result = m_printer->SendRasterRow(*in, lastPlane);
-    if (result != kOK) {
-        lastResult = result;
-        return 0;
-    }
-    return 1;
+    return result == kOK ? 1 : 0;
 }
 
 // ---- Job -------------------------------------------------------------------
@@ -318,11 +319,22 @@ Result Job::SendRow(const uint8_t* black, const uint8_t* color)
     return m_pipeline->RunRow(0, &head->input);
 }
 
+Result Job::EndPageRows()
+{
+    Result r = SendRow(nullptr, nullptr);
+    // A printer that takes every row gets the closing blank row as white;
+    // drain it too, so that no row of this page waits in a stage for the
+    // next page.
+    if (r == kOK && m_pipeline && m_printer->SendsEveryRow() == 1)
+        r = m_pipeline->Drain(0);
+    return r;
+}
+
 Result Job::FinishPage()
 {
     if (m_printer->SendsEveryRow() == 1 && m_header)
         m_header->setLastRow(1);
-    Result r = SendRow(nullptr, nullptr);
+    Result r = EndPageRows();
     m_pageStarted = 0;
     m_rowPosition = 0;
     if (r != kOK)
@@ -349,7 +361,7 @@ void Job::EndJob()
             m_context->setMediaSourceValue(7);
         if (m_printer->SendsEveryRow() == 1)
             m_header->setLastRow(1);
-        SendRow(nullptr, nullptr);
+        EndPageRows();
         m_pageStarted = 0;
         m_rowPosition = 0;
         if (m_context->mediaSource() != -1 && m_header->FormFeed() == kOK) {

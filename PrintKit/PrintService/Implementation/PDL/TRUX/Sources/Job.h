@@ -85,6 +85,7 @@ public:
 private:
     Result Build();
     Result BuildPipeline();
+    Result EndPageRows();
     void EndJob();
 
     Result m_result = kOK;

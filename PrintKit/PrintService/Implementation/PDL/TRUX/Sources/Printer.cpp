@@ -218,6 +218,8 @@ Result Printer::Send(const uint8_t* bytes, size_t length)
         }
     }
     if (m_services->BusyWait(0) || cancelled) {
+        // Once cancelled, every later send answers at once.
+        m_aborted = 1;
         m_services->DisplayStatus(2);
         return kCancelled;
     }

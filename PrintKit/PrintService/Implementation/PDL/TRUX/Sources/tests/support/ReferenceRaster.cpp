@@ -125,6 +125,15 @@ std::map<long, std::vector<Bytes>> ReferenceRaster(PrintContext& context, const 
         pipeline.RunRow(0, &head->input);
     }
     pipeline.Drain(0);
+    if (everyRow) {
+        // The page's closing blank row goes out as white on such printers.
+        Processor* head = pipeline.head();
+        head->input = RowRecord();
+        head->input.colorData = white.data();
+        head->input.colorSize = input * 3;
+        pipeline.RunRow(0, &head->input);
+        pipeline.Drain(0);
+    }
     return out;
 }
 
