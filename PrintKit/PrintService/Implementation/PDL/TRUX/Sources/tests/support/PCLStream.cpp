@@ -1,5 +1,6 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/tests/support/PCLStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -125,7 +126,7 @@ DecodedJob DecodeRaster(const std::vector<PCLItem>& items)
     Bytes seed10, seedMesquite;
     uint32_t cached = 0xFFFFFF;
     std::vector<Bytes> group;
-    constexpr size_t kSeedBytes = 4096;
+    constexpr size_t kSeedBytes = 32768;
     auto seed = [&](size_t k) -> Bytes& {
         if (seeds[k].size() != kSeedBytes)
             seeds[k].assign(kSeedBytes, 0);
@@ -190,12 +191,13 @@ DecodedJob DecodeRaster(const std::vector<PCLItem>& items)
             case 3:
                 if (!DecodeMode3(data, n, seed(index)))
                     fail("method 3");
-                row = Bytes(seed(index).begin(), seed(index).begin() + widthPixels * 3);
+                row = Bytes(seed(index).begin(), seed(index).begin() + std::min<size_t>(size_t(widthPixels) * 3, kSeedBytes));
                 break;
             case 9:
                 if (!DecodeMode9(data, n, seed(index)))
                     fail("method 9");
-                row = seed(index);
+                // Rows of planes are compared by their start.
+                row = Bytes(seed(index).begin(), seed(index).begin() + 4096);
                 break;
             case 10:
                 if (seed10.size() != size_t(widthPixels) * 3)
