@@ -383,7 +383,12 @@ Result KTWillowVIP::AfterModeSelected()
     if (level == 1) {
         if (field.size() < 13 || field.compare(0, 3, "2C1") != 0)
             return kOK;
-        int a = (field[4] - '0') % 8, b = (field[12] - '0') % 8;
+        // Status characters are hexadecimal digits.
+        int a = HexDigitValue(field[4]), b = HexDigitValue(field[12]);
+        if (a < 0 || b < 0)
+            return kOK;
+        a %= 8;
+        b %= 8;
         if (a >= 5 && b >= 5)
             return -3;
         return a >= 5 ? -4 : b >= 5 ? -5 : 0;

@@ -253,3 +253,31 @@ TEST(PenParsing, AMissingPenKeepsTheCheckWaitingUntilCancelled)
     EXPECT_EQ(printer.PrintModeCount(), 2); // no modes were built
     EXPECT_EQ(printer.PrintModeAt(0), nullptr);
 }
+
+TEST(InkWarnings, TheVIPFamilyReadsInkLevelsFromTheStatusField)
+{
+    DeviceServices services;
+    services.SetDeviceID("MFG:VQ;MDL:OfficeJot Pro 8010;", 1);
+    KTGenericVIP printer(&services, 1);
+    const struct {
+        const char* field;
+        int32_t level;
+        Result warning;
+    } cases[] = {
+        { "2C1050000000500", 1, -3 },
+        { "2C1050000000000", 1, -4 },
+        { "2C1000000000D00", 1, -5 }, // D is 13: a low second pen
+        { "2C1000000000000", 1, 0 },
+        { "3C1050000000500", 1, 0 },  // not the expected field
+        { "28102000082020000", 2, -3 },
+        { "18102000000000000", 2, -4 },
+        { "18302000000000000", 2, -10 },
+        { "25200600", 3, -4 },
+        { "2520062F", 3, -21 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        services.SetDeviceID(std::string("MFG:VQ;MDL:OfficeJot Pro 8010;VSTATUS:") + c.field + ";", c.level);
+        EXPECT_EQ(printer.AfterModeSelected(), c.warning);
+    }
+}
