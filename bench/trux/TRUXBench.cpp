@@ -239,21 +239,22 @@ void Compressors(PageKind kind, const char* label)
     PrintCompressor("method 10", measure(m10), zlib);
     MesquiteCompression mq(&services, n);
     PrintCompressor("Mesquite", measure(mq), zlib);
+    // The PostScript run-length coder hands out whole images of 16 rows,
+    // ASCII base-85 encoded; its size is that of the images.
     ModeRLE rle(&services, n);
-    CompressorRun rleRun = measure(rle);
-    rleRun.out = 0; // image sizes: count the coded images instead
-    {
-        ModeRLE counted(&services, n);
-        counted.plane = Processor::planeColor;
-        for (const auto& row : rows) {
-            counted.input = RowRecord();
-            counted.input.colorData = row.data();
-            counted.input.colorSize = n;
-            counted.Process(&counted.input);
-            if (const uint8_t* out = counted.NextOutputRow(Processor::planeColor))
-                rleRun.out += counted.OutputRowWidth(Processor::planeColor), (void)out;
-        }
+    rle.plane = Processor::planeColor;
+    CompressorRun rleRun;
+    auto start = Clock::now();
+    for (const auto& row : rows) {
+        rle.input = RowRecord();
+        rle.input.colorData = row.data();
+        rle.input.colorSize = n;
+        rle.Process(&rle.input);
+        if (rle.NextOutputRow(Processor::planeColor))
+            rleRun.out += rle.OutputRowWidth(Processor::planeColor);
+        rleRun.in += n;
     }
+    rleRun.seconds = Seconds(start);
     PrintCompressor("PS run-length+A85", rleRun, zlib);
 }
 
