@@ -276,9 +276,11 @@ Result PrintContext::SetRowWidths(uint32_t a, uint32_t b)
     if (r == 0)
         r = 1;
     int32_t R = m_selectedMode->baseResX / r;
-    int32_t E = static_cast<int32_t>(PrintableWidth() * static_cast<float>(R) + 0.5f);
-    if (E < 0)
-        E = 0;
+    // A custom paper can ask for more pixels than any row can hold.
+    float pixels = PrintableWidth() * static_cast<float>(R) + 0.5f;
+    if (!std::isfinite(pixels) || pixels > static_cast<float>(kMaxRowPixels))
+        return kOutputTooWide;
+    int32_t E = pixels < 0 ? 0 : static_cast<int32_t>(pixels);
     m_printableWidthPixels = E;
     if (a != 0) {
         if (m_outputAutomatic)
@@ -342,8 +344,8 @@ Result PrintContext::SetPaper(int32_t paper, int32_t fullBleed)
 
 Result PrintContext::SetCustomPaperSize(float width, float height)
 {
-    m_customWidth = std::max(0.0f, width);
-    m_customHeight = std::max(0.0f, height);
+    m_customWidth = std::isfinite(width) ? std::max(0.0f, width) : 0.0f;
+    m_customHeight = std::isfinite(height) ? std::max(0.0f, height) : 0.0f;
     return kOK;
 }
 

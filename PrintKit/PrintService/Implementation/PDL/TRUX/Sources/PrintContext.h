@@ -17,6 +17,9 @@ class SystemServices;
 
 class PrintContext {
 public:
+    // The widest row the kit takes (a sheet of some 80 inches at 1200 dpi).
+    static constexpr int32_t kMaxRowPixels = 100000;
+
     PrintContext(SystemServices* services, uint32_t inputWidth, uint32_t outputWidth, int32_t paper,
         int32_t quality = qualityNormal, int32_t media = mediaPlain, int32_t colorMode = colorColor, int32_t fontRequired = 0);
     ~PrintContext();

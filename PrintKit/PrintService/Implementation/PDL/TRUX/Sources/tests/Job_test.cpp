@@ -242,6 +242,8 @@ TEST(EntryFunctions, BadInputIsRefusedThroughTheStatus)
     EXPECT_EQ(truxContextSetPaper(ctx, 1000000, 0), 2);
     ASSERT_EQ(truxContextSetCustomPaperSize(ctx, 0, 0), 0);
     EXPECT_EQ(truxContextSetPaper(ctx, 17, 0), 24); // no pixel across
+    ASSERT_EQ(truxContextSetCustomPaperSize(ctx, 1e9f, 5), 0);
+    EXPECT_EQ(truxContextSetPaper(ctx, 17, 0), 25); // more pixels than a row holds
     ASSERT_EQ(truxContextSetPaper(ctx, 3, 0), 0);
 
     uint32_t width = truxContextGetInputRowWidth(ctx);
