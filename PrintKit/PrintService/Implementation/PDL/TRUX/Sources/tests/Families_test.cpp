@@ -151,6 +151,33 @@ TEST_P(FamilyStreams, TextAndPhotoPagesDecodeToTheReferenceRaster)
     }
 }
 
+TEST_P(FamilyStreams, EveryPrintModeDecodesToTheReferenceRaster)
+{
+    Printer* printer = ctx->printer();
+    int selected = 0;
+    for (int32_t i = 0; i < printer->PrintModeCount(); ++i) {
+        PrintMode* mode = printer->PrintModeAt(i);
+        ASSERT_NE(mode, nullptr);
+        SCOPED_TRACE(i);
+        // Install the pens the mode asks for, then ask for its settings.
+        printer->SetPens(mode->pens[0]);
+        Result r = ctx->SelectPrintMode(mode->quality, mode->mediaType, mode->colorMode, 0);
+        ASSERT_LE(r, 0);
+        if (ctx->selectedMode() != mode)
+            continue; // another mode of the list answers these settings
+        ++selected;
+        RGBPage page = PhotoPage(ctx->inputWidth(), 9);
+        Printed printed = PrintPages(*ctx, consumer, { page });
+        std::vector<PCLItem> items;
+        ASSERT_TRUE(ParsePCL(printed.stream, items));
+        DecodedJob decoded = DecodeRaster(items);
+        ASSERT_TRUE(decoded.error.empty()) << decoded.error;
+        ASSERT_FALSE(decoded.pages.empty());
+        ExpectRasterMatches(decoded.pages.back(), printed);
+    }
+    EXPECT_GT(selected, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPCLFamilies, FamilyStreams, ::testing::ValuesIn(kFamilies),
     [](const ::testing::TestParamInfo<FamilyCase>& info) {
         std::string name = info.param.family;

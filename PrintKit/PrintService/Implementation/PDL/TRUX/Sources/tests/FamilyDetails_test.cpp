@@ -293,3 +293,23 @@ TEST(PostScriptFamilies, PageDeviceAndImages)
     flate.Print(20);
     EXPECT_TRUE(flate.Contains("/FlateDecode filter"));
 }
+
+TEST(CompositeGray, TheContextMakesAGrayModeFromTheColourMap)
+{
+    Kit kit("KTRowan");
+    EXPECT_EQ(kit.ctx.SelectPrintMode(qualityNormal, mediaPlain, colorCompositeGray, 0), kOK);
+    PrintMode* gray = kit.ctx.selectedMode();
+    ASSERT_NE(gray, nullptr);
+    EXPECT_EQ(gray->colorMode, colorCompositeGray);
+    EXPECT_EQ(gray->inkCount, 4);
+    EXPECT_EQ(gray->index, kit.ctx.printer()->PrintModeCount());
+    std::vector<PCLItem> items = kit.Print(12);
+    DecodedJob decoded = DecodeRaster(items);
+    ASSERT_TRUE(decoded.error.empty()) << decoded.error;
+    ASSERT_EQ(decoded.pages.size(), 1u);
+    EXPECT_EQ(decoded.pages[0].rows.size(), 12u);
+    EXPECT_EQ(decoded.pages[0].rows.begin()->second.size(), 4u); // K, C, M, Y
+    // A new selection releases the made mode.
+    EXPECT_EQ(kit.ctx.SelectPrintMode(qualityNormal, mediaPlain, colorColor, 0), kOK);
+    EXPECT_NE(kit.ctx.selectedMode(), nullptr);
+}

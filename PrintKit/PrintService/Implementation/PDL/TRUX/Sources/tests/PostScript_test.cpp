@@ -151,3 +151,24 @@ TEST(PostScriptRows, OnePixelRowFitsTheRowBuffer)
     EXPECT_STREQ(reinterpret_cast<const char*>(out), "1");
     EXPECT_EQ(ps0.OutputRowWidth(Processor::planeColor), 4u); // 3 bytes as 4 characters
 }
+
+TEST(PostScriptGray, GhostscriptAcceptsTheGrayPageDevice)
+{
+    CapturingConsumer consumer;
+    AConsumerIOSystemServices services(&consumer);
+    PrintContext ctx(&services, 0, 0, 3);
+    ASSERT_EQ(ctx.SelectDevice("PostScriptFlate"), kOK);
+    ASSERT_EQ(ctx.SetPaper(3, 0), kOK);
+    ASSERT_EQ(ctx.SelectPrintMode(qualityNormal, mediaPlain, colorCompositeGray, 0), kOK);
+    RGBPage page = PhotoPage(ctx.inputWidth(), 40);
+    {
+        Job job(&ctx);
+        for (uint32_t y = 0; y < page.height; ++y)
+            ASSERT_EQ(job.SendRow(nullptr, page.Row(y)), kOK);
+    }
+    ASSERT_NE(consumer.data.find("/ProcessColorModel /DeviceGray"), std::string::npos);
+    GhostscriptRun run = Render(consumer.data, "gray");
+    EXPECT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.messages.find("Error"), std::string::npos) << run.messages;
+    EXPECT_EQ(run.pages.size(), 1u);
+}
