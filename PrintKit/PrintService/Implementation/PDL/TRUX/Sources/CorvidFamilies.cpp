@@ -8,7 +8,7 @@ namespace trux {
 
 namespace {
 
-using M = OldModeSpec;
+using M = OldModeRow;
 
 PrintMode* WalnutGray(int32_t quality, int32_t pclQuality)
 {

@@ -95,10 +95,10 @@ Herald::Herald(SystemServices* services, int32_t flag)
 {
     if (m_result != kOK)
         return;
-    struct Spec {
+    struct ModeRow {
         int32_t resolution, quality, pclQuality, pclMedia, media, font;
     };
-    const Spec specs[3] = {
+    const ModeRow specs[3] = {
         { 300, qualityNormal, 0, -1, mediaPlain, 1 }, // heraldNormalPrintMode
         { 300, qualityDraft, -1, -1, mediaPlain, 0 }, // heraldDraftPrintMode
         { 600, qualityBest, 1, 3, mediaPhoto, 1 },    // heraldMediaGlossyBestPrintMode

@@ -10,7 +10,7 @@ namespace trux {
 
 namespace {
 
-struct LarchSpec {
+struct LarchRow {
     bool gray;
     int32_t inkCount;
     int32_t bitsK, bitsCMY;
@@ -22,7 +22,7 @@ struct LarchSpec {
     bool blackPenToo;
 };
 
-PrintMode* MakeLarchMode(const LarchSpec& s)
+PrintMode* MakeLarchMode(const LarchRow& s)
 {
     PrintMode* mode = s.gray ? new GrayMode(s.map()) : new PrintMode(s.map(), nullptr);
     mode->inkCount = s.inkCount;
@@ -50,7 +50,7 @@ PrintMode* MakeLarchMode(const LarchSpec& s)
 using namespace ColorMaps;
 using namespace HalftoneTables;
 
-const LarchSpec kLarch[7] = {
+const LarchRow kLarch[7] = {
     { true, 1, 1, 1, 300, 300, 300, 0, WillowDraftGray, OneLevel, 0, -1, qualityDraft, mediaPlain, colorBlackOnly, 1, 1, true },           // KTLarchMode3
     { false, 4, 1, 2, 600, 300, 300, 1, WillowNormal, ThreeLevelLinearCapped, 0, 0, qualityNormal, mediaPlain, colorColor, 1, 1, false },  // KTLarchMode1
     { false, 4, 1, 2, 600, 600, 600, 0, WillowPhoto, ThreeLevelSteep, 3, 0, qualityBest, mediaPhoto, colorColor, 0, 0, false },           // KTLarchMode2

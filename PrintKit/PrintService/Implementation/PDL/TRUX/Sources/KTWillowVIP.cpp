@@ -14,11 +14,11 @@ namespace trux {
 namespace {
 
 // The RGB print modes of the VIP families.
-struct VIPModeSpec {
+struct VIPModeRow {
     int32_t quality, media, colorMode, resolution, pclMedia, pclQuality, twoSided, font;
 };
 
-PrintMode* MakeVIPMode(const VIPModeSpec& s, int kind)
+PrintMode* MakeVIPMode(const VIPModeRow& s, int kind)
 {
     PrintMode* mode;
     if (kind == 1)
@@ -45,7 +45,7 @@ PrintMode* MakeVIPMode(const VIPModeSpec& s, int kind)
 
 // Positions 0 to 8 of the VIP list; kind 1 gray (one ink), 3 CMY gray.
 const struct {
-    VIPModeSpec spec;
+    VIPModeRow row;
     int kind;
 } kMapleModes[9] = {
     { { qualityDraft, mediaPlain, colorBlackOnly, 300, 0, -1, 1, 1 }, 1 },   // GrayModeKTMaple
@@ -59,7 +59,7 @@ const struct {
     { { qualityNormal, mediaPhoto, colorColor, 300, 3, 0, 1, 0 }, 0 },       // KTMaplePhotoNormalMode
 };
 
-const VIPModeSpec kGenericModes[5] = {
+const VIPModeRow kGenericModes[5] = {
     { qualityFastDraft, mediaPlain, colorColor, 300, 0, -2, 1, 1 },     // VIPFastDraftMode
     { qualityFastDraft, mediaPlain, colorBlackOnly, 300, 0, -2, 1, 1 }, // VIPGrayFastDraftMode
     { qualityAuto, mediaPlain, colorColor, 600, -1, -3, 0, 1 },         // VIPAutoPQMode
@@ -74,7 +74,7 @@ const char* const kProbeModels[3] = { "VQ OfficeJot 6500", "VQ OfficeJot 7000", 
 
 PrintMode* KTWillowVIP::BuildMapleMode(int index)
 {
-    PrintMode* mode = MakeVIPMode(kMapleModes[index].spec, kMapleModes[index].kind);
+    PrintMode* mode = MakeVIPMode(kMapleModes[index].row, kMapleModes[index].kind);
     if (index == 0)
         mode->fontCapable = m_probe == 0 ? 0 : 1;
     return mode;

@@ -141,10 +141,10 @@ Result ParsePenField(Printer& printer, PenParse parse, int32_t& penType, bool fr
     return kBadDeviceID;
 }
 
-PrintMode* MakeOldMode(const OldModeSpec& s)
+PrintMode* MakeOldMode(const OldModeRow& s)
 {
-    PrintMode* mode = s.base == OldModeSpec::gray ? new GrayMode(s.map) : new PrintMode(s.map, s.map2);
-    mode->inkCount = s.base == OldModeSpec::gray ? 1 : s.inkCount;
+    PrintMode* mode = s.base == OldModeRow::gray ? new GrayMode(s.map) : new PrintMode(s.map, s.map2);
+    mode->inkCount = s.base == OldModeRow::gray ? 1 : s.inkCount;
     mode->quality = s.quality;
     mode->pclQualityCode = s.pclQuality;
     mode->pclMediaCode = s.pclMedia;
@@ -259,7 +259,7 @@ int32_t KTRowan::PaperMargins(int32_t paper, float margins[4])
 
 namespace {
 
-using M = OldModeSpec;
+using M = OldModeRow;
 
 PrintMode* GrayCommon(int32_t quality = qualityNormal, int32_t pclQuality = 0, bool bestGray = false)
 {

@@ -18,7 +18,7 @@ enum class PenParse { none, onePen, twoPen, letterPen, willow };
 Result ParsePenField(Printer& printer, PenParse parse, int32_t& penType, bool fresh);
 
 // A mode of the older families, built from a short description.
-struct OldModeSpec {
+struct OldModeRow {
     enum Base { plain, gray } base = plain;
     const ColorMap* map = nullptr;
     const ColorMap* map2 = nullptr;
@@ -35,7 +35,7 @@ struct OldModeSpec {
     bool sixInkPhoto = false;
     int32_t font = -1;
 };
-PrintMode* MakeOldMode(const OldModeSpec& spec);
+PrintMode* MakeOldMode(const OldModeRow& row);
 
 class OlderInkjet : public Printer {
 public:

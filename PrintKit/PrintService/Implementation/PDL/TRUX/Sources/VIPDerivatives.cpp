@@ -186,10 +186,10 @@ NVBAlder::NVBAlder(SystemServices* services, int32_t flag)
             return;
         }
     }
-    struct Spec {
+    struct ModeRow {
         int32_t resolution, pclMedia, pclQuality, quality, media, colorMode;
     };
-    const Spec specs[4] = {
+    const ModeRow specs[4] = {
         { 300, 3, 1, qualityNormal, mediaPlain, colorCompositeGray }, // GrayModeNVBAlder
         { 300, 3, 1, qualityBest, mediaPhoto, colorColor },           // NVBAlderMode
         { 300, 2, 0, qualityNormal, mediaPlain, colorColor },         // NVBAlderNormalMode
