@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -48,6 +49,33 @@ public:
     static void quiet(void*, const char*, ...) { }
 
 private:
+    struct Name {
+        GBXMLNode::SharedString prefix;
+        GBXMLNode::SharedString localName;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+
+    // The elements of a document use few names: each is split and stored
+    // once, and the nodes share it.
+    const Name& sharedName(std::string_view qualified)
+    {
+        auto found = m_names.find(qualified);
+        if (found != m_names.end())
+            return found->second;
+        Name name;
+        auto colon = qualified.find(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            name.localName = std::make_shared<const std::string>(qualified);
+        } else {
+            name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
+            name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
+        }
+        return m_names.emplace(std::string(qualified), std::move(name)).first->second;
+    }
+
     bool accept(std::string_view text)
     {
         if (GBXMLEscaping::isValidText(text))
@@ -61,7 +89,8 @@ private:
     void start(const char* name, const char** attributes)
     {
         auto element = std::make_shared<GBXMLNodeElement>();
-        element->setName(std::string_view(name));
+        const Name& shared = sharedName(name);
+        element->setSharedName(shared.prefix, shared.localName);
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
             std::string_view value(pair[1] ? pair[1] : "");
@@ -119,6 +148,7 @@ private:
     std::shared_ptr<GBXMLNodeDocument> m_document;
     GBXMLNodeElement* m_current;
     std::vector<GBXMLNodeElement*> m_open; // the elements enclosing m_current
+    std::unordered_map<std::string, Name, NameHash, std::equal_to<>> m_names;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
     bool m_invalidText { false };
