@@ -52,16 +52,16 @@ public:
 
     // For an attribute its local name, for a namespace declaration its
     // prefix, for a processing instruction its target.
-    const std::string& localName() const { return text(m_localName); }
+    const std::string& localName() const { return stringOf(m_localName); }
     void setLocalName(std::string localName);
 
     // The stored prefix, else the prefix declared for XMLNamespace().
     std::string prefix() const;
-    const std::string& storedPrefix() const { return text(m_prefix); }
+    const std::string& storedPrefix() const { return stringOf(m_prefix); }
     void setPrefix(std::string prefix) { m_prefix = shared(std::move(prefix)); }
 
     // The namespace URI the node belongs to; empty for trees read from data.
-    const std::string& XMLNamespace() const { return text(m_namespace); }
+    const std::string& XMLNamespace() const { return stringOf(m_namespace); }
     void setXMLNamespace(std::string uri) { m_namespace = shared(std::move(uri)); }
 
     std::shared_ptr<GBXMLNodeElement> parent() const;
@@ -94,7 +94,7 @@ public:
 protected:
     friend class GBXMLNodeElement;
     friend class GBXMLParser;
-    static const std::string& text(const SharedString& s)
+    static const std::string& stringOf(const SharedString& s)
     {
         static const std::string empty;
         return s ? *s : empty;
