@@ -57,32 +57,14 @@ struct URLParts {
     int port { 0 };
 };
 
-std::optional<URLParts> parseURL(const std::string& url)
+std::optional<URLParts> partsOf(const std::optional<URL>& url)
 {
-    CURLU* handle = curl_url();
-    if (!handle)
+    if (!url)
         return std::nullopt;
-    std::optional<URLParts> parts;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        URLParts result;
-        char* text = nullptr;
-        if (curl_url_get(handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK) {
-            result.scheme = text;
-            curl_free(text);
-        }
-        if (curl_url_get(handle, CURLUPART_HOST, &text, 0) == CURLUE_OK) {
-            result.host = text;
-            curl_free(text);
-        }
-        if (curl_url_get(handle, CURLUPART_PORT, &text, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-            result.port = std::atoi(text);
-            curl_free(text);
-        }
-        for (char& c : result.scheme)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        parts = result;
-    }
-    curl_url_cleanup(handle);
+    URLParts parts;
+    parts.scheme = url->scheme();
+    parts.host = url->host().value_or("");
+    parts.port = url->port().value_or(parts.scheme == "https" ? 443 : 80);
     return parts;
 }
 
@@ -327,10 +309,13 @@ void deliverCompletion(const TaskRef& task, std::optional<Error> error, std::str
         }
         if (core->kind == kDownloadTask) {
             if (core->downloadCompletion) {
-                core->downloadCompletion(error ? std::string() : downloadedFile, response, error);
+                std::optional<URL> location;
+                if (!error && !downloadedFile.empty())
+                    location = URL::fileURLWithPath(downloadedFile);
+                core->downloadCompletion(location, response, error);
             } else {
                 if (!error && !downloadedFile.empty() && delegate)
-                    delegate->didFinishDownloadingToURL(session, static_cast<URLSessionDownloadTask&>(task), downloadedFile);
+                    delegate->didFinishDownloadingToURL(session, static_cast<URLSessionDownloadTask&>(task), URL::fileURLWithPath(downloadedFile));
                 if (delegate)
                     delegate->didCompleteWithError(session, task, error);
             }
@@ -781,7 +766,7 @@ void Engine::start(TaskRef task, URLSessionConfiguration configuration)
         } else if (!transfer->core->uploadPath.empty()) {
             transfer->bodyFd = ::open(transfer->core->uploadPath.c_str(), O_RDONLY | O_CLOEXEC);
             if (transfer->bodyFd < 0) {
-                deliverCompletion(task, urlError(kURLErrorUnknown, "the file to upload could not be read", transfer->request->url()));
+                deliverCompletion(task, urlError(kURLErrorUnknown, "the file to upload could not be read", transfer->request->urlString()));
                 return;
             }
             off_t size = ::lseek(transfer->bodyFd, 0, SEEK_END);
@@ -811,7 +796,7 @@ void Engine::cancel(std::uint64_t identifier)
     auto it = m_transfers.find(identifier);
     if (it == m_transfers.end())
         return;
-    complete(identifier, urlError(kURLErrorCancelled, "cancelled", it->second->request->url()));
+    complete(identifier, urlError(kURLErrorCancelled, "cancelled", it->second->request->urlString()));
 }
 
 void Engine::detach(Transfer& t)
@@ -847,18 +832,14 @@ void Engine::complete(std::uint64_t identifier, std::optional<Error> error, std:
 void Engine::restart(Transfer& t)
 {
     detach(t);
-    // The scheme is checked here; libcurl judges the rest of the URL.
-    const std::string& url = t.request->url();
-    auto separator = url.find("://");
-    std::string scheme = separator == std::string::npos ? std::string() : lowercased(url.substr(0, separator));
-    bool malformed = separator == std::string::npos || separator == 0 || separator + 3 >= url.size()
-        || url.find_first_of(" \t\r\n") != std::string::npos;
-    if (malformed) {
-        complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->url()));
+    // Our URL type has judged the text; libcurl takes it from here.
+    if (!t.request->url() || !t.request->url()->host() || t.request->url()->host()->empty()) {
+        complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->urlString()));
         return;
     }
+    const std::string& scheme = t.request->url()->scheme();
     if (scheme != "http" && scheme != "https") {
-        complete(t.task->taskIdentifier(), urlError(kURLErrorUnsupportedURL, "unsupported URL", t.request->url()));
+        complete(t.task->taskIdentifier(), urlError(kURLErrorUnsupportedURL, "unsupported URL", t.request->urlString()));
         return;
     }
     {
@@ -890,7 +871,8 @@ void Engine::configure(Transfer& t)
     CURL* e = t.easy;
     const URLRequest& request = *t.request;
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_URL, request.url().c_str());
+    const std::string urlText = request.urlString();
+    curl_easy_setopt(e, CURLOPT_URL, urlText.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -999,7 +981,9 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
 {
     char* effective = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
-    std::string url = effective ? effective : t.request->url();
+    std::optional<URL> url = effective ? URL::parse(effective) : std::nullopt;
+    if (!url)
+        url = t.request->url();
     auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));
     // A decoded body's length is not the transferred length.
     if (response->valueForHTTPHeaderField("Content-Encoding"))
@@ -1154,7 +1138,7 @@ void Engine::finish(Transfer& t, CURLcode result)
     }
     if (result != CURLE_OK) {
         std::string text = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
-        complete(id, urlError(urlErrorCodeForCurl(result), text, t.request->url()));
+        complete(id, urlError(urlErrorCodeForCurl(result), text, t.request->urlString()));
         return;
     }
     if (t.bodyMode == Transfer::Body::Swallow) {
@@ -1181,7 +1165,7 @@ void Engine::finish(Transfer& t, CURLcode result)
 
 void Engine::askServerTrust(Transfer& t)
 {
-    auto parts = parseURL(t.request->url());
+    auto parts = partsOf(t.request->url());
     auto trust = std::make_shared<ServerTrust>();
     trust->host = parts ? parts->host : std::string();
     trust->port = parts ? parts->port : 0;
@@ -1193,7 +1177,7 @@ void Engine::askServerTrust(Transfer& t)
     challenge.protectionSpace.authenticationMethod = kURLAuthenticationMethodServerTrust;
     challenge.protectionSpace.serverTrust = trust;
     std::uint64_t id = t.task->taskIdentifier();
-    std::string url = t.request->url();
+    std::string url = t.request->urlString();
     std::string reason = trust->failureReason;
     Engine* self = this;
     deliver(t.task, [self, challenge, id, url, reason](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
@@ -1231,7 +1215,7 @@ void Engine::askRedirection(Transfer& t)
 {
     std::uint64_t id = t.task->taskIdentifier();
     if (++t.redirections > kMaximumRedirections) {
-        complete(id, urlError(kURLErrorHTTPTooManyRedirects, "too many HTTP redirects", t.request->url()));
+        complete(id, urlError(kURLErrorHTTPTooManyRedirects, "too many HTTP redirects", t.request->urlString()));
         return;
     }
     char* target = nullptr;
@@ -1243,8 +1227,16 @@ void Engine::askRedirection(Transfer& t)
         complete(id, std::nullopt);
         return;
     }
+    auto targetURL = URL::parse(target);
+    if (!targetURL) {
+        // A Location that is no URL: the redirection itself is the answer.
+        t.bodyMode = Transfer::Body::Pass;
+        headersComplete(t);
+        complete(id, std::nullopt);
+        return;
+    }
     auto next = t.request->copy();
-    next->setURL(target);
+    next->setURL(targetURL);
     const std::string method = next->httpMethod();
     if ((t.status == 303 && method != "HEAD") || ((t.status == 301 || t.status == 302) && method == "POST")) {
         next->setHTTPMethod("GET");
@@ -1308,7 +1300,7 @@ void Engine::deliverHeldResponse(Transfer& t)
 void Engine::askCredentials(Transfer& t)
 {
     AuthOffer offer = authOfferFrom(t.headers);
-    auto parts = parseURL(t.request->url());
+    auto parts = partsOf(t.request->url());
     URLAuthenticationChallenge challenge;
     challenge.protectionSpace.host = parts ? parts->host : std::string();
     challenge.protectionSpace.port = parts ? parts->port : 0;
@@ -1319,7 +1311,7 @@ void Engine::askCredentials(Transfer& t)
     challenge.proposedCredential = t.credential;
     challenge.failureResponse = currentResponse(t);
     std::uint64_t id = t.task->taskIdentifier();
-    std::string url = t.request->url();
+    std::string url = t.request->urlString();
     std::string method = offer.method;
     Engine* self = this;
     deliver(t.task, [self, challenge, id, url, method](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
@@ -1440,7 +1432,7 @@ void URLSessionTask::cancel()
         m_core->state = URLSessionTaskState::Canceling;
         protocol = m_core->protocol;
         started = m_core->started;
-        url = m_core->currentRequest ? m_core->currentRequest->url() : std::string();
+        url = m_core->currentRequest ? m_core->currentRequest->urlString() : std::string();
     }
     if (protocol) {
         if (auto client = std::dynamic_pointer_cast<ProtocolClient>(protocol->client()))
@@ -1465,7 +1457,7 @@ void URLSessionTask::cancel()
 std::string URLSessionTask::description() const
 {
     std::ostringstream out;
-    out << "<" << objectClass().name() << " " << m_identifier << " " << (m_originalRequest ? m_originalRequest->url() : "") << ">";
+    out << "<" << objectClass().name() << " " << m_identifier << " " << (m_originalRequest ? m_originalRequest->urlString() : std::string()) << ">";
     return out.str();
 }
 

@@ -112,9 +112,9 @@ public:
     }
     virtual void didReceiveData(URLSession& session, URLSessionDataTask& task, const Data& data) { }
 
-    // Download task events. The file at `location` is removed when the call
-    // returns: move or copy it there.
-    virtual void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task, const std::string& location) { }
+    // Download task events. The file at `location` (a file URL) is removed
+    // when the call returns: move or copy it there.
+    virtual void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task, const URL& location) { }
     virtual void didWriteData(URLSession& session, URLSessionDownloadTask& task,
         std::int64_t bytesWritten, std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) { }
 };
@@ -182,7 +182,7 @@ public:
 class URLSession : public std::enable_shared_from_this<URLSession> {
 public:
     using DataCompletion = std::function<void(const Data&, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
-    using DownloadCompletion = std::function<void(const std::string& location, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
+    using DownloadCompletion = std::function<void(const std::optional<URL>& location, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
 
     // The process-wide session without a delegate; it asks the registered
     // protocol classes.
