@@ -541,6 +541,7 @@ struct Transfer {
     std::size_t bodyOffset { 0 };
     int bodyFd { -1 };
     std::shared_ptr<InputStream> bodyStream;
+    bool streamConsumed { false }; // some of the stream went out
     std::int64_t bodyLength { -1 };
     bool hasBody { false };
     std::int64_t lastSent { 0 };
@@ -703,6 +704,7 @@ private:
     void complete(std::uint64_t identifier, std::optional<Error> error, std::string file = {});
     void detach(Transfer& t);
     void askServerTrust(Transfer& t);
+    void askForNewBodyStream(Transfer& t);
     void askRedirection(Transfer& t);
     void askCredentials(Transfer& t);
     void deliverHeldResponse(Transfer& t);
@@ -832,6 +834,10 @@ void Engine::complete(std::uint64_t identifier, std::optional<Error> error, std:
 void Engine::restart(Transfer& t)
 {
     detach(t);
+    if (t.bodyStream && t.streamConsumed) {
+        askForNewBodyStream(t);
+        return;
+    }
     // Our URL type has judged the text; libcurl takes it from here.
     if (!t.request->url() || !t.request->url()->host() || t.request->url()->host()->empty()) {
         complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->urlString()));
@@ -1088,6 +1094,8 @@ size_t Engine::onRead(char* buffer, size_t size, size_t count, void* context)
     }
     if (t.bodyStream) {
         long n = t.bodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), capacity);
+        if (n > 0)
+            t.streamConsumed = true;
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
     }
     size_t n = std::min(capacity, t.body.size() - t.bodyOffset);
@@ -1132,6 +1140,10 @@ void Engine::finish(Transfer& t, CURLcode result)
 {
     detach(t);
     std::uint64_t id = t.task->taskIdentifier();
+    if (result == CURLE_SEND_FAIL_REWIND && t.bodyStream) {
+        askForNewBodyStream(t);
+        return;
+    }
     if (result == CURLE_PEER_FAILED_VERIFICATION && !t.trustAccepted) {
         askServerTrust(t);
         return;
@@ -1208,6 +1220,41 @@ void Engine::askServerTrust(Transfer& t)
             delegate->didReceiveChallenge(session, task, challenge, guarded);
         else
             guarded(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    });
+}
+
+// A streamed body that must go out again comes from the delegate; without
+// one the task fails.
+void Engine::askForNewBodyStream(Transfer& t)
+{
+    std::uint64_t id = t.task->taskIdentifier();
+    std::string url = t.request->urlString();
+    Engine* self = this;
+    deliver(t.task, [self, id, url](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        auto answer = [self, id, url, once](std::shared_ptr<InputStream> stream) {
+            if (once->exchange(true))
+                return;
+            self->post([id, url, stream](Engine& engine) {
+                auto it = engine.m_transfers.find(id);
+                if (it == engine.m_transfers.end())
+                    return;
+                Transfer& t = *it->second;
+                if (!stream) {
+                    engine.complete(id, urlError(kURLErrorRequestBodyStreamExhausted, "the request body stream is exhausted", url));
+                    return;
+                }
+                t.bodyStream->close();
+                t.bodyStream = stream;
+                t.bodyStream->open();
+                t.streamConsumed = false;
+                engine.restart(t);
+            });
+        };
+        if (delegate)
+            delegate->needNewBodyStream(session, task, answer);
+        else
+            answer(nullptr);
     });
 }
 

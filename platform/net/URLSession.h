@@ -11,9 +11,10 @@
 // complete. Connections are kept alive and reused by every session on that
 // run loop; bodies may be gzip-encoded; proxies come from the environment
 // (http_proxy, https_proxy, no_proxy); cookies live in one store for the
-// process. Nothing is cached (willCacheResponse is never asked), and a
-// streamed body is never asked for again (needNewBodyStream is not raised:
-// a streamed upload that must be resent after a challenge fails).
+// process. Nothing is cached (willCacheResponse is never asked). A streamed
+// body that must go out again (after a challenge or a redirection) is asked
+// of the delegate with needNewBodyStream; without one the task fails with
+// kURLErrorRequestBodyStreamExhausted.
 //
 // Events of one task arrive in order: response, data, then completion;
 // redirection and authentication questions come before the response they

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/net/Stream.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WebServers.h"
 
@@ -35,6 +36,8 @@ public:
     bool downloadedFileExisted { false };
     std::string downloadedPath;
     std::int64_t bytesSent { 0 };
+    int newStreamsAsked { 0 };
+    std::function<std::shared_ptr<InputStream>()> newStream;
     std::set<std::thread::id> threads;
 
     // Answers to questions; defaults follow the platform.
@@ -60,6 +63,11 @@ public:
             completion(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
     }
     void didSendBodyData(URLSession&, URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t) override { bytesSent = total; }
+    void needNewBodyStream(URLSession&, URLSessionTask&, std::function<void(std::shared_ptr<InputStream>)> completion) override
+    {
+        ++newStreamsAsked;
+        completion(newStream ? newStream() : nullptr);
+    }
     void didReceiveResponse(URLSession&, URLSessionDataTask&, const std::shared_ptr<URLResponse>& r,
         std::function<void(URLSessionResponseDisposition)> completion) override
     {
@@ -200,6 +208,41 @@ TEST_F(URLSessionTest, PostSendsItsBodyAndUploadTasksReportProgress)
     EXPECT_EQ(u->status(), 201);
     EXPECT_EQ(u->bytesSent, static_cast<std::int64_t>(payload.size()));
     EXPECT_EQ(testsupport::readFile(s_nginx->files() + "/upload/put.bin"), payload);
+}
+
+TEST_F(URLSessionTest, StreamedBodiesAreSentAndAskedForAgainAfterAChallenge)
+{
+    auto streamed = request(s_nginx->url("/echo"));
+    streamed->setHTTPMethod("POST");
+    streamed->setHTTPBodyStream(InputStream::withData(dataFromString("from a stream")));
+    auto d = run(streamed);
+    EXPECT_FALSE(d->error);
+    EXPECT_EQ(d->text(), "POST from a stream");
+    EXPECT_EQ(d->newStreamsAsked, 0);
+
+    // After the 401 the body must go out again: the delegate gives a new stream.
+    for (bool giveStream : { true, false }) {
+        auto challenged = request(s_nginx->url("/basic/hello.txt"));
+        challenged->setHTTPMethod("POST");
+        challenged->setHTTPBodyStream(InputStream::withData(Data(200000, 'x')));
+        auto delegate = std::make_shared<RecordingDelegate>();
+        delegate->onChallenge = [](const URLAuthenticationChallenge&, auto completion) {
+            completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::withUser("user", "secret"));
+        };
+        if (giveStream)
+            delegate->newStream = [] { return InputStream::withData(Data(200000, 'y')); };
+        run(challenged, delegate);
+        // nginx may answer 401 before any of the body went out; then the
+        // first stream is still whole and nothing is asked.
+        EXPECT_LE(delegate->newStreamsAsked, 1);
+        if (giveStream || delegate->newStreamsAsked == 0) {
+            EXPECT_FALSE(delegate->error);
+            EXPECT_EQ(delegate->status(), 405); // authorised, but a file takes no POST
+        } else {
+            ASSERT_TRUE(delegate->error);
+            EXPECT_TRUE(delegate->error->is(kURLErrorDomain, kURLErrorRequestBodyStreamExhausted));
+        }
+    }
 }
 
 TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
