@@ -245,12 +245,12 @@ void runOnLoop(const std::shared_ptr<RunLoop>& loop, std::function<void()> block
     t_outbox->batches.back().second.push_back(std::move(block));
 }
 
-void flushOutbox(Outbox& outbox)
+void flushOutbox(Outbox& outbox, bool deliverHere)
 {
     auto batches = std::move(outbox.batches);
     outbox.batches.clear();
     for (auto& [loop, blocks] : batches) {
-        if (loop->isCurrent()) {
+        if (deliverHere && loop->isCurrent()) {
             // Already on the receiving thread, outside libcurl: no need to
             // go round the run loop.
             for (const auto& block : blocks)
@@ -588,14 +588,15 @@ public:
     // outside the engine's own processing, else queued.
     void post(std::function<void(Engine&)> command)
     {
+        // Called from the caller's own code (resume, cancel, a delegate's
+        // answer): the work starts at once, but its events wait for the run
+        // loop, so no delegate is called back from inside the call.
         if (m_loop->isCurrent() && !m_processing) {
-            command(*this);
-            drive(CURL_SOCKET_TIMEOUT, 0, false);
+            drive(CURL_SOCKET_TIMEOUT, 0, false, &command, false);
             return;
         }
         m_loop->perform([this, command = std::move(command)] {
-            command(*this);
-            drive(CURL_SOCKET_TIMEOUT, 0, false);
+            drive(CURL_SOCKET_TIMEOUT, 0, false, &command);
         }, kRunLoopCommonModes);
     }
 
@@ -665,7 +666,10 @@ private:
 
     // Lets libcurl act on a socket or its timer, then handles the
     // transfers that ended and hands the events out.
-    void drive(curl_socket_t fd, int mask, bool fromTimer)
+    // A command, when given, runs first inside the same pass, so that every
+    // event reaches the delegate through the same outbox, in order.
+    void drive(curl_socket_t fd, int mask, bool fromTimer, const std::function<void(Engine&)>* command = nullptr,
+        bool deliverHere = true)
     {
         if (m_processing)
             return;
@@ -673,6 +677,8 @@ private:
         Outbox outbox;
         Outbox* outer = t_outbox;
         t_outbox = &outbox;
+        if (command)
+            (*command)(*this);
         int running = 0;
         if (fromTimer)
             m_appliedFire = Date::distantFuture(); // the timer has fired; it waits again
@@ -695,7 +701,7 @@ private:
         t_outbox = outer;
         m_processing = false;
         applyTimer();
-        flushOutbox(outbox);
+        flushOutbox(outbox, deliverHere);
     }
 
     void configure(Transfer& t);

@@ -421,6 +421,7 @@ TEST(URLSessionBadInput, EveryFailureEndsInAnErrorRecord)
         auto req = request(c.url);
         req->setTimeoutInterval(1);
         session->dataTaskWithRequest(req)->resume();
+        EXPECT_FALSE(delegate->completed) << "no delegate call from inside resume()";
         ASSERT_TRUE(runUntil([&] { return delegate->completed; })) << c.url;
         ASSERT_TRUE(delegate->error) << c.url;
         EXPECT_EQ(delegate->error->domain(), kURLErrorDomain);
