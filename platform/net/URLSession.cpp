@@ -215,6 +215,12 @@ struct URLTaskAccess {
     }
     static void setExpectedToReceive(URLSessionTask& task, std::int64_t n) { task.m_bytesExpectedToReceive = n; }
     static void ended(URLSession& session, std::uint64_t id) { session.taskEnded(id); }
+    // A task counts for finishTasksAndInvalidate once it is resumed.
+    static void started(URLSession& session, std::uint64_t id)
+    {
+        std::lock_guard lock(session.m_mutex);
+        session.m_liveTasks.insert(id);
+    }
 };
 
 namespace {
@@ -1448,6 +1454,7 @@ void URLSessionTask::resume()
         deliverCompletion(self, urlError(kURLErrorBadURL, "no request"));
         return;
     }
+    URLTaskAccess::started(*session, m_identifier);
     std::vector<const URLProtocolClass*> classes = session->configuration().protocolClasses;
     if (session == URLSession::shared())
         classes = URLProtocol::registeredClasses();
@@ -1565,7 +1572,6 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
     task->m_core->kind = kind;
     task->m_core->currentRequest = request->copy();
     std::lock_guard lock(m_mutex);
-    m_liveTasks.insert(task->m_identifier);
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](const auto& weak) { return weak.expired(); }), m_tasks.end());
     m_tasks.push_back(task);
     return task;

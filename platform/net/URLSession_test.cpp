@@ -37,6 +37,13 @@ public:
     std::string downloadedPath;
     std::int64_t bytesSent { 0 };
     int newStreamsAsked { 0 };
+    bool invalidated { false };
+    bool completedBeforeInvalidation { false };
+    void didBecomeInvalidWithError(URLSession&, const std::optional<Error>&) override
+    {
+        invalidated = true;
+        completedBeforeInvalidation = completed;
+    }
     std::function<std::shared_ptr<InputStream>()> newStream;
     std::set<std::thread::id> threads;
 
@@ -243,6 +250,24 @@ TEST_F(URLSessionTest, StreamedBodiesAreSentAndAskedForAgainAfterAChallenge)
             EXPECT_TRUE(delegate->error->is(kURLErrorDomain, kURLErrorRequestBodyStreamExhausted));
         }
     }
+}
+
+TEST_F(URLSessionTest, InvalidationWaitsForRunningTasksThenLetsTheDelegateGo)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::weak_ptr<RecordingDelegate> weak = delegate;
+    auto session = URLSession::create({}, delegate);
+    auto task = session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt")));
+    session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt"))); // never resumed: not waited for
+    task->resume();
+    session->finishTasksAndInvalidate();
+    EXPECT_FALSE(session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt"))));
+    ASSERT_TRUE(runUntil([&] { return delegate->invalidated; }));
+    EXPECT_TRUE(delegate->completedBeforeInvalidation);
+    EXPECT_FALSE(delegate->error);
+    EXPECT_FALSE(session->delegate());
+    delegate.reset();
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
