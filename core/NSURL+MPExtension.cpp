@@ -1,11 +1,5 @@
 #include "core/NSURL+MPExtension.h"
 
-#include "core/NSBundle+GBInfoDictionaryExtension.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Container.h"
-#include "platform/foundation/FileManager.h"
-#include "platform/net/NetworkReachability.h"
-
 namespace NSURL_MPExtension {
 
 namespace {
@@ -25,34 +19,7 @@ std::vector<std::string> split(std::string_view text, char separator)
     }
 }
 
-std::string lowercased(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 } // namespace
-
-bool isReachable(const platform::URL& url)
-{
-    auto host = url.host();
-    if (!host || host->empty())
-        return false;
-    auto reachability = platform::NetworkReachability::withName(*host);
-    if (!reachability)
-        return false;
-    auto flags = reachability->flags();
-    return flags && (*flags & platform::kReachabilityReachable);
-}
-
-platform::Value applicationHTTPHeaderFields()
-{
-    auto version = NSBundle_GBInfoDictionaryExtension::gb_shortVersion(*platform::Bundle::mainBundle());
-    return platform::Value::dictionary({ { "User-Agent", "VQTorvane/" + version.value_or("(null)") } });
-}
 
 std::optional<platform::URL> URLWithScheme(std::string_view scheme, std::string_view host, std::optional<int> port,
     std::string_view path, bool appendingSlashForPath)
@@ -116,14 +83,6 @@ std::optional<std::string> valueOfQueryParameter(const platform::URL& url, std::
             return pieces[1];
     }
     return std::nullopt;
-}
-
-bool isInboxResource(const platform::URL& url)
-{
-    std::string inbox = platform::FileManager::appendingPathComponent(platform::Container::documentsDirectory(), "Inbox");
-    std::string encodedInbox = platform::URL::fileURLWithPath(inbox).percentEncodedPath();
-    std::string text = lowercased(url.absoluteString());
-    return text.find(lowercased(encodedInbox)) != std::string::npos;
 }
 
 } // namespace NSURL_MPExtension
