@@ -27,6 +27,7 @@ struct LayoutEngine::Entry {
     SolverVariable ex, ey, ew, eh;
     std::vector<SolverConstraint> pins;
     bool hasEdits { false };
+    double pinValues[4] { 0, 0, 0, 0 };
     // Intrinsic size of a view the solver places.
     std::vector<SolverConstraint> intrinsic;
     bool intrinsicDirty { true };
@@ -176,7 +177,9 @@ void LayoutEngine::updatePins(View* view, Entry& e, View& root)
         e.pinned = true;
         e.pinnedSuper = super;
         e.pinnedAsRoot = asRoot;
-        if (m_fitting && asRoot) {
+        if (!m_fitting) {
+            // Required pins, made below.
+        } else if (asRoot) {
             e.pins.push_back(makeConstraint(e.l, RelationalOperator::Equal, 0));
             e.pins.push_back(makeConstraint(e.t, RelationalOperator::Equal, 0));
             e.pins.push_back(makeConstraint(e.w, RelationalOperator::Equal, m_fittingTarget.width,
@@ -202,39 +205,49 @@ void LayoutEngine::updatePins(View* view, Entry& e, View& root)
                 e.pins.push_back(makeConstraint(e.h, RelationalOperator::Equal, s.h + LinearExpression(f.height() - sb.height())));
             else
                 e.pins.push_back(makeConstraint(e.h, RelationalOperator::Equal, f.height()));
+        }
+        for (auto& c : e.pins)
+            m_solver.addConstraint(c);
+    }
+    if (wantPins && !m_fitting) {
+        // The frame of a view that lays itself out holds as required, as the
+        // platform's autoresizing constraints do; a frame change replaces them.
+        double values[4];
+        if (asRoot) {
+            const Rect& b = view->bounds();
+            values[0] = b.x();
+            values[1] = b.y();
+            values[2] = b.width();
+            values[3] = b.height();
         } else {
+            Rect f = view->frame();
+            EdgeInsets in = view->alignmentRectInsets();
+            const Rect& sb = super->bounds();
+            values[0] = f.x() - sb.x() + in.left - leftInset(super, root);
+            values[1] = f.y() - sb.y() + in.top - topInset(super, root);
+            values[2] = f.width() - in.left - in.right;
+            values[3] = f.height() - in.top - in.bottom;
+        }
+        if (e.pins.size() != 4 || !std::equal(values, values + 4, e.pinValues)) {
+            for (auto& c : e.pins)
+                m_solver.removeConstraint(c);
+            e.pins.clear();
             LinearExpression baseX(0), baseY(0);
             if (!asRoot) {
                 Entry& s = entryFor(super);
                 baseX = LinearExpression(s.l);
                 baseY = LinearExpression(s.t);
             }
-            e.pins.push_back(makeConstraint(e.l, RelationalOperator::Equal, baseX + LinearExpression(e.ex)));
-            e.pins.push_back(makeConstraint(e.t, RelationalOperator::Equal, baseY + LinearExpression(e.ey)));
-            e.pins.push_back(makeConstraint(e.w, RelationalOperator::Equal, e.ew));
-            e.pins.push_back(makeConstraint(e.h, RelationalOperator::Equal, e.eh));
-            for (auto* v : { &e.ex, &e.ey, &e.ew, &e.eh })
-                m_solver.addEditVariable(*v, kPinStrength);
-            e.hasEdits = true;
-        }
-        for (auto& c : e.pins)
-            m_solver.addConstraint(c);
-    }
-    if (e.hasEdits) {
-        if (asRoot) {
-            const Rect& b = view->bounds();
-            m_solver.suggestValue(e.ex, b.x());
-            m_solver.suggestValue(e.ey, b.y());
-            m_solver.suggestValue(e.ew, b.width());
-            m_solver.suggestValue(e.eh, b.height());
-        } else {
-            Rect f = view->frame();
-            EdgeInsets in = view->alignmentRectInsets();
-            const Rect& sb = super->bounds();
-            m_solver.suggestValue(e.ex, f.x() - sb.x() + in.left - leftInset(super, root));
-            m_solver.suggestValue(e.ey, f.y() - sb.y() + in.top - topInset(super, root));
-            m_solver.suggestValue(e.ew, f.width() - in.left - in.right);
-            m_solver.suggestValue(e.eh, f.height() - in.top - in.bottom);
+            e.pins.push_back(makeConstraint(e.l, RelationalOperator::Equal, baseX + LinearExpression(values[0])));
+            e.pins.push_back(makeConstraint(e.t, RelationalOperator::Equal, baseY + LinearExpression(values[1])));
+            e.pins.push_back(makeConstraint(e.w, RelationalOperator::Equal, values[2]));
+            e.pins.push_back(makeConstraint(e.h, RelationalOperator::Equal, values[3]));
+            std::copy(values, values + 4, e.pinValues);
+            bool ok = true;
+            for (auto& c : e.pins)
+                ok = m_solver.addConstraint(c) == Solver::Status::Ok && ok;
+            if (!ok)
+                m_pinConflict = true;
         }
     }
 }
@@ -337,6 +350,20 @@ void LayoutEngine::sync(View& root)
         updatePins(v, e, root);
         if (v != &root)
             updateIntrinsic(v, e);
+    }
+    if (m_pinConflict) {
+        // A frame clashed with required constraints: frames win, so the
+        // constraints go in again after them and the clashing ones break.
+        m_pinConflict = false;
+        for (auto& [c, in] : m_installed)
+            if (in->solved)
+                m_solver.removeConstraint(in->solved);
+        m_installed.clear();
+        for (auto& [v, e] : m_views)
+            if (e->pinned && !m_fitting)
+                for (auto& c : e->pins)
+                    if (!m_solver.hasConstraint(c))
+                        m_solver.addConstraint(c);
     }
     for (auto& c : usable)
         if (!m_installed.count(c.get()))

@@ -51,6 +51,7 @@ private:
     std::unordered_map<const LayoutConstraint*, std::unique_ptr<Installed>> m_installed;
     bool m_dirty { true };
     bool m_fitting { false };
+    bool m_pinConflict { false };
     Size m_fittingTarget;
     double m_fittingPriority[2] { 50, 50 };
 };

@@ -216,6 +216,9 @@ void Window::touchDown(Point location, double time, int id)
         if (v == hit.get() && v->keepsTapsFromAncestorRecognizers())
             onControl = true;
     }
+    // Recognisers that wait for another to fail hear the touches after it.
+    std::stable_sort(tracked.recognizers.begin(), tracked.recognizers.end(),
+        [](auto& a, auto& b) { return !a->requiredToFail() && b->requiredToFail(); });
     auto& slot = m_touches[id] = std::move(tracked);
     dispatch(slot, TouchPhase::Began, event);
 }

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+TEST(View, TreeOperationsAndTags)
+{
+    auto root = makeView<View>(Rect { 0, 0, 100, 100 });
+    auto a = makeView<View>(), b = makeView<View>(), c = makeView<View>();
+    root->addSubview(a);
+    root->addSubview(b);
+    root->insertSubview(c, 0);
+    EXPECT_EQ(root->subviews(), (std::vector<ViewRef> { c, a, b }));
+    root->bringSubviewToFront(c.get());
+    EXPECT_EQ(root->subviews().back(), c);
+    root->sendSubviewToBack(b.get());
+    EXPECT_EQ(root->subviews().front(), b);
+    root->insertSubviewAbove(a, c.get());
+    EXPECT_EQ(root->subviews(), (std::vector<ViewRef> { b, c, a }));
+    // Moving a view to another parent takes it from the first.
+    auto other = makeView<View>();
+    other->addSubview(a);
+    EXPECT_EQ(root->subviews().size(), 2u);
+    EXPECT_EQ(a->superview(), other.get());
+    // A view cannot contain its own ancestor.
+    a->addSubview(other);
+    EXPECT_EQ(other->superview(), nullptr);
+    c->setTag(7);
+    EXPECT_EQ(root->viewWithTag(7), c);
+    EXPECT_EQ(root->viewWithTag(8), nullptr);
+}
+
+TEST(View, FrameBoundsCentreAndConversion)
+{
+    auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    auto scroll = makeView<View>(Rect { 10, 20, 200, 200 });
+    auto inner = makeView<View>(Rect { 5, 5, 50, 50 });
+    window->addSubview(scroll);
+    scroll->addSubview(inner);
+    EXPECT_EQ(inner->convertPointTo({ 0, 0 }, nullptr), (Point { 15, 25 }));
+    scroll->setBounds({ 0, 100, 200, 200 }); // scrolled down 100
+    EXPECT_EQ(inner->convertPointTo({ 0, 0 }, window.get()), (Point { 15, -75 }));
+    EXPECT_EQ(window->convertPointTo({ 15, 25 }, inner.get()), (Point { 0, 100 }));
+    EXPECT_EQ(inner->convertRectTo(inner->bounds(), scroll.get()), Rect(5, 5, 50, 50));
+
+    inner->setCenter({ 100, 100 });
+    EXPECT_EQ(inner->frame(), Rect(75, 75, 50, 50));
+    inner->setTransform(AffineTransform::scale(2, 2));
+    EXPECT_EQ(inner->frame(), Rect(50, 50, 100, 100));
+    EXPECT_EQ(inner->bounds().size, (Size { 50, 50 }));
+    auto p = inner->convertPointTo({ 0, 0 }, scroll.get());
+    EXPECT_NEAR(p.x, 50, 1e-9);
+}
+
+TEST(View, HitTestingSkipsHiddenAndNonInteractiveViews)
+{
+    auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    auto back = makeView<View>(Rect { 0, 0, 320, 568 });
+    auto button = makeView<Button>(Rect { 10, 10, 100, 44 });
+    auto label = makeView<Label>(Rect { 10, 10, 100, 44 }); // on top, not interactive
+    window->addSubview(back);
+    back->addSubview(button);
+    back->addSubview(label);
+    EXPECT_EQ(window->hitTest({ 20, 20 }, nullptr), button);
+    button->setHidden(true);
+    EXPECT_EQ(window->hitTest({ 20, 20 }, nullptr), back);
+    back->setUserInteractionEnabled(false);
+    EXPECT_EQ(window->hitTest({ 20, 20 }, nullptr), window);
+    EXPECT_EQ(window->hitTest({ 400, 20 }, nullptr), nullptr);
+}
+
+TEST(View, TouchesReachControlsAndRecognisers)
+{
+    auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    auto container = makeView<View>(Rect { 0, 0, 320, 568 });
+    auto button = makeView<Button>(Rect { 10, 10, 100, 44 });
+    window->addSubview(container);
+    container->addSubview(button);
+    int taps = 0, doubleTaps = 0, presses = 0;
+    button->addAction([&](Control&) { ++presses; }, ControlEventTouchUpInside);
+    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Ended)
+            ++taps;
+    });
+    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Ended)
+            ++doubleTaps;
+    });
+    twice->setNumberOfTapsRequired(2);
+    single->requireToFail(twice);
+    container->addGestureRecognizer(single);
+    container->addGestureRecognizer(twice);
+
+    window->tap({ 20, 20 }, 1.0); // on the button: the button keeps it
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(taps, 0);
+    window->tap({ 200, 300 }, 2.0);
+    EXPECT_EQ(taps, 1);
+    window->tap({ 200, 300 }, 2.2); // second tap within the interval
+    EXPECT_EQ(doubleTaps, 1);
+
+    // Dragging off the button and letting go outside is not a press.
+    window->touchDown({ 20, 20 }, 5.0);
+    window->touchMove({ 250, 400 }, 5.1);
+    window->touchUp({ 250, 400 }, 5.2);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST(View, PanLongPressAndSwipe)
+{
+    auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    auto area = makeView<View>(Rect { 0, 0, 320, 568 });
+    window->addSubview(area);
+    std::vector<GestureState> panStates;
+    Point translation;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        panStates.push_back(g.state());
+        translation = static_cast<PanGestureRecognizer&>(g).translationInView(area.get());
+    });
+    area->addGestureRecognizer(pan);
+    window->touchDown({ 100, 100 }, 1.0);
+    window->touchMove({ 105, 100 }, 1.05);
+    window->touchMove({ 140, 130 }, 1.1);
+    window->touchMove({ 150, 140 }, 1.15);
+    window->touchUp({ 150, 140 }, 1.2);
+    EXPECT_EQ(panStates, (std::vector<GestureState> { GestureState::Began, GestureState::Changed, GestureState::Ended }));
+    EXPECT_EQ(translation, (Point { 50, 40 }));
+    area->removeGestureRecognizer(pan.get());
+
+    bool pressed = false;
+    auto longPress = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Began)
+            pressed = true;
+    });
+    area->addGestureRecognizer(longPress);
+    window->touchDown({ 50, 50 }, 10.0);
+    window->tick(10.3);
+    EXPECT_FALSE(pressed);
+    window->tick(10.6);
+    EXPECT_TRUE(pressed);
+    window->touchUp({ 50, 50 }, 10.7);
+    area->removeGestureRecognizer(longPress.get());
+
+    int swipes = 0;
+    auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { ++swipes; });
+    swipe->setDirection(SwipeLeft);
+    area->addGestureRecognizer(swipe);
+    window->touchDown({ 250, 200 }, 20.0);
+    window->touchMove({ 150, 205 }, 20.1);
+    window->touchUp({ 100, 205 }, 20.2);
+    window->touchDown({ 100, 200 }, 21.0);
+    window->touchUp({ 250, 205 }, 21.2); // the other way
+    EXPECT_EQ(swipes, 1);
+}
