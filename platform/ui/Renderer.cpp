@@ -55,6 +55,7 @@ void drawTree(View& v, GraphicsContext& ctx)
         drawTree(*sub, ctx);
         ctx.restore();
     }
+    v.drawOverlay(ctx);
     ctx.restore();
     if (v.borderWidth() > 0) {
         double w = v.borderWidth();

@@ -184,6 +184,8 @@ public:
     // Drawing.
     // Draws the view's own content in its bounds; subviews draw themselves.
     virtual void draw(GraphicsContext& context, const Rect& rect) { }
+    // Drawn over the subviews (scroll indicators).
+    virtual void drawOverlay(GraphicsContext& context) { }
     void setNeedsDisplay();
 
     // Coordinates.
