@@ -97,6 +97,7 @@ TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, dou
     m_impl->layout = makeLayout(text, style, width);
     m_lineLimit = style.numberOfLines;
     m_lineBreakMode = style.lineBreakMode;
+    m_color = style.color;
 }
 
 TextLayout::TextLayout(const std::string& text, const TextStyle& style, double width)
@@ -177,6 +178,8 @@ void TextLayout::draw(GraphicsContext& context, Point origin) const
         cairo_rectangle(cr, origin.x - 2, origin.y, std::max(s.width, 1e6) + 4, s.height);
         cairo_clip(cr);
     }
+    // Runs without a colour of their own take the style's.
+    cairo_set_source_rgba(cr, m_color.red(), m_color.green(), m_color.blue(), m_color.alpha());
     pango_cairo_update_context(cr, sharedPangoContext());
     pango_cairo_show_layout(cr, m_impl->layout);
     cairo_restore(cr);

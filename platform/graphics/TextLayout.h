@@ -68,6 +68,7 @@ private:
     AttributedString m_text;
     int m_lineLimit { 1 };
     LineBreakMode m_lineBreakMode { LineBreakMode::WordWrap };
+    Color m_color { Color::black() };
 };
 
 } // namespace platform

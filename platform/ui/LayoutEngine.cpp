@@ -37,7 +37,24 @@ struct LayoutEngine::Installed {
     LayoutConstraintRef constraint;
     SolverConstraint solved; // empty when it could not be satisfied
     unsigned revision { 0 };
+    // Baselines move with the views' sizes: the offsets the constraint was made with.
+    double baselines[2] { 0, 0 };
 };
+
+namespace {
+bool isBaseline(LayoutAttribute a) { return a == LayoutAttribute::Baseline || a == LayoutAttribute::FirstBaseline; }
+
+double baselineOf(const ViewRef& v, LayoutAttribute a)
+{
+    return v && isBaseline(a) ? v->firstBaselineOffsetFromTop() : 0;
+}
+
+bool baselinesMoved(const LayoutConstraint& c, const double* installed)
+{
+    return baselineOf(c.firstItem(), c.firstAttribute()) != installed[0]
+        || baselineOf(c.secondItem(), c.secondAttribute()) != installed[1];
+}
+} // namespace
 
 LayoutEngine::LayoutEngine() = default;
 LayoutEngine::~LayoutEngine() = default;
@@ -140,6 +157,8 @@ bool LayoutEngine::install(const LayoutConstraintRef& c)
     auto installed = std::make_unique<Installed>();
     installed->constraint = c;
     installed->revision = c->revision();
+    installed->baselines[0] = baselineOf(first, c->firstAttribute());
+    installed->baselines[1] = baselineOf(second, c->secondAttribute());
     if (first) {
         LinearExpression lhs = expressionFor(first.get(), c->firstAttribute());
         LinearExpression rhs(c->constant());
@@ -318,7 +337,7 @@ void LayoutEngine::sync(View& root)
     // Constraints that went away or changed leave the tableau first.
     for (auto it = m_installed.begin(); it != m_installed.end();) {
         Installed& in = *it->second;
-        if (!wanted.count(it->first) || in.revision != in.constraint->revision()) {
+        if (!wanted.count(it->first) || in.revision != in.constraint->revision() || baselinesMoved(*in.constraint, in.baselines)) {
             if (in.solved)
                 m_solver.removeConstraint(in.solved);
             it = m_installed.erase(it);
@@ -408,6 +427,10 @@ void LayoutEngine::solveAndApply(View& root)
     for (auto& [view, f] : frames)
         if (view->frame() != f)
             view->setFrameFromLayout(f);
+    // A view whose size changed may have moved its baseline: solve again.
+    for (auto& [c, in] : m_installed)
+        if (baselinesMoved(*in->constraint, in->baselines))
+            m_dirty = true;
 }
 
 Size LayoutEngine::fittingSize(View& root, Size target, double hp, double vp)

@@ -255,8 +255,13 @@ void View::attachSubview(const ViewRef& view, std::size_t index)
     index = std::min(index, m_subviews.size());
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_superview = this;
-    if (view->m_layoutEngine && !view->isLayoutIsland())
-        view->m_layoutEngine.reset(); // the new island root solves it now
+    if (view->m_layoutEngine && !view->isLayoutIsland()) {
+        // The new island root solves the subtree's constraints from now on.
+        view->m_layoutEngine.reset();
+        View* island = layoutIslandRoot();
+        island->ensureLayoutEngine().markDirty();
+        island->setNeedsLayout();
+    }
     view->didMoveToSuperview();
     if (oldWindow != newWindow)
         notifyDidMoveToWindow(view.get());

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/UINotifications.h"
 #include "platform/ui/ViewController.h"
 
@@ -297,6 +300,73 @@ void Window::shake(double time)
     Event event(EventType::Motion, time);
     event.setSubtype(EventSubtype::MotionShake);
     sendEvent(event);
+}
+
+void Window::scrollWheel(Point location, double dx, double dy)
+{
+    layoutIfNeeded();
+    ViewRef hit = hitTest(location, nullptr);
+    for (View* v = hit.get(); v; v = v->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(v);
+        if (!scroll || !scroll->isScrollEnabled())
+            continue;
+        bool canMove = scroll->maximumContentOffset().y > scroll->minimumContentOffset().y
+            || scroll->maximumContentOffset().x > scroll->minimumContentOffset().x;
+        if (!canMove)
+            continue;
+        scroll->scrollBy(dx, dy);
+        layoutIfNeeded();
+        return;
+    }
+}
+
+void Window::pinchWheel(Point location, double factor, bool ended)
+{
+    auto pinch = std::dynamic_pointer_cast<PinchGestureRecognizer>(m_wheelPinch.lock());
+    if (!pinch) {
+        ViewRef hit = hitTest(location, nullptr);
+        for (View* v = hit.get(); v && !pinch; v = v->superview())
+            for (auto& r : v->gestureRecognizers())
+                if (auto p = std::dynamic_pointer_cast<PinchGestureRecognizer>(r); p && p->isEnabled()) {
+                    pinch = p;
+                    break;
+                }
+        if (!pinch)
+            return;
+        m_wheelPinch = pinch;
+    }
+    if (ended) {
+        if (pinch->state() == GestureState::Began || pinch->state() == GestureState::Changed)
+            pinch->setState(GestureState::Ended);
+        pinch->reset();
+        m_wheelPinch.reset();
+        return;
+    }
+    pinch->applyScaleStep(factor, location);
+}
+
+void Window::drawOverlay(GraphicsContext& context)
+{
+    if (!m_showsStatusBar || Screen::main().isStatusBarHidden())
+        return;
+    const double h = Screen::main().statusBarHeight();
+    TextStyle style;
+    style.font = Font::boldSystemFont(12);
+    style.alignment = TextAlignment::Center;
+    TextLayout time("9:41", style, bounds().width());
+    time.draw(context, { 0, std::round((h - time.size().height) / 2) });
+    style.font = Font::systemFont(12);
+    style.alignment = TextAlignment::Left;
+    TextLayout carrier("●●●●○ Steward", style, 0);
+    carrier.draw(context, { 6, std::round((h - carrier.size().height) / 2) });
+    // The battery at the right.
+    Rect battery { bounds().width() - 32, std::round(h / 2 - 5), 24, 10 };
+    context.setStrokeColor(Color::black());
+    context.setLineWidth(1);
+    context.strokePath(Path::roundedRect(battery.insetBy(0.5, 0.5), 2));
+    context.setFillColor(Color::black());
+    context.fillRect(battery.insetBy(2, 2));
+    context.fillRect({ battery.maxX() + 1, battery.midY() - 2, 1.5, 4 });
 }
 
 // Keyboard

@@ -55,6 +55,10 @@ public:
     void pressBackspace();
     void pressReturn();
     void shake(double time);
+    // The mouse wheel over `location`: the scroll view under it moves.
+    void scrollWheel(Point location, double dx, double dy);
+    // Ctrl and the wheel: a pinch of `factor` over `location`.
+    void pinchWheel(Point location, double factor, bool ended);
 
     // The software keyboard: shown while a text input has the focus.
     bool isKeyboardVisible() const { return m_keyboardVisible; }
@@ -66,6 +70,10 @@ public:
 
     void layoutSubviews() override;
     void didAddSubview(View* subview) override;
+    // The status bar: the time and the carrier over the top strip.
+    void drawOverlay(GraphicsContext& context) override;
+    bool showsStatusBar() const { return m_showsStatusBar; }
+    void setShowsStatusBar(bool s) { m_showsStatusBar = s; }
 
 private:
     struct TrackedTouch {
@@ -83,6 +91,8 @@ private:
     Point m_lastTapLocation;
     int m_tapCount { 0 };
     bool m_keyboardVisible { false };
+    bool m_showsStatusBar { true };
+    std::weak_ptr<GestureRecognizer> m_wheelPinch;
 };
 
 using WindowRef = std::shared_ptr<Window>;

@@ -1,0 +1,37 @@
+#pragma once
+// Runs the application: the main loop, and the key window shown in a
+// desktop window (GTK 4) that turns mouse presses, drags and the wheel
+// into touches and gestures and keys into text input. Without a display,
+// or when asked, it runs headless; a screenshot can be written after
+// start-up.
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct HostOptions {
+    bool headless { false };
+    // Written this long after start-up; empty for none.
+    std::string screenshotPath;
+    double screenshotScale { 2 };
+    double screenshotDelay { 0.5 };
+    // Headless runs end after the screenshot; windowed runs go on.
+    bool exitAfterScreenshot { true };
+    // Desktop pixels per point.
+    double zoom { 1 };
+};
+
+// Reads and removes the host's options from the command line:
+// --headless, --screenshot=PATH, --screenshot-scale=N, --idiom=pad|phone,
+// --landscape, --zoom=N. Returns false (with a message on stderr) for a bad value.
+bool parseHostOptions(int& argc, char** argv, HostOptions& options);
+
+// Installs the main-loop scheduler, calls `launch` (which makes and shows
+// the key window), then runs until the window closes or a signal arrives.
+int runApplication(const HostOptions& options, const std::function<void()>& launch);
+
+// Asks the running loop to end.
+void quitApplication();
+
+} // namespace platform
