@@ -318,6 +318,8 @@ void quitApplication()
 int runApplication(const HostOptions& options, const std::function<void()>& launch)
 {
     g_quit = false;
+    // Our drawing is all Cairo; the Cairo renderer also works where there is no GL (virtual displays).
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
     bool windowed = !options.headless && gtk_init_check();
     if (!options.headless && !windowed)
         std::cerr << "No display: running without a window\n";
