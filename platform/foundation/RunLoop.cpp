@@ -1,0 +1,652 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Timer.h"
+
+namespace platform {
+
+namespace {
+
+// The thread that runs static initialisation is the main thread.
+const std::thread::id kMainThreadId = std::this_thread::get_id();
+
+struct QueuedBlock {
+    std::uint64_t sequence;
+    std::function<void()> block;
+};
+
+} // namespace
+
+struct ModeContext {
+    std::string name;
+    GMainContext* context { nullptr };
+    GSource* performSource { nullptr };
+};
+
+struct RunLoop::Impl {
+    std::thread::id thread;
+    bool isMain { false };
+    bool pushedThreadDefault { false };
+
+    mutable std::mutex mutex;
+    std::map<std::string, ModeContext, std::less<>> modes;
+    std::set<std::string, std::less<>> commonModes { std::string(kDefaultRunLoopMode) };
+    std::map<std::string, std::deque<QueuedBlock>, std::less<>> queues; // by mode, and the common-modes key
+    std::uint64_t nextSequence { 0 };
+    std::multimap<const void*, std::shared_ptr<Timer>> delayedPerforms;
+
+    // Touched only on the loop's own thread.
+    std::vector<const std::string*> modeStack;
+    std::atomic<int> runDepth { 0 };
+    std::atomic<bool> stopRequested { false };
+
+    ModeContext& contextFor(std::string_view mode); // mutex held
+    bool hasWork(const std::string& mode) const;
+    void drain(const std::string& mode);
+    // The contexts serving `mode`: its own, or every common mode's. Mutex held.
+    template <class F>
+    void forEachContext(std::string_view mode, F&& f);
+    // Blocks queued and not yet drained, in any mode: lets the perform
+    // sources answer "nothing to do" without taking the mutex.
+    std::atomic<std::size_t> queuedBlocks { 0 };
+};
+
+// ---- the source that runs performed blocks ------------------------------
+
+namespace {
+
+struct PerformGSource {
+    GSource base;
+    RunLoop::Impl* impl;
+    std::string* mode;
+};
+
+gboolean performPrepare(GSource* source, gint* timeout)
+{
+    *timeout = -1;
+    auto* s = reinterpret_cast<PerformGSource*>(source);
+    return s->impl->hasWork(*s->mode);
+}
+
+gboolean performCheck(GSource* source)
+{
+    auto* s = reinterpret_cast<PerformGSource*>(source);
+    return s->impl->hasWork(*s->mode);
+}
+
+gboolean performDispatch(GSource* source, GSourceFunc, gpointer)
+{
+    auto* s = reinterpret_cast<PerformGSource*>(source);
+    s->impl->drain(*s->mode);
+    return G_SOURCE_CONTINUE;
+}
+
+void performFinalize(GSource* source)
+{
+    delete reinterpret_cast<PerformGSource*>(source)->mode;
+}
+
+GSourceFuncs performFuncs = { performPrepare, performCheck, performDispatch, performFinalize, nullptr, nullptr };
+
+} // namespace
+
+ModeContext& RunLoop::Impl::contextFor(std::string_view mode)
+{
+    auto it = modes.find(mode);
+    if (it != modes.end())
+        return it->second;
+    ModeContext mc;
+    mc.name = std::string(mode);
+    if (mode == kDefaultRunLoopMode && isMain)
+        mc.context = g_main_context_ref(g_main_context_default());
+    else
+        mc.context = g_main_context_new();
+    GSource* source = g_source_new(&performFuncs, sizeof(PerformGSource));
+    auto* ps = reinterpret_cast<PerformGSource*>(source);
+    ps->impl = this;
+    ps->mode = new std::string(mode);
+    g_source_set_can_recurse(source, TRUE);
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_static_name(source, "RunLoop.perform");
+    g_source_attach(source, mc.context);
+    mc.performSource = source;
+    return modes.emplace(std::string(mode), mc).first->second;
+}
+
+template <class F>
+void RunLoop::Impl::forEachContext(std::string_view mode, F&& f)
+{
+    if (mode != kRunLoopCommonModes) {
+        f(contextFor(mode).context);
+        return;
+    }
+    for (const std::string& m : commonModes)
+        f(contextFor(m).context);
+}
+
+bool RunLoop::Impl::hasWork(const std::string& mode) const
+{
+    if (queuedBlocks.load(std::memory_order_acquire) == 0)
+        return false;
+    std::lock_guard lock(mutex);
+    auto own = queues.find(mode);
+    if (own != queues.end() && !own->second.empty())
+        return true;
+    if (!commonModes.count(mode))
+        return false;
+    auto common = queues.find(kRunLoopCommonModes);
+    return common != queues.end() && !common->second.empty();
+}
+
+void RunLoop::Impl::drain(const std::string& mode)
+{
+    std::deque<QueuedBlock> batch;
+    {
+        std::lock_guard lock(mutex);
+        if (auto own = queues.find(mode); own != queues.end())
+            batch.swap(own->second);
+        if (commonModes.count(mode)) {
+            if (auto common = queues.find(kRunLoopCommonModes); common != queues.end() && !common->second.empty()) {
+                std::deque<QueuedBlock> shared;
+                shared.swap(common->second);
+                std::deque<QueuedBlock> merged;
+                std::merge(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
+                    std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()),
+                    std::back_inserter(merged),
+                    [](const QueuedBlock& a, const QueuedBlock& b) { return a.sequence < b.sequence; });
+                batch.swap(merged);
+            }
+        }
+    }
+    queuedBlocks.fetch_sub(batch.size(), std::memory_order_relaxed);
+    for (QueuedBlock& queued : batch)
+        queued.block();
+}
+
+// ---- run loops per thread -----------------------------------------------
+
+namespace {
+
+struct ThreadLoopHolder {
+    std::shared_ptr<RunLoop> loop;
+    ~ThreadLoopHolder();
+};
+
+thread_local ThreadLoopHolder t_holder;
+
+std::shared_ptr<RunLoop>& mainLoopStorage()
+{
+    // Never destroyed: timers and sources of the main loop may outlive
+    // static destruction.
+    static auto* storage = new std::shared_ptr<RunLoop>();
+    return *storage;
+}
+
+std::mutex& mainLoopMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+RunLoop::RunLoop(bool isMainLoop)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->isMain = isMainLoop;
+    m_impl->thread = isMainLoop ? kMainThreadId : std::this_thread::get_id();
+}
+
+RunLoop::~RunLoop()
+{
+    std::map<std::string, ModeContext, std::less<>> modes;
+    std::multimap<const void*, std::shared_ptr<Timer>> delayed;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        modes.swap(m_impl->modes);
+        delayed.swap(m_impl->delayedPerforms);
+    }
+    for (auto& [key, timer] : delayed)
+        timer->invalidate();
+    for (auto& [name, mc] : modes) {
+        g_source_destroy(mc.performSource);
+        g_source_unref(mc.performSource);
+        g_main_context_unref(mc.context);
+    }
+}
+
+std::shared_ptr<RunLoop> RunLoop::current()
+{
+    if (t_holder.loop)
+        return t_holder.loop;
+    if (std::this_thread::get_id() == kMainThreadId) {
+        t_holder.loop = main();
+        return t_holder.loop;
+    }
+    auto loop = std::shared_ptr<RunLoop>(new RunLoop(false));
+    {
+        std::lock_guard lock(loop->m_impl->mutex);
+        ModeContext& mc = loop->m_impl->contextFor(kDefaultRunLoopMode);
+        g_main_context_push_thread_default(mc.context);
+    }
+    loop->m_impl->pushedThreadDefault = true;
+    t_holder.loop = loop;
+    return loop;
+}
+
+ThreadLoopHolder::~ThreadLoopHolder()
+{
+    if (!loop)
+        return;
+    if (loop->impl().pushedThreadDefault) {
+        std::lock_guard lock(loop->impl().mutex);
+        auto it = loop->impl().modes.find(kDefaultRunLoopMode);
+        if (it != loop->impl().modes.end())
+            g_main_context_pop_thread_default(it->second.context);
+    }
+    loop.reset();
+}
+
+std::shared_ptr<RunLoop> RunLoop::main()
+{
+    std::lock_guard lock(mainLoopMutex());
+    auto& storage = mainLoopStorage();
+    if (!storage) {
+        storage = std::shared_ptr<RunLoop>(new RunLoop(true));
+        std::lock_guard inner(storage->m_impl->mutex);
+        storage->m_impl->contextFor(kDefaultRunLoopMode);
+    }
+    return storage;
+}
+
+bool RunLoop::isMainThread()
+{
+    return std::this_thread::get_id() == kMainThreadId;
+}
+
+bool RunLoop::isCurrent() const
+{
+    return std::this_thread::get_id() == m_impl->thread;
+}
+
+bool RunLoop::isMain() const
+{
+    return m_impl->isMain;
+}
+
+// ---- performing ---------------------------------------------------------
+
+void RunLoop::perform(std::function<void()> block, std::string_view mode)
+{
+    std::vector<GMainContext*> toWake;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        auto queue = m_impl->queues.find(mode);
+        if (queue == m_impl->queues.end())
+            queue = m_impl->queues.emplace(std::string(mode), std::deque<QueuedBlock>()).first;
+        queue->second.push_back({ m_impl->nextSequence++, std::move(block) });
+        m_impl->queuedBlocks.fetch_add(1, std::memory_order_release);
+        m_impl->forEachContext(mode, [&](GMainContext* context) { toWake.push_back(context); });
+    }
+    // On the loop's own thread the loop is not waiting: its perform source
+    // sees the block before it next polls.
+    if (isCurrent())
+        return;
+    for (GMainContext* context : toWake)
+        g_main_context_wakeup(context);
+}
+
+void RunLoop::performAndWait(const std::function<void()>& block)
+{
+    if (isCurrent()) {
+        block();
+        return;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    perform([&] {
+        block();
+        std::lock_guard lock(m);
+        done = true;
+        cv.notify_one();
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+}
+
+void RunLoop::performAfterDelay(double seconds, const void* target, std::function<void()> block, std::string_view mode)
+{
+    auto timer = Timer::create(std::max(seconds, 0.0), false, nullptr);
+    std::weak_ptr<RunLoop> weakSelf = weak_from_this();
+    std::weak_ptr<Timer> weakTimer = timer;
+    timer->m_block = [weakSelf, weakTimer, target, block = std::move(block)](Timer&) {
+        if (auto self = weakSelf.lock()) {
+            std::lock_guard lock(self->m_impl->mutex);
+            auto range = self->m_impl->delayedPerforms.equal_range(target);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second == weakTimer.lock()) {
+                    self->m_impl->delayedPerforms.erase(it);
+                    break;
+                }
+            }
+        }
+        block();
+    };
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->delayedPerforms.emplace(target, timer);
+    }
+    addTimer(timer, mode);
+}
+
+void RunLoop::cancelPerforms(const void* target)
+{
+    std::vector<std::shared_ptr<Timer>> cancelled;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        auto range = m_impl->delayedPerforms.equal_range(target);
+        for (auto it = range.first; it != range.second; ++it)
+            cancelled.push_back(it->second);
+        m_impl->delayedPerforms.erase(range.first, range.second);
+    }
+    for (auto& timer : cancelled)
+        timer->invalidate();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode)
+{
+    timer->attach(shared_from_this(), mode);
+}
+
+std::vector<void*> RunLoop::contextsFor(std::string_view mode)
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<void*> contexts;
+    m_impl->forEachContext(mode, [&](GMainContext* context) { contexts.push_back(context); });
+    return contexts;
+}
+
+void RunLoop::addCommonMode(std::string_view mode)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->commonModes.insert(std::string(mode));
+}
+
+// ---- file descriptors ---------------------------------------------------
+
+namespace {
+
+GIOCondition conditionFor(unsigned events)
+{
+    unsigned condition = G_IO_ERR | G_IO_HUP | G_IO_NVAL;
+    if (events & kIORead)
+        condition |= G_IO_IN | G_IO_PRI;
+    if (events & kIOWrite)
+        condition |= G_IO_OUT;
+    return static_cast<GIOCondition>(condition);
+}
+
+struct FdGSource {
+    GSource base;
+    gpointer tag;
+    std::function<void(unsigned)>* handler;
+};
+
+gboolean fdDispatch(GSource* source, GSourceFunc, gpointer)
+{
+    auto* s = reinterpret_cast<FdGSource*>(source);
+    GIOCondition ready = g_source_query_unix_fd(source, s->tag);
+    unsigned events = 0;
+    if (ready & (G_IO_IN | G_IO_PRI))
+        events |= kIORead;
+    if (ready & G_IO_OUT)
+        events |= kIOWrite;
+    if (ready & (G_IO_ERR | G_IO_HUP | G_IO_NVAL))
+        events |= kIOError;
+    if (events && *s->handler) {
+        auto handler = *s->handler; // the handler may invalidate its own source
+        handler(events);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void fdFinalize(GSource* source)
+{
+    delete reinterpret_cast<FdGSource*>(source)->handler;
+}
+
+GSourceFuncs fdFuncs = { nullptr, nullptr, fdDispatch, fdFinalize, nullptr, nullptr };
+
+class GLibFileDescriptorSource final : public FileDescriptorSource {
+public:
+    GLibFileDescriptorSource(int fd, unsigned events) : m_fd(fd), m_events(events) { }
+    ~GLibFileDescriptorSource() override { invalidate(); }
+
+    void add(GMainContext* context, const std::function<void(unsigned)>& handler)
+    {
+        GSource* source = g_source_new(&fdFuncs, sizeof(FdGSource));
+        auto* s = reinterpret_cast<FdGSource*>(source);
+        s->handler = new std::function<void(unsigned)>(handler);
+        s->tag = g_source_add_unix_fd(source, m_fd, conditionFor(m_events));
+        g_source_set_can_recurse(source, TRUE);
+        g_source_set_static_name(source, "RunLoop.fd");
+        g_source_attach(source, context);
+        std::lock_guard lock(m_mutex);
+        m_sources.push_back(source);
+    }
+
+    int fileDescriptor() const override { return m_fd; }
+
+    void setEvents(unsigned events) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_events = events;
+        for (GSource* source : m_sources)
+            g_source_modify_unix_fd(source, reinterpret_cast<FdGSource*>(source)->tag, conditionFor(events));
+    }
+
+    void invalidate() override
+    {
+        std::vector<GSource*> sources;
+        {
+            std::lock_guard lock(m_mutex);
+            sources.swap(m_sources);
+        }
+        for (GSource* source : sources) {
+            g_source_destroy(source);
+            g_source_unref(source);
+        }
+    }
+
+    bool isValid() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_sources.empty();
+    }
+
+private:
+    const int m_fd;
+    unsigned m_events;
+    mutable std::mutex m_mutex;
+    std::vector<GSource*> m_sources;
+};
+
+} // namespace
+
+std::shared_ptr<FileDescriptorSource> RunLoop::addFileDescriptor(int fd, unsigned events,
+    std::function<void(unsigned)> handler, std::string_view mode)
+{
+    auto source = std::make_shared<GLibFileDescriptorSource>(fd, events);
+    std::vector<GMainContext*> contexts;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->forEachContext(mode, [&](GMainContext* context) { contexts.push_back(context); });
+    }
+    for (GMainContext* context : contexts)
+        source->add(context, handler);
+    return source;
+}
+
+// ---- running ------------------------------------------------------------
+
+namespace {
+
+// One pass of the context: prepare, poll until something is ready or the
+// deadline, check and dispatch. Returns whether any source was dispatched.
+// Done by hand rather than with g_main_context_iteration so that the run's
+// time limit bounds the poll directly, without a timer source per run.
+class ContextIteration {
+public:
+    explicit ContextIteration(GMainContext* context) : m_context(context) { g_main_context_acquire(context); }
+    ~ContextIteration()
+    {
+        g_main_context_release(m_context);
+        g_free(m_heapFds);
+    }
+    ContextIteration(const ContextIteration&) = delete;
+    ContextIteration& operator=(const ContextIteration&) = delete;
+
+    bool run(gint64 deadlineUs)
+    {
+        gint maxPriority = 0;
+        g_main_context_prepare(m_context, &maxPriority);
+        gint timeout = -1;
+        gint count;
+        while ((count = g_main_context_query(m_context, maxPriority, &timeout, fds(), m_capacity)) > m_capacity)
+            grow(count);
+        timeout = clampToDeadline(timeout, deadlineUs);
+        if (count > 0 || timeout != 0)
+            g_main_context_get_poll_func(m_context)(fds(), static_cast<guint>(count), timeout);
+        if (!g_main_context_check(m_context, maxPriority, fds(), count))
+            return false;
+        g_main_context_dispatch(m_context);
+        return true;
+    }
+
+private:
+    static gint clampToDeadline(gint timeout, gint64 deadlineUs)
+    {
+        if (timeout == 0)
+            return 0;
+        gint64 remainingUs = deadlineUs - g_get_monotonic_time();
+        if (remainingUs <= 0)
+            return 0;
+        // Round up: waking a little early would only poll again at once.
+        gint64 remainingMs = (remainingUs + 999) / 1000;
+        if (timeout < 0 || remainingMs < timeout)
+            return static_cast<gint>(std::min<gint64>(remainingMs, G_MAXINT));
+        return timeout;
+    }
+
+    GPollFD* fds() { return m_heapFds ? m_heapFds : m_stackFds; }
+    void grow(gint count)
+    {
+        g_free(m_heapFds);
+        m_heapFds = g_new(GPollFD, count);
+        m_capacity = count;
+    }
+
+    static constexpr gint kStackFds = 16;
+    GMainContext* m_context;
+    GPollFD m_stackFds[kStackFds];
+    GPollFD* m_heapFds { nullptr };
+    gint m_capacity { kStackFds };
+};
+
+} // namespace
+
+RunLoop::RunResult RunLoop::runInMode(std::string_view mode, double seconds, bool returnAfterSourceHandled)
+{
+    assert(isCurrent() && "a run loop runs only on its own thread");
+    GMainContext* context;
+    const std::string* modeName;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        ModeContext& mc = m_impl->contextFor(mode);
+        context = mc.context;
+        modeName = &mc.name; // map nodes are stable for the loop's life
+    }
+    seconds = std::clamp(seconds, 0.0, 1e9);
+    const gint64 deadlineUs = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
+
+    ContextIteration iteration(context);
+    m_impl->modeStack.push_back(modeName);
+    ++m_impl->runDepth;
+    RunResult result = RunResult::TimedOut;
+    for (;;) {
+        if (m_impl->stopRequested.exchange(false)) {
+            result = RunResult::Stopped;
+            break;
+        }
+        bool dispatched = iteration.run(deadlineUs);
+        if (m_impl->stopRequested.exchange(false)) {
+            result = RunResult::Stopped;
+            break;
+        }
+        if (dispatched && returnAfterSourceHandled) {
+            result = RunResult::HandledSource;
+            break;
+        }
+        if (g_get_monotonic_time() >= deadlineUs) {
+            result = RunResult::TimedOut;
+            break;
+        }
+    }
+    --m_impl->runDepth;
+    m_impl->modeStack.pop_back();
+    return result;
+}
+
+bool RunLoop::runModeBeforeDate(std::string_view mode, Date limit)
+{
+    runInMode(mode, limit.timeIntervalSinceNow(), true);
+    return true;
+}
+
+void RunLoop::runUntilDate(Date limit)
+{
+    runInMode(kDefaultRunLoopMode, limit.timeIntervalSinceNow(), false);
+}
+
+void RunLoop::run()
+{
+    while (runInMode(kDefaultRunLoopMode, 1e9, false) != RunResult::Stopped) { }
+}
+
+void RunLoop::stop()
+{
+    if (m_impl->runDepth.load() == 0)
+        return;
+    m_impl->stopRequested = true;
+    wakeUp();
+}
+
+void RunLoop::wakeUp()
+{
+    std::lock_guard lock(m_impl->mutex);
+    for (auto& [name, mc] : m_impl->modes)
+        g_main_context_wakeup(mc.context);
+}
+
+std::string RunLoop::currentMode() const
+{
+    if (!isCurrent() || m_impl->modeStack.empty())
+        return {};
+    return *m_impl->modeStack.back();
+}
+
+} // namespace platform

@@ -1,0 +1,254 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Timer.h"
+
+using platform::RunLoop;
+using platform::Timer;
+
+namespace {
+
+// Runs the current loop until `done` or a generous limit.
+template <class Pred>
+bool spinUntil(Pred done, double limitSeconds = 5)
+{
+    auto loop = RunLoop::current();
+    auto until = platform::Date::now().addingTimeInterval(limitSeconds);
+    while (!done() && platform::Date::now() < until)
+        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(0.05));
+    return done();
+}
+
+} // namespace
+
+TEST(RunLoop, OnePerThreadAndMainIsTheLoadingThread)
+{
+    EXPECT_TRUE(RunLoop::isMainThread());
+    EXPECT_EQ(RunLoop::current(), RunLoop::main());
+    std::shared_ptr<RunLoop> other;
+    std::thread([&] {
+        EXPECT_FALSE(RunLoop::isMainThread());
+        other = RunLoop::current();
+        EXPECT_EQ(other, RunLoop::current());
+        EXPECT_TRUE(other->isCurrent());
+    }).join();
+    EXPECT_NE(other, RunLoop::main());
+    EXPECT_FALSE(other->isCurrent());
+}
+
+TEST(RunLoop, BlocksFromAnotherThreadRunInOrderOnTheOwningThread)
+{
+    auto main = RunLoop::current();
+    std::vector<int> seen;
+    std::vector<bool> onMain;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            main->perform([&, i] {
+                seen.push_back(i);
+                onMain.push_back(RunLoop::isMainThread());
+            });
+    });
+    worker.join();
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 100; }));
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(seen[i], i);
+        EXPECT_TRUE(onMain[i]);
+    }
+}
+
+TEST(RunLoop, ResultGoesBackToTheAskingThread)
+{
+    // The pattern every asynchronous service follows: capture the caller's
+    // loop, work elsewhere, perform the completion on the caller's loop.
+    std::shared_ptr<RunLoop> workerLoop;
+    std::atomic<bool> ready { false };
+    std::thread worker([&] {
+        workerLoop = RunLoop::current();
+        ready = true;
+        workerLoop->run();
+    });
+    while (!ready)
+        std::this_thread::yield();
+
+    auto asking = RunLoop::current();
+    bool completedOnMain = false;
+    bool done = false;
+    workerLoop->perform([&, asking] {
+        int answer = 6 * 7;
+        asking->perform([&, answer] {
+            completedOnMain = RunLoop::isMainThread() && answer == 42;
+            done = true;
+        });
+    });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(completedOnMain);
+
+    int value = 0;
+    workerLoop->performAndWait([&] { value = 5; });
+    EXPECT_EQ(value, 5);
+    workerLoop->stop();
+    worker.join();
+}
+
+TEST(RunLoop, TimersFireRepeatAndInvalidate)
+{
+    int oneShot = 0;
+    int repeating = 0;
+    auto once = Timer::scheduled(0.01, false, [&](Timer&) { ++oneShot; });
+    auto every = Timer::scheduled(0.01, true, [&](Timer& t) {
+        if (++repeating == 3)
+            t.invalidate();
+    });
+    ASSERT_TRUE(spinUntil([&] { return repeating == 3 && oneShot == 1; }));
+    RunLoop::current()->runUntilDate(platform::Date::now().addingTimeInterval(0.05));
+    EXPECT_EQ(oneShot, 1);
+    EXPECT_EQ(repeating, 3);
+    EXPECT_FALSE(once->isValid());
+    EXPECT_FALSE(every->isValid());
+
+    int never = 0;
+    auto cancelled = Timer::scheduled(0.01, false, [&](Timer&) { ++never; });
+    cancelled->invalidate();
+    RunLoop::current()->runUntilDate(platform::Date::now().addingTimeInterval(0.05));
+    EXPECT_EQ(never, 0);
+}
+
+TEST(RunLoop, ScheduledTimerLivesWithoutTheCallersReference)
+{
+    int fired = 0;
+    Timer::scheduled(0.01, false, [&](Timer&) { ++fired; });
+    ASSERT_TRUE(spinUntil([&] { return fired == 1; }));
+}
+
+TEST(RunLoop, DelayedPerformsCanBeCancelledByTarget)
+{
+    auto loop = RunLoop::current();
+    int a = 0;
+    int b = 0;
+    int targetA;
+    int targetB;
+    loop->performAfterDelay(0.02, &targetA, [&] { ++a; });
+    loop->performAfterDelay(0.02, &targetA, [&] { ++a; });
+    loop->performAfterDelay(0.02, &targetB, [&] { ++b; });
+    loop->cancelPerforms(&targetA);
+    ASSERT_TRUE(spinUntil([&] { return b == 1; }));
+    loop->runUntilDate(platform::Date::now().addingTimeInterval(0.05));
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+}
+
+TEST(RunLoop, ModesSeparateSourcesAndCommonModesServeAll)
+{
+    auto loop = RunLoop::current();
+    const std::string tracking = "UITrackingRunLoopMode";
+    std::vector<std::string> ran;
+    loop->perform([&] { ran.push_back("private:" + loop->currentMode()); }, tracking);
+    loop->perform([&] { ran.push_back("default:" + loop->currentMode()); }, platform::kDefaultRunLoopMode);
+    loop->runInMode(platform::kDefaultRunLoopMode, 0.05);
+    ASSERT_EQ(ran, std::vector<std::string>({ "default:kCFRunLoopDefaultMode" }));
+
+    loop->runInMode(tracking, 0.05);
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[1], "private:" + tracking);
+
+    loop->addCommonMode(tracking);
+    int common = 0;
+    loop->perform([&] { ++common; }); // common modes by default
+    EXPECT_EQ(loop->runInMode(tracking, 1, true), RunLoop::RunResult::HandledSource);
+    EXPECT_EQ(common, 1);
+    loop->runInMode(platform::kDefaultRunLoopMode, 0.02);
+    EXPECT_EQ(common, 1) << "a common-modes block runs once";
+}
+
+TEST(RunLoop, StopFromAnotherThreadEndsTheInnermostRun)
+{
+    auto loop = RunLoop::current();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        loop->stop();
+    });
+    auto result = loop->runInMode(platform::kDefaultRunLoopMode, 10);
+    stopper.join();
+    EXPECT_EQ(result, RunLoop::RunResult::Stopped);
+    EXPECT_EQ(loop->runInMode(platform::kDefaultRunLoopMode, 0.01), RunLoop::RunResult::TimedOut);
+}
+
+TEST(RunLoop, NestedRunsStillServeBlocks)
+{
+    auto loop = RunLoop::current();
+    bool inner = false;
+    bool outer = false;
+    loop->perform([&] {
+        loop->perform([&] { inner = true; });
+        spinUntil([&] { return inner; }, 2);
+        outer = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return outer; }));
+    EXPECT_TRUE(inner);
+}
+
+TEST(RunLoop, FileDescriptorSourcesReportReadiness)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    auto loop = RunLoop::current();
+    std::string received;
+    bool closed = false;
+    std::shared_ptr<platform::FileDescriptorSource> source;
+    source = loop->addFileDescriptor(fds[0], platform::kIORead, [&](unsigned events) {
+        char buffer[16];
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, n);
+        if (n == 0 || (events & platform::kIOError)) {
+            closed = true;
+            source->invalidate();
+        }
+    });
+    ASSERT_EQ(write(fds[1], "hello", 5), 5);
+    ASSERT_TRUE(spinUntil([&] { return received == "hello"; }));
+    close(fds[1]);
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    EXPECT_FALSE(source->isValid());
+    close(fds[0]);
+}
+
+TEST(RunLoop, LoopOfAFinishedThreadAcceptsBlocksHarmlessly)
+{
+    std::shared_ptr<RunLoop> gone;
+    std::thread([&] { gone = RunLoop::current(); }).join();
+    auto sentinel = std::make_shared<int>(1);
+    gone->perform([sentinel] { });
+    gone->performAfterDelay(0.01, nullptr, [sentinel] { });
+    gone.reset(); // queued blocks are released with the loop
+    EXPECT_EQ(sentinel.use_count(), 1);
+}
+
+TEST(RunLoop, TimeLimitHoldsWhileBlocksKeepArriving)
+{
+    // A block that queues itself again keeps the loop busy at every pass;
+    // the run must still end at its limit.
+    auto loop = RunLoop::current();
+    auto start = platform::Date::now();
+    std::function<void()> again;
+    int passes = 0;
+    again = [&] {
+        ++passes;
+        if (platform::Date::now().timeIntervalSince(start) < 0.6)
+            loop->perform(again);
+    };
+    loop->perform(again);
+    EXPECT_EQ(loop->runInMode(platform::kDefaultRunLoopMode, 0.05), RunLoop::RunResult::TimedOut);
+    EXPECT_LT(platform::Date::now().timeIntervalSince(start), 0.5);
+    EXPECT_GT(passes, 1);
+    // Let the chain run out so it does not reach later tests.
+    while (platform::Date::now().timeIntervalSince(start) < 0.7)
+        loop->runInMode(platform::kDefaultRunLoopMode, 0.1);
+}
