@@ -51,7 +51,7 @@ AlertController::AlertController(std::string title, std::string message, AlertCo
     , m_style(style)
 {
     ViewController::setTitle(title);
-    bool sheetOnPad = style == AlertControllerStyle::ActionSheet && Device::current().isPad();
+    bool sheetOnPad = style == AlertControllerStyle::ActionSheet && isPadIdiom();
     setModalPresentationStyle(sheetOnPad ? ModalPresentationStyle::Popover : ModalPresentationStyle::OverFullScreen);
     setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
 }

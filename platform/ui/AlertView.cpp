@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -79,7 +79,7 @@ void AlertView::show()
             for (auto& a : m_controller->actions())
                 if (a->title() == m_buttons[firstOtherButtonIndex()])
                     a->setEnabled(false);
-    auto window = Application::shared().keyWindow();
+    auto window = ApplicationWindows::shared().keyWindow();
     ViewController* top = window ? window->topViewController() : nullptr;
     if (!top)
         return;

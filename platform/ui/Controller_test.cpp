@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverPresentationController.h"
@@ -104,7 +104,7 @@ TEST(Controllers, PresentAndDismissWithCompletion)
 
 TEST(Controllers, FormSheetOnATabletLeavesThePresenterShown)
 {
-    Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
     Fixture f;
     f.c->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
     f.a->presentViewController(f.c, false);
@@ -113,7 +113,7 @@ TEST(Controllers, FormSheetOnATabletLeavesThePresenterShown)
     f.log.clear();
     f.nav->dismissViewController(false);
     EXPECT_EQ(f.log, (std::vector<std::string> { "C.viewWillDisappear", "C.viewDidDisappear" }));
-    Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+    Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
 }
 
 TEST(Controllers, PopoverArrowPlacementAndOutsideTap)
@@ -127,7 +127,7 @@ TEST(Controllers, PopoverArrowPlacementAndOutsideTap)
     EXPECT_EQ(frame, Rect(10, 70, 300, 213));
     EXPECT_EQ(offset, 15 - 160);
 
-    Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
     struct Keeper : PopoverPresentationControllerDelegate {
         bool allow = false;
         int dismissed = 0;
@@ -152,5 +152,5 @@ TEST(Controllers, PopoverArrowPlacementAndOutsideTap)
     f.window->tap({ 700, 900 }, 2.0);
     EXPECT_EQ(f.nav->presentedViewController(), nullptr);
     EXPECT_EQ(keeper->dismissed, 1);
-    Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+    Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
 }

@@ -6,7 +6,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"

@@ -1,26 +1,9 @@
 #include "platform/ui/Screen.h"
 
-#include <cstdlib>
-#include <cstring>
 
 namespace platform {
 
-Device::Device()
-{
-    if (const char* idiom = std::getenv("STEWARD_IDIOM"); idiom && std::strcmp(idiom, "pad") == 0)
-        m_idiom = UserInterfaceIdiom::Pad;
-}
-
-Device& Device::current()
-{
-    static Device device;
-    return device;
-}
-
-void Device::setUserInterfaceIdiom(UserInterfaceIdiom idiom)
-{
-    m_idiom = idiom;
-}
+bool isPadIdiom() { return Device::currentDevice()->userInterfaceIdiom() == UserInterfaceIdiom::Pad; }
 
 Screen& Screen::main()
 {
@@ -30,7 +13,7 @@ Screen& Screen::main()
 
 Size Screen::portraitSize() const
 {
-    return Device::current().isPad() ? Size { 768, 1024 } : Size { 320, 568 };
+    return isPadIdiom() ? Size { 768, 1024 } : Size { 320, 568 };
 }
 
 Rect Screen::bounds() const

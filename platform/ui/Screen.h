@@ -1,14 +1,13 @@
 #pragma once
-// The device the application believes it runs on: phone or tablet, its
-// screen in points, its orientation and scale, and the status bar.
+// The screen: its size in points by the device's idiom (a phone or a
+// tablet), its orientation and scale, and the status bar.
 
 #include <string>
 
+#include "platform/foundation/Device.h"
 #include "platform/graphics/Geometry.h"
 
 namespace platform {
-
-enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
 
 // Interface orientations and their masks, with the platform's numbers.
 enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
@@ -27,27 +26,8 @@ inline bool isLandscape(InterfaceOrientation o)
 }
 inline unsigned maskFor(InterfaceOrientation o) { return 1u << static_cast<unsigned>(o); }
 
-class Device {
-public:
-    static Device& current();
-
-    UserInterfaceIdiom userInterfaceIdiom() const { return m_idiom; }
-    // Set once at start-up (command line or STEWARD_IDIOM=pad|phone).
-    void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
-    bool isPad() const { return m_idiom == UserInterfaceIdiom::Pad; }
-    std::string model() const { return isPad() ? "iPad" : "iPhone"; }
-    std::string localizedModel() const { return model(); }
-    std::string name() const { return m_name; }
-    std::string systemName() const { return "iOS"; }
-    std::string systemVersion() const { return m_systemVersion; }
-    void setSystemVersion(std::string v) { m_systemVersion = std::move(v); }
-
-private:
-    Device();
-    UserInterfaceIdiom m_idiom { UserInterfaceIdiom::Phone };
-    std::string m_name { "Steward" };
-    std::string m_systemVersion { "9.0" };
-};
+// True when the device answers the tablet idiom.
+bool isPadIdiom();
 
 class Screen {
 public:

@@ -69,7 +69,7 @@ void SplitViewController::loadView()
 bool SplitViewController::isMasterShown() const
 {
     ViewController* master = masterViewController();
-    if (!master || !Device::current().isPad())
+    if (!master || !isPadIdiom())
         return false;
     InterfaceOrientation o = Screen::main().orientation();
     if (auto d = m_delegate.lock())
@@ -85,7 +85,7 @@ void SplitViewController::layoutContainer()
     Rect b = v->bounds();
     ViewController* master = masterViewController();
     ViewController* detail = detailViewController();
-    if (!Device::current().isPad()) {
+    if (!isPadIdiom()) {
         if (master)
             master->view()->setFrame(b);
         if (detail)

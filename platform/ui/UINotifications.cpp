@@ -1,34 +1,12 @@
 #include "platform/ui/UINotifications.h"
 
-#include <map>
+#include "platform/foundation/NotificationCenter.h"
 
 namespace platform {
 
-namespace {
-std::map<int, UINotificationObserver>& observers()
+void postUINotification(const std::string& name, const void* sender, const Value& userInfo)
 {
-    static std::map<int, UINotificationObserver> list;
-    return list;
-}
-int g_nextToken = 1;
-} // namespace
-
-int addUINotificationObserver(UINotificationObserver observer)
-{
-    int token = g_nextToken++;
-    observers().emplace(token, std::move(observer));
-    return token;
-}
-
-void removeUINotificationObserver(int token) { observers().erase(token); }
-
-void postUINotification(const std::string& name, Object* object, const Value& userInfo)
-{
-    // A copy: observers may add or remove observers while they run.
-    auto snapshot = observers();
-    for (auto& [token, observer] : snapshot)
-        if (observers().count(token))
-            observer(name, object, userInfo);
+    NotificationCenter::defaultCenter().post(name, sender, userInfo);
 }
 
 Value rectValue(const Rect& r)

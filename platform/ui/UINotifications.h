@@ -1,10 +1,8 @@
 #pragma once
-// Notifications the toolkit posts (keyboard, application state, text
-// changes, orientation). A small observer list of its own, so the toolkit
-// does not depend on the notification centre; the application forwards
-// these to the centre when it starts.
+// Notifications the toolkit posts (keyboard, text changes, orientation),
+// with their user-information keys. The application's state notifications
+// are the application object's.
 
-#include <functional>
 #include <string>
 
 #include "platform/foundation/Object.h"
@@ -25,12 +23,6 @@ inline constexpr const char* kKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndU
 inline constexpr const char* kKeyboardBoundsUserInfoKey = "UIKeyboardBoundsUserInfoKey";
 inline constexpr const char* kKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
 
-inline constexpr const char* kApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 inline constexpr const char* kApplicationWillChangeStatusBarOrientationNotification = "UIApplicationWillChangeStatusBarOrientationNotification";
 inline constexpr const char* kApplicationStatusBarOrientationUserInfoKey = "UIApplicationStatusBarOrientationUserInfoKey";
 inline constexpr const char* kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
@@ -38,12 +30,9 @@ inline constexpr const char* kTextFieldTextDidChangeNotification = "UITextFieldT
 inline constexpr const char* kTextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
 inline constexpr const char* kTextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
 
-// `object` is the sender (a text field for text notifications), or null.
-using UINotificationObserver = std::function<void(const std::string& name, Object* object, const Value& userInfo)>;
-
-int addUINotificationObserver(UINotificationObserver observer);
-void removeUINotificationObserver(int token);
-void postUINotification(const std::string& name, Object* object = nullptr, const Value& userInfo = {});
+// Posts through the default notification centre; `sender` is the posting
+// view or object (text fields for text notifications), or null.
+void postUINotification(const std::string& name, const void* sender = nullptr, const Value& userInfo = {});
 
 Value rectValue(const Rect& r);
 Rect rectFromValue(const Value& v);

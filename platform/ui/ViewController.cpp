@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -26,7 +26,7 @@ bool coversPresenter(const ViewController& presented)
     case ModalPresentationStyle::FullScreen:
     case ModalPresentationStyle::CurrentContext: return true;
     case ModalPresentationStyle::PageSheet:
-    case ModalPresentationStyle::FormSheet: return !Device::current().isPad();
+    case ModalPresentationStyle::FormSheet: return !isPadIdiom();
     default: return false;
     }
 }
@@ -261,7 +261,7 @@ void ViewController::presentViewController(const ViewControllerRef& controller, 
         return;
     }
     Window* window = presenter->window();
-    std::shared_ptr<Window> key = Application::shared().keyWindow();
+    std::shared_ptr<Window> key = ApplicationWindows::shared().keyWindow();
     if (!window)
         window = key.get();
     if (!window) {
@@ -277,7 +277,7 @@ void ViewController::presentViewController(const ViewControllerRef& controller, 
     container->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     ViewRef content = controller->view();
     const bool covers = coversPresenter(*controller);
-    const bool pad = Device::current().isPad();
+    const bool pad = isPadIdiom();
     ModalPresentationStyle style = controller->modalPresentationStyle();
     if (style == ModalPresentationStyle::Popover && pad) {
         auto popover = controller->popoverPresentationControllerRef();
@@ -406,7 +406,7 @@ std::shared_ptr<PopoverPresentationController> ViewController::popoverPresentati
 
 unsigned ViewController::supportedInterfaceOrientations() const
 {
-    return Device::current().isPad() ? OrientationMaskAll : OrientationMaskAllButUpsideDown;
+    return isPadIdiom() ? OrientationMaskAll : OrientationMaskAllButUpsideDown;
 }
 
 InterfaceOrientation ViewController::preferredInterfaceOrientationForPresentation() const

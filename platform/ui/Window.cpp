@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -30,7 +30,7 @@ Window::Window(Rect frame) : View(frame)
     setBackgroundColor(Color::black());
 }
 
-Window::~Window() { Application::shared().unregisterWindow(this); }
+Window::~Window() { ApplicationWindows::shared().unregisterWindow(this); }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 {
@@ -61,11 +61,11 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
     }
 }
 
-bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+bool Window::isKeyWindow() const { return ApplicationWindows::shared().keyWindow().get() == this; }
 
 void Window::makeKeyWindow()
 {
-    Application::shared().setKeyWindow(std::static_pointer_cast<Window>(self()));
+    ApplicationWindows::shared().setKeyWindow(std::static_pointer_cast<Window>(self()));
 }
 
 void Window::makeKeyAndVisible()
@@ -104,7 +104,7 @@ void Window::didAddSubview(View*) { }
 
 void Window::sendEvent(const Event& event)
 {
-    if (Application::shared().isIgnoringInteractionEvents() && event.type() == EventType::Touches)
+    if (ApplicationWindows::shared().isIgnoringInteractionEvents() && event.type() == EventType::Touches)
         return;
     if (event.type() == EventType::Motion) {
         Responder* r = Responder::firstResponder();
@@ -189,7 +189,7 @@ void Window::finishRecognizers(TrackedTouch& tracked)
 
 void Window::touchDown(Point location, double time, int id)
 {
-    if (Application::shared().isIgnoringInteractionEvents())
+    if (ApplicationWindows::shared().isIgnoringInteractionEvents())
         return;
     layoutIfNeeded();
     auto touch = std::make_shared<Touch>(location, time);
@@ -373,7 +373,7 @@ void Window::drawOverlay(GraphicsContext& context)
 
 Rect Window::keyboardFrame() const
 {
-    double h = Device::current().isPad() ? kKeyboardHeightPad : kKeyboardHeightPhone;
+    double h = isPadIdiom() ? kKeyboardHeightPad : kKeyboardHeightPhone;
     Rect b = bounds();
     return { 0, b.height() - h, b.width(), h };
 }
@@ -407,7 +407,7 @@ void Window::setInterfaceOrientation(InterfaceOrientation orientation)
     if (root && !(root->supportedInterfaceOrientations() & maskFor(orientation)))
         return;
     InterfaceOrientation from = Screen::main().orientation();
-    postUINotification(kApplicationWillChangeStatusBarOrientationNotification, &Application::shared(),
+    postUINotification(kApplicationWillChangeStatusBarOrientationNotification, &ApplicationWindows::shared(),
         Value::dictionary({ { kApplicationStatusBarOrientationUserInfoKey, static_cast<int>(orientation) } }));
     std::function<void(ViewController*, std::function<void(ViewController*)>)> each = [&](ViewController* c, auto fn) {
         if (!c)

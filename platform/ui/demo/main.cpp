@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/demo/DemoScreen.h"
 #include "platform/ui/host/WindowHost.h"
@@ -24,12 +23,11 @@ int main(int argc, char** argv)
         }
     }
     std::shared_ptr<platform::Window> window;
-    return platform::runApplication(options, [&] {
+    return platform::runApplication(argc, argv, options, [&] {
         window = platform::makeView<platform::Window>();
         auto root = platform::demo::makeDemoRootController();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
-        platform::Application::shared().launch();
         if (alert)
             platform::demo::showDemoAlert(*root);
     });

@@ -10,8 +10,11 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include "platform/foundation/Application.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/private/CairoBridge.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationWindows.h"
+
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -20,7 +23,7 @@ namespace platform {
 
 namespace {
 
-bool g_quit = false;
+int g_status = 0;
 
 double now()
 {
@@ -28,34 +31,24 @@ double now()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-gboolean runDeferred(gpointer data)
-{
-    std::unique_ptr<std::function<void()>> call(static_cast<std::function<void()>*>(data));
-    (*call)();
-    return G_SOURCE_REMOVE;
-}
-
 void installScheduler()
 {
     View::setDeferredCallScheduler([](double delay, std::function<void()> call) {
-        auto* heap = new std::function<void()>(std::move(call));
-        guint ms = static_cast<guint>(std::max(0.0, delay) * 1000);
-        g_timeout_add_full(G_PRIORITY_DEFAULT, ms, runDeferred, heap, nullptr);
+        RunLoop::main()->performAfterDelay(std::max(0.0, delay), nullptr, std::move(call));
     });
 }
 
 gboolean onSignal(gpointer)
 {
-    g_quit = true;
-    g_main_context_wakeup(nullptr);
+    Application::sharedApplication()->terminate();
     return G_SOURCE_CONTINUE;
 }
 
 std::shared_ptr<Window> keyWindow()
 {
-    auto w = Application::shared().keyWindow();
+    auto w = ApplicationWindows::shared().keyWindow();
     if (!w) {
-        auto all = Application::shared().windows();
+        auto all = ApplicationWindows::shared().windows();
         if (!all.empty())
             w = all.front();
     }
@@ -89,6 +82,8 @@ struct Desktop {
     bool pinching { false };
 };
 
+std::unique_ptr<Desktop> g_desktop;
+
 Point toPoints(Desktop& d, double x, double y) { return { x / d.zoom, y / d.zoom }; }
 
 void drawWindows(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
@@ -97,7 +92,7 @@ void drawWindows(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
     cairo_save(cr);
     cairo_scale(cr, d->zoom, d->zoom);
     GraphicsContext context(std::make_unique<GraphicsContext::Impl>(cairo_reference(cr)));
-    auto windows = Application::shared().windows();
+    auto windows = ApplicationWindows::shared().windows();
     std::stable_sort(windows.begin(), windows.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
     for (auto& w : windows) {
         if (w->isHidden())
@@ -217,7 +212,7 @@ gboolean onFrame(gpointer data)
 
 gboolean onClose(GtkWindow*, gpointer)
 {
-    g_quit = true;
+    Application::sharedApplication()->terminate();
     return FALSE;
 }
 
@@ -285,9 +280,9 @@ bool parseHostOptions(int& argc, char** argv, HostOptions& options)
             }
         } else if (const char* v = value("--idiom=")) {
             if (std::strcmp(v, "pad") == 0)
-                Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+                Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
             else if (std::strcmp(v, "phone") == 0)
-                Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+                Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
             else {
                 std::cerr << "--idiom takes pad or phone\n";
                 ok = false;
@@ -309,16 +304,10 @@ bool parseHostOptions(int& argc, char** argv, HostOptions& options)
     return ok;
 }
 
-void quitApplication()
+bool startWindowHost(const HostOptions& options)
 {
-    g_quit = true;
-    g_main_context_wakeup(nullptr);
-}
-
-int runApplication(const HostOptions& options, const std::function<void()>& launch)
-{
-    g_quit = false;
-    // Our drawing is all Cairo; the Cairo renderer also works where there is no GL (virtual displays).
+    // Our drawing is all Cairo; the Cairo renderer also works where there is
+    // no GL (virtual displays).
     g_setenv("GSK_RENDERER", "cairo", FALSE);
     bool windowed = !options.headless && gtk_init_check();
     if (!options.headless && !windowed)
@@ -326,7 +315,7 @@ int runApplication(const HostOptions& options, const std::function<void()>& laun
     installScheduler();
     g_unix_signal_add(SIGINT, onSignal, nullptr);
     g_unix_signal_add(SIGTERM, onSignal, nullptr);
-    Application::shared().setURLOpener([windowed](const std::string& url) {
+    Application::sharedApplication()->setURLOpener([windowed](const std::string& url) {
         if (!windowed)
             return false;
         GError* error = nullptr;
@@ -335,29 +324,42 @@ int runApplication(const HostOptions& options, const std::function<void()>& laun
             g_error_free(error);
         return ok;
     });
-    launch();
-    std::unique_ptr<Desktop> desktop;
     if (windowed)
-        desktop = openDesktop(options);
-
-    int status = 0;
+        g_desktop = openDesktop(options);
     if (!options.screenshotPath.empty()) {
-        double deadline = now() + options.screenshotDelay;
-        while (!g_quit && now() < deadline)
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(2000);
-        if (!takeScreenshot(options))
-            status = 1;
-        if (!windowed && options.exitAfterScreenshot)
-            g_quit = true;
+        RunLoop::main()->performAfterDelay(options.screenshotDelay, nullptr, [options, windowed] {
+            if (!takeScreenshot(options))
+                g_status = 1;
+            if (!windowed && options.exitAfterScreenshot)
+                Application::sharedApplication()->terminate();
+        });
     }
-    while (!g_quit)
-        g_main_context_iteration(nullptr, TRUE);
-    Application::shared().terminate();
-    if (desktop && desktop->window)
-        gtk_window_destroy(GTK_WINDOW(desktop->window));
+    return windowed;
+}
+
+int runApplication(int argc, char** argv, const HostOptions& options, const std::function<void()>& launch)
+{
+    class Launcher : public ApplicationDelegate {
+    public:
+        Launcher(const HostOptions& o, const std::function<void()>& l) : m_options(o), m_launch(l) { }
+        bool didFinishLaunching(Application&, const Value&) override
+        {
+            m_launch();
+            startWindowHost(m_options);
+            return true;
+        }
+
+    private:
+        HostOptions m_options;
+        std::function<void()> m_launch;
+    };
+    g_status = 0;
+    Application::main(argc, argv, [&] { return std::make_shared<Launcher>(options, launch); });
+    if (g_desktop && g_desktop->window)
+        gtk_window_destroy(GTK_WINDOW(g_desktop->window));
+    g_desktop.reset();
     View::setDeferredCallScheduler({});
-    return status;
+    return g_status;
 }
 
 } // namespace platform

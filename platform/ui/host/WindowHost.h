@@ -27,11 +27,18 @@ struct HostOptions {
 // --landscape, --zoom=N. Returns false (with a message on stderr) for a bad value.
 bool parseHostOptions(int& argc, char** argv, HostOptions& options);
 
-// Installs the main-loop scheduler, calls `launch` (which makes and shows
-// the key window), then runs until the window closes or a signal arrives.
-int runApplication(const HostOptions& options, const std::function<void()>& launch);
+// Opens the desktop window when there is a display (and headless was not
+// asked), sends deferred UI work to the main run loop, and schedules the
+// screenshot. Call on the main thread once the key window exists, for
+// example from the application delegate's didFinishLaunching. Closing the
+// window, SIGINT or SIGTERM terminate the application. Answers whether a
+// desktop window is shown.
+bool startWindowHost(const HostOptions& options);
 
-// Asks the running loop to end.
-void quitApplication();
+// For a program without an application delegate of its own: runs the
+// application's main loop with a delegate that calls `launch` (which makes
+// and shows the key window) and then starts the host. The exit status is 1
+// when the screenshot could not be written.
+int runApplication(int argc, char** argv, const HostOptions& options, const std::function<void()>& launch);
 
 } // namespace platform
