@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <map>
 
 namespace platform {
@@ -73,43 +74,82 @@ struct Symbol {
     bool operator==(const Symbol& o) const { return id == o.id; }
 };
 
+// A row of the tableau: constant + sum(coefficient * symbol). Cells are a
+// vector sorted by symbol id: merging two rows is one linear pass, and
+// small rows stay in one allocation.
 class Row {
 public:
+    using Cell = std::pair<Symbol, double>;
+    using Cells = std::vector<Cell>;
+
     explicit Row(double constant = 0) : m_constant(constant) { }
 
     double constant() const { return m_constant; }
-    const std::map<Symbol, double>& cells() const { return m_cells; }
+    const Cells& cells() const { return m_cells; }
     double add(double v) { return m_constant += v; }
 
     void insert(const Symbol& s, double coefficient)
     {
-        double& c = m_cells[s];
-        c += coefficient;
-        if (nearZero(c))
-            m_cells.erase(s);
+        auto it = find(s);
+        if (it != m_cells.end() && it->first == s) {
+            it->second += coefficient;
+            if (nearZero(it->second))
+                m_cells.erase(it);
+            return;
+        }
+        if (!nearZero(coefficient))
+            m_cells.insert(it, { s, coefficient });
     }
 
+    // this += other * coefficient, in one merge.
     void insert(const Row& other, double coefficient)
     {
         m_constant += other.m_constant * coefficient;
-        for (const auto& [s, c] : other.m_cells)
-            insert(s, c * coefficient);
+        if (other.m_cells.empty())
+            return;
+        Cells merged;
+        merged.reserve(m_cells.size() + other.m_cells.size());
+        auto a = m_cells.begin(), ae = m_cells.end();
+        auto b = other.m_cells.begin(), be = other.m_cells.end();
+        while (a != ae || b != be) {
+            if (b == be || (a != ae && a->first.id < b->first.id)) {
+                merged.push_back(*a++);
+            } else if (a == ae || b->first.id < a->first.id) {
+                double c = b->second * coefficient;
+                if (!nearZero(c))
+                    merged.push_back({ b->first, c });
+                ++b;
+            } else {
+                double c = a->second + b->second * coefficient;
+                if (!nearZero(c))
+                    merged.push_back({ a->first, c });
+                ++a;
+                ++b;
+            }
+        }
+        m_cells.swap(merged);
     }
 
-    void remove(const Symbol& s) { m_cells.erase(s); }
+    void remove(const Symbol& s)
+    {
+        auto it = find(s);
+        if (it != m_cells.end() && it->first == s)
+            m_cells.erase(it);
+    }
 
     void reverseSign()
     {
         m_constant = -m_constant;
-        for (auto& [s, c] : m_cells)
+        for (auto& [sym, c] : m_cells)
             c = -c;
     }
 
     // Makes `s` the subject: the row reads s = constant + cells.
     void solveFor(const Symbol& s)
     {
-        double k = -1.0 / m_cells[s];
-        m_cells.erase(s);
+        auto it = find(s);
+        double k = -1.0 / it->second;
+        m_cells.erase(it);
         m_constant *= k;
         for (auto& [sym, c] : m_cells)
             c *= k;
@@ -123,14 +163,14 @@ public:
 
     double coefficientFor(const Symbol& s) const
     {
-        auto it = m_cells.find(s);
-        return it == m_cells.end() ? 0.0 : it->second;
+        auto it = std::lower_bound(m_cells.begin(), m_cells.end(), s.id, [](const Cell& c, std::uint64_t id) { return c.first.id < id; });
+        return it != m_cells.end() && it->first == s ? it->second : 0.0;
     }
 
     void substitute(const Symbol& s, const Row& row)
     {
-        auto it = m_cells.find(s);
-        if (it == m_cells.end())
+        auto it = find(s);
+        if (it == m_cells.end() || !(it->first == s))
             return;
         double c = it->second;
         m_cells.erase(it);
@@ -138,8 +178,13 @@ public:
     }
 
 private:
+    Cells::iterator find(const Symbol& s)
+    {
+        return std::lower_bound(m_cells.begin(), m_cells.end(), s.id, [](const Cell& c, std::uint64_t id) { return c.first.id < id; });
+    }
+
     double m_constant;
-    std::map<Symbol, double> m_cells;
+    Cells m_cells;
 };
 
 struct Tag {
