@@ -76,7 +76,7 @@ std::string textOfHTML(const std::string& html)
             if (end == std::string::npos)
                 break;
             std::string tag = lower(html.substr(i + 1, end - i - 1));
-            std::string name = tag.substr(0, tag.find_first_of(" /\t\n"));
+            std::string name = tag.substr(0, tag.find_first_of(" /\t\n", 1));
             if (name == "script" || name == "style")
                 skipping = true;
             else if (name == "/script" || name == "/style")

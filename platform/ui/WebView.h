@@ -20,6 +20,8 @@ class WebView;
 class Label;
 
 struct WebRequest {
+    WebRequest() = default;
+    WebRequest(std::string address) : url(std::move(address)) { }
     std::string url;
     std::string method { "GET" };
     std::map<std::string, std::string> headers;
