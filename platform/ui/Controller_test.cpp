@@ -3,6 +3,7 @@
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Window.h"
 
@@ -153,4 +154,50 @@ TEST(Controllers, PopoverArrowPlacementAndOutsideTap)
     EXPECT_EQ(f.nav->presentedViewController(), nullptr);
     EXPECT_EQ(keeper->dismissed, 1);
     Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+}
+
+TEST(Controllers, OlderPopoverControllerTellsItsDelegateOnlyForUserDismissal)
+{
+    Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    Fixture f;
+    f.window->setFrame({ 0, 0, 768, 1024 });
+    struct Listener : PopoverControllerDelegate {
+        int dismissed = 0;
+        void popoverControllerDidDismissPopover(PopoverController&) override { ++dismissed; }
+    };
+    auto listener = std::make_shared<Listener>();
+    auto popover = std::make_shared<PopoverController>(f.c);
+    popover->setDelegate(listener);
+    popover->setPopoverContentSize({ 300, 200 });
+    popover->presentFromRect({ 600, 900, 20, 20 }, f.a->view(), PopoverArrowDirectionAny, false);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirectionDown); // no room below
+    popover->dismissPopover(false);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(listener->dismissed, 0);
+    popover->presentFromRect({ 100, 100, 20, 20 }, f.a->view(), PopoverArrowDirectionAny, false);
+    f.window->tap({ 700, 1000 }, 5.0);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(listener->dismissed, 1);
+    Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+TEST(Controllers, RotationSwapsTheWindowAndTellsControllers)
+{
+    struct Turning : ViewController {
+        std::vector<std::string> log;
+        unsigned supportedInterfaceOrientations() const override { return OrientationMaskAll; }
+        void willRotateToInterfaceOrientation(InterfaceOrientation, double) override { log.push_back("will"); }
+        void didRotateFromInterfaceOrientation(InterfaceOrientation) override { log.push_back("did"); }
+    };
+    auto window = makeView<Window>(Screen::main().bounds());
+    auto turning = std::make_shared<Turning>();
+    window->setRootViewController(turning);
+    window->makeKeyAndVisible();
+    window->setInterfaceOrientation(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(window->bounds().size, (Size { 568, 320 }));
+    EXPECT_EQ(turning->view()->frame().size, (Size { 568, 320 }));
+    EXPECT_EQ(turning->log, (std::vector<std::string> { "will", "did" }));
+    window->setInterfaceOrientation(InterfaceOrientation::Portrait);
+    EXPECT_EQ(window->bounds().size, (Size { 320, 568 }));
 }
