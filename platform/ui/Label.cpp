@@ -98,8 +98,12 @@ void Label::setBounds(const Rect& bounds)
 {
     bool widthChanged = bounds.width() != this->bounds().width();
     View::setBounds(bounds);
-    if (widthChanged)
-        setNeedsDisplay();
+    if (!widthChanged)
+        return;
+    setNeedsDisplay();
+    // Wrapped text without a preferred width wraps at the width layout gave it.
+    if (m_numberOfLines != 1 && m_preferredMaxLayoutWidth <= 0)
+        invalidateIntrinsicContentSize();
 }
 
 TextStyle Label::style() const
@@ -130,7 +134,9 @@ Size Label::intrinsicContentSize() const
 {
     if (m_text.empty())
         return { 0, 0 };
-    double width = m_numberOfLines == 1 ? 0 : (m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : 0);
+    double width = 0;
+    if (m_numberOfLines != 1)
+        width = m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : bounds().width();
     TextStyle s = style();
     s.lineBreakMode = m_numberOfLines == 1 ? LineBreakMode::Clip : LineBreakMode::WordWrap;
     return TextLayout(m_text, s, width).size();

@@ -394,6 +394,11 @@ void LayoutEngine::solveAndApply(View& root)
 {
     m_dirty = false;
     sync(root);
+    applyFrames(root);
+}
+
+bool LayoutEngine::applyFrames(View& root)
+{
     std::vector<std::pair<ViewRef, Rect>> frames;
     for (auto& [view, entry] : m_views) {
         if (view == &root || view->translatesAutoresizingMaskIntoConstraints())
@@ -424,13 +429,17 @@ void LayoutEngine::solveAndApply(View& root)
             ++db;
         return da < db;
     });
+    bool changed = false;
     for (auto& [view, f] : frames)
-        if (view->frame() != f)
+        if (view->frame() != f) {
             view->setFrameFromLayout(f);
+            changed = true;
+        }
     // A view whose size changed may have moved its baseline: solve again.
     for (auto& [c, in] : m_installed)
         if (baselinesMoved(*in->constraint, in->baselines))
             m_dirty = true;
+    return changed;
 }
 
 Size LayoutEngine::fittingSize(View& root, Size target, double hp, double vp)
@@ -439,7 +448,17 @@ Size LayoutEngine::fittingSize(View& root, Size target, double hp, double vp)
     m_fittingTarget = target;
     m_fittingPriority[0] = hp;
     m_fittingPriority[1] = vp;
-    sync(root);
+    // Wrapped text measures at the width the first solution gives it, so
+    // the subviews take their frames and the solver runs again.
+    for (int pass = 0; pass < 3; ++pass) {
+        sync(root);
+        if (!applyFrames(root))
+            break;
+        // This engine is not the island's, so views cannot tell it their
+        // intrinsic sizes moved: ask them all again.
+        for (auto& [v, e] : m_views)
+            e->intrinsicDirty = true;
+    }
     Entry& e = entryFor(&root);
     return { snap(e.w.value()), snap(e.h.value()) };
 }

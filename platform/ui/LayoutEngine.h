@@ -38,6 +38,8 @@ private:
     struct Installed;
 
     void sync(View& root);
+    // Answers whether any frame changed.
+    bool applyFrames(View& root);
     Entry& entryFor(View* view);
     void updatePins(View* view, Entry& e, View& root);
     void updateIntrinsic(View* view, Entry& e);

@@ -218,3 +218,23 @@ TEST(Layout, FittingSizeOfSelfSizingContent)
     Size fitted = cell->systemLayoutSizeFitting({ 320, 0 }, priority::required - 1, priority::fittingSizeLevel);
     EXPECT_EQ(fitted, (Size { 320, 80 }));
 }
+
+TEST(Layout, WrappedLabelSizesItsCell)
+{
+    // An information cell: a wrapped label pinned 7 points inside.
+    auto cell = makeView<View>(Rect { 0, 0, 300, 44 });
+    auto label = makeView<Label>();
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setNumberOfLines(0);
+    label->setFont(Font("DejaVu Sans", 14));
+    label->setText("The printer could not be reached. Make sure it is switched on and joined to the same Wi-Fi network.");
+    cell->addSubview(label);
+    std::map<std::string, ViewRef> views { { "view", label } };
+    std::map<std::string, double> metrics { { "Hspacing", 7 }, { "Vspacing", 7 } };
+    cell->addConstraints(LayoutConstraint::withVisualFormat("|-Hspacing-[view]-Hspacing-|", 0, metrics, views));
+    cell->addConstraints(LayoutConstraint::withVisualFormat("V:|-Vspacing-[view]-Vspacing-|", 0, metrics, views));
+    Size fitted = cell->systemLayoutSizeFitting({ 300, 0 }, priority::required - 1, priority::fittingSizeLevel);
+    double text = TextLayout::measure(label->text(), label->font(), 286, 0).height;
+    EXPECT_GT(text, 40); // several lines
+    EXPECT_EQ(fitted, (Size { 300, text + 14 }));
+}

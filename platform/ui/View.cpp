@@ -71,11 +71,10 @@ Rect View::frame() const
 void View::setFrame(const Rect& frame)
 {
     Rect old = this->frame();
-    Size oldSize = m_bounds.size;
-    m_bounds.size = frame.size;
     m_center = frame.center();
-    if (oldSize != frame.size)
-        resizeSubviews(oldSize);
+    // Through setBounds, so views that watch their bounds hear frame changes too.
+    if (frame.size != m_bounds.size)
+        setBounds({ m_bounds.origin, frame.size });
     frameDidChange(old);
 }
 
