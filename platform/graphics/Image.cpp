@@ -1,11 +1,11 @@
 #include "platform/graphics/Image.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/private/CairoBridge.h"
 
@@ -33,9 +33,7 @@ std::string Image::resourcesPath()
     std::lock_guard lock(g_pathMutex);
     if (!g_resourcesPath.empty())
         return g_resourcesPath;
-    if (const char* env = std::getenv("STEWARD_RESOURCES"))
-        return env;
-    return "resources";
+    return Bundle::mainBundle()->resourcePath();
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name)

@@ -32,8 +32,8 @@ public:
     // An animated image from frames shown for `duration` seconds in all.
     static std::shared_ptr<Image> animated(std::vector<std::shared_ptr<Image>> frames, double duration);
 
-    // The folder `named` reads from: $STEWARD_RESOURCES, else "resources"
-    // beside the working folder; tests may set it.
+    // The folder `named` reads from: the main bundle's resources folder,
+    // unless a test sets another.
     static void setResourcesPath(const std::string& path);
     static std::string resourcesPath();
 
