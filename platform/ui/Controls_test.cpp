@@ -2,7 +2,11 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
@@ -206,4 +210,33 @@ TEST(Controls, AlertViewReportsButtonIndices)
     EXPECT_EQ(delegate->dismissed, (std::vector<int> { 1 }));
     EXPECT_FALSE(alert->isVisible());
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST(Controls, MailComposerWritesAMimeMessageAndTellsItsDelegate)
+{
+    platform::testing::TemporaryFolder folder;
+    Container::setRoot(folder.path());
+    struct Delegate : MailComposeViewControllerDelegate {
+        std::vector<MailComposeResult> results;
+        void didFinish(MailComposeViewController&, MailComposeResult r, const std::optional<Error>&) override { results.push_back(r); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto mail = std::make_shared<MailComposeViewController>();
+    mail->setMailComposeDelegate(delegate);
+    mail->setToRecipients({ "someone@example.org" });
+    mail->setSubject("Supplies\r\nBcc: everyone@example.org"); // a line break may not start a header
+    mail->setMessageBody("<p>Black ink is low.</p>", true);
+    mail->addAttachmentData(dataFromString("%PDF-1.4"), "application/pdf", "report.pdf");
+    std::string source = mail->messageSource();
+    EXPECT_NE(source.find("Subject: Supplies  Bcc: everyone@example.org\r\n"), std::string::npos);
+    EXPECT_EQ(source.find("\r\nBcc:"), std::string::npos);
+    EXPECT_NE(source.find("Content-Type: multipart/mixed"), std::string::npos);
+    EXPECT_NE(source.find("filename=\"report.pdf\""), std::string::npos);
+    mail->send();
+    mail->cancel();
+    EXPECT_EQ(delegate->results, (std::vector<MailComposeResult> { MailComposeResult::Saved, MailComposeResult::Cancelled }));
+    auto files = FileManager::contentsOfDirectory(MailComposeViewController::outboxDirectory());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(files.value().size(), 1u);
+    Container::setRoot({});
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/private/CairoBridge.h"
 #include "platform/ui/ApplicationWindows.h"
+#include "platform/ui/MailComposeViewController.h"
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -324,6 +325,7 @@ bool startWindowHost(const HostOptions& options)
             g_error_free(error);
         return ok;
     });
+    MailComposeViewController::setCanSendMail(windowed);
     if (windowed)
         g_desktop = openDesktop(options);
     if (!options.screenshotPath.empty()) {
