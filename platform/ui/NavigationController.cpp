@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -189,6 +190,15 @@ void NavigationController::transition(ViewControllerRef from, ViewControllerRef 
     if (m_toolbar && to)
         m_toolbar->setItems(to->toolbarItems());
     m_transitioning = showing && animated && View::areAnimationsEnabled();
+    // On screen the new top slides in: from the right on a push, from a
+    // little to the left on a pop.
+    if (m_transitioning && View::hasDeferredCallScheduler() && to) {
+        ViewRef tv = to->view();
+        PresentationState from = Animator::modelState(*tv);
+        double width = tv->bounds().width();
+        from.center.x += pushing ? width : -width / 3;
+        Animator::shared().animate(*tv, from, kPushDuration);
+    }
     std::weak_ptr<NavigationController> weak = keep;
     auto finish = [weak, from, to, animated, pushing, removed, showing] {
         auto self = weak.lock();

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -14,13 +15,13 @@ Path shapeOf(const View& v)
     return v.cornerRadius() > 0 ? Path::roundedRect(v.bounds(), v.cornerRadius()) : Path::rect(v.bounds());
 }
 
-void drawTree(View& v, GraphicsContext& ctx)
+void drawTree(View& v, GraphicsContext& ctx, double alpha)
 {
-    if (v.isHidden() || v.alpha() <= 0.001)
+    if (v.isHidden() || alpha <= 0.001)
         return;
-    const bool layer = v.alpha() < 0.999;
+    const bool layer = alpha < 0.999;
     if (layer)
-        ctx.beginTransparencyLayer(v.alpha());
+        ctx.beginTransparencyLayer(alpha);
     const Rect b = v.bounds();
     Path shape = shapeOf(v);
     if (v.shadowOpacity() > 0 && v.backgroundColor() && !v.backgroundColor()->isClear()) {
@@ -39,20 +40,23 @@ void drawTree(View& v, GraphicsContext& ctx)
         ctx.clipToPath(shape);
     v.draw(ctx, b);
     Rect visible = ctx.clipBounds();
+    const Animator& animator = Animator::shared();
+    const bool animating = animator.isAnimating();
     for (auto& sub : std::vector<ViewRef>(v.subviews())) {
-        if (sub->isHidden() || sub->alpha() <= 0.001)
+        PresentationState shown = animating ? animator.presentation(*sub) : Animator::modelState(*sub);
+        if (sub->isHidden() || shown.alpha <= 0.001)
             continue;
-        if (sub->transform().isIdentity() && !sub->frame().insetBy(-20, -20).intersects(visible)
+        const Rect sb = sub->bounds();
+        if (shown.transform.isIdentity() && !rectFromCenter(shown.center, sb.size).insetBy(-20, -20).intersects(visible)
             && (sub->clipsToBounds() || sub->subviews().empty()))
             continue;
         ctx.save();
-        const Rect sb = sub->bounds();
-        Point c = sub->center();
+        Point c = shown.center;
         ctx.translate(c.x, c.y);
-        if (!sub->transform().isIdentity())
-            ctx.concat(sub->transform());
+        if (!shown.transform.isIdentity())
+            ctx.concat(shown.transform);
         ctx.translate(-sb.width() / 2 - sb.x(), -sb.height() / 2 - sb.y());
-        drawTree(*sub, ctx);
+        drawTree(*sub, ctx, shown.alpha);
         ctx.restore();
     }
     v.drawOverlay(ctx);
@@ -70,7 +74,7 @@ void drawTree(View& v, GraphicsContext& ctx)
 
 } // namespace
 
-void renderView(View& view, GraphicsContext& context) { drawTree(view, context); }
+void renderView(View& view, GraphicsContext& context) { drawTree(view, context, view.alpha()); }
 
 Result<std::shared_ptr<Image>> snapshotView(View& view, double scale)
 {
@@ -82,8 +86,7 @@ Result<std::shared_ptr<Image>> snapshotView(View& view, double scale)
     ImageRenderer renderer(b.size, scale);
     GraphicsContext& ctx = renderer.context();
     ctx.translate(-b.x(), -b.y());
-    // A view drawn alone is drawn as it is, not with its own alpha.
-    drawTree(view, ctx);
+    drawTree(view, ctx, view.alpha());
     return renderer.image();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/LayoutEngine.h"
@@ -712,7 +713,11 @@ void View::animate(double duration, const std::function<void()>& animations, std
 void View::animate(double duration, double delay, const std::function<void()>& animations, std::function<void(bool)> completion)
 {
     auto run = [animations, completion = std::move(completion), duration]() mutable {
-        if (animations)
+        // With a window host the screen follows the changes; without one
+        // (tests) they simply take effect.
+        if (g_scheduler && g_animationsEnabled && duration > 0)
+            Animator::shared().animateChanges(duration, 0, animations);
+        else if (animations)
             animations();
         markDisplayDirty();
         if (completion)

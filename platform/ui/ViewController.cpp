@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -318,6 +319,20 @@ void ViewController::presentViewController(const ViewControllerRef& controller, 
     controller->beginAppearanceTransition(true, animated);
     window->addSubview(container);
     window->layoutIfNeeded();
+    if (animated && View::areAnimationsEnabled() && View::hasDeferredCallScheduler()) {
+        // Seen on screen: sheets rise from the bottom, the rest fade in.
+        bool rises = controller->modalTransitionStyle() == ModalTransitionStyle::CoverVertical
+            && (style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet);
+        if (rises) {
+            PresentationState from = Animator::modelState(*content);
+            from.center.y += window->bounds().height();
+            Animator::shared().animate(*content, from, kTransitionDuration);
+        } else {
+            PresentationState from = Animator::modelState(*container);
+            from.alpha = 0;
+            Animator::shared().animate(*container, from, kTransitionDuration);
+        }
+    }
 
     std::weak_ptr<ViewController> weakPresenter = keep;
     auto finish = [weakPresenter, controller, covers, completion = std::move(completion)] {
@@ -358,6 +373,23 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         presented->dismissViewController(false);
     const bool covers = coversPresenter(*presented);
     presented->m_beingDismissed = true;
+    if (animated && View::areAnimationsEnabled() && View::hasDeferredCallScheduler())
+        if (ViewRef content = presented->viewIfLoaded(); content && content->window()) {
+            ViewRef moving = content;
+            while (moving->superview() && !dynamic_cast<Window*>(moving->superview()))
+                moving = moving->superviewRef();
+            PresentationState now = Animator::modelState(*moving);
+            PresentationState gone = now;
+            if (presented->modalTransitionStyle() == ModalTransitionStyle::CoverVertical && covers) {
+                now = Animator::modelState(*content);
+                gone = now;
+                gone.center.y += content->window()->bounds().height();
+                moving = content;
+            } else {
+                gone.alpha = 0;
+            }
+            Animator::shared().animate(*moving, now, gone, kTransitionDuration);
+        }
     presented->beginAppearanceTransition(false, animated);
     if (covers)
         presenter->beginAppearanceTransition(true, animated);

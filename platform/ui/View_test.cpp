@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -157,4 +158,29 @@ TEST(View, PanLongPressAndSwipe)
     window->touchDown({ 100, 200 }, 21.0);
     window->touchUp({ 250, 205 }, 21.2); // the other way
     EXPECT_EQ(swipes, 1);
+}
+
+TEST(View, AnimationsMoveWhatIsDrawnNotTheModel)
+{
+    // A scheduler that holds the calls, as a window host's run loop would.
+    std::vector<std::function<void()>> later;
+    View::setDeferredCallScheduler([&](double, std::function<void()> call) { later.push_back(std::move(call)); });
+    auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    window->makeKeyAndVisible();
+    auto box = makeView<View>(Rect { 0, 0, 20, 20 });
+    window->addSubview(box);
+    bool finished = false;
+    View::animate(10, [&] { box->setCenter({ 200, 300 }); }, [&](bool) { finished = true; });
+    EXPECT_EQ(box->center(), (Point { 200, 300 })); // the model moved at once
+    PresentationState shown = Animator::shared().presentation(*box);
+    EXPECT_NEAR(shown.center.x, 10, 1); // the screen has barely started
+    EXPECT_TRUE(Animator::shared().isAnimating());
+    EXPECT_FALSE(finished);
+    ASSERT_EQ(later.size(), 1u);
+    later.front()();
+    EXPECT_TRUE(finished);
+    View::setDeferredCallScheduler({});
+    box->removeFromSuperview();
+    box.reset();
+    EXPECT_FALSE(Animator::shared().tick()); // a view that is gone stops animating
 }

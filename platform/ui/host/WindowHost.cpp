@@ -13,6 +13,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/private/CairoBridge.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/MailComposeViewController.h"
 
@@ -81,6 +82,7 @@ struct Desktop {
     bool dragging { false };
     double pinchIdleAt { 0 };
     bool pinching { false };
+    bool wasAnimating { false };
 };
 
 std::unique_ptr<Desktop> g_desktop;
@@ -198,7 +200,11 @@ gboolean onFrame(gpointer data)
             w->pinchWheel(d->pointer, 1, true);
         }
     }
-    if (View::takeDisplayDirty()) {
+    // One more frame after the last animation ends shows the final state.
+    bool animating = Animator::shared().tick();
+    bool redraw = View::takeDisplayDirty() || animating || d->wasAnimating;
+    d->wasAnimating = animating;
+    if (redraw) {
         if (w) {
             w->layoutIfNeeded();
             int width = static_cast<int>(w->bounds().width() * d->zoom);
