@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/AlertView.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SegmentedControl.h"
@@ -239,4 +241,37 @@ TEST(Controls, MailComposerWritesAMimeMessageAndTellsItsDelegate)
     ASSERT_TRUE(files.ok());
     EXPECT_EQ(files.value().size(), 1u);
     Container::setRoot({});
+}
+
+TEST(Controls, ImagePickerListsPicturesAndHandsOneBack)
+{
+    platform::testing::TemporaryFolder folder;
+    ImagePickerController::setPhotoLibraryFolder(folder.path());
+    ImageRenderer r({ 4, 4 });
+    Data png = r.image()->pngData();
+    FileManager::writeAtomically(folder.file("b.png"), png);
+    FileManager::writeAtomically(folder.file("a.jpg"), r.image()->jpegData(0.8));
+    FileManager::writeAtomically(folder.file("notes.txt"), dataFromString("no"));
+    FileManager::writeAtomically(folder.file("broken.png"), dataFromString("not a png"));
+    struct Delegate : ImagePickerControllerDelegate {
+        std::string picked;
+        int cancelled = 0;
+        void didFinishPicking(ImagePickerController&, const std::shared_ptr<Image>& image, const std::string& path) override
+        {
+            if (image)
+                picked = path;
+        }
+        void didCancel(ImagePickerController&) override { ++cancelled; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto picker = std::make_shared<ImagePickerController>();
+    picker->setDelegate(delegate);
+    EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
+    auto paths = picker->picturePaths();
+    ASSERT_EQ(paths.size(), 3u);
+    picker->pick(folder.file("b.png"));
+    EXPECT_EQ(delegate->picked, folder.file("b.png"));
+    picker->pick(folder.file("broken.png"));
+    EXPECT_EQ(delegate->cancelled, 1);
+    ImagePickerController::setPhotoLibraryFolder({});
 }
