@@ -6,10 +6,6 @@
 namespace platform {
 
 namespace {
-// Frames held by views that lay themselves out: stronger than any layout
-// priority, yet editable without rebuilding the tableau.
-constexpr double kPinStrength = 1e12;
-
 double snap(double v) { return std::round(v * 2048) / 2048; }
 
 double leftInset(View* v, View& root) { return v == &root ? 0 : v->alignmentRectInsets().left; }
@@ -24,9 +20,7 @@ struct LayoutEngine::Entry {
     bool pinned { false };
     View* pinnedSuper { nullptr };
     bool pinnedAsRoot { false };
-    SolverVariable ex, ey, ew, eh;
     std::vector<SolverConstraint> pins;
-    bool hasEdits { false };
     double pinValues[4] { 0, 0, 0, 0 };
     // Intrinsic size of a view the solver places.
     std::vector<SolverConstraint> intrinsic;
@@ -92,9 +86,6 @@ LayoutEngine::Entry& LayoutEngine::entryFor(View* view)
             m_solver.removeConstraint(c);
         for (auto& c : it->second->intrinsic)
             m_solver.removeConstraint(c);
-        for (auto* v : { &it->second->ex, &it->second->ey, &it->second->ew, &it->second->eh })
-            if (m_solver.hasEditVariable(*v))
-                m_solver.removeEditVariable(*v);
         m_views.erase(it);
     }
     auto entry = std::make_unique<Entry>();
@@ -102,11 +93,6 @@ LayoutEngine::Entry& LayoutEngine::entryFor(View* view)
     Entry& ref = *entry;
     m_views.emplace(view, std::move(entry));
     return ref;
-}
-
-double LayoutEngine::originX(View* view, View& root)
-{
-    return 0; // unused; kept for symmetry with the apply step
 }
 
 LinearExpression LayoutEngine::expressionFor(View* view, LayoutAttribute a)
@@ -186,11 +172,7 @@ void LayoutEngine::updatePins(View* view, Entry& e, View& root)
         for (auto& c : e.pins)
             m_solver.removeConstraint(c);
         e.pins.clear();
-        for (auto* v : { &e.ex, &e.ey, &e.ew, &e.eh })
-            if (m_solver.hasEditVariable(*v))
-                m_solver.removeEditVariable(*v);
         e.pinned = false;
-        e.hasEdits = false;
     }
     if (wantPins && !e.pinned) {
         e.pinned = true;
@@ -353,9 +335,6 @@ void LayoutEngine::sync(View& root)
                 m_solver.removeConstraint(c);
             for (auto& c : e.intrinsic)
                 m_solver.removeConstraint(c);
-            for (auto* v : { &e.ex, &e.ey, &e.ew, &e.eh })
-                if (m_solver.hasEditVariable(*v))
-                    m_solver.removeEditVariable(*v);
             it = m_views.erase(it);
         } else {
             ++it;

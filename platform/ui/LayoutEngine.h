@@ -1,8 +1,8 @@
 #pragma once
 // Turns the constraints of one layout island (a window or a cell and the
 // views inside it) into frames: views that translate their frames into
-// constraints feed the solver through edit variables, the others take
-// their frames from it. Changes are applied incrementally.
+// constraints are pinned to their frames, the others take their frames
+// from the solver. Changes are applied incrementally.
 
 #include <memory>
 #include <unordered_map>
@@ -46,7 +46,6 @@ private:
     LinearExpression expressionFor(View* view, LayoutAttribute attribute);
     bool install(const LayoutConstraintRef& c);
     void addOrReport(SolverConstraint sc, const LayoutConstraint* owner);
-    double originX(View* view, View& root);
 
     Solver m_solver;
     std::unordered_map<View*, std::unique_ptr<Entry>> m_views;

@@ -251,7 +251,7 @@ void View::attachSubview(const ViewRef& view, std::size_t index)
     if (oldWindow != newWindow)
         view->moveToWindow(oldWindow, newWindow);
     if (view->m_superview)
-        view->detachFromSuperview(false);
+        view->detachFromSuperview();
     index = std::min(index, m_subviews.size());
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_superview = this;
@@ -279,7 +279,7 @@ void View::moveToWindow(Window* oldWindow, Window* newWindow)
         s->moveToWindow(oldWindow, newWindow);
 }
 
-void View::detachFromSuperview(bool notify)
+void View::detachFromSuperview()
 {
     View* parent = m_superview;
     if (!parent)
@@ -302,7 +302,6 @@ void View::detachFromSuperview(bool notify)
     m_superview = nullptr;
     parent->setNeedsLayout();
     markDisplayDirty();
-    (void)notify;
 }
 
 void View::removeFromSuperview()
@@ -317,7 +316,7 @@ void View::removeFromSuperview()
     if (isFirstResponder() || (Responder::firstResponder() && dynamic_cast<View*>(Responder::firstResponder())
                                                                  && static_cast<View*>(Responder::firstResponder())->isDescendantOf(this)))
         setFirstResponder(nullptr);
-    detachFromSuperview(true);
+    detachFromSuperview();
     didMoveToSuperview();
     if (oldWindow)
         notifyDidMoveToWindow(this);

@@ -254,7 +254,7 @@ protected:
 
 private:
     void attachSubview(const ViewRef& view, std::size_t index);
-    void detachFromSuperview(bool notify);
+    void detachFromSuperview();
     void moveToWindow(Window* oldWindow, Window* newWindow);
     void applyAutoresizing(Size oldSuperSize, Size newSuperSize);
     Window* findWindow() const;
