@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -200,4 +201,39 @@ TEST(Controllers, RotationSwapsTheWindowAndTellsControllers)
     EXPECT_EQ(turning->log, (std::vector<std::string> { "will", "did" }));
     window->setInterfaceOrientation(InterfaceOrientation::Portrait);
     EXPECT_EQ(window->bounds().size, (Size { 320, 568 }));
+}
+
+TEST(Controllers, ActionSheetSitsAtTheBottomAndShakeReachesTheTopScreen)
+{
+    Fixture f;
+    auto sheet = AlertController::make("Share", "", AlertControllerStyle::ActionSheet);
+    std::vector<std::string> chosen;
+    for (const char* title : { "Mail", "Message" })
+        sheet->addAction(AlertAction::make(title, AlertActionStyle::Default, [&](AlertAction& a) { chosen.push_back(a.title()); }));
+    sheet->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel));
+    sheet->addAction(AlertAction::make("Second cancel", AlertActionStyle::Cancel)); // refused
+    EXPECT_EQ(sheet->actions().size(), 3u);
+    f.a->presentViewController(sheet, false);
+    auto mail = sheet->buttonForAction(sheet->actions()[0].get());
+    auto cancel = sheet->buttonForAction(sheet->actions()[2].get());
+    ASSERT_TRUE(mail && cancel);
+    Rect cancelFrame = cancel->convertRectTo(cancel->bounds(), nullptr);
+    EXPECT_NEAR(cancelFrame.maxY(), 568 - 8, 0.5);
+    EXPECT_LT(mail->convertRectTo(mail->bounds(), nullptr).y(), cancelFrame.y());
+    f.window->tap(mail->convertPointTo(mail->bounds().center(), nullptr), 1.0);
+    EXPECT_EQ(chosen, (std::vector<std::string> { "Mail" }));
+    EXPECT_EQ(f.nav->presentedViewController(), nullptr);
+
+    struct Shaken : ViewController {
+        int shakes = 0;
+        void motionEnded(EventSubtype motion, const Event&) override
+        {
+            if (motion == EventSubtype::MotionShake)
+                ++shakes;
+        }
+    };
+    auto shaken = std::make_shared<Shaken>();
+    f.a->presentViewController(shaken, false);
+    f.window->shake(2.0);
+    EXPECT_EQ(shaken->shakes, 1);
 }
