@@ -73,23 +73,33 @@ PangoFontMetrics* metricsFor(const Font& font)
 
 } // namespace
 
-PangoContext* sharedPangoContext()
-{
-    static PangoContext* context = [] {
+namespace {
+// One Pango context per thread: Pango objects are not shared between
+// threads, and documents may be drawn off the main thread.
+struct ThreadPangoContext {
+    PangoContext* context { nullptr };
+    ThreadPangoContext()
+    {
         PangoFontMap* map = pango_cairo_font_map_new();
         pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
-        PangoContext* c = pango_font_map_create_context(map);
+        context = pango_font_map_create_context(map);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(c, options);
+        pango_cairo_context_set_font_options(context, options);
         cairo_font_options_destroy(options);
-        pango_cairo_context_set_resolution(c, 72);
+        pango_cairo_context_set_resolution(context, 72);
         g_object_unref(map);
-        return c;
-    }();
-    return context;
+    }
+    ~ThreadPangoContext() { g_object_unref(context); }
+};
+} // namespace
+
+PangoContext* sharedPangoContext()
+{
+    thread_local ThreadPangoContext holder;
+    return holder.context;
 }
 
 PangoFontDescription* newFontDescription(const Font& font)

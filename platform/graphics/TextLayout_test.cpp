@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/graphics/GraphicsContext.h"
 
 using namespace platform;
@@ -104,4 +106,13 @@ TEST(TextLayout, LinksAreFoundUnderAPoint)
         for (int y = 0; y < image->pixelHeight(); ++y)
             inked = inked || (image->pixel(x, y) >> 24) > 0;
     EXPECT_TRUE(inked);
+}
+
+TEST(TextLayout, MeasuresTheSameOnAnotherThread)
+{
+    Size here = TextLayout::measure("Hello, printer", Font("DejaVu Sans", 17));
+    Size there;
+    std::thread worker([&] { there = TextLayout::measure("Hello, printer", Font("DejaVu Sans", 17)); });
+    worker.join();
+    EXPECT_EQ(here, there);
 }

@@ -55,8 +55,14 @@ View::View(Rect frame)
 
 View::~View()
 {
-    for (auto& sub : m_subviews)
+    // Subviews that live on are detached: no superview, no window.
+    for (auto& sub : m_subviews) {
         sub->m_superview = nullptr;
+        if (sub->m_windowCache)
+            sub->moveToWindow(sub->m_windowCache, nullptr);
+    }
+    for (auto& r : m_gestureRecognizers)
+        r->setView(nullptr);
     if (isFirstResponder())
         setFirstResponder(nullptr);
 }

@@ -184,3 +184,22 @@ TEST(View, AnimationsMoveWhatIsDrawnNotTheModel)
     box.reset();
     EXPECT_FALSE(Animator::shared().tick()); // a view that is gone stops animating
 }
+
+TEST(View, SubviewsOutlivingTheirWindowForgetIt)
+{
+    auto label = makeView<Label>();
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    {
+        auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+        auto container = makeView<View>();
+        container->addGestureRecognizer(tap);
+        window->addSubview(container);
+        container->addSubview(label);
+        EXPECT_EQ(label->window(), window.get());
+        container->removeFromSuperview();
+        window->addSubview(container);
+    }
+    EXPECT_EQ(label->window(), nullptr);
+    EXPECT_EQ(label->superview(), nullptr);
+    EXPECT_EQ(tap->view(), nullptr);
+}

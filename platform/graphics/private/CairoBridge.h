@@ -33,8 +33,8 @@ struct GraphicsContext::Impl {
     }
 };
 
-// The Pango context every layout shares on the main thread: 72 dpi, so a
-// point is a device unit, and no metric hinting, so sizes are stable.
+// The Pango context of the calling thread: 72 dpi, so a point is a device
+// unit, and no metric hinting, so sizes are stable.
 PangoContext* sharedPangoContext();
 PangoFontDescription* newFontDescription(const Font& font);
 
