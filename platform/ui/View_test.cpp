@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;
@@ -202,4 +203,48 @@ TEST(View, SubviewsOutlivingTheirWindowForgetIt)
     EXPECT_EQ(label->window(), nullptr);
     EXPECT_EQ(label->superview(), nullptr);
     EXPECT_EQ(tap->view(), nullptr);
+}
+
+TEST(View, ScrollViewPagesZoomsAndTakesTheWheel)
+{
+    auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    auto pages = makeView<ScrollView>(Rect { 0, 0, 320, 200 });
+    pages->setContentSize({ 960, 200 });
+    pages->setPagingEnabled(true);
+    window->addSubview(pages);
+    // A short drag to the left still turns the page.
+    window->touchDown({ 200, 100 }, 1.0);
+    window->touchMove({ 180, 100 }, 1.05);
+    window->touchMove({ 130, 100 }, 1.1);
+    window->touchUp({ 130, 100 }, 1.15);
+    EXPECT_EQ(pages->contentOffset(), (Point { 320, 0 }));
+    // The wheel over it turns one page at a time, never past the end.
+    window->scrollWheel({ 100, 100 }, 40, 0);
+    window->scrollWheel({ 100, 100 }, 40, 0);
+    EXPECT_EQ(pages->contentOffset(), (Point { 640, 0 }));
+
+    auto photo = makeView<ScrollView>(Rect { 0, 200, 320, 368 });
+    auto image = makeView<View>(Rect { 0, 0, 320, 368 });
+    photo->addSubview(image);
+    photo->setContentSize({ 320, 368 });
+    photo->setMinimumZoomScale(1);
+    photo->setMaximumZoomScale(4);
+    struct Zoom : ScrollViewDelegate {
+        std::shared_ptr<View> target;
+        std::shared_ptr<View> viewForZooming(ScrollView&) override { return target; }
+    };
+    auto zoom = std::make_shared<Zoom>();
+    zoom->target = image;
+    photo->setDelegate(zoom);
+    window->addSubview(photo);
+    photo->setZoomScale(2);
+    EXPECT_EQ(photo->contentSize(), (Size { 640, 736 }));
+    EXPECT_EQ(image->frame(), Rect(0, 0, 640, 736));
+    photo->setZoomScale(9); // clamped
+    EXPECT_EQ(photo->zoomScale(), 4);
+    // Ctrl and the wheel pinch the view under the pointer.
+    photo->setZoomScale(1);
+    window->pinchWheel({ 160, 300 }, 1.5, false);
+    window->pinchWheel({ 160, 300 }, 1, true);
+    EXPECT_NEAR(photo->zoomScale(), 1.5, 1e-9);
 }
