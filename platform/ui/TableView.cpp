@@ -153,7 +153,11 @@ void TableView::computeGeometry()
             g.rowTops.resize(g.rowHeights.size());
             for (std::size_t r = 0; r < g.rowHeights.size(); ++r) {
                 double h = d ? d->heightForRow(*this, { s, static_cast<int>(r) }) : kTableViewUseDefault;
-                g.rowHeights[r] = h >= 0 ? h : m_rowHeight;
+                if (h == kTableViewUseDefault)
+                    h = m_rowHeight;
+                if (h == kTableViewAutomaticDimension)
+                    h = fittedRowHeight(*ds, { s, static_cast<int>(r) });
+                g.rowHeights[r] = std::max(0.0, h);
                 g.rowTops[r] = y;
                 y += g.rowHeights[r];
             }
@@ -164,6 +168,19 @@ void TableView::computeGeometry()
     if (m_tableFooterView)
         y += m_tableFooterView->frame().height();
     setContentSize({ bounds().width(), y });
+}
+
+double TableView::fittedRowHeight(TableViewDataSource& ds, const IndexPath& path)
+{
+    // The row is as high as its cell's constraints want at the table's width.
+    TableViewCellRef cell = ds.cellForRow(*this, path);
+    if (!cell)
+        return 44;
+    cell->setFrame({ 0, 0, bounds().width(), 44 });
+    double h = cell->systemLayoutSizeFitting({ bounds().width(), 0 }, priority::required - 1, priority::fittingSizeLevel).height;
+    if (!cell->reuseIdentifier().empty())
+        m_pool[cell->reuseIdentifier()].push_back(cell);
+    return h > 0 ? std::ceil(h) : 44;
 }
 
 void TableView::ensureGeometry()

@@ -24,7 +24,8 @@ enum class TableViewStyle { Plain, Grouped };
 enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic = 100 };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 
-// The height the row or section computes by itself.
+// A row height the cell's constraints decide (asked of the data source's
+// cell at the table's width when the table measures its rows).
 inline constexpr double kTableViewAutomaticDimension = -1;
 // A delegate answer meaning "not implemented": the table uses its own value.
 inline constexpr double kTableViewUseDefault = -2;
@@ -203,6 +204,7 @@ private:
     void init();
     void ensureGeometry();
     void computeGeometry();
+    double fittedRowHeight(TableViewDataSource& ds, const IndexPath& path);
     void invalidateGeometry();
     double defaultHeaderHeight(int section, const std::optional<std::string>& title) const;
     double defaultFooterHeight(int section, const std::optional<std::string>& title) const;

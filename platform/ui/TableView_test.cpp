@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
@@ -145,4 +147,44 @@ TEST(TableView, DeletingInEditingModeUpdatesRowsAndSelection)
     f.table->deleteRows({ { 1, 3 } }, TableViewRowAnimation::None);
     EXPECT_EQ(f.table->numberOfRowsInSection(1), 1);
     EXPECT_EQ(f.table->visibleCells().size(), 3u);
+}
+
+TEST(TableView, AutomaticRowHeightsFollowTheCellsConstraints)
+{
+    struct Wrapped : TableViewDataSource {
+        std::vector<std::string> texts { "Short", "A much longer line of text that wraps onto a second and maybe a third line in the cell" };
+        int numberOfRows(TableView&, int) override { return 2; }
+        TableViewCellRef cellForRow(TableView& table, const IndexPath& p) override
+        {
+            auto cell = table.dequeueReusableCell("Info");
+            std::shared_ptr<Label> label;
+            if (!cell) {
+                cell = makeView<TableViewCell>(TableViewCellStyle::Default, "Info");
+                label = makeView<Label>();
+                label->setTranslatesAutoresizingMaskIntoConstraints(false);
+                label->setNumberOfLines(0);
+                label->setTag(7);
+                cell->contentView().addSubview(label);
+                std::map<std::string, ViewRef> views { { "l", label } };
+                cell->contentView().addConstraints(LayoutConstraint::withVisualFormat("|-15-[l]-15-|", 0, {}, views));
+                cell->contentView().addConstraints(LayoutConstraint::withVisualFormat("V:|-10-[l]-10-|", 0, {}, views));
+            } else {
+                label = std::static_pointer_cast<Label>(cell->contentView().viewWithTag(7));
+            }
+            label->setText(texts[p.row]);
+            return cell;
+        }
+    };
+    Fixture f;
+    auto source = std::make_shared<Wrapped>();
+    f.table->setDataSource(source);
+    f.table->setDelegate(std::weak_ptr<TableViewDelegate>());
+    f.table->setRowHeight(kTableViewAutomaticDimension);
+    f.table->reloadData();
+    double one = f.table->rectForRow({ 0, 0 }).height();
+    double more = f.table->rectForRow({ 0, 1 }).height();
+    // One line of 17-point text plus the 10-point margins.
+    EXPECT_GE(one, 40);
+    EXPECT_LE(one, 45);
+    EXPECT_GT(more, one + 15);
 }
