@@ -46,10 +46,15 @@ void MessageComposeViewController::setCanSendText(bool can) { g_canSendText = ca
 std::string MessageComposeViewController::messageURL() const
 {
     std::string url = "sms:";
-    for (std::size_t i = 0; i < m_recipients.size(); ++i)
-        url += (i ? "," : "") + percentEncoded(m_recipients[i]);
-    if (!m_body.empty())
-        url += "?body=" + percentEncoded(m_body);
+    for (std::size_t i = 0; i < m_recipients.size(); ++i) {
+        if (i)
+            url += ',';
+        url += percentEncoded(m_recipients[i]);
+    }
+    if (!m_body.empty()) {
+        url += "?body=";
+        url += percentEncoded(m_body);
+    }
     return url;
 }
 
