@@ -69,6 +69,19 @@ TEST(Controls, TextFieldEditsThroughItsDelegateAndShowsTheKeyboard)
     EXPECT_EQ(seen.front(), kKeyboardWillShowNotification);
     EXPECT_EQ(seen.back(), kKeyboardDidHideNotification);
 
+    // Typing goes in at the caret.
+    field->becomeFirstResponder();
+    field->setText("ac");
+    s.window->pressArrow(Responder::CaretMove::Left);
+    s.window->typeText("b");
+    s.window->pressArrow(Responder::CaretMove::Start);
+    s.window->pressBackspace(); // nothing before the caret
+    s.window->typeText("é");
+    s.window->pressArrow(Responder::CaretMove::End);
+    s.window->pressBackspace();
+    EXPECT_EQ(field->text(), "éab");
+    field->resignFirstResponder();
+
     // A number pad takes digits only; secure entry still keeps the text.
     field->setKeyboardType(KeyboardType::NumberPad);
     field->setSecureTextEntry(true);

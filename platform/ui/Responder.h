@@ -35,6 +35,9 @@ public:
     virtual void deleteBackward() { }
     // Return pressed.
     virtual void insertNewline() { }
+    // Arrow, Home and End keys.
+    enum class CaretMove { Left, Right, Start, End };
+    virtual void moveCaret(CaretMove move) { }
     // The focused responder, or null.
     static Responder* firstResponder();
 

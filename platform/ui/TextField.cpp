@@ -65,6 +65,7 @@ void TextField::init()
 void TextField::setText(const std::string& text)
 {
     m_text = text;
+    m_caret = m_text.size();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -270,9 +271,20 @@ void TextField::draw(GraphicsContext& context, const Rect&)
     context.clipToRect(r);
     layout.draw(context, { r.x(), y });
     if (m_editing) {
-        double caret = r.x() + (shown.empty() ? 0 : std::min(layout.size().width, r.width()) + 1);
+        // The caret sits after the characters before it (bullets count one each).
+        std::size_t caretOffset = std::min(m_caret, m_text.size());
+        std::string before = m_secure ? std::string() : m_text.substr(0, caretOffset);
+        if (m_secure)
+            for (std::size_t i = 0, n = characterCount(m_text.substr(0, caretOffset)); i < n; ++i)
+                before += "\u2022";
+        double prefix = TextLayout::measure(before, m_font).width;
+        double full = layout.size().width;
+        double x0 = r.x();
         if (m_alignment == TextAlignment::Center)
-            caret = r.midX() + (shown.empty() ? 0 : layout.size().width / 2);
+            x0 = r.midX() - (shown.empty() ? 0 : full / 2);
+        else if (m_alignment == TextAlignment::Right)
+            x0 = r.maxX() - (shown.empty() ? 0 : full);
+        double caret = std::min(x0 + prefix + (caretOffset > 0 ? 1 : 0), r.maxX() - 2);
         context.setFillColor(tintColor());
         context.fillRect({ caret, y, 2, std::ceil(m_font.lineHeight()) });
     }
@@ -344,6 +356,7 @@ void TextField::replace(std::size_t start, std::size_t length, const std::string
     if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, start, length, replacement))
         return;
     m_text.replace(start, length, replacement);
+    m_caret = std::min(start + replacement.size(), m_text.size());
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingChanged);
     postUINotification(kTextFieldTextDidChangeNotification, this);
@@ -354,16 +367,41 @@ void TextField::insertText(const std::string& text)
     if (!m_editing || text.empty() || !allowedFor(m_keyboardType, text))
         return;
     auto keep = self();
-    replace(m_text.size(), 0, text);
+    replace(std::min(m_caret, m_text.size()), 0, text);
 }
 
 void TextField::deleteBackward()
 {
-    if (!m_editing || m_text.empty())
+    std::size_t caret = std::min(m_caret, m_text.size());
+    if (!m_editing || caret == 0)
         return;
     auto keep = self();
-    std::size_t n = lastCharacterLength(m_text);
-    replace(m_text.size() - n, n, "");
+    std::size_t n = lastCharacterLength(m_text.substr(0, caret));
+    replace(caret - n, n, "");
+}
+
+void TextField::moveCaret(CaretMove move)
+{
+    if (!m_editing)
+        return;
+    std::size_t caret = std::min(m_caret, m_text.size());
+    switch (move) {
+    case CaretMove::Start: caret = 0; break;
+    case CaretMove::End: caret = m_text.size(); break;
+    case CaretMove::Left:
+        if (caret > 0)
+            caret -= lastCharacterLength(m_text.substr(0, caret));
+        break;
+    case CaretMove::Right:
+        while (caret < m_text.size()) {
+            ++caret;
+            if (caret == m_text.size() || (static_cast<unsigned char>(m_text[caret]) & 0xC0) != 0x80)
+                break;
+        }
+        break;
+    }
+    m_caret = caret;
+    setNeedsDisplay();
 }
 
 void TextField::insertNewline()

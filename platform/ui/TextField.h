@@ -104,6 +104,9 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     void insertNewline() override;
+    void moveCaret(CaretMove move) override;
+    // The insertion point, a byte offset into the text.
+    std::size_t caretOffset() const { return m_caret; }
 
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;
@@ -143,6 +146,7 @@ private:
     std::shared_ptr<View> m_inputAccessory;
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_editing { false };
+    std::size_t m_caret { 0 };
 };
 
 using TextFieldRef = std::shared_ptr<TextField>;

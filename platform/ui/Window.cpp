@@ -295,6 +295,12 @@ void Window::pressReturn()
         r->insertNewline();
 }
 
+void Window::pressArrow(Responder::CaretMove move)
+{
+    if (auto* r = Responder::firstResponder())
+        r->moveCaret(move);
+}
+
 void Window::shake(double time)
 {
     Event event(EventType::Motion, time);

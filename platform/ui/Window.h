@@ -54,6 +54,7 @@ public:
     void typeText(const std::string& text);
     void pressBackspace();
     void pressReturn();
+    void pressArrow(Responder::CaretMove move);
     void shake(double time);
     // The mouse wheel over `location`: the scroll view under it moves.
     void scrollWheel(Point location, double dx, double dy);

@@ -176,6 +176,14 @@ gboolean onKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType mods
             r->resignFirstResponder();
         return TRUE;
     case GDK_KEY_F5: w->shake(now()); return TRUE;
+    case GDK_KEY_F6:
+        // Turns the screen between portrait and landscape.
+        w->setInterfaceOrientation(isLandscape(Screen::main().orientation()) ? InterfaceOrientation::Portrait : InterfaceOrientation::LandscapeLeft);
+        return TRUE;
+    case GDK_KEY_Left: w->pressArrow(Responder::CaretMove::Left); return TRUE;
+    case GDK_KEY_Right: w->pressArrow(Responder::CaretMove::Right); return TRUE;
+    case GDK_KEY_Home: w->pressArrow(Responder::CaretMove::Start); return TRUE;
+    case GDK_KEY_End: w->pressArrow(Responder::CaretMove::End); return TRUE;
     default: break;
     }
     if (mods & (GDK_CONTROL_MASK | GDK_ALT_MASK))
