@@ -20,7 +20,11 @@ void ScrollView::init()
     m_pan = std::make_shared<PanGestureRecognizer>();
     m_pan->setCancelsTouchesInView(true);
     View* self = this;
-    m_pan->addAction([self](GestureRecognizer& g) { static_cast<ScrollView*>(self)->handlePan(static_cast<PanGestureRecognizer&>(g)); });
+    // The recogniser forgets its view when the view goes, even mid-drag.
+    m_pan->addAction([self](GestureRecognizer& g) {
+        if (g.view() == self)
+            static_cast<ScrollView*>(self)->handlePan(static_cast<PanGestureRecognizer&>(g));
+    });
     addGestureRecognizer(m_pan);
 }
 
@@ -167,7 +171,10 @@ void ScrollView::setMaximumZoomScale(double s)
     if (m_maxZoom > m_minZoom && !m_pinch) {
         m_pinch = std::make_shared<PinchGestureRecognizer>();
         View* self = this;
-        m_pinch->addAction([self](GestureRecognizer& g) { static_cast<ScrollView*>(self)->handlePinch(static_cast<PinchGestureRecognizer&>(g)); });
+        m_pinch->addAction([self](GestureRecognizer& g) {
+            if (g.view() == self)
+                static_cast<ScrollView*>(self)->handlePinch(static_cast<PinchGestureRecognizer&>(g));
+        });
         addGestureRecognizer(m_pinch);
     }
 }
