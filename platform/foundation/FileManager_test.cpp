@@ -1,0 +1,92 @@
+#include "platform/foundation/FileManager.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FoundationErrors.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+
+using platform::Container;
+using platform::FileManager;
+using platform::testing::TemporaryFolder;
+
+TEST(FileManager, CreatesListsMovesCopiesAndRemoves)
+{
+    TemporaryFolder folder;
+    std::string nested = folder.file("a/b/c");
+    EXPECT_TRUE(FileManager::createDirectory(nested, false).has_value()); // parent missing
+    EXPECT_FALSE(FileManager::createDirectory(nested, true).has_value());
+    EXPECT_TRUE(FileManager::isDirectory(nested));
+    EXPECT_FALSE(FileManager::createDirectory(nested, true).has_value()); // already there is fine
+
+    std::string file = folder.file("a/note.txt");
+    ASSERT_FALSE(FileManager::writeAtomically(file, platform::dataFromString("hello")).has_value());
+    auto attributes = FileManager::attributesOfItem(file);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->size, 5u);
+    EXPECT_TRUE(attributes->isRegularFile);
+    EXPECT_LT(std::abs(attributes->modificationDate.timeIntervalSinceNow()), 60.0);
+
+    auto listing = FileManager::contentsOfDirectory(folder.file("a"));
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(*listing, (std::vector<std::string> { "b", "note.txt" }));
+
+    EXPECT_FALSE(FileManager::copyItem(folder.file("a"), folder.file("copy")).has_value());
+    EXPECT_TRUE(FileManager::isDirectory(folder.file("copy/b/c")));
+    auto moved = FileManager::moveItem(folder.file("a/note.txt"), folder.file("copy/note.txt"));
+    ASSERT_TRUE(moved.has_value()); // the copy already holds a note.txt
+    EXPECT_EQ(moved->code(), platform::kFileWriteFileExistsError);
+    EXPECT_FALSE(FileManager::moveItem(folder.file("a/note.txt"), folder.file("moved.txt")).has_value());
+    EXPECT_EQ(platform::stringFromData(*FileManager::contentsOfFile(folder.file("moved.txt"))), "hello");
+
+    EXPECT_FALSE(FileManager::removeItem(folder.file("copy")).has_value());
+    EXPECT_FALSE(FileManager::fileExists(folder.file("copy")));
+}
+
+TEST(FileManager, FailuresAreErrorsNotEmptySuccess)
+{
+    TemporaryFolder folder;
+    std::string missing = folder.file("missing");
+    auto listing = FileManager::contentsOfDirectory(missing);
+    ASSERT_FALSE(listing);
+    EXPECT_EQ(listing.error().code(), platform::kFileReadNoSuchFileError);
+    EXPECT_EQ(listing.error().userInfo()[platform::Error::kFilePathKey].stringValue(), missing);
+    ASSERT_NE(listing.error().underlyingError(), nullptr);
+
+    EXPECT_EQ(FileManager::removeItem(missing)->code(), platform::kFileNoSuchFileError);
+    EXPECT_FALSE(FileManager::contentsOfFile(missing));
+    EXPECT_FALSE(FileManager::attributesOfItem(missing));
+    EXPECT_TRUE(FileManager::writeAtomically(folder.file("no/such/folder/file"), {}).has_value());
+    // A failed atomic write leaves no temporary file behind.
+    EXPECT_TRUE(FileManager::contentsOfDirectory(folder.path())->empty());
+}
+
+TEST(FileManager, PathHelpers)
+{
+    EXPECT_EQ(FileManager::appendingPathComponent("/a/", "/b.txt"), "/a/b.txt");
+    EXPECT_EQ(FileManager::appendingPathComponent("", "b"), "b");
+    EXPECT_EQ(FileManager::lastPathComponent("/a/b.tar.gz/"), "b.tar.gz");
+    EXPECT_EQ(FileManager::lastPathComponent("/"), "/");
+    EXPECT_EQ(FileManager::deletingLastPathComponent("/a/b"), "/a");
+    EXPECT_EQ(FileManager::deletingLastPathComponent("/a"), "/");
+    EXPECT_EQ(FileManager::pathExtension("/x/photo.JPG"), "JPG");
+    EXPECT_EQ(FileManager::pathExtension("/x/.hidden"), "");
+    EXPECT_EQ(FileManager::pathExtension("/x.d/noext"), "");
+}
+
+TEST(Container, FoldersLiveUnderOneMovableRoot)
+{
+    TemporaryFolder folder;
+    Container::setRoot(folder.path());
+    EXPECT_EQ(Container::root(), folder.path());
+    EXPECT_EQ(Container::documentsDirectory(), folder.file("Documents"));
+    EXPECT_EQ(Container::cachesDirectory(), folder.file("Library/Caches"));
+    EXPECT_EQ(Container::preferencesDirectory(), folder.file("Library/Preferences"));
+    EXPECT_EQ(Container::temporaryDirectory(), folder.file("tmp"));
+    EXPECT_TRUE(FileManager::isDirectory(folder.file("Library/Caches")));
+
+    Container::setRoot("");
+    ::setenv("STEWARD_CONTAINER", folder.file("env").c_str(), 1);
+    EXPECT_EQ(Container::root(), folder.file("env"));
+    ::unsetenv("STEWARD_CONTAINER");
+}

@@ -1,0 +1,339 @@
+#include "platform/foundation/URL.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <glib.h>
+
+#include "platform/foundation/FileManager.h"
+
+namespace platform {
+
+namespace {
+
+constexpr GUriFlags kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
+
+std::optional<std::string> take(char* text)
+{
+    if (!text)
+        return std::nullopt;
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+const char* reservedAllowed(URLCharacters allowed)
+{
+    switch (allowed) {
+    case URLCharacters::Unreserved: return "";
+    case URLCharacters::QueryAllowed: return "!$&'()*+,;=:@/?";
+    case URLCharacters::QueryValueAllowed: return "!$'()*,;:@/?";
+    case URLCharacters::PathAllowed: return "!$&'()*+,;=:@/";
+    case URLCharacters::PathComponentAllowed: return "!$&'()*+,;=:@";
+    case URLCharacters::HostAllowed: return "!$&'()*+,;=:[]";
+    case URLCharacters::FragmentAllowed: return "!$&'()*+,;=:@/?";
+    case URLCharacters::UserAllowed:
+    case URLCharacters::PasswordAllowed: return "!$&'()*+,;=";
+    }
+    return "";
+}
+
+// Only characters that may stand in a URL, and only well-formed escapes.
+bool isWellFormedText(std::string_view text)
+{
+    static constexpr std::string_view kExcluded = "\"<>\\^`{|}";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20 || c >= 0x7F || kExcluded.find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+        if (c == '%') {
+            if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) || !g_ascii_isxdigit(text[i + 2]))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string decodedOrRaw(std::string_view text)
+{
+    auto decoded = percentDecode(text);
+    return decoded ? *decoded : std::string(text);
+}
+
+} // namespace
+
+std::string percentEncode(std::string_view text, URLCharacters allowed)
+{
+    return percentEncode(text, reservedAllowed(allowed));
+}
+
+std::string percentEncode(std::string_view text, std::string_view extraAllowed)
+{
+    std::string input(text);
+    std::string extra(extraAllowed);
+    return *take(g_uri_escape_bytes(reinterpret_cast<const guint8*>(input.data()), input.size(), extra.c_str()));
+}
+
+std::optional<std::string> percentDecode(std::string_view text)
+{
+    std::string input(text);
+    GBytes* bytes = g_uri_unescape_bytes(input.c_str(), static_cast<gssize>(input.size()), nullptr, nullptr);
+    if (!bytes)
+        return std::nullopt;
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string result(data ? data : "", size);
+    g_bytes_unref(bytes);
+    if (!g_utf8_validate(result.data(), static_cast<gssize>(result.size()), nullptr) || result.find('\0') != std::string::npos)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<URL> URL::parse(std::string_view text)
+{
+    if (text.empty() || !isWellFormedText(text))
+        return std::nullopt;
+    std::string input(text);
+    char *scheme = nullptr, *user = nullptr, *password = nullptr, *host = nullptr, *path = nullptr, *query = nullptr,
+         *fragment = nullptr;
+    int port = -1;
+    GError* error = nullptr;
+    if (!g_uri_split_with_user(input.c_str(), kFlags, &scheme, &user, &password, nullptr, &host, &port, &path, &query,
+            &fragment, &error)) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    URL url;
+    url.m_string = std::move(input);
+    url.m_scheme = take(scheme).value_or("");
+    for (char& c : url.m_scheme)
+        c = g_ascii_tolower(c);
+    url.m_user = take(user);
+    url.m_password = take(password);
+    url.m_host = take(host);
+    if (port >= 0)
+        url.m_port = port;
+    url.m_path = take(path).value_or("");
+    url.m_query = take(query);
+    url.m_fragment = take(fragment);
+    return url;
+}
+
+std::optional<URL> URL::parse(std::string_view text, const URL& base)
+{
+    if (!isWellFormedText(text) || base.m_scheme.empty())
+        return text.empty() ? std::optional<URL>(base) : parse(text);
+    std::string input(text);
+    GError* error = nullptr;
+    auto resolved = take(g_uri_resolve_relative(base.m_string.c_str(), input.c_str(), kFlags, &error));
+    g_clear_error(&error);
+    return resolved ? parse(*resolved) : std::nullopt;
+}
+
+URL URL::fileURLWithPath(std::string_view path, bool isDirectory)
+{
+    std::filesystem::path absolute(path);
+    if (absolute.is_relative()) {
+        std::error_code ec;
+        absolute = std::filesystem::current_path(ec) / absolute;
+    }
+    std::string text = absolute.lexically_normal().string();
+    if (isDirectory && (text.empty() || text.back() != '/'))
+        text += '/';
+    URLComponents parts;
+    parts.scheme = "file";
+    parts.host = "";
+    parts.path = text;
+    return *parts.url();
+}
+
+std::optional<std::string> URL::host() const
+{
+    if (!m_host)
+        return std::nullopt;
+    return decodedOrRaw(*m_host);
+}
+
+std::optional<std::string> URL::user() const
+{
+    if (!m_user)
+        return std::nullopt;
+    return decodedOrRaw(*m_user);
+}
+
+std::optional<std::string> URL::password() const
+{
+    if (!m_password)
+        return std::nullopt;
+    return decodedOrRaw(*m_password);
+}
+
+std::string URL::path() const
+{
+    std::string decoded = decodedOrRaw(m_path);
+    while (decoded.size() > 1 && decoded.back() == '/')
+        decoded.pop_back();
+    return decoded;
+}
+
+std::vector<QueryItem> URL::queryItems() const
+{
+    std::vector<QueryItem> items;
+    if (!m_query)
+        return items;
+    std::string_view rest(*m_query);
+    for (;;) {
+        auto amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        auto eq = pair.find('=');
+        QueryItem item;
+        item.name = decodedOrRaw(pair.substr(0, eq));
+        if (eq != std::string_view::npos)
+            item.value = decodedOrRaw(pair.substr(eq + 1));
+        items.push_back(std::move(item));
+        if (amp == std::string_view::npos)
+            break;
+        rest.remove_prefix(amp + 1);
+    }
+    return items;
+}
+
+std::vector<std::string> URL::pathComponents() const
+{
+    std::vector<std::string> components;
+    std::string decoded = decodedOrRaw(m_path);
+    if (!decoded.empty() && decoded.front() == '/')
+        components.push_back("/");
+    std::string_view rest(decoded);
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        if (slash != 0)
+            components.emplace_back(rest.substr(0, slash));
+        if (slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    return components;
+}
+
+std::string URL::lastPathComponent() const
+{
+    auto components = pathComponents();
+    return components.empty() ? std::string() : components.back();
+}
+
+std::string URL::pathExtension() const
+{
+    return FileManager::pathExtension(lastPathComponent());
+}
+
+URL URL::withPercentEncodedPath(std::string path) const
+{
+    URL copy = *this;
+    copy.m_path = std::move(path);
+    copy.m_string = take(g_uri_join_with_user(kFlags, copy.m_scheme.empty() ? nullptr : copy.m_scheme.c_str(),
+        copy.m_user ? copy.m_user->c_str() : nullptr, copy.m_password ? copy.m_password->c_str() : nullptr, nullptr,
+        copy.m_host ? copy.m_host->c_str() : nullptr, copy.m_port.value_or(-1), copy.m_path.c_str(),
+        copy.m_query ? copy.m_query->c_str() : nullptr, copy.m_fragment ? copy.m_fragment->c_str() : nullptr))
+                        .value_or(std::string());
+    return copy;
+}
+
+URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const
+{
+    std::string path = m_path;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    while (!component.empty() && component.front() == '/')
+        component.remove_prefix(1);
+    path += percentEncode(component, URLCharacters::PathAllowed);
+    if (isDirectory && path.back() != '/')
+        path += '/';
+    return withPercentEncodedPath(std::move(path));
+}
+
+URL URL::deletingLastPathComponent() const
+{
+    std::string path = m_path;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return withPercentEncodedPath("./");
+    return withPercentEncodedPath(path.substr(0, slash + 1));
+}
+
+URL URL::appendingPathExtension(std::string_view extension) const
+{
+    std::string path = m_path;
+    bool directory = path.size() > 1 && path.back() == '/';
+    if (directory)
+        path.pop_back();
+    path += '.';
+    path += percentEncode(extension, URLCharacters::PathComponentAllowed);
+    if (directory)
+        path += '/';
+    return withPercentEncodedPath(std::move(path));
+}
+
+URLComponents URLComponents::fromURL(const URL& url)
+{
+    URLComponents parts;
+    if (!url.scheme().empty())
+        parts.scheme = url.scheme();
+    parts.user = url.user();
+    parts.password = url.password();
+    parts.host = url.host();
+    parts.port = url.port();
+    parts.path = decodedOrRaw(url.percentEncodedPath());
+    parts.percentEncodedQuery = url.query();
+    parts.fragment = url.fragment() ? std::optional<std::string>(decodedOrRaw(*url.fragment())) : std::nullopt;
+    return parts;
+}
+
+std::optional<URL> URLComponents::url() const
+{
+    if (port && (!host || *port < 0 || *port > 65535))
+        return std::nullopt;
+    if ((user || password) && !host)
+        return std::nullopt;
+    std::string encodedPath = percentEncode(path, URLCharacters::PathAllowed);
+    if (host && !encodedPath.empty() && encodedPath.front() != '/')
+        return std::nullopt; // a path after an authority must be absolute
+    std::optional<std::string> query = percentEncodedQuery;
+    if (queryItems) {
+        std::string text;
+        for (const QueryItem& item : *queryItems) {
+            if (!text.empty())
+                text += '&';
+            text += percentEncode(item.name, URLCharacters::QueryValueAllowed);
+            if (item.value) {
+                text += '=';
+                text += percentEncode(*item.value, URLCharacters::QueryValueAllowed);
+            }
+        }
+        query = text;
+    }
+    std::optional<std::string> encodedHost;
+    if (host) {
+        // An IPv6 literal keeps its colons; GLib adds the brackets.
+        bool ipv6 = host->find(':') != std::string::npos;
+        encodedHost = ipv6 ? *host : percentEncode(*host, URLCharacters::HostAllowed);
+    }
+    auto encode = [](const std::optional<std::string>& part, URLCharacters allowed) {
+        return part ? std::optional<std::string>(percentEncode(*part, allowed)) : std::nullopt;
+    };
+    auto encodedUser = encode(user, URLCharacters::UserAllowed);
+    auto encodedPassword = encode(password, URLCharacters::PasswordAllowed);
+    auto encodedFragment = encode(fragment, URLCharacters::FragmentAllowed);
+    auto text = take(g_uri_join_with_user(kFlags, scheme ? scheme->c_str() : nullptr,
+        encodedUser ? encodedUser->c_str() : nullptr, encodedPassword ? encodedPassword->c_str() : nullptr, nullptr,
+        encodedHost ? encodedHost->c_str() : nullptr, port.value_or(-1), encodedPath.c_str(),
+        query ? query->c_str() : nullptr, encodedFragment ? encodedFragment->c_str() : nullptr));
+    if (!text)
+        return std::nullopt;
+    return URL::parse(*text);
+}
+
+} // namespace platform

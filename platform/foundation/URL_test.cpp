@@ -1,0 +1,126 @@
+#include "platform/foundation/URL.h"
+
+#include <gtest/gtest.h>
+
+using platform::QueryItem;
+using platform::URL;
+using platform::URLCharacters;
+using platform::URLComponents;
+
+TEST(URL, ParsesEveryPart)
+{
+    auto url = URL::parse("HTTP://joe:s%40cret@printer.local:8080/ipp/print%20queue/?a=1&b=x%26y&flag#top");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "http");
+    EXPECT_EQ(url->user(), "joe");
+    EXPECT_EQ(url->password(), "s@cret");
+    EXPECT_EQ(url->host(), "printer.local");
+    EXPECT_EQ(url->port(), 8080);
+    EXPECT_EQ(url->path(), "/ipp/print queue");
+    EXPECT_EQ(url->percentEncodedPath(), "/ipp/print%20queue/");
+    EXPECT_TRUE(url->hasDirectoryPath());
+    EXPECT_EQ(url->query(), "a=1&b=x%26y&flag");
+    EXPECT_EQ(url->fragment(), "top");
+    EXPECT_EQ(url->lastPathComponent(), "print queue");
+    EXPECT_EQ(url->queryItems(), (std::vector<QueryItem> { { "a", "1" }, { "b", "x&y" }, { "flag", std::nullopt } }));
+
+    auto ipv6 = URL::parse("http://[fe80::1]:631/ipp");
+    ASSERT_TRUE(ipv6);
+    EXPECT_EQ(ipv6->host(), "fe80::1");
+    EXPECT_EQ(ipv6->port(), 631);
+
+    auto noQuery = URL::parse("wexmoor://setupNewDevice");
+    ASSERT_TRUE(noQuery);
+    EXPECT_EQ(noQuery->host(), "setupNewDevice");
+    EXPECT_FALSE(noQuery->query().has_value());
+    EXPECT_FALSE(noQuery->port().has_value());
+    EXPECT_EQ(noQuery->path(), "");
+
+    auto relative = URL::parse("docs/a%20b.pdf");
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative->scheme(), "");
+    EXPECT_EQ(relative->path(), "docs/a b.pdf");
+    EXPECT_EQ(relative->pathExtension(), "pdf");
+}
+
+TEST(URL, MalformedTextGivesNoURL)
+{
+    const char* cases[] = { "", "http://exa mple.com/", "http://host/%zz", "http://host/%4", "http://host:99999999/",
+        "http://host/\xC3\xA9", "http://host/<script>", "http://[::1/", "http://host/a\"b", "http://host:port/" };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(URL::parse(text).has_value());
+    }
+}
+
+TEST(URL, ResolvesAgainstABase)
+{
+    auto base = URL::parse("http://host/a/b/c?q=1");
+    ASSERT_TRUE(base);
+    struct Case {
+        const char* reference;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "d", "http://host/a/b/d" },
+        { "../d?x=2", "http://host/a/d?x=2" },
+        { "/root", "http://host/root" },
+        { "//other/p", "http://other/p" },
+        { "#frag", "http://host/a/b/c?q=1#frag" },
+        { "https://else/", "https://else/" },
+    };
+    for (const Case& c : cases) {
+        auto url = URL::parse(c.reference, *base);
+        ASSERT_TRUE(url) << c.reference;
+        EXPECT_EQ(url->absoluteString(), c.expected) << c.reference;
+    }
+    EXPECT_FALSE(URL::parse("a b", *base).has_value());
+}
+
+TEST(URL, BuildsFromDecodedPartsAndEditsPaths)
+{
+    URLComponents parts;
+    parts.scheme = "https";
+    parts.host = "example.com";
+    parts.path = "/print jobs/ä";
+    parts.queryItems = std::vector<QueryItem> { { "printer_bonjour_service_ID", "Office Printer [12&3]" }, { "empty", "" } };
+    parts.fragment = "part 2";
+    auto url = parts.url();
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(),
+        "https://example.com/print%20jobs/%C3%A4?printer_bonjour_service_ID=Office%20Printer%20%5B12%263%5D&empty=#part%202");
+    EXPECT_EQ(url->queryItems()[0].value, "Office Printer [12&3]");
+
+    URLComponents v6;
+    v6.scheme = "http";
+    v6.host = "::1";
+    v6.port = 8631;
+    EXPECT_EQ(v6.url()->absoluteString(), "http://[::1]:8631");
+    URLComponents bad;
+    bad.port = 80;
+    EXPECT_FALSE(bad.url().has_value());
+
+    auto folder = URL::parse("http://h/docs?x=1");
+    auto file = folder->appendingPathComponent("my file.pdf");
+    EXPECT_EQ(file.absoluteString(), "http://h/docs/my%20file.pdf?x=1");
+    EXPECT_EQ(file.deletingLastPathComponent().absoluteString(), "http://h/docs/?x=1");
+    EXPECT_EQ(folder->appendingPathComponent("sub", true).appendingPathExtension("d").absoluteString(), "http://h/docs/sub.d/?x=1");
+
+    URL fileURL = URL::fileURLWithPath("/tmp/Inbox/a b#1.pdf");
+    EXPECT_EQ(fileURL.absoluteString(), "file:///tmp/Inbox/a%20b%231.pdf");
+    EXPECT_TRUE(fileURL.isFileURL());
+    EXPECT_EQ(fileURL.path(), "/tmp/Inbox/a b#1.pdf");
+    EXPECT_EQ(URL::fileURLWithPath("/tmp/x", true).absoluteString(), "file:///tmp/x/");
+    EXPECT_EQ(URLComponents::fromURL(fileURL).url(), fileURL);
+}
+
+TEST(URL, PercentEncodingHelpers)
+{
+    EXPECT_EQ(platform::percentEncode("a b&c=d/é", URLCharacters::QueryValueAllowed), "a%20b%26c%3Dd/%C3%A9");
+    EXPECT_EQ(platform::percentEncode("a b&c=d/é", URLCharacters::PathAllowed), "a%20b&c=d/%C3%A9");
+    EXPECT_EQ(platform::percentEncode("a+b", ""), "a%2Bb");
+    EXPECT_EQ(platform::percentDecode("a%20b%C3%A9+"), "a bé+");
+    EXPECT_FALSE(platform::percentDecode("bad%2").has_value());
+    EXPECT_FALSE(platform::percentDecode("%FF%FE").has_value()); // not UTF-8
+    EXPECT_FALSE(platform::percentDecode("nul%00").has_value());
+}
