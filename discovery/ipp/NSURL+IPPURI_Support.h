@@ -8,21 +8,6 @@
 #include <string_view>
 #include <vector>
 
-namespace discovery {
-
-// The parts of an absolute URL text.
-struct IPPURLParts {
-    std::string scheme;
-    std::string host; // without brackets for an IPv6 literal
-    std::optional<int> port;
-    std::string path; // percent escapes kept as written
-    bool hostIsIPv6Literal { false };
-    std::vector<std::string> pathComponents() const;
-};
-
-std::optional<IPPURLParts> parseIPPURL(std::string_view url);
-
-} // namespace discovery
 
 namespace NSURL_IPPURI_Support {
 
