@@ -1,0 +1,112 @@
+#pragma once
+// The keychain: generic-password items (service, account, label,
+// description, generic attribute, access group, secret data) that survive
+// the process and are never stored in the clear.
+//
+// Where a desktop secret service runs (a D-Bus session bus with a
+// org.freedesktop.secrets provider, reached through libsecret), the items
+// are kept there. Otherwise they are kept in an encrypted file in the
+// user's private configuration folder ($XDG_CONFIG_HOME/steward, else
+// ~/.config/steward, made 0700): "keychain.db" is sealed with AES-256-GCM
+// under a random key in "keychain.key", made once with permissions 0600.
+// The key is not in the program; anyone who can read the user's files can
+// read both, as with any keychain unlocked by the login session.
+// STEWARD_KEYCHAIN_BACKEND=file or =secret-service forces a choice.
+//
+// A damaged store (bad key file, broken or tampered database) is never
+// overwritten: every operation answers an error in kKeychainErrorDomain with
+// code kKeychainDecodeError until reset() is called.
+//
+// Thread-safe.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Error.h"
+
+namespace platform {
+
+inline constexpr const char* kKeychainErrorDomain = "NSOSStatusErrorDomain";
+enum KeychainStatus : long {
+    kKeychainSuccess = 0,
+    kKeychainParameterError = -50,
+    kKeychainIOError = -36,
+    kKeychainNotAvailable = -25291,
+    kKeychainDuplicateItem = -25299,
+    kKeychainItemNotFound = -25300,
+    kKeychainDecodeError = -26275,
+};
+
+struct KeychainItem {
+    std::string service;
+    std::string account;
+    std::string label;
+    std::string description;
+    std::string accessGroup;
+    Data generic;
+    Data data;
+};
+
+// A search or a change: only the attributes that are set take part.
+struct KeychainAttributes {
+    std::optional<std::string> service;
+    std::optional<std::string> account;
+    std::optional<std::string> label;
+    std::optional<std::string> description;
+    std::optional<std::string> accessGroup;
+    std::optional<Data> generic;
+    std::optional<Data> data; // changes only; never matched
+
+    bool matches(const KeychainItem& item) const;
+    void applyTo(KeychainItem& item) const;
+};
+
+class Keychain {
+public:
+    // The process's keychain (backend chosen on first use).
+    static Keychain& shared();
+    // A keychain kept in an encrypted file store in `directory`.
+    static std::unique_ptr<Keychain> fileStore(const std::string& directory);
+    // A keychain kept by the desktop secret service; null when none runs.
+    static std::unique_ptr<Keychain> secretService(const std::string& collectionLabel = "Steward");
+
+    virtual ~Keychain() = default;
+
+    // Adds an item; kKeychainDuplicateItem when one with the same service,
+    // account and access group exists.
+    std::optional<Error> add(const KeychainItem& item);
+    // The first item that matches; kKeychainItemNotFound when none does.
+    Result<KeychainItem> find(const KeychainAttributes& query);
+    Result<std::vector<KeychainItem>> findAll(const KeychainAttributes& query);
+    // Applies `changes` to every matching item; kKeychainItemNotFound when
+    // none matches, kKeychainDuplicateItem when the change would make two
+    // items with the same key.
+    std::optional<Error> update(const KeychainAttributes& query, const KeychainAttributes& changes);
+    // Deletes every matching item; kKeychainItemNotFound when none matches.
+    std::optional<Error> remove(const KeychainAttributes& query);
+    // Empties the store, a damaged one included.
+    std::optional<Error> reset();
+
+    virtual std::string backendName() const = 0;
+
+    // The encoded form of a list of items (both backends store it whole).
+    static Data encodeItems(const std::vector<KeychainItem>& items);
+    static std::optional<std::vector<KeychainItem>> decodeItems(const Data& data);
+
+protected:
+    Keychain() = default;
+    virtual Result<std::vector<KeychainItem>> load() = 0;
+    virtual std::optional<Error> save(const std::vector<KeychainItem>& items) = 0;
+    virtual std::optional<Error> erase() = 0;
+
+private:
+    std::mutex m_mutex;
+};
+
+Error keychainError(long status, const std::string& description);
+
+} // namespace platform

@@ -1,0 +1,281 @@
+#include "platform/net/NetworkFacts.h"
+
+#include <gio/gio.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/net/SocketAddress.h"
+
+namespace platform {
+
+void notifyReachabilityOfOverride(); // NetworkReachability.cpp
+
+namespace {
+
+struct Overrides {
+    std::mutex mutex;
+    std::optional<NetworkConnectivity> connectivity;
+    std::optional<std::optional<std::string>> ssid;
+    std::optional<Value> proxy;
+};
+
+Overrides& overrides()
+{
+    static Overrides o;
+    return o;
+}
+
+bool hasIPv4DefaultRoute()
+{
+    std::ifstream routes("/proc/net/route");
+    std::string line;
+    std::getline(routes, line); // header
+    while (std::getline(routes, line)) {
+        std::istringstream fields(line);
+        std::string name, destination, gateway, flags, refcnt, use, metric, mask;
+        fields >> name >> destination >> gateway >> flags >> refcnt >> use >> metric >> mask;
+        if (destination == "00000000" && mask == "00000000" && (std::strtoul(flags.c_str(), nullptr, 16) & 1))
+            return true;
+    }
+    return false;
+}
+
+bool hasIPv6DefaultRoute()
+{
+    std::ifstream routes("/proc/net/ipv6_route");
+    std::string line;
+    while (std::getline(routes, line)) {
+        std::istringstream fields(line);
+        std::string destination, prefix, source, sourcePrefix, nextHop, metric, refcnt, use, flags, device;
+        fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> refcnt >> use >> flags >> device;
+        if (destination == std::string(32, '0') && prefix == "00" && device != "lo" && nextHop != std::string(32, '0'))
+            return true;
+    }
+    return false;
+}
+
+// A property of a NetworkManager object, or null.
+GVariant* networkManagerProperty(GDBusConnection* bus, const char* path, const char* interface, const char* name)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.NetworkManager", path,
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
+    if (!reply) {
+        g_clear_error(&error);
+        return nullptr;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+}
+
+struct WiFiFacts {
+    std::optional<std::string> ssid;
+    std::string interfaceName;
+};
+
+// Asks NetworkManager for its Wi-Fi device and active access point.
+std::optional<WiFiFacts> networkManagerWiFi()
+{
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    std::optional<WiFiFacts> facts;
+    if (GVariant* devices = networkManagerProperty(bus, "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager", "Devices")) {
+        facts = WiFiFacts {};
+        GVariantIter iter;
+        const char* path = nullptr;
+        g_variant_iter_init(&iter, devices);
+        while (g_variant_iter_next(&iter, "&o", &path)) {
+            GVariant* type = networkManagerProperty(bus, path, "org.freedesktop.NetworkManager.Device", "DeviceType");
+            bool isWiFi = type && g_variant_get_uint32(type) == 2;
+            if (type)
+                g_variant_unref(type);
+            if (!isWiFi)
+                continue;
+            if (GVariant* name = networkManagerProperty(bus, path, "org.freedesktop.NetworkManager.Device", "Interface")) {
+                facts->interfaceName = g_variant_get_string(name, nullptr);
+                g_variant_unref(name);
+            }
+            GVariant* ap = networkManagerProperty(bus, path, "org.freedesktop.NetworkManager.Device.Wireless", "ActiveAccessPoint");
+            if (ap) {
+                const char* apPath = g_variant_get_string(ap, nullptr);
+                if (apPath && std::string(apPath) != "/") {
+                    if (GVariant* ssid = networkManagerProperty(bus, apPath, "org.freedesktop.NetworkManager.AccessPoint", "Ssid")) {
+                        gsize length = 0;
+                        const void* bytes = g_variant_get_fixed_array(ssid, &length, 1);
+                        if (length > 0)
+                            facts->ssid = std::string(static_cast<const char*>(bytes), length);
+                        g_variant_unref(ssid);
+                    }
+                }
+                g_variant_unref(ap);
+            }
+            break;
+        }
+        g_variant_unref(devices);
+    }
+    g_object_unref(bus);
+    return facts;
+}
+
+void addProxy(Value& settings, const char* variable, const char* upper, const std::string& prefix)
+{
+    const char* value = std::getenv(variable);
+    if (!value || !*value)
+        value = std::getenv(upper);
+    if (!value || !*value) {
+        settings.set(prefix + "Enable", 0);
+        return;
+    }
+    std::string text = value;
+    if (auto scheme = text.find("://"); scheme != std::string::npos)
+        text = text.substr(scheme + 3);
+    if (auto at = text.rfind('@'); at != std::string::npos)
+        text = text.substr(at + 1); // credentials stay out of the dictionary
+    if (auto slash = text.find('/'); slash != std::string::npos)
+        text.resize(slash);
+    int port = 80;
+    if (auto colon = text.rfind(':'); colon != std::string::npos && text.find(']', colon) == std::string::npos) {
+        port = std::atoi(text.substr(colon + 1).c_str());
+        text.resize(colon);
+    }
+    settings.set(prefix + "Enable", 1);
+    settings.set(prefix + "Proxy", text);
+    settings.set(prefix + "Port", port);
+}
+
+} // namespace
+
+std::vector<InterfaceAddress> NetworkFacts::interfaceAddresses()
+{
+    {
+        std::lock_guard lock(overrides().mutex);
+        if (overrides().connectivity)
+            return overrides().connectivity->interfaces;
+    }
+    std::vector<InterfaceAddress> result;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return result;
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr)
+            continue;
+        socklen_t length = entry->ifa_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        auto record = addressRecordFromNative(entry->ifa_addr, length);
+        if (!record)
+            continue;
+        InterfaceAddress address;
+        address.interfaceName = entry->ifa_name ? entry->ifa_name : "";
+        address.address = *record;
+        if (entry->ifa_netmask)
+            if (auto mask = addressRecordFromNative(entry->ifa_netmask, length))
+                address.netmask = *mask;
+        address.isUp = (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING);
+        address.isLoopback = entry->ifa_flags & IFF_LOOPBACK;
+        result.push_back(std::move(address));
+    }
+    freeifaddrs(list);
+    return result;
+}
+
+NetworkConnectivity NetworkFacts::connectivity()
+{
+    {
+        std::lock_guard lock(overrides().mutex);
+        if (overrides().connectivity)
+            return *overrides().connectivity;
+    }
+    NetworkConnectivity facts;
+    facts.interfaces = interfaceAddresses();
+    facts.hasDefaultRoute = hasIPv4DefaultRoute() || hasIPv6DefaultRoute();
+    return facts;
+}
+
+std::optional<std::string> NetworkFacts::currentWiFiSSID()
+{
+    {
+        std::lock_guard lock(overrides().mutex);
+        if (overrides().ssid)
+            return *overrides().ssid;
+    }
+    if (const char* setting = std::getenv("STEWARD_WIFI_SSID"))
+        return *setting ? std::optional<std::string>(setting) : std::nullopt;
+    if (auto facts = networkManagerWiFi())
+        return facts->ssid;
+    return std::nullopt;
+}
+
+std::string NetworkFacts::wifiInterfaceName()
+{
+    if (const char* setting = std::getenv("STEWARD_WIFI_INTERFACE"))
+        return setting;
+    if (auto facts = networkManagerWiFi(); facts && !facts->interfaceName.empty())
+        return facts->interfaceName;
+    for (const InterfaceAddress& address : interfaceAddresses()) {
+        struct stat info;
+        if (stat(("/sys/class/net/" + address.interfaceName + "/wireless").c_str(), &info) == 0)
+            return address.interfaceName;
+    }
+    return {};
+}
+
+Value NetworkFacts::systemProxySettings()
+{
+    {
+        std::lock_guard lock(overrides().mutex);
+        if (overrides().proxy)
+            return *overrides().proxy;
+    }
+    Value settings = Value::dictionary();
+    addProxy(settings, "http_proxy", "HTTP_PROXY", "HTTP");
+    addProxy(settings, "https_proxy", "HTTPS_PROXY", "HTTPS");
+    Value exceptions = Value::array();
+    const char* noProxy = std::getenv("no_proxy");
+    if (!noProxy)
+        noProxy = std::getenv("NO_PROXY");
+    if (noProxy) {
+        std::stringstream list(noProxy);
+        std::string host;
+        while (std::getline(list, host, ','))
+            if (!host.empty())
+                exceptions.append(host);
+    }
+    settings.set("ExceptionsList", exceptions);
+    return settings;
+}
+
+void NetworkFacts::setConnectivityOverride(std::optional<NetworkConnectivity> connectivity)
+{
+    {
+        std::lock_guard lock(overrides().mutex);
+        overrides().connectivity = std::move(connectivity);
+    }
+    notifyReachabilityOfOverride();
+}
+
+void NetworkFacts::setWiFiSSIDOverride(std::optional<std::optional<std::string>> ssid)
+{
+    std::lock_guard lock(overrides().mutex);
+    overrides().ssid = std::move(ssid);
+}
+
+void NetworkFacts::setProxySettingsOverride(std::optional<Value> settings)
+{
+    std::lock_guard lock(overrides().mutex);
+    overrides().proxy = std::move(settings);
+}
+
+} // namespace platform

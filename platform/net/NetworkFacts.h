@@ -1,0 +1,62 @@
+#pragma once
+// Facts about the network the machine is on: its interfaces and their
+// addresses, whether a default route exists, the current Wi-Fi network's
+// name (SSID) and the proxy settings.
+//
+// Sources: getifaddrs and the kernel's routing tables; NetworkManager over
+// the D-Bus system bus for the Wi-Fi network (when it runs), else the
+// setting STEWARD_WIFI_SSID in the environment; the proxy variables of the
+// environment (http_proxy, https_proxy, no_proxy).
+//
+// Each fact has a seam: a test sets what the machine should look like (a
+// Wi-Fi name, no network at all) and clears it again with std::nullopt.
+// Changing the connectivity seam tells every scheduled NetworkReachability.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+struct InterfaceAddress {
+    std::string interfaceName;
+    Data address; // socket address record
+    Data netmask; // socket address record, may be empty
+    bool isUp { false };
+    bool isLoopback { false };
+};
+
+struct NetworkConnectivity {
+    std::vector<InterfaceAddress> interfaces;
+    bool hasDefaultRoute { false };
+};
+
+class NetworkFacts {
+public:
+    // Every IPv4 and IPv6 address of every interface, in the system's order.
+    static std::vector<InterfaceAddress> interfaceAddresses();
+    // Interfaces plus the default route, as reachability judges them.
+    static NetworkConnectivity connectivity();
+
+    // The current Wi-Fi network's name, nothing when not on Wi-Fi.
+    static std::optional<std::string> currentWiFiSSID();
+    // The name of the Wi-Fi interface ("wlan0"), empty when there is none.
+    static std::string wifiInterfaceName();
+
+    // The proxy settings as a dictionary with the platform's keys:
+    // "HTTPEnable", "HTTPProxy", "HTTPPort", "HTTPSEnable", "HTTPSProxy",
+    // "HTTPSPort" and "ExceptionsList" (array of host patterns).
+    static Value systemProxySettings();
+
+    // Seams for tests.
+    static void setConnectivityOverride(std::optional<NetworkConnectivity> connectivity);
+    // An inner nullopt means "on no Wi-Fi network".
+    static void setWiFiSSIDOverride(std::optional<std::optional<std::string>> ssid);
+    static void setProxySettingsOverride(std::optional<Value> settings);
+};
+
+} // namespace platform

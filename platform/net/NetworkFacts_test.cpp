@@ -1,0 +1,133 @@
+#include "platform/net/NetworkFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/net/NetworkReachability.h"
+#include "platform/net/SocketAddress.h"
+
+using namespace platform;
+
+namespace {
+
+InterfaceAddress wifiAddress(const std::string& text, const std::string& mask)
+{
+    return { "wlan0", *ipv4AddressRecord(text, 0), *ipv4AddressRecord(mask, 0), true, false };
+}
+
+NetworkConnectivity onWiFi(bool withGateway)
+{
+    NetworkConnectivity facts;
+    facts.interfaces = { { "lo", *ipv4AddressRecord("127.0.0.1", 0), *ipv4AddressRecord("255.0.0.0", 0), true, true },
+        wifiAddress("192.168.1.20", "255.255.255.0") };
+    facts.hasDefaultRoute = withGateway;
+    return facts;
+}
+
+TEST(NetworkFacts, InterfacesOfThisMachineIncludeLoopback)
+{
+    bool sawLoopback = false;
+    for (const InterfaceAddress& entry : NetworkFacts::interfaceAddresses()) {
+        EXPECT_TRUE(isAddressRecord(entry.address));
+        sawLoopback |= entry.isLoopback && addressRecordText(entry.address) == "127.0.0.1";
+    }
+    EXPECT_TRUE(sawLoopback);
+}
+
+TEST(NetworkReachability, FlagsFollowInterfacesAndRoutes)
+{
+    const Data internet = *ipv4AddressRecord("0.0.0.0", 0);
+    const Data localWiFi = *ipv4AddressRecord("169.254.0.0", 0);
+    const Data printer = *ipv4AddressRecord("192.168.1.77", 0);
+    const Data self = *ipv4AddressRecord("192.168.1.20", 0);
+    const Data far = *ipv4AddressRecord("203.0.113.9", 0);
+    const std::uint32_t R = kReachabilityReachable, D = kReachabilityIsDirect, L = kReachabilityIsLocalAddress;
+    struct Case {
+        const char* what;
+        Data target;
+        bool hostName;
+        NetworkConnectivity facts;
+        std::uint32_t flags;
+    };
+    std::vector<Case> cases {
+        { "internet, no network", internet, false, {}, 0 },
+        { "local Wi-Fi, no network", localWiFi, false, {}, 0 },
+        { "internet on Wi-Fi with a gateway", internet, false, onWiFi(true), R },
+        { "internet on Wi-Fi without a gateway", internet, false, onWiFi(false), 0 },
+        { "local Wi-Fi on Wi-Fi", localWiFi, false, onWiFi(false), R | D },
+        { "printer on the subnet", printer, false, onWiFi(false), R | D },
+        { "own address", self, false, onWiFi(false), R | D | L },
+        { "far address with gateway", far, false, onWiFi(true), R },
+        { "far address without gateway", far, false, onWiFi(false), 0 },
+        { "host name with gateway", {}, true, onWiFi(true), R },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NetworkReachability::flagsFor(c.target, c.hostName, c.facts), c.flags) << c.what;
+    EXPECT_FALSE(NetworkReachability::withAddress(Data { 1, 2, 3 }));
+    EXPECT_FALSE(NetworkReachability::withName(""));
+}
+
+TEST(NetworkReachability, ChangesReachTheCallbackOnItsRunLoop)
+{
+    NetworkFacts::setConnectivityOverride(onWiFi(true));
+    auto reachability = NetworkReachability::withAddress(*ipv4AddressRecord("169.254.0.0", 0));
+    std::vector<std::uint32_t> seen;
+    reachability->setCallback([&](NetworkReachability&, std::uint32_t flags) { seen.push_back(flags); });
+    ASSERT_TRUE(reachability->scheduleWithRunLoop(RunLoop::current(), kDefaultRunLoopMode));
+    EXPECT_FALSE(reachability->scheduleWithRunLoop(RunLoop::current(), kDefaultRunLoopMode));
+    EXPECT_EQ(reachability->flags(), kReachabilityReachable | kReachabilityIsDirect);
+
+    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
+    NetworkFacts::setConnectivityOverride(onWiFi(false));
+    RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
+    // No change, no call.
+    NetworkFacts::setConnectivityOverride(onWiFi(true));
+    RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t> { 0, kReachabilityReachable | kReachabilityIsDirect }));
+
+    EXPECT_TRUE(reachability->unscheduleFromRunLoop(RunLoop::current(), kDefaultRunLoopMode));
+    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
+    EXPECT_EQ(seen.size(), 2u);
+    NetworkFacts::setConnectivityOverride(std::nullopt);
+}
+
+TEST(NetworkFacts, WiFiNameComesFromTheSeamOrTheSetting)
+{
+    NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("VQ-Setup-1234"));
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "VQ-Setup-1234");
+    NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>());
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), std::nullopt);
+    NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+
+    setenv("STEWARD_WIFI_SSID", "Home Network", 1);
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
+    setenv("STEWARD_WIFI_SSID", "", 1);
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), std::nullopt);
+    unsetenv("STEWARD_WIFI_SSID");
+}
+
+TEST(NetworkFacts, ProxySettingsComeFromTheEnvironmentWithoutCredentials)
+{
+    setenv("http_proxy", "http://user:secret@proxy.example:3128/", 1);
+    unsetenv("https_proxy");
+    unsetenv("HTTPS_PROXY");
+    setenv("no_proxy", "localhost,127.0.0.1", 1);
+    Value settings = NetworkFacts::systemProxySettings();
+    EXPECT_EQ(settings["HTTPEnable"].integerValue(), 1);
+    EXPECT_EQ(settings["HTTPProxy"].stringValue(), "proxy.example");
+    EXPECT_EQ(settings["HTTPPort"].integerValue(), 3128);
+    EXPECT_EQ(settings["HTTPSEnable"].integerValue(), 0);
+    EXPECT_EQ(settings["ExceptionsList"].count(), 2u);
+    EXPECT_EQ(settings.description().find("secret"), std::string::npos);
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+
+    NetworkFacts::setProxySettingsOverride(Value::dictionary({ { "HTTPEnable", 0 } }));
+    EXPECT_EQ(NetworkFacts::systemProxySettings().count(), 1u);
+    NetworkFacts::setProxySettingsOverride(std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// Whether an address or host can be reached, as the platform's reachability
+// flag word, with a callback on a run loop whenever the flags change.
+//
+// Judged from the machine's interfaces and routes (NetworkFacts): the
+// wildcard address 0.0.0.0 and host names are reachable when a default route
+// exists; the link-local network 169.254.0.0 and addresses on a subnet of an
+// interface that is up are reachable and direct (no gateway); an address of
+// the machine itself is also local. Changes are noticed through the kernel's
+// routing socket (netlink) and through NetworkFacts' connectivity seam.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+void notifyReachabilityOfOverride();
+
+enum ReachabilityFlags : std::uint32_t {
+    kReachabilityTransientConnection = 1u << 0,
+    kReachabilityReachable = 1u << 1,
+    kReachabilityConnectionRequired = 1u << 2,
+    kReachabilityConnectionOnTraffic = 1u << 3,
+    kReachabilityInterventionRequired = 1u << 4,
+    kReachabilityConnectionOnDemand = 1u << 5,
+    kReachabilityIsLocalAddress = 1u << 16,
+    kReachabilityIsDirect = 1u << 17,
+    kReachabilityIsWWAN = 1u << 18,
+};
+
+class NetworkReachability : public std::enable_shared_from_this<NetworkReachability> {
+public:
+    using Callback = std::function<void(NetworkReachability&, std::uint32_t flags)>;
+
+    // For an IPv4 or IPv6 socket address record; null for other bytes.
+    static std::shared_ptr<NetworkReachability> withAddress(const Data& address);
+    // For a host name; null for an empty name.
+    static std::shared_ptr<NetworkReachability> withName(const std::string& name);
+
+    ~NetworkReachability();
+
+    // The flags now (synchronous).
+    std::optional<std::uint32_t> flags() const;
+
+    void setCallback(Callback callback) { m_callback = std::move(callback); }
+    // Starts watching for changes on the run loop; false when already
+    // scheduled or the kernel refuses the routing socket.
+    bool scheduleWithRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode);
+    bool unscheduleFromRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode);
+
+    // Flags for a target against given facts (what flags() uses).
+    static std::uint32_t flagsFor(const Data& address, bool isHostName, const struct NetworkConnectivity& connectivity);
+
+    struct Watcher; // internal
+
+private:
+    friend void notifyReachabilityOfOverride();
+    NetworkReachability() = default;
+    void recheck();
+    void requestRecheck();
+
+    Data m_address;
+    std::string m_name;
+    Callback m_callback;
+    std::shared_ptr<RunLoop> m_loop;
+    std::string m_mode;
+    std::shared_ptr<FileDescriptorSource> m_source;
+    int m_netlink { -1 };
+    std::optional<std::uint32_t> m_lastFlags;
+};
+
+} // namespace platform

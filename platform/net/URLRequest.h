@@ -1,0 +1,96 @@
+#pragma once
+// An HTTP request: URL, method, header fields, body (bytes or a stream),
+// time-out and cache policy. One class serves both the platform's immutable
+// and mutable requests; copy() gives an independent request. Subclasses
+// (requests that choose their own response records) override copy().
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class InputStream;
+
+enum class URLRequestCachePolicy {
+    UseProtocolCachePolicy = 0,
+    ReloadIgnoringLocalCacheData = 1,
+    ReturnCacheDataElseLoad = 2,
+    ReturnCacheDataDontLoad = 3,
+};
+
+inline constexpr double kDefaultURLRequestTimeout = 60.0;
+
+class URLRequest : public Object {
+    PLATFORM_CLASS(URLRequest, Object)
+public:
+    URLRequest() = default;
+    explicit URLRequest(std::string url,
+        URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
+        double timeoutInterval = kDefaultURLRequestTimeout);
+    URLRequest(const URLRequest&) = default;
+    URLRequest& operator=(const URLRequest&) = default;
+
+    static std::shared_ptr<URLRequest> requestWithURL(std::string url);
+
+    virtual std::shared_ptr<URLRequest> copy() const;
+
+    const std::string& url() const { return m_url; }
+    void setURL(std::string url) { m_url = std::move(url); }
+    const std::string& mainDocumentURL() const { return m_mainDocumentURL; }
+    void setMainDocumentURL(std::string url) { m_mainDocumentURL = std::move(url); }
+
+    // "GET" unless set.
+    const std::string& httpMethod() const { return m_method; }
+    void setHTTPMethod(std::string method) { m_method = std::move(method); }
+
+    // Header field names compare without regard to case.
+    std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
+    // Replaces the field's value; an empty optional removes the field.
+    void setValue(std::optional<std::string> value, std::string_view field);
+    // Appends to the field's value with ",".
+    void addValue(const std::string& value, std::string_view field);
+    // Every field, in the order they were set, as a dictionary.
+    Value allHTTPHeaderFields() const;
+    void setAllHTTPHeaderFields(const Value& fields);
+    const std::vector<std::pair<std::string, std::string>>& headerFieldList() const { return m_headers; }
+
+    // The body: bytes, or a stream read while sending. Setting one clears
+    // the other.
+    const std::optional<Data>& httpBody() const { return m_body; }
+    void setHTTPBody(std::optional<Data> body);
+    const std::shared_ptr<InputStream>& httpBodyStream() const { return m_bodyStream; }
+    void setHTTPBodyStream(std::shared_ptr<InputStream> stream);
+
+    double timeoutInterval() const { return m_timeout; }
+    void setTimeoutInterval(double seconds) { m_timeout = seconds; }
+    URLRequestCachePolicy cachePolicy() const { return m_cachePolicy; }
+    void setCachePolicy(URLRequestCachePolicy policy) { m_cachePolicy = policy; }
+    bool httpShouldHandleCookies() const { return m_handleCookies; }
+    void setHTTPShouldHandleCookies(bool handle) { m_handleCookies = handle; }
+
+    // Same URL, method, fields, body, time-out and cache policy.
+    virtual bool isEqual(const URLRequest& other) const;
+    std::string description() const override;
+
+private:
+    std::string m_url;
+    std::string m_mainDocumentURL;
+    std::string m_method { "GET" };
+    std::vector<std::pair<std::string, std::string>> m_headers;
+    std::optional<Data> m_body;
+    std::shared_ptr<InputStream> m_bodyStream;
+    double m_timeout { kDefaultURLRequestTimeout };
+    URLRequestCachePolicy m_cachePolicy { URLRequestCachePolicy::UseProtocolCachePolicy };
+    bool m_handleCookies { true };
+};
+
+using URLRequestRef = std::shared_ptr<URLRequest>;
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// The head of an answer: URL, MIME type, expected length and text encoding,
+// and for HTTP the status code and header fields. Subclasses (response
+// records that keep or write the body) may override the HTTP accessors.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class URLResponse : public Object {
+    PLATFORM_CLASS(URLResponse, Object)
+public:
+    URLResponse() = default;
+    URLResponse(std::string url, std::string mimeType, std::int64_t expectedContentLength, std::string textEncodingName);
+
+    const std::string& url() const { return m_url; }
+    const std::string& mimeType() const { return m_mimeType; }
+    // -1 when unknown.
+    std::int64_t expectedContentLength() const { return m_expectedContentLength; }
+    const std::string& textEncodingName() const { return m_textEncodingName; }
+    // The last path component of the URL, else "Unknown".
+    std::string suggestedFilename() const;
+
+protected:
+    void setURLResponseFields(std::string url, std::string mimeType, std::int64_t length, std::string encoding);
+
+private:
+    std::string m_url;
+    std::string m_mimeType;
+    std::int64_t m_expectedContentLength { -1 };
+    std::string m_textEncodingName;
+};
+
+class HTTPURLResponse : public URLResponse {
+    PLATFORM_CLASS(HTTPURLResponse, URLResponse)
+public:
+    HTTPURLResponse() = default;
+    // MIME type, length and encoding come from the header fields.
+    HTTPURLResponse(std::string url, int statusCode, std::string httpVersion, Value headerFields);
+
+    virtual int statusCode() const { return m_statusCode; }
+    // A dictionary from field name (as the server wrote it) to value; fields
+    // that occur several times are joined with ", ".
+    virtual Value allHeaderFields() const { return m_headerFields; }
+    // Case-insensitive lookup.
+    std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
+    const std::string& httpVersion() const { return m_httpVersion; }
+
+    static std::string localizedStringForStatusCode(int statusCode);
+
+private:
+    int m_statusCode { 0 };
+    std::string m_httpVersion;
+    Value m_headerFields { Value::dictionary() };
+};
+
+} // namespace platform

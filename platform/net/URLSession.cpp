@@ -1,0 +1,1657 @@
+#include "platform/net/URLSession.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/foundation/Timer.h"
+#include "platform/net/Stream.h"
+
+namespace platform {
+
+PLATFORM_DEFINE_ABSTRACT_CLASS(URLSessionTask);
+PLATFORM_DEFINE_CLASS(URLSessionDataTask);
+PLATFORM_DEFINE_CLASS(URLSessionUploadTask);
+PLATFORM_DEFINE_CLASS(URLSessionDownloadTask);
+
+std::shared_ptr<URLCredential> URLCredential::withUser(std::string user, std::string password, URLCredentialPersistence persistence)
+{
+    auto credential = std::make_shared<URLCredential>();
+    credential->m_user = std::move(user);
+    credential->m_password = std::move(password);
+    credential->m_persistence = persistence;
+    return credential;
+}
+
+std::shared_ptr<URLCredential> URLCredential::forTrust(std::shared_ptr<ServerTrust> trust)
+{
+    auto credential = std::make_shared<URLCredential>();
+    credential->m_trust = std::move(trust);
+    return credential;
+}
+
+namespace {
+
+enum TaskKind { kDataTask = 0, kDownloadTask = 1, kUploadTask = 2 };
+
+constexpr int kMaximumRedirections = 16;
+constexpr std::size_t kHeldBodyLimit = 1 << 20;
+
+std::atomic<std::uint64_t> g_nextTaskIdentifier { 1 };
+
+struct URLParts {
+    std::string scheme;
+    std::string host;
+    int port { 0 };
+};
+
+std::optional<URLParts> parseURL(const std::string& url)
+{
+    CURLU* handle = curl_url();
+    if (!handle)
+        return std::nullopt;
+    std::optional<URLParts> parts;
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        URLParts result;
+        char* text = nullptr;
+        if (curl_url_get(handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK) {
+            result.scheme = text;
+            curl_free(text);
+        }
+        if (curl_url_get(handle, CURLUPART_HOST, &text, 0) == CURLUE_OK) {
+            result.host = text;
+            curl_free(text);
+        }
+        if (curl_url_get(handle, CURLUPART_PORT, &text, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            result.port = std::atoi(text);
+            curl_free(text);
+        }
+        for (char& c : result.scheme)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        parts = result;
+    }
+    curl_url_cleanup(handle);
+    return parts;
+}
+
+long urlErrorCodeForCurl(CURLcode code)
+{
+    switch (code) {
+    // The scheme was checked before the transfer: here it means a reply
+    // that is no HTTP (curl calls it HTTP/0.9).
+    case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorBadServerResponse;
+    case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST: return kURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT: return kURLErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return kURLErrorNetworkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY: return kURLErrorBadServerResponse;
+    case CURLE_SSL_CONNECT_ERROR: return kURLErrorSecureConnectionFailed;
+    case CURLE_PEER_FAILED_VERIFICATION: return kURLErrorServerCertificateUntrusted;
+    case CURLE_BAD_CONTENT_ENCODING: return kURLErrorCannotDecodeContentData;
+    case CURLE_WRITE_ERROR: return kURLErrorCannotWriteToFile;
+    case CURLE_TOO_MANY_REDIRECTS: return kURLErrorHTTPTooManyRedirects;
+    case CURLE_ABORTED_BY_CALLBACK: return kURLErrorCancelled;
+    default: return kURLErrorUnknown;
+    }
+}
+
+std::string lowercased(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
+struct AuthOffer {
+    std::string method; // kURLAuthenticationMethod..., empty when none we speak
+    std::string realm;
+};
+
+// Picks Digest over Basic from the WWW-Authenticate fields of a 401.
+AuthOffer authOfferFrom(const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    AuthOffer offer;
+    for (const auto& [name, value] : headers) {
+        if (lowercased(name) != "www-authenticate")
+            continue;
+        std::string lower = lowercased(value);
+        std::string method;
+        if (lower.rfind("digest", 0) == 0)
+            method = kURLAuthenticationMethodHTTPDigest;
+        else if (lower.rfind("basic", 0) == 0)
+            method = kURLAuthenticationMethodHTTPBasic;
+        else
+            continue;
+        if (!offer.method.empty() && offer.method == kURLAuthenticationMethodHTTPDigest)
+            continue;
+        offer.method = method;
+        offer.realm.clear();
+        auto realm = lower.find("realm=");
+        if (realm != std::string::npos) {
+            std::string rest = value.substr(realm + 6);
+            if (!rest.empty() && rest.front() == '"') {
+                auto end = rest.find('"', 1);
+                offer.realm = rest.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+            } else {
+                offer.realm = trimmed(rest.substr(0, rest.find(',')));
+            }
+        }
+    }
+    return offer;
+}
+
+Value headerDictionary(const std::vector<std::pair<std::string, std::string>>& headers)
+{
+    Value fields = Value::dictionary();
+    for (const auto& [name, value] : headers) {
+        std::string key = name;
+        // Keep the first spelling of a field; join repeated fields.
+        if (const Dictionary* dict = fields.asDictionary()) {
+            for (const auto& [existing, v] : *dict)
+                if (strcasecmp(existing.c_str(), name.c_str()) == 0)
+                    key = existing;
+        }
+        if (fields.contains(key))
+            fields.set(key, fields[key].stringValue() + ", " + value);
+        else
+            fields.set(key, value);
+    }
+    return fields;
+}
+
+std::string temporaryDownloadPath(int& fd)
+{
+    std::string pattern = std::string(g_get_tmp_dir()) + "/URLDownload-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd = mkostemp(buffer.data(), O_CLOEXEC);
+    return fd < 0 ? std::string() : std::string(buffer.data());
+}
+
+} // namespace
+
+// ---- the task's shared state ---------------------------------------------
+
+struct URLSessionTask::Core {
+    std::mutex mutex;
+    std::shared_ptr<URLSession> session; // kept until the completion is delivered
+    std::shared_ptr<RunLoop> loop;
+    int kind { kDataTask };
+    URLSessionTaskState state { URLSessionTaskState::Suspended };
+    bool started { false };
+    bool finished { false }; // completion queued
+    std::shared_ptr<URLRequest> currentRequest;
+    std::shared_ptr<URLResponse> response;
+    std::optional<Error> error;
+
+    std::optional<Data> uploadData;
+    std::string uploadPath;
+    bool streamedUpload { false };
+
+    URLSession::DataCompletion dataCompletion;
+    URLSession::DownloadCompletion downloadCompletion;
+    Data collected;
+
+    std::shared_ptr<URLProtocol> protocol;
+    std::atomic<bool> progressPending { false };
+};
+
+struct URLTaskAccess {
+    static std::shared_ptr<URLSessionTask::Core> core(URLSessionTask& task) { return task.m_core; }
+    static URLSessionTask& task(URLSessionTask& t) { return t; }
+    static void addReceived(URLSessionTask& task, std::int64_t n) { task.m_bytesReceived += n; }
+    static void setSent(URLSessionTask& task, std::int64_t sent, std::int64_t expected)
+    {
+        task.m_bytesSent = sent;
+        task.m_bytesExpectedToSend = expected;
+    }
+    static void setExpectedToReceive(URLSessionTask& task, std::int64_t n) { task.m_bytesExpectedToReceive = n; }
+    static void ended(URLSession& session, std::uint64_t id) { session.taskEnded(id); }
+};
+
+namespace {
+
+using TaskRef = std::shared_ptr<URLSessionTask>;
+
+// Events the transfer thread produces during one pass are handed to each
+// run loop as one block: a small request's response, data and completion
+// then cost the receiving thread one wake-up, not three.
+struct Outbox {
+    std::vector<std::pair<std::shared_ptr<RunLoop>, std::vector<std::function<void()>>>> batches;
+};
+thread_local Outbox* t_outbox = nullptr;
+
+void runOnLoop(const std::shared_ptr<RunLoop>& loop, std::function<void()> block)
+{
+    if (!t_outbox) {
+        loop->perform(std::move(block));
+        return;
+    }
+    for (auto& [target, blocks] : t_outbox->batches) {
+        if (target == loop) {
+            blocks.push_back(std::move(block));
+            return;
+        }
+    }
+    t_outbox->batches.push_back({ loop, {} });
+    t_outbox->batches.back().second.push_back(std::move(block));
+}
+
+void flushOutbox(Outbox& outbox)
+{
+    auto batches = std::move(outbox.batches);
+    outbox.batches.clear();
+    for (auto& [loop, blocks] : batches) {
+        if (loop->isCurrent()) {
+            // Already on the receiving thread, outside libcurl: no need to
+            // go round the run loop.
+            for (const auto& block : blocks)
+                block();
+            continue;
+        }
+        loop->perform([blocks = std::move(blocks)] {
+            for (const auto& block : blocks)
+                block();
+        });
+    }
+}
+
+// Queues `call` on the task's delivery run loop with its session and delegate.
+void deliver(const TaskRef& task, std::function<void(URLSession&, URLSessionDelegate*, URLSessionTask&)> call)
+{
+    auto core = URLTaskAccess::core(*task);
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(core->mutex);
+        loop = core->loop;
+    }
+    runOnLoop(loop, [task, core, call = std::move(call)] {
+        std::shared_ptr<URLSession> session;
+        {
+            std::lock_guard lock(core->mutex);
+            session = core->session;
+        }
+        if (!session)
+            return;
+        auto delegate = session->delegate();
+        call(*session, delegate.get(), *task);
+    });
+}
+
+// Queues the completion: last event of every task.
+void deliverCompletion(const TaskRef& task, std::optional<Error> error, std::string downloadedFile = {})
+{
+    auto core = URLTaskAccess::core(*task);
+    {
+        std::lock_guard lock(core->mutex);
+        if (core->finished) {
+            if (!downloadedFile.empty())
+                ::unlink(downloadedFile.c_str());
+            return;
+        }
+        core->finished = true;
+        core->error = error;
+    }
+    deliver(task, [core, error, downloadedFile](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        std::shared_ptr<URLResponse> response;
+        {
+            std::lock_guard lock(core->mutex);
+            core->state = URLSessionTaskState::Completed;
+            response = core->response;
+        }
+        if (core->kind == kDownloadTask) {
+            if (core->downloadCompletion) {
+                core->downloadCompletion(error ? std::string() : downloadedFile, response, error);
+            } else {
+                if (!error && !downloadedFile.empty() && delegate)
+                    delegate->didFinishDownloadingToURL(session, static_cast<URLSessionDownloadTask&>(task), downloadedFile);
+                if (delegate)
+                    delegate->didCompleteWithError(session, task, error);
+            }
+        } else if (core->dataCompletion) {
+            Data body;
+            body.swap(core->collected);
+            core->dataCompletion(body, response, error);
+        } else if (delegate) {
+            delegate->didCompleteWithError(session, task, error);
+        }
+        if (!downloadedFile.empty())
+            ::unlink(downloadedFile.c_str());
+        core->dataCompletion = nullptr;
+        core->downloadCompletion = nullptr;
+        URLTaskAccess::ended(session, task.taskIdentifier());
+        std::lock_guard lock(core->mutex);
+        core->session.reset();
+        core->protocol.reset();
+    });
+}
+
+void deliverResponse(const TaskRef& task, std::shared_ptr<URLResponse> response, std::function<void(URLSessionResponseDisposition)> onDisposition)
+{
+    auto core = URLTaskAccess::core(*task);
+    {
+        std::lock_guard lock(core->mutex);
+        core->response = response;
+    }
+    URLTaskAccess::setExpectedToReceive(*task, response ? response->expectedContentLength() : -1);
+    if (core->kind == kDownloadTask || core->dataCompletion)
+        return;
+    deliver(task, [response, onDisposition](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        if (!delegate)
+            return;
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        delegate->didReceiveResponse(session, static_cast<URLSessionDataTask&>(task), response,
+            [once, onDisposition](URLSessionResponseDisposition disposition) {
+                if (once->exchange(true))
+                    return;
+                if (onDisposition)
+                    onDisposition(disposition);
+            });
+    });
+}
+
+void deliverData(const TaskRef& task, Data chunk)
+{
+    auto core = URLTaskAccess::core(*task);
+    URLTaskAccess::addReceived(*task, static_cast<std::int64_t>(chunk.size()));
+    if (core->dataCompletion) {
+        std::lock_guard lock(core->mutex);
+        core->collected.insert(core->collected.end(), chunk.begin(), chunk.end());
+        return;
+    }
+    deliver(task, [chunk = std::move(chunk)](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        if (delegate)
+            delegate->didReceiveData(session, static_cast<URLSessionDataTask&>(task), chunk);
+    });
+}
+
+// ---- the protocol thread -------------------------------------------------
+
+std::shared_ptr<RunLoop> protocolRunLoop()
+{
+    static std::shared_ptr<RunLoop> loop = [] {
+        std::promise<std::shared_ptr<RunLoop>> ready;
+        auto future = ready.get_future();
+        std::thread([&ready] {
+            auto current = RunLoop::current();
+            ready.set_value(current);
+            for (;;)
+                current->run();
+        }).detach();
+        return future.get();
+    }();
+    return loop;
+}
+
+class ProtocolClient final : public URLProtocolClient {
+public:
+    explicit ProtocolClient(TaskRef task) : m_task(std::move(task)) { }
+
+    void didReceiveResponse(URLProtocol&, std::shared_ptr<URLResponse> response, URLCacheStoragePolicy) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_done)
+            return;
+        std::weak_ptr<URLSessionTask> weakTask = m_task;
+        deliverResponse(m_task, std::move(response), [weakTask](URLSessionResponseDisposition disposition) {
+            if (disposition == URLSessionResponseDisposition::Cancel)
+                if (auto task = weakTask.lock())
+                    task->cancel();
+        });
+    }
+
+    void didLoadData(URLProtocol&, const Data& data) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_done || data.empty())
+            return;
+        auto core = URLTaskAccess::core(*m_task);
+        if (core->kind != kDownloadTask) {
+            deliverData(m_task, data);
+            return;
+        }
+        if (!openFile())
+            return;
+        std::size_t offset = 0;
+        while (offset < data.size()) {
+            ssize_t n = ::write(m_fd, data.data() + offset, data.size() - offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                m_writeFailed = true;
+                return;
+            }
+            offset += static_cast<std::size_t>(n);
+        }
+        URLTaskAccess::addReceived(*m_task, static_cast<std::int64_t>(data.size()));
+    }
+
+    void didFinishLoading(URLProtocol&) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_done)
+            return;
+        m_done = true;
+        auto core = URLTaskAccess::core(*m_task);
+        if (core->kind == kDownloadTask) {
+            if (!openFile() || m_writeFailed) {
+                deliverCompletion(m_task, urlError(kURLErrorCannotWriteToFile, "the downloaded data could not be written"), m_path);
+                return;
+            }
+            ::close(m_fd);
+            m_fd = -1;
+            deliverCompletion(m_task, std::nullopt, m_path);
+            return;
+        }
+        deliverCompletion(m_task, std::nullopt);
+    }
+
+    void didFailWithError(URLProtocol&, const Error& error) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_done)
+            return;
+        m_done = true;
+        closeAndRemove();
+        deliverCompletion(m_task, error);
+    }
+
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        closeAndRemove();
+    }
+
+    ~ProtocolClient() override { closeAndRemove(); }
+
+private:
+    bool openFile()
+    {
+        if (m_fd >= 0)
+            return true;
+        if (!m_path.empty())
+            return false;
+        m_path = temporaryDownloadPath(m_fd);
+        if (m_fd < 0)
+            m_writeFailed = true;
+        return m_fd >= 0;
+    }
+    void closeAndRemove()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            if (!m_path.empty())
+                ::unlink(m_path.c_str());
+        }
+    }
+
+    std::mutex m_mutex;
+    TaskRef m_task;
+    bool m_done { false };
+    int m_fd { -1 };
+    std::string m_path;
+    bool m_writeFailed { false };
+};
+
+// ---- the transfer engine -------------------------------------------------
+
+class Engine;
+
+struct Transfer {
+    Engine* engine { nullptr };
+    TaskRef task;
+    std::shared_ptr<URLSessionTask::Core> core;
+    URLSessionConfiguration configuration;
+    CURL* easy { nullptr };
+    curl_slist* headerList { nullptr };
+    char errorBuffer[CURL_ERROR_SIZE] {};
+    std::shared_ptr<URLRequest> request;
+    int redirections { 0 };
+    bool active { false }; // in the multi handle
+
+    // The response being read.
+    int status { 0 };
+    std::string httpVersion;
+    std::vector<std::pair<std::string, std::string>> headers;
+    enum class Body { Pass, Swallow, Hold } bodyMode { Body::Pass };
+    bool responseDelivered { false };
+    Data held;
+
+    // Authentication.
+    std::shared_ptr<URLCredential> credential;
+    std::string authMethod;
+    long failures { 0 };
+    bool trustAccepted { false };
+
+    // The request body.
+    Data body;
+    std::size_t bodyOffset { 0 };
+    int bodyFd { -1 };
+    std::shared_ptr<InputStream> bodyStream;
+    std::int64_t bodyLength { -1 };
+    bool hasBody { false };
+    std::int64_t lastSent { 0 };
+
+    // The download file.
+    int fileFd { -1 };
+    std::string filePath;
+    std::int64_t written { 0 };
+    std::int64_t unreportedWritten { 0 };
+
+    ~Transfer()
+    {
+        if (headerList)
+            curl_slist_free_all(headerList);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (bodyFd >= 0)
+            ::close(bodyFd);
+        if (fileFd >= 0)
+            ::close(fileFd);
+    }
+};
+
+// Transfers run on the run loop that receives their events: one libcurl
+// multi handle per run loop, its sockets and timer served by that loop in
+// the common modes. Events then need no hop between threads; connections
+// are kept alive and reused by the tasks of every session on that loop.
+class Engine {
+public:
+    // The engine of a run loop, made on first use; engines live as long
+    // as the process.
+    static Engine& forLoop(const std::shared_ptr<RunLoop>& loop)
+    {
+        static std::mutex mutex;
+        static auto* engines = new std::map<RunLoop*, Engine*>();
+        std::lock_guard lock(mutex);
+        Engine*& engine = (*engines)[loop.get()];
+        if (!engine)
+            engine = new Engine(loop);
+        return *engine;
+    }
+
+    // Runs the command on the engine's run loop: at once when called there
+    // outside the engine's own processing, else queued.
+    void post(std::function<void(Engine&)> command)
+    {
+        if (m_loop->isCurrent() && !m_processing) {
+            command(*this);
+            drive(CURL_SOCKET_TIMEOUT, 0, false);
+            return;
+        }
+        m_loop->perform([this, command = std::move(command)] {
+            command(*this);
+            drive(CURL_SOCKET_TIMEOUT, 0, false);
+        }, kRunLoopCommonModes);
+    }
+
+    void start(TaskRef task, URLSessionConfiguration configuration);
+    void cancel(std::uint64_t identifier);
+
+private:
+    explicit Engine(std::shared_ptr<RunLoop> loop)
+        : m_loop(std::move(loop))
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        m_multi = curl_multi_init();
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 64L);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        m_share = curl_share_init();
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        m_timer = Timer::create(1e9, true, [this](Timer&) { drive(CURL_SOCKET_TIMEOUT, 0, true); });
+        m_timer->setFireDate(Date::distantFuture());
+        m_loop->addTimer(m_timer, kRunLoopCommonModes);
+    }
+
+    static int onSocket(CURL*, curl_socket_t fd, int what, void* context, void*)
+    {
+        auto* self = static_cast<Engine*>(context);
+        auto it = self->m_sockets.find(fd);
+        if (what == CURL_POLL_REMOVE) {
+            if (it != self->m_sockets.end()) {
+                it->second->invalidate();
+                self->m_sockets.erase(it);
+            }
+            return 0;
+        }
+        unsigned events = (what & CURL_POLL_IN ? kIORead : 0u) | (what & CURL_POLL_OUT ? kIOWrite : 0u);
+        if (it != self->m_sockets.end()) {
+            it->second->setEvents(events);
+            return 0;
+        }
+        self->m_sockets[fd] = self->m_loop->addFileDescriptor(fd, events, [self, fd](unsigned ready) {
+            int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
+                | (ready & kIOError ? CURL_CSELECT_ERR : 0);
+            self->drive(fd, mask, false);
+        }, kRunLoopCommonModes);
+        return 0;
+    }
+
+    // libcurl's wish is noted here and applied when drive() ends, so that
+    // the many updates of one pass cost one change of the run-loop timer.
+    static int onTimer(CURLM*, long milliseconds, void* context)
+    {
+        static_cast<Engine*>(context)->m_timeoutMs = milliseconds;
+        return 0;
+    }
+
+    void applyTimer()
+    {
+        Date fire = m_timeoutMs < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(m_timeoutMs / 1000.0);
+        if (std::abs(fire.timeIntervalSince(m_appliedFire)) < 0.001)
+            return;
+        m_appliedFire = fire;
+        m_timer->setFireDate(fire);
+    }
+
+    // Lets libcurl act on a socket or its timer, then handles the
+    // transfers that ended and hands the events out.
+    void drive(curl_socket_t fd, int mask, bool fromTimer)
+    {
+        if (m_processing)
+            return;
+        m_processing = true;
+        Outbox outbox;
+        Outbox* outer = t_outbox;
+        t_outbox = &outbox;
+        int running = 0;
+        if (fromTimer)
+            m_appliedFire = Date::distantFuture(); // the timer has fired; it waits again
+        curl_multi_socket_action(m_multi, fd, mask, &running);
+        // Work libcurl wants done at once is done now, not a loop pass later.
+        for (int pass = 0; pass < 8 && m_timeoutMs == 0; ++pass) {
+            m_timeoutMs = -1;
+            curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            CURLcode result = message->data.result;
+            if (transfer)
+                finish(*transfer, result);
+        }
+        t_outbox = outer;
+        m_processing = false;
+        applyTimer();
+        flushOutbox(outbox);
+    }
+
+    void configure(Transfer& t);
+    void restart(Transfer& t);
+    void finish(Transfer& t, CURLcode result);
+    void complete(std::uint64_t identifier, std::optional<Error> error, std::string file = {});
+    void detach(Transfer& t);
+    void askServerTrust(Transfer& t);
+    void askRedirection(Transfer& t);
+    void askCredentials(Transfer& t);
+    void deliverHeldResponse(Transfer& t);
+    std::shared_ptr<HTTPURLResponse> currentResponse(Transfer& t);
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* context);
+    static size_t onBody(char* data, size_t size, size_t count, void* context);
+    static size_t onRead(char* buffer, size_t size, size_t count, void* context);
+    static int onSeek(void* context, curl_off_t offset, int origin);
+    static int onProgress(void* context, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
+    void headersComplete(Transfer& t);
+
+    // Finished handles are kept for the next transfers (the connections
+    // themselves are pooled by the multi handle).
+    CURL* takeHandle()
+    {
+        if (m_idleHandles.empty())
+            return curl_easy_init();
+        CURL* easy = m_idleHandles.back();
+        m_idleHandles.pop_back();
+        return easy;
+    }
+    void returnHandle(Transfer& t)
+    {
+        if (!t.easy)
+            return;
+        curl_easy_reset(t.easy);
+        if (m_idleHandles.size() < 32)
+            m_idleHandles.push_back(t.easy);
+        else
+            curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+
+    std::shared_ptr<RunLoop> m_loop;
+    CURLM* m_multi { nullptr };
+    CURLSH* m_share { nullptr };
+    std::shared_ptr<Timer> m_timer;
+    long m_timeoutMs { -1 };
+    Date m_appliedFire { Date::distantFuture() };
+    std::map<curl_socket_t, std::shared_ptr<FileDescriptorSource>> m_sockets;
+    bool m_processing { false };
+    std::vector<CURL*> m_idleHandles;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
+};
+
+void Engine::start(TaskRef task, URLSessionConfiguration configuration)
+{
+    auto transfer = std::make_unique<Transfer>();
+    transfer->engine = this;
+    transfer->task = task;
+    transfer->core = URLTaskAccess::core(*task);
+    transfer->configuration = std::move(configuration);
+    {
+        std::lock_guard lock(transfer->core->mutex);
+        transfer->request = transfer->core->currentRequest;
+        if (transfer->core->uploadData) {
+            transfer->body = *transfer->core->uploadData;
+            transfer->bodyLength = static_cast<std::int64_t>(transfer->body.size());
+            transfer->hasBody = true;
+        } else if (!transfer->core->uploadPath.empty()) {
+            transfer->bodyFd = ::open(transfer->core->uploadPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (transfer->bodyFd < 0) {
+                deliverCompletion(task, urlError(kURLErrorUnknown, "the file to upload could not be read", transfer->request->url()));
+                return;
+            }
+            off_t size = ::lseek(transfer->bodyFd, 0, SEEK_END);
+            ::lseek(transfer->bodyFd, 0, SEEK_SET);
+            transfer->bodyLength = size;
+            transfer->hasBody = true;
+        } else if (transfer->request->httpBodyStream()) {
+            transfer->bodyStream = transfer->request->httpBodyStream();
+            transfer->hasBody = true;
+        } else if (transfer->request->httpBody()) {
+            transfer->body = *transfer->request->httpBody();
+            transfer->bodyLength = static_cast<std::int64_t>(transfer->body.size());
+            transfer->hasBody = true;
+        }
+    }
+    if (transfer->bodyStream)
+        transfer->bodyStream->open();
+    URLTaskAccess::setSent(*task, 0, transfer->hasBody ? transfer->bodyLength : 0);
+    std::uint64_t id = task->taskIdentifier();
+    Transfer& t = *transfer;
+    m_transfers[id] = std::move(transfer);
+    restart(t);
+}
+
+void Engine::cancel(std::uint64_t identifier)
+{
+    auto it = m_transfers.find(identifier);
+    if (it == m_transfers.end())
+        return;
+    complete(identifier, urlError(kURLErrorCancelled, "cancelled", it->second->request->url()));
+}
+
+void Engine::detach(Transfer& t)
+{
+    if (t.active) {
+        curl_multi_remove_handle(m_multi, t.easy);
+        t.active = false;
+    }
+}
+
+void Engine::complete(std::uint64_t identifier, std::optional<Error> error, std::string file)
+{
+    auto it = m_transfers.find(identifier);
+    if (it == m_transfers.end())
+        return;
+    std::unique_ptr<Transfer> transfer = std::move(it->second);
+    m_transfers.erase(it);
+    detach(*transfer);
+    returnHandle(*transfer);
+    if (transfer->fileFd >= 0) {
+        ::close(transfer->fileFd);
+        transfer->fileFd = -1;
+    }
+    if (error && !transfer->filePath.empty()) {
+        ::unlink(transfer->filePath.c_str());
+        file.clear();
+    }
+    if (transfer->bodyStream)
+        transfer->bodyStream->close();
+    deliverCompletion(transfer->task, std::move(error), std::move(file));
+}
+
+void Engine::restart(Transfer& t)
+{
+    detach(t);
+    // The scheme is checked here; libcurl judges the rest of the URL.
+    const std::string& url = t.request->url();
+    auto separator = url.find("://");
+    std::string scheme = separator == std::string::npos ? std::string() : lowercased(url.substr(0, separator));
+    bool malformed = separator == std::string::npos || separator == 0 || separator + 3 >= url.size()
+        || url.find_first_of(" \t\r\n") != std::string::npos;
+    if (malformed) {
+        complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->url()));
+        return;
+    }
+    if (scheme != "http" && scheme != "https") {
+        complete(t.task->taskIdentifier(), urlError(kURLErrorUnsupportedURL, "unsupported URL", t.request->url()));
+        return;
+    }
+    {
+        std::lock_guard lock(t.core->mutex);
+        t.core->currentRequest = t.request;
+    }
+    t.status = 0;
+    t.headers.clear();
+    t.bodyMode = Transfer::Body::Pass;
+    t.held.clear();
+    t.bodyOffset = 0;
+    if (t.bodyFd >= 0)
+        ::lseek(t.bodyFd, 0, SEEK_SET);
+    configure(t);
+    curl_multi_add_handle(m_multi, t.easy);
+    t.active = true;
+}
+
+void Engine::configure(Transfer& t)
+{
+    if (t.easy)
+        curl_easy_reset(t.easy);
+    else
+        t.easy = takeHandle();
+    if (t.headerList) {
+        curl_slist_free_all(t.headerList);
+        t.headerList = nullptr;
+    }
+    CURL* e = t.easy;
+    const URLRequest& request = *t.request;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_URL, request.url().c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+    double timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : t.configuration.timeoutIntervalForRequest;
+    if (t.configuration.timeoutIntervalForRequest > 0)
+        timeout = std::min(timeout, t.configuration.timeoutIntervalForRequest);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, std::ceil(timeout))));
+    if (t.configuration.timeoutIntervalForResource > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.configuration.timeoutIntervalForResource * 1000));
+
+    const std::string& method = request.httpMethod();
+    if (t.hasBody) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Engine::onRead);
+        curl_easy_setopt(e, CURLOPT_READDATA, &t);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Engine::onSeek);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
+        if (method != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, 0L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+    } else {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    bool hasAcceptEncoding = false;
+    for (const auto& [name, value] : request.headerFieldList()) {
+        if (strcasecmp(name.c_str(), "Accept-Encoding") == 0)
+            hasAcceptEncoding = true;
+        std::string line = name + (value.empty() ? ";" : ": " + value);
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
+    }
+    if (const Dictionary* extra = t.configuration.httpAdditionalHeaders.asDictionary()) {
+        for (const auto& [name, value] : *extra) {
+            if (request.valueForHTTPHeaderField(name))
+                continue;
+            if (strcasecmp(name.c_str(), "Accept-Encoding") == 0)
+                hasAcceptEncoding = true;
+            std::string line = name + ": " + value.stringValue();
+            t.headerList = curl_slist_append(t.headerList, line.c_str());
+        }
+    }
+    t.headerList = curl_slist_append(t.headerList, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    if (!hasAcceptEncoding)
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // Cookies live in the process-wide store shared by every handle.
+    if (request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies)
+        curl_easy_setopt(e, CURLOPT_SHARE, m_share);
+    if (t.trustAccepted) {
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    if (t.credential) {
+        curl_easy_setopt(e, CURLOPT_USERNAME, t.credential->user().c_str());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, t.credential->password().c_str());
+        long method = t.authMethod == kURLAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC;
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, method);
+    }
+}
+
+size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
+{
+    auto& t = *static_cast<Transfer*>(context);
+    std::string_view line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        t.headers.clear();
+        t.status = 0;
+        auto space = line.find(' ');
+        t.httpVersion = std::string(line.substr(0, space));
+        if (space != std::string_view::npos)
+            t.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        return size * count;
+    }
+    if (line == "\r\n" || line == "\n") {
+        if (t.status >= 100 && t.status < 200)
+            return size * count;
+        t.engine->headersComplete(t);
+        return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos)
+        t.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    return size * count;
+}
+
+std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
+{
+    char* effective = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    std::string url = effective ? effective : t.request->url();
+    auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));
+    // A decoded body's length is not the transferred length.
+    if (response->valueForHTTPHeaderField("Content-Encoding"))
+        return std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, [&] {
+            Value fields = headerDictionary(t.headers);
+            if (const Dictionary* dict = fields.asDictionary()) {
+                Value copy = Value::dictionary();
+                for (const auto& [k, v] : *dict)
+                    if (strcasecmp(k.c_str(), "Content-Length") != 0)
+                        copy.set(k, v);
+                return copy;
+            }
+            return fields;
+        }());
+    return response;
+}
+
+void Engine::headersComplete(Transfer& t)
+{
+    bool isRedirect = (t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 || t.status == 308);
+    bool hasLocation = false;
+    for (const auto& header : t.headers)
+        if (strcasecmp(header.first.c_str(), "Location") == 0)
+            hasLocation = true;
+    if (isRedirect && hasLocation) {
+        t.bodyMode = Transfer::Body::Swallow;
+        return;
+    }
+    if (t.status == 401 && !authOfferFrom(t.headers).method.empty()) {
+        t.bodyMode = Transfer::Body::Hold;
+        return;
+    }
+    t.bodyMode = Transfer::Body::Pass;
+    if (t.responseDelivered)
+        return;
+    t.responseDelivered = true;
+    std::uint64_t id = t.task->taskIdentifier();
+    Engine* engine = this;
+    deliverResponse(t.task, currentResponse(t), [id, engine](URLSessionResponseDisposition disposition) {
+        if (disposition == URLSessionResponseDisposition::Cancel)
+            engine->post([id](Engine& e) { e.cancel(id); });
+    });
+}
+
+size_t Engine::onBody(char* data, size_t size, size_t count, void* context)
+{
+    auto& t = *static_cast<Transfer*>(context);
+    size_t length = size * count;
+    if (t.bodyMode == Transfer::Body::Swallow)
+        return length;
+    if (t.bodyMode == Transfer::Body::Hold) {
+        if (t.held.size() < kHeldBodyLimit)
+            t.held.insert(t.held.end(), data, data + std::min(length, kHeldBodyLimit - t.held.size()));
+        return length;
+    }
+    if (t.core->kind != kDownloadTask) {
+        deliverData(t.task, Data(data, data + length));
+        return length;
+    }
+    if (t.fileFd < 0) {
+        t.filePath = temporaryDownloadPath(t.fileFd);
+        if (t.fileFd < 0)
+            return 0;
+    }
+    size_t offset = 0;
+    while (offset < length) {
+        ssize_t n = ::write(t.fileFd, data + offset, length - offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return 0;
+        offset += static_cast<size_t>(n);
+    }
+    t.written += static_cast<std::int64_t>(length);
+    t.unreportedWritten += static_cast<std::int64_t>(length);
+    URLTaskAccess::addReceived(*t.task, static_cast<std::int64_t>(length));
+    if (!t.core->downloadCompletion && !t.core->progressPending.exchange(true)) {
+        std::int64_t chunk = t.unreportedWritten;
+        std::int64_t total = t.written;
+        std::int64_t expected = t.task->countOfBytesExpectedToReceive();
+        t.unreportedWritten = 0;
+        auto core = t.core;
+        deliver(t.task, [core, chunk, total, expected](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+            core->progressPending = false;
+            if (delegate)
+                delegate->didWriteData(session, static_cast<URLSessionDownloadTask&>(task), chunk, total, expected);
+        });
+    }
+    return length;
+}
+
+size_t Engine::onRead(char* buffer, size_t size, size_t count, void* context)
+{
+    auto& t = *static_cast<Transfer*>(context);
+    size_t capacity = size * count;
+    if (t.bodyFd >= 0) {
+        ssize_t n;
+        do {
+            n = ::read(t.bodyFd, buffer, capacity);
+        } while (n < 0 && errno == EINTR);
+        return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+    }
+    if (t.bodyStream) {
+        long n = t.bodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), capacity);
+        return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+    }
+    size_t n = std::min(capacity, t.body.size() - t.bodyOffset);
+    std::memcpy(buffer, t.body.data() + t.bodyOffset, n);
+    t.bodyOffset += n;
+    return n;
+}
+
+int Engine::onSeek(void* context, curl_off_t offset, int origin)
+{
+    auto& t = *static_cast<Transfer*>(context);
+    if (origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    if (t.bodyFd >= 0)
+        return ::lseek(t.bodyFd, offset, SEEK_SET) < 0 ? CURL_SEEKFUNC_FAIL : CURL_SEEKFUNC_OK;
+    if (t.bodyStream)
+        return CURL_SEEKFUNC_CANTSEEK;
+    if (offset < 0 || static_cast<size_t>(offset) > t.body.size())
+        return CURL_SEEKFUNC_FAIL;
+    t.bodyOffset = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+int Engine::onProgress(void* context, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
+{
+    auto& t = *static_cast<Transfer*>(context);
+    if (!t.hasBody || ulnow <= t.lastSent)
+        return 0;
+    std::int64_t delta = ulnow - t.lastSent;
+    t.lastSent = ulnow;
+    std::int64_t expected = t.bodyLength >= 0 ? t.bodyLength : ultotal;
+    URLTaskAccess::setSent(*t.task, ulnow, expected);
+    std::int64_t sent = ulnow;
+    deliver(t.task, [delta, sent, expected](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        if (delegate)
+            delegate->didSendBodyData(session, task, delta, sent, expected);
+    });
+    return 0;
+}
+
+void Engine::finish(Transfer& t, CURLcode result)
+{
+    detach(t);
+    std::uint64_t id = t.task->taskIdentifier();
+    if (result == CURLE_PEER_FAILED_VERIFICATION && !t.trustAccepted) {
+        askServerTrust(t);
+        return;
+    }
+    if (result != CURLE_OK) {
+        std::string text = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
+        complete(id, urlError(urlErrorCodeForCurl(result), text, t.request->url()));
+        return;
+    }
+    if (t.bodyMode == Transfer::Body::Swallow) {
+        askRedirection(t);
+        return;
+    }
+    if (t.bodyMode == Transfer::Body::Hold) {
+        askCredentials(t);
+        return;
+    }
+    if (!t.responseDelivered && t.status > 0)
+        headersComplete(t);
+    if (t.core->kind == kDownloadTask && t.fileFd < 0)
+        t.filePath = temporaryDownloadPath(t.fileFd);
+    if (t.core->kind == kDownloadTask && t.unreportedWritten > 0 && !t.core->downloadCompletion) {
+        std::int64_t chunk = t.unreportedWritten, total = t.written, expected = t.task->countOfBytesExpectedToReceive();
+        deliver(t.task, [chunk, total, expected](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+            if (delegate)
+                delegate->didWriteData(session, static_cast<URLSessionDownloadTask&>(task), chunk, total, expected);
+        });
+    }
+    complete(id, std::nullopt, t.filePath);
+}
+
+void Engine::askServerTrust(Transfer& t)
+{
+    auto parts = parseURL(t.request->url());
+    auto trust = std::make_shared<ServerTrust>();
+    trust->host = parts ? parts->host : std::string();
+    trust->port = parts ? parts->port : 0;
+    trust->failureReason = t.errorBuffer;
+    URLAuthenticationChallenge challenge;
+    challenge.protectionSpace.host = trust->host;
+    challenge.protectionSpace.port = trust->port;
+    challenge.protectionSpace.protocol = parts ? parts->scheme : std::string();
+    challenge.protectionSpace.authenticationMethod = kURLAuthenticationMethodServerTrust;
+    challenge.protectionSpace.serverTrust = trust;
+    std::uint64_t id = t.task->taskIdentifier();
+    std::string url = t.request->url();
+    std::string reason = trust->failureReason;
+    Engine* self = this;
+    deliver(t.task, [self, challenge, id, url, reason](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        auto answer = [self, id, url, reason](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
+            self->post([=](Engine& engine) {
+                auto it = engine.m_transfers.find(id);
+                if (it == engine.m_transfers.end())
+                    return;
+                if (disposition == URLSessionAuthChallengeDisposition::UseCredential && credential && credential->serverTrust()) {
+                    it->second->trustAccepted = true;
+                    engine.restart(*it->second);
+                    return;
+                }
+                if (disposition == URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge) {
+                    engine.complete(id, urlError(kURLErrorCancelled, "cancelled", url));
+                    return;
+                }
+                engine.complete(id, urlError(kURLErrorServerCertificateUntrusted,
+                    "The certificate for this server is invalid: " + reason, url));
+            });
+        };
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        auto guarded = [once, answer](URLSessionAuthChallengeDisposition d, std::shared_ptr<URLCredential> c) {
+            if (!once->exchange(true))
+                answer(d, std::move(c));
+        };
+        if (delegate)
+            delegate->didReceiveChallenge(session, task, challenge, guarded);
+        else
+            guarded(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    });
+}
+
+void Engine::askRedirection(Transfer& t)
+{
+    std::uint64_t id = t.task->taskIdentifier();
+    if (++t.redirections > kMaximumRedirections) {
+        complete(id, urlError(kURLErrorHTTPTooManyRedirects, "too many HTTP redirects", t.request->url()));
+        return;
+    }
+    char* target = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
+    auto response = currentResponse(t);
+    if (!target) {
+        t.bodyMode = Transfer::Body::Pass;
+        headersComplete(t);
+        complete(id, std::nullopt);
+        return;
+    }
+    auto next = t.request->copy();
+    next->setURL(target);
+    const std::string method = next->httpMethod();
+    if ((t.status == 303 && method != "HEAD") || ((t.status == 301 || t.status == 302) && method == "POST")) {
+        next->setHTTPMethod("GET");
+        next->setHTTPBody(std::nullopt);
+        next->setHTTPBodyStream(nullptr);
+        next->setValue(std::nullopt, "Content-Type");
+        next->setValue(std::nullopt, "Content-Length");
+        t.hasBody = false;
+    }
+    Engine* self = this;
+    deliver(t.task, [self, id, response, next](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        auto answer = [self, id, response, once](std::shared_ptr<URLRequest> request) {
+            if (once->exchange(true))
+                return;
+            self->post([id, response, request](Engine& engine) {
+                auto it = engine.m_transfers.find(id);
+                if (it == engine.m_transfers.end())
+                    return;
+                Transfer& t = *it->second;
+                if (request) {
+                    t.request = request;
+                    engine.restart(t);
+                    return;
+                }
+                // Refused: the redirection response is the answer.
+                t.responseDelivered = true;
+                deliverResponse(t.task, response, nullptr);
+                engine.complete(id, std::nullopt);
+            });
+        };
+        if (delegate)
+            delegate->willPerformHTTPRedirection(session, task, response, next, answer);
+        else
+            answer(next);
+    });
+}
+
+void Engine::deliverHeldResponse(Transfer& t)
+{
+    t.bodyMode = Transfer::Body::Pass;
+    if (!t.responseDelivered) {
+        t.responseDelivered = true;
+        deliverResponse(t.task, currentResponse(t), nullptr);
+    }
+    if (!t.held.empty()) {
+        if (t.core->kind == kDownloadTask) {
+            if (t.fileFd < 0)
+                t.filePath = temporaryDownloadPath(t.fileFd);
+            if (t.fileFd >= 0 && ::write(t.fileFd, t.held.data(), t.held.size()) < 0)
+                t.held.clear();
+        } else {
+            deliverData(t.task, t.held);
+        }
+    }
+    if (t.core->kind == kDownloadTask && t.fileFd < 0)
+        t.filePath = temporaryDownloadPath(t.fileFd);
+    complete(t.task->taskIdentifier(), std::nullopt, t.filePath);
+}
+
+void Engine::askCredentials(Transfer& t)
+{
+    AuthOffer offer = authOfferFrom(t.headers);
+    auto parts = parseURL(t.request->url());
+    URLAuthenticationChallenge challenge;
+    challenge.protectionSpace.host = parts ? parts->host : std::string();
+    challenge.protectionSpace.port = parts ? parts->port : 0;
+    challenge.protectionSpace.protocol = parts ? parts->scheme : std::string();
+    challenge.protectionSpace.realm = offer.realm;
+    challenge.protectionSpace.authenticationMethod = offer.method;
+    challenge.previousFailureCount = t.failures;
+    challenge.proposedCredential = t.credential;
+    challenge.failureResponse = currentResponse(t);
+    std::uint64_t id = t.task->taskIdentifier();
+    std::string url = t.request->url();
+    std::string method = offer.method;
+    Engine* self = this;
+    deliver(t.task, [self, challenge, id, url, method](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        auto answer = [self, once, id, url, method](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
+            if (once->exchange(true))
+                return;
+            self->post([=](Engine& engine) {
+                auto it = engine.m_transfers.find(id);
+                if (it == engine.m_transfers.end())
+                    return;
+                Transfer& t = *it->second;
+                if (disposition == URLSessionAuthChallengeDisposition::UseCredential && credential && credential->hasPassword()) {
+                    t.credential = credential;
+                    t.authMethod = method;
+                    ++t.failures;
+                    engine.restart(t);
+                    return;
+                }
+                if (disposition == URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge) {
+                    engine.complete(id, urlError(kURLErrorCancelled, "cancelled", url));
+                    return;
+                }
+                engine.deliverHeldResponse(t);
+            });
+        };
+        if (delegate)
+            delegate->didReceiveChallenge(session, task, challenge, answer);
+        else
+            answer(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    });
+}
+
+} // namespace
+
+// ---- tasks ---------------------------------------------------------------
+
+URLSessionTask::~URLSessionTask() = default;
+
+std::shared_ptr<URLRequest> URLSessionTask::currentRequest() const
+{
+    std::lock_guard lock(m_core->mutex);
+    return m_core->currentRequest;
+}
+
+std::shared_ptr<URLResponse> URLSessionTask::response() const
+{
+    std::lock_guard lock(m_core->mutex);
+    return m_core->response;
+}
+
+std::optional<Error> URLSessionTask::error() const
+{
+    std::lock_guard lock(m_core->mutex);
+    return m_core->error;
+}
+
+URLSessionTaskState URLSessionTask::state() const
+{
+    std::lock_guard lock(m_core->mutex);
+    return m_core->state;
+}
+
+void URLSessionTask::resume()
+{
+    auto self = std::static_pointer_cast<URLSessionTask>(shared_from_this());
+    std::shared_ptr<URLSession> session;
+    std::shared_ptr<URLRequest> request;
+    {
+        std::lock_guard lock(m_core->mutex);
+        if (m_core->started || m_core->finished)
+            return;
+        m_core->started = true;
+        m_core->state = URLSessionTaskState::Running;
+        session = m_core->session;
+        request = m_core->currentRequest;
+    }
+    if (!session || !request) {
+        deliverCompletion(self, urlError(kURLErrorBadURL, "no request"));
+        return;
+    }
+    std::vector<const URLProtocolClass*> classes = session->configuration().protocolClasses;
+    if (session == URLSession::shared())
+        classes = URLProtocol::registeredClasses();
+    if (const URLProtocolClass* cls = URLProtocol::classForRequest(classes, *request)) {
+        auto canonical = cls->canonicalRequestForRequest ? cls->canonicalRequestForRequest(request) : request;
+        if (!canonical)
+            canonical = request;
+        if (m_core->uploadData)
+            canonical = canonical->copy(), canonical->setHTTPBody(m_core->uploadData);
+        auto client = std::make_shared<ProtocolClient>(self);
+        auto protocol = cls->create(canonical, client);
+        {
+            std::lock_guard lock(m_core->mutex);
+            m_core->protocol = protocol;
+        }
+        protocolRunLoop()->perform([protocol] { protocol->startLoading(); });
+        return;
+    }
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(m_core->mutex);
+        loop = m_core->loop;
+    }
+    Engine::forLoop(loop).post([self, configuration = session->configuration()](Engine& engine) { engine.start(self, configuration); });
+}
+
+void URLSessionTask::cancel()
+{
+    auto self = std::static_pointer_cast<URLSessionTask>(shared_from_this());
+    std::shared_ptr<URLProtocol> protocol;
+    bool started;
+    std::string url;
+    {
+        std::lock_guard lock(m_core->mutex);
+        if (m_core->finished || m_core->state == URLSessionTaskState::Canceling)
+            return;
+        m_core->state = URLSessionTaskState::Canceling;
+        protocol = m_core->protocol;
+        started = m_core->started;
+        url = m_core->currentRequest ? m_core->currentRequest->url() : std::string();
+    }
+    if (protocol) {
+        if (auto client = std::dynamic_pointer_cast<ProtocolClient>(protocol->client()))
+            client->abandon();
+        protocolRunLoop()->perform([protocol] { protocol->stopLoading(); });
+        deliverCompletion(self, urlError(kURLErrorCancelled, "cancelled", url));
+        return;
+    }
+    if (!started) {
+        deliverCompletion(self, urlError(kURLErrorCancelled, "cancelled", url));
+        return;
+    }
+    std::uint64_t id = m_identifier;
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(m_core->mutex);
+        loop = m_core->loop;
+    }
+    Engine::forLoop(loop).post([id](Engine& engine) { engine.cancel(id); });
+}
+
+std::string URLSessionTask::description() const
+{
+    std::ostringstream out;
+    out << "<" << objectClass().name() << " " << m_identifier << " " << (m_originalRequest ? m_originalRequest->url() : "") << ">";
+    return out.str();
+}
+
+// ---- sessions ------------------------------------------------------------
+
+std::shared_ptr<URLSession> URLSession::shared()
+{
+    static std::shared_ptr<URLSession> session = [] {
+        auto s = std::shared_ptr<URLSession>(new URLSession());
+        s->m_isShared = true;
+        return s;
+    }();
+    return session;
+}
+
+std::shared_ptr<URLSession> URLSession::create(URLSessionConfiguration configuration,
+    std::shared_ptr<URLSessionDelegate> delegate, std::shared_ptr<RunLoop> delegateRunLoop)
+{
+    auto session = std::shared_ptr<URLSession>(new URLSession());
+    session->m_configuration = std::move(configuration);
+    session->m_delegate = std::move(delegate);
+    session->m_delegateRunLoop = std::move(delegateRunLoop);
+    return session;
+}
+
+URLSession::~URLSession() = default;
+
+std::shared_ptr<URLSessionDelegate> URLSession::delegate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delegate;
+}
+
+template <class T>
+std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int kind)
+{
+    if (!request)
+        return nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_invalidating || m_invalidated)
+            return nullptr;
+    }
+    auto task = std::make_shared<T>();
+    task->m_identifier = g_nextTaskIdentifier++;
+    task->m_originalRequest = request;
+    task->m_core = std::make_shared<URLSessionTask::Core>();
+    task->m_core->session = shared_from_this();
+    task->m_core->loop = m_delegateRunLoop ? m_delegateRunLoop : RunLoop::current();
+    task->m_core->kind = kind;
+    task->m_core->currentRequest = request->copy();
+    std::lock_guard lock(m_mutex);
+    m_liveTasks.insert(task->m_identifier);
+    m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](const auto& weak) { return weak.expired(); }), m_tasks.end());
+    m_tasks.push_back(task);
+    return task;
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTaskWithRequest(std::shared_ptr<URLRequest> request)
+{
+    return makeTask<URLSessionDataTask>(std::move(request), kDataTask);
+}
+
+std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTaskWithRequest(std::shared_ptr<URLRequest> request)
+{
+    return makeTask<URLSessionDownloadTask>(std::move(request), kDownloadTask);
+}
+
+std::shared_ptr<URLSessionUploadTask> URLSession::uploadTaskWithRequest(std::shared_ptr<URLRequest> request, Data body)
+{
+    auto task = makeTask<URLSessionUploadTask>(std::move(request), kUploadTask);
+    if (task)
+        task->m_core->uploadData = std::move(body);
+    return task;
+}
+
+std::shared_ptr<URLSessionUploadTask> URLSession::uploadTaskWithRequestFromFile(std::shared_ptr<URLRequest> request, std::string path)
+{
+    if (path.empty())
+        return nullptr;
+    auto task = makeTask<URLSessionUploadTask>(std::move(request), kUploadTask);
+    if (task)
+        task->m_core->uploadPath = std::move(path);
+    return task;
+}
+
+std::shared_ptr<URLSessionUploadTask> URLSession::uploadTaskWithStreamedRequest(std::shared_ptr<URLRequest> request)
+{
+    auto task = makeTask<URLSessionUploadTask>(std::move(request), kUploadTask);
+    if (task)
+        task->m_core->streamedUpload = true;
+    return task;
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTaskWithRequest(std::shared_ptr<URLRequest> request, DataCompletion completion)
+{
+    auto task = dataTaskWithRequest(std::move(request));
+    if (task)
+        task->m_core->dataCompletion = std::move(completion);
+    return task;
+}
+
+std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTaskWithRequest(std::shared_ptr<URLRequest> request, DownloadCompletion completion)
+{
+    auto task = downloadTaskWithRequest(std::move(request));
+    if (task)
+        task->m_core->downloadCompletion = std::move(completion);
+    return task;
+}
+
+std::shared_ptr<URLSessionUploadTask> URLSession::uploadTaskWithRequest(std::shared_ptr<URLRequest> request, Data body, DataCompletion completion)
+{
+    auto task = uploadTaskWithRequest(std::move(request), std::move(body));
+    if (task)
+        task->m_core->dataCompletion = std::move(completion);
+    return task;
+}
+
+std::shared_ptr<URLSessionUploadTask> URLSession::uploadTaskWithRequestFromFile(std::shared_ptr<URLRequest> request, std::string path, DataCompletion completion)
+{
+    auto task = uploadTaskWithRequestFromFile(std::move(request), std::move(path));
+    if (task)
+        task->m_core->dataCompletion = std::move(completion);
+    return task;
+}
+
+void URLSession::taskEnded(std::uint64_t identifier)
+{
+    bool finishNow = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_liveTasks.erase(identifier);
+        finishNow = m_invalidating && !m_invalidated && m_liveTasks.empty();
+    }
+    if (finishNow)
+        finishInvalidation();
+}
+
+void URLSession::finishInvalidation()
+{
+    std::shared_ptr<URLSessionDelegate> delegate;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_invalidated)
+            return;
+        m_invalidated = true;
+        delegate = std::move(m_delegate);
+    }
+    auto self = shared_from_this();
+    auto loop = m_delegateRunLoop ? m_delegateRunLoop : RunLoop::current();
+    loop->perform([self, delegate] {
+        if (delegate)
+            delegate->didBecomeInvalidWithError(*self, std::nullopt);
+    });
+}
+
+void URLSession::finishTasksAndInvalidate()
+{
+    if (m_isShared)
+        return;
+    bool finishNow;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_invalidating)
+            return;
+        m_invalidating = true;
+        finishNow = m_liveTasks.empty();
+    }
+    if (finishNow)
+        finishInvalidation();
+}
+
+void URLSession::invalidateAndCancel()
+{
+    if (m_isShared)
+        return;
+    std::vector<std::shared_ptr<URLSessionTask>> tasks;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& weak : m_tasks)
+            if (auto task = weak.lock())
+                tasks.push_back(task);
+    }
+    finishTasksAndInvalidate();
+    for (auto& task : tasks)
+        task->cancel();
+}
+
+} // namespace platform

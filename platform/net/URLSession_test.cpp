@@ -1,0 +1,494 @@
+#include "platform/net/URLSession.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/WebServers.h"
+
+using namespace platform;
+
+namespace {
+
+// Records every event a task's delegate hears, and on which thread.
+class RecordingDelegate : public URLSessionDelegate {
+public:
+    std::shared_ptr<URLResponse> response;
+    Data body;
+    std::optional<Error> error;
+    bool completed { false };
+    std::vector<URLAuthenticationChallenge> challenges;
+    std::vector<std::string> redirections;
+    std::string downloadedContents;
+    bool downloadedFileExisted { false };
+    std::string downloadedPath;
+    std::int64_t bytesSent { 0 };
+    std::set<std::thread::id> threads;
+
+    // Answers to questions; defaults follow the platform.
+    std::function<void(const URLAuthenticationChallenge&, std::function<void(URLSessionAuthChallengeDisposition, std::shared_ptr<URLCredential>)>)> onChallenge;
+    bool refuseRedirections { false };
+    bool cancelOnResponse { false };
+
+    void willPerformHTTPRedirection(URLSession&, URLSessionTask&, const std::shared_ptr<HTTPURLResponse>& r,
+        const std::shared_ptr<URLRequest>& next, std::function<void(std::shared_ptr<URLRequest>)> completion) override
+    {
+        threads.insert(std::this_thread::get_id());
+        redirections.push_back(next->url());
+        completion(refuseRedirections ? nullptr : next);
+    }
+    void didReceiveChallenge(URLSession&, URLSessionTask&, const URLAuthenticationChallenge& challenge,
+        std::function<void(URLSessionAuthChallengeDisposition, std::shared_ptr<URLCredential>)> completion) override
+    {
+        threads.insert(std::this_thread::get_id());
+        challenges.push_back(challenge);
+        if (onChallenge)
+            onChallenge(challenge, completion);
+        else
+            completion(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    }
+    void didSendBodyData(URLSession&, URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t) override { bytesSent = total; }
+    void didReceiveResponse(URLSession&, URLSessionDataTask&, const std::shared_ptr<URLResponse>& r,
+        std::function<void(URLSessionResponseDisposition)> completion) override
+    {
+        threads.insert(std::this_thread::get_id());
+        response = r;
+        completion(cancelOnResponse ? URLSessionResponseDisposition::Cancel : URLSessionResponseDisposition::Allow);
+    }
+    void didReceiveData(URLSession&, URLSessionDataTask&, const Data& data) override
+    {
+        threads.insert(std::this_thread::get_id());
+        body.insert(body.end(), data.begin(), data.end());
+    }
+    void didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const std::string& location) override
+    {
+        downloadedPath = location;
+        downloadedFileExisted = std::filesystem::exists(location);
+        downloadedContents = testsupport::readFile(location);
+        response = task.response();
+    }
+    void didCompleteWithError(URLSession&, URLSessionTask&, const std::optional<Error>& e) override
+    {
+        threads.insert(std::this_thread::get_id());
+        error = e;
+        completed = true;
+    }
+
+    std::string text() const { return stringFromData(body); }
+    int status() const
+    {
+        auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response);
+        return http ? http->statusCode() : 0;
+    }
+};
+
+// Runs the current run loop until `done` or the time limit.
+bool runUntil(const std::function<bool()>& done, double seconds = 20)
+{
+    auto deadline = Date::now().addingTimeInterval(seconds);
+    while (!done()) {
+        if (Date::now() > deadline)
+            return false;
+        RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.05, true);
+    }
+    return true;
+}
+
+class URLSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_nginx = new testsupport::NginxServer();
+        if (!s_nginx->start())
+            s_skipReason = s_nginx->reason();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_nginx;
+        s_nginx = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_skipReason.empty())
+            GTEST_SKIP() << s_skipReason;
+    }
+
+    std::shared_ptr<RecordingDelegate> run(const std::shared_ptr<URLRequest>& request, int kind = 0, Data upload = {})
+    {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        return run(request, delegate, kind, std::move(upload));
+    }
+    std::shared_ptr<RecordingDelegate> run(const std::shared_ptr<URLRequest>& request, std::shared_ptr<RecordingDelegate> delegate,
+        int kind = 0, Data upload = {})
+    {
+        auto session = URLSession::create(URLSessionConfiguration::defaultSessionConfiguration(), delegate);
+        std::shared_ptr<URLSessionTask> task;
+        if (kind == 0)
+            task = session->dataTaskWithRequest(request);
+        else if (kind == 1)
+            task = session->downloadTaskWithRequest(request);
+        else
+            task = session->uploadTaskWithRequest(request, upload);
+        task->resume();
+        EXPECT_TRUE(runUntil([&] { return delegate->completed; })) << request->url();
+        EXPECT_EQ(task->state(), URLSessionTaskState::Completed);
+        session->finishTasksAndInvalidate();
+        return delegate;
+    }
+
+    static testsupport::NginxServer* s_nginx;
+    static std::string s_skipReason;
+};
+
+testsupport::NginxServer* URLSessionTest::s_nginx = nullptr;
+std::string URLSessionTest::s_skipReason;
+
+TEST_F(URLSessionTest, GetDeliversResponseDataAndCompletionOnTheCreatingThread)
+{
+    auto d = run(URLRequest::requestWithURL(s_nginx->url("/files/hello.txt")));
+    EXPECT_FALSE(d->error) << d->error->localizedDescription();
+    EXPECT_EQ(d->status(), 200);
+    EXPECT_EQ(d->text(), "Hello, world!\n");
+    EXPECT_EQ(d->response->mimeType(), "text/plain");
+    EXPECT_EQ(d->threads, std::set<std::thread::id> { std::this_thread::get_id() });
+}
+
+TEST_F(URLSessionTest, ErrorStatusesCompleteWithoutErrorAndKeepTheirBodies)
+{
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+    };
+    for (const Case& c : { Case { "/status/404", 404, "missing\n" }, Case { "/status/500", 500, "broken\n" }, Case { "/files/none", 404, nullptr } }) {
+        auto d = run(URLRequest::requestWithURL(s_nginx->url(c.path)));
+        EXPECT_FALSE(d->error) << c.path;
+        EXPECT_EQ(d->status(), c.status) << c.path;
+        if (c.body) {
+            EXPECT_EQ(d->text(), c.body);
+        }
+    }
+}
+
+TEST_F(URLSessionTest, PostSendsItsBodyAndUploadTasksReportProgress)
+{
+    auto request = URLRequest::requestWithURL(s_nginx->url("/echo"));
+    request->setHTTPMethod("POST");
+    request->setHTTPBody(dataFromString("a=1&b=2"));
+    auto d = run(request);
+    EXPECT_FALSE(d->error);
+    EXPECT_EQ(d->text(), "POST a=1&b=2");
+
+    std::string payload(300000, 'x');
+    auto put = URLRequest::requestWithURL(s_nginx->url("/upload/put.bin"));
+    put->setHTTPMethod("PUT");
+    auto u = run(put, 2, dataFromString(payload));
+    EXPECT_FALSE(u->error);
+    EXPECT_EQ(u->status(), 201);
+    EXPECT_EQ(u->bytesSent, static_cast<std::int64_t>(payload.size()));
+    EXPECT_EQ(testsupport::readFile(s_nginx->files() + "/upload/put.bin"), payload);
+}
+
+TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
+{
+    auto d = run(URLRequest::requestWithURL(s_nginx->url("/files/big.txt")), 1);
+    EXPECT_FALSE(d->error);
+    EXPECT_TRUE(d->downloadedFileExisted);
+    EXPECT_EQ(d->downloadedContents, testsupport::readFile(s_nginx->files() + "/big.txt"));
+    EXPECT_FALSE(std::filesystem::exists(d->downloadedPath));
+}
+
+TEST_F(URLSessionTest, GzipBodiesArriveDecoded)
+{
+    auto d = run(URLRequest::requestWithURL(s_nginx->url("/files/big.txt")));
+    auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+    ASSERT_TRUE(http);
+    EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), "gzip");
+    EXPECT_EQ(d->text(), testsupport::readFile(s_nginx->files() + "/big.txt"));
+}
+
+TEST_F(URLSessionTest, RedirectionsAreFollowedRefusedOrCutOff)
+{
+    auto followed = run(URLRequest::requestWithURL(s_nginx->url("/redirect")));
+    EXPECT_EQ(followed->redirections, std::vector<std::string> { s_nginx->url("/files/hello.txt") });
+    EXPECT_EQ(followed->status(), 200);
+    EXPECT_EQ(followed->text(), "Hello, world!\n");
+    EXPECT_EQ(followed->response->url(), s_nginx->url("/files/hello.txt"));
+
+    auto refusing = std::make_shared<RecordingDelegate>();
+    refusing->refuseRedirections = true;
+    run(URLRequest::requestWithURL(s_nginx->url("/redirect")), refusing);
+    EXPECT_FALSE(refusing->error);
+    EXPECT_EQ(refusing->status(), 302);
+
+    auto loop = run(URLRequest::requestWithURL(s_nginx->url("/redirect-loop")));
+    ASSERT_TRUE(loop->error);
+    EXPECT_TRUE(loop->error->is(kURLErrorDomain, kURLErrorHTTPTooManyRedirects));
+}
+
+TEST_F(URLSessionTest, BasicChallengeReachesTheDelegateAndCountsFailures)
+{
+    auto d = std::make_shared<RecordingDelegate>();
+    d->onChallenge = [](const URLAuthenticationChallenge& c, auto completion) {
+        if (c.previousFailureCount == 0)
+            completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::withUser("user", "wrong"));
+        else if (c.previousFailureCount == 1)
+            completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::withUser("user", "secret"));
+        else
+            completion(URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
+    };
+    run(URLRequest::requestWithURL(s_nginx->url("/basic/hello.txt")), d);
+    ASSERT_EQ(d->challenges.size(), 2u);
+    EXPECT_EQ(d->challenges[0].protectionSpace.authenticationMethod, kURLAuthenticationMethodHTTPBasic);
+    EXPECT_EQ(d->challenges[0].protectionSpace.realm, "steward");
+    EXPECT_EQ(d->challenges[0].protectionSpace.host, "127.0.0.1");
+    EXPECT_EQ(d->challenges[1].previousFailureCount, 1);
+    EXPECT_FALSE(d->error);
+    EXPECT_EQ(d->text(), "Hello, world!\n");
+
+    auto declining = run(URLRequest::requestWithURL(s_nginx->url("/basic/hello.txt")));
+    EXPECT_FALSE(declining->error);
+    EXPECT_EQ(declining->status(), 401);
+
+    auto cancelling = std::make_shared<RecordingDelegate>();
+    cancelling->onChallenge = [](const URLAuthenticationChallenge&, auto completion) {
+        completion(URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
+    };
+    run(URLRequest::requestWithURL(s_nginx->url("/basic/hello.txt")), cancelling);
+    ASSERT_TRUE(cancelling->error);
+    EXPECT_TRUE(cancelling->error->is(kURLErrorDomain, kURLErrorCancelled));
+}
+
+TEST_F(URLSessionTest, DigestChallengeIsAnsweredWithTheDelegatesCredential)
+{
+    testsupport::LighttpdServer lighttpd;
+    if (!lighttpd.start())
+        GTEST_SKIP() << lighttpd.reason();
+    auto d = std::make_shared<RecordingDelegate>();
+    d->onChallenge = [](const URLAuthenticationChallenge&, auto completion) {
+        completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::withUser("user", "secret"));
+    };
+    run(URLRequest::requestWithURL(lighttpd.url("/digest/hello.txt")), d);
+    ASSERT_EQ(d->challenges.size(), 1u);
+    EXPECT_EQ(d->challenges[0].protectionSpace.authenticationMethod, kURLAuthenticationMethodHTTPDigest);
+    EXPECT_EQ(d->challenges[0].protectionSpace.realm, "steward");
+    EXPECT_FALSE(d->error);
+    EXPECT_EQ(d->status(), 200);
+    EXPECT_EQ(d->text(), "Hello, digest!\n");
+}
+
+TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
+{
+    auto refused = run(URLRequest::requestWithURL(s_nginx->httpsURL("/files/hello.txt")));
+    ASSERT_TRUE(refused->error);
+    EXPECT_TRUE(refused->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << *refused->error;
+    ASSERT_EQ(refused->challenges.size(), 1u);
+    EXPECT_EQ(refused->challenges[0].protectionSpace.authenticationMethod, kURLAuthenticationMethodServerTrust);
+    EXPECT_EQ(refused->challenges[0].protectionSpace.host, "127.0.0.1");
+
+    auto accepting = std::make_shared<RecordingDelegate>();
+    accepting->onChallenge = [](const URLAuthenticationChallenge& c, auto completion) {
+        completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::forTrust(c.protectionSpace.serverTrust));
+    };
+    run(URLRequest::requestWithURL(s_nginx->httpsURL("/files/hello.txt")), accepting);
+    EXPECT_FALSE(accepting->error);
+    EXPECT_EQ(accepting->text(), "Hello, world!\n");
+}
+
+// A loopback listener that accepts and then does what the case asks.
+class RawServer {
+public:
+    enum class Behaviour { NeverAnswer, Truncate, Garbage };
+    explicit RawServer(Behaviour behaviour)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_fd, 8);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        if (behaviour == Behaviour::NeverAnswer)
+            return;
+        m_thread = std::thread([this, behaviour] {
+            int client = accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            (void)!read(client, buffer, sizeof buffer);
+            const char* reply = behaviour == Behaviour::Truncate
+                ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part"
+                : "\x01\x02garbage that is no HTTP\r\n\r\n";
+            (void)!write(client, reply, strlen(reply));
+            close(client);
+        });
+    }
+    ~RawServer()
+    {
+        shutdown(m_fd, SHUT_RDWR);
+        close(m_fd);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+    int m_fd { -1 };
+    int m_port { 0 };
+    std::thread m_thread;
+};
+
+TEST(URLSessionBadInput, EveryFailureEndsInAnErrorRecord)
+{
+    RawServer silent(RawServer::Behaviour::NeverAnswer);
+    RawServer truncating(RawServer::Behaviour::Truncate);
+    RawServer garbage(RawServer::Behaviour::Garbage);
+    int closedPort = testsupport::freeLoopbackPort();
+    struct Case {
+        std::string url;
+        std::vector<long> codes;
+    };
+    std::vector<Case> cases {
+        { "http://[::1", { kURLErrorBadURL } },
+        { "not a url", { kURLErrorBadURL } },
+        { "ftp://127.0.0.1/file", { kURLErrorUnsupportedURL } },
+        { "http://127.0.0.1:" + std::to_string(closedPort) + "/", { kURLErrorCannotConnectToHost } },
+        { silent.url(), { kURLErrorTimedOut } },
+        { truncating.url(), { kURLErrorNetworkConnectionLost } },
+        { garbage.url(), { kURLErrorBadServerResponse, kURLErrorNetworkConnectionLost } },
+    };
+    for (const Case& c : cases) {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create({}, delegate);
+        auto request = URLRequest::requestWithURL(c.url);
+        request->setTimeoutInterval(1);
+        session->dataTaskWithRequest(request)->resume();
+        ASSERT_TRUE(runUntil([&] { return delegate->completed; })) << c.url;
+        ASSERT_TRUE(delegate->error) << c.url;
+        EXPECT_EQ(delegate->error->domain(), kURLErrorDomain);
+        bool expected = std::find(c.codes.begin(), c.codes.end(), delegate->error->code()) != c.codes.end();
+        EXPECT_TRUE(expected) << c.url << ": " << *delegate->error;
+        session->invalidateAndCancel();
+    }
+}
+
+TEST(URLSessionCancel, CancelEndsARunningTaskWithTheCancelledError)
+{
+    RawServer silent(RawServer::Behaviour::NeverAnswer);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::create({}, delegate);
+    auto task = session->dataTaskWithRequest(URLRequest::requestWithURL(silent.url()));
+    task->resume();
+    RunLoop::current()->performAfterDelay(0.2, nullptr, [task] { task->cancel(); });
+    ASSERT_TRUE(runUntil([&] { return delegate->completed; }, 10));
+    ASSERT_TRUE(delegate->error);
+    EXPECT_TRUE(delegate->error->is(kURLErrorDomain, kURLErrorCancelled));
+
+    // A task cancelled before it starts completes the same way.
+    auto idle = std::make_shared<RecordingDelegate>();
+    auto other = URLSession::create({}, idle);
+    other->dataTaskWithRequest(URLRequest::requestWithURL(silent.url()))->cancel();
+    ASSERT_TRUE(runUntil([&] { return idle->completed; }, 10));
+    EXPECT_TRUE(idle->error && idle->error->is(kURLErrorDomain, kURLErrorCancelled));
+}
+
+// A protocol of the test's own: answers requests to host "virtual.test".
+class CannedProtocol : public URLProtocol {
+    PLATFORM_CLASS(CannedProtocol, URLProtocol)
+public:
+    using URLProtocol::URLProtocol;
+    static std::atomic<int> s_started;
+    static bool canInitWithRequest(const URLRequest& request) { return request.url().find("://virtual.test/") != std::string::npos; }
+    void startLoading() override
+    {
+        ++s_started;
+        if (request()->url().find("/missing") != std::string::npos) {
+            client()->didFailWithError(*this, urlError(404, "not found"));
+            return;
+        }
+        auto response = std::make_shared<HTTPURLResponse>(request()->url(), 200, "HTTP/1.1",
+            Value::dictionary({ { "Content-Type", "text/plain" } }));
+        client()->didReceiveResponse(*this, response, URLCacheStoragePolicy::NotAllowed);
+        std::string body = "canned " + request()->httpMethod();
+        if (request()->httpBody())
+            body += " " + stringFromData(*request()->httpBody());
+        client()->didLoadData(*this, dataFromString(body));
+        client()->didFinishLoading(*this);
+    }
+    void stopLoading() override { }
+};
+PLATFORM_DEFINE_ABSTRACT_CLASS(CannedProtocol);
+std::atomic<int> CannedProtocol::s_started { 0 };
+
+TEST(URLProtocolRegistry, AClaimingProtocolAnswersBeforeTheNetwork)
+{
+    URLSessionConfiguration configuration;
+    configuration.protocolClasses = { &URLProtocolClass::of<CannedProtocol>() };
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::create(configuration, delegate);
+    auto request = URLRequest::requestWithURL("http://virtual.test/DevMgmt/Status.xml");
+    request->setHTTPMethod("POST");
+    request->setHTTPBody(dataFromString("payload"));
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(runUntil([&] { return delegate->completed; }));
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(delegate->status(), 200);
+    EXPECT_EQ(delegate->text(), "canned POST payload");
+    EXPECT_EQ(delegate->threads, std::set<std::thread::id> { std::this_thread::get_id() });
+
+    auto failing = std::make_shared<RecordingDelegate>();
+    auto other = URLSession::create(configuration, failing);
+    other->downloadTaskWithRequest(URLRequest::requestWithURL("http://virtual.test/missing"))->resume();
+    ASSERT_TRUE(runUntil([&] { return failing->completed; }));
+    ASSERT_TRUE(failing->error);
+    EXPECT_EQ(failing->error->code(), 404);
+    EXPECT_FALSE(failing->response);
+}
+
+TEST(URLProtocolRegistry, TheSharedSessionAsksRegisteredClassesOnly)
+{
+    int before = CannedProtocol::s_started;
+    URLProtocol::registerClass(URLProtocolClass::of<CannedProtocol>());
+    URLProtocol::registerClass(URLProtocolClass::of<CannedProtocol>());
+    EXPECT_EQ(URLProtocol::registeredClasses().size(), 1u);
+
+    // The completion-handler form, from a worker thread with its own run loop.
+    std::string text;
+    std::thread::id deliveredOn;
+    std::thread worker([&] {
+        bool done = false;
+        URLSession::shared()->dataTaskWithRequest(URLRequest::requestWithURL("http://virtual.test/a"),
+            [&](const Data& data, std::shared_ptr<URLResponse>, const std::optional<Error>&) {
+                text = stringFromData(data);
+                deliveredOn = std::this_thread::get_id();
+                done = true;
+            })->resume();
+        runUntil([&] { return done; });
+        EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+    });
+    worker.join();
+    EXPECT_EQ(text, "canned GET");
+    EXPECT_EQ(CannedProtocol::s_started, before + 1);
+
+    URLProtocol::unregisterClass(URLProtocolClass::of<CannedProtocol>());
+    EXPECT_TRUE(URLProtocol::registeredClasses().empty());
+    // A session without the class in its configuration goes to the network.
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::create({}, delegate);
+    auto request = URLRequest::requestWithURL("http://virtual.test.invalid/a");
+    session->dataTaskWithRequest(request)->resume();
+    ASSERT_TRUE(runUntil([&] { return delegate->completed; }));
+    EXPECT_TRUE(delegate->error);
+    EXPECT_EQ(CannedProtocol::s_started, before + 1);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The private service-discovery daemon for tests. A test that needs it is
+// declared with steward_dnssd_test() (tests/support/net.cmake), which runs
+// it through tests/support/netns-avahi.sh: inside a network namespace of its
+// own, with its own D-Bus system bus and avahi-daemon. These helpers tell
+// whether the daemon is there and announce services through it with
+// avahi-publish-service, as a printer on the network would.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+
+namespace testsupport {
+
+// Why the private daemon is not available (to pass to GTEST_SKIP), or
+// nothing when it is.
+std::optional<std::string> serviceDiscoveryUnavailableReason();
+
+// One service announced by a separate process; withdrawn when stopped or
+// destroyed.
+class PublishedService {
+public:
+    PublishedService(std::string name, std::string type, int port, std::vector<std::string> txt);
+    ~PublishedService() { withdraw(); }
+    // Starts the announcement and waits until the daemon has established it.
+    bool publish(double seconds = 10);
+    void withdraw() { m_process.stop(); }
+
+private:
+    std::string m_name;
+    std::string m_type;
+    int m_port;
+    std::vector<std::string> m_txt;
+    TemporaryDirectory m_dir { "publish" };
+    ChildProcess m_process;
+};
+
+} // namespace testsupport
