@@ -41,6 +41,7 @@ public:
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
     bool foundInvalidText() const { return m_invalidText; }
+    bool foundTextTooLong() const { return m_textTooLong; }
 
     // Only the five predefined entities exist: entities a document declares
     // are never expanded and external ones never loaded.
@@ -131,7 +132,13 @@ private:
         }
         // The parser has already turned references into characters; pieces
         // it reports one after another belong to one text node.
-        m_pendingText->mutableStoredText().append(text, static_cast<std::size_t>(length));
+        std::string& stored = m_pendingText->mutableStoredText();
+        if (stored.size() + static_cast<std::size_t>(length) > GBXMLNodeDocument::kMaximumTextLength) {
+            m_textTooLong = true;
+            xmlStopParser(m_context);
+            return;
+        }
+        stored.append(text, static_cast<std::size_t>(length));
     }
 
     void addProcessingInstruction(const char* target, const char* data)
@@ -152,6 +159,7 @@ private:
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
     bool m_invalidText { false };
+    bool m_textTooLong { false };
 };
 
 platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWithXMLData(const platform::Data& data)
@@ -159,7 +167,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     if (data.empty())
         return platform::Error(kGBXMLErrorDomain, 1, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "No XML data" } }));
-    if (data.size() > static_cast<std::size_t>(INT_MAX))
+    if (data.size() > kMaximumDataLength)
         return platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "The XML data is too long" } }));
 
@@ -196,7 +204,10 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     xmlSetGenericErrorFunc(previousContext, previousHandler);
     bool wellFormed = status == 0 && context->wellFormed;
     std::optional<platform::Error> error;
-    if (builder.foundInvalidText()) {
+    if (builder.foundTextTooLong()) {
+        error = platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, "The XML data holds a text that is too long" } }));
+    } else if (builder.foundInvalidText()) {
         error = platform::Error(kGBXMLErrorDomain, 5, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "The XML data holds characters that are not UTF-8 text" } }));
     } else if (!wellFormed) {
