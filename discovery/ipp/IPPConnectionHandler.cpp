@@ -1,3 +1,4 @@
+#include "discovery/ipp/IPPText.h"
 #include "discovery/ipp/IPPConnectionHandler.h"
 
 #include <curl/curl.h>
@@ -232,7 +233,7 @@ std::optional<std::string> IPPConnectionHandler::HTTPURLForIPPTargetURL(const st
     const bool secure = scheme == "https" || scheme == "ipps" || useEncryption;
     std::string host = platform::percentEncode(*url->host(), platform::URLCharacters::HostAllowed);
     if (url->host()->find(':') != std::string::npos)
-        host = "[" + *url->host() + "]";
+        host = joinText({ "[", *url->host(), "]" });
     return std::string(secure ? "https" : "http") + "://" + host + ":" + std::to_string(port) + path;
 }
 

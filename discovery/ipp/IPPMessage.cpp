@@ -1,3 +1,4 @@
+#include "discovery/ipp/IPPText.h"
 #include "discovery/ipp/IPPMessage.h"
 
 #include <unistd.h>
@@ -222,7 +223,7 @@ std::string IPPMessage::description() const
 {
     std::string text = "(";
     for (const auto& group : groups())
-        text += "\n" + group->description();
+        text += joinText({ "\n", group->description() });
     return text + "\n)";
 }
 
@@ -256,7 +257,7 @@ namespace {
 IPPAttributeList containing(const IPPMessage& message, std::string_view part)
 {
     IPPAttributeList found;
-    const std::string pattern = "*" + std::string(part) + "*";
+    const std::string pattern = joinText({ "*", part, "*" });
     for (const auto& attribute : message.attributesForKey("*")) {
         if (attribute->name() && ippNameMatches(pattern, *attribute->name()))
             found.push_back(attribute);

@@ -1,3 +1,4 @@
+#include "discovery/ipp/IPPText.h"
 #include "discovery/ipp/IPPValue.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ std::string describe(const std::optional<platform::Value>& value)
 
 std::string IPPValue::description() const
 {
-    return "'" + describe(objectValue()) + "' of " + std::string(syntaxName());
+    return joinText({ "'", describe(objectValue()), "' of ", syntaxName() });
 }
 
 bool IPPValue::isEqual(const IPPValue& other) const { return typeid(*this) == typeid(other); }
@@ -185,7 +186,7 @@ std::optional<platform::Value> IPPRangeOfInteger::objectValue() const
 
 std::optional<std::string> IPPRangeOfInteger::stringValue() const
 {
-    return "{" + std::to_string(m_range.location) + ", " + std::to_string(m_range.length) + "}";
+    return joinText({ "{", std::to_string(m_range.location), ", ", std::to_string(m_range.length), "}" });
 }
 
 bool IPPRangeOfInteger::isEqual(const IPPValue& other) const
