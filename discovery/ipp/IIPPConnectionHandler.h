@@ -2,12 +2,15 @@
 // The transport of one IPP request, and what it reports to its delegate
 // (the request). All delegate operations are optional.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/Stream.h"
+#include "platform/net/URLAuthentication.h"
 
 namespace platform {
 class OperationQueue;
@@ -18,47 +21,20 @@ namespace discovery {
 class IPPResponse;
 class IIPPConnectionHandler;
 
-// A server's request for credentials.
-struct IPPAuthenticationChallenge {
-    std::string host;
-    std::string realm;
-    std::string scheme;
-};
-
-// Where the data that follows an answer in the HTTP body is written.
-class IPPOutputStream {
-public:
-    virtual ~IPPOutputStream() = default;
-    virtual void open() { }
-    virtual void close() { }
-    // Answers the count of bytes taken, 0 or less when nothing was taken.
-    virtual long write(const std::uint8_t* bytes, std::size_t length) = 0;
-};
-
-// Document data that follows a request in the HTTP body.
-class IPPInputStream {
-public:
-    virtual ~IPPInputStream() = default;
-    virtual void open() { }
-    virtual void close() { }
-    // Answers the count of bytes given, 0 at the end, negative on error.
-    virtual long read(std::uint8_t* buffer, std::size_t maxLength) = 0;
-    virtual bool hasBytesAvailable() const = 0;
-};
-
 class IIPPConnectionHandlerDelegate {
 public:
     virtual ~IIPPConnectionHandlerDelegate() = default;
     virtual void connectionHandlerDidReceiveResponse(IIPPConnectionHandler& handler,
         const std::shared_ptr<IPPResponse>& response, const std::optional<platform::Error>& error) { }
-    virtual std::shared_ptr<IPPOutputStream> connectionHandlerDataStreamForResponse(IIPPConnectionHandler& handler,
+    virtual std::shared_ptr<platform::OutputStream> connectionHandlerDataStreamForResponse(IIPPConnectionHandler& handler,
         const std::shared_ptr<IPPResponse>& response) { return nullptr; }
     virtual void connectionHandlerDidReceiveDataStream(IIPPConnectionHandler& handler,
-        const std::shared_ptr<IPPOutputStream>& stream, const std::shared_ptr<IPPResponse>& response) { }
-    // Answers whether the challenge was taken; a challenge not taken goes on
-    // without credentials.
+        const std::shared_ptr<platform::OutputStream>& stream, const std::shared_ptr<IPPResponse>& response) { }
+    // Answers whether the challenge was taken (the taker then calls
+    // `completion`); a challenge not taken goes on without credentials.
+    using ChallengeCompletion = std::function<void(platform::URLSessionAuthChallengeDisposition, std::shared_ptr<platform::URLCredential>)>;
     virtual bool connectionHandlerDidReceiveAuthenticationChallenge(IIPPConnectionHandler& handler,
-        const IPPAuthenticationChallenge& challenge) { return false; }
+        const platform::URLAuthenticationChallenge& challenge, ChallengeCompletion completion) { return false; }
 };
 
 class IIPPConnectionHandler {

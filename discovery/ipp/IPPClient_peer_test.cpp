@@ -41,10 +41,10 @@ Answer send(const std::shared_ptr<IPPRequest>& request, const std::string& targe
 }
 
 struct Document : IPPRequestDelegate {
-    std::shared_ptr<IPPInputStream> dataStreamForRequest(IPPRequest&) override
+    std::shared_ptr<platform::InputStream> dataStreamForRequest(IPPRequest&) override
     {
         const std::string pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
-        return std::make_shared<IPPDataInputStream>(platform::Data(pdf.begin(), pdf.end()));
+        return platform::InputStream::withData(platform::Data(pdf.begin(), pdf.end()));
     }
 };
 

@@ -1,31 +1,15 @@
-#include "discovery/ipp/IPPText.h"
 #include "discovery/ipp/IPPConnectionHandler.h"
-
-#include <curl/curl.h>
-
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 #include "discovery/ipp/IPPMessageStream.h"
 #include "discovery/ipp/IPPRequest.h"
+#include "discovery/ipp/IPPText.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/URLError.h"
 
 namespace discovery {
 
 namespace {
-
-constexpr int kMaximumUpgrades = 1;
-
-// URL error codes of the platform's transport, as the IPP mapping reads them.
-constexpr std::int64_t kURLErrorTimedOut = -1001;
-constexpr std::int64_t kURLErrorCancelled = -999;
-constexpr std::int64_t kURLErrorCannotConnectToHost = -1004;
-constexpr std::int64_t kURLErrorUserCancelledAuthentication = -1012;
-constexpr std::int64_t kURLErrorUserAuthenticationRequired = -1013;
-constexpr std::int64_t kURLErrorUnknown = -1;
-constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
 
 platform::Error ippError(int status, std::optional<platform::Error> underlying = std::nullopt)
 {
@@ -37,171 +21,89 @@ platform::Error ippError(int status, std::optional<platform::Error> underlying =
 
 } // namespace
 
-// One HTTP POST, performed by libcurl on a thread of its own; the outcome is
-// handed back through `deliver`, which the handler points at its delivery
-// context. Cancelling aborts the transfer and drops the outcome.
-class IPPHTTPExchange : public std::enable_shared_from_this<IPPHTTPExchange> {
+// The session's delegate: hands every event to the handler, which may be
+// gone by then.
+class IPPSessionDelegate : public platform::URLSessionDelegate {
 public:
-    struct Outcome {
-        std::optional<platform::Error> error;
-        int status { 0 };
-        platform::Data body;
-        std::optional<IPPAuthenticationChallenge> challenge;
-    };
-    using Deliver = std::function<void(std::function<void()>)>;
+    explicit IPPSessionDelegate(std::weak_ptr<IPPConnectionHandler> handler) : m_handler(std::move(handler)) { }
 
-    IPPHTTPExchange(std::string url, platform::Data body, std::shared_ptr<IPPInputStream> bodyStream, double timeout)
-        : m_url(std::move(url)), m_body(std::move(body)), m_bodyStream(std::move(bodyStream)), m_timeout(timeout) { }
-
-    void start(Deliver deliver, std::function<void(Outcome)> done)
+    void willPerformHTTPRedirection(platform::URLSession&, platform::URLSessionTask&, const std::shared_ptr<platform::HTTPURLResponse>&,
+        const std::shared_ptr<platform::URLRequest>&, std::function<void(std::shared_ptr<platform::URLRequest>)> completion) override
     {
-        auto self = shared_from_this();
-        std::thread([self, deliver = std::move(deliver), done = std::move(done)]() mutable {
-            Outcome outcome = self->perform();
-            if (self->m_cancelled)
-                return;
-            deliver([self, outcome = std::move(outcome), done = std::move(done)]() mutable {
-                if (!self->m_cancelled)
-                    done(std::move(outcome));
-            });
-        }).detach();
+        completion(nullptr); // the redirection answer itself ends the exchange
     }
 
-    void cancel() { m_cancelled = true; }
+    void didReceiveChallenge(platform::URLSession&, platform::URLSessionTask& task, const platform::URLAuthenticationChallenge& challenge,
+        std::function<void(platform::URLSessionAuthChallengeDisposition, std::shared_ptr<platform::URLCredential>)> completion) override
+    {
+        auto handler = current(task);
+        auto delegate = handler ? handler->m_delegate : nullptr;
+        if (delegate && delegate->connectionHandlerDidReceiveAuthenticationChallenge(*handler, challenge, completion))
+            return;
+        completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    }
+
+    void needNewBodyStream(platform::URLSession&, platform::URLSessionTask& task, std::function<void(std::shared_ptr<platform::InputStream>)> completion) override
+    {
+        auto handler = current(task);
+        auto request = handler ? handler->m_request.lock() : nullptr;
+        completion(request ? request->messageStream() : nullptr);
+    }
+
+    void didReceiveResponse(platform::URLSession&, platform::URLSessionDataTask& task, const std::shared_ptr<platform::URLResponse>& response,
+        std::function<void(platform::URLSessionResponseDisposition)> completion) override
+    {
+        if (auto handler = current(task)) {
+            handler->m_data.clear();
+            handler->m_HTTPResponse = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
+        }
+        completion(platform::URLSessionResponseDisposition::Allow);
+    }
+
+    void didReceiveData(platform::URLSession&, platform::URLSessionDataTask& task, const platform::Data& data) override
+    {
+        auto handler = current(task);
+        if (!handler)
+            return;
+        if (handler->m_data.size() + data.size() > IPPConnectionHandler::kMaximumResponseBodySize) {
+            handler->m_bodyTooLarge = true;
+            task.cancel();
+            return;
+        }
+        handler->m_data.insert(handler->m_data.end(), data.begin(), data.end());
+    }
+
+    void didCompleteWithError(platform::URLSession&, platform::URLSessionTask& task, const std::optional<platform::Error>& error) override
+    {
+        auto handler = current(task);
+        if (!handler)
+            return;
+        if (handler->m_bodyTooLarge) {
+            handler->deliver([handler] {
+                handler->notifyIPPError(platform::Error(kIPPErrorDomain, 0x0500));
+                handler->stop();
+            });
+            return;
+        }
+        if (error) {
+            handler->deliver([handler, error = *error] { handler->onDidFinishWithError(error); });
+            return;
+        }
+        const int status = handler->m_HTTPResponse ? handler->m_HTTPResponse->statusCode() : 0;
+        handler->deliver([handler, status, body = std::move(handler->m_data)] { handler->onFinishLoadingWithHTTPStatusCode(status, body); });
+    }
 
 private:
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context)
+    // The handler when the task is still its running exchange.
+    std::shared_ptr<IPPConnectionHandler> current(platform::URLSessionTask& task) const
     {
-        auto* self = static_cast<IPPHTTPExchange*>(context);
-        const std::size_t n = size * count;
-        if (self->m_received.size() + n > IPPConnectionHandler::kMaximumResponseBodySize) {
-            self->m_tooLarge = true;
-            return 0;
-        }
-        self->m_received.insert(self->m_received.end(), data, data + n);
-        return n;
+        auto handler = m_handler.lock();
+        if (!handler || !handler->m_task || handler->m_task.get() != &task)
+            return nullptr;
+        return handler;
     }
 
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context)
-    {
-        auto* self = static_cast<IPPHTTPExchange*>(context);
-        std::string_view line(data, size * count);
-        constexpr std::string_view kAuth = "www-authenticate:";
-        if (line.size() > kAuth.size()) {
-            std::string lower(line.substr(0, kAuth.size()));
-            for (auto& c : lower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (lower == kAuth) {
-                auto value = line.substr(kAuth.size());
-                while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                    value.remove_prefix(1);
-                while (!value.empty() && (value.back() == '\r' || value.back() == '\n'))
-                    value.remove_suffix(1);
-                IPPAuthenticationChallenge challenge;
-                challenge.scheme = std::string(value.substr(0, value.find(' ')));
-                if (auto realm = value.find("realm=\""); realm != std::string_view::npos) {
-                    auto end = value.find('"', realm + 7);
-                    challenge.realm = std::string(value.substr(realm + 7, end == std::string_view::npos ? std::string_view::npos : end - realm - 7));
-                }
-                self->m_challenge = challenge;
-            }
-        }
-        if (line.starts_with("HTTP/"))
-            self->m_received.clear(); // a new header part empties the body so far
-        return size * count;
-    }
-
-    static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* context)
-    {
-        auto* self = static_cast<IPPHTTPExchange*>(context);
-        const long n = self->m_bodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), size * count);
-        if (n < 0)
-            return CURL_READFUNC_ABORT;
-        return static_cast<std::size_t>(n);
-    }
-
-    static int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-    {
-        return static_cast<IPPHTTPExchange*>(context)->m_cancelled ? 1 : 0;
-    }
-
-    Outcome perform()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        Outcome outcome;
-        CURL* curl = curl_easy_init();
-        if (!curl) {
-            outcome.error = platform::Error(kURLErrorDomain, kURLErrorUnknown);
-            return outcome;
-        }
-        curl_slist* headers = nullptr;
-        headers = curl_slist_append(headers, "Content-Type: application/ipp");
-        headers = curl_slist_append(headers, "Expect:");
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        curl_easy_setopt(curl, CURLOPT_URL, m_url.c_str());
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        if (m_timeout > 0)
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeout * 1000));
-        if (m_bodyStream) {
-            headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
-            m_bodyStream->open();
-            curl_easy_setopt(curl, CURLOPT_READFUNCTION, onRead);
-            curl_easy_setopt(curl, CURLOPT_READDATA, this);
-        } else {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(m_body.data()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
-        }
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-
-        const CURLcode result = curl_easy_perform(curl);
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
-        if (m_bodyStream)
-            m_bodyStream->close();
-
-        outcome.challenge = m_challenge;
-        if (m_tooLarge) {
-            outcome.status = static_cast<int>(status);
-            outcome.error = platform::Error(kIPPErrorDomain, 0x0500);
-            return outcome;
-        }
-        if (result != CURLE_OK) {
-            std::int64_t code = kURLErrorCannotConnectToHost;
-            if (result == CURLE_OPERATION_TIMEDOUT)
-                code = kURLErrorTimedOut;
-            else if (result == CURLE_ABORTED_BY_CALLBACK)
-                code = kURLErrorCancelled;
-            platform::Value info = platform::Value::dictionary();
-            info.set(platform::Error::kLocalizedDescriptionKey, curl_easy_strerror(result));
-            outcome.error = platform::Error(kURLErrorDomain, code, info);
-            return outcome;
-        }
-        outcome.status = static_cast<int>(status);
-        outcome.body = std::move(m_received);
-        return outcome;
-    }
-
-    std::string m_url;
-    platform::Data m_body;
-    std::shared_ptr<IPPInputStream> m_bodyStream;
-    double m_timeout;
-    std::atomic<bool> m_cancelled { false };
-    bool m_tooLarge { false };
-    platform::Data m_received;
-    std::optional<IPPAuthenticationChallenge> m_challenge;
+    std::weak_ptr<IPPConnectionHandler> m_handler;
 };
 
 std::shared_ptr<IPPConnectionHandler> IPPConnectionHandler::connectionForRequest(const std::shared_ptr<IPPRequest>& request, std::string target)
@@ -216,8 +118,10 @@ IPPConnectionHandler::IPPConnectionHandler(const std::shared_ptr<IPPRequest>& re
 
 IPPConnectionHandler::~IPPConnectionHandler()
 {
-    if (m_exchange)
-        m_exchange->cancel();
+    if (m_task)
+        m_task->cancel();
+    if (m_session)
+        m_session->invalidateAndCancel();
 }
 
 std::optional<std::string> IPPConnectionHandler::HTTPURLForIPPTargetURL(const std::string& target, bool useEncryption)
@@ -234,7 +138,26 @@ std::optional<std::string> IPPConnectionHandler::HTTPURLForIPPTargetURL(const st
     std::string host = platform::percentEncode(*url->host(), platform::URLCharacters::HostAllowed);
     if (url->host()->find(':') != std::string::npos)
         host = joinText({ "[", *url->host(), "]" });
-    return std::string(secure ? "https" : "http") + "://" + host + ":" + std::to_string(port) + path;
+    return joinText({ secure ? "https" : "http", "://", host, ":", std::to_string(port), path });
+}
+
+std::shared_ptr<platform::URLRequest> IPPConnectionHandler::HTTPRequestForIPPRequest(IPPRequest& request, const std::string& target,
+    bool useEncryption)
+{
+    auto url = HTTPURLForIPPTargetURL(target, useEncryption);
+    if (!url)
+        return nullptr;
+    auto http = std::make_shared<platform::URLRequest>(*url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
+        request.timeoutInterval());
+    http->setHTTPMethod("POST");
+    http->setValue("application/ipp", "Content-Type");
+    if (auto stream = request.messageStream()) {
+        http->setHTTPBodyStream(stream);
+        http->setValue("chunked", "Transfer-Encoding");
+    } else {
+        http->setHTTPBody(request.dataRepresentation());
+    }
+    return http;
 }
 
 platform::Error IPPConnectionHandler::IPPErrorForHTTPErrorCode(int httpStatus)
@@ -256,73 +179,67 @@ platform::Error IPPConnectionHandler::IPPErrorForHTTPErrorCode(int httpStatus)
 platform::Error IPPConnectionHandler::IPPErrorForNSURLError(const platform::Error& transportError)
 {
     int status = 0x0502;
-    if (transportError.code() == kURLErrorUserAuthenticationRequired || transportError.code() == kURLErrorUserCancelledAuthentication)
+    if (transportError.code() == platform::kURLErrorUserAuthenticationRequired
+        || transportError.code() == platform::kURLErrorUserCancelledAuthentication)
         status = 0x0402;
-    else if (transportError.code() == kURLErrorTimedOut)
+    else if (transportError.code() == platform::kURLErrorTimedOut)
         status = 0x0405;
     return ippError(status, transportError);
 }
 
+void IPPConnectionHandler::deliver(std::function<void()> event)
+{
+    if (m_delegateQueue)
+        m_delegateQueue->addOperation(std::move(event));
+    else
+        event();
+}
+
 void IPPConnectionHandler::start()
 {
-    if (m_exchange)
+    if (m_task)
         return;
     auto request = m_request.lock();
     if (!request)
         return;
-    auto url = HTTPURLForIPPTargetURL(m_targetURI, m_useEncryption);
     auto self = shared_from_this();
-    // Where events are delivered.
-    IPPHTTPExchange::Deliver deliver;
-    if (m_delegateQueue) {
-        deliver = [queue = m_delegateQueue](std::function<void()> block) { queue->addOperation(std::move(block)); };
-    } else {
-        auto loop = m_runLoop && !m_runLoopMode.empty() ? m_runLoop : platform::RunLoop::current();
-        std::string mode = m_runLoop && !m_runLoopMode.empty() ? m_runLoopMode : std::string(platform::kDefaultRunLoopMode);
-        deliver = [loop, mode](std::function<void()> block) { loop->perform(std::move(block), mode); };
-    }
-    if (!url) {
-        m_exchange = std::make_shared<IPPHTTPExchange>("", platform::Data {}, nullptr, 0);
-        std::weak_ptr<IPPConnectionHandler> weak = self;
-        deliver([weak, exchange = m_exchange] {
-            auto handler = weak.lock();
-            if (handler && handler->m_exchange == exchange)
-                handler->onDidFinishWithError(platform::Error(kURLErrorDomain, -1000));
-        });
+    auto http = HTTPRequestForIPPRequest(*request, m_targetURI, m_useEncryption);
+    if (!http) {
+        notifyIPPError(IPPErrorForNSURLError(platform::Error(platform::kURLErrorDomain, platform::kURLErrorBadURL)));
+        stop();
         return;
     }
-    auto stream = request->messageStream();
-    platform::Data body = stream ? platform::Data {} : request->dataRepresentation();
-    m_exchange = std::make_shared<IPPHTTPExchange>(*url, std::move(body), stream, request->timeoutInterval());
-    std::weak_ptr<IPPConnectionHandler> weak = self;
-    auto exchange = m_exchange;
-    // The delegate keeps the handler alive through `self` until the outcome.
-    exchange->start(deliver, [weak, exchange](IPPHTTPExchange::Outcome outcome) {
-        auto handler = weak.lock();
-        if (!handler || handler->m_exchange != exchange)
-            return;
-        if (outcome.challenge && handler->m_delegate && outcome.status == 401)
-            handler->m_delegate->connectionHandlerDidReceiveAuthenticationChallenge(*handler, *outcome.challenge);
-        if (outcome.error && outcome.error->domain() == kIPPErrorDomain) {
-            handler->notifyIPPError(*outcome.error);
-            handler->stop();
-            return;
-        }
-        if (outcome.error) {
-            handler->onDidFinishWithError(*outcome.error);
-            return;
-        }
-        handler->onFinishLoadingWithHTTPStatusCode(outcome.status, outcome.body);
-    });
+    // Events reach the given run loop, else the run loop of this thread.
+    std::shared_ptr<platform::RunLoop> loop = m_runLoop ? m_runLoop : platform::RunLoop::current();
+    platform::URLSessionConfiguration configuration;
+    configuration.httpShouldSetCookies = false;
+    m_session = platform::URLSession::create(configuration, std::make_shared<IPPSessionDelegate>(self), loop);
+    m_data.clear();
+    m_HTTPResponse.reset();
+    m_bodyTooLarge = false;
+    m_task = http->httpBodyStream() ? m_session->uploadTaskWithStreamedRequest(http) : m_session->dataTaskWithRequest(http);
+    if (!m_task) {
+        notifyIPPError(ippError(0x0502));
+        stop();
+        return;
+    }
     m_selfWhileRunning = self;
+    m_task->resume();
 }
 
 void IPPConnectionHandler::stop()
 {
     auto keep = std::move(m_selfWhileRunning);
-    if (m_exchange) {
-        m_exchange->cancel();
-        m_exchange.reset();
+    m_selfWhileRunning.reset();
+    if (m_task) {
+        auto task = std::move(m_task);
+        m_task.reset();
+        task->cancel();
+    }
+    if (m_session) {
+        auto session = std::move(m_session);
+        m_session.reset();
+        session->finishTasksAndInvalidate();
     }
     m_delegate.reset();
 }
@@ -355,35 +272,39 @@ void IPPConnectionHandler::onFinishLoadingWithHTTPStatusCode(int status, const p
     stop();
 }
 
+namespace {
+
+// Counts what the decoder takes, so the rest of the body can follow it.
+class CountingReader : public IPPBytesReader {
+public:
+    CountingReader(std::unique_ptr<IPPBytesReader> inner, std::size_t& count) : m_inner(std::move(inner)), m_count(count) { }
+    long readData(std::uint8_t* buffer, std::size_t length) override
+    {
+        const long got = m_inner->readData(buffer, length);
+        if (got > 0)
+            m_count += static_cast<std::size_t>(got);
+        return got;
+    }
+    const std::uint8_t* borrow(std::size_t length, std::size_t& got) override
+    {
+        const std::uint8_t* at = m_inner->borrow(length, got);
+        m_count += got;
+        return at;
+    }
+
+private:
+    std::unique_ptr<IPPBytesReader> m_inner;
+    std::size_t& m_count;
+};
+
+} // namespace
+
 void IPPConnectionHandler::decodeIPPMessageFromData(const platform::Data& body)
 {
-    auto reader = IPPBytesReader::readerWithBytes(body.data(), body.size());
     std::size_t consumed = 0;
     std::shared_ptr<IPPResponse> response;
-    if (reader) {
-        // Count what the message takes so the rest of the body can follow it.
-        struct CountingReader : IPPBytesReader {
-            std::unique_ptr<IPPBytesReader> inner;
-            std::size_t* count;
-            long readData(std::uint8_t* b, std::size_t n) override
-            {
-                const long got = inner->readData(b, n);
-                if (got > 0)
-                    *count += static_cast<std::size_t>(got);
-                return got;
-            }
-            const std::uint8_t* borrow(std::size_t n, std::size_t& got) override
-            {
-                const std::uint8_t* at = inner->borrow(n, got);
-                *count += got;
-                return at;
-            }
-        };
-        auto counting = std::make_unique<CountingReader>();
-        counting->inner = std::move(reader);
-        counting->count = &consumed;
-        response = IPPMessage::messageWithReader<IPPResponse>(std::move(counting));
-    }
+    if (auto reader = IPPBytesReader::readerWithBytes(body.data(), body.size()))
+        response = IPPMessage::messageWithReader<IPPResponse>(std::make_unique<CountingReader>(std::move(reader), consumed));
     if (!response) {
         notifyIPPError(platform::Error(kIPPErrorDomain, 0x0500));
         return;
@@ -398,8 +319,10 @@ void IPPConnectionHandler::decodeIPPMessageFromData(const platform::Data& body)
     auto output = delegate->connectionHandlerDataStreamForResponse(*this, response);
     if (output) {
         output->open();
-        IPPDataInputStream rest(platform::Data(body.begin() + static_cast<std::ptrdiff_t>(consumed), body.end()));
-        transferContentsTo(rest, output.get());
+        auto rest = platform::InputStream::withData(platform::Data(body.begin() + static_cast<std::ptrdiff_t>(consumed), body.end()));
+        rest->open();
+        transferContentsTo(*rest, output.get());
+        rest->close();
         output->close();
     }
     delegate->connectionHandlerDidReceiveDataStream(*this, output, response);

@@ -12,16 +12,19 @@
 #include "discovery/ipp/IIPPConnectionHandler.h"
 #include "discovery/ipp/IPPResponse.h"
 #include "platform/foundation/Data.h"
+#include "platform/net/URLSession.h"
 
 namespace discovery {
 
 class IPPRequest;
-class IPPHTTPExchange;
+class IPPSessionDelegate;
 
 class IPPConnectionHandler : public IIPPConnectionHandler, public std::enable_shared_from_this<IPPConnectionHandler> {
 public:
     // Answers bodies larger than this are refused rather than kept in memory.
     static constexpr std::size_t kMaximumResponseBodySize = 16 * 1024 * 1024;
+    // Answers of 426 restart the exchange with encryption at most this often.
+    static constexpr unsigned kMaximumUpgrades = 1;
 
     static std::shared_ptr<IPPConnectionHandler> connectionForRequest(const std::shared_ptr<IPPRequest>& request, std::string target);
     IPPConnectionHandler(const std::shared_ptr<IPPRequest>& request, std::string target);
@@ -46,7 +49,8 @@ public:
 
     const std::string& targetURI() const { return m_targetURI; }
     bool useEncryption() const { return m_useEncryption; }
-    bool isRunning() const { return m_exchange != nullptr; }
+    bool isRunning() const { return m_task != nullptr; }
+    static std::shared_ptr<platform::URLRequest> HTTPRequestForIPPRequest(IPPRequest& request, const std::string& target, bool useEncryption);
 
     // Handling of a finished exchange, also used by tests.
     void onFinishLoadingWithHTTPStatusCode(int status, const platform::Data& body);
@@ -54,7 +58,11 @@ public:
     void decodeIPPMessageFromData(const platform::Data& body);
 
 private:
+    friend class IPPSessionDelegate;
     void notifyIPPError(const platform::Error& error);
+    // Runs an event where the handler delivers: its queue, or where the
+    // session delivered it (the run loop).
+    void deliver(std::function<void()> event);
 
     std::weak_ptr<IPPRequest> m_request;
     std::string m_targetURI;
@@ -62,7 +70,11 @@ private:
     std::shared_ptr<platform::RunLoop> m_runLoop;
     std::string m_runLoopMode;
     std::shared_ptr<platform::OperationQueue> m_delegateQueue;
-    std::shared_ptr<IPPHTTPExchange> m_exchange;
+    std::shared_ptr<platform::URLSession> m_session;
+    std::shared_ptr<platform::URLSessionDataTask> m_task;
+    std::shared_ptr<platform::HTTPURLResponse> m_HTTPResponse;
+    platform::Data m_data;
+    bool m_bodyTooLarge { false };
     std::shared_ptr<IPPConnectionHandler> m_selfWhileRunning;
     bool m_useEncryption { false };
     unsigned m_upgrades { 0 };

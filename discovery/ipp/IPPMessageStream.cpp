@@ -4,17 +4,26 @@
 
 namespace discovery {
 
-std::shared_ptr<IPPMessageStream> IPPMessageStream::create(platform::Data header, std::shared_ptr<IPPInputStream> data)
+std::shared_ptr<IPPMessageStream> IPPMessageStream::create(platform::Data header, std::shared_ptr<platform::InputStream> data)
 {
     if (header.empty())
         return nullptr;
     if (!data)
-        return std::shared_ptr<IPPMessageStream>(new IPPMessageStream({}, std::make_shared<IPPDataInputStream>(std::move(header))));
+        return std::shared_ptr<IPPMessageStream>(new IPPMessageStream({}, platform::InputStream::withData(std::move(header))));
     return std::shared_ptr<IPPMessageStream>(new IPPMessageStream(std::move(header), std::move(data)));
 }
 
-void IPPMessageStream::open() { m_dataStream->open(); }
-void IPPMessageStream::close() { m_dataStream->close(); }
+void IPPMessageStream::open()
+{
+    m_dataStream->open();
+    setStatus(m_dataStream->streamStatus());
+}
+
+void IPPMessageStream::close()
+{
+    m_dataStream->close();
+    setStatus(m_dataStream->streamStatus());
+}
 
 long IPPMessageStream::read(std::uint8_t* buffer, std::size_t maxLength)
 {
@@ -30,17 +39,7 @@ long IPPMessageStream::read(std::uint8_t* buffer, std::size_t maxLength)
 
 bool IPPMessageStream::hasBytesAvailable() const { return bytesLeftInMessage() > 0 || m_dataStream->hasBytesAvailable(); }
 
-long IPPDataInputStream::read(std::uint8_t* buffer, std::size_t maxLength)
-{
-    const std::size_t left = m_data.size() - m_pos;
-    const std::size_t n = maxLength < left ? maxLength : left;
-    if (n)
-        std::memcpy(buffer, m_data.data() + m_pos, n);
-    m_pos += n;
-    return static_cast<long>(n);
-}
-
-void transferContentsTo(IPPInputStream& input, IPPOutputStream* output)
+void transferContentsTo(platform::InputStream& input, platform::OutputStream* output)
 {
     if (!output)
         return;

@@ -4,16 +4,16 @@
 
 #include <memory>
 
-#include "discovery/ipp/IIPPConnectionHandler.h"
 #include "platform/foundation/Data.h"
+#include "platform/net/Stream.h"
 
 namespace discovery {
 
-class IPPMessageStream : public IPPInputStream {
+class IPPMessageStream : public platform::InputStream {
 public:
     // Null for an empty header. Without a data stream the header itself is
     // the data and the header part is empty.
-    static std::shared_ptr<IPPMessageStream> create(platform::Data messageHeader, std::shared_ptr<IPPInputStream> dataStream);
+    static std::shared_ptr<IPPMessageStream> create(platform::Data messageHeader, std::shared_ptr<platform::InputStream> dataStream);
 
     void open() override;
     void close() override;
@@ -21,30 +21,19 @@ public:
     bool hasBytesAvailable() const override;
 
     std::size_t bytesLeftInMessage() const { return m_header.size() - m_cursor; }
+    const std::shared_ptr<platform::InputStream>& dataStream() const { return m_dataStream; }
 
 private:
-    IPPMessageStream(platform::Data header, std::shared_ptr<IPPInputStream> data)
+    IPPMessageStream(platform::Data header, std::shared_ptr<platform::InputStream> data)
         : m_header(std::move(header)), m_dataStream(std::move(data)) { }
 
     platform::Data m_header;
-    std::shared_ptr<IPPInputStream> m_dataStream;
+    std::shared_ptr<platform::InputStream> m_dataStream;
     std::size_t m_cursor { 0 };
-};
-
-// An input stream over bytes in memory.
-class IPPDataInputStream : public IPPInputStream {
-public:
-    explicit IPPDataInputStream(platform::Data data) : m_data(std::move(data)) { }
-    long read(std::uint8_t* buffer, std::size_t maxLength) override;
-    bool hasBytesAvailable() const override { return m_pos < m_data.size(); }
-
-private:
-    platform::Data m_data;
-    std::size_t m_pos { 0 };
 };
 
 // Copies an input stream into an output stream in reads of up to 4096
 // bytes, until a read gives nothing or a write takes nothing.
-void transferContentsTo(IPPInputStream& input, IPPOutputStream* output);
+void transferContentsTo(platform::InputStream& input, platform::OutputStream* output);
 
 } // namespace discovery

@@ -453,26 +453,27 @@ void IPPRequest::connectionHandlerDidReceiveResponse(IIPPConnectionHandler&, con
         d->requestDidReceiveResponse(*this, response, error);
 }
 
-std::shared_ptr<IPPOutputStream> IPPRequest::connectionHandlerDataStreamForResponse(IIPPConnectionHandler&,
+std::shared_ptr<platform::OutputStream> IPPRequest::connectionHandlerDataStreamForResponse(IIPPConnectionHandler&,
     const std::shared_ptr<IPPResponse>& response)
 {
     auto d = delegate();
     return d ? d->dataStreamForResponse(response, *this) : nullptr;
 }
 
-void IPPRequest::connectionHandlerDidReceiveDataStream(IIPPConnectionHandler&, const std::shared_ptr<IPPOutputStream>& stream,
+void IPPRequest::connectionHandlerDidReceiveDataStream(IIPPConnectionHandler&, const std::shared_ptr<platform::OutputStream>& stream,
     const std::shared_ptr<IPPResponse>& response)
 {
     if (auto d = delegate())
         d->responseDidReceiveDataStream(response, stream, *this);
 }
 
-bool IPPRequest::connectionHandlerDidReceiveAuthenticationChallenge(IIPPConnectionHandler&, const IPPAuthenticationChallenge& challenge)
+bool IPPRequest::connectionHandlerDidReceiveAuthenticationChallenge(IIPPConnectionHandler&,
+    const platform::URLAuthenticationChallenge& challenge, ChallengeCompletion completion)
 {
     auto d = delegate();
     if (!d || !d->implementsRequestDidReceiveAuthenticationChallenge())
         return false;
-    d->requestDidReceiveAuthenticationChallenge(*this, challenge);
+    d->requestDidReceiveAuthenticationChallenge(*this, challenge, std::move(completion));
     return true;
 }
 

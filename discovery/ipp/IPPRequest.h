@@ -27,12 +27,14 @@ public:
     virtual void requestDidReceiveResponse(IPPRequest& request, const std::shared_ptr<IPPResponse>& response,
         const std::optional<platform::Error>& error) { }
     virtual bool implementsRequestDidReceiveAuthenticationChallenge() const { return false; }
-    virtual void requestDidReceiveAuthenticationChallenge(IPPRequest& request, const IPPAuthenticationChallenge& challenge) { }
+    // The delegate answers the challenge through `completion`.
+    virtual void requestDidReceiveAuthenticationChallenge(IPPRequest& request, const platform::URLAuthenticationChallenge& challenge,
+        IIPPConnectionHandlerDelegate::ChallengeCompletion completion) { }
     virtual std::shared_ptr<IIPPConnectionHandler> connectionHandlerForRequest(IPPRequest& request, const std::string& target) { return nullptr; }
-    virtual std::shared_ptr<IPPInputStream> dataStreamForRequest(IPPRequest& request) { return nullptr; }
-    virtual std::shared_ptr<IPPOutputStream> dataStreamForResponse(const std::shared_ptr<IPPResponse>& response, IPPRequest& request) { return nullptr; }
+    virtual std::shared_ptr<platform::InputStream> dataStreamForRequest(IPPRequest& request) { return nullptr; }
+    virtual std::shared_ptr<platform::OutputStream> dataStreamForResponse(const std::shared_ptr<IPPResponse>& response, IPPRequest& request) { return nullptr; }
     virtual void responseDidReceiveDataStream(const std::shared_ptr<IPPResponse>& response,
-        const std::shared_ptr<IPPOutputStream>& stream, IPPRequest& request) { }
+        const std::shared_ptr<platform::OutputStream>& stream, IPPRequest& request) { }
 };
 
 class IPPRequest : public IPPMessage, public IIPPConnectionHandlerDelegate {
@@ -179,12 +181,12 @@ public:
     // As the delegate of its transport.
     void connectionHandlerDidReceiveResponse(IIPPConnectionHandler& handler, const std::shared_ptr<IPPResponse>& response,
         const std::optional<platform::Error>& error) override;
-    std::shared_ptr<IPPOutputStream> connectionHandlerDataStreamForResponse(IIPPConnectionHandler& handler,
+    std::shared_ptr<platform::OutputStream> connectionHandlerDataStreamForResponse(IIPPConnectionHandler& handler,
         const std::shared_ptr<IPPResponse>& response) override;
-    void connectionHandlerDidReceiveDataStream(IIPPConnectionHandler& handler, const std::shared_ptr<IPPOutputStream>& stream,
+    void connectionHandlerDidReceiveDataStream(IIPPConnectionHandler& handler, const std::shared_ptr<platform::OutputStream>& stream,
         const std::shared_ptr<IPPResponse>& response) override;
     bool connectionHandlerDidReceiveAuthenticationChallenge(IIPPConnectionHandler& handler,
-        const IPPAuthenticationChallenge& challenge) override;
+        const platform::URLAuthenticationChallenge& challenge, ChallengeCompletion completion) override;
 
 protected:
     void didDecode() override;

@@ -182,8 +182,9 @@ TEST(IPPConnectionHandler, FinishedExchanges)
 TEST(IPPMessageStream, HeaderThenData)
 {
     platform::Data header(100, 0xAB);
-    auto stream = IPPMessageStream::create(header, std::make_shared<IPPDataInputStream>(platform::Data(5000, 0xCD)));
+    auto stream = IPPMessageStream::create(header, platform::InputStream::withData(platform::Data(5000, 0xCD)));
     ASSERT_TRUE(stream);
+    stream->open();
     std::uint8_t buffer[4096];
     EXPECT_EQ(stream->read(buffer, sizeof buffer), 100);
     EXPECT_EQ(buffer[99], 0xAB);
@@ -192,5 +193,6 @@ TEST(IPPMessageStream, HeaderThenData)
     EXPECT_FALSE(IPPMessageStream::create({}, nullptr));
     auto alone = IPPMessageStream::create(header, nullptr);
     EXPECT_EQ(alone->bytesLeftInMessage(), 0u);
+    alone->open();
     EXPECT_EQ(alone->read(buffer, sizeof buffer), 100);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "discovery/bonjour/NSNetService+GBBonjourPrintingExtension.h"
+#include "discovery/ipp/IPPText.h"
 #include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
 #include "discovery/service/MPDeviceDescriptor.h"
 #include "discovery/service/MPNetRawService.h"
@@ -255,7 +256,7 @@ std::string MPNetRawService::description() const
 {
     std::string text = objectClass().name() + " = {\n    IPAddresses = (";
     for (const auto& address : m_IPAddresses)
-        text += " " + address->canonicalIPAddressRepresentation();
+        text += joinText({ " ", address->canonicalIPAddressRepresentation() });
     return text + " );\n    name = " + name().value_or("(null)") + ";\n}";
 }
 
