@@ -11,9 +11,10 @@
 // complete. Connections are kept alive and reused by every session on that
 // run loop; bodies may be gzip-encoded; proxies come from the environment
 // (http_proxy, https_proxy, no_proxy); cookies live in one store for the
-// process. Nothing is cached (willCacheResponse is never asked), and a
-// streamed body is never asked for again (needNewBodyStream is not raised:
-// a streamed upload that must be resent after a challenge fails).
+// process. Nothing is cached (willCacheResponse is never asked). A streamed
+// body that must go out again (after a challenge or a redirection) is asked
+// of the delegate with needNewBodyStream; without one the task fails with
+// kURLErrorRequestBodyStreamExhausted.
 //
 // Events of one task arrive in order: response, data, then completion;
 // redirection and authentication questions come before the response they
@@ -53,6 +54,7 @@ class URLSessionTask;
 class URLSessionDataTask;
 class URLSessionDownloadTask;
 class InputStream;
+class OperationQueue;
 
 struct URLSessionConfiguration {
     static URLSessionConfiguration defaultSessionConfiguration() { return {}; }
@@ -112,9 +114,9 @@ public:
     }
     virtual void didReceiveData(URLSession& session, URLSessionDataTask& task, const Data& data) { }
 
-    // Download task events. The file at `location` is removed when the call
-    // returns: move or copy it there.
-    virtual void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task, const std::string& location) { }
+    // Download task events. The file at `location` (a file URL) is removed
+    // when the call returns: move or copy it there.
+    virtual void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task, const URL& location) { }
     virtual void didWriteData(URLSession& session, URLSessionDownloadTask& task,
         std::int64_t bytesWritten, std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) { }
 };
@@ -182,7 +184,7 @@ public:
 class URLSession : public std::enable_shared_from_this<URLSession> {
 public:
     using DataCompletion = std::function<void(const Data&, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
-    using DownloadCompletion = std::function<void(const std::string& location, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
+    using DownloadCompletion = std::function<void(const std::optional<URL>& location, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
 
     // The process-wide session without a delegate; it asks the registered
     // protocol classes.
@@ -191,12 +193,18 @@ public:
     // thread that created it.
     static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,
         std::shared_ptr<URLSessionDelegate> delegate = nullptr, std::shared_ptr<RunLoop> delegateRunLoop = nullptr);
+    // Events as operations on `delegateQueue` (in order for each task, even
+    // on a concurrent queue); the transfers then run on the URL loading
+    // system's own thread. The main queue is the main run loop.
+    static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,
+        std::shared_ptr<URLSessionDelegate> delegate, std::shared_ptr<OperationQueue> delegateQueue);
 
     ~URLSession();
 
     const URLSessionConfiguration& configuration() const { return m_configuration; }
     std::shared_ptr<URLSessionDelegate> delegate() const;
     std::shared_ptr<RunLoop> delegateRunLoop() const { return m_delegateRunLoop; }
+    std::shared_ptr<OperationQueue> delegateQueue() const { return m_delegateQueue; }
 
     // Tasks are made suspended; resume() starts them. After invalidation
     // no task is made (null).
@@ -234,6 +242,7 @@ private:
     URLSessionConfiguration m_configuration;
     bool m_isShared { false };
     std::shared_ptr<RunLoop> m_delegateRunLoop;
+    std::shared_ptr<OperationQueue> m_delegateQueue;
     mutable std::mutex m_mutex;
     std::shared_ptr<URLSessionDelegate> m_delegate;
     std::set<std::uint64_t> m_liveTasks;
