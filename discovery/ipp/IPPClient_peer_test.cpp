@@ -13,6 +13,7 @@
 #include "platform/foundation/Date.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
+#include "tests/support/WebServers.h"
 
 using namespace discovery;
 
@@ -188,4 +189,51 @@ TEST_F(IPPPeerTest, TransportFailures)
     EXPECT_EQ(request->requestHandler(), handler);
     request->cancel();
     EXPECT_FALSE(request->isInProgress());
+}
+
+namespace {
+
+struct ChallengeWatcher : IPPRequestDelegate {
+    int challenges = 0;
+    bool implementsRequestDidReceiveAuthenticationChallenge() const override { return true; }
+    void requestDidReceiveAuthenticationChallenge(IPPRequest&, const platform::URLAuthenticationChallenge&,
+        IIPPConnectionHandlerDelegate::ChallengeCompletion completion) override
+    {
+        ++challenges;
+        completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    }
+};
+
+} // namespace
+
+// HTTP answers that are not IPP answers, from nginx on loopback.
+TEST(IPPConnectionHandlerHTTP, StatusesRedirectionsAndChallenges)
+{
+    testsupport::NginxServer nginx;
+    if (!nginx.start())
+        GTEST_SKIP() << nginx.reason();
+    const std::string base = "ipp://127.0.0.1:" + std::to_string(nginx.port());
+
+    auto redirected = send(IPPRequest::printerAttributesRequest(base + "/redirect"), base + "/redirect");
+    ASSERT_TRUE(redirected.error);
+    EXPECT_EQ(redirected.error->code(), 0x0502);
+    ASSERT_TRUE(redirected.error->underlyingError());
+    EXPECT_TRUE(redirected.error->underlyingError()->is("IPPHTTPErrorDomain", 302));
+
+    auto missing = send(IPPRequest::printerAttributesRequest(base + "/status/404"), base + "/status/404");
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(missing.error->code(), 0x0406);
+
+    auto request = IPPRequest::printerAttributesRequest(base + "/basic/x");
+    auto watcher = std::make_shared<ChallengeWatcher>();
+    request->setDelegate(watcher);
+    auto unauthorized = send(request, base + "/basic/x");
+    ASSERT_TRUE(unauthorized.error);
+    EXPECT_EQ(unauthorized.error->code(), 0x0403);
+    EXPECT_GE(watcher->challenges, 1);
+
+    // A 200 answer whose body is not an IPP answer.
+    auto notIPP = send(IPPRequest::printerAttributesRequest(base + "/files/"), base + "/files/");
+    ASSERT_TRUE(notIPP.error);
+    EXPECT_FALSE(notIPP.response);
 }

@@ -147,7 +147,7 @@ std::shared_ptr<platform::URLRequest> IPPConnectionHandler::HTTPRequestForIPPReq
     auto url = HTTPURLForIPPTargetURL(target, useEncryption);
     if (!url)
         return nullptr;
-    auto http = std::make_shared<platform::URLRequest>(*url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
+    auto http = std::make_shared<platform::URLRequest>(platform::URL::parse(*url), platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
         request.timeoutInterval());
     http->setHTTPMethod("POST");
     http->setValue("application/ipp", "Content-Type");

@@ -10,6 +10,7 @@
 
 #include "discovery/service/MPServiceAvailability.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/ChildProcess.h"
 
 using namespace discovery;
@@ -26,13 +27,6 @@ struct OnlyTests : MPServiceAvailabilityDelegate {
     int tests = 0;
     void serviceAvailabilityTrackerDidTestAvailability(MPServiceAvailability&) override { ++tests; }
 };
-
-void spin(double seconds, const std::function<bool()>& done = [] { return false; })
-{
-    const auto limit = platform::Date::now().addingTimeInterval(seconds);
-    while (!done() && platform::Date::now() < limit)
-        platform::RunLoop::current()->runInMode(platform::kDefaultRunLoopMode, 0.05);
-}
 
 // A loopback listener; with `full` it never accepts and its queue is filled.
 class Listener {
@@ -81,7 +75,7 @@ TEST(MPServiceAvailability, OneShotTests)
     auto recorder = std::make_shared<Recorder>();
     up->setDelegate(recorder);
     up->testServiceAvailability();
-    spin(5, [&] { return recorder->tests > 0; });
+    platform::testing::spinUntil([&] { return recorder->tests > 0; }, 5);
     EXPECT_EQ(recorder->tests, 1);
     EXPECT_TRUE(up->isAvailable());
     EXPECT_FALSE(up->runLoop());
@@ -91,10 +85,10 @@ TEST(MPServiceAvailability, OneShotTests)
     auto other = std::make_shared<Recorder>();
     down->setDelegate(other);
     down->testServiceAvailability();
-    spin(5, [&] { return other->tests > 0; });
+    platform::testing::spinUntil([&] { return other->tests > 0; }, 5);
     EXPECT_EQ(other->tests, 1);
     EXPECT_FALSE(down->isAvailable());
-    spin(0.3);
+    platform::testing::spinUntil([] { return false; }, 0.3);
     EXPECT_EQ(other->tests, 1);
 }
 
@@ -107,7 +101,7 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
     tracker->setDelegate(recorder);
     tracker->startTrackingInRunLoop(loop, platform::kDefaultRunLoopMode);
     tracker->startTrackingInRunLoop(loop, "other-mode"); // ignored
-    spin(5, [&] { return recorder->changes > 0; });
+    platform::testing::spinUntil([&] { return recorder->changes > 0; }, 5);
     EXPECT_EQ(recorder->changes, 1);
     EXPECT_TRUE(tracker->isAvailable());
     EXPECT_TRUE(tracker->hasPollingTimer());
@@ -127,7 +121,7 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
     auto onlyTests = std::make_shared<OnlyTests>();
     down->setDelegate(onlyTests);
     down->startTrackingInRunLoop(loop, platform::kDefaultRunLoopMode);
-    spin(1);
+    platform::testing::spinUntil([] { return false; }, 1);
     EXPECT_EQ(onlyTests->tests, 0);
     EXPECT_TRUE(down->hasPollingTimer());
 }
@@ -139,11 +133,11 @@ TEST(MPServiceAvailability, NeverAnsweringAddressReportsNothingAndStopDiscardsTh
     auto recorder = std::make_shared<Recorder>();
     tracker->setDelegate(recorder);
     tracker->testServiceAvailability();
-    spin(1.5);
+    platform::testing::spinUntil([] { return false; }, 1.5);
     EXPECT_EQ(recorder->tests, 0);
     EXPECT_TRUE(tracker->socketFacade());
     // Releasing the tracker during the test: no late result.
     tracker.reset();
-    spin(0.5);
+    platform::testing::spinUntil([] { return false; }, 0.5);
     EXPECT_EQ(recorder->tests, 0);
 }

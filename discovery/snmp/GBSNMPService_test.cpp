@@ -17,6 +17,7 @@
 #include "discovery/snmp/GBSNMPService.h"
 #include "discovery/snmp/MPSNMPSocketFacade.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/SocketAddress.h"
 #include "tests/support/ChildProcess.h"
 
@@ -61,17 +62,6 @@ struct Delegate : GBSNMPRequestDelegate {
     void SNMPRequestTimeoutDidExpire(GBSNMPRequestBase&) override { ++timeouts; }
     bool done() const { return !answers.empty() || timeouts > 0; }
 };
-
-bool runUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto limit = platform::Date::now().addingTimeInterval(seconds);
-    while (!done()) {
-        if (platform::Date::now() > limit)
-            return false;
-        platform::RunLoop::current()->runInMode(platform::kDefaultRunLoopMode, 0.05);
-    }
-    return true;
-}
 
 class SNMPAgent {
 public:
@@ -134,7 +124,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
     auto job = ask(service->requestForNetService(printer, kCurrentJobOID));
     auto media = ask(service->requestForNetService(printer, kMediaPathTypeOID));
     auto gauge = ask(service->requestForNetService(printer, kGaugeOID));
-    ASSERT_TRUE(runUntil([&] { return deviceID->done() && job->done() && media->done() && gauge->done(); }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return deviceID->done() && job->done() && media->done() && gauge->done(); }, 10));
     ASSERT_EQ(deviceID->answers.size(), 1u);
     EXPECT_EQ(deviceID->answers[0]->valueType(), 0);
     EXPECT_EQ(deviceID->answers[0]->value(), platform::Value("MFG:VQ;MDL:VQ Rowlite Pro T77dn;CMD:PCL,PJL;CLS:PRINTER;SN:CN12345;"));
@@ -154,7 +144,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
     refusedSet->setType(2);
     refusedSet->setValue(1);
     auto refused = ask(refusedSet);
-    ASSERT_TRUE(runUntil([&] { return accepted->done() && refused->done(); }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return accepted->done() && refused->done(); }, 10));
     ASSERT_EQ(accepted->answers.size(), 1u);
     EXPECT_FALSE(accepted->answers[0]->isError());
     EXPECT_EQ(accepted->answers[0]->value(), platform::Value(5));
@@ -171,7 +161,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
     // Two pending requests for the same identifier are both answered.
     auto first = ask(service->requestForNetService(printer, kCurrentJobOID));
     auto second = ask(service->requestForNetService(printer, kCurrentJobOID));
-    ASSERT_TRUE(runUntil([&] { return first->done() && second->done(); }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return first->done() && second->done(); }, 10));
     EXPECT_EQ(first->answers.size(), 1u);
     EXPECT_EQ(second->answers.size(), 1u);
     GBSNMPRequestBase::setDestinationPort(161);
@@ -296,7 +286,7 @@ TEST_F(SNMPServiceTest, BadDatagramsAreIgnoredAndRequestIdsAreNotMatched)
     GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(responder.port));
     auto printer = loopbackPrinter();
     auto delegate = ask(service->requestForNetService(printer, kCurrentJobOID));
-    ASSERT_TRUE(runUntil([&] { return delegate->done(); }, 5));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->done(); }, 5));
     ASSERT_EQ(delegate->answers.size(), 1u);
     EXPECT_EQ(delegate->answers[0]->value(), platform::Value(3));
     GBSNMPRequestBase::setDestinationPort(161);
@@ -316,7 +306,7 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     auto silentDelegate = ask(request);
     auto wrongPortDelegate = ask(wrongPortRequest);
     const auto started = platform::Date::now();
-    ASSERT_TRUE(runUntil([&] { return silentDelegate->done() && wrongPortDelegate->done(); }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return silentDelegate->done() && wrongPortDelegate->done(); }, 10));
     const double elapsed = platform::Date::now().timeIntervalSince(started);
     EXPECT_EQ(silentDelegate->timeouts, 1);
     EXPECT_TRUE(silentDelegate->answers.empty());
@@ -345,7 +335,7 @@ TEST_F(SNMPServiceTest, RemovingEndsRequestsSilently)
     auto c = ask(service->requestForNetService(loopbackPrinter(), kCurrentJobOID));
     service->removeFromRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
     EXPECT_TRUE(service->requests().empty());
-    runUntil([] { return false; }, 2.5);
+    platform::testing::spinUntil([] { return false; }, 2.5);
     EXPECT_FALSE(a->done() || b->done() || c->done());
     service->scheduleInRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
 }
@@ -388,13 +378,13 @@ TEST(SNMPSocketFacade, ConnectReportsRefusedAndAccepted)
         facade->setConnectStatusHandler([&](IMPSNMPSocket&, const platform::Data&, int status) { statuses.push_back(status); });
         if (facade->connectToAddress(address) == -1)
             statuses.push_back(-1);
-        runUntil([&] { return !statuses.empty(); }, 5);
+        platform::testing::spinUntil([&] { return !statuses.empty(); }, 5);
         return facade;
     };
     auto ok = connect(bound);
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(statuses[0], 0);
-    runUntil([&] { return accepted > 0; }, 5);
+    platform::testing::spinUntil([&] { return accepted > 0; }, 5);
     EXPECT_EQ(accepted, 1);
     statuses.clear();
     auto refused = connect(*platform::ipv4AddressRecord("127.0.0.1", static_cast<std::uint16_t>(testsupport::freeLoopbackPort())));
