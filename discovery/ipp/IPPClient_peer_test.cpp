@@ -19,6 +19,7 @@
 #include "discovery/ipp/IPPMessageStream.h"
 #include "discovery/ipp/IPPRequest.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
 #include "tests/support/WebServers.h"
@@ -138,6 +139,18 @@ TEST_F(IPPPeerTest, GetPrinterAttributesMatchesIpptool)
 
 TEST_F(IPPPeerTest, JobsThroughTheClient)
 {
+    // A job created without documents waits, and can be cancelled.
+    auto created = send(IPPRequest::jobCreateRequest(target), target);
+    ASSERT_TRUE(created.response);
+    EXPECT_FALSE(created.error) << created.response->description();
+    ASSERT_TRUE(created.response->jobURI());
+    auto cancelled = send(IPPRequest::jobCancelRequest(*created.response->jobURI()), target);
+    ASSERT_TRUE(cancelled.response);
+    EXPECT_FALSE(cancelled.error) << cancelled.response->description();
+    auto afterCancel = send(IPPRequest::jobAttributesRequest(*created.response->jobURI()), target);
+    ASSERT_TRUE(afterCancel.response);
+    EXPECT_EQ(afterCancel.response->jobState(), platform::Value(7)); // canceled
+
     auto document = std::make_shared<Document>();
     auto print = IPPRequest::jobPrintRequest(target);
     print->setDelegate(document);
