@@ -31,21 +31,6 @@ constexpr const char* kCancelJobOID = "1.3.6.1.4.1.64911.2.3.9.4.2.1.1.6.1.2.0";
 constexpr const char* kMediaPathTypeOID = "1.3.6.1.2.1.43.13.4.1.9.1.1";
 constexpr const char* kGaugeOID = "1.3.6.1.2.1.43.5.1.1.9.1";
 
-int freeUDPPort()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
 struct Printer : IMPNetService {
     std::vector<platform::Data> addresses;
     explicit Printer(std::vector<platform::Data> a) : addresses(std::move(a)) { }
@@ -68,7 +53,7 @@ public:
     bool start()
     {
         const std::string source = std::getenv("STEWARD_SOURCE_DIR") ? std::getenv("STEWARD_SOURCE_DIR") : ".";
-        port = freeUDPPort();
+        port = testsupport::freeLoopbackUDPPort();
         const std::string conf = dir.file("snmpd.conf");
         testsupport::writeFile(conf,
             "rwcommunity public 127.0.0.1\n"

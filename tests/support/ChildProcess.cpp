@@ -36,9 +36,11 @@ TemporaryDirectory::~TemporaryDirectory()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-int freeLoopbackPort()
+namespace {
+
+int freeLoopbackPortOfType(int type)
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -49,6 +51,18 @@ int freeLoopbackPort()
         port = ntohs(address.sin_port);
     close(fd);
     return port;
+}
+
+} // namespace
+
+int freeLoopbackPort()
+{
+    return freeLoopbackPortOfType(SOCK_STREAM);
+}
+
+int freeLoopbackUDPPort()
+{
+    return freeLoopbackPortOfType(SOCK_DGRAM);
 }
 
 bool waitForPort(int port, double seconds)

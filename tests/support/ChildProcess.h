@@ -26,6 +26,8 @@ private:
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort();
+// A UDP port on 127.0.0.1 that was free a moment ago.
+int freeLoopbackUDPPort();
 // Waits until something accepts TCP connections on 127.0.0.1:port.
 bool waitForPort(int port, double seconds);
 
