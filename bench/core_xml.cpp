@@ -1,10 +1,10 @@
 // Decodes a 1 MB document shaped like the printers' data-model answers by
 // key with MPXMLCoder, and parses the same bytes into a tree with libxml2
-// alone, in one run. Prints both times, their ratio and the memory each
-// tree holds.
+// alone, in one run. Prints both times (best thread CPU time of many
+// interleaved rounds), their ratio and the memory each tree holds.
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <malloc.h>
 #include <string>
@@ -80,15 +80,23 @@ std::size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
+// CPU time of this thread, so that other processes on a busy machine
+// count as little as possible.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <class F>
 double fastestSeconds(int rounds, F&& body)
 {
     double best = 1e9;
     for (int i = 0; i < rounds; ++i) {
-        auto start = std::chrono::steady_clock::now();
+        double start = threadSeconds();
         body();
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        best = std::min(best, threadSeconds() - start);
     }
     return best;
 }

@@ -37,6 +37,14 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNode::XMLDocumentNodeW
 
 void GBXMLNode::setLocalName(std::string localName)
 {
+    m_localName = shared(std::move(localName));
+    if (auto owner = parent())
+        owner->childNameChanged();
+}
+
+void GBXMLNode::setSharedName(SharedString prefix, SharedString localName)
+{
+    m_prefix = std::move(prefix);
     m_localName = std::move(localName);
     if (auto owner = parent())
         owner->childNameChanged();
@@ -44,11 +52,11 @@ void GBXMLNode::setLocalName(std::string localName)
 
 std::string GBXMLNode::prefix() const
 {
-    if (!m_prefix.empty())
-        return m_prefix;
-    if (m_namespace.empty())
+    if (m_prefix)
+        return *m_prefix;
+    if (!m_namespace)
         return {};
-    return prefixForNamespace(m_namespace).value_or(std::string());
+    return prefixForNamespace(*m_namespace).value_or(std::string());
 }
 
 std::shared_ptr<GBXMLNodeElement> GBXMLNode::parent() const
@@ -73,8 +81,8 @@ std::string GBXMLNode::name() const
 {
     std::string p = prefix();
     if (p.empty())
-        return m_localName;
-    return p + ":" + m_localName;
+        return localName();
+    return p + ":" + localName();
 }
 
 void GBXMLNode::setName(std::optional<std::string_view> name)
@@ -83,11 +91,11 @@ void GBXMLNode::setName(std::optional<std::string_view> name)
         return;
     auto colon = name->find(':');
     if (colon == std::string_view::npos || colon == 0) { // ":x" has no prefix to keep
-        m_prefix.clear();
+        m_prefix.reset();
         setLocalName(std::string(*name));
         return;
     }
-    m_prefix = std::string(name->substr(0, colon));
+    m_prefix = shared(std::string(name->substr(0, colon)));
     setLocalName(std::string(name->substr(colon + 1)));
 }
 
@@ -149,7 +157,7 @@ void GBXMLNode::appendXMLString(std::string& out, bool formatted) const
     case kNamespace: {
         if (!m_hasText)
             return;
-        std::string qualified = m_localName.empty() ? std::string("xmlns") : "xmlns:" + m_localName;
+        std::string qualified = localName().empty() ? std::string("xmlns") : "xmlns:" + localName();
         if (!GBXMLEscaping::isValidName(qualified))
             return;
         out += qualified;
@@ -159,11 +167,11 @@ void GBXMLNode::appendXMLString(std::string& out, bool formatted) const
         return;
     }
     case kProcessingInstruction:
-        if (!GBXMLEscaping::isValidName(m_localName) || m_text.find("?>") != std::string::npos)
+        if (!GBXMLEscaping::isValidName(localName()) || m_text.find("?>") != std::string::npos)
             return;
         if (formatted)
             out.append(level(), ' ');
-        out += "<?" + m_localName + " ";
+        out += "<?" + localName() + " ";
         GBXMLEscaping::appendEscaped(out, m_text, GBXMLEscaping::Context::ProcessingInstruction);
         out += formatted ? "?>\n" : "?>";
         return;

@@ -52,17 +52,17 @@ public:
 
     // For an attribute its local name, for a namespace declaration its
     // prefix, for a processing instruction its target.
-    const std::string& localName() const { return m_localName; }
+    const std::string& localName() const { return stringOf(m_localName); }
     void setLocalName(std::string localName);
 
     // The stored prefix, else the prefix declared for XMLNamespace().
     std::string prefix() const;
-    const std::string& storedPrefix() const { return m_prefix; }
-    void setPrefix(std::string prefix) { m_prefix = std::move(prefix); }
+    const std::string& storedPrefix() const { return stringOf(m_prefix); }
+    void setPrefix(std::string prefix) { m_prefix = shared(std::move(prefix)); }
 
     // The namespace URI the node belongs to; empty for trees read from data.
-    const std::string& XMLNamespace() const { return m_namespace; }
-    void setXMLNamespace(std::string uri) { m_namespace = std::move(uri); }
+    const std::string& XMLNamespace() const { return stringOf(m_namespace); }
+    void setXMLNamespace(std::string uri) { m_namespace = shared(std::move(uri)); }
 
     std::shared_ptr<GBXMLNodeElement> parent() const;
 
@@ -88,9 +88,20 @@ public:
     std::string XMLStringFormated() const;
     virtual void appendXMLString(std::string& out, bool formatted) const;
 
+    // Names are immutable strings that the nodes of a document share.
+    using SharedString = std::shared_ptr<const std::string>;
+
 protected:
     friend class GBXMLNodeElement;
     friend class GBXMLParser;
+    static const std::string& stringOf(const SharedString& s)
+    {
+        static const std::string empty;
+        return s ? *s : empty;
+    }
+    static SharedString shared(std::string s) { return s.empty() ? nullptr : std::make_shared<const std::string>(std::move(s)); }
+    // Sets both parts of the name at once, sharing the given strings.
+    void setSharedName(SharedString prefix, SharedString localName);
     // The text as stored, without copying.
     const std::string* storedText() const { return m_hasText ? &m_text : nullptr; }
     std::string& mutableStoredText() { m_hasText = true; return m_text; }
@@ -98,9 +109,9 @@ protected:
 private:
     unsigned m_kind;
     bool m_hasText { false };
-    std::string m_localName;
-    std::string m_prefix;
-    std::string m_namespace;
+    SharedString m_localName;
+    SharedString m_prefix;
+    SharedString m_namespace;
     std::string m_text;
     std::weak_ptr<platform::Object> m_parent;
 };

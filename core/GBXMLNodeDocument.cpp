@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -40,6 +41,7 @@ public:
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
     bool foundInvalidText() const { return m_invalidText; }
+    bool foundTextTooLong() const { return m_textTooLong; }
 
     // Only the five predefined entities exist: entities a document declares
     // are never expanded and external ones never loaded.
@@ -48,6 +50,33 @@ public:
     static void quiet(void*, const char*, ...) { }
 
 private:
+    struct Name {
+        GBXMLNode::SharedString prefix;
+        GBXMLNode::SharedString localName;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+
+    // The elements of a document use few names: each is split and stored
+    // once, and the nodes share it.
+    const Name& sharedName(std::string_view qualified)
+    {
+        auto found = m_names.find(qualified);
+        if (found != m_names.end())
+            return found->second;
+        Name name;
+        auto colon = qualified.find(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            name.localName = std::make_shared<const std::string>(qualified);
+        } else {
+            name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
+            name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
+        }
+        return m_names.emplace(std::string(qualified), std::move(name)).first->second;
+    }
+
     bool accept(std::string_view text)
     {
         if (GBXMLEscaping::isValidText(text))
@@ -61,7 +90,8 @@ private:
     void start(const char* name, const char** attributes)
     {
         auto element = std::make_shared<GBXMLNodeElement>();
-        element->setName(std::string_view(name));
+        const Name& shared = sharedName(name);
+        element->setSharedName(shared.prefix, shared.localName);
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
             std::string_view value(pair[1] ? pair[1] : "");
@@ -102,7 +132,13 @@ private:
         }
         // The parser has already turned references into characters; pieces
         // it reports one after another belong to one text node.
-        m_pendingText->mutableStoredText().append(text, static_cast<std::size_t>(length));
+        std::string& stored = m_pendingText->mutableStoredText();
+        if (stored.size() + static_cast<std::size_t>(length) > GBXMLNodeDocument::kMaximumTextLength) {
+            m_textTooLong = true;
+            xmlStopParser(m_context);
+            return;
+        }
+        stored.append(text, static_cast<std::size_t>(length));
     }
 
     void addProcessingInstruction(const char* target, const char* data)
@@ -119,9 +155,11 @@ private:
     std::shared_ptr<GBXMLNodeDocument> m_document;
     GBXMLNodeElement* m_current;
     std::vector<GBXMLNodeElement*> m_open; // the elements enclosing m_current
+    std::unordered_map<std::string, Name, NameHash, std::equal_to<>> m_names;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
     bool m_invalidText { false };
+    bool m_textTooLong { false };
 };
 
 platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWithXMLData(const platform::Data& data)
@@ -129,7 +167,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     if (data.empty())
         return platform::Error(kGBXMLErrorDomain, 1, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "No XML data" } }));
-    if (data.size() > static_cast<std::size_t>(INT_MAX))
+    if (data.size() > kMaximumDataLength)
         return platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "The XML data is too long" } }));
 
@@ -166,7 +204,10 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     xmlSetGenericErrorFunc(previousContext, previousHandler);
     bool wellFormed = status == 0 && context->wellFormed;
     std::optional<platform::Error> error;
-    if (builder.foundInvalidText()) {
+    if (builder.foundTextTooLong()) {
+        error = platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, "The XML data holds a text that is too long" } }));
+    } else if (builder.foundInvalidText()) {
         error = platform::Error(kGBXMLErrorDomain, 5, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "The XML data holds characters that are not UTF-8 text" } }));
     } else if (!wellFormed) {

@@ -11,6 +11,12 @@ class GBXMLNodeDocument : public GBXMLNodeElement {
 public:
     GBXMLNodeDocument() : GBXMLNodeElement(kDocument) { }
 
+    // Limits past which data is refused with an error rather than read: the
+    // whole document, and one text node (the parser's own limit for names
+    // and depth apply as well).
+    static constexpr std::size_t kMaximumDataLength = 64u << 20;
+    static constexpr std::size_t kMaximumTextLength = 10'000'000;
+
     // Parses `data` with namespace processing off: qualified names and
     // "xmlns" attributes arrive as written. Text between top-level items is
     // dropped, text inside elements (whitespace included) is kept; comments

@@ -19,22 +19,25 @@ bool isNamespaceDeclaration(std::string_view name)
 GBXMLNodeElement::~GBXMLNodeElement()
 {
     // Deep trees are released level by level, not by recursion, so a tree
-    // of any depth cannot exhaust the stack.
+    // of any depth cannot exhaust the stack. Each child list is let go
+    // before the elements it held, so large lists are freed while few
+    // small blocks wait in the allocator.
     if (m_children.empty())
         return;
     std::vector<std::shared_ptr<GBXMLNode>> pending;
-    auto detachInnerElements = [&pending](std::vector<std::shared_ptr<GBXMLNode>>& children) {
+    auto release = [&pending](std::vector<std::shared_ptr<GBXMLNode>>& list) {
+        std::vector<std::shared_ptr<GBXMLNode>> children;
+        children.swap(list);
         for (auto& child : children)
             if ((child->kind() & (kElement | kDocument)) && child.use_count() == 1
                 && !static_cast<GBXMLNodeElement&>(*child).m_children.empty())
                 pending.push_back(std::move(child));
-        children.clear();
     };
-    detachInnerElements(m_children);
+    release(m_children);
     while (!pending.empty()) {
         std::shared_ptr<GBXMLNode> node = std::move(pending.back());
         pending.pop_back();
-        detachInnerElements(static_cast<GBXMLNodeElement&>(*node).m_children);
+        release(static_cast<GBXMLNodeElement&>(*node).m_children);
     }
 }
 

@@ -227,6 +227,7 @@ TEST(GBXMLNode, BadInputGivesAnErrorRecord)
     const std::string laughs = R"(<?xml version="1.0"?><!DOCTYPE l [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]><l>&d;&d;&d;&d;&d;</l>)";
     const std::string external = R"(<?xml version="1.0"?><!DOCTYPE r [<!ENTITY x SYSTEM "file:///etc/passwd">]><r>&x;</r>)";
     const std::string hugeName = "<" + std::string(200000, 'n') + "/>";
+    const std::string hugeText = "<t>" + std::string(GBXMLNodeDocument::kMaximumTextLength + 1, 'x') + "</t>";
     const std::string cases[] = {
         "",
         "<a>",
@@ -242,6 +243,8 @@ TEST(GBXMLNode, BadInputGivesAnErrorRecord)
         laughs,
         external,
         hugeName,
+        hugeText,
+        std::string(GBXMLNodeDocument::kMaximumDataLength + 1, ' '),
     };
     for (const std::string& text : cases) {
         auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(text));

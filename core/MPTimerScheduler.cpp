@@ -15,6 +15,8 @@ MPTimerScheduler::~MPTimerScheduler()
 
 void MPTimerScheduler::scheduleTask(std::shared_ptr<MPAsynchronousTask> task, double interval, std::string_view mode)
 {
+    if (m_pollingTimer) // a second start replaces the first schedule
+        m_pollingTimer->invalidate();
     m_scheduleInterval = interval;
     m_task = std::move(task);
     // The timer holds the scheduler until stop() invalidates it.

@@ -92,6 +92,12 @@ public:
     void encodeNumber(const platform::Value& number, std::string_view key, const GBXMLAttributes& attributes = {});
     void encodeNumber(const platform::Value& number, std::string_view key, const GBXMLAttributes& attributes,
         std::string_view ns);
+    template <class T>
+    void encodeNumber(const std::optional<T>& number, std::string_view key, const GBXMLAttributes& attributes = {})
+    {
+        if (number)
+            encodeNumber(platform::Value(*number), key, attributes);
+    }
     void encodeKeyWithoutValue(std::string_view key, const GBXMLAttributes& attributes = {});
     void encodeKeyWithoutValue(std::string_view key, const GBXMLAttributes& attributes, std::string_view ns);
     // A text node in the current element.

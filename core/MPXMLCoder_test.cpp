@@ -188,9 +188,11 @@ TEST(MPXMLCoder, WritesNumbersTheSameInEveryLocale)
         c.encodeNumber(3.0, "w");
         c.encodeNumber(platform::Value(), "none");
         c.encodeNumber("7", "string");
+        c.encodeNumber(std::optional<int>(), "unset");
+        c.encodeNumber(std::optional<double>(0.25), "set");
     });
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(xml, std::string(kDeclaration) + "<r><b>true</b><i>1</i><d>-2.5</d><w>3</w></r>");
+    EXPECT_EQ(xml, std::string(kDeclaration) + "<r><b>true</b><i>1</i><d>-2.5</d><w>3</w><set>0.25</set></r>");
 }
 
 TEST(MPXMLCoder, ReadsNumbersIndependentlyOfTheLocale)

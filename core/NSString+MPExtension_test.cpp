@@ -153,6 +153,9 @@ TEST(NSString_MPExtension, CharacterReplacementWorksOnCodePoints)
     EXPECT_EQ(stringByReplacingCharactersUsingFunction("caf\xc3\xa9 \xc3\xa9t\xc3\xa9", replaceE), "cafe ete");
     EXPECT_EQ(stringByReplacingCharactersUsingFunction("plain", replaceE), "plain");
     EXPECT_EQ(stringByReplacingCharactersUsingFunction("", replaceE), "");
+    // Removing every character leaves nothing, not the original text.
+    auto removeAll = [](char32_t) -> std::optional<std::string> { return std::string(); };
+    EXPECT_EQ(stringByReplacingCharactersUsingFunction("abc", removeAll), "");
 }
 
 TEST(NSString_MPExtension, DatesWithACallersPattern)

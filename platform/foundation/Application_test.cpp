@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/SpinRunLoop.h"
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -17,16 +19,6 @@ using platform::RunLoop;
 using platform::Value;
 
 namespace {
-
-template <class Pred>
-bool spinMainUntil(Pred done, double limitSeconds = 5)
-{
-    auto loop = RunLoop::current();
-    auto until = Date::now().addingTimeInterval(limitSeconds);
-    while (!done() && Date::now() < until)
-        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, Date::now().addingTimeInterval(0.05));
-    return done();
-}
 
 class RecordingDelegate : public platform::ApplicationDelegate {
 public:
@@ -128,7 +120,7 @@ TEST(Application, BackgroundTasksExpireUnlessTheAppReturns)
     double remaining = app->backgroundTimeRemaining();
     EXPECT_LE(remaining, 0.05);
     EXPECT_GE(remaining, 0.0);
-    ASSERT_TRUE(spinMainUntil([&] { return expired == 1; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return expired == 1; }));
     EXPECT_EQ(app->backgroundTimeRemaining(), 0.0);
 
     // Returning before the allowance runs out tells nobody.

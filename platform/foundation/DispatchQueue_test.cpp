@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/SpinRunLoop.h"
+
 #include "platform/foundation/DispatchGroup.h"
 #include "platform/foundation/DispatchSemaphore.h"
 #include "platform/foundation/RunLoop.h"
@@ -16,20 +18,6 @@ using platform::DispatchGroup;
 using platform::DispatchQueue;
 using platform::DispatchSemaphore;
 using platform::RunLoop;
-
-namespace {
-
-template <class Pred>
-bool spinMainUntil(Pred done, double limitSeconds = 5)
-{
-    auto loop = RunLoop::current();
-    auto until = Date::now().addingTimeInterval(limitSeconds);
-    while (!done() && Date::now() < until)
-        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, Date::now().addingTimeInterval(0.05));
-    return done();
-}
-
-} // namespace
 
 TEST(DispatchQueue, GlobalQueueRunsBlocksAtTheSameTime)
 {
@@ -89,7 +77,7 @@ TEST(DispatchQueue, MainQueueRunsOnTheMainRunLoop)
         DispatchQueue::main()->sync([&] { syncRanOnMain = platform::Thread::isMainThread(); });
         DispatchQueue::main()->async([&] { ranOnMain = platform::Thread::isMainThread(); });
     });
-    ASSERT_TRUE(spinMainUntil([&] { return ranOnMain; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ranOnMain; }));
     EXPECT_TRUE(syncRanOnMain);
     EXPECT_TRUE(DispatchQueue::main()->isCurrent());
 
@@ -110,7 +98,7 @@ TEST(DispatchQueue, AfterWaitsAtLeastTheDelay)
         serialOnQueue = serial->isCurrent();
         serialDelay = Date::now().timeIntervalSince(start);
     });
-    ASSERT_TRUE(spinMainUntil([&] { return mainDelay >= 0 && serialDelay >= 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return mainDelay >= 0 && serialDelay >= 0; }));
     EXPECT_GE(mainDelay, 0.045);
     EXPECT_GE(serialDelay, 0.045);
     EXPECT_TRUE(serialOnQueue);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/SpinRunLoop.h"
+
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
 #include "platform/foundation/RunLoop.h"
@@ -19,16 +21,6 @@ using platform::OperationQueue;
 using platform::RunLoop;
 
 namespace {
-
-template <class Pred>
-bool spinMainUntil(Pred done, double limitSeconds = 5)
-{
-    auto loop = RunLoop::current();
-    auto until = Date::now().addingTimeInterval(limitSeconds);
-    while (!done() && Date::now() < until)
-        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, Date::now().addingTimeInterval(0.05));
-    return done();
-}
 
 // Counts how many operations run at once.
 struct Concurrency {
@@ -179,7 +171,7 @@ TEST(OperationQueue, MainQueueRunsOnTheMainThread)
         onMain = platform::Thread::isMainThread();
         currentInside = OperationQueue::currentQueue();
     });
-    ASSERT_TRUE(spinMainUntil([&] { return main->operationCount() == 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return main->operationCount() == 0; }));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(currentInside, main);
 

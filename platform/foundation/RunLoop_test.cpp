@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/SpinRunLoop.h"
+
 #include "platform/foundation/Timer.h"
 
 using platform::RunLoop;
@@ -16,16 +18,6 @@ using platform::Timer;
 namespace {
 
 // Runs the current loop until `done` or a generous limit.
-template <class Pred>
-bool spinUntil(Pred done, double limitSeconds = 5)
-{
-    auto loop = RunLoop::current();
-    auto until = platform::Date::now().addingTimeInterval(limitSeconds);
-    while (!done() && platform::Date::now() < until)
-        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(0.05));
-    return done();
-}
-
 } // namespace
 
 TEST(RunLoop, OnePerThreadAndMainIsTheLoadingThread)
@@ -56,7 +48,7 @@ TEST(RunLoop, BlocksFromAnotherThreadRunInOrderOnTheOwningThread)
             });
     });
     worker.join();
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 100; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return seen.size() == 100; }));
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(seen[i], i);
         EXPECT_TRUE(onMain[i]);
@@ -87,7 +79,7 @@ TEST(RunLoop, ResultGoesBackToTheAskingThread)
             done = true;
         });
     });
-    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return done; }));
     EXPECT_TRUE(completedOnMain);
 
     int value = 0;
@@ -106,7 +98,7 @@ TEST(RunLoop, TimersFireRepeatAndInvalidate)
         if (++repeating == 3)
             t.invalidate();
     });
-    ASSERT_TRUE(spinUntil([&] { return repeating == 3 && oneShot == 1; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return repeating == 3 && oneShot == 1; }));
     RunLoop::current()->runUntilDate(platform::Date::now().addingTimeInterval(0.05));
     EXPECT_EQ(oneShot, 1);
     EXPECT_EQ(repeating, 3);
@@ -124,7 +116,7 @@ TEST(RunLoop, ScheduledTimerLivesWithoutTheCallersReference)
 {
     int fired = 0;
     Timer::scheduled(0.01, false, [&](Timer&) { ++fired; });
-    ASSERT_TRUE(spinUntil([&] { return fired == 1; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return fired == 1; }));
 }
 
 TEST(RunLoop, DelayedPerformsCanBeCancelledByTarget)
@@ -138,7 +130,7 @@ TEST(RunLoop, DelayedPerformsCanBeCancelledByTarget)
     loop->performAfterDelay(0.02, &targetA, [&] { ++a; });
     loop->performAfterDelay(0.02, &targetB, [&] { ++b; });
     loop->cancelPerforms(&targetA);
-    ASSERT_TRUE(spinUntil([&] { return b == 1; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return b == 1; }));
     loop->runUntilDate(platform::Date::now().addingTimeInterval(0.05));
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
@@ -187,10 +179,10 @@ TEST(RunLoop, NestedRunsStillServeBlocks)
     bool outer = false;
     loop->perform([&] {
         loop->perform([&] { inner = true; });
-        spinUntil([&] { return inner; }, 2);
+        platform::testing::spinUntil([&] { return inner; }, 2);
         outer = true;
     });
-    ASSERT_TRUE(spinUntil([&] { return outer; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return outer; }));
     EXPECT_TRUE(inner);
 }
 
@@ -213,9 +205,9 @@ TEST(RunLoop, FileDescriptorSourcesReportReadiness)
         }
     });
     ASSERT_EQ(write(fds[1], "hello", 5), 5);
-    ASSERT_TRUE(spinUntil([&] { return received == "hello"; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return received == "hello"; }));
     close(fds[1]);
-    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return closed; }));
     EXPECT_FALSE(source->isValid());
     close(fds[0]);
 }
