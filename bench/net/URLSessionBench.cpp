@@ -30,9 +30,9 @@ public:
     std::string downloaded;
 
     void didReceiveData(URLSession&, URLSessionDataTask&, const Data& data) override { bytes += data.size(); }
-    void didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask&, const std::string& location) override
+    void didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask&, const URL& location) override
     {
-        bytes = static_cast<std::size_t>(std::filesystem::file_size(location));
+        bytes = static_cast<std::size_t>(std::filesystem::file_size(location.path()));
     }
     void didCompleteWithError(URLSession&, URLSessionTask&, const std::optional<Error>& error) override
     {
@@ -53,7 +53,7 @@ double oursSeconds(const std::string& url, int concurrency)
         if (started >= kRequests)
             return;
         ++started;
-        session->dataTaskWithRequest(URLRequest::requestWithURL(url))->resume();
+        session->dataTaskWithRequest(URLRequest::requestWithURL(URL::parse(url)))->resume();
     };
     counter->next = [&] {
         if (counter->completed == kRequests)
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     auto counter = std::make_shared<Counter>();
     auto session = URLSession::create({}, counter);
     auto begin = Clock::now();
-    session->downloadTaskWithRequest(URLRequest::requestWithURL(nginx.url("/files/big.bin")))->resume();
+    session->downloadTaskWithRequest(URLRequest::requestWithURL(URL::parse(nginx.url("/files/big.bin"))))->resume();
     while (counter->completed < 1)
         RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.1, true);
     double seconds = std::chrono::duration<double>(Clock::now() - begin).count();

@@ -6,7 +6,9 @@
 
 #include <thread>
 
+#include "platform/net/Socket.h"
 #include "platform/net/SocketAddress.h"
+#include "platform/net/SocketStreams.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
 
 using namespace platform;
@@ -143,6 +145,48 @@ TEST_F(ServiceDiscovery, PublishedServicesAreFoundAndNameCollisionsReported)
 
     first->stop();
     ASSERT_TRUE(runUntil([&] { return events->has(events->removed, "Steward Share"); }));
+}
+
+// The raw print channel: a found printer's streams reach its port.
+TEST_F(ServiceDiscovery, AResolvedServiceGivesStreamsToItsPort)
+{
+    std::string received;
+    std::vector<std::shared_ptr<Socket>> connections;
+    auto accept = [&](Socket&, const Socket::Event& event) {
+        auto connection = Socket::createWithNative(event.nativeHandle, kSocketDataCallBack,
+            [&](Socket&, const Socket::Event& data) { received += stringFromData(data.data); });
+        connection->scheduleInRunLoop(RunLoop::current(), kDefaultRunLoopMode);
+        connections.push_back(connection);
+    };
+    // The printer answers on both families, whichever address comes first.
+    auto printerPort = Socket::create(kAddressFamilyIPv4, SocketType::Stream, kSocketAcceptCallBack, accept);
+    ASSERT_EQ(printerPort->setAddress(wildcardAddressRecord(kAddressFamilyIPv4)), SocketError::Success);
+    printerPort->scheduleInRunLoop(RunLoop::current(), kDefaultRunLoopMode);
+    int port = addressRecordPort(*printerPort->copyAddress());
+    auto printerPort6 = Socket::create(kAddressFamilyIPv6, SocketType::Stream, kSocketAcceptCallBack, accept);
+    ASSERT_EQ(printerPort6->setAddress(wildcardAddressRecord(kAddressFamilyIPv6, static_cast<std::uint16_t>(port))), SocketError::Success);
+    printerPort6->scheduleInRunLoop(RunLoop::current(), kDefaultRunLoopMode);
+
+    testsupport::PublishedService printer("Raw Printer", "_pdl-datastream._tcp", port, { "ty=VQ Kalvex T77" });
+    ASSERT_TRUE(printer.publish());
+    auto service = NetService::create("local.", kType, "Raw Printer");
+    auto events = std::make_shared<ServiceEvents>();
+    service->setDelegate(events);
+    service->resolveWithTimeout(4.0);
+    ASSERT_TRUE(runUntil([&] { return events->resolved || events->failure; }));
+    ASSERT_TRUE(events->resolved);
+
+    std::shared_ptr<InputStream> input;
+    std::shared_ptr<OutputStream> output;
+    ASSERT_TRUE(service->getStreams(&input, &output));
+    output->scheduleInRunLoop(RunLoop::current(), kDefaultRunLoopMode);
+    output->open();
+    ASSERT_TRUE(runUntil([&] { return output->streamStatus() == StreamStatus::Open || output->streamStatus() == StreamStatus::Error; }));
+    ASSERT_EQ(output->streamStatus(), StreamStatus::Open) << (output->streamError() ? output->streamError()->localizedDescription() : "");
+    std::string job = "\x1b%-12345X@PJL JOB\r\n";
+    EXPECT_EQ(output->write(reinterpret_cast<const std::uint8_t*>(job.data()), job.size()), static_cast<long>(job.size()));
+    output->close();
+    ASSERT_TRUE(runUntil([&] { return received == job; }));
 }
 
 TEST_F(ServiceDiscovery, ResolvingAMissingServiceTimesOut)

@@ -1,6 +1,8 @@
 #include "platform/net/Socket.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -165,6 +167,32 @@ TEST(Socket, ListenerAcceptsIntoStreamsAndConnectCallbackReports)
     // Connecting with a time-out answers synchronously.
     auto blocking = Socket::create(kAddressFamilyIPv4, SocketType::Stream, kSocketNoCallBack, nullptr);
     EXPECT_EQ(blocking->connectToAddress(bound, 2), SocketError::Success);
+}
+
+TEST(Socket, ConnectGivesUpAfterItsTimeOut)
+{
+    // A listener that never accepts: once its queue is full the kernel
+    // drops further connection attempts, which then wait.
+    int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(full, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    getsockname(full, reinterpret_cast<sockaddr*>(&address), &length);
+    Data target = *addressRecordFromNative(&address, length);
+    std::vector<std::shared_ptr<Socket>> fillers;
+    SocketError last = SocketError::Success;
+    for (int i = 0; i < 8 && last == SocketError::Success; ++i) {
+        auto socket = Socket::create(kAddressFamilyIPv4, SocketType::Stream, kSocketNoCallBack, nullptr);
+        last = socket->connectToAddress(target, 0.3);
+        fillers.push_back(socket);
+    }
+    close(full);
+    if (last == SocketError::Success)
+        GTEST_SKIP() << "this kernel accepted every connection to a full queue";
+    EXPECT_EQ(last, SocketError::Timeout);
 }
 
 TEST(Socket, DatagramsTravelOverIPv4AndIPv6AndThroughSocat)

@@ -20,6 +20,7 @@ enum URLErrorCode : long {
     kURLErrorNetworkConnectionLost = -1005,
     kURLErrorHTTPTooManyRedirects = -1007,
     kURLErrorNotConnectedToInternet = -1009,
+    kURLErrorRequestBodyStreamExhausted = -1021,
     kURLErrorBadServerResponse = -1011,
     kURLErrorUserCancelledAuthentication = -1012,
     kURLErrorUserAuthenticationRequired = -1013,

@@ -19,14 +19,14 @@ bool sameField(std::string_view a, std::string_view b)
 
 } // namespace
 
-URLRequest::URLRequest(std::string url, URLRequestCachePolicy cachePolicy, double timeoutInterval)
+URLRequest::URLRequest(std::optional<URL> url, URLRequestCachePolicy cachePolicy, double timeoutInterval)
     : m_url(std::move(url))
     , m_timeout(timeoutInterval)
     , m_cachePolicy(cachePolicy)
 {
 }
 
-std::shared_ptr<URLRequest> URLRequest::requestWithURL(std::string url)
+std::shared_ptr<URLRequest> URLRequest::requestWithURL(std::optional<URL> url)
 {
     return std::make_shared<URLRequest>(std::move(url));
 }
@@ -110,7 +110,7 @@ bool URLRequest::isEqual(const URLRequest& other) const
 std::string URLRequest::description() const
 {
     std::ostringstream out;
-    out << "<" << objectClass().name() << " " << m_method << " " << m_url << ">";
+    out << "<" << objectClass().name() << " " << m_method << " " << urlString() << ">";
     return out.str();
 }
 

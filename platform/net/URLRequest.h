@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -31,20 +32,24 @@ class URLRequest : public Object {
     PLATFORM_CLASS(URLRequest, Object)
 public:
     URLRequest() = default;
-    explicit URLRequest(std::string url,
+    explicit URLRequest(std::optional<URL> url,
         URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
         double timeoutInterval = kDefaultURLRequestTimeout);
     URLRequest(const URLRequest&) = default;
     URLRequest& operator=(const URLRequest&) = default;
 
-    static std::shared_ptr<URLRequest> requestWithURL(std::string url);
+    static std::shared_ptr<URLRequest> requestWithURL(std::optional<URL> url);
 
     virtual std::shared_ptr<URLRequest> copy() const;
 
-    const std::string& url() const { return m_url; }
-    void setURL(std::string url) { m_url = std::move(url); }
-    const std::string& mainDocumentURL() const { return m_mainDocumentURL; }
-    void setMainDocumentURL(std::string url) { m_mainDocumentURL = std::move(url); }
+    // None when the request was made without a URL (a task for it fails
+    // with kURLErrorBadURL).
+    const std::optional<URL>& url() const { return m_url; }
+    void setURL(std::optional<URL> url) { m_url = std::move(url); }
+    // The URL's text, empty without a URL.
+    std::string urlString() const { return m_url ? m_url->absoluteString() : std::string(); }
+    const std::optional<URL>& mainDocumentURL() const { return m_mainDocumentURL; }
+    void setMainDocumentURL(std::optional<URL> url) { m_mainDocumentURL = std::move(url); }
 
     // "GET" unless set.
     const std::string& httpMethod() const { return m_method; }
@@ -80,8 +85,8 @@ public:
     std::string description() const override;
 
 private:
-    std::string m_url;
-    std::string m_mainDocumentURL;
+    std::optional<URL> m_url;
+    std::optional<URL> m_mainDocumentURL;
     std::string m_method { "GET" };
     std::vector<std::pair<std::string, std::string>> m_headers;
     std::optional<Data> m_body;

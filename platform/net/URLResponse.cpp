@@ -9,12 +9,12 @@ namespace platform {
 PLATFORM_DEFINE_CLASS(URLResponse);
 PLATFORM_DEFINE_CLASS(HTTPURLResponse);
 
-URLResponse::URLResponse(std::string url, std::string mimeType, std::int64_t expectedContentLength, std::string textEncodingName)
+URLResponse::URLResponse(std::optional<URL> url, std::string mimeType, std::int64_t expectedContentLength, std::string textEncodingName)
 {
     setURLResponseFields(std::move(url), std::move(mimeType), expectedContentLength, std::move(textEncodingName));
 }
 
-void URLResponse::setURLResponseFields(std::string url, std::string mimeType, std::int64_t length, std::string encoding)
+void URLResponse::setURLResponseFields(std::optional<URL> url, std::string mimeType, std::int64_t length, std::string encoding)
 {
     m_url = std::move(url);
     m_mimeType = std::move(mimeType);
@@ -24,16 +24,8 @@ void URLResponse::setURLResponseFields(std::string url, std::string mimeType, st
 
 std::string URLResponse::suggestedFilename() const
 {
-    std::string path = m_url;
-    if (auto query = path.find_first_of("?#"); query != std::string::npos)
-        path.resize(query);
-    if (auto scheme = path.find("://"); scheme != std::string::npos) {
-        auto slash = path.find('/', scheme + 3);
-        path = slash == std::string::npos ? std::string() : path.substr(slash);
-    }
-    auto slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.empty() ? "Unknown" : name;
+    std::string name = m_url ? m_url->lastPathComponent() : std::string();
+    return name.empty() || name == "/" ? "Unknown" : name;
 }
 
 namespace {
@@ -57,7 +49,7 @@ std::string lowercase(std::string text)
 
 } // namespace
 
-HTTPURLResponse::HTTPURLResponse(std::string url, int statusCode, std::string httpVersion, Value headerFields)
+HTTPURLResponse::HTTPURLResponse(std::optional<URL> url, int statusCode, std::string httpVersion, Value headerFields)
     : m_statusCode(statusCode)
     , m_httpVersion(std::move(httpVersion))
     , m_headerFields(headerFields.isDictionary() ? std::move(headerFields) : Value::dictionary())

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -17,9 +18,9 @@ class URLResponse : public Object {
     PLATFORM_CLASS(URLResponse, Object)
 public:
     URLResponse() = default;
-    URLResponse(std::string url, std::string mimeType, std::int64_t expectedContentLength, std::string textEncodingName);
+    URLResponse(std::optional<URL> url, std::string mimeType, std::int64_t expectedContentLength, std::string textEncodingName);
 
-    const std::string& url() const { return m_url; }
+    const std::optional<URL>& url() const { return m_url; }
     const std::string& mimeType() const { return m_mimeType; }
     // -1 when unknown.
     std::int64_t expectedContentLength() const { return m_expectedContentLength; }
@@ -28,10 +29,10 @@ public:
     std::string suggestedFilename() const;
 
 protected:
-    void setURLResponseFields(std::string url, std::string mimeType, std::int64_t length, std::string encoding);
+    void setURLResponseFields(std::optional<URL> url, std::string mimeType, std::int64_t length, std::string encoding);
 
 private:
-    std::string m_url;
+    std::optional<URL> m_url;
     std::string m_mimeType;
     std::int64_t m_expectedContentLength { -1 };
     std::string m_textEncodingName;
@@ -42,7 +43,7 @@ class HTTPURLResponse : public URLResponse {
 public:
     HTTPURLResponse() = default;
     // MIME type, length and encoding come from the header fields.
-    HTTPURLResponse(std::string url, int statusCode, std::string httpVersion, Value headerFields);
+    HTTPURLResponse(std::optional<URL> url, int statusCode, std::string httpVersion, Value headerFields);
 
     virtual int statusCode() const { return m_statusCode; }
     // A dictionary from field name (as the server wrote it) to value; fields

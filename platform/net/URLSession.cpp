@@ -57,32 +57,14 @@ struct URLParts {
     int port { 0 };
 };
 
-std::optional<URLParts> parseURL(const std::string& url)
+std::optional<URLParts> partsOf(const std::optional<URL>& url)
 {
-    CURLU* handle = curl_url();
-    if (!handle)
+    if (!url)
         return std::nullopt;
-    std::optional<URLParts> parts;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        URLParts result;
-        char* text = nullptr;
-        if (curl_url_get(handle, CURLUPART_SCHEME, &text, 0) == CURLUE_OK) {
-            result.scheme = text;
-            curl_free(text);
-        }
-        if (curl_url_get(handle, CURLUPART_HOST, &text, 0) == CURLUE_OK) {
-            result.host = text;
-            curl_free(text);
-        }
-        if (curl_url_get(handle, CURLUPART_PORT, &text, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-            result.port = std::atoi(text);
-            curl_free(text);
-        }
-        for (char& c : result.scheme)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        parts = result;
-    }
-    curl_url_cleanup(handle);
+    URLParts parts;
+    parts.scheme = url->scheme();
+    parts.host = url->host().value_or("");
+    parts.port = url->port().value_or(parts.scheme == "https" ? 443 : 80);
     return parts;
 }
 
@@ -233,6 +215,12 @@ struct URLTaskAccess {
     }
     static void setExpectedToReceive(URLSessionTask& task, std::int64_t n) { task.m_bytesExpectedToReceive = n; }
     static void ended(URLSession& session, std::uint64_t id) { session.taskEnded(id); }
+    // A task counts for finishTasksAndInvalidate once it is resumed.
+    static void started(URLSession& session, std::uint64_t id)
+    {
+        std::lock_guard lock(session.m_mutex);
+        session.m_liveTasks.insert(id);
+    }
 };
 
 namespace {
@@ -263,12 +251,12 @@ void runOnLoop(const std::shared_ptr<RunLoop>& loop, std::function<void()> block
     t_outbox->batches.back().second.push_back(std::move(block));
 }
 
-void flushOutbox(Outbox& outbox)
+void flushOutbox(Outbox& outbox, bool deliverHere)
 {
     auto batches = std::move(outbox.batches);
     outbox.batches.clear();
     for (auto& [loop, blocks] : batches) {
-        if (loop->isCurrent()) {
+        if (deliverHere && loop->isCurrent()) {
             // Already on the receiving thread, outside libcurl: no need to
             // go round the run loop.
             for (const auto& block : blocks)
@@ -327,10 +315,13 @@ void deliverCompletion(const TaskRef& task, std::optional<Error> error, std::str
         }
         if (core->kind == kDownloadTask) {
             if (core->downloadCompletion) {
-                core->downloadCompletion(error ? std::string() : downloadedFile, response, error);
+                std::optional<URL> location;
+                if (!error && !downloadedFile.empty())
+                    location = URL::fileURLWithPath(downloadedFile);
+                core->downloadCompletion(location, response, error);
             } else {
                 if (!error && !downloadedFile.empty() && delegate)
-                    delegate->didFinishDownloadingToURL(session, static_cast<URLSessionDownloadTask&>(task), downloadedFile);
+                    delegate->didFinishDownloadingToURL(session, static_cast<URLSessionDownloadTask&>(task), URL::fileURLWithPath(downloadedFile));
                 if (delegate)
                     delegate->didCompleteWithError(session, task, error);
             }
@@ -556,6 +547,7 @@ struct Transfer {
     std::size_t bodyOffset { 0 };
     int bodyFd { -1 };
     std::shared_ptr<InputStream> bodyStream;
+    bool streamConsumed { false }; // some of the stream went out
     std::int64_t bodyLength { -1 };
     bool hasBody { false };
     std::int64_t lastSent { 0 };
@@ -602,14 +594,15 @@ public:
     // outside the engine's own processing, else queued.
     void post(std::function<void(Engine&)> command)
     {
+        // Called from the caller's own code (resume, cancel, a delegate's
+        // answer): the work starts at once, but its events wait for the run
+        // loop, so no delegate is called back from inside the call.
         if (m_loop->isCurrent() && !m_processing) {
-            command(*this);
-            drive(CURL_SOCKET_TIMEOUT, 0, false);
+            drive(CURL_SOCKET_TIMEOUT, 0, false, &command, false);
             return;
         }
         m_loop->perform([this, command = std::move(command)] {
-            command(*this);
-            drive(CURL_SOCKET_TIMEOUT, 0, false);
+            drive(CURL_SOCKET_TIMEOUT, 0, false, &command);
         }, kRunLoopCommonModes);
     }
 
@@ -679,7 +672,10 @@ private:
 
     // Lets libcurl act on a socket or its timer, then handles the
     // transfers that ended and hands the events out.
-    void drive(curl_socket_t fd, int mask, bool fromTimer)
+    // A command, when given, runs first inside the same pass, so that every
+    // event reaches the delegate through the same outbox, in order.
+    void drive(curl_socket_t fd, int mask, bool fromTimer, const std::function<void(Engine&)>* command = nullptr,
+        bool deliverHere = true)
     {
         if (m_processing)
             return;
@@ -687,6 +683,8 @@ private:
         Outbox outbox;
         Outbox* outer = t_outbox;
         t_outbox = &outbox;
+        if (command)
+            (*command)(*this);
         int running = 0;
         if (fromTimer)
             m_appliedFire = Date::distantFuture(); // the timer has fired; it waits again
@@ -709,7 +707,7 @@ private:
         t_outbox = outer;
         m_processing = false;
         applyTimer();
-        flushOutbox(outbox);
+        flushOutbox(outbox, deliverHere);
     }
 
     void configure(Transfer& t);
@@ -718,6 +716,7 @@ private:
     void complete(std::uint64_t identifier, std::optional<Error> error, std::string file = {});
     void detach(Transfer& t);
     void askServerTrust(Transfer& t);
+    void askForNewBodyStream(Transfer& t);
     void askRedirection(Transfer& t);
     void askCredentials(Transfer& t);
     void deliverHeldResponse(Transfer& t);
@@ -781,7 +780,7 @@ void Engine::start(TaskRef task, URLSessionConfiguration configuration)
         } else if (!transfer->core->uploadPath.empty()) {
             transfer->bodyFd = ::open(transfer->core->uploadPath.c_str(), O_RDONLY | O_CLOEXEC);
             if (transfer->bodyFd < 0) {
-                deliverCompletion(task, urlError(kURLErrorUnknown, "the file to upload could not be read", transfer->request->url()));
+                deliverCompletion(task, urlError(kURLErrorUnknown, "the file to upload could not be read", transfer->request->urlString()));
                 return;
             }
             off_t size = ::lseek(transfer->bodyFd, 0, SEEK_END);
@@ -811,7 +810,7 @@ void Engine::cancel(std::uint64_t identifier)
     auto it = m_transfers.find(identifier);
     if (it == m_transfers.end())
         return;
-    complete(identifier, urlError(kURLErrorCancelled, "cancelled", it->second->request->url()));
+    complete(identifier, urlError(kURLErrorCancelled, "cancelled", it->second->request->urlString()));
 }
 
 void Engine::detach(Transfer& t)
@@ -847,18 +846,18 @@ void Engine::complete(std::uint64_t identifier, std::optional<Error> error, std:
 void Engine::restart(Transfer& t)
 {
     detach(t);
-    // The scheme is checked here; libcurl judges the rest of the URL.
-    const std::string& url = t.request->url();
-    auto separator = url.find("://");
-    std::string scheme = separator == std::string::npos ? std::string() : lowercased(url.substr(0, separator));
-    bool malformed = separator == std::string::npos || separator == 0 || separator + 3 >= url.size()
-        || url.find_first_of(" \t\r\n") != std::string::npos;
-    if (malformed) {
-        complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->url()));
+    if (t.bodyStream && t.streamConsumed) {
+        askForNewBodyStream(t);
         return;
     }
+    // Our URL type has judged the text; libcurl takes it from here.
+    if (!t.request->url() || !t.request->url()->host() || t.request->url()->host()->empty()) {
+        complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->urlString()));
+        return;
+    }
+    const std::string& scheme = t.request->url()->scheme();
     if (scheme != "http" && scheme != "https") {
-        complete(t.task->taskIdentifier(), urlError(kURLErrorUnsupportedURL, "unsupported URL", t.request->url()));
+        complete(t.task->taskIdentifier(), urlError(kURLErrorUnsupportedURL, "unsupported URL", t.request->urlString()));
         return;
     }
     {
@@ -890,7 +889,8 @@ void Engine::configure(Transfer& t)
     CURL* e = t.easy;
     const URLRequest& request = *t.request;
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_URL, request.url().c_str());
+    const std::string urlText = request.urlString();
+    curl_easy_setopt(e, CURLOPT_URL, urlText.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -898,9 +898,11 @@ void Engine::configure(Transfer& t)
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    if (t.hasBody) { // progress is reported for bodies sent
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     double timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : t.configuration.timeoutIntervalForRequest;
@@ -999,7 +1001,9 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
 {
     char* effective = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
-    std::string url = effective ? effective : t.request->url();
+    std::optional<URL> url = effective ? URL::parse(effective) : std::nullopt;
+    if (!url)
+        url = t.request->url();
     auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));
     // A decoded body's length is not the transferred length.
     if (response->valueForHTTPHeaderField("Content-Encoding"))
@@ -1104,6 +1108,8 @@ size_t Engine::onRead(char* buffer, size_t size, size_t count, void* context)
     }
     if (t.bodyStream) {
         long n = t.bodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), capacity);
+        if (n > 0)
+            t.streamConsumed = true;
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
     }
     size_t n = std::min(capacity, t.body.size() - t.bodyOffset);
@@ -1148,13 +1154,17 @@ void Engine::finish(Transfer& t, CURLcode result)
 {
     detach(t);
     std::uint64_t id = t.task->taskIdentifier();
+    if (result == CURLE_SEND_FAIL_REWIND && t.bodyStream) {
+        askForNewBodyStream(t);
+        return;
+    }
     if (result == CURLE_PEER_FAILED_VERIFICATION && !t.trustAccepted) {
         askServerTrust(t);
         return;
     }
     if (result != CURLE_OK) {
         std::string text = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
-        complete(id, urlError(urlErrorCodeForCurl(result), text, t.request->url()));
+        complete(id, urlError(urlErrorCodeForCurl(result), text, t.request->urlString()));
         return;
     }
     if (t.bodyMode == Transfer::Body::Swallow) {
@@ -1181,7 +1191,7 @@ void Engine::finish(Transfer& t, CURLcode result)
 
 void Engine::askServerTrust(Transfer& t)
 {
-    auto parts = parseURL(t.request->url());
+    auto parts = partsOf(t.request->url());
     auto trust = std::make_shared<ServerTrust>();
     trust->host = parts ? parts->host : std::string();
     trust->port = parts ? parts->port : 0;
@@ -1193,7 +1203,7 @@ void Engine::askServerTrust(Transfer& t)
     challenge.protectionSpace.authenticationMethod = kURLAuthenticationMethodServerTrust;
     challenge.protectionSpace.serverTrust = trust;
     std::uint64_t id = t.task->taskIdentifier();
-    std::string url = t.request->url();
+    std::string url = t.request->urlString();
     std::string reason = trust->failureReason;
     Engine* self = this;
     deliver(t.task, [self, challenge, id, url, reason](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
@@ -1227,11 +1237,46 @@ void Engine::askServerTrust(Transfer& t)
     });
 }
 
+// A streamed body that must go out again comes from the delegate; without
+// one the task fails.
+void Engine::askForNewBodyStream(Transfer& t)
+{
+    std::uint64_t id = t.task->taskIdentifier();
+    std::string url = t.request->urlString();
+    Engine* self = this;
+    deliver(t.task, [self, id, url](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        auto answer = [self, id, url, once](std::shared_ptr<InputStream> stream) {
+            if (once->exchange(true))
+                return;
+            self->post([id, url, stream](Engine& engine) {
+                auto it = engine.m_transfers.find(id);
+                if (it == engine.m_transfers.end())
+                    return;
+                Transfer& t = *it->second;
+                if (!stream) {
+                    engine.complete(id, urlError(kURLErrorRequestBodyStreamExhausted, "the request body stream is exhausted", url));
+                    return;
+                }
+                t.bodyStream->close();
+                t.bodyStream = stream;
+                t.bodyStream->open();
+                t.streamConsumed = false;
+                engine.restart(t);
+            });
+        };
+        if (delegate)
+            delegate->needNewBodyStream(session, task, answer);
+        else
+            answer(nullptr);
+    });
+}
+
 void Engine::askRedirection(Transfer& t)
 {
     std::uint64_t id = t.task->taskIdentifier();
     if (++t.redirections > kMaximumRedirections) {
-        complete(id, urlError(kURLErrorHTTPTooManyRedirects, "too many HTTP redirects", t.request->url()));
+        complete(id, urlError(kURLErrorHTTPTooManyRedirects, "too many HTTP redirects", t.request->urlString()));
         return;
     }
     char* target = nullptr;
@@ -1243,8 +1288,16 @@ void Engine::askRedirection(Transfer& t)
         complete(id, std::nullopt);
         return;
     }
+    auto targetURL = URL::parse(target);
+    if (!targetURL) {
+        // A Location that is no URL: the redirection itself is the answer.
+        t.bodyMode = Transfer::Body::Pass;
+        headersComplete(t);
+        complete(id, std::nullopt);
+        return;
+    }
     auto next = t.request->copy();
-    next->setURL(target);
+    next->setURL(targetURL);
     const std::string method = next->httpMethod();
     if ((t.status == 303 && method != "HEAD") || ((t.status == 301 || t.status == 302) && method == "POST")) {
         next->setHTTPMethod("GET");
@@ -1308,7 +1361,7 @@ void Engine::deliverHeldResponse(Transfer& t)
 void Engine::askCredentials(Transfer& t)
 {
     AuthOffer offer = authOfferFrom(t.headers);
-    auto parts = parseURL(t.request->url());
+    auto parts = partsOf(t.request->url());
     URLAuthenticationChallenge challenge;
     challenge.protectionSpace.host = parts ? parts->host : std::string();
     challenge.protectionSpace.port = parts ? parts->port : 0;
@@ -1319,7 +1372,7 @@ void Engine::askCredentials(Transfer& t)
     challenge.proposedCredential = t.credential;
     challenge.failureResponse = currentResponse(t);
     std::uint64_t id = t.task->taskIdentifier();
-    std::string url = t.request->url();
+    std::string url = t.request->urlString();
     std::string method = offer.method;
     Engine* self = this;
     deliver(t.task, [self, challenge, id, url, method](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
@@ -1401,6 +1454,7 @@ void URLSessionTask::resume()
         deliverCompletion(self, urlError(kURLErrorBadURL, "no request"));
         return;
     }
+    URLTaskAccess::started(*session, m_identifier);
     std::vector<const URLProtocolClass*> classes = session->configuration().protocolClasses;
     if (session == URLSession::shared())
         classes = URLProtocol::registeredClasses();
@@ -1440,7 +1494,7 @@ void URLSessionTask::cancel()
         m_core->state = URLSessionTaskState::Canceling;
         protocol = m_core->protocol;
         started = m_core->started;
-        url = m_core->currentRequest ? m_core->currentRequest->url() : std::string();
+        url = m_core->currentRequest ? m_core->currentRequest->urlString() : std::string();
     }
     if (protocol) {
         if (auto client = std::dynamic_pointer_cast<ProtocolClient>(protocol->client()))
@@ -1465,7 +1519,7 @@ void URLSessionTask::cancel()
 std::string URLSessionTask::description() const
 {
     std::ostringstream out;
-    out << "<" << objectClass().name() << " " << m_identifier << " " << (m_originalRequest ? m_originalRequest->url() : "") << ">";
+    out << "<" << objectClass().name() << " " << m_identifier << " " << (m_originalRequest ? m_originalRequest->urlString() : std::string()) << ">";
     return out.str();
 }
 
@@ -1518,7 +1572,6 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
     task->m_core->kind = kind;
     task->m_core->currentRequest = request->copy();
     std::lock_guard lock(m_mutex);
-    m_liveTasks.insert(task->m_identifier);
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](const auto& weak) { return weak.expired(); }), m_tasks.end());
     m_tasks.push_back(task);
     return task;

@@ -11,9 +11,10 @@
 // complete. Connections are kept alive and reused by every session on that
 // run loop; bodies may be gzip-encoded; proxies come from the environment
 // (http_proxy, https_proxy, no_proxy); cookies live in one store for the
-// process. Nothing is cached (willCacheResponse is never asked), and a
-// streamed body is never asked for again (needNewBodyStream is not raised:
-// a streamed upload that must be resent after a challenge fails).
+// process. Nothing is cached (willCacheResponse is never asked). A streamed
+// body that must go out again (after a challenge or a redirection) is asked
+// of the delegate with needNewBodyStream; without one the task fails with
+// kURLErrorRequestBodyStreamExhausted.
 //
 // Events of one task arrive in order: response, data, then completion;
 // redirection and authentication questions come before the response they
@@ -112,9 +113,9 @@ public:
     }
     virtual void didReceiveData(URLSession& session, URLSessionDataTask& task, const Data& data) { }
 
-    // Download task events. The file at `location` is removed when the call
-    // returns: move or copy it there.
-    virtual void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task, const std::string& location) { }
+    // Download task events. The file at `location` (a file URL) is removed
+    // when the call returns: move or copy it there.
+    virtual void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task, const URL& location) { }
     virtual void didWriteData(URLSession& session, URLSessionDownloadTask& task,
         std::int64_t bytesWritten, std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) { }
 };
@@ -182,7 +183,7 @@ public:
 class URLSession : public std::enable_shared_from_this<URLSession> {
 public:
     using DataCompletion = std::function<void(const Data&, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
-    using DownloadCompletion = std::function<void(const std::string& location, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
+    using DownloadCompletion = std::function<void(const std::optional<URL>& location, std::shared_ptr<URLResponse>, const std::optional<Error>&)>;
 
     // The process-wide session without a delegate; it asks the registered
     // protocol classes.

@@ -10,12 +10,18 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/net/Stream.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WebServers.h"
 
 using namespace platform;
 
 namespace {
+
+std::shared_ptr<URLRequest> request(const std::string& text)
+{
+    return URLRequest::requestWithURL(URL::parse(text));
+}
 
 // Records every event a task's delegate hears, and on which thread.
 class RecordingDelegate : public URLSessionDelegate {
@@ -30,6 +36,15 @@ public:
     bool downloadedFileExisted { false };
     std::string downloadedPath;
     std::int64_t bytesSent { 0 };
+    int newStreamsAsked { 0 };
+    bool invalidated { false };
+    bool completedBeforeInvalidation { false };
+    void didBecomeInvalidWithError(URLSession&, const std::optional<Error>&) override
+    {
+        invalidated = true;
+        completedBeforeInvalidation = completed;
+    }
+    std::function<std::shared_ptr<InputStream>()> newStream;
     std::set<std::thread::id> threads;
 
     // Answers to questions; defaults follow the platform.
@@ -41,7 +56,7 @@ public:
         const std::shared_ptr<URLRequest>& next, std::function<void(std::shared_ptr<URLRequest>)> completion) override
     {
         threads.insert(std::this_thread::get_id());
-        redirections.push_back(next->url());
+        redirections.push_back(next->urlString());
         completion(refuseRedirections ? nullptr : next);
     }
     void didReceiveChallenge(URLSession&, URLSessionTask&, const URLAuthenticationChallenge& challenge,
@@ -55,6 +70,11 @@ public:
             completion(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
     }
     void didSendBodyData(URLSession&, URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t) override { bytesSent = total; }
+    void needNewBodyStream(URLSession&, URLSessionTask&, std::function<void(std::shared_ptr<InputStream>)> completion) override
+    {
+        ++newStreamsAsked;
+        completion(newStream ? newStream() : nullptr);
+    }
     void didReceiveResponse(URLSession&, URLSessionDataTask&, const std::shared_ptr<URLResponse>& r,
         std::function<void(URLSessionResponseDisposition)> completion) override
     {
@@ -67,11 +87,12 @@ public:
         threads.insert(std::this_thread::get_id());
         body.insert(body.end(), data.begin(), data.end());
     }
-    void didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const std::string& location) override
+    void didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const URL& location) override
     {
-        downloadedPath = location;
-        downloadedFileExisted = std::filesystem::exists(location);
-        downloadedContents = testsupport::readFile(location);
+        EXPECT_TRUE(location.isFileURL());
+        downloadedPath = location.path();
+        downloadedFileExisted = std::filesystem::exists(downloadedPath);
+        downloadedContents = testsupport::readFile(downloadedPath);
         response = task.response();
     }
     void didCompleteWithError(URLSession&, URLSessionTask&, const std::optional<Error>& e) override
@@ -125,19 +146,19 @@ protected:
         auto delegate = std::make_shared<RecordingDelegate>();
         return run(request, delegate, kind, std::move(upload));
     }
-    std::shared_ptr<RecordingDelegate> run(const std::shared_ptr<URLRequest>& request, std::shared_ptr<RecordingDelegate> delegate,
+    std::shared_ptr<RecordingDelegate> run(const std::shared_ptr<URLRequest>& req, std::shared_ptr<RecordingDelegate> delegate,
         int kind = 0, Data upload = {})
     {
         auto session = URLSession::create(URLSessionConfiguration::defaultSessionConfiguration(), delegate);
         std::shared_ptr<URLSessionTask> task;
         if (kind == 0)
-            task = session->dataTaskWithRequest(request);
+            task = session->dataTaskWithRequest(req);
         else if (kind == 1)
-            task = session->downloadTaskWithRequest(request);
+            task = session->downloadTaskWithRequest(req);
         else
-            task = session->uploadTaskWithRequest(request, upload);
+            task = session->uploadTaskWithRequest(req, upload);
         task->resume();
-        EXPECT_TRUE(runUntil([&] { return delegate->completed; })) << request->url();
+        EXPECT_TRUE(runUntil([&] { return delegate->completed; })) << req->urlString();
         EXPECT_EQ(task->state(), URLSessionTaskState::Completed);
         session->finishTasksAndInvalidate();
         return delegate;
@@ -152,7 +173,7 @@ std::string URLSessionTest::s_skipReason;
 
 TEST_F(URLSessionTest, GetDeliversResponseDataAndCompletionOnTheCreatingThread)
 {
-    auto d = run(URLRequest::requestWithURL(s_nginx->url("/files/hello.txt")));
+    auto d = run(request(s_nginx->url("/files/hello.txt")));
     EXPECT_FALSE(d->error) << d->error->localizedDescription();
     EXPECT_EQ(d->status(), 200);
     EXPECT_EQ(d->text(), "Hello, world!\n");
@@ -168,7 +189,7 @@ TEST_F(URLSessionTest, ErrorStatusesCompleteWithoutErrorAndKeepTheirBodies)
         const char* body;
     };
     for (const Case& c : { Case { "/status/404", 404, "missing\n" }, Case { "/status/500", 500, "broken\n" }, Case { "/files/none", 404, nullptr } }) {
-        auto d = run(URLRequest::requestWithURL(s_nginx->url(c.path)));
+        auto d = run(request(s_nginx->url(c.path)));
         EXPECT_FALSE(d->error) << c.path;
         EXPECT_EQ(d->status(), c.status) << c.path;
         if (c.body) {
@@ -179,15 +200,15 @@ TEST_F(URLSessionTest, ErrorStatusesCompleteWithoutErrorAndKeepTheirBodies)
 
 TEST_F(URLSessionTest, PostSendsItsBodyAndUploadTasksReportProgress)
 {
-    auto request = URLRequest::requestWithURL(s_nginx->url("/echo"));
-    request->setHTTPMethod("POST");
-    request->setHTTPBody(dataFromString("a=1&b=2"));
-    auto d = run(request);
+    auto post = request(s_nginx->url("/echo"));
+    post->setHTTPMethod("POST");
+    post->setHTTPBody(dataFromString("a=1&b=2"));
+    auto d = run(post);
     EXPECT_FALSE(d->error);
     EXPECT_EQ(d->text(), "POST a=1&b=2");
 
     std::string payload(300000, 'x');
-    auto put = URLRequest::requestWithURL(s_nginx->url("/upload/put.bin"));
+    auto put = request(s_nginx->url("/upload/put.bin"));
     put->setHTTPMethod("PUT");
     auto u = run(put, 2, dataFromString(payload));
     EXPECT_FALSE(u->error);
@@ -196,9 +217,62 @@ TEST_F(URLSessionTest, PostSendsItsBodyAndUploadTasksReportProgress)
     EXPECT_EQ(testsupport::readFile(s_nginx->files() + "/upload/put.bin"), payload);
 }
 
+TEST_F(URLSessionTest, StreamedBodiesAreSentAndAskedForAgainAfterAChallenge)
+{
+    auto streamed = request(s_nginx->url("/echo"));
+    streamed->setHTTPMethod("POST");
+    streamed->setHTTPBodyStream(InputStream::withData(dataFromString("from a stream")));
+    auto d = run(streamed);
+    EXPECT_FALSE(d->error);
+    EXPECT_EQ(d->text(), "POST from a stream");
+    EXPECT_EQ(d->newStreamsAsked, 0);
+
+    // After the 401 the body must go out again: the delegate gives a new stream.
+    for (bool giveStream : { true, false }) {
+        auto challenged = request(s_nginx->url("/basic/hello.txt"));
+        challenged->setHTTPMethod("POST");
+        challenged->setHTTPBodyStream(InputStream::withData(Data(200000, 'x')));
+        auto delegate = std::make_shared<RecordingDelegate>();
+        delegate->onChallenge = [](const URLAuthenticationChallenge&, auto completion) {
+            completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::withUser("user", "secret"));
+        };
+        if (giveStream)
+            delegate->newStream = [] { return InputStream::withData(Data(200000, 'y')); };
+        run(challenged, delegate);
+        // nginx may answer 401 before any of the body went out; then the
+        // first stream is still whole and nothing is asked.
+        EXPECT_LE(delegate->newStreamsAsked, 1);
+        if (giveStream || delegate->newStreamsAsked == 0) {
+            EXPECT_FALSE(delegate->error);
+            EXPECT_EQ(delegate->status(), 405); // authorised, but a file takes no POST
+        } else {
+            ASSERT_TRUE(delegate->error);
+            EXPECT_TRUE(delegate->error->is(kURLErrorDomain, kURLErrorRequestBodyStreamExhausted));
+        }
+    }
+}
+
+TEST_F(URLSessionTest, InvalidationWaitsForRunningTasksThenLetsTheDelegateGo)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::weak_ptr<RecordingDelegate> weak = delegate;
+    auto session = URLSession::create({}, delegate);
+    auto task = session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt")));
+    session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt"))); // never resumed: not waited for
+    task->resume();
+    session->finishTasksAndInvalidate();
+    EXPECT_FALSE(session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt"))));
+    ASSERT_TRUE(runUntil([&] { return delegate->invalidated; }));
+    EXPECT_TRUE(delegate->completedBeforeInvalidation);
+    EXPECT_FALSE(delegate->error);
+    EXPECT_FALSE(session->delegate());
+    delegate.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
 {
-    auto d = run(URLRequest::requestWithURL(s_nginx->url("/files/big.txt")), 1);
+    auto d = run(request(s_nginx->url("/files/big.txt")), 1);
     EXPECT_FALSE(d->error);
     EXPECT_TRUE(d->downloadedFileExisted);
     EXPECT_EQ(d->downloadedContents, testsupport::readFile(s_nginx->files() + "/big.txt"));
@@ -207,7 +281,7 @@ TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
 
 TEST_F(URLSessionTest, GzipBodiesArriveDecoded)
 {
-    auto d = run(URLRequest::requestWithURL(s_nginx->url("/files/big.txt")));
+    auto d = run(request(s_nginx->url("/files/big.txt")));
     auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
     ASSERT_TRUE(http);
     EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), "gzip");
@@ -216,19 +290,19 @@ TEST_F(URLSessionTest, GzipBodiesArriveDecoded)
 
 TEST_F(URLSessionTest, RedirectionsAreFollowedRefusedOrCutOff)
 {
-    auto followed = run(URLRequest::requestWithURL(s_nginx->url("/redirect")));
+    auto followed = run(request(s_nginx->url("/redirect")));
     EXPECT_EQ(followed->redirections, std::vector<std::string> { s_nginx->url("/files/hello.txt") });
     EXPECT_EQ(followed->status(), 200);
     EXPECT_EQ(followed->text(), "Hello, world!\n");
-    EXPECT_EQ(followed->response->url(), s_nginx->url("/files/hello.txt"));
+    EXPECT_EQ(followed->response->url()->absoluteString(), s_nginx->url("/files/hello.txt"));
 
     auto refusing = std::make_shared<RecordingDelegate>();
     refusing->refuseRedirections = true;
-    run(URLRequest::requestWithURL(s_nginx->url("/redirect")), refusing);
+    run(request(s_nginx->url("/redirect")), refusing);
     EXPECT_FALSE(refusing->error);
     EXPECT_EQ(refusing->status(), 302);
 
-    auto loop = run(URLRequest::requestWithURL(s_nginx->url("/redirect-loop")));
+    auto loop = run(request(s_nginx->url("/redirect-loop")));
     ASSERT_TRUE(loop->error);
     EXPECT_TRUE(loop->error->is(kURLErrorDomain, kURLErrorHTTPTooManyRedirects));
 }
@@ -244,7 +318,7 @@ TEST_F(URLSessionTest, BasicChallengeReachesTheDelegateAndCountsFailures)
         else
             completion(URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     };
-    run(URLRequest::requestWithURL(s_nginx->url("/basic/hello.txt")), d);
+    run(request(s_nginx->url("/basic/hello.txt")), d);
     ASSERT_EQ(d->challenges.size(), 2u);
     EXPECT_EQ(d->challenges[0].protectionSpace.authenticationMethod, kURLAuthenticationMethodHTTPBasic);
     EXPECT_EQ(d->challenges[0].protectionSpace.realm, "steward");
@@ -253,7 +327,7 @@ TEST_F(URLSessionTest, BasicChallengeReachesTheDelegateAndCountsFailures)
     EXPECT_FALSE(d->error);
     EXPECT_EQ(d->text(), "Hello, world!\n");
 
-    auto declining = run(URLRequest::requestWithURL(s_nginx->url("/basic/hello.txt")));
+    auto declining = run(request(s_nginx->url("/basic/hello.txt")));
     EXPECT_FALSE(declining->error);
     EXPECT_EQ(declining->status(), 401);
 
@@ -261,7 +335,7 @@ TEST_F(URLSessionTest, BasicChallengeReachesTheDelegateAndCountsFailures)
     cancelling->onChallenge = [](const URLAuthenticationChallenge&, auto completion) {
         completion(URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     };
-    run(URLRequest::requestWithURL(s_nginx->url("/basic/hello.txt")), cancelling);
+    run(request(s_nginx->url("/basic/hello.txt")), cancelling);
     ASSERT_TRUE(cancelling->error);
     EXPECT_TRUE(cancelling->error->is(kURLErrorDomain, kURLErrorCancelled));
 }
@@ -275,7 +349,7 @@ TEST_F(URLSessionTest, DigestChallengeIsAnsweredWithTheDelegatesCredential)
     d->onChallenge = [](const URLAuthenticationChallenge&, auto completion) {
         completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::withUser("user", "secret"));
     };
-    run(URLRequest::requestWithURL(lighttpd.url("/digest/hello.txt")), d);
+    run(request(lighttpd.url("/digest/hello.txt")), d);
     ASSERT_EQ(d->challenges.size(), 1u);
     EXPECT_EQ(d->challenges[0].protectionSpace.authenticationMethod, kURLAuthenticationMethodHTTPDigest);
     EXPECT_EQ(d->challenges[0].protectionSpace.realm, "steward");
@@ -286,7 +360,7 @@ TEST_F(URLSessionTest, DigestChallengeIsAnsweredWithTheDelegatesCredential)
 
 TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
 {
-    auto refused = run(URLRequest::requestWithURL(s_nginx->httpsURL("/files/hello.txt")));
+    auto refused = run(request(s_nginx->httpsURL("/files/hello.txt")));
     ASSERT_TRUE(refused->error);
     EXPECT_TRUE(refused->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << *refused->error;
     ASSERT_EQ(refused->challenges.size(), 1u);
@@ -297,7 +371,7 @@ TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
     accepting->onChallenge = [](const URLAuthenticationChallenge& c, auto completion) {
         completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::forTrust(c.protectionSpace.serverTrust));
     };
-    run(URLRequest::requestWithURL(s_nginx->httpsURL("/files/hello.txt")), accepting);
+    run(request(s_nginx->httpsURL("/files/hello.txt")), accepting);
     EXPECT_FALSE(accepting->error);
     EXPECT_EQ(accepting->text(), "Hello, world!\n");
 }
@@ -369,9 +443,10 @@ TEST(URLSessionBadInput, EveryFailureEndsInAnErrorRecord)
     for (const Case& c : cases) {
         auto delegate = std::make_shared<RecordingDelegate>();
         auto session = URLSession::create({}, delegate);
-        auto request = URLRequest::requestWithURL(c.url);
-        request->setTimeoutInterval(1);
-        session->dataTaskWithRequest(request)->resume();
+        auto req = request(c.url);
+        req->setTimeoutInterval(1);
+        session->dataTaskWithRequest(req)->resume();
+        EXPECT_FALSE(delegate->completed) << "no delegate call from inside resume()";
         ASSERT_TRUE(runUntil([&] { return delegate->completed; })) << c.url;
         ASSERT_TRUE(delegate->error) << c.url;
         EXPECT_EQ(delegate->error->domain(), kURLErrorDomain);
@@ -386,7 +461,7 @@ TEST(URLSessionCancel, CancelEndsARunningTaskWithTheCancelledError)
     RawServer silent(RawServer::Behaviour::NeverAnswer);
     auto delegate = std::make_shared<RecordingDelegate>();
     auto session = URLSession::create({}, delegate);
-    auto task = session->dataTaskWithRequest(URLRequest::requestWithURL(silent.url()));
+    auto task = session->dataTaskWithRequest(request(silent.url()));
     task->resume();
     RunLoop::current()->performAfterDelay(0.2, nullptr, [task] { task->cancel(); });
     ASSERT_TRUE(runUntil([&] { return delegate->completed; }, 10));
@@ -396,7 +471,7 @@ TEST(URLSessionCancel, CancelEndsARunningTaskWithTheCancelledError)
     // A task cancelled before it starts completes the same way.
     auto idle = std::make_shared<RecordingDelegate>();
     auto other = URLSession::create({}, idle);
-    other->dataTaskWithRequest(URLRequest::requestWithURL(silent.url()))->cancel();
+    other->dataTaskWithRequest(request(silent.url()))->cancel();
     ASSERT_TRUE(runUntil([&] { return idle->completed; }, 10));
     EXPECT_TRUE(idle->error && idle->error->is(kURLErrorDomain, kURLErrorCancelled));
 }
@@ -407,11 +482,11 @@ class CannedProtocol : public URLProtocol {
 public:
     using URLProtocol::URLProtocol;
     static std::atomic<int> s_started;
-    static bool canInitWithRequest(const URLRequest& request) { return request.url().find("://virtual.test/") != std::string::npos; }
+    static bool canInitWithRequest(const URLRequest& request) { return request.url() && request.url()->host() == "virtual.test"; }
     void startLoading() override
     {
         ++s_started;
-        if (request()->url().find("/missing") != std::string::npos) {
+        if (request()->url()->path() == "/missing") {
             client()->didFailWithError(*this, urlError(404, "not found"));
             return;
         }
@@ -435,10 +510,10 @@ TEST(URLProtocolRegistry, AClaimingProtocolAnswersBeforeTheNetwork)
     configuration.protocolClasses = { &URLProtocolClass::of<CannedProtocol>() };
     auto delegate = std::make_shared<RecordingDelegate>();
     auto session = URLSession::create(configuration, delegate);
-    auto request = URLRequest::requestWithURL("http://virtual.test/DevMgmt/Status.xml");
-    request->setHTTPMethod("POST");
-    request->setHTTPBody(dataFromString("payload"));
-    session->dataTaskWithRequest(request)->resume();
+    auto post = request("http://virtual.test/DevMgmt/Status.xml");
+    post->setHTTPMethod("POST");
+    post->setHTTPBody(dataFromString("payload"));
+    session->dataTaskWithRequest(post)->resume();
     ASSERT_TRUE(runUntil([&] { return delegate->completed; }));
     EXPECT_FALSE(delegate->error);
     EXPECT_EQ(delegate->status(), 200);
@@ -447,7 +522,7 @@ TEST(URLProtocolRegistry, AClaimingProtocolAnswersBeforeTheNetwork)
 
     auto failing = std::make_shared<RecordingDelegate>();
     auto other = URLSession::create(configuration, failing);
-    other->downloadTaskWithRequest(URLRequest::requestWithURL("http://virtual.test/missing"))->resume();
+    other->downloadTaskWithRequest(request("http://virtual.test/missing"))->resume();
     ASSERT_TRUE(runUntil([&] { return failing->completed; }));
     ASSERT_TRUE(failing->error);
     EXPECT_EQ(failing->error->code(), 404);
@@ -466,7 +541,7 @@ TEST(URLProtocolRegistry, TheSharedSessionAsksRegisteredClassesOnly)
     std::thread::id deliveredOn;
     std::thread worker([&] {
         bool done = false;
-        URLSession::shared()->dataTaskWithRequest(URLRequest::requestWithURL("http://virtual.test/a"),
+        URLSession::shared()->dataTaskWithRequest(request("http://virtual.test/a"),
             [&](const Data& data, std::shared_ptr<URLResponse>, const std::optional<Error>&) {
                 text = stringFromData(data);
                 deliveredOn = std::this_thread::get_id();
@@ -484,8 +559,7 @@ TEST(URLProtocolRegistry, TheSharedSessionAsksRegisteredClassesOnly)
     // A session without the class in its configuration goes to the network.
     auto delegate = std::make_shared<RecordingDelegate>();
     auto session = URLSession::create({}, delegate);
-    auto request = URLRequest::requestWithURL("http://virtual.test.invalid/a");
-    session->dataTaskWithRequest(request)->resume();
+    session->dataTaskWithRequest(request("http://virtual.test.invalid/a"))->resume();
     ASSERT_TRUE(runUntil([&] { return delegate->completed; }));
     EXPECT_TRUE(delegate->error);
     EXPECT_EQ(CannedProtocol::s_started, before + 1);

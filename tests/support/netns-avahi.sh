@@ -22,6 +22,15 @@ for tool in ip unshare dbus-daemon avahi-daemon avahi-publish-service; do
 done
 
 if [ "${STEWARD_NETNS_INNER:-}" != "1" ]; then
+  # Namespaces left by a run that was killed outright (its shell is gone):
+  # stop what runs in them and remove them.
+  for stale in $(ip netns list 2>/dev/null | awk '{print $1}' | grep '^stw-dnssd-'); do
+    owner=${stale#stw-dnssd-}; owner=${owner%%-*}
+    if ! kill -0 "$owner" 2>/dev/null; then
+      ip netns pids "$stale" 2>/dev/null | xargs -r kill -9 2>/dev/null
+      ip netns del "$stale" 2>/dev/null
+    fi
+  done
   ns="stw-dnssd-$$-$RANDOM"
   if ! ip netns add "$ns" 2>/dev/null; then run_skipped "network namespaces are not allowed here"; fi
   cleanup() { ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null; ip netns del "$ns" 2>/dev/null; }

@@ -1,0 +1,190 @@
+#include "core/NSFileManager+MPExtension.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/FileManager.h"
+
+namespace NSFileManager_MPExtension {
+
+namespace {
+
+constexpr double kReferenceDateSince1970 = 978307200.0; // 2001-01-01 00:00:00 UTC
+constexpr std::size_t kCopyChunkSize = 512 * 1024;
+
+platform::Error posixDomainError(std::int64_t code, std::string_view description, std::string_view path,
+    int systemError = 0)
+{
+    auto info = platform::Value::dictionary();
+    info.set(platform::Error::kLocalizedDescriptionKey, std::string(description));
+    info.set(platform::Error::kFilePathKey, std::string(path));
+    platform::Error error(platform::kPOSIXErrorDomain, code, info);
+    if (systemError)
+        return error.withUnderlyingError(platform::posixError(systemError, path));
+    return error;
+}
+
+bool isSafeNameComponent(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+// A new folder ".<milliseconds since 2001>-XXXXXX" in the temporary folder;
+// the random tail keeps two copies made in the same millisecond apart.
+platform::Result<std::string> makeCopyFolder()
+{
+    double milliseconds = std::floor((platform::Date::now().timeIntervalSince1970() - kReferenceDateSince1970) * 1000.0);
+    char name[64];
+    std::snprintf(name, sizeof name, ".%.0f-XXXXXX", milliseconds);
+    std::string root = platform::Container::temporaryDirectory();
+    if (auto error = platform::FileManager::createDirectory(root, true))
+        return *error;
+    std::string pattern = platform::FileManager::appendingPathComponent(root, name);
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        return platform::posixError(errno, pattern);
+    return std::string(buffer.data());
+}
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t length)
+{
+    while (length > 0) {
+        ssize_t written = ::write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Owns the copy while it is being made: closes both files and removes the
+// copy and its folder unless the copy was completed.
+struct CopyInProgress {
+    std::string folder;
+    std::string path;
+    int source { -1 };
+    int target { -1 };
+    bool completed { false };
+
+    ~CopyInProgress()
+    {
+        if (source >= 0)
+            ::close(source);
+        if (target >= 0)
+            ::close(target);
+        if (completed)
+            return;
+        if (!path.empty())
+            ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+} // namespace
+
+std::optional<std::string> uniquePathInFolder(std::string_view folder, std::string_view prefix,
+    unsigned* startIndex, std::string_view extension, IndexFormat format)
+{
+    if (!isSafeNameComponent(prefix))
+        return std::nullopt;
+    if (!extension.empty() && (extension.find('/') != std::string_view::npos || extension == ".."))
+        return std::nullopt;
+    unsigned index = startIndex ? *startIndex : 0;
+    std::string candidate;
+    for (;;) {
+        candidate = std::string(folder) + "/" + std::string(prefix);
+        if (index != 0)
+            candidate += format == IndexFormat::Underscore ? "_" + std::to_string(index) : " (" + std::to_string(index) + ")";
+        if (!extension.empty())
+            candidate += "." + std::string(extension);
+        if (index == std::numeric_limits<unsigned>::max())
+            return std::nullopt;
+        ++index;
+        struct stat info;
+        if (::lstat(candidate.c_str(), &info) != 0)
+            break;
+    }
+    if (startIndex)
+        *startIndex = index;
+    return candidate;
+}
+
+platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
+    const std::optional<platform::Data>& prefix, const std::optional<platform::Data>& suffix)
+{
+    auto folder = makeCopyFolder();
+    if (!folder)
+        return folder.error();
+    CopyInProgress copy;
+    copy.folder = *folder;
+    std::string name = platform::FileManager::lastPathComponent(sourcePath);
+    if (!isSafeNameComponent(name))
+        return posixDomainError(512, "The copy cannot be named after its source.", sourcePath);
+    copy.path = platform::FileManager::appendingPathComponent(copy.folder, name);
+
+    copy.target = ::open(copy.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (copy.target < 0) {
+        int error = errno;
+        copy.path.clear();
+        return posixDomainError(512, "The temporary copy cannot be created.", copy.folder, error);
+    }
+
+    std::string source(sourcePath);
+    struct stat sourceInfo;
+    if (source.empty() || ::stat(source.c_str(), &sourceInfo) != 0)
+        return posixDomainError(260, "The file to copy does not exist.", sourcePath);
+    copy.source = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy.source < 0)
+        return platform::posixError(errno, sourcePath);
+
+    std::uint64_t size = 0;
+    if (prefix && !prefix->empty()) {
+        if (!writeAll(copy.target, prefix->data(), prefix->size()))
+            return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
+        size += prefix->size();
+    }
+    std::vector<std::uint8_t> chunk(kCopyChunkSize);
+    for (;;) {
+        ssize_t got = ::read(copy.source, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return posixDomainError(256, "The file to copy cannot be read.", sourcePath, errno);
+        }
+        if (got == 0)
+            break;
+        if (!writeAll(copy.target, chunk.data(), static_cast<std::size_t>(got)))
+            return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
+        size += static_cast<std::uint64_t>(got);
+    }
+    ::close(copy.source);
+    copy.source = -1;
+    if (suffix && !suffix->empty()) {
+        if (!writeAll(copy.target, suffix->data(), suffix->size()))
+            return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
+        size += suffix->size();
+    }
+    int target = copy.target;
+    copy.target = -1;
+    if (::close(target) != 0)
+        return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
+    copy.completed = true;
+    return TemporaryCopy { copy.path, size };
+}
+
+} // namespace NSFileManager_MPExtension

@@ -1,0 +1,45 @@
+#pragma once
+// File operations several subsystems share: free names in a folder
+// (prefix, prefix_1, prefix_2 ...), temporary copies of a file with bytes
+// before and after its contents, recursive copy and move, copies that pick
+// a new name on a clash, and folder creation that accepts what is already
+// there. Paths are plain strings; every call runs synchronously on the
+// calling thread and reports failures as values, never by throwing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Error.h"
+
+namespace NSFileManager_MPExtension {
+
+// Candidate names: "prefix" for index 0, then "prefix_<i>" (format 0) or
+// "prefix (<i>)" (format 1), with ".extension" when one is given.
+enum class IndexFormat { Underscore = 0, Parenthesised = 1 };
+
+// The first candidate path in `folder` at which nothing exists, starting
+// at *startIndex (0 when null); *startIndex then holds the index after the
+// one used. Nothing when the prefix is empty, ".", "..", holds a "/", or
+// when the series runs out.
+std::optional<std::string> uniquePathInFolder(std::string_view folder, std::string_view prefix,
+    unsigned* startIndex, std::string_view extension, IndexFormat format = IndexFormat::Underscore);
+
+struct TemporaryCopy {
+    std::string path;   // the copy; it belongs to the caller
+    std::uint64_t size; // bytes written: prefix + contents + suffix
+};
+
+// Copies the file at `sourcePath` into a new folder of its own inside the
+// application's temporary folder, under the same file name, with `prefix`
+// written before and `suffix` after the contents. The contents are
+// streamed in 512 KiB chunks. Errors (domain NSPOSIXErrorDomain): 260 no
+// source file, 512 the copy cannot be created, 256 a failed read, 640 a
+// failed write; nothing of a failed copy is left behind.
+platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
+    const std::optional<platform::Data>& prefix = std::nullopt,
+    const std::optional<platform::Data>& suffix = std::nullopt);
+
+} // namespace NSFileManager_MPExtension

@@ -1,0 +1,34 @@
+#pragma once
+// Every platform request answers the queued session's questions, and the
+// process-wide table of hosts whose HTTPS server certificates are accepted
+// without evaluation (the printers' own addresses, entered by the
+// data-model client and the wireless set-up).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/ClassObject.h"
+#include "platform/net/URLRequest.h"
+
+namespace NSURLRequest_MPRequestCompatibility {
+
+// The record class the session builds for the request's answer: the
+// request's own choice when it implements IMPURLRequest, else
+// HTTPURLResponse (the platform's response itself, without a body).
+const platform::ClassObject& prefferedResponseClass(const platform::URLRequest& request);
+// The URL the caller asked for: IMPURLRequest's answer, else the request's URL.
+std::string requestedURL(const platform::URLRequest& request);
+
+// Enters each non-empty host, in lower case, with `allows` (false is
+// stored, not removed). Thread-safe.
+void setAllowsAnyHTTPSCertificates(bool allows, const std::vector<std::string>& hosts);
+// The stored answer for the host in lower case; false for an empty or
+// unknown host. Thread-safe.
+bool allowsAnyHTTPSCertificatesForHost(std::string_view host);
+// A snapshot of the table (host in lower case → accepted).
+std::map<std::string, bool> allowedHosts();
+
+} // namespace NSURLRequest_MPRequestCompatibility
