@@ -343,7 +343,7 @@ void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequ
     // never made.
     if (!bypassingCache && request->httpMethod() == "GET") {
         if (auto* cache = cacher()) {
-            if (auto data = cache->responseDataForURL(request->url())) {
+            if (auto data = cache->responseDataForURL(request->urlString())) {
                 m_objectLocation.reset();
                 handleDidFinishLoadingWithResponseData(std::move(data));
                 return;
@@ -407,7 +407,7 @@ void MPTOVARequestProcessor::didCompleteWithError(const std::shared_ptr<platform
     // Only answers of GET describe the resource at that URL.
     if (!data.empty() && m_sentMethod == "GET" && originalRequest)
         if (auto* cache = cacher())
-            cache->cacheResponseData(data, originalRequest->url());
+            cache->cacheResponseData(data, originalRequest->urlString());
     handleDidFinishLoadingWithResponseData(std::move(data));
 }
 
@@ -416,8 +416,8 @@ std::shared_ptr<platform::URLRequest> MPTOVARequestProcessor::redirectedRequest(
 {
     if (!originalRequest || !newRequest)
         return newRequest;
-    auto original = platform::URL::parse(originalRequest->url());
-    auto target = platform::URL::parse(newRequest->url());
+    const auto& original = originalRequest->url();
+    const auto& target = newRequest->url();
     if (!original || !target || original->host() == target->host())
         return newRequest;
     std::string url = target->scheme() + "://" + m_host->hostString();
@@ -425,7 +425,7 @@ std::shared_ptr<platform::URLRequest> MPTOVARequestProcessor::redirectedRequest(
         url += ":" + std::to_string(HTTPPort());
     url += target->percentEncodedPath().empty() ? "/" : target->percentEncodedPath();
     auto rebuilt = newRequest->copy();
-    rebuilt->setURL(url);
+    rebuilt->setURL(platform::URL::parse(url));
     return rebuilt;
 }
 

@@ -205,6 +205,22 @@ std::string PrinterSimulator::baseURL() const
     return std::string(m_options.https ? "https://" : "http://") + m_options.address + ":" + std::to_string(m_port);
 }
 
+std::string PrinterSimulator::documentsFolder() const
+{
+    return m_options.documentsFolder.empty() ? defaultDocumentsFolder() : m_options.documentsFolder;
+}
+
+void PrinterSimulator::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_documents.clear();
+    loadFolder(documentsFolder(), "/");
+    m_faults.clear();
+    m_log.clear();
+    m_nextCreated = 1;
+    m_maxConcurrent = m_concurrent.load();
+}
+
 bool PrinterSimulator::loadFolder(const std::string& folder, const std::string& prefix)
 {
     std::error_code error;
@@ -230,10 +246,9 @@ bool PrinterSimulator::start()
 {
     if (m_running)
         return true;
-    std::string folder = m_options.documentsFolder.empty() ? defaultDocumentsFolder() : m_options.documentsFolder;
     {
         std::lock_guard lock(m_mutex);
-        if (!loadFolder(folder, "/"))
+        if (!loadFolder(documentsFolder(), "/"))
             return false;
     }
     if (m_options.https) {
@@ -411,6 +426,8 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
             break;
         }
         Answer answer = fault && fault->status ? Answer { fault->status, {}, "<error/>" } : this->answer(request);
+        if (fault && !fault->location.empty())
+            answer.headers.emplace_back("Location", fault->location);
         std::string body = answer.body;
         std::size_t announced = body.size();
         if (fault && fault->body == BodyFault::Truncated)

@@ -55,6 +55,7 @@ public:
         int status { 0 }; // 0: the normal status
         BodyFault body { BodyFault::None };
         int count { -1 }; // requests it applies to; -1 for ever
+        std::string location; // a "Location" header for the status above
     };
 
     struct Request {
@@ -87,6 +88,8 @@ public:
 
     void setFault(const std::string& path, Fault fault);
     void clearFaults();
+    // The documents as loaded at start, no faults, an empty log.
+    void reset();
 
     std::vector<Request> requests() const;
     std::size_t requestCount(const std::string& path) const;
@@ -112,6 +115,8 @@ private:
     Answer answer(const Request& request);
     std::optional<Fault> takeFault(const std::string& path);
     std::string mergedDocument(const std::string& stored, const std::string& body) const;
+
+    std::string documentsFolder() const;
 
     Options m_options;
     unsigned m_port { 0 };
