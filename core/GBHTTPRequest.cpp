@@ -5,17 +5,17 @@
 
 PLATFORM_DEFINE_CLASS(GBHTTPRequest);
 
-std::shared_ptr<GBHTTPRequest> GBHTTPRequest::requestWithURL(const std::string& url)
+std::shared_ptr<GBHTTPRequest> GBHTTPRequest::requestWithURL(const std::optional<platform::URL>& url)
 {
     return requestWithURL(url, "GET");
 }
 
-std::shared_ptr<GBHTTPRequest> GBHTTPRequest::requestWithURL(const std::string& url, const std::string& method)
+std::shared_ptr<GBHTTPRequest> GBHTTPRequest::requestWithURL(const std::optional<platform::URL>& url, const std::string& method)
 {
     return requestWithURL(url, method, kGBHTTPRequestDefaultTimeout);
 }
 
-std::shared_ptr<GBHTTPRequest> GBHTTPRequest::requestWithURL(const std::string& url, const std::string& method,
+std::shared_ptr<GBHTTPRequest> GBHTTPRequest::requestWithURL(const std::optional<platform::URL>& url, const std::string& method,
     double timeoutInterval)
 {
     auto request = std::make_shared<GBHTTPRequest>();
@@ -33,9 +33,9 @@ std::shared_ptr<GBHTTPRequest> GBHTTPRequest::requestWithRequest(const std::shar
     return copy;
 }
 
-bool GBHTTPRequest::initWithURL(const std::string& url, const std::string& method, double timeoutInterval)
+bool GBHTTPRequest::initWithURL(const std::optional<platform::URL>& url, const std::string& method, double timeoutInterval)
 {
-    if (url.empty() || method.empty() || !platform::URL::parse(url))
+    if (!url || method.empty())
         return false;
     setURL(url);
     setCachePolicy(platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);

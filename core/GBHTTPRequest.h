@@ -7,6 +7,7 @@
 // elsewhere, and copy() to keep their kind.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/IMPURLRequest.h"
@@ -21,10 +22,10 @@ public:
     GBHTTPRequest() = default;
 
     // Method "GET".
-    static std::shared_ptr<GBHTTPRequest> requestWithURL(const std::string& url);
-    static std::shared_ptr<GBHTTPRequest> requestWithURL(const std::string& url, const std::string& method);
-    // Nothing when the method is empty or the text is no URL.
-    static std::shared_ptr<GBHTTPRequest> requestWithURL(const std::string& url, const std::string& method,
+    // Nothing without a URL or with an empty method.
+    static std::shared_ptr<GBHTTPRequest> requestWithURL(const std::optional<platform::URL>& url);
+    static std::shared_ptr<GBHTTPRequest> requestWithURL(const std::optional<platform::URL>& url, const std::string& method);
+    static std::shared_ptr<GBHTTPRequest> requestWithURL(const std::optional<platform::URL>& url, const std::string& method,
         double timeoutInterval);
     // A copy of any request (URL, cache policy, time-out, main document URL,
     // method, header fields, cookie flag, body stream or else body bytes);
@@ -34,22 +35,22 @@ public:
     std::shared_ptr<platform::URLRequest> copy() const override;
 
     const platform::ClassObject& prefferedResponseClass() const override;
-    std::string requestedURL() const override { return m_originalURL; }
+    std::optional<platform::URL> requestedURL() const override { return m_originalURL; }
 
     // The data-model request riding on this request: never one for a plain
     // HTTP request.
     virtual std::shared_ptr<platform::Object> TOVARequest() const { return nullptr; }
 
-    const std::string& originalURL() const { return m_originalURL; }
-    void setOriginalURL(std::string url) { m_originalURL = std::move(url); }
+    const std::optional<platform::URL>& originalURL() const { return m_originalURL; }
+    void setOriginalURL(std::optional<platform::URL> url) { m_originalURL = std::move(url); }
 
 protected:
     // Fills a newly made request (of any subclass) as requestWithURL does;
     // false when the URL or the method is empty.
-    bool initWithURL(const std::string& url, const std::string& method, double timeoutInterval);
+    bool initWithURL(const std::optional<platform::URL>& url, const std::string& method, double timeoutInterval);
     // Fills it as requestWithRequest does.
     void initWithRequest(const platform::URLRequest& request);
 
 private:
-    std::string m_originalURL;
+    std::optional<platform::URL> m_originalURL;
 };

@@ -54,22 +54,22 @@ TEST(CertificateHostTable, HostsCompareInLowerCaseAndKeepRefusals)
 
 TEST(GBHTTPRequest, InitialisersSetPolicyTimeoutAndOriginalURL)
 {
-    auto request = GBHTTPRequest::requestWithURL("http://10.0.0.2/DevMgmt/ProductConfigDyn.xml");
+    auto request = GBHTTPRequest::requestWithURL(URL::parse("http://10.0.0.2/DevMgmt/ProductConfigDyn.xml"));
     ASSERT_TRUE(request);
     EXPECT_EQ(request->httpMethod(), "GET");
     EXPECT_EQ(request->timeoutInterval(), 120.0);
     EXPECT_EQ(request->cachePolicy(), URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
     EXPECT_TRUE(request->httpShouldHandleCookies());
-    EXPECT_EQ(request->originalURL(), "http://10.0.0.2/DevMgmt/ProductConfigDyn.xml");
+    EXPECT_EQ(request->originalURL(), URL::parse("http://10.0.0.2/DevMgmt/ProductConfigDyn.xml"));
     EXPECT_EQ(&request->prefferedResponseClass(), &GBHTTPResponse::staticClass());
     EXPECT_FALSE(request->TOVARequest());
 
-    EXPECT_FALSE(GBHTTPRequest::requestWithURL(""));
-    EXPECT_FALSE(GBHTTPRequest::requestWithURL("http://a/", ""));
-    EXPECT_EQ(GBHTTPRequest::requestWithURL("http://a/", "PUT", 5)->timeoutInterval(), 5.0);
+    EXPECT_FALSE(GBHTTPRequest::requestWithURL(std::nullopt));
+    EXPECT_FALSE(GBHTTPRequest::requestWithURL(URL::parse("http://a/"), ""));
+    EXPECT_EQ(GBHTTPRequest::requestWithURL(URL::parse("http://a/"), "PUT", 5)->timeoutInterval(), 5.0);
 
-    request->setURL("http://10.0.0.2/moved");
-    EXPECT_EQ(request->requestedURL(), "http://10.0.0.2/DevMgmt/ProductConfigDyn.xml");
+    request->setURL(URL::parse("http://10.0.0.2/moved"));
+    EXPECT_EQ(request->requestedURL(), URL::parse("http://10.0.0.2/DevMgmt/ProductConfigDyn.xml"));
     auto copied = std::dynamic_pointer_cast<GBHTTPRequest>(request->copy());
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->requestedURL(), request->requestedURL());
@@ -77,9 +77,9 @@ TEST(GBHTTPRequest, InitialisersSetPolicyTimeoutAndOriginalURL)
 
 TEST(GBHTTPRequest, CopyOfAnyRequestTakesEveryField)
 {
-    auto source = std::make_shared<URLRequest>("http://h/a", URLRequestCachePolicy::ReturnCacheDataElseLoad, 7);
+    auto source = std::make_shared<URLRequest>(URL::parse("http://h/a"), URLRequestCachePolicy::ReturnCacheDataElseLoad, 7);
     source->setHTTPMethod("POST");
-    source->setMainDocumentURL("http://h/");
+    source->setMainDocumentURL(URL::parse("http://h/"));
     source->setValue("text/xml", "Content-Type");
     source->setValue("1", "X-One");
     source->setHTTPShouldHandleCookies(false);
@@ -87,12 +87,12 @@ TEST(GBHTTPRequest, CopyOfAnyRequestTakesEveryField)
     auto copy = GBHTTPRequest::requestWithRequest(source);
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->isEqual(*source));
-    EXPECT_EQ(copy->mainDocumentURL(), "http://h/");
+    EXPECT_EQ(copy->mainDocumentURL(), URL::parse("http://h/"));
     EXPECT_FALSE(copy->httpShouldHandleCookies());
-    EXPECT_EQ(copy->originalURL(), "http://h/a");
+    EXPECT_EQ(copy->originalURL(), URL::parse("http://h/a"));
     EXPECT_EQ(copy->headerFieldList(), source->headerFieldList());
 
-    auto streamed = std::make_shared<URLRequest>("http://h/b");
+    auto streamed = std::make_shared<URLRequest>(URL::parse("http://h/b"));
     streamed->setHTTPBodyStream(InputStream::withData(Data { 9 }));
     EXPECT_EQ(GBHTTPRequest::requestWithRequest(streamed)->httpBodyStream(), streamed->httpBodyStream());
     EXPECT_FALSE(GBHTTPRequest::requestWithRequest(nullptr));
@@ -100,11 +100,11 @@ TEST(GBHTTPRequest, CopyOfAnyRequestTakesEveryField)
 
 TEST(ResponseRecords, RequestsChooseTheirRecordClass)
 {
-    auto answer = std::make_shared<HTTPURLResponse>("http://h/x", 404,
+    auto answer = std::make_shared<HTTPURLResponse>(URL::parse("http://h/x"), 404,
         "HTTP/1.1", Value::dictionary({ { "Content-Type", "text/xml; charset=utf-8" }, { "Content-Length", "12" } }));
 
-    URLRequest plain("http://h/x");
-    EXPECT_EQ(compat::requestedURL(plain), "http://h/x");
+    URLRequest plain(URL::parse("http://h/x"));
+    EXPECT_EQ(compat::requestedURL(plain), URL::parse("http://h/x"));
     auto plainRecord = records::responseWithOriginalResponse(compat::prefferedResponseClass(plain), answer);
     EXPECT_EQ(plainRecord, answer) << "a plain request's record is the platform response itself";
     EXPECT_FALSE(records::body(*plainRecord));
@@ -113,7 +113,7 @@ TEST(ResponseRecords, RequestsChooseTheirRecordClass)
     auto record = std::dynamic_pointer_cast<GBHTTPResponse>(own);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->statusCode(), 404);
-    EXPECT_EQ(record->url(), "http://h/x");
+    EXPECT_EQ(record->url(), URL::parse("http://h/x"));
     EXPECT_EQ(record->mimeType(), "text/xml");
     EXPECT_EQ(record->expectedContentLength(), 12);
     EXPECT_EQ(record->textEncodingName(), "utf-8");

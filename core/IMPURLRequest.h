@@ -5,7 +5,9 @@
 // NSURLRequest_MPRequestCompatibility (the platform's response, no body);
 // GBHTTPRequest and its subclasses implement this interface themselves.
 
-#include <string>
+#include <optional>
+
+#include "platform/foundation/URL.h"
 
 #include "platform/foundation/ClassObject.h"
 
@@ -16,5 +18,5 @@ public:
     // or a subclass of GBHTTPResponse.
     virtual const platform::ClassObject& prefferedResponseClass() const = 0;
     // The URL the caller asked for, unchanged by redirections.
-    virtual std::string requestedURL() const = 0;
+    virtual std::optional<platform::URL> requestedURL() const = 0;
 };

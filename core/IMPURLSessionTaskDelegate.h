@@ -72,9 +72,9 @@ public:
 
 class IMPURLSessionDownloadTaskDelegate : public virtual IMPURLSessionTaskDelegate {
 public:
-    // `location`: a temporary copy of the downloaded file that belongs to
+    // `location`: the file URL of a temporary copy of the downloaded file that belongs to
     // the delegate (remove it when done).
-    virtual void didFinishDownloadingToURL(MPURLSession& session, const MPURLTaskRef& task, const std::string& location) = 0;
+    virtual void didFinishDownloadingToURL(MPURLSession& session, const MPURLTaskRef& task, const platform::URL& location) = 0;
     virtual void didWriteData(MPURLSession& session, const MPURLTaskRef& task,
         std::int64_t bytesWritten, std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) { }
 };

@@ -162,7 +162,7 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
     }
 
     void didFinishDownloadingToURL(platform::URLSession&, platform::URLSessionDownloadTask& task,
-        const std::string& location) override
+        const platform::URL& location) override
     {
         if (auto session = owner.lock())
             session->handleDownloadFinished(task, location);
@@ -452,7 +452,7 @@ std::optional<platform::Error> MPURLSession::statusError(const MPURLTaskRef& tas
 
 // ---- events ----------------------------------------------------------------
 
-void MPURLSession::handleDownloadFinished(platform::URLSessionDownloadTask& platformTask, const std::string& location)
+void MPURLSession::handleDownloadFinished(platform::URLSessionDownloadTask& platformTask, const platform::URL& location)
 {
     auto task = knownTask(platformTask);
     if (!task || !std::dynamic_pointer_cast<IMPURLSessionDownloadTaskDelegate>(task->delegate()))
@@ -461,7 +461,7 @@ void MPURLSession::handleDownloadFinished(platform::URLSessionDownloadTask& plat
     if (statusError(task, platformTask))
         return;
     auto self = shared_from_this();
-    auto copy = NSFileManager_MPExtension::createTemporaryFile(location);
+    auto copy = NSFileManager_MPExtension::createTemporaryFile(location.path());
     if (!copy) {
         auto delegate = task->delegate();
         bool more = moreComing(task.get());
@@ -474,7 +474,7 @@ void MPURLSession::handleDownloadFinished(platform::URLSessionDownloadTask& plat
     auto delegate = std::dynamic_pointer_cast<IMPURLSessionDownloadTaskDelegate>(task->delegate());
     NSObject_SelectorPerforming::performOnThread(task->executionThread(), [self, task, delegate, path = copy->path] {
         if (!task->isCancelled())
-            delegate->didFinishDownloadingToURL(*self, task, path);
+            delegate->didFinishDownloadingToURL(*self, task, platform::URL::fileURLWithPath(path));
         else
             platform::FileManager::removeItem(platform::FileManager::deletingLastPathComponent(path));
     });

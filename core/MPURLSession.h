@@ -117,7 +117,7 @@ private:
     // Events of the platform session, on its callback run loop.
     friend struct PlatformDelegate;
     void handleCompletion(platform::URLSessionTask& platformTask, const std::optional<platform::Error>& error);
-    void handleDownloadFinished(platform::URLSessionDownloadTask& platformTask, const std::string& location);
+    void handleDownloadFinished(platform::URLSessionDownloadTask& platformTask, const platform::URL& location);
 
     std::shared_ptr<platform::URLSession> m_session;
     mutable std::recursive_mutex m_lock;

@@ -65,11 +65,12 @@ public:
         if (auto own = std::dynamic_pointer_cast<GBHTTPResponse>(task->response()))
             own->appendData(data);
     }
-    void didFinishDownloadingToURL(MPURLSession&, const MPURLTaskRef&, const std::string& location) override
+    void didFinishDownloadingToURL(MPURLSession&, const MPURLTaskRef&, const URL& location) override
     {
         threads.insert(std::this_thread::get_id());
         log->push_back(name + ":download");
-        downloadPath = location;
+        EXPECT_TRUE(location.isFileURL());
+        downloadPath = location.path();
     }
     void didCompleteWithError(MPURLSession&, const MPURLTaskRef&, const std::optional<Error>& e, bool more) override
     {
@@ -88,6 +89,16 @@ public:
         return http ? http->statusCode() : 0;
     }
 };
+
+std::shared_ptr<GBHTTPRequest> req(const std::string& text, const std::string& method = "GET")
+{
+    return GBHTTPRequest::requestWithURL(URL::parse(text), method);
+}
+
+std::shared_ptr<URLRequest> plainReq(const std::string& text)
+{
+    return URLRequest::requestWithURL(URL::parse(text));
+}
 
 bool runUntil(const std::function<bool()>& done, double seconds = 20)
 {
@@ -243,7 +254,7 @@ protected:
             session->addDownloadTaskWithRequest(request, recorder);
         else
             session->addDataTaskWithRequest(request, recorder);
-        EXPECT_TRUE(runUntil([&] { return recorder->completed; })) << request->url();
+        EXPECT_TRUE(runUntil([&] { return recorder->completed; })) << request->urlString();
         EXPECT_FALSE(session->isProcessing());
         return recorder;
     }
@@ -265,7 +276,7 @@ TEST_F(MPURLSessionTest, DefaultLimitRunsTasksOneAfterAnotherInTheOrderAdded)
     std::vector<std::shared_ptr<GBHTTPRequest>> requests;
     for (const char* name : { "a", "b", "c" }) {
         recorders.push_back(std::make_shared<Recorder>(name, log));
-        requests.push_back(GBHTTPRequest::requestWithURL(server.url(std::string("/") + name)));
+        requests.push_back(req(server.url(std::string("/") + name)));
         session->addDataTaskWithRequest(requests.back(), recorders.back());
     }
     EXPECT_EQ(session->activeQueue().size(), 1u);
@@ -304,7 +315,7 @@ TEST_F(MPURLSessionTest, RaisedLimitStartsFiveAtOnceAndTheSixthWhenOneCompletes)
     std::vector<std::shared_ptr<GBHTTPRequest>> requests;
     for (int i = 0; i < 6; ++i) {
         recorders.push_back(std::make_shared<Recorder>(std::to_string(i)));
-        requests.push_back(GBHTTPRequest::requestWithURL(server.url("/" + std::to_string(i))));
+        requests.push_back(req(server.url("/" + std::to_string(i))));
         session->addDataTaskWithRequest(requests.back(), recorders.back());
     }
     EXPECT_EQ(session->activeQueue().size(), 5u);
@@ -328,7 +339,7 @@ TEST_F(MPURLSessionTest, RaisingTheLimitWaitsForTheNextAddCompletionOrCancel)
     std::vector<std::shared_ptr<Recorder>> recorders;
     for (int i = 0; i < 3; ++i) {
         recorders.push_back(std::make_shared<Recorder>(std::to_string(i)));
-        session->addDataTaskWithRequest(GBHTTPRequest::requestWithURL(server.url("/" + std::to_string(i))), recorders.back());
+        session->addDataTaskWithRequest(req(server.url("/" + std::to_string(i))), recorders.back());
     }
     session->setMaxConcurrentRequestsCount(3);
     EXPECT_EQ(session->activeQueue().size(), 1u);
@@ -346,12 +357,12 @@ TEST_F(MPURLSessionTest, CancelledTasksNeverStartOrAreNeverHeardFromAgain)
     auto first = std::make_shared<Recorder>("first");
     auto cancelled = std::make_shared<Recorder>("cancelled");
     auto last = std::make_shared<Recorder>("last");
-    auto cancelledRequest = GBHTTPRequest::requestWithURL(server.url("/cancelled"));
-    session->addDataTaskWithRequest(GBHTTPRequest::requestWithURL(server.url("/first")), first);
+    auto cancelledRequest = req(server.url("/cancelled"));
+    session->addDataTaskWithRequest(req(server.url("/first")), first);
     session->addDataTaskWithRequest(cancelledRequest, cancelled);
-    session->addDataTaskWithRequest(GBHTTPRequest::requestWithURL(server.url("/last")), last);
+    session->addDataTaskWithRequest(req(server.url("/last")), last);
     // Found by equality, not identity.
-    session->cancelTaskWithRequest(*GBHTTPRequest::requestWithURL(server.url("/cancelled")));
+    session->cancelTaskWithRequest(*req(server.url("/cancelled")));
     EXPECT_EQ(session->stateOfTaskWithRequest(*cancelledRequest), MPURLTaskStateUnknown);
     server.release();
     ASSERT_TRUE(runUntil([&] { return last->completed; }));
@@ -364,9 +375,9 @@ TEST_F(MPURLSessionTest, CancelledTasksNeverStartOrAreNeverHeardFromAgain)
     HoldingServer holding(kHelloReply);
     auto running = std::make_shared<Recorder>("running");
     auto next = std::make_shared<Recorder>("next");
-    auto runningRequest = GBHTTPRequest::requestWithURL(holding.url("/running"));
+    auto runningRequest = req(holding.url("/running"));
     session->addDataTaskWithRequest(runningRequest, running);
-    session->addDataTaskWithRequest(GBHTTPRequest::requestWithURL(holding.url("/next")), next);
+    session->addDataTaskWithRequest(req(holding.url("/next")), next);
     ASSERT_TRUE(runUntil([&] { return holding.accepted() == 1; }));
     session->cancelTaskWithRequest(*runningRequest);
     EXPECT_EQ(session->activeQueue().size(), 1u);
@@ -379,7 +390,7 @@ TEST_F(MPURLSessionTest, CancelledTasksNeverStartOrAreNeverHeardFromAgain)
     // After every task was dropped the session takes no more.
     session->cancelAllScheduledTasks();
     auto late = std::make_shared<Recorder>("late");
-    session->addDataTaskWithRequest(GBHTTPRequest::requestWithURL(server.url("/late")), late);
+    session->addDataTaskWithRequest(req(server.url("/late")), late);
     EXPECT_FALSE(session->isProcessing());
 }
 
@@ -393,7 +404,7 @@ TEST_F(MPURLSessionTest, FailingStatusesAreErrorsUnlessTheRuleIsOff)
     };
     for (const Case& c : { Case { "/status/404", true, 404, 404 }, Case { "/status/500", true, 500, 500 },
              Case { "/status/404", false, std::nullopt, 404 }, Case { "/files/hello.txt", true, std::nullopt, 200 } }) {
-        auto r = runOne(GBHTTPRequest::requestWithURL(s_nginx->url(c.path)), false, c.rule);
+        auto r = runOne(req(s_nginx->url(c.path)), false, c.rule);
         ASSERT_EQ(r->error.has_value(), c.errorCode.has_value()) << c.path;
         if (c.errorCode) {
             EXPECT_EQ(r->error->domain(), kURLErrorDomain);
@@ -402,18 +413,18 @@ TEST_F(MPURLSessionTest, FailingStatusesAreErrorsUnlessTheRuleIsOff)
         EXPECT_EQ(r->status(), c.status) << c.path;
     }
     CannedServer status399("HTTP/1.1 399 Odd\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-    auto r = runOne(GBHTTPRequest::requestWithURL(status399.url()));
+    auto r = runOne(req(status399.url()));
     EXPECT_FALSE(r->error);
     EXPECT_EQ(r->status(), 399);
     CannedServer status400("HTTP/1.1 400 Bad\r\nContent-Length: 2\r\nConnection: close\r\n\r\nno");
-    r = runOne(GBHTTPRequest::requestWithURL(status400.url()));
+    r = runOne(req(status400.url()));
     ASSERT_TRUE(r->error);
     EXPECT_EQ(r->error->code(), 400);
 }
 
 TEST_F(MPURLSessionTest, PlainRequestsGetThePlatformResponseWithoutBody)
 {
-    auto r = runOne(URLRequest::requestWithURL(s_nginx->url("/files/hello.txt")));
+    auto r = runOne(plainReq(s_nginx->url("/files/hello.txt")));
     ASSERT_TRUE(r->record);
     EXPECT_FALSE(std::dynamic_pointer_cast<GBHTTPResponse>(r->record));
     EXPECT_EQ(r->record->objectClass().name(), "HTTPURLResponse");
@@ -422,17 +433,17 @@ TEST_F(MPURLSessionTest, PlainRequestsGetThePlatformResponseWithoutBody)
 
 TEST_F(MPURLSessionTest, RequestedURLSurvivesARedirection)
 {
-    auto request = GBHTTPRequest::requestWithURL(s_nginx->url("/redirect"));
+    auto request = req(s_nginx->url("/redirect"));
     auto r = runOne(request);
     EXPECT_FALSE(r->error);
-    EXPECT_EQ(r->record->url(), s_nginx->url("/files/hello.txt"));
-    EXPECT_EQ(request->requestedURL(), s_nginx->url("/redirect"));
+    EXPECT_EQ(r->record->url(), URL::parse(s_nginx->url("/files/hello.txt")));
+    EXPECT_EQ(request->requestedURL(), URL::parse(s_nginx->url("/redirect")));
     EXPECT_EQ(r->text(), "Hello, world!\n");
 }
 
 TEST_F(MPURLSessionTest, DownloadsArriveAsTemporaryCopiesThatOutliveTheEvent)
 {
-    auto r = runOne(GBHTTPRequest::requestWithURL(s_nginx->url("/files/big.txt")), true);
+    auto r = runOne(req(s_nginx->url("/files/big.txt")), true);
     EXPECT_FALSE(r->error);
     ASSERT_FALSE(r->downloadPath.empty());
     EXPECT_EQ(r->downloadContents, testsupport::readFile(s_nginx->files() + "/big.txt"));
@@ -445,38 +456,38 @@ TEST_F(MPURLSessionTest, DownloadsArriveAsTemporaryCopiesThatOutliveTheEvent)
 TEST_F(MPURLSessionTest, FailingDownloadsAreErrorsNotFiles)
 {
     for (const char* path : { "/status/404", "/status/500", "/files/none" }) {
-        auto r = runOne(GBHTTPRequest::requestWithURL(s_nginx->url(path)), true);
+        auto r = runOne(req(s_nginx->url(path)), true);
         ASSERT_TRUE(r->error) << path;
         EXPECT_EQ(r->error->domain(), kURLErrorDomain);
         EXPECT_GE(r->error->code(), 400);
         EXPECT_TRUE(r->downloadPath.empty()) << path;
     }
-    auto kept = runOne(GBHTTPRequest::requestWithURL(s_nginx->url("/status/404")), true, false);
+    auto kept = runOne(req(s_nginx->url("/status/404")), true, false);
     EXPECT_FALSE(kept->error) << "with the rule off the owner judges the status";
     EXPECT_EQ(kept->downloadContents, "missing\n");
 }
 
 TEST_F(MPURLSessionTest, OnlyListedHostsHaveTheirCertificatesAccepted)
 {
-    auto refused = runOne(GBHTTPRequest::requestWithURL(s_nginx->httpsURL("/files/hello.txt")));
+    auto refused = runOne(req(s_nginx->httpsURL("/files/hello.txt")));
     ASSERT_TRUE(refused->error);
     EXPECT_TRUE(refused->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << *refused->error;
     ASSERT_EQ(refused->challenges.size(), 1u) << "an unlisted host's challenge goes to the delegate";
 
     NSURLRequest_MPRequestCompatibility::setAllowsAnyHTTPSCertificates(true, { "127.0.0.1" });
-    auto accepted = runOne(GBHTTPRequest::requestWithURL(s_nginx->httpsURL("/files/hello.txt")));
+    auto accepted = runOne(req(s_nginx->httpsURL("/files/hello.txt")));
     EXPECT_FALSE(accepted->error);
     EXPECT_EQ(accepted->text(), "Hello, world!\n");
     EXPECT_TRUE(accepted->challenges.empty()) << "a listed host is accepted without asking";
 
     std::string other = s_nginx->httpsURL("/files/hello.txt");
     other.replace(other.find("127.0.0.1"), 9, "localhost");
-    auto unlisted = runOne(GBHTTPRequest::requestWithURL(other));
+    auto unlisted = runOne(req(other));
     ASSERT_TRUE(unlisted->error);
     EXPECT_TRUE(unlisted->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << *unlisted->error;
 
     NSURLRequest_MPRequestCompatibility::setAllowsAnyHTTPSCertificates(false, { "127.0.0.1" });
-    auto again = runOne(GBHTTPRequest::requestWithURL(s_nginx->httpsURL("/files/hello.txt")));
+    auto again = runOne(req(s_nginx->httpsURL("/files/hello.txt")));
     EXPECT_TRUE(again->error);
 }
 
@@ -491,7 +502,7 @@ TEST_F(MPURLSessionTest, EventsReachTheWorkerThreadThatAddedTheTask)
         std::string url = s_nginx->url("/files/hello.txt");
         auto worker = Thread::detachNewThread([&] {
             workerId = std::this_thread::get_id();
-            session->addDataTaskWithRequest(GBHTTPRequest::requestWithURL(url), recorder);
+            session->addDataTaskWithRequest(req(url), recorder);
             auto deadline = Date::now().addingTimeInterval(20);
             while (!recorder->completed && Date::now() < deadline)
                 RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.05, true);
@@ -518,7 +529,7 @@ TEST_F(MPURLSessionTest, BadPeersAndBadRequestsEndInErrorRecords)
     for (const Case& c : { Case { truncating.url(), kURLErrorNetworkConnectionLost },
              Case { "http://127.0.0.1:" + std::to_string(closedPort) + "/", kURLErrorCannotConnectToHost },
              Case { longPath, 414 } }) {
-        auto r = runOne(GBHTTPRequest::requestWithURL(c.url));
+        auto r = runOne(req(c.url));
         ASSERT_TRUE(r->error) << c.url.substr(0, 80);
         EXPECT_EQ(r->error->domain(), kURLErrorDomain) << c.url.substr(0, 80);
         EXPECT_EQ(r->error->code(), c.code) << c.url.substr(0, 80);
@@ -526,10 +537,10 @@ TEST_F(MPURLSessionTest, BadPeersAndBadRequestsEndInErrorRecords)
 
     // Text that is no URL makes no request; the platform's own request
     // with such text ends in an error record.
-    EXPECT_FALSE(GBHTTPRequest::requestWithURL("not a url"));
-    EXPECT_FALSE(GBHTTPRequest::requestWithURL(s_nginx->url("/files/\xff\xfe")));
+    EXPECT_FALSE(req("not a url"));
+    EXPECT_FALSE(req(s_nginx->url("/files/\xff\xfe")));
     for (const std::string& url : { s_nginx->url("/files/\xff\xfe"), std::string("not a url") }) {
-        auto r = runOne(URLRequest::requestWithURL(url));
+        auto r = runOne(std::make_shared<URLRequest>(URL::parse(url)));
         ASSERT_TRUE(r->error) << url;
         EXPECT_EQ(r->error->domain(), kURLErrorDomain);
     }
@@ -539,7 +550,7 @@ TEST_F(MPURLSessionTest, MissingRequestsFilesOrDataAddNothing)
 {
     auto session = MPURLSession::sessionWithCallBacksQueue(nullptr);
     auto recorder = std::make_shared<Recorder>("x");
-    auto request = GBHTTPRequest::requestWithURL(s_nginx->url("/echo"), "POST");
+    auto request = req(s_nginx->url("/echo"), "POST");
     session->addDataTaskWithRequest(nullptr, recorder);
     session->addDownloadTaskWithRequest(nullptr, recorder);
     session->addUploadTaskWithRequestFromFile(request, "", recorder);
@@ -555,7 +566,7 @@ TEST_F(MPURLSessionTest, OneShotDataTaskCompletesWithoutTheQueue)
 {
     bool done = false;
     std::string text;
-    MPURLSession::performDataTaskWithRequest(URLRequest::requestWithURL(s_nginx->url("/status/404")),
+    MPURLSession::performDataTaskWithRequest(plainReq(s_nginx->url("/status/404")),
         [&](const Data& data, std::shared_ptr<URLResponse>, const std::optional<Error>& error) {
             EXPECT_FALSE(error) << "no status rule for one-shot tasks";
             text.assign(data.begin(), data.end());

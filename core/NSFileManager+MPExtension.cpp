@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FoundationErrors.h"
 
 namespace NSFileManager_MPExtension {
 
@@ -185,6 +187,144 @@ platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
         return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
     copy.completed = true;
     return TemporaryCopy { copy.path, size };
+}
+
+namespace {
+
+platform::Result<std::vector<std::string>> visibleItems(std::string_view folder)
+{
+    auto names = platform::FileManager::contentsOfDirectory(folder);
+    if (!names)
+        return names.error();
+    std::vector<std::string> visible;
+    for (auto& name : *names)
+        if (!name.empty() && name[0] != '.')
+            visible.push_back(std::move(name));
+    return visible;
+}
+
+bool existsAt(std::string_view path)
+{
+    struct stat info;
+    return ::lstat(std::string(path).c_str(), &info) == 0;
+}
+
+std::optional<platform::Error> moveOrCopy(std::string_view source, std::string_view destination, bool move)
+{
+    return move ? platform::FileManager::moveItem(source, destination) : platform::FileManager::copyItem(source, destination);
+}
+
+// "folder/report.pdf" → "folder/report_1.pdf"
+std::string appendingOneToBaseName(std::string_view path)
+{
+    std::string folder = platform::FileManager::deletingLastPathComponent(path);
+    std::string name = platform::FileManager::lastPathComponent(path);
+    std::string extension = platform::FileManager::pathExtension(name);
+    std::string base = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+    std::string renamed = base + "_1" + (extension.empty() ? "" : "." + extension);
+    return folder.empty() ? renamed : platform::FileManager::appendingPathComponent(folder, renamed);
+}
+
+} // namespace
+
+bool coordinatedCopyRecursively(std::string_view source, std::string_view destination, bool removeSourceItem)
+{
+    if (!existsAt(source))
+        return true;
+    if (platform::FileManager::isDirectory(source)) {
+        bool destinationIsFile = existsAt(destination) && !platform::FileManager::isDirectory(destination);
+        if (destinationIsFile && platform::FileManager::removeItem(destination))
+            return false;
+        if (!existsAt(destination) && platform::FileManager::createDirectory(destination, true))
+            return false;
+        auto items = visibleItems(source);
+        if (!items)
+            return false;
+        bool result = true;
+        for (const auto& name : *items) {
+            if (!coordinatedCopyRecursively(platform::FileManager::appendingPathComponent(source, name),
+                    platform::FileManager::appendingPathComponent(destination, name), removeSourceItem))
+                result = false;
+        }
+        return result;
+    }
+    if (existsAt(destination) && platform::FileManager::removeItem(destination))
+        return false;
+    return !moveOrCopy(source, destination, removeSourceItem);
+}
+
+bool copyItemRenamingIfExists(std::string_view source, std::string_view destination, bool shouldDeleteSourceItem)
+{
+    if (source.empty() || destination.empty())
+        return false;
+    std::string target(destination);
+    // Bounded so that a name that keeps growing cannot run away.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        auto error = moveOrCopy(source, target, shouldDeleteSourceItem);
+        if (!error)
+            return true;
+        if (!error->is(platform::kCocoaErrorDomain, platform::kFileWriteFileExistsError))
+            return false;
+        target = appendingOneToBaseName(target);
+    }
+    return false;
+}
+
+bool moveItemRenamingIfExists(std::string_view source, std::string_view destination)
+{
+    return copyItemRenamingIfExists(source, destination, true);
+}
+
+bool createDirectoryIfAbsent(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    auto error = platform::FileManager::createDirectory(path, false);
+    return !error || error->is(platform::kCocoaErrorDomain, platform::kFileWriteFileExistsError);
+}
+
+std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
+    std::string_view destination)
+{
+    auto moveError = platform::FileManager::moveItem(item, destination);
+    if (!moveError)
+        return std::nullopt;
+    if (!existsAt(item) || !existsAt(destination))
+        return moveError;
+    bool itemIsFolder = platform::FileManager::isDirectory(item);
+    if (itemIsFolder != platform::FileManager::isDirectory(destination))
+        return moveError;
+    if (itemIsFolder)
+        return makeUbiquitousSubitemsOfDirectory(ubiquitous, item, destination);
+
+    auto itemAttributes = platform::FileManager::attributesOfItem(item);
+    auto destinationAttributes = platform::FileManager::attributesOfItem(destination);
+    if (!itemAttributes)
+        return itemAttributes.error();
+    if (!destinationAttributes)
+        return destinationAttributes.error();
+    if (itemAttributes->modificationDate > destinationAttributes->modificationDate) {
+        if (auto error = platform::FileManager::removeItem(destination))
+            return error;
+        return platform::FileManager::moveItem(item, destination);
+    }
+    return platform::FileManager::removeItem(item);
+}
+
+std::optional<platform::Error> makeUbiquitousSubitemsOfDirectory(bool ubiquitous, std::string_view folder,
+    std::string_view destinationFolder)
+{
+    auto items = visibleItems(folder);
+    if (!items)
+        return items.error();
+    for (const auto& name : *items) {
+        auto error = setUbiquitousByPrioritizingLastModificationDate(ubiquitous,
+            platform::FileManager::appendingPathComponent(folder, name),
+            platform::FileManager::appendingPathComponent(destinationFolder, name));
+        if (error)
+            return error;
+    }
+    return std::nullopt;
 }
 
 } // namespace NSFileManager_MPExtension

@@ -42,4 +42,34 @@ platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
     const std::optional<platform::Data>& prefix = std::nullopt,
     const std::optional<platform::Data>& suffix = std::nullopt);
 
+// Copies (or, with `removeSourceItem`, moves) an item to `destination`,
+// replacing what stands there. A folder is merged item by item (hidden
+// items skipped, the source folder itself stays, also when moving); a
+// failing item makes the answer false and the walk goes on. Nothing at the
+// source is success with nothing done. A folder that cannot be listed is a
+// failure.
+bool coordinatedCopyRecursively(std::string_view source, std::string_view destination, bool removeSourceItem);
+
+// Copies or moves the item; when the destination exists, tries again with
+// "_1" appended to its base name (report.pdf, report_1.pdf,
+// report_1_1.pdf ...). Any other failure is false.
+bool copyItemRenamingIfExists(std::string_view source, std::string_view destination, bool shouldDeleteSourceItem = false);
+bool moveItemRenamingIfExists(std::string_view source, std::string_view destination);
+
+// Makes the folder (not its parents); true also when something, a file
+// included, already stands there.
+bool createDirectoryIfAbsent(std::string_view path);
+
+// Moves `item` to `destination` (into or out of the synchronised
+// storage); where the destination already holds the item, the newer one
+// wins: two files by modification date (an equally old destination stays,
+// the item is removed), two folders item by item. A file against a folder,
+// or a missing item, fails with the move's error.
+std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
+    std::string_view destination);
+// The same for every item of a folder, in listing order; stops at the
+// first failure. A folder that cannot be listed is an error.
+std::optional<platform::Error> makeUbiquitousSubitemsOfDirectory(bool ubiquitous, std::string_view folder,
+    std::string_view destinationFolder);
+
 } // namespace NSFileManager_MPExtension

@@ -52,7 +52,7 @@ std::shared_ptr<platform::URLRequest> originalRequest(std::string_view url, std:
     auto& list = requestList();
     std::lock_guard lock(list.mutex);
     for (const auto& request : list.requests)
-        if (request->url() == url && request->httpMethod() == method)
+        if (request->urlString() == url && request->httpMethod() == method)
             return request;
     return nullptr;
 }

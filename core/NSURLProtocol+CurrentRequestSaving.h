@@ -14,7 +14,7 @@ namespace NSURLProtocol_CurrentRequestSaving {
 void addOriginalRequest(const std::shared_ptr<platform::URLRequest>& request);
 // Removes the equal request when it is listed.
 void removeOriginalRequest(const std::shared_ptr<platform::URLRequest>& request);
-// The first listed request with that URL and method, or null.
+// The first listed request with that URL text and method, or null.
 std::shared_ptr<platform::URLRequest> originalRequest(std::string_view url, std::string_view method);
 
 } // namespace NSURLProtocol_CurrentRequestSaving

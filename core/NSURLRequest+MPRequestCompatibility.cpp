@@ -38,7 +38,7 @@ const platform::ClassObject& prefferedResponseClass(const platform::URLRequest& 
     return platform::HTTPURLResponse::staticClass();
 }
 
-std::string requestedURL(const platform::URLRequest& request)
+std::optional<platform::URL> requestedURL(const platform::URLRequest& request)
 {
     if (auto* own = dynamic_cast<const IMPURLRequest*>(&request))
         return own->requestedURL();

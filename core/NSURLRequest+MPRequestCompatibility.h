@@ -20,7 +20,7 @@ namespace NSURLRequest_MPRequestCompatibility {
 // HTTPURLResponse (the platform's response itself, without a body).
 const platform::ClassObject& prefferedResponseClass(const platform::URLRequest& request);
 // The URL the caller asked for: IMPURLRequest's answer, else the request's URL.
-std::string requestedURL(const platform::URLRequest& request);
+std::optional<platform::URL> requestedURL(const platform::URLRequest& request);
 
 // Enters each non-empty host, in lower case, with `allows` (false is
 // stored, not removed). Thread-safe.
