@@ -116,6 +116,9 @@ protected:
         std::filesystem::create_directories(root);
         platform::Container::setRoot(root.string());
         platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Home"));
+        // Slow answers of an earlier test may still be on their way.
+        printerA->waitUntilIdle(10);
+        printerB->waitUntilIdle(10);
         printerA->reset();
         printerB->reset();
         recorder = std::make_shared<Recorder>();
@@ -221,6 +224,7 @@ TEST_F(TOVAEndToEnd, PathResolutionAndExplicitPaths)
 TEST_F(TOVAEndToEnd, CacheHitsAndMisses)
 {
     auto printer = provider();
+    run(printer, get(tovatest::TOVATestJobList::staticClass()));
     run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
     run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
     EXPECT_EQ(printerA->requestCount(kStatus), 1u) << "a dynamic resource is answered from memory";
@@ -293,8 +297,9 @@ TEST_F(TOVAEndToEnd, ErrorsInTheProviderDomain)
         Event failed = run(provider(), get(tovatest::TOVATestProductStatus::staticClass(), true));
         ASSERT_EQ(failed.kind, "error") << c.name;
         EXPECT_EQ(failed.error->domain(), c.domain) << c.name << " " << *failed.error;
-        if (c.domain == tova)
+        if (c.domain == tova) {
             EXPECT_EQ(failed.error->code(), c.code) << c.name;
+        }
     }
     printerA->clearFaults();
     Event unlisted = run(provider(), get(tovatest::TOVATestUnlisted::staticClass()));
@@ -318,7 +323,7 @@ TEST_F(TOVAEndToEnd, TimeOutIsTheTransportsOwnError)
 {
     auto printer = provider();
     run(printer, get(MPTOVAProductConfigDyn::staticClass())); // tree fetched
-    printerA->setFault(kStatus, fault(3.0, 0, BodyFault::None, 1));
+    printerA->setFault(kStatus, fault(1.5, 0, BodyFault::None, 1));
     auto slow = get(tovatest::TOVATestProductStatus::staticClass(), true);
     slow->setTimeout(0.5);
     Event failed = run(printer, slow);
@@ -403,8 +408,11 @@ TEST_F(TOVAEndToEnd, TreeRequestCompletesOnceWithOnlyTheTree)
     const auto& values = std::find_if(recorder->events.begin(), recorder->events.end(),
         [](const Event& e) { return e.kind == "completion"; })->values;
     EXPECT_TRUE(values[kMPTOVADiscoveryTreeValueKey].as<MPTOVADiscoveryTree>());
-    EXPECT_EQ(values.asDictionary().size(), 1u);
-    EXPECT_TRUE(recorder->events.back().values[kMPTOVAResponseValueKey].as<MPTOVAResponse>());
+    EXPECT_EQ(values.asDictionary()->size(), 1u);
+    const auto& last = std::find_if(recorder->events.rbegin(), recorder->events.rend(),
+        [](const Event& e) { return e.kind == "completion"; })->values;
+    EXPECT_TRUE(last[kMPTOVAResponseValueKey].as<MPTOVAResponse>());
+    EXPECT_TRUE(last[kMPTOVARequestValueKey].as<MPTOVARequest>());
 }
 
 TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)

@@ -40,7 +40,7 @@ std::optional<std::string> headerField(const platform::HTTPURLResponse& response
     platform::Value fields = response.allHeaderFields();
     if (!fields.isDictionary())
         return std::nullopt;
-    for (const auto& [key, value] : fields.asDictionary()) {
+    for (const auto& [key, value] : *fields.asDictionary()) {
         if (key.size() != name.size())
             continue;
         if (!std::equal(key.begin(), key.end(), name.begin(),
@@ -301,7 +301,7 @@ std::string MPTOVARequestProcessor::URLForPath(const std::string& path) const
 
 void MPTOVARequestProcessor::sendGET(const std::string& path)
 {
-    auto request = GBHTTPRequest::requestWithURL(URLForPath(path), "GET");
+    auto request = GBHTTPRequest::requestWithURL(platform::URL::parse(URLForPath(path)), "GET");
     if (!request) {
         notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
         return;
@@ -317,7 +317,7 @@ void MPTOVARequestProcessor::sendFinalRequestForCurrentOperation()
     auto operation = currentOperation();
     const auto& TOVARequest = operation->TOVARequest();
     std::string path = TOVARequest->resourcePath() ? *TOVARequest->resourcePath() : operation->resolvedPath().value_or("");
-    auto request = GBHTTPRequest::requestWithURL(URLForPath(path), TOVARequest->method());
+    auto request = GBHTTPRequest::requestWithURL(platform::URL::parse(URLForPath(path)), TOVARequest->method());
     if (!request) {
         notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
         return;

@@ -23,6 +23,7 @@
 #include "tova/MPTOVARequestProcessorDelegate.h"
 #include "tova/MPTOVARequestSchedulerDelegate.h"
 
+class MPIPAddress;
 class MPTOVARequestProcessor;
 class MPTOVARequestSenderHolder;
 

@@ -443,8 +443,10 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         if (answer.status != 204)
             head += "Content-Length: " + std::to_string(announced) + "\r\n";
         head += "Server: printer-simulator\r\n\r\n";
-        bool ok = connection->writeAll(head + (headOnly || answer.status == 204 ? std::string() : body));
+        // Answered from here on: the client may send its next request as
+        // soon as these bytes arrive.
         --m_concurrent;
+        bool ok = connection->writeAll(head + (headOnly || answer.status == 204 ? std::string() : body));
         if (!ok || (fault && fault->body == BodyFault::Truncated) || lower(request.headers["connection"]) == "close") {
             connection->shutdown();
             break;
@@ -619,6 +621,17 @@ void PrinterSimulator::resetLog()
     std::lock_guard lock(m_mutex);
     m_log.clear();
     m_maxConcurrent = m_concurrent.load();
+}
+
+bool PrinterSimulator::waitUntilIdle(double seconds) const
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (m_concurrent.load() > 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 bool PrinterSimulator::waitForRequests(std::size_t count, double seconds) const

@@ -97,6 +97,8 @@ public:
     int maximumConcurrentRequests() const { return m_maxConcurrent.load(); }
     void resetLog();
 
+    // Waits until no request is being answered; false after `seconds`.
+    bool waitUntilIdle(double seconds) const;
     // Waits until `count` requests in all have arrived; false after `seconds`.
     bool waitForRequests(std::size_t count, double seconds) const;
 

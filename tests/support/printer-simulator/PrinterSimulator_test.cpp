@@ -101,22 +101,22 @@ TEST_F(PrinterSimulatorTest, PostCreatesAndDeleteRemoves)
 TEST_F(PrinterSimulatorTest, MisbehavesOnRequest)
 {
     const std::string path = "/DevMgmt/ProductStatusDyn.xml";
-    simulator.setFault(path, { 0, 500, PrinterSimulator::BodyFault::None, 1 });
+    simulator.setFault(path, { 0, 500, PrinterSimulator::BodyFault::None, 1, {} });
     EXPECT_EQ(send(simulator, "GET", path).status, 500);
     EXPECT_EQ(send(simulator, "GET", path).status, 200) << "a counted fault ends";
 
-    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::DropConnection, 1 });
+    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::DropConnection, 1, {} });
     EXPECT_EQ(send(simulator, "GET", path).result, CURLE_GOT_NOTHING);
 
-    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::Truncated, 1 });
+    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::Truncated, 1, {} });
     EXPECT_EQ(send(simulator, "GET", path).result, CURLE_PARTIAL_FILE);
 
-    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::Malformed, 1 });
+    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::Malformed, 1, {} });
     Reply malformed = send(simulator, "GET", path);
     EXPECT_EQ(malformed.status, 200);
     EXPECT_LT(malformed.body.size(), simulator.document(path)->size());
 
-    simulator.setFault(path, { 0.3, 0, PrinterSimulator::BodyFault::None, 1 });
+    simulator.setFault(path, { 0.3, 0, PrinterSimulator::BodyFault::None, 1, {} });
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(send(simulator, "GET", path).status, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
