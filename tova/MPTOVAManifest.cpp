@@ -15,11 +15,12 @@ std::string MPTOVAAppendingPathComponent(std::string_view path, std::string_view
         path.remove_suffix(1);
     while (!component.empty() && component.front() == '/')
         component.remove_prefix(1);
+    std::string joined(path == "/" ? std::string_view() : path);
     if (component.empty())
-        return std::string(path);
-    if (path.empty() || path == "/")
-        return "/" + std::string(component);
-    return std::string(path) + "/" + std::string(component);
+        return path == "/" ? std::string(1, '/') : joined;
+    joined += '/';
+    joined += component;
+    return joined;
 }
 
 namespace {

@@ -64,7 +64,14 @@ std::shared_ptr<MPTOVARequest> MPTOVARequest::requestToDeleteObjectAtPath(std::s
 
 std::string MPTOVARequest::description() const
 {
-    return platform::Object::description() + " IPAddress:" + (m_host ? m_host->hostString() : "(null)")
-        + " requestObject:" + (m_requestObject ? m_requestObject->description() : "(null)") + " method:" + m_method
-        + " responseObjectClass:" + (m_responseObjectClass ? m_responseObjectClass->name() : "(null)");
+    std::string text = platform::Object::description();
+    text += " IPAddress:";
+    text += m_host ? m_host->hostString() : std::string("(null)");
+    text += " requestObject:";
+    text += m_requestObject ? m_requestObject->description() : std::string("(null)");
+    text += " method:";
+    text += m_method;
+    text += " responseObjectClass:";
+    text += m_responseObjectClass ? m_responseObjectClass->name() : std::string("(null)");
+    return text;
 }

@@ -52,6 +52,16 @@ std::optional<std::string> headerField(const platform::HTTPURLResponse& response
     return std::nullopt;
 }
 
+// Nothing for the data model's own port 80.
+void appendPort(std::string& url)
+{
+    unsigned port = MPTOVARequestProcessor::HTTPPort();
+    if (port == 80)
+        return;
+    url += ':';
+    url += std::to_string(port);
+}
+
 template <class T>
 std::shared_ptr<T> decodeRoot(const std::optional<platform::Data>& data)
 {
@@ -291,12 +301,13 @@ void MPTOVARequestProcessor::resolvedPathFound(const std::string& path)
 
 std::string MPTOVARequestProcessor::URLForPath(const std::string& path) const
 {
-    std::string url = "http://" + m_host->hostString();
-    if (HTTPPort() != 80)
-        url += ":" + std::to_string(HTTPPort());
+    std::string url("http://");
+    url += m_host->hostString();
+    appendPort(url);
     if (path.empty() || path.front() != '/')
-        url += "/";
-    return url + path;
+        url += '/';
+    url += path;
+    return url;
 }
 
 void MPTOVARequestProcessor::sendGET(const std::string& path)
@@ -420,9 +431,10 @@ std::shared_ptr<platform::URLRequest> MPTOVARequestProcessor::redirectedRequest(
     const auto& target = newRequest->url();
     if (!original || !target || original->host() == target->host())
         return newRequest;
-    std::string url = target->scheme() + "://" + m_host->hostString();
-    if (HTTPPort() != 80)
-        url += ":" + std::to_string(HTTPPort());
+    std::string url(target->scheme());
+    url += "://";
+    url += m_host->hostString();
+    appendPort(url);
     url += target->percentEncodedPath().empty() ? "/" : target->percentEncodedPath();
     auto rebuilt = newRequest->copy();
     rebuilt->setURL(platform::URL::parse(url));

@@ -22,8 +22,17 @@ std::shared_ptr<MPTOVAResponse> MPTOVAResponse::responseWithObject(std::shared_p
 
 std::string MPTOVAResponse::description() const
 {
-    std::string object = m_object ? m_object->description()
-        : m_data                  ? "<" + std::to_string(m_data->size()) + " bytes>"
-                                  : "(null)";
-    return "Resolved Path:" + m_resolvedPath.value_or("(null)") + ", Object: " + object;
+    std::string text("Resolved Path:");
+    text += m_resolvedPath.value_or("(null)");
+    text += ", Object: ";
+    if (m_object) {
+        text += m_object->description();
+    } else if (m_data) {
+        text += '<';
+        text += std::to_string(m_data->size());
+        text += " bytes>";
+    } else {
+        text += "(null)";
+    }
+    return text;
 }
