@@ -88,8 +88,12 @@ std::shared_ptr<platform::Object> decodeRootOfClass(const std::optional<platform
 // processor alive (the session holds its task delegates strongly).
 class MPTOVARequestProcessorTaskDelegate : public IMPURLSessionDataTaskDelegate {
 public:
-    MPTOVARequestProcessorTaskDelegate(std::weak_ptr<MPTOVARequestProcessor> processor)
-        : m_processor(std::move(processor)) { }
+    MPTOVARequestProcessorTaskDelegate(std::weak_ptr<MPTOVARequestProcessor> processor,
+        std::uint64_t exchange)
+        : m_processor(std::move(processor))
+        , m_exchange(exchange)
+    {
+    }
 
     void willPerformHTTPRedirection(MPURLSession&, const MPURLTaskRef& task,
         const std::shared_ptr<platform::HTTPURLResponse>&, const std::shared_ptr<platform::URLRequest>& newRequest,
@@ -102,23 +106,24 @@ public:
         std::function<void(platform::URLSessionResponseDisposition)> completion) override
     {
         if (auto processor = m_processor.lock())
-            processor->didReceiveResponse(response);
+            processor->didReceiveResponse(m_exchange, response);
         completion(platform::URLSessionResponseDisposition::Allow);
     }
     void didReceiveData(MPURLSession&, const MPURLTaskRef&, const platform::Data& data) override
     {
         if (auto processor = m_processor.lock())
-            processor->didReceiveData(data);
+            processor->didReceiveData(m_exchange, data);
     }
     void didCompleteWithError(MPURLSession&, const MPURLTaskRef& task, const std::optional<platform::Error>& error,
         bool) override
     {
         if (auto processor = m_processor.lock())
-            processor->didCompleteWithError(task->originalRequest(), error);
+            processor->didCompleteWithError(m_exchange, task->originalRequest(), error);
     }
 
 private:
     std::weak_ptr<MPTOVARequestProcessor> m_processor;
+    std::uint64_t m_exchange; // the number of the exchange the events belong to
 };
 
 // ---- Identity
@@ -155,7 +160,8 @@ MPTOVARequestProcessor::MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host
 
 MPTOVARequestProcessor::~MPTOVARequestProcessor()
 {
-    endExchange();
+    if (m_session)
+        m_session->cancelAllTasksAndInvalidate();
 }
 
 MPTOVATreesCacher* MPTOVARequestProcessor::cacher()
@@ -235,7 +241,7 @@ void MPTOVARequestProcessor::scheduleNextRequest()
         m_inactivityStartTimestamp = now();
         return;
     }
-    if (m_session)
+    if (m_exchange)
         return;
     if (!m_discoveryTree) {
         sendGET(MPTOVADiscoveryTree::kPath);
@@ -364,25 +370,37 @@ void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequ
     m_sentMethod = request->httpMethod();
     m_responseBuffer.clear();
     m_objectLocation.reset();
-    m_session = MPURLSession::sessionWithCallBacksQueue(nullptr);
-    m_session->addDataTaskWithRequest(request, std::make_shared<MPTOVARequestProcessorTaskDelegate>(weak_from_this()));
+    // One session serves the processor's exchanges one after another, so
+    // its connection to the printer is kept alive between them.
+    if (!m_session) {
+        m_session = MPURLSession::sessionWithCallBacksQueue(nullptr);
+        // The processor itself keeps to one exchange at a time; the session
+        // must not hold the next one back while the last one's completion
+        // is still being delivered.
+        m_session->setMaxConcurrentRequestsCount(2);
+    }
+    m_exchange = request;
+    m_session->addDataTaskWithRequest(request,
+        std::make_shared<MPTOVARequestProcessorTaskDelegate>(weak_from_this(), ++m_exchangeNumber));
 }
 
 void MPTOVARequestProcessor::endExchange()
 {
     m_responseBuffer.clear();
-    if (!m_session)
+    if (!m_exchange)
         return;
-    auto session = std::move(m_session);
-    m_session.reset();
-    session->cancelAllTasksAndInvalidate();
+    auto exchange = std::move(m_exchange);
+    m_exchange.reset();
+    // Forgets the task: none of its events reach this processor any more.
+    m_session->cancelTaskWithRequest(*exchange);
 }
 
 // ---- HTTP events
 
-void MPTOVARequestProcessor::didReceiveResponse(const std::shared_ptr<platform::URLResponse>& response)
+void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
+    const std::shared_ptr<platform::URLResponse>& response)
 {
-    if (!m_session)
+    if (!m_exchange || exchange != m_exchangeNumber)
         return;
     auto http = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
     int status = http ? http->statusCode() : 0;
@@ -398,17 +416,19 @@ void MPTOVARequestProcessor::didReceiveResponse(const std::shared_ptr<platform::
         handleDidFinishLoadingWithResponseData(std::nullopt);
 }
 
-void MPTOVARequestProcessor::didReceiveData(const platform::Data& data)
+void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, const platform::Data& data)
 {
-    if (m_session)
+    if (m_exchange && exchange == m_exchangeNumber)
         m_responseBuffer.insert(m_responseBuffer.end(), data.begin(), data.end());
 }
 
-void MPTOVARequestProcessor::didCompleteWithError(const std::shared_ptr<platform::URLRequest>& originalRequest,
-    const std::optional<platform::Error>& error)
+void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange,
+    const std::shared_ptr<platform::URLRequest>& originalRequest, const std::optional<platform::Error>& error)
 {
-    if (!m_session)
+    if (!m_exchange || exchange != m_exchangeNumber)
         return;
+    // The task is over; nothing is left to cancel.
+    m_exchange.reset();
     if (error) {
         endExchange();
         notifyDidFailWithError(*error);

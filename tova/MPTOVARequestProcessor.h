@@ -10,6 +10,7 @@
 // Lives on the data-model thread: every call and every HTTP event happens
 // there. No retries, no timers.
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -61,10 +62,11 @@ public:
     const std::shared_ptr<MPTOVADiscoveryTree>& discoveryTree() const { return m_discoveryTree; }
 
     // HTTP events, forwarded by the task delegate.
-    void didReceiveResponse(const std::shared_ptr<platform::URLResponse>& response);
-    void didReceiveData(const platform::Data& data);
-    void didCompleteWithError(const std::shared_ptr<platform::URLRequest>& originalRequest,
-        const std::optional<platform::Error>& error);
+    // HTTP events of the exchange `exchange`; those of an ended one are ignored.
+    void didReceiveResponse(std::uint64_t exchange, const std::shared_ptr<platform::URLResponse>& response);
+    void didReceiveData(std::uint64_t exchange, const platform::Data& data);
+    void didCompleteWithError(std::uint64_t exchange,
+        const std::shared_ptr<platform::URLRequest>& originalRequest, const std::optional<platform::Error>& error);
     std::shared_ptr<platform::URLRequest> redirectedRequest(const std::shared_ptr<platform::URLRequest>& originalRequest,
         const std::shared_ptr<platform::URLRequest>& newRequest) const;
 
@@ -84,7 +86,9 @@ private:
     std::shared_ptr<MPIPAddress> m_host;
     std::string m_identifier;
     std::weak_ptr<MPTOVARequestProcessorDelegate> m_delegate;
-    std::shared_ptr<MPURLSession> m_session;
+    std::shared_ptr<MPURLSession> m_session; // made on first use
+    std::shared_ptr<platform::URLRequest> m_exchange; // the HTTP request in flight
+    std::uint64_t m_exchangeNumber { 0 };
     std::shared_ptr<MPTOVADiscoveryTree> m_discoveryTree;
     // Newest at the front; the back is the current operation.
     std::deque<std::shared_ptr<MPTOVAOperation>> m_unhandledOperations;

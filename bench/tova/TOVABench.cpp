@@ -169,6 +169,10 @@ int main()
     double curlTen = curlSeconds(urls, kRequests / 10);
     double schedulerTen = schedulerSeconds(addresses, kRequests / 10);
     report("Ten printers, 100 status requests each", curlTen, schedulerTen, 10);
+    std::size_t connections = 0;
+    for (const auto& printer : printers)
+        connections += printer->acceptedConnections();
+    std::printf("connections accepted by the simulators: %zu\n", connections);
 
     MPTOVARequestScheduler::resetDefaultRequestScheduler();
     printers.clear();

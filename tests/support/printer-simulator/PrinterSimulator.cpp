@@ -616,6 +616,12 @@ std::size_t PrinterSimulator::requestCount() const
     return m_log.size();
 }
 
+std::size_t PrinterSimulator::acceptedConnections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections.size();
+}
+
 void PrinterSimulator::resetLog()
 {
     std::lock_guard lock(m_mutex);

@@ -95,6 +95,8 @@ public:
     std::size_t requestCount(const std::string& path) const;
     std::size_t requestCount() const;
     int maximumConcurrentRequests() const { return m_maxConcurrent.load(); }
+    // Connections accepted since start.
+    std::size_t acceptedConnections() const;
     void resetLog();
 
     // Waits until no request is being answered; false after `seconds`.
