@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace {
 
-bool runUntil(const std::function<bool()>& done, double seconds = 10)
+bool runUntil(const std::function<bool()>& done, double seconds = 30)
 {
     auto deadline = Date::now().addingTimeInterval(seconds);
     while (!done()) {

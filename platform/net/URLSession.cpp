@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/Stream.h"
 
@@ -183,7 +184,10 @@ std::string temporaryDownloadPath(int& fd)
 struct URLSessionTask::Core {
     std::mutex mutex;
     std::shared_ptr<URLSession> session; // kept until the completion is delivered
-    std::shared_ptr<RunLoop> loop;
+    std::shared_ptr<RunLoop> loop; // runs the transfer; receives the events unless a queue does
+    std::shared_ptr<OperationQueue> queue;
+    std::deque<std::function<void()>> queued; // events waiting for the queue, in order
+    bool queueDraining { false };
     int kind { kDataTask };
     URLSessionTaskState state { URLSessionTaskState::Suspended };
     bool started { false };
@@ -275,11 +279,13 @@ void deliver(const TaskRef& task, std::function<void(URLSession&, URLSessionDele
 {
     auto core = URLTaskAccess::core(*task);
     std::shared_ptr<RunLoop> loop;
+    std::shared_ptr<OperationQueue> queue;
     {
         std::lock_guard lock(core->mutex);
         loop = core->loop;
+        queue = core->queue;
     }
-    runOnLoop(loop, [task, core, call = std::move(call)] {
+    auto event = [task, core, call = std::move(call)] {
         std::shared_ptr<URLSession> session;
         {
             std::lock_guard lock(core->mutex);
@@ -289,6 +295,36 @@ void deliver(const TaskRef& task, std::function<void(URLSession&, URLSessionDele
             return;
         auto delegate = session->delegate();
         call(*session, delegate.get(), *task);
+    };
+    if (!queue) {
+        runOnLoop(loop, std::move(event));
+        return;
+    }
+    // One operation at a time drains the task's events, so they keep their
+    // order whatever the queue's width.
+    bool startDrain = false;
+    {
+        std::lock_guard lock(core->mutex);
+        core->queued.push_back(std::move(event));
+        if (!core->queueDraining)
+            startDrain = core->queueDraining = true;
+    }
+    if (!startDrain)
+        return;
+    queue->addOperation([core] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::lock_guard lock(core->mutex);
+                if (core->queued.empty()) {
+                    core->queueDraining = false;
+                    return;
+                }
+                next = std::move(core->queued.front());
+                core->queued.pop_front();
+            }
+            next();
+        }
     });
 }
 
@@ -383,6 +419,24 @@ void deliverData(const TaskRef& task, Data chunk)
 }
 
 // ---- the protocol thread -------------------------------------------------
+
+// The thread whose run loop runs the transfers of sessions that deliver to
+// an operation queue.
+std::shared_ptr<RunLoop> loadingRunLoop()
+{
+    static std::shared_ptr<RunLoop> loop = [] {
+        std::promise<std::shared_ptr<RunLoop>> ready;
+        auto future = ready.get_future();
+        std::thread([&ready] {
+            auto current = RunLoop::current();
+            ready.set_value(current);
+            for (;;)
+                current->run();
+        }).detach();
+        return future.get();
+    }();
+    return loop;
+}
 
 std::shared_ptr<RunLoop> protocolRunLoop()
 {
@@ -1545,6 +1599,16 @@ std::shared_ptr<URLSession> URLSession::create(URLSessionConfiguration configura
     return session;
 }
 
+std::shared_ptr<URLSession> URLSession::create(URLSessionConfiguration configuration,
+    std::shared_ptr<URLSessionDelegate> delegate, std::shared_ptr<OperationQueue> delegateQueue)
+{
+    if (!delegateQueue || delegateQueue == OperationQueue::mainQueue())
+        return create(std::move(configuration), std::move(delegate), delegateQueue ? RunLoop::main() : nullptr);
+    auto session = create(std::move(configuration), std::move(delegate), loadingRunLoop());
+    session->m_delegateQueue = std::move(delegateQueue);
+    return session;
+}
+
 URLSession::~URLSession() = default;
 
 std::shared_ptr<URLSessionDelegate> URLSession::delegate() const
@@ -1569,6 +1633,7 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
     task->m_core = std::make_shared<URLSessionTask::Core>();
     task->m_core->session = shared_from_this();
     task->m_core->loop = m_delegateRunLoop ? m_delegateRunLoop : RunLoop::current();
+    task->m_core->queue = m_delegateQueue;
     task->m_core->kind = kind;
     task->m_core->currentRequest = request->copy();
     std::lock_guard lock(m_mutex);
@@ -1668,11 +1733,16 @@ void URLSession::finishInvalidation()
         delegate = std::move(m_delegate);
     }
     auto self = shared_from_this();
-    auto loop = m_delegateRunLoop ? m_delegateRunLoop : RunLoop::current();
-    loop->perform([self, delegate] {
+    auto tell = [self, delegate] {
         if (delegate)
             delegate->didBecomeInvalidWithError(*self, std::nullopt);
-    });
+    };
+    if (m_delegateQueue) {
+        m_delegateQueue->addOperation(tell);
+        return;
+    }
+    auto loop = m_delegateRunLoop ? m_delegateRunLoop : RunLoop::current();
+    loop->perform(tell);
 }
 
 void URLSession::finishTasksAndInvalidate()

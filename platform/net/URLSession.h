@@ -54,6 +54,7 @@ class URLSessionTask;
 class URLSessionDataTask;
 class URLSessionDownloadTask;
 class InputStream;
+class OperationQueue;
 
 struct URLSessionConfiguration {
     static URLSessionConfiguration defaultSessionConfiguration() { return {}; }
@@ -192,12 +193,18 @@ public:
     // thread that created it.
     static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,
         std::shared_ptr<URLSessionDelegate> delegate = nullptr, std::shared_ptr<RunLoop> delegateRunLoop = nullptr);
+    // Events as operations on `delegateQueue` (in order for each task, even
+    // on a concurrent queue); the transfers then run on the URL loading
+    // system's own thread. The main queue is the main run loop.
+    static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,
+        std::shared_ptr<URLSessionDelegate> delegate, std::shared_ptr<OperationQueue> delegateQueue);
 
     ~URLSession();
 
     const URLSessionConfiguration& configuration() const { return m_configuration; }
     std::shared_ptr<URLSessionDelegate> delegate() const;
     std::shared_ptr<RunLoop> delegateRunLoop() const { return m_delegateRunLoop; }
+    std::shared_ptr<OperationQueue> delegateQueue() const { return m_delegateQueue; }
 
     // Tasks are made suspended; resume() starts them. After invalidation
     // no task is made (null).
@@ -235,6 +242,7 @@ private:
     URLSessionConfiguration m_configuration;
     bool m_isShared { false };
     std::shared_ptr<RunLoop> m_delegateRunLoop;
+    std::shared_ptr<OperationQueue> m_delegateQueue;
     mutable std::mutex m_mutex;
     std::shared_ptr<URLSessionDelegate> m_delegate;
     std::set<std::uint64_t> m_liveTasks;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/net/Stream.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WebServers.h"
@@ -268,6 +269,60 @@ TEST_F(URLSessionTest, InvalidationWaitsForRunningTasksThenLetsTheDelegateGo)
     EXPECT_FALSE(session->delegate());
     delegate.reset();
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(URLSessionTest, EventsCanGoToAnOperationQueueInOrder)
+{
+    struct OrderDelegate : URLSessionDelegate {
+        std::mutex mutex;
+        std::vector<std::string> events;
+        std::atomic<int> completed { 0 };
+        std::atomic<bool> onMainThread { false };
+        void note(const std::string& what)
+        {
+            if (RunLoop::isMainThread())
+                onMainThread = true;
+            std::lock_guard lock(mutex);
+            events.push_back(what);
+        }
+        void didReceiveResponse(URLSession&, URLSessionDataTask& task, const std::shared_ptr<URLResponse>&,
+            std::function<void(URLSessionResponseDisposition)> completion) override
+        {
+            note(std::to_string(task.taskIdentifier()) + " response");
+            completion(URLSessionResponseDisposition::Allow);
+        }
+        void didReceiveData(URLSession&, URLSessionDataTask& task, const Data&) override { note(std::to_string(task.taskIdentifier()) + " data"); }
+        void didCompleteWithError(URLSession&, URLSessionTask& task, const std::optional<Error>&) override
+        {
+            note(std::to_string(task.taskIdentifier()) + " complete");
+            ++completed;
+        }
+    };
+    auto delegate = std::make_shared<OrderDelegate>();
+    auto queue = OperationQueue::create("delegate queue"); // concurrent
+    auto session = URLSession::create({}, delegate, queue);
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < 4; ++i) {
+        auto task = session->dataTaskWithRequest(request(s_nginx->url("/files/big.txt")));
+        ids.push_back(task->taskIdentifier());
+        task->resume();
+    }
+    auto deadline = Date::now().addingTimeInterval(20);
+    while (delegate->completed < 4 && Date::now() < deadline)
+        RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.05);
+    ASSERT_EQ(delegate->completed, 4);
+    EXPECT_FALSE(delegate->onMainThread);
+    std::lock_guard lock(delegate->mutex);
+    for (std::uint64_t id : ids) {
+        std::vector<std::string> mine;
+        for (const std::string& event : delegate->events)
+            if (event.rfind(std::to_string(id) + " ", 0) == 0)
+                mine.push_back(event.substr(event.find(' ') + 1));
+        ASSERT_GE(mine.size(), 3u);
+        EXPECT_EQ(mine.front(), "response");
+        EXPECT_EQ(mine.back(), "complete");
+    }
+    session->finishTasksAndInvalidate();
 }
 
 TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
