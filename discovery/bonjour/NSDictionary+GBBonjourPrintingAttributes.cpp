@@ -1,0 +1,152 @@
+#include "discovery/bonjour/NSDictionary+GBBonjourPrintingAttributes.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "discovery/bonjour/UTF8.h"
+
+namespace NSNetService_GBBonjourPrintingExtension {
+
+discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt)
+{
+    discovery::TXTRecordDictionary result;
+    std::size_t pos = 0;
+    while (pos < txt.size()) {
+        const std::size_t length = txt[pos++];
+        if (length > txt.size() - pos)
+            break;
+        const auto begin = txt.begin() + static_cast<std::ptrdiff_t>(pos);
+        const auto end = begin + static_cast<std::ptrdiff_t>(length);
+        pos += length;
+        if (length == 0)
+            continue;
+        auto eq = std::find(begin, end, '=');
+        std::string key(begin, eq);
+        if (key.empty())
+            continue;
+        platform::Data value;
+        if (eq != end)
+            value.assign(eq + 1, end);
+        result.emplace(std::move(key), std::move(value));
+    }
+    return result;
+}
+
+std::optional<std::string> stringFromTXTRecord(const discovery::TXTRecordDictionary& record, std::string_view key)
+{
+    auto it = record.find(key);
+    if (it == record.end())
+        return std::nullopt;
+    if (!discovery::isValidUTF8(it->second.data(), it->second.size()))
+        return std::nullopt;
+    return std::string(it->second.begin(), it->second.end());
+}
+
+discovery::DiscoveryInfo bonjourDiscoveryInfo(const discovery::TXTRecordDictionary& record)
+{
+    discovery::DiscoveryInfo info;
+    for (const auto& [key, value] : record) {
+        if (auto text = stringFromTXTRecord(record, key))
+            info.emplace(key, std::move(*text));
+    }
+    return info;
+}
+
+} // namespace NSNetService_GBBonjourPrintingExtension
+
+namespace {
+
+std::optional<std::string> lookup(const discovery::DiscoveryInfo& info, std::string_view key)
+{
+    auto it = info.find(key);
+    if (it == info.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool looksLikeAbsoluteURL(const std::string& text)
+{
+    // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":"
+    auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    if (!std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`'
+            || c == '{' || c == '|' || c == '}')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace NSDictionary_GBBonjourPrintingAttributes {
+
+std::optional<std::string> printerQueueName(const discovery::DiscoveryInfo& info) { return lookup(info, "rp"); }
+std::optional<std::string> printerLocationNote(const discovery::DiscoveryInfo& info) { return lookup(info, "note"); }
+std::optional<std::string> printerMakeAndModelDescription(const discovery::DiscoveryInfo& info) { return lookup(info, "ty"); }
+std::optional<std::string> printerPPDProduct(const discovery::DiscoveryInfo& info) { return lookup(info, "product"); }
+
+std::optional<std::vector<std::string>> printerPDLMIMETypes(const discovery::DiscoveryInfo& info)
+{
+    auto pdl = lookup(info, "pdl");
+    if (!pdl)
+        return std::nullopt;
+    std::vector<std::string> types;
+    std::size_t start = 0;
+    while (true) {
+        auto comma = pdl->find(',', start);
+        types.push_back(pdl->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return types;
+}
+
+std::optional<std::string> printerConfigurationURL(const discovery::DiscoveryInfo& info)
+{
+    auto url = lookup(info, "adminurl");
+    if (!url || !looksLikeAbsoluteURL(*url))
+        return std::nullopt;
+    return url;
+}
+
+} // namespace NSDictionary_GBBonjourPrintingAttributes
+
+namespace NSDictionary_GBBonjourPrinting1284DeviceID {
+
+std::optional<std::string> printerManufacturer(const discovery::DiscoveryInfo& info) { return lookup(info, "usb_MFG"); }
+std::optional<std::string> printerModel(const discovery::DiscoveryInfo& info) { return lookup(info, "usb_MDL"); }
+
+std::optional<std::string> printer1284DeviceID(const discovery::DiscoveryInfo& info)
+{
+    static constexpr const char* kKeys[] = { "usb_MFG", "usb_MDL", "usb_CMD", "usb_CLS", "usb_DES", "usb_SN", "usb_S",
+        "usb_J", "usb_Z" };
+    std::string id;
+    bool appended = false;
+    for (const char* key : kKeys) {
+        auto value = lookup(info, key);
+        if (!value)
+            continue;
+        id += std::string_view(key).substr(4);
+        id += ':';
+        id += *value;
+        id += ';';
+        appended = true;
+    }
+    if (!appended)
+        return std::nullopt;
+    if (id.size() >= 2)
+        id.pop_back();
+    return id;
+}
+
+} // namespace NSDictionary_GBBonjourPrinting1284DeviceID

@@ -1,0 +1,239 @@
+// The IPP client against CUPS's ippeveprinter on a loopback port, compared
+// with what ipptool reads from the same printer. ippeveprinter needs a
+// DNS-SD daemon: the test runs next to the private one of tests/support.
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "discovery/ipp/IPPMessageStream.h"
+#include "discovery/ipp/IPPRequest.h"
+#include "platform/foundation/Date.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ServiceDiscoveryFixture.h"
+#include "tests/support/WebServers.h"
+
+using namespace discovery;
+
+namespace {
+
+struct Answer {
+    std::shared_ptr<IPPResponse> response;
+    std::optional<platform::Error> error;
+    bool arrived = false;
+};
+
+Answer send(const std::shared_ptr<IPPRequest>& request, const std::string& target, double seconds = 20)
+{
+    Answer answer;
+    request->setCurrentUserName("steward");
+    request->sendTo(target, [&](IPPRequest&, const std::shared_ptr<IPPResponse>& response, const std::optional<platform::Error>& error) {
+        answer.response = response;
+        answer.error = error;
+        answer.arrived = true;
+    });
+    const auto limit = platform::Date::now().addingTimeInterval(seconds);
+    while (!answer.arrived && platform::Date::now() < limit)
+        platform::RunLoop::current()->runInMode(platform::kDefaultRunLoopMode, 0.05);
+    request->cancel();
+    return answer;
+}
+
+struct Document : IPPRequestDelegate {
+    std::shared_ptr<platform::InputStream> dataStreamForRequest(IPPRequest&) override
+    {
+        const std::string pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+        return platform::InputStream::withData(platform::Data(pdf.begin(), pdf.end()));
+    }
+};
+
+class IPPPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (auto reason = testsupport::serviceDiscoveryUnavailableReason())
+            GTEST_SKIP() << *reason;
+        port = testsupport::freeLoopbackPort();
+        ASSERT_TRUE(printer.start({ "ippeveprinter", "-p", std::to_string(port), "-n", "localhost", "-M", "VQ", "-m",
+                                      "Rowlite Pro T77dn", "-l", "Second floor", "-f", "application/pdf,image/urf",
+                                      "-d", dir.path(), "-k", "VQ Rowlite" },
+            dir.file("printer.log")));
+        ASSERT_TRUE(testsupport::waitForPort(port, 15)) << testsupport::readFile(dir.file("printer.log"));
+        target = "ipp://localhost:" + std::to_string(port) + "/ipp/print";
+    }
+
+    testsupport::TemporaryDirectory dir { "ippeve" };
+    testsupport::ChildProcess printer;
+    int port = 0;
+    std::string target;
+};
+
+} // namespace
+
+TEST_F(IPPPeerTest, GetPrinterAttributesMatchesIpptool)
+{
+    auto request = IPPRequest::printerAttributesRequest(target);
+    request->setRequestedAttributes({ "all", "media-col-database" }); // as ipptool's test asks
+    auto answer = send(request, target);
+    ASSERT_TRUE(answer.arrived);
+    ASSERT_TRUE(answer.response) << (answer.error ? answer.error->localizedDescription() : "");
+    EXPECT_FALSE(answer.error);
+    EXPECT_TRUE(answer.response->successfulOk());
+    EXPECT_EQ(answer.response->requestId(), 1);
+    auto attributes = answer.response->printerAttributes();
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ((*attributes)["printer-make-and-model"], platform::Value("VQ Rowlite Pro T77dn"));
+    EXPECT_EQ((*attributes)["printer-location"], platform::Value("Second floor"));
+    EXPECT_EQ(answer.response->printerState(), platform::Value(3));
+    EXPECT_TRUE(answer.response->isAcceptingJobs());
+
+    // ipptool reads the same attribute names, and the same values for the
+    // single-valued texts, keywords and numbers.
+    const std::string log = dir.file("ipptool.txt");
+    ASSERT_EQ(testsupport::runCommand({ "ipptool", "-tv", target, "get-printer-attributes.test" }, log), 0);
+    std::istringstream lines(testsupport::readFile(log));
+    const std::regex attributeLine(R"(^\s+([a-z0-9-]+) \(([^)]+)\) = (.*)$)");
+    std::set<std::string> theirs;
+    std::string line;
+    int compared = 0;
+    bool received = false;
+    while (std::getline(lines, line)) {
+        received = received || line.find("RECEIVED:") != std::string::npos;
+        std::smatch m;
+        if (!received)
+            continue;
+        if (!std::regex_match(line, m, attributeLine))
+            continue;
+        const std::string name = m[1], syntax = m[2], value = m[3];
+        theirs.insert(name);
+        auto ours = answer.response->attributeForKey(name);
+        ASSERT_TRUE(ours) << name;
+        const bool changesOverTime = name.find("time") != std::string::npos;
+        if (!changesOverTime && (syntax == "keyword" || syntax == "integer" || syntax == "textWithoutLanguage" || syntax == "nameWithoutLanguage"
+                || syntax == "uri" || syntax == "mimeMediaType")
+            && !ours->value()->arrayValue()) {
+            EXPECT_EQ(ours->value()->stringValue(), value) << name;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 20);
+    std::set<std::string> ourNames;
+    for (const auto& group : answer.response->groups())
+        for (const auto& attribute : group->attributes())
+            ourNames.insert(*attribute->name());
+    for (const auto& name : theirs)
+        EXPECT_TRUE(ourNames.contains(name)) << name;
+    EXPECT_EQ(ourNames.size(), theirs.size());
+}
+
+TEST_F(IPPPeerTest, JobsThroughTheClient)
+{
+    auto document = std::make_shared<Document>();
+    auto print = IPPRequest::jobPrintRequest(target);
+    print->setDelegate(document);
+    print->addOperationValue(IPPValue::MIMEMediaType("application/pdf"), "document-format");
+    print->addOperationValue(IPPValue::nameWithoutLanguage("steward test"), "job-name");
+    auto printed = send(print, target);
+    ASSERT_TRUE(printed.response) << (printed.error ? printed.error->localizedDescription() : "");
+    EXPECT_FALSE(printed.error);
+    auto jobURI = printed.response->jobURI();
+    ASSERT_TRUE(jobURI);
+    EXPECT_TRUE(printed.response->jobId());
+
+    auto attributes = send(IPPRequest::jobAttributesRequest(*jobURI), target);
+    ASSERT_TRUE(attributes.response);
+    EXPECT_EQ(attributes.response->jobName(), platform::Value("steward test"));
+
+    auto jobs = send(IPPRequest::printerJobsRequest(target), target);
+    ASSERT_TRUE(jobs.response);
+    EXPECT_TRUE(jobs.response->successfulOk());
+
+    auto validate = IPPRequest::validateJobRequest(target);
+    validate->addOperationValue(IPPValue::MIMEMediaType("application/x-unknown"), "document-format");
+    auto refused = send(validate, target);
+    ASSERT_TRUE(refused.response);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->domain(), "IPPErrorDomain");
+    EXPECT_EQ(refused.error->code(), refused.response->statusCode());
+    EXPECT_TRUE(refused.response->clientError());
+
+    // An operation the printer does not offer is answered with an error status.
+    auto unsupported = send(IPPRequest::serverAvailablePrintersRequest(), target);
+    ASSERT_TRUE(unsupported.error);
+    EXPECT_EQ(unsupported.error->domain(), "IPPErrorDomain");
+}
+
+TEST_F(IPPPeerTest, TransportFailures)
+{
+    const std::string nobody = "ipp://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/ipp/print";
+    auto refused = send(IPPRequest::printerAttributesRequest(nobody), nobody);
+    ASSERT_TRUE(refused.arrived);
+    EXPECT_FALSE(refused.response);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code(), 0x0502);
+    EXPECT_TRUE(refused.error->underlyingError());
+
+    const std::string wrongPath = "ipp://localhost:" + std::to_string(port) + "/no/such/queue";
+    auto notFound = send(IPPRequest::printerAttributesRequest(wrongPath), wrongPath);
+    ASSERT_TRUE(notFound.error);
+    EXPECT_EQ(notFound.error->domain(), "IPPErrorDomain");
+
+    // A request is sent once; after cancel it can be sent again.
+    auto request = IPPRequest::printerAttributesRequest(target);
+    request->sendTo(target);
+    EXPECT_TRUE(request->isInProgress());
+    auto handler = request->requestHandler();
+    request->sendTo(target);
+    EXPECT_EQ(request->requestHandler(), handler);
+    request->cancel();
+    EXPECT_FALSE(request->isInProgress());
+}
+
+namespace {
+
+struct ChallengeWatcher : IPPRequestDelegate {
+    int challenges = 0;
+    bool implementsRequestDidReceiveAuthenticationChallenge() const override { return true; }
+    void requestDidReceiveAuthenticationChallenge(IPPRequest&, const platform::URLAuthenticationChallenge&,
+        IIPPConnectionHandlerDelegate::ChallengeCompletion completion) override
+    {
+        ++challenges;
+        completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    }
+};
+
+} // namespace
+
+// HTTP answers that are not IPP answers, from nginx on loopback.
+TEST(IPPConnectionHandlerHTTP, StatusesRedirectionsAndChallenges)
+{
+    testsupport::NginxServer nginx;
+    if (!nginx.start())
+        GTEST_SKIP() << nginx.reason();
+    const std::string base = "ipp://127.0.0.1:" + std::to_string(nginx.port());
+
+    auto redirected = send(IPPRequest::printerAttributesRequest(base + "/redirect"), base + "/redirect");
+    ASSERT_TRUE(redirected.error);
+    EXPECT_EQ(redirected.error->code(), 0x0502);
+    ASSERT_TRUE(redirected.error->underlyingError());
+    EXPECT_TRUE(redirected.error->underlyingError()->is("IPPHTTPErrorDomain", 302));
+
+    auto missing = send(IPPRequest::printerAttributesRequest(base + "/status/404"), base + "/status/404");
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(missing.error->code(), 0x0406);
+
+    auto request = IPPRequest::printerAttributesRequest(base + "/basic/x");
+    auto watcher = std::make_shared<ChallengeWatcher>();
+    request->setDelegate(watcher);
+    auto unauthorized = send(request, base + "/basic/x");
+    ASSERT_TRUE(unauthorized.error);
+    EXPECT_EQ(unauthorized.error->code(), 0x0403);
+    EXPECT_GE(watcher->challenges, 1);
+
+    // A 200 answer whose body is not an IPP answer.
+    auto notIPP = send(IPPRequest::printerAttributesRequest(base + "/files/"), base + "/files/");
+    ASSERT_TRUE(notIPP.error);
+    EXPECT_FALSE(notIPP.response);
+}
