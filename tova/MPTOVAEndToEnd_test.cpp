@@ -13,7 +13,9 @@
 #include "platform/net/URLError.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
 #include "tova/MPTOVADiscoveryTree.h"
+#include "tova/MPTOVACurrentDevice.h"
 #include "tova/MPTOVAErrors.h"
+#include "tova/MPTOVAHostResolver.h"
 #include "tova/MPTOVAProvider.h"
 #include "tova/MPTOVARequest.h"
 #include "tova/MPTOVARequestProcessor.h"
@@ -475,4 +477,63 @@ TEST_F(TOVAEndToEnd, RedirectionToAnotherHostStaysOnThePrinter)
     ASSERT_EQ(redirected.kind, "response") << (redirected.error ? redirected.error->localizedDescription() : "");
     EXPECT_TRUE(redirected.response->objectAs<MPTOVAProductConfigDyn>());
     EXPECT_EQ(paths(*printerA).back(), "GET /DevMgmt/ProductConfigDyn.xml");
+}
+
+TEST_F(TOVAEndToEnd, HostResolverTriesEachAddressOnceInOrder)
+{
+    std::vector<std::shared_ptr<MPIPAddress>> answers;
+    auto record = [&](std::shared_ptr<MPIPAddress> host) { answers.push_back(host); };
+
+    // One address: answered at once, without asking, even when nothing listens.
+    auto single = std::make_shared<MPTOVAHostResolver>(std::vector<std::shared_ptr<MPIPAddress>> { address("127.0.0.9") });
+    single->resolveHostWithCompletion(record);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0]->isEqual(*address("127.0.0.9")));
+
+    auto resolver = std::make_shared<MPTOVAHostResolver>(
+        std::vector<std::shared_ptr<MPIPAddress>> { address("127.0.0.3"), address("127.0.0.2"), address("127.0.0.1") });
+    resolver->resolveHostWithCompletion(record);
+    bool ignoredCalled = false;
+    resolver->resolveHostWithCompletion([&](std::shared_ptr<MPIPAddress>) { ignoredCalled = true; });
+    ASSERT_TRUE(spinUntil([&] { return answers.size() == 2; }, 30));
+    ASSERT_TRUE(answers[1]);
+    EXPECT_TRUE(answers[1]->isEqual(*address("127.0.0.2")));
+    EXPECT_EQ(printerB->requestCount(kConfig), 1u);
+    EXPECT_EQ(printerA->requestCount(), 0u) << "the third address is never asked";
+    EXPECT_TRUE(resolver->currentHost()->isEqual(*address("127.0.0.3"))) << "the next resolution starts from the first";
+    spinUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(ignoredCalled);
+}
+
+TEST_F(TOVAEndToEnd, SweepKeepsOnlyTheCurrentDevicesMemoryCache)
+{
+    MPTOVASetCurrentDeviceProbe([](const MPIPAddress& host) { return host.addressString() == "127.0.0.1"; });
+    auto current = provider({ address("127.0.0.1") });
+    auto other = provider({ address("127.0.0.2") });
+    run(current, get(tovatest::TOVATestProductStatus::staticClass()));
+    run(other, get(tovatest::TOVATestProductStatus::staticClass()));
+    // One sweep (every 5 s) clears the memory caches of other printers.
+    spinUntil([] { return false; }, MPTOVARequestScheduler::kSweepInterval + 1.5);
+    run(current, get(tovatest::TOVATestProductStatus::staticClass()));
+    run(other, get(tovatest::TOVATestProductStatus::staticClass()));
+    MPTOVASetCurrentDeviceProbe(nullptr);
+    EXPECT_EQ(printerA->requestCount(kStatus), 1u);
+    EXPECT_EQ(printerB->requestCount(kStatus), 2u);
+}
+
+TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
+{
+    auto printer = provider();
+    run(printer, get(MPTOVAProductConfigDyn::staticClass()));
+    printerA->setFault(kStatus, fault(4.0, 0, BodyFault::None, 1));
+    auto stuck = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    auto next = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass(), kConfig);
+    next->setShouldBypassObjectCache(true);
+    printer->scheduleRequest(stuck);
+    printer->scheduleRequest(next);
+    ASSERT_TRUE(printerA->waitForRequests(printerA->requestCount() + 1, 5));
+    printer->cancelRequest(stuck);
+    ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(next).empty(); }, 20));
+    EXPECT_FALSE(printerA->waitUntilIdle(0)) << "the next request did not wait for the cancelled one";
+    EXPECT_TRUE(recorder->resultsFor(stuck).empty());
 }
