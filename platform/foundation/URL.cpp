@@ -70,9 +70,20 @@ std::string percentEncode(std::string_view text, URLCharacters allowed)
 
 std::string percentEncode(std::string_view text, std::string_view extraAllowed)
 {
-    std::string input(text);
+    // GLib lets a NUL byte through unescaped (its allowed-set lookup finds
+    // the terminator), which would cut the result short: escape NULs here.
     std::string extra(extraAllowed);
-    return *take(g_uri_escape_bytes(reinterpret_cast<const guint8*>(input.data()), input.size(), extra.c_str()));
+    std::string result;
+    for (;;) {
+        std::size_t nul = text.find('\0');
+        std::string_view piece = text.substr(0, nul);
+        if (!piece.empty())
+            result += *take(g_uri_escape_bytes(reinterpret_cast<const guint8*>(piece.data()), piece.size(), extra.c_str()));
+        if (nul == std::string_view::npos)
+            return result;
+        result += "%00";
+        text.remove_prefix(nul + 1);
+    }
 }
 
 std::optional<std::string> percentDecode(std::string_view text)
@@ -102,6 +113,9 @@ std::optional<URL> URL::parse(std::string_view text)
     if (!g_uri_split_with_user(input.c_str(), kFlags, &scheme, &user, &password, nullptr, &host, &port, &path, &query,
             &fragment, &error)) {
         g_clear_error(&error);
+        // GLib may have filled some parts before it gave up.
+        for (char* part : { scheme, user, password, host, path, query, fragment })
+            g_free(part);
         return std::nullopt;
     }
     URL url;

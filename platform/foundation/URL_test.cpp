@@ -119,6 +119,7 @@ TEST(URL, PercentEncodingHelpers)
     EXPECT_EQ(platform::percentEncode("a b&c=d/é", URLCharacters::QueryValueAllowed), "a%20b%26c%3Dd/%C3%A9");
     EXPECT_EQ(platform::percentEncode("a b&c=d/é", URLCharacters::PathAllowed), "a%20b&c=d/%C3%A9");
     EXPECT_EQ(platform::percentEncode("a+b", ""), "a%2Bb");
+    EXPECT_EQ(platform::percentEncode(std::string_view("\0a\0\0b", 5), ""), "%00a%00%00b"); // NUL never cuts the text short
     EXPECT_EQ(platform::percentDecode("a%20b%C3%A9+"), "a bé+");
     EXPECT_FALSE(platform::percentDecode("bad%2").has_value());
     EXPECT_FALSE(platform::percentDecode("%FF%FE").has_value()); // not UTF-8

@@ -1,0 +1,43 @@
+#pragma once
+// Work that may keep the application alive in the background, as the
+// application's background-task manager sees it, and that manager as the
+// layers below the application shell reach it. The shell installs its
+// manager with MPBackgroundTaskManaging::setSharedManager when it starts.
+
+#include <memory>
+
+#include "platform/foundation/URL.h"
+
+class MPBackgroundTask;
+
+class MPBackgroundTaskDelegate {
+public:
+    virtual ~MPBackgroundTaskDelegate() = default;
+    virtual void backgroundTaskDidFinish(MPBackgroundTask& task) = 0;
+    virtual void backgroundTaskStateChanged(MPBackgroundTask& task) = 0;
+};
+
+// Every operation is optional.
+class MPBackgroundTask {
+public:
+    virtual ~MPBackgroundTask() = default;
+    virtual void finishBackgroundActivity() { }
+    virtual void backgroundTaskDidEnterBackground() { }
+    virtual void backgroundTaskWillEnterForeground() { }
+    virtual void backgroundTaskWillTerminate() { }
+    virtual bool canBeInterruptedByOpeningURL(const platform::URL& url) { return true; }
+    virtual std::shared_ptr<MPBackgroundTaskDelegate> backgroundTaskDelegate() const { return nullptr; }
+    virtual void setBackgroundTaskDelegate(const std::shared_ptr<MPBackgroundTaskDelegate>& delegate) { }
+    virtual bool hasBackgroundActivity() const { return false; }
+};
+
+class MPBackgroundTaskManaging {
+public:
+    virtual ~MPBackgroundTaskManaging() = default;
+    // Forgets the task (clearing its delegate) when it is registered.
+    virtual void removeBackgroundTask(MPBackgroundTask* task) = 0;
+
+    // The application's manager, or null before the shell installed one.
+    static std::shared_ptr<MPBackgroundTaskManaging> sharedManager();
+    static void setSharedManager(std::shared_ptr<MPBackgroundTaskManaging> manager);
+};

@@ -1,0 +1,162 @@
+#include "core/NSURL+MPExtension.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/MPFetchSession.h"
+#include "core/NSStream+MPExtension.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/net/NetworkFacts.h"
+
+using namespace NSURL_MPExtension;
+using platform::URL;
+
+namespace {
+
+TEST(URLBuilding, SchemeHostPortAndPathMakeOneURL)
+{
+    struct Case {
+        const char* host;
+        std::optional<int> port;
+        const char* path;
+        bool slash;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case { "10.0.0.2", 8080, "/dav/docs/", true, "http://10.0.0.2:8080/dav/docs/" },
+             Case { "10.0.0.2", std::nullopt, "/dav/docs/", false, "http://10.0.0.2/dav/docs" },
+             Case { "printer", std::nullopt, "", true, "http://printer/" },
+             Case { "printer/", std::nullopt, "a b", false, "http://printer/a%20b" },
+             Case { "printer", std::nullopt, "/x?y#z", false, "http://printer/x%3Fy%23z" },
+             Case { "printer", std::nullopt, "caf\xC3\xA9", false, "http://printer/caf%C3%A9" },
+         }) {
+        auto url = URLWithScheme("http", c.host, c.port, c.path, c.slash);
+        ASSERT_TRUE(url) << c.expected;
+        EXPECT_EQ(url->absoluteString(), c.expected);
+    }
+    EXPECT_FALSE(URLWithScheme("", "h", std::nullopt, "", false));
+    EXPECT_FALSE(URLWithScheme("http", "", std::nullopt, "", false));
+    EXPECT_FALSE(URLWithScheme("http", "h", 70000, "", false)) << "no URL, no guess";
+}
+
+TEST(URLQueries, PairsAreEscapedAndReplaceTheQuery)
+{
+    auto base = URL::parse("http://h/p/q?old=1");
+    ASSERT_TRUE(base);
+    auto url = URLByAppendingQueryWithParameters(*base, { { "a", "1" }, { "b", "x y" }, { "c", "1&d=2" }, { "e=f", "#" } });
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), "http://h/p/q?a=1&b=x%20y&c=1%26d%3D2&e%3Df=%23");
+    auto items = allQueryParameters(*url);
+    EXPECT_EQ(items, (std::vector<std::vector<std::string>> { { "a", "1" }, { "b", "x y" }, { "c", "1&d=2" }, { "e=f", "#" } }));
+    EXPECT_EQ(URLByAppendingQueryWithParameters(*base, {}), base);
+}
+
+TEST(URLQueries, PartsAreSplitBeforeTheyAreDecoded)
+{
+    auto url = URL::parse("http://h/?x=a%26b&flag&k=1=2&bad=%FF");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(allQueryParameters(*url), (std::vector<std::vector<std::string>> {
+                                            { "x", "a&b" }, { "flag" }, { "k", "1", "2" }, { "bad", "%FF" } }));
+    EXPECT_TRUE(allQueryParameters(*URL::parse("http://h/")).empty());
+
+    EXPECT_EQ(valueOfQueryParameter(*URL::parse("http://h/?a=1&a=2"), "a"), "1");
+    EXPECT_EQ(valueOfQueryParameter(*URL::parse("http://h/?a=1=2"), "a"), std::nullopt);
+    EXPECT_EQ(valueOfQueryParameter(*URL::parse("http://h/?x=a%20b"), "x"), "a%20b");
+    EXPECT_EQ(valueOfQueryParameter(*URL::parse("http://h/"), "x"), std::nullopt);
+}
+
+TEST(URLFacts, InboxHeaderFieldsAndReachability)
+{
+    platform::testing::TemporaryFolder container;
+    platform::Container::setRoot(container.path());
+    std::string inbox = platform::Container::documentsDirectory() + "/Inbox/file.pdf";
+    EXPECT_TRUE(isInboxResource(URL::fileURLWithPath(inbox)));
+    std::string upper = URL::fileURLWithPath(inbox).absoluteString();
+    upper.replace(upper.find("Inbox"), 5, "INBOX");
+    EXPECT_TRUE(isInboxResource(*URL::parse(upper)));
+    EXPECT_FALSE(isInboxResource(URL::fileURLWithPath(platform::Container::documentsDirectory() + "/file.pdf")));
+    platform::Container::setRoot("");
+
+    auto fields = applicationHTTPHeaderFields();
+    EXPECT_EQ(fields["User-Agent"].stringValue().rfind("VQTorvane/", 0), 0u);
+
+    platform::NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity {});
+    EXPECT_FALSE(isReachable(*URL::parse("http://printer.local/")));
+    platform::NetworkFacts::setConnectivityOverride(std::nullopt);
+    EXPECT_FALSE(isReachable(URL::fileURLWithPath("/tmp")));
+}
+
+TEST(SocketStreams, PairsAreMadeOnlyForAnAddress)
+{
+    std::shared_ptr<platform::InputStream> input;
+    std::shared_ptr<platform::OutputStream> output;
+    EXPECT_FALSE(NSStream_MPExtension::getInOutStreamsToHost(nullptr, 9100, &input, &output));
+    EXPECT_FALSE(input);
+    EXPECT_FALSE(output);
+
+    auto address = MPIPAddress::addressWithString(std::string_view("127.0.0.1"), 9100);
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(NSStream_MPExtension::getInOutStreamsToHost(address, 9100, &input, &output));
+    EXPECT_TRUE(input);
+    EXPECT_TRUE(output);
+    std::shared_ptr<platform::OutputStream> onlyOutput;
+    EXPECT_TRUE(NSStream_MPExtension::getInOutStreamsToHost(address, 9100, nullptr, &onlyOutput));
+    EXPECT_TRUE(onlyOutput);
+    EXPECT_FALSE(NSStream_MPExtension::getInOutStreamsToHost(address, 9100, nullptr, nullptr));
+}
+
+class HelpSession : public MPFetchSession {
+public:
+    static std::shared_ptr<HelpSession> create(std::shared_ptr<platform::Object> device)
+    {
+        if (!isValidDevice(device))
+            return nullptr;
+        return std::shared_ptr<HelpSession>(new HelpSession(std::move(device)));
+    }
+    void startSessionWithCompletion(Completion) override { setupBackgroundActivity(); }
+    void cancel() override { finishBackgroundTask(); }
+
+private:
+    using MPFetchSession::MPFetchSession;
+};
+
+struct RecordingManager : MPBackgroundTaskManaging, MPBackgroundTaskDelegate {
+    std::vector<MPBackgroundTask*> removed;
+    int finished { 0 };
+    void removeBackgroundTask(MPBackgroundTask* task) override { removed.push_back(task); }
+    void backgroundTaskDidFinish(MPBackgroundTask&) override { ++finished; }
+    void backgroundTaskStateChanged(MPBackgroundTask&) override { }
+};
+
+TEST(FetchSession, BelongsToADeviceAndFinishesItsBackgroundTask)
+{
+    EXPECT_FALSE(HelpSession::create(nullptr));
+    auto device = std::make_shared<platform::Object>();
+    auto first = HelpSession::create(device);
+    auto second = HelpSession::create(device);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->requestReferenceID(), second->requestReferenceID());
+    EXPECT_EQ(first->requestReferenceID().size(), 36u);
+    EXPECT_EQ(first->device(), device);
+
+    auto manager = std::make_shared<RecordingManager>();
+    MPBackgroundTaskManaging::setSharedManager(manager);
+    first->setBackgroundTaskDelegate(manager);
+    first->startSessionWithCompletion(nullptr);
+    EXPECT_TRUE(first->hasBackgroundActivity());
+    EXPECT_TRUE(first->canBeInterruptedByOpeningURL(*URL::parse("wexmoor://setupNewDevice")));
+    first->cancel();
+    EXPECT_FALSE(first->hasBackgroundActivity());
+    EXPECT_EQ(manager->finished, 1);
+    ASSERT_EQ(manager->removed.size(), 1u);
+    EXPECT_EQ(manager->removed[0], first.get());
+    second.reset();
+    EXPECT_EQ(manager->removed.size(), 2u) << "a session going away leaves the manager";
+    MPBackgroundTaskManaging::setSharedManager(nullptr);
+}
+
+} // namespace
