@@ -11,7 +11,7 @@
 #include "core/MPXMLCoder.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/URL.h"
-#include "platform/net/NetworkFacts.h"
+#include "core/GBNetworkSettings.h"
 #include "platform/net/URLResponse.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVAErrors.h"
@@ -131,7 +131,7 @@ private:
 std::string MPTOVARequestProcessor::requestProcessorIdentifierWithHost(const MPIPAddress& host)
 {
     std::string identifier = host.addressString();
-    if (auto network = platform::NetworkFacts::currentWiFiSSID())
+    if (auto network = GBNetworkSettings::currentWiFiSSID())
         identifier += *network;
     return identifier;
 }
