@@ -143,6 +143,28 @@ TEST_F(RawServiceResolution, FailuresAndConfigurationsWithoutSerial)
     EXPECT_FALSE(dead->serialNumber());
 }
 
+TEST_F(RawServiceResolution, CancelledOrReleasedResolutionsTellNothing)
+{
+    printer->setFault(kConfig, { 0.3, 0, PrinterSimulator::BodyFault::None, -1, {} });
+    auto cancelled = service({ printAddress("127.0.0.2") });
+    cancelled->resolve();
+    cancelled->cancel();
+    EXPECT_FALSE(cancelled->isResolving());
+    {
+        auto released = service({ printAddress("127.0.0.2") });
+        released->resolve();
+    }
+    ASSERT_TRUE(printer->waitForRequests(1, 5));
+    printer->waitUntilIdle(5);
+    spinUntil([] { return false; }, 0.5);
+    EXPECT_FALSE(finished());
+    EXPECT_FALSE(cancelled->serialNumber());
+
+    cancelled->resolve(); // starts over after a cancel
+    ASSERT_TRUE(spinUntil([&] { return finished(); }, 30));
+    EXPECT_EQ(listener->resolved, 1);
+}
+
 TEST(MPTCPIPRawService, PrintChannelCarriesTheBytesToTheFirstAddress)
 {
     testsupport::TemporaryDirectory folder("raw-channel");
