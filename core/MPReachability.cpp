@@ -1,6 +1,8 @@
 #include "core/MPReachability.h"
 
 #include "core/MPIPAddress.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -46,6 +48,15 @@ std::shared_ptr<MPReachability> MPReachability::sharedReachabilityForLocalWiFiCo
         return tracker;
     }();
     return shared;
+}
+
+std::shared_ptr<platform::AlertView> MPReachability::unavailableInternetConnectionAlert()
+{
+    std::string message = platform::localized("cYour%@IsCurrentlyNotConnected_Message");
+    if (auto at = message.find("%@"); at != std::string::npos)
+        message.replace(at, 2, platform::Device::currentDevice()->localizedModel());
+    return std::make_shared<platform::AlertView>(platform::localized("cInternetConnectionUnavailable"), message,
+        std::weak_ptr<platform::AlertViewDelegate>(), platform::localized("cOk"));
 }
 
 std::shared_ptr<MPReachability> MPReachability::initWithHostName(const std::string& hostName)

@@ -15,6 +15,7 @@
 #include "core/MPThreadSafeDelegateMultiplexer.h"
 #include "platform/foundation/Data.h"
 #include "platform/net/NetworkReachability.h"
+#include "platform/ui/AlertView.h"
 
 class MPReachability;
 
@@ -33,6 +34,12 @@ public:
     // for the life of the process.
     static std::shared_ptr<MPReachability> sharedReachabilityForInternetConnection();
     static std::shared_ptr<MPReachability> sharedReachabilityForLocalWiFiConnection();
+
+    // The alert for an unreachable internet, made but not shown: title
+    // "cInternetConnectionUnavailable", the message
+    // "cYour%@IsCurrentlyNotConnected_Message" with the device's model name,
+    // one cancel button "cOk" (all localised), no delegate.
+    static std::shared_ptr<platform::AlertView> unavailableInternetConnectionAlert();
 
     // Nothing when the platform gives no reachability for the name or the
     // IPv4 or IPv6 socket address record.

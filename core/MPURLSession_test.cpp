@@ -16,6 +16,7 @@
 #include "core/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/URLError.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WebServers.h"
@@ -102,13 +103,7 @@ std::shared_ptr<URLRequest> plainReq(const std::string& text)
 
 bool runUntil(const std::function<bool()>& done, double seconds = 20)
 {
-    auto deadline = Date::now().addingTimeInterval(seconds);
-    while (!done()) {
-        if (Date::now() > deadline)
-            return false;
-        RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.05, true);
-    }
-    return true;
+    return platform::testing::spinUntil(done, seconds);
 }
 
 // A loopback peer that answers every connection with one canned reply.
@@ -451,6 +446,27 @@ TEST_F(MPURLSessionTest, DownloadsArriveAsTemporaryCopiesThatOutliveTheEvent)
     EXPECT_EQ(std::filesystem::path(r->downloadPath).parent_path().parent_path(),
         std::filesystem::path(Container::temporaryDirectory()));
     EXPECT_EQ(*r->log, (std::vector<std::string> { "t:download", "t:done" }));
+}
+
+TEST_F(MPURLSessionTest, ADownloadThatCannotBeCopiedCompletesWithTheCopyError)
+{
+    // The temporary folder is a file: no copy can be made there.
+    testsupport::TemporaryDirectory root("blocked");
+    testsupport::writeFile(root.file("tmp"), "in the way");
+    Container::setRoot(root.path());
+    auto session = MPURLSession::sessionWithCallBacksQueue(nullptr);
+    auto failing = std::make_shared<Recorder>("failing");
+    auto next = std::make_shared<Recorder>("next");
+    session->addDownloadTaskWithRequest(req(s_nginx->url("/files/hello.txt")), failing);
+    session->addDataTaskWithRequest(req(s_nginx->url("/files/hello.txt")), next);
+    ASSERT_TRUE(runUntil([&] { return next->completed; }));
+    ASSERT_TRUE(failing->completed);
+    ASSERT_TRUE(failing->error);
+    EXPECT_NE(failing->error->domain(), kURLErrorDomain);
+    EXPECT_TRUE(failing->moreComing) << "the data task was still waiting";
+    EXPECT_TRUE(failing->downloadPath.empty());
+    EXPECT_EQ(*failing->log, std::vector<std::string> { "failing:done" }) << "told once, by the copy failure";
+    EXPECT_FALSE(next->error);
 }
 
 TEST_F(MPURLSessionTest, FailingDownloadsAreErrorsNotFiles)

@@ -1,0 +1,5 @@
+# The user-interface toolkit: a 200-row grouped table screen laid out and
+# drawn at phone size, and incremental constraint solving.
+steward_executable(bench_ui
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp
+  DEPS platform_ui)

@@ -1,0 +1,292 @@
+#include "platform/graphics/GraphicsContext.h"
+
+#include <cairo-pdf.h>
+#include <cmath>
+
+#include "platform/graphics/private/CairoBridge.h"
+
+namespace platform {
+
+namespace {
+
+void appendPath(cairo_t* cr, const Path& path)
+{
+    cairo_new_path(cr);
+    for (const Path::Element& e : path.elements()) {
+        switch (e.op) {
+        case Path::Op::Move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
+        case Path::Op::Line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
+        case Path::Op::Curve: cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y); break;
+        case Path::Op::Close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+void setSource(cairo_t* cr, const Color& c)
+{
+    if (const auto& image = c.pattern(); image && image->pixels()) {
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(image->pixels()->surface);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, image->scale(), image->scale());
+        cairo_pattern_set_matrix(p, &m);
+        cairo_set_source(cr, p);
+        cairo_pattern_destroy(p);
+        return;
+    }
+    cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+}
+
+// Paints the source rectangle `src` (pixels) of `surface` into `dst` (user space).
+void drawPart(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst, bool tile, double scale, double alpha)
+{
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    cairo_clip(cr);
+    // A sub-surface per part, so filtering at the part's edges does not pull
+    // in pixels of the neighbouring parts.
+    cairo_surface_t* sub = cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(sub);
+    cairo_surface_destroy(sub);
+    cairo_matrix_t m;
+    if (tile) {
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+        cairo_matrix_init_scale(&m, scale, scale);
+        cairo_matrix_translate(&m, -dst.x(), -dst.y());
+    } else {
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_matrix_init_scale(&m, src.width() / dst.width(), src.height() / dst.height());
+        cairo_matrix_translate(&m, -dst.x(), -dst.y());
+    }
+    cairo_pattern_set_matrix(p, &m);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+    cairo_set_source(cr, p);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { }
+GraphicsContext::~GraphicsContext() = default;
+
+void GraphicsContext::save() { cairo_save(m_impl->cr); }
+void GraphicsContext::restore() { cairo_restore(m_impl->cr); }
+void GraphicsContext::translate(double x, double y) { cairo_translate(m_impl->cr, x, y); }
+void GraphicsContext::scale(double sx, double sy) { cairo_scale(m_impl->cr, sx, sy); }
+void GraphicsContext::rotate(double r) { cairo_rotate(m_impl->cr, r); }
+
+void GraphicsContext::concat(const AffineTransform& t)
+{
+    cairo_matrix_t m { t.a, t.b, t.c, t.d, t.tx, t.ty };
+    cairo_transform(m_impl->cr, &m);
+}
+
+AffineTransform GraphicsContext::currentTransform() const
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(m_impl->cr, &m);
+    return { m.xx, m.yx, m.xy, m.yy, m.x0, m.y0 };
+}
+
+void GraphicsContext::clipToRect(const Rect& r)
+{
+    cairo_rectangle(m_impl->cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(m_impl->cr);
+}
+
+void GraphicsContext::clipToPath(const Path& path)
+{
+    appendPath(m_impl->cr, path);
+    cairo_clip(m_impl->cr);
+}
+
+Rect GraphicsContext::clipBounds() const
+{
+    double x0, y0, x1, y1;
+    cairo_clip_extents(m_impl->cr, &x0, &y0, &x1, &y1);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+void GraphicsContext::beginTransparencyLayer(double alpha)
+{
+    m_layers.push_back(alpha);
+    cairo_push_group(m_impl->cr);
+}
+
+void GraphicsContext::endTransparencyLayer()
+{
+    if (m_layers.empty())
+        return;
+    double alpha = m_layers.back();
+    m_layers.pop_back();
+    cairo_pop_group_to_source(m_impl->cr);
+    cairo_paint_with_alpha(m_impl->cr, alpha);
+}
+
+void GraphicsContext::setFillColor(const Color& c) { m_fill = c; }
+void GraphicsContext::setStrokeColor(const Color& c) { m_stroke = c; }
+void GraphicsContext::setLineWidth(double w) { cairo_set_line_width(m_impl->cr, w); }
+
+void GraphicsContext::fillRect(const Rect& r)
+{
+    setSource(m_impl->cr, m_fill);
+    cairo_rectangle(m_impl->cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(m_impl->cr);
+}
+
+void GraphicsContext::strokeRect(const Rect& r)
+{
+    setSource(m_impl->cr, m_stroke);
+    cairo_rectangle(m_impl->cr, r.x(), r.y(), r.width(), r.height());
+    cairo_stroke(m_impl->cr);
+}
+
+void GraphicsContext::fillPath(const Path& path)
+{
+    setSource(m_impl->cr, m_fill);
+    appendPath(m_impl->cr, path);
+    cairo_fill(m_impl->cr);
+}
+
+void GraphicsContext::strokePath(const Path& path)
+{
+    setSource(m_impl->cr, m_stroke);
+    appendPath(m_impl->cr, path);
+    cairo_stroke(m_impl->cr);
+}
+
+void GraphicsContext::clearRect(const Rect& r)
+{
+    cairo_save(m_impl->cr);
+    cairo_set_operator(m_impl->cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(m_impl->cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(m_impl->cr);
+    cairo_restore(m_impl->cr);
+}
+
+void GraphicsContext::drawImage(const Image* image, const Rect& r, double alpha)
+{
+    if (!image || !image->pixels() || r.isEmpty())
+        return;
+    cairo_t* cr = m_impl->cr;
+    cairo_surface_t* s = image->pixels()->surface;
+    const double sc = image->scale();
+    const double pw = image->pixelWidth(), ph = image->pixelHeight();
+    const EdgeInsets in = image->capInsets();
+    if (in == EdgeInsets {}) {
+        drawPart(cr, s, { 0, 0, pw, ph }, r, false, sc, alpha);
+        return;
+    }
+    // Nine parts: corners at natural size, edges and centre stretched or tiled.
+    const bool tile = image->resizingMode() == ImageResizingMode::Tile;
+    const double sx[4] = { 0, in.left * sc, pw - in.right * sc, pw };
+    const double sy[4] = { 0, in.top * sc, ph - in.bottom * sc, ph };
+    const double dx[4] = { r.minX(), r.minX() + in.left, r.maxX() - in.right, r.maxX() };
+    const double dy[4] = { r.minY(), r.minY() + in.top, r.maxY() - in.bottom, r.maxY() };
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            Rect src { sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row] };
+            Rect dst { dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row] };
+            bool stretchy = row == 1 || col == 1;
+            drawPart(cr, s, src, dst, tile && stretchy, sc, alpha);
+        }
+    }
+}
+
+// ImageRenderer
+
+ImageRenderer::ImageRenderer(Size size, double scale, bool opaque)
+    : m_scale(scale > 0 ? scale : 1)
+{
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * m_scale)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * m_scale)));
+    cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+    m_pixels = std::make_shared<Image::Pixels>(s);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, m_scale, m_scale);
+    m_context = std::make_unique<GraphicsContext>(std::make_unique<GraphicsContext::Impl>(cr));
+}
+
+ImageRenderer::~ImageRenderer() = default;
+
+std::shared_ptr<Image> ImageRenderer::image() const
+{
+    cairo_surface_flush(m_pixels->surface);
+    // A copy, so later drawing does not change images already handed out.
+    cairo_surface_t* src = m_pixels->surface;
+    int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return std::make_shared<Image>(std::make_shared<Image::Pixels>(copy), m_scale);
+}
+
+// PDFDocument
+
+struct PDFDocument::State {
+    cairo_surface_t* surface { nullptr };
+    bool pageOpen { false };
+    bool firstPage { true };
+};
+
+namespace {
+cairo_status_t pdfWrite(void* closure, const unsigned char* bytes, unsigned int length)
+{
+    auto* data = static_cast<Data*>(closure);
+    data->insert(data->end(), bytes, bytes + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+} // namespace
+
+PDFDocument::PDFDocument(const std::string& path)
+    : m_state(std::make_unique<State>())
+{
+    // A placeholder size; every page sets its own.
+    m_state->surface = path.empty() ? cairo_pdf_surface_create_for_stream(pdfWrite, &m_data, 612, 792)
+                                    : cairo_pdf_surface_create(path.c_str(), 612, 792);
+    m_ok = cairo_surface_status(m_state->surface) == CAIRO_STATUS_SUCCESS;
+    m_context = std::make_unique<GraphicsContext>(std::make_unique<GraphicsContext::Impl>(cairo_create(m_state->surface)));
+}
+
+PDFDocument::~PDFDocument() { close(); }
+
+GraphicsContext& PDFDocument::beginPage(Size size)
+{
+    if (m_state->pageOpen)
+        endPage();
+    cairo_pdf_surface_set_size(m_state->surface, size.width, size.height);
+    m_state->pageOpen = true;
+    cairo_t* cr = m_context->impl().cr;
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    return *m_context;
+}
+
+void PDFDocument::endPage()
+{
+    if (!m_state->pageOpen)
+        return;
+    cairo_show_page(m_context->impl().cr);
+    m_state->pageOpen = false;
+}
+
+void PDFDocument::close()
+{
+    if (!m_state || !m_state->surface)
+        return;
+    endPage();
+    m_context.reset();
+    cairo_surface_finish(m_state->surface);
+    m_ok = m_ok && cairo_surface_status(m_state->surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(m_state->surface);
+    m_state->surface = nullptr;
+}
+
+} // namespace platform

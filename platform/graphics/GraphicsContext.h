@@ -1,0 +1,100 @@
+#pragma once
+// A drawing context over a bitmap or a PDF page: a transform stack, clips,
+// fills, strokes, images and text. Made by ImageRenderer or PDFDocument.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Path.h"
+
+namespace platform {
+
+class GraphicsContext {
+public:
+    struct Impl;
+    explicit GraphicsContext(std::unique_ptr<Impl> impl);
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    void save();
+    void restore();
+    void translate(double x, double y);
+    void scale(double sx, double sy);
+    void rotate(double radians);
+    void concat(const AffineTransform& t);
+    AffineTransform currentTransform() const;
+
+    void clipToRect(const Rect& r);
+    void clipToPath(const Path& path);
+    Rect clipBounds() const;
+
+    // Everything drawn until endTransparencyLayer is composited with `alpha`.
+    void beginTransparencyLayer(double alpha);
+    void endTransparencyLayer();
+
+    void setFillColor(const Color& c);
+    void setStrokeColor(const Color& c);
+    void setLineWidth(double w);
+    void fillRect(const Rect& r);
+    void strokeRect(const Rect& r);
+    void fillPath(const Path& path);
+    void strokePath(const Path& path);
+    void clearRect(const Rect& r);
+
+    // Draws the image into `r`, honouring its cap insets (nine parts,
+    // stretched or tiled); a null image draws nothing.
+    void drawImage(const Image* image, const Rect& r, double alpha = 1);
+    void drawImage(const std::shared_ptr<Image>& image, const Rect& r, double alpha = 1) { drawImage(image.get(), r, alpha); }
+
+    Impl& impl() { return *m_impl; }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+    Color m_fill { Color::black() };
+    Color m_stroke { Color::black() };
+    std::vector<double> m_layers;
+};
+
+// Draws into a new bitmap of `size` points at `scale` and hands back the
+// image (the bitmap context of image drawing).
+class ImageRenderer {
+public:
+    ImageRenderer(Size size, double scale = 1, bool opaque = false);
+    ~ImageRenderer();
+    GraphicsContext& context() { return *m_context; }
+    std::shared_ptr<Image> image() const;
+
+private:
+    std::shared_ptr<Image::Pixels> m_pixels;
+    std::unique_ptr<GraphicsContext> m_context;
+    double m_scale;
+};
+
+// A PDF document written page by page to a file or to memory.
+class PDFDocument {
+public:
+    // With an empty path the document is kept in memory; data() returns it
+    // after close().
+    explicit PDFDocument(const std::string& path = {});
+    ~PDFDocument();
+    // Starts a page of `size` points and returns its context.
+    GraphicsContext& beginPage(Size size);
+    void endPage();
+    void close();
+    const Data& data() const { return m_data; }
+    bool ok() const { return m_ok; }
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    std::unique_ptr<GraphicsContext> m_context;
+    Data m_data;
+    bool m_ok { true };
+};
+
+} // namespace platform

@@ -1,0 +1,163 @@
+#include "platform/graphics/Image.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/private/CairoBridge.h"
+
+namespace platform {
+
+namespace {
+std::mutex g_pathMutex;
+std::string g_resourcesPath;
+} // namespace
+
+Image::Image(std::shared_ptr<Pixels> pixels, double scale)
+    : m_pixels(std::move(pixels))
+    , m_scale(scale > 0 ? scale : 1)
+{
+}
+
+void Image::setResourcesPath(const std::string& path)
+{
+    std::lock_guard lock(g_pathMutex);
+    g_resourcesPath = path;
+}
+
+std::string Image::resourcesPath()
+{
+    std::lock_guard lock(g_pathMutex);
+    if (!g_resourcesPath.empty())
+        return g_resourcesPath;
+    return Bundle::mainBundle()->resourcePath();
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name)
+{
+    if (name.empty() || name.find("..") != std::string::npos)
+        return nullptr;
+    namespace fs = std::filesystem;
+    fs::path root = resourcesPath();
+    std::string stem = name;
+    std::string ext;
+    if (auto dot = name.rfind('.'); dot != std::string::npos && name.size() - dot <= 5) {
+        stem = name.substr(0, dot);
+        ext = name.substr(dot);
+    }
+    struct Candidate {
+        std::string file;
+        double scale;
+    };
+    std::vector<Candidate> candidates;
+    if (!ext.empty()) {
+        candidates.push_back({ stem + "@2x" + ext, 2 });
+        candidates.push_back({ name, 1 });
+    } else {
+        for (const char* e : { ".png", ".jpg", ".gif" }) {
+            candidates.push_back({ stem + "@2x" + e, 2 });
+            candidates.push_back({ stem + e, 1 });
+        }
+        candidates.push_back({ name, 1 });
+    }
+    std::error_code ec;
+    for (const Candidate& c : candidates) {
+        fs::path p = root / c.file;
+        if (fs::is_regular_file(p, ec))
+            if (auto image = fromFile(p.string(), c.scale))
+                return image;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fromData(data, scale);
+}
+
+std::shared_ptr<Image> Image::fromData(const Data& data, double scale)
+{
+    DecodedImage decoded = decodeImage(data.data(), data.size());
+    if (decoded.frames.empty())
+        return nullptr;
+    if (decoded.frames.size() == 1)
+        return std::make_shared<Image>(decoded.frames.front(), scale);
+    std::vector<std::shared_ptr<Image>> frames;
+    double total = 0;
+    for (auto& f : decoded.frames)
+        frames.push_back(std::make_shared<Image>(f, scale));
+    for (double d : decoded.delays)
+        total += d;
+    auto image = animated(std::move(frames), total);
+    image->m_delays = decoded.delays;
+    return image;
+}
+
+std::shared_ptr<Image> Image::blank(int w, int h, double scale)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    auto* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return std::make_shared<Image>(std::make_shared<Pixels>(s), scale);
+}
+
+std::shared_ptr<Image> Image::animated(std::vector<std::shared_ptr<Image>> frames, double duration)
+{
+    if (frames.empty())
+        return nullptr;
+    auto image = std::make_shared<Image>(frames.front()->m_pixels, frames.front()->m_scale);
+    image->m_frames = std::move(frames);
+    image->m_duration = duration;
+    return image;
+}
+
+Size Image::size() const { return { pixelWidth() / m_scale, pixelHeight() / m_scale }; }
+
+int Image::pixelWidth() const { return m_pixels ? cairo_image_surface_get_width(m_pixels->surface) : 0; }
+int Image::pixelHeight() const { return m_pixels ? cairo_image_surface_get_height(m_pixels->surface) : 0; }
+
+std::uint32_t Image::pixel(int x, int y) const
+{
+    if (!m_pixels || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
+        return 0;
+    cairo_surface_flush(m_pixels->surface);
+    const unsigned char* base = cairo_image_surface_get_data(m_pixels->surface);
+    int stride = cairo_image_surface_get_stride(m_pixels->surface);
+    std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(base + y * stride + x * 4);
+    std::uint32_t a = v >> 24;
+    if (a == 0)
+        return 0;
+    auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+    return a << 24 | un(v >> 16 & 0xff) << 16 | un(v >> 8 & 0xff) << 8 | un(v & 0xff);
+}
+
+std::shared_ptr<Image> Image::resizable(EdgeInsets capInsets, ImageResizingMode mode) const
+{
+    auto copy = std::make_shared<Image>(*this);
+    copy->m_capInsets = capInsets;
+    copy->m_resizingMode = mode;
+    return copy;
+}
+
+std::shared_ptr<Image> Image::withScale(double scale) const
+{
+    auto copy = std::make_shared<Image>(*this);
+    copy->m_scale = scale > 0 ? scale : 1;
+    return copy;
+}
+
+Data Image::pngData() const { return m_pixels ? encodePNG(*m_pixels) : Data {}; }
+Data Image::jpegData(double quality) const { return m_pixels ? encodeJPEG(*m_pixels, quality) : Data {}; }
+
+} // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+// An immutable bitmap with a scale (pixels per point), optional cap insets
+// that make it stretch or tile in nine parts, and optional animation frames.
+// Decodes PNG, JPEG and GIF (every frame with its delay) and encodes PNG
+// and JPEG. A picture that cannot be read gives null; drawing code treats
+// null as an empty image.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/graphics/Geometry.h"
+
+namespace platform {
+
+enum class ImageResizingMode { Tile, Stretch };
+
+class Image {
+public:
+    struct Pixels; // private: the pixel store
+
+    // An image named in the resources folder: "name", "name.png",
+    // "name@2x.png", "name.jpg", "name.gif" are tried in that order (the @2x
+    // file gets scale 2). Null when no file is there.
+    static std::shared_ptr<Image> named(const std::string& name);
+    static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
+    static std::shared_ptr<Image> fromData(const Data& data, double scale = 1);
+    // A transparent image of that size in pixels.
+    static std::shared_ptr<Image> blank(int widthPixels, int heightPixels, double scale = 1);
+    // An animated image from frames shown for `duration` seconds in all.
+    static std::shared_ptr<Image> animated(std::vector<std::shared_ptr<Image>> frames, double duration);
+
+    // The folder `named` reads from: the main bundle's resources folder,
+    // unless a test sets another.
+    static void setResourcesPath(const std::string& path);
+    static std::string resourcesPath();
+
+    Size size() const; // points
+    double scale() const { return m_scale; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // 0xAARRGGBB, not premultiplied; zero outside the image.
+    std::uint32_t pixel(int x, int y) const;
+
+    const EdgeInsets& capInsets() const { return m_capInsets; }
+    ImageResizingMode resizingMode() const { return m_resizingMode; }
+    std::shared_ptr<Image> resizable(EdgeInsets capInsets, ImageResizingMode mode = ImageResizingMode::Tile) const;
+    std::shared_ptr<Image> withScale(double scale) const;
+
+    const std::vector<std::shared_ptr<Image>>& frames() const { return m_frames; }
+    double duration() const { return m_duration; }
+    // Per-frame delays in seconds of a decoded GIF.
+    const std::vector<double>& frameDelays() const { return m_delays; }
+
+    Data pngData() const;
+    // `quality` from 0 to 1.
+    Data jpegData(double quality) const;
+
+    const std::shared_ptr<Pixels>& pixels() const { return m_pixels; }
+    explicit Image(std::shared_ptr<Pixels> pixels, double scale = 1);
+
+private:
+    std::shared_ptr<Pixels> m_pixels;
+    double m_scale { 1 };
+    EdgeInsets m_capInsets;
+    ImageResizingMode m_resizingMode { ImageResizingMode::Tile };
+    std::vector<std::shared_ptr<Image>> m_frames;
+    std::vector<double> m_delays;
+    double m_duration { 0 };
+};
+
+using ImageRef = std::shared_ptr<Image>;
+
+} // namespace platform

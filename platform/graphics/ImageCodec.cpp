@@ -1,0 +1,271 @@
+#include "platform/graphics/ImageCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include "platform/graphics/private/CairoBridge.h"
+
+namespace platform {
+
+namespace {
+
+struct Reader {
+    const std::uint8_t* bytes;
+    std::size_t length;
+    std::size_t offset { 0 };
+};
+
+std::shared_ptr<Image::Pixels> wrap(cairo_surface_t* s)
+{
+    if (!s)
+        return nullptr;
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return std::make_shared<Image::Pixels>(s);
+}
+
+cairo_status_t readPNG(void* closure, unsigned char* out, unsigned int length)
+{
+    auto* r = static_cast<Reader*>(closure);
+    if (length > r->length - r->offset)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->bytes + r->offset, length);
+    r->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+DecodedImage decodePNG(const std::uint8_t* bytes, std::size_t length)
+{
+    Reader reader { bytes, length };
+    DecodedImage out;
+    if (auto p = wrap(cairo_image_surface_create_from_png_stream(readPNG, &reader)))
+        out.frames.push_back(p);
+    return out;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info)
+{
+    auto* err = reinterpret_cast<JpegError*>(info->err);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegSilence(j_common_ptr, int) { }
+
+DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length)
+{
+    DecodedImage out;
+    jpeg_decompress_struct info {};
+    JpegError err {};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegSilence;
+    cairo_surface_t* surface = nullptr;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (surface)
+            cairo_surface_destroy(surface);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+    if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    unsigned char* base = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = { row.data() };
+        int y = static_cast<int>(info.output_scanline);
+        jpeg_read_scanlines(&info, rows, 1);
+        auto* dst = reinterpret_cast<std::uint32_t*>(base + y * stride);
+        for (int x = 0; x < w; ++x)
+            dst[x] = 0xff000000u | row[x * 3] << 16 | row[x * 3 + 1] << 8 | row[x * 3 + 2];
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    cairo_surface_mark_dirty(surface);
+    // Convert to ARGB32 so every image has one format.
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (auto p = wrap(argb))
+        out.frames.push_back(p);
+    return out;
+}
+
+int readGIF(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* r = static_cast<Reader*>(gif->UserData);
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), r->length - r->offset);
+    std::memcpy(out, r->bytes + r->offset, n);
+    r->offset += n;
+    return static_cast<int>(n);
+}
+
+DecodedImage decodeGIF(const std::uint8_t* bytes, std::size_t length)
+{
+    Reader reader { bytes, length };
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, readGIF, &error);
+    if (!gif)
+        return {};
+    DecodedImage out;
+    if (DGifSlurp(gif) != GIF_OK || gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > 16384 || gif->SHeight > 16384) {
+        DGifCloseFile(gif, &error);
+        return {};
+    }
+    const int w = gif->SWidth, h = gif->SHeight;
+    std::vector<std::uint32_t> canvas(static_cast<std::size_t>(w) * h, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& frame = gif->SavedImages[i];
+        GraphicsControlBlock gcb {};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+        std::vector<std::uint32_t> before;
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS)
+            before = canvas;
+        const GifImageDesc& d = frame.ImageDesc;
+        if (map && frame.RasterBits) {
+            for (int y = 0; y < d.Height; ++y) {
+                for (int x = 0; x < d.Width; ++x) {
+                    int cx = d.Left + x, cy = d.Top + y;
+                    if (cx < 0 || cy < 0 || cx >= w || cy >= h)
+                        continue;
+                    int index = frame.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+                    if (index == gcb.TransparentColor || index >= map->ColorCount)
+                        continue;
+                    const GifColorType& c = map->Colors[index];
+                    canvas[static_cast<std::size_t>(cy) * w + cx] = 0xff000000u | c.Red << 16 | c.Green << 8 | c.Blue;
+                }
+            }
+        }
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        unsigned char* base = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(base + y * stride, &canvas[static_cast<std::size_t>(y) * w], static_cast<std::size_t>(w) * 4);
+        cairo_surface_mark_dirty(s);
+        if (auto p = wrap(s)) {
+            out.frames.push_back(p);
+            // Browsers show delays under 20 ms as 100 ms; so do we.
+            double delay = gcb.DelayTime / 100.0;
+            out.delays.push_back(delay < 0.02 ? 0.1 : delay);
+        }
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+            for (int y = std::max(0, d.Top); y < std::min(h, d.Top + d.Height); ++y)
+                for (int x = std::max(0, d.Left); x < std::min(w, d.Left + d.Width); ++x)
+                    canvas[static_cast<std::size_t>(y) * w + x] = 0;
+        } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+            canvas = std::move(before);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    if (out.frames.size() == 1)
+        out.delays.clear();
+    return out;
+}
+
+cairo_status_t writeToData(void* closure, const unsigned char* bytes, unsigned int length)
+{
+    auto* data = static_cast<Data*>(closure);
+    data->insert(data->end(), bytes, bytes + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace
+
+DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length)
+{
+    if (!bytes || length < 8)
+        return {};
+    static const std::uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (std::memcmp(bytes, png, 8) == 0)
+        return decodePNG(bytes, length);
+    if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return decodeJPEG(bytes, length);
+    if (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0)
+        return decodeGIF(bytes, length);
+    return {};
+}
+
+Data encodePNG(const Image::Pixels& pixels)
+{
+    Data out;
+    if (cairo_surface_write_to_png_stream(pixels.surface, writeToData, &out) != CAIRO_STATUS_SUCCESS)
+        return {};
+    return out;
+}
+
+Data encodeJPEG(const Image::Pixels& pixels, double quality)
+{
+    cairo_surface_flush(pixels.surface);
+    int w = cairo_image_surface_get_width(pixels.surface), h = cairo_image_surface_get_height(pixels.surface);
+    const unsigned char* base = cairo_image_surface_get_data(pixels.surface);
+    int stride = cairo_image_surface_get_stride(pixels.surface);
+    if (w <= 0 || h <= 0 || !base)
+        return {};
+    jpeg_compress_struct info {};
+    JpegError err {};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, static_cast<int>(std::clamp(quality, 0.0, 1.0) * 100), TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+    while (info.next_scanline < info.image_height) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(base + info.next_scanline * stride);
+        for (int x = 0; x < w; ++x) {
+            // Composite over white: JPEG has no alpha.
+            std::uint32_t v = src[x];
+            std::uint32_t a = v >> 24;
+            row[x * 3] = static_cast<unsigned char>((v >> 16 & 0xff) + (255 - a));
+            row[x * 3 + 1] = static_cast<unsigned char>((v >> 8 & 0xff) + (255 - a));
+            row[x * 3 + 2] = static_cast<unsigned char>((v & 0xff) + (255 - a));
+        }
+        JSAMPROW rows[1] = { row.data() };
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Data out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+} // namespace platform

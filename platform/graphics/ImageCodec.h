@@ -1,0 +1,26 @@
+#pragma once
+// Decoders and encoders between encoded bytes and pixel stores. Internal to
+// the graphics library; code outside reads pictures through Image.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/graphics/Image.h"
+
+namespace platform {
+
+struct DecodedImage {
+    std::vector<std::shared_ptr<Image::Pixels>> frames;
+    std::vector<double> delays; // seconds, one per frame of an animation
+};
+
+// Recognises PNG, JPEG and GIF by their signatures; empty on anything else
+// or on damaged data.
+DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length);
+Data encodePNG(const Image::Pixels& pixels);
+Data encodeJPEG(const Image::Pixels& pixels, double quality);
+
+} // namespace platform

@@ -1,0 +1,135 @@
+#include "platform/graphics/Image.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include "platform/graphics/GraphicsContext.h"
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<Image> solid(int w, int h, Color c)
+{
+    ImageRenderer r({ double(w), double(h) });
+    r.context().setFillColor(c);
+    r.context().fillRect({ 0, 0, double(w), double(h) });
+    return r.image();
+}
+
+int writeToVector(GifFileType* gif, const GifByteType* bytes, int length)
+{
+    auto* out = static_cast<Data*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + length);
+    return length;
+}
+
+// A 2x2 GIF of two frames: red then blue, 10 ms and 50 ms.
+Data twoFrameGif()
+{
+    Data out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, writeToVector, &error);
+    GifColorType colours[2] = { { 255, 0, 0 }, { 0, 0, 255 } };
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, 2, 2, 1, 0, map);
+    for (int frame = 0; frame < 2; ++frame) {
+        GraphicsControlBlock gcb { DISPOSAL_UNSPECIFIED, false, frame == 0 ? 1 : 5, NO_TRANSPARENT_COLOR };
+        GifByteType ext[4];
+        EGifGCBToExtension(&gcb, ext);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+        EGifPutImageDesc(gif, 0, 0, 2, 2, false, nullptr);
+        GifPixelType row[2] = { GifPixelType(frame), GifPixelType(frame) };
+        EGifPutLine(gif, row, 2);
+        EGifPutLine(gif, row, 2);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+} // namespace
+
+TEST(Image, PNGAndJPEGRoundTrip)
+{
+    auto image = solid(4, 3, Color::fromRGB255(0, 150, 214));
+    ASSERT_TRUE(image);
+    auto png = Image::fromData(image->pngData());
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->pixelWidth(), 4);
+    EXPECT_EQ(png->pixel(1, 1), 0xff0096d6u);
+
+    auto jpeg = Image::fromData(image->jpegData(0.9));
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->pixelHeight(), 3);
+    std::uint32_t p = jpeg->pixel(2, 2);
+    EXPECT_NEAR(int(p >> 16 & 0xff), 0, 6);
+    EXPECT_NEAR(int(p & 0xff), 214, 6);
+}
+
+TEST(Image, GIFFramesAndDelays)
+{
+    auto image = Image::fromData(twoFrameGif());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->frames().size(), 2u);
+    EXPECT_EQ(image->frames()[0]->pixel(0, 0), 0xffff0000u);
+    EXPECT_EQ(image->frames()[1]->pixel(1, 1), 0xff0000ffu);
+    EXPECT_DOUBLE_EQ(image->frameDelays()[0], 0.1); // under 20 ms counts as 100 ms
+    EXPECT_DOUBLE_EQ(image->frameDelays()[1], 0.05);
+    EXPECT_DOUBLE_EQ(image->duration(), 0.15);
+}
+
+TEST(Image, BadInputGivesNull)
+{
+    EXPECT_EQ(Image::fromData(Data {}), nullptr);
+    EXPECT_EQ(Image::fromData(dataFromString("not a picture at all")), nullptr);
+    Data truncated = solid(8, 8, Color::redColor())->pngData();
+    truncated.resize(truncated.size() / 2);
+    EXPECT_EQ(Image::fromData(truncated), nullptr);
+    Image::setResourcesPath("/nonexistent");
+    EXPECT_EQ(Image::named("Missing"), nullptr);
+    EXPECT_EQ(Image::named("../etc/passwd"), nullptr);
+    Image::setResourcesPath({});
+    // Drawing a null image draws nothing and does not crash.
+    ImageRenderer r({ 2, 2 });
+    r.context().drawImage(nullptr, { 0, 0, 2, 2 });
+    EXPECT_EQ(r.image()->pixel(0, 0), 0u);
+}
+
+TEST(Image, CapInsetsKeepCornersAndStretchTheCentre)
+{
+    // 3x3 image: a red frame around a blue centre pixel, caps of one point.
+    ImageRenderer src({ 3, 3 });
+    src.context().setFillColor(Color::redColor());
+    src.context().fillRect({ 0, 0, 3, 3 });
+    src.context().setFillColor(Color::blueColor());
+    src.context().fillRect({ 1, 1, 1, 1 });
+    auto image = src.image()->resizable({ 1, 1, 1, 1 }, ImageResizingMode::Stretch);
+
+    ImageRenderer dst({ 20, 10 });
+    dst.context().drawImage(image, { 0, 0, 20, 10 });
+    auto out = dst.image();
+    EXPECT_EQ(out->pixel(0, 0), 0xffff0000u);
+    EXPECT_EQ(out->pixel(19, 9), 0xffff0000u);
+    EXPECT_EQ(out->pixel(10, 5), 0xff0000ffu);
+    EXPECT_EQ(out->pixel(0, 5), 0xffff0000u);
+}
+
+TEST(Image, ScaleAndPDF)
+{
+    ImageRenderer r({ 10, 5 }, 2);
+    EXPECT_EQ(r.image()->pixelWidth(), 20);
+    EXPECT_EQ(r.image()->size(), (Size { 10, 5 }));
+
+    PDFDocument pdf;
+    auto& ctx = pdf.beginPage({ 200, 100 });
+    ctx.setFillColor(Color::redColor());
+    ctx.fillRect({ 10, 10, 50, 50 });
+    pdf.beginPage({ 100, 200 });
+    pdf.close();
+    ASSERT_TRUE(pdf.ok());
+    std::string text = stringFromData(pdf.data());
+    EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(text.find("/Count 2"), std::string::npos);
+}

@@ -1,0 +1,118 @@
+#include "platform/graphics/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/graphics/GraphicsContext.h"
+
+using namespace platform;
+
+TEST(Font, NamesResolveAndFallBack)
+{
+    Font bold = Font::named("DejaVuSans-Bold", 12);
+    EXPECT_EQ(bold.familyName(), "DejaVu Sans");
+    EXPECT_EQ(bold.weight(), FontWeight::Bold);
+    EXPECT_TRUE(bold.isAvailable());
+    EXPECT_EQ(Font::named("HelveticaNeue-Light", 18).weight(), FontWeight::Light);
+    EXPECT_EQ(Font::named("Foo-SemiboldItalic", 18).weight(), FontWeight::Semibold);
+    EXPECT_TRUE(Font::named("Foo-SemiboldItalic", 18).isItalic());
+
+    Font missing("No Such Family", 17);
+    EXPECT_FALSE(missing.isAvailable());
+    // A missing family measures like the default face: text still shows.
+    EXPECT_EQ(TextLayout::measure("Printer", missing), TextLayout::measure("Printer", Font::systemFont(17)));
+    EXPECT_GT(missing.lineHeight(), 17);
+}
+
+TEST(TextLayout, MeasurementIsStable)
+{
+    Font font("DejaVu Sans", 17);
+    Size a = TextLayout::measure("Hello, printer", font);
+    Size b = TextLayout::measure("Hello, printer", font);
+    EXPECT_EQ(a, b);
+    // DejaVu Sans at 17 points, unhinted: fixed by the font's advance widths.
+    EXPECT_EQ(a, (Size { 111, 20 }));
+    EXPECT_EQ(TextLayout::measure("", font), (Size {}));
+    EXPECT_LT(TextLayout::measure("Hello", Font("DejaVu Sans", 10)).width, TextLayout::measure("Hello", font).width);
+}
+
+TEST(TextLayout, WrappingChoosesWordBreaks)
+{
+    TextStyle style;
+    style.font = Font("DejaVu Sans", 17);
+    style.numberOfLines = 0;
+    TextLayout layout("The quick brown fox jumps over the lazy dog", style, 120);
+    ASSERT_GE(layout.lineCount(), 3);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        std::string line = layout.lineText(i);
+        EXPECT_FALSE(line.empty());
+        EXPECT_NE(line.back(), ' ');
+    }
+    EXPECT_EQ(layout.lineText(0), "The quick");
+    EXPECT_LE(layout.size().width, 120);
+
+    style.numberOfLines = 2;
+    TextLayout limited("The quick brown fox jumps over the lazy dog", style, 120);
+    EXPECT_EQ(limited.lineCount(), 2);
+    EXPECT_EQ(limited.size().height, 40);
+}
+
+TEST(TextLayout, TruncationHeadMiddleTail)
+{
+    struct Case {
+        LineBreakMode mode;
+        bool keepsStart;
+        bool keepsEnd;
+    } cases[] = {
+        { LineBreakMode::TruncateTail, true, false },
+        { LineBreakMode::TruncateHead, false, true },
+        { LineBreakMode::TruncateMiddle, true, true },
+    };
+    for (const Case& c : cases) {
+        TextStyle style;
+        style.font = Font("DejaVu Sans", 17);
+        style.lineBreakMode = c.mode;
+        TextLayout layout("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", style, 150);
+        EXPECT_TRUE(layout.isTruncated());
+        EXPECT_EQ(layout.lineCount(), 1);
+        EXPECT_LE(layout.size().width, 150);
+        // The kept characters are found where they are drawn.
+        auto first = layout.characterIndexAt({ 2, 10 });
+        ASSERT_TRUE(first);
+        EXPECT_EQ(*first == 0, c.keepsStart) << int(c.mode);
+    }
+}
+
+TEST(TextLayout, LinksAreFoundUnderAPoint)
+{
+    AttributedString text("Read the ");
+    TextAttributes link;
+    link.link = "help";
+    link.underline = true;
+    text.append("help page", link);
+    TextStyle style;
+    style.font = Font("DejaVu Sans", 14);
+    TextLayout layout(text, style, 0);
+    Rect r = layout.characterRect(12);
+    EXPECT_EQ(layout.linkAt({ r.midX(), r.midY() }), std::optional<std::string>("help"));
+    EXPECT_EQ(layout.linkAt({ 2, r.midY() }), std::nullopt);
+
+    ImageRenderer renderer(layout.size());
+    layout.draw(renderer.context(), { 0, 0 });
+    bool inked = false;
+    auto image = renderer.image();
+    for (int x = 0; x < image->pixelWidth() && !inked; ++x)
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            inked = inked || (image->pixel(x, y) >> 24) > 0;
+    EXPECT_TRUE(inked);
+}
+
+TEST(TextLayout, MeasuresTheSameOnAnotherThread)
+{
+    Size here = TextLayout::measure("Hello, printer", Font("DejaVu Sans", 17));
+    Size there;
+    std::thread worker([&] { there = TextLayout::measure("Hello, printer", Font("DejaVu Sans", 17)); });
+    worker.join();
+    EXPECT_EQ(here, there);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The application's windows: the list in the order they were shown, the
+// key window (which the application object reports), the status bar, and
+// the switch that ignores touches while set.
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Screen.h"
+
+namespace platform {
+
+class Window;
+
+class ApplicationWindows {
+public:
+    static ApplicationWindows& shared();
+
+    std::vector<std::shared_ptr<Window>> windows() const;
+    std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
+    void registerWindow(const std::shared_ptr<Window>& window);
+    void unregisterWindow(const Window* window);
+    void setKeyWindow(const std::shared_ptr<Window>& window);
+
+    InterfaceOrientation statusBarOrientation() const { return Screen::main().orientation(); }
+    Rect statusBarFrame() const { return Screen::main().statusBarFrame(); }
+    bool isStatusBarHidden() const { return Screen::main().isStatusBarHidden(); }
+    void setStatusBarHidden(bool hidden) { Screen::main().setStatusBarHidden(hidden); }
+
+    void beginIgnoringInteractionEvents() { ++m_ignoring; }
+    void endIgnoringInteractionEvents()
+    {
+        if (m_ignoring > 0)
+            --m_ignoring;
+    }
+    bool isIgnoringInteractionEvents() const { return m_ignoring > 0; }
+
+private:
+    ApplicationWindows();
+    std::vector<std::weak_ptr<Window>> m_windows;
+    std::weak_ptr<Window> m_keyWindow;
+    int m_ignoring { 0 };
+};
+
+} // namespace platform

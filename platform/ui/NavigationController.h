@@ -1,0 +1,73 @@
+#pragma once
+// A stack of controllers with a navigation bar over the top one and an
+// optional toolbar under it: push, pop, pop to root, with appearance
+// callbacks in the platform's order.
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+class NavigationController;
+
+class NavigationControllerDelegate {
+public:
+    virtual ~NavigationControllerDelegate() = default;
+    virtual void willShowViewController(NavigationController&, ViewController&, bool animated) { }
+    virtual void didShowViewController(NavigationController&, ViewController&, bool animated) { }
+};
+
+class NavigationController : public ViewController {
+    PLATFORM_CLASS(NavigationController, ViewController)
+
+public:
+    NavigationController();
+    explicit NavigationController(const ViewControllerRef& root);
+    ~NavigationController() override;
+
+    const std::vector<ViewControllerRef>& viewControllers() const { return m_stack; }
+    virtual void setViewControllers(std::vector<ViewControllerRef> controllers, bool animated = false);
+    virtual void pushViewController(const ViewControllerRef& controller, bool animated);
+    virtual ViewControllerRef popViewController(bool animated);
+    virtual std::vector<ViewControllerRef> popToRootViewController(bool animated);
+    virtual std::vector<ViewControllerRef> popToViewController(const ViewController* controller, bool animated);
+    ViewController* topViewController() const { return m_stack.empty() ? nullptr : m_stack.back().get(); }
+    // The top controller, or what it presents.
+    ViewController* visibleViewController() const;
+
+    NavigationBar& navigationBar();
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+    Toolbar& toolbar();
+    bool isToolbarHidden() const { return m_toolbarHidden; }
+    void setToolbarHidden(bool hidden, bool animated = false);
+    void setDelegate(std::weak_ptr<NavigationControllerDelegate> d) { m_delegate = std::move(d); }
+    std::shared_ptr<NavigationControllerDelegate> delegate() const { return m_delegate.lock(); }
+
+    void loadView() override;
+    void toolbarItemsChanged(ViewController* controller);
+    // Places the bar, the toolbar and the top controller's view.
+    void layoutContainer();
+    // Whether a transition is running (pushes and pops wait for it).
+    bool isTransitioning() const { return m_transitioning; }
+
+private:
+    void transition(ViewControllerRef from, ViewControllerRef to, bool animated, bool pushing,
+        std::vector<ViewControllerRef> removed);
+    bool isShowing() const;
+
+    std::vector<ViewControllerRef> m_stack;
+    std::shared_ptr<NavigationBar> m_bar;
+    std::shared_ptr<Toolbar> m_toolbar;
+    bool m_barHidden { false };
+    bool m_toolbarHidden { true };
+    bool m_transitioning { false };
+    std::weak_ptr<NavigationControllerDelegate> m_delegate;
+};
+
+using NavigationControllerRef = std::shared_ptr<NavigationController>;
+
+} // namespace platform

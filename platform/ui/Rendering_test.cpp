@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ApplicationWindows.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/demo/DemoScreen.h"
+
+using namespace platform;
+
+namespace {
+
+std::string referencePath(const std::string& name)
+{
+    const char* root = std::getenv("STEWARD_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/platform/ui/testdata/" + name;
+}
+
+// Compares with the committed reference; STEWARD_UPDATE_REFERENCES=1 rewrites it.
+void expectMatchesReference(const Image& image, const std::string& name)
+{
+    std::string path = referencePath(name);
+    if (std::getenv("STEWARD_UPDATE_REFERENCES")) {
+        Data png = image.pngData();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    auto reference = Image::fromFile(path);
+    ASSERT_TRUE(reference) << "missing reference " << path;
+    ASSERT_EQ(reference->pixelWidth(), image.pixelWidth());
+    ASSERT_EQ(reference->pixelHeight(), image.pixelHeight());
+    long total = 0, bad = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            std::uint32_t a = image.pixel(x, y), b = reference->pixel(x, y);
+            int worst = 0;
+            for (int shift : { 0, 8, 16, 24 })
+                worst = std::max(worst, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+            total += worst;
+            if (worst > 64)
+                ++bad;
+        }
+    }
+    double pixels = double(image.pixelWidth()) * image.pixelHeight();
+    // Antialiasing may differ a little between font library versions.
+    EXPECT_LT(total / pixels, 2.0) << name;
+    EXPECT_LT(bad / pixels, 0.01) << name;
+}
+
+struct DemoFixture {
+    std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    std::shared_ptr<NavigationController> root = demo::makeDemoRootController();
+    DemoFixture()
+    {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+};
+
+} // namespace
+
+TEST(Rendering, DemoScreenMatchesItsReference)
+{
+    DemoFixture f;
+    auto image = snapshotView(*f.window, 1);
+    ASSERT_TRUE(image.ok());
+    expectMatchesReference(*image.value(), "demo-screen.png");
+
+    // The header laid out by constraints: label and button on one baseline.
+    auto table = std::dynamic_pointer_cast<TableView>(f.root->topViewController()->view());
+    ASSERT_TRUE(table);
+    auto header = table->tableHeaderView();
+    ASSERT_EQ(header->subviews().size(), 3u);
+    auto label = std::dynamic_pointer_cast<Label>(header->subviews()[0]);
+    auto button = std::dynamic_pointer_cast<Button>(header->subviews()[2]);
+    EXPECT_EQ(label->frame().x(), 15);
+    EXPECT_EQ(button->frame().maxX(), 320 - 15);
+    EXPECT_NEAR(label->frame().y() + label->firstBaselineOffsetFromTop(), button->frame().y() + button->firstBaselineOffsetFromTop(), 0.01);
+}
+
+TEST(Rendering, AlertOverTheDemoScreen)
+{
+    DemoFixture f;
+    demo::showDemoAlert(*f.root);
+    auto alert = std::dynamic_pointer_cast<AlertController>(f.root->presentedViewControllerRef());
+    ASSERT_TRUE(alert);
+    auto image = snapshotView(*f.window, 1);
+    ASSERT_TRUE(image.ok());
+    expectMatchesReference(*image.value(), "demo-alert.png");
+
+    // The Print button runs its handler after the alert has gone.
+    auto print = alert->buttonForAction(alert->actions()[1].get());
+    ASSERT_TRUE(print);
+    f.window->tap(print->convertPointTo(print->bounds().center(), nullptr), 1.0);
+    EXPECT_EQ(f.root->presentedViewController(), nullptr);
+    auto table = std::dynamic_pointer_cast<TableView>(f.root->topViewController()->view());
+    auto status = std::dynamic_pointer_cast<Label>(table->tableHeaderView()->subviews()[1]);
+    EXPECT_EQ(status->text(), "Test page sent");
+}
+
+TEST(Rendering, ViewPropertiesReachThePixels)
+{
+    auto root = makeView<View>(Rect { 0, 0, 40, 40 });
+    root->setBackgroundColor(Color::whiteColor());
+    auto box = makeView<View>(Rect { 10, 10, 20, 20 });
+    box->setBackgroundColor(Color::redColor());
+    root->addSubview(box);
+    auto image = snapshotView(*root, 2).value();
+    EXPECT_EQ(image->pixelWidth(), 80);
+    EXPECT_EQ(image->pixel(40, 40), 0xffff0000u);
+    EXPECT_EQ(image->pixel(10, 10), 0xffffffffu);
+
+    box->setAlpha(0.5);
+    image = snapshotView(*root, 1).value();
+    std::uint32_t half = image->pixel(20, 20);
+    EXPECT_NEAR(int(half >> 8 & 0xff), 128, 2); // red over white at half strength
+    box->setAlpha(1);
+    box->setHidden(true);
+    EXPECT_EQ(snapshotView(*root, 1).value()->pixel(20, 20), 0xffffffffu);
+    box->setHidden(false);
+
+    // Children outside a clipping parent do not show.
+    auto child = makeView<View>(Rect { 15, 15, 20, 20 });
+    child->setBackgroundColor(Color::blueColor());
+    box->addSubview(child);
+    box->setClipsToBounds(true);
+    image = snapshotView(*root, 1).value();
+    EXPECT_EQ(image->pixel(28, 28), 0xff0000ffu);
+    EXPECT_EQ(image->pixel(33, 33), 0xffffffffu);
+}
+
+TEST(Rendering, ZeroSizedViewIsAnError)
+{
+    auto empty = makeView<View>(Rect { 0, 0, 0, 10 });
+    auto result = snapshotView(*empty, 1);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().is(kUIErrorDomain, UIErrorEmptyView));
+    auto error = writeScreenshot(*empty, "/tmp/never-written.png");
+    ASSERT_TRUE(error);
+    auto fine = makeView<View>(Rect { 0, 0, 10, 10 });
+    auto unwritable = writeScreenshot(*fine, "/nonexistent-dir/shot.png");
+    ASSERT_TRUE(unwritable);
+    EXPECT_TRUE(unwritable->is(kUIErrorDomain, UIErrorWriteFailed));
+}

@@ -1,0 +1,154 @@
+#pragma once
+// A one-line editable text: placeholder, border, clear button, side
+// views, secure entry and keyboard type; typing comes from the window
+// while the field is the first responder.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/Control.h"
+
+namespace platform {
+
+class TextField;
+
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress, DecimalPad };
+enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+enum class AutocapitalizationType { None, Words, Sentences, AllCharacters };
+enum class AutocorrectionType { Default, No, Yes };
+
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool shouldBeginEditing(TextField&) { return true; }
+    virtual void didBeginEditing(TextField&) { }
+    virtual bool shouldEndEditing(TextField&) { return true; }
+    virtual void didEndEditing(TextField&) { }
+    // Replacing `length` bytes at byte offset `start` by `replacement`.
+    virtual bool shouldChangeCharacters(TextField&, std::size_t start, std::size_t length, const std::string& replacement) { return true; }
+    virtual bool shouldClear(TextField&) { return true; }
+    virtual bool shouldReturn(TextField&) { return true; }
+};
+
+class TextField : public Control {
+    PLATFORM_CLASS(TextField, Control)
+
+public:
+    TextField();
+    explicit TextField(Rect frame);
+
+    const std::string& text() const { return m_text; }
+    void setText(const std::string& text);
+    const std::string& placeholder() const { return m_placeholder; }
+    void setPlaceholder(const std::string& p);
+    const Font& font() const { return m_font; }
+    void setFont(const Font& f);
+    const Color& textColor() const { return m_textColor; }
+    void setTextColor(const Color& c);
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment a);
+    TextBorderStyle borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(TextBorderStyle s);
+    void setBackgroundImage(std::shared_ptr<Image> image);
+    TextFieldViewMode clearButtonMode() const { return m_clearMode; }
+    void setClearButtonMode(TextFieldViewMode m);
+    const std::shared_ptr<View>& leftView() const { return m_leftView; }
+    void setLeftView(std::shared_ptr<View> v);
+    TextFieldViewMode leftViewMode() const { return m_leftMode; }
+    void setLeftViewMode(TextFieldViewMode m);
+    const std::shared_ptr<View>& rightView() const { return m_rightView; }
+    void setRightView(std::shared_ptr<View> v);
+    TextFieldViewMode rightViewMode() const { return m_rightMode; }
+    void setRightViewMode(TextFieldViewMode m);
+    bool isSecureTextEntry() const { return m_secure; }
+    void setSecureTextEntry(bool s);
+    KeyboardType keyboardType() const { return m_keyboardType; }
+    void setKeyboardType(KeyboardType t) { m_keyboardType = t; }
+    ReturnKeyType returnKeyType() const { return m_returnKeyType; }
+    void setReturnKeyType(ReturnKeyType t) { m_returnKeyType = t; }
+    AutocapitalizationType autocapitalizationType() const { return m_autocap; }
+    void setAutocapitalizationType(AutocapitalizationType t) { m_autocap = t; }
+    AutocorrectionType autocorrectionType() const { return m_autocorrect; }
+    void setAutocorrectionType(AutocorrectionType t) { m_autocorrect = t; }
+    bool enablesReturnKeyAutomatically() const { return m_enablesReturn; }
+    void setEnablesReturnKeyAutomatically(bool e) { m_enablesReturn = e; }
+    bool clearsOnBeginEditing() const { return m_clearsOnBegin; }
+    void setClearsOnBeginEditing(bool c) { m_clearsOnBegin = c; }
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFont; }
+    void setAdjustsFontSizeToFitWidth(bool a) { m_adjustsFont = a; }
+    double minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(double s) { m_minimumFontSize = s; }
+    const std::shared_ptr<View>& inputAccessoryView() const { return m_inputAccessory; }
+    void setInputAccessoryView(std::shared_ptr<View> v) { m_inputAccessory = std::move(v); }
+    void setDelegate(std::weak_ptr<TextFieldDelegate> d) { m_delegate = std::move(d); }
+    std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
+    bool isEditing() const { return m_editing; }
+
+    // Rectangles of the parts, in the field's coordinates.
+    virtual Rect borderRectForBounds(const Rect& b) const { return b; }
+    virtual Rect textRectForBounds(const Rect& b) const;
+    virtual Rect editingRectForBounds(const Rect& b) const { return textRectForBounds(b); }
+    virtual Rect placeholderRectForBounds(const Rect& b) const { return textRectForBounds(b); }
+    virtual Rect clearButtonRectForBounds(const Rect& b) const;
+    virtual Rect leftViewRectForBounds(const Rect& b) const;
+    virtual Rect rightViewRectForBounds(const Rect& b) const;
+
+    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    void insertNewline() override;
+    void moveCaret(CaretMove move) override;
+    // The insertion point, a byte offset into the text.
+    std::size_t caretOffset() const { return m_caret; }
+
+    Size intrinsicContentSize() const override;
+    Size sizeThatFits(Size size) const override;
+    double firstBaselineOffsetFromTop() const override;
+    void layoutSubviews() override;
+    void draw(GraphicsContext& context, const Rect& rect) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+
+private:
+    void init();
+    bool showsView(TextFieldViewMode mode) const;
+    bool showsClearButton() const;
+    void replace(std::size_t start, std::size_t length, const std::string& replacement);
+    std::string displayedText() const;
+
+    std::string m_text;
+    std::string m_placeholder;
+    Font m_font { Font::systemFont(17) };
+    Color m_textColor { Color::black() };
+    TextAlignment m_alignment { TextAlignment::Left };
+    TextBorderStyle m_borderStyle { TextBorderStyle::None };
+    std::shared_ptr<Image> m_background;
+    TextFieldViewMode m_clearMode { TextFieldViewMode::Never };
+    std::shared_ptr<View> m_leftView;
+    std::shared_ptr<View> m_rightView;
+    TextFieldViewMode m_leftMode { TextFieldViewMode::Never };
+    TextFieldViewMode m_rightMode { TextFieldViewMode::Never };
+    bool m_secure { false };
+    KeyboardType m_keyboardType { KeyboardType::Default };
+    ReturnKeyType m_returnKeyType { ReturnKeyType::Default };
+    AutocapitalizationType m_autocap { AutocapitalizationType::Sentences };
+    AutocorrectionType m_autocorrect { AutocorrectionType::Default };
+    bool m_enablesReturn { false };
+    bool m_clearsOnBegin { false };
+    bool m_adjustsFont { false };
+    double m_minimumFontSize { 0 };
+    std::shared_ptr<View> m_inputAccessory;
+    std::weak_ptr<TextFieldDelegate> m_delegate;
+    bool m_editing { false };
+    std::size_t m_caret { 0 };
+};
+
+using TextFieldRef = std::shared_ptr<TextField>;
+
+} // namespace platform

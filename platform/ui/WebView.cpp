@@ -1,0 +1,246 @@
+#include "platform/ui/WebView.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+
+namespace platform {
+
+PLATFORM_DEFINE_CLASS(WebView);
+
+namespace {
+
+WebView::EngineFactory& engineFactory()
+{
+    static WebView::EngineFactory factory;
+    return factory;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Shows text and local files; refuses the network.
+class TextEngine : public WebViewEngine {
+public:
+    void load(WebView& view, const WebRequest& request) override
+    {
+        std::string url = request.url;
+        if (lower(url).rfind("file://", 0) == 0) {
+            std::string path = url.substr(7);
+            std::ifstream in(path, std::ios::binary);
+            if (!in) {
+                view.notifyDidFail(Error(kUIErrorDomain, 404, Value::dictionary({ { Error::kLocalizedDescriptionKey, "The file could not be opened." }, { Error::kURLKey, url } })));
+                return;
+            }
+            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            bool html = lower(path).find(".htm") != std::string::npos;
+            view.showText(html ? textOfHTML(content) : content);
+            view.notifyDidFinish();
+            return;
+        }
+        if (lower(url).rfind("about:blank", 0) == 0) {
+            view.showText({});
+            view.notifyDidFinish();
+            return;
+        }
+        view.notifyDidFail(Error(kUIErrorDomain, 3,
+            Value::dictionary({ { Error::kLocalizedDescriptionKey, "Web pages cannot be shown here." }, { Error::kURLKey, url } })));
+    }
+    void loadContent(WebView& view, const Data& content, const std::string& mimeType, const std::string&) override
+    {
+        std::string text = stringFromData(content);
+        view.showText(lower(mimeType).find("html") != std::string::npos ? textOfHTML(text) : text);
+        view.notifyDidFinish();
+    }
+};
+
+} // namespace
+
+std::string textOfHTML(const std::string& html)
+{
+    std::string out;
+    std::size_t i = 0;
+    bool skipping = false; // inside <script> or <style>
+    while (i < html.size()) {
+        char c = html[i];
+        if (c == '<') {
+            std::size_t end = html.find('>', i);
+            if (end == std::string::npos)
+                break;
+            std::string tag = lower(html.substr(i + 1, end - i - 1));
+            std::string name = tag.substr(0, tag.find_first_of(" /\t\n", 1));
+            if (name == "script" || name == "style")
+                skipping = true;
+            else if (name == "/script" || name == "/style")
+                skipping = false;
+            else if (!skipping && (name == "br" || name == "p" || name == "/p" || name == "div" || name == "/div" || name == "li"
+                                      || name == "/h1" || name == "/h2" || name == "/h3" || name == "tr"))
+                if (!out.empty() && out.back() != '\n')
+                    out += '\n';
+            i = end + 1;
+            continue;
+        }
+        if (skipping) {
+            ++i;
+            continue;
+        }
+        if (c == '&') {
+            static const std::pair<const char*, const char*> entities[] = { { "&amp;", "&" }, { "&lt;", "<" }, { "&gt;", ">" },
+                { "&quot;", "\"" }, { "&#39;", "'" }, { "&nbsp;", " " }, { "&apos;", "'" } };
+            bool matched = false;
+            for (auto [name, value] : entities) {
+                if (html.compare(i, std::strlen(name), name) == 0) {
+                    out += value;
+                    i += std::strlen(name);
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched)
+                continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ' && out.back() != '\n')
+                out += ' ';
+            ++i;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back())))
+        out.pop_back();
+    return out;
+}
+
+void WebView::setEngineFactory(EngineFactory factory) { engineFactory() = std::move(factory); }
+
+WebView::WebView() { init(); }
+WebView::WebView(Rect frame) : View(frame) { init(); }
+WebView::~WebView() = default;
+
+void WebView::init()
+{
+    setBackgroundColor(Color::whiteColor());
+    m_engine = engineFactory() ? engineFactory()() : nullptr;
+    if (!m_engine)
+        m_engine = std::make_unique<TextEngine>();
+    m_scrollView = makeView<ScrollView>(bounds());
+    m_scrollView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    addSubview(m_scrollView);
+    m_textLabel = makeView<Label>();
+    m_textLabel->setNumberOfLines(0);
+    m_textLabel->setFont(Font::systemFont(16));
+    m_scrollView->addSubview(m_textLabel);
+}
+
+void WebView::start(const WebRequest& request, WebViewNavigationType type, bool record)
+{
+    auto keep = self();
+    if (auto d = delegate(); d && !d->shouldStartLoad(*this, request, type))
+        return;
+    m_request = request;
+    if (record) {
+        if (m_position + 1 < static_cast<int>(m_history.size()))
+            m_history.resize(static_cast<std::size_t>(m_position + 1));
+        m_history.push_back(request);
+        m_position = static_cast<int>(m_history.size()) - 1;
+    }
+    notifyDidStart();
+    m_engine->load(*this, request);
+}
+
+void WebView::loadRequest(const WebRequest& request) { start(request, WebViewNavigationType::Other, true); }
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL)
+{
+    loadData(dataFromString(html), "text/html", "utf-8", baseURL);
+}
+
+void WebView::loadData(const Data& data, const std::string& mimeType, const std::string&, const std::string& baseURL)
+{
+    auto keep = self();
+    WebRequest request;
+    request.url = baseURL.empty() ? "about:blank" : baseURL;
+    if (auto d = delegate(); d && !d->shouldStartLoad(*this, request, WebViewNavigationType::Other))
+        return;
+    m_request = request;
+    notifyDidStart();
+    m_engine->loadContent(*this, data, mimeType, baseURL);
+}
+
+std::string WebView::stringByEvaluatingJavaScript(const std::string& script) { return m_engine->evaluateScript(*this, script); }
+
+void WebView::reload()
+{
+    if (!m_request.url.empty())
+        start(m_request, WebViewNavigationType::Reload, false);
+}
+
+void WebView::stopLoading()
+{
+    m_engine->stop(*this);
+    m_loading = false;
+}
+
+void WebView::goBack()
+{
+    if (!canGoBack())
+        return;
+    --m_position;
+    start(m_history[m_position], WebViewNavigationType::BackForward, false);
+}
+
+void WebView::goForward()
+{
+    if (!canGoForward())
+        return;
+    ++m_position;
+    start(m_history[m_position], WebViewNavigationType::BackForward, false);
+}
+
+void WebView::notifyDidStart()
+{
+    m_loading = true;
+    if (auto d = delegate())
+        d->didStartLoad(*this);
+}
+
+void WebView::notifyDidFinish()
+{
+    m_loading = false;
+    if (auto d = delegate())
+        d->didFinishLoad(*this);
+}
+
+void WebView::notifyDidFail(const Error& error)
+{
+    m_loading = false;
+    if (auto d = delegate())
+        d->didFailLoad(*this, error);
+}
+
+void WebView::showText(const std::string& text)
+{
+    m_shownText = text;
+    m_textLabel->setText(text);
+    setNeedsLayout();
+}
+
+void WebView::layoutSubviews()
+{
+    double width = std::max(0.0, bounds().width() - 16);
+    Size s = m_textLabel->sizeThatFits({ width, 0 });
+    m_textLabel->setFrame({ 8, 8, width, s.height });
+    m_scrollView->setContentSize({ bounds().width(), s.height + 16 });
+}
+
+} // namespace platform

@@ -1,0 +1,451 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/ApplicationWindows.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/UINotifications.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+PLATFORM_DEFINE_CLASS(Window);
+
+namespace {
+constexpr double kDoubleTapInterval = 0.35;
+constexpr double kDoubleTapDistance = 20;
+constexpr double kKeyboardHeightPhone = 216;
+constexpr double kKeyboardHeightPad = 264;
+} // namespace
+
+Window::Window() : Window(Screen::main().bounds()) { }
+
+Window::Window(Rect frame) : View(frame)
+{
+    setWindowCache(this);
+    setBackgroundColor(Color::black());
+}
+
+Window::~Window() { ApplicationWindows::shared().unregisterWindow(this); }
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller)
+{
+    if (controller == m_rootViewController)
+        return;
+    auto old = m_rootViewController;
+    bool visible = isKeyWindow() && !isHidden();
+    if (old) {
+        if (visible)
+            old->beginAppearanceTransition(false, false);
+        if (auto v = old->viewIfLoaded())
+            v->removeFromSuperview();
+        if (visible)
+            old->endAppearanceTransition();
+    }
+    m_rootViewController = std::move(controller);
+    if (!m_rootViewController)
+        return;
+    ViewRef v = m_rootViewController->view();
+    v->setFrame(bounds());
+    v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    if (visible)
+        m_rootViewController->beginAppearanceTransition(true, false);
+    insertSubview(v, 0);
+    if (visible) {
+        layoutIfNeeded();
+        m_rootViewController->endAppearanceTransition();
+    }
+}
+
+bool Window::isKeyWindow() const { return ApplicationWindows::shared().keyWindow().get() == this; }
+
+void Window::makeKeyWindow()
+{
+    ApplicationWindows::shared().setKeyWindow(std::static_pointer_cast<Window>(self()));
+}
+
+void Window::makeKeyAndVisible()
+{
+    setHidden(false);
+    makeKeyWindow();
+    if (m_rootViewController && m_rootViewController->appearanceState() == AppearanceState::Disappeared) {
+        ViewRef v = m_rootViewController->view();
+        if (!v->superview())
+            insertSubview(v, 0);
+        m_rootViewController->beginAppearanceTransition(true, false);
+        layoutIfNeeded();
+        m_rootViewController->endAppearanceTransition();
+    }
+    layoutIfNeeded();
+}
+
+ViewController* Window::topViewController() const
+{
+    ViewController* c = m_rootViewController.get();
+    while (c && c->presentedViewController())
+        c = c->presentedViewController();
+    return c;
+}
+
+void Window::layoutSubviews()
+{
+    if (m_rootViewController)
+        if (auto v = m_rootViewController->viewIfLoaded(); v && v->superview() == this)
+            v->setFrame(bounds());
+}
+
+void Window::didAddSubview(View*) { }
+
+// Touches
+
+void Window::sendEvent(const Event& event)
+{
+    if (ApplicationWindows::shared().isIgnoringInteractionEvents() && event.type() == EventType::Touches)
+        return;
+    if (event.type() == EventType::Motion) {
+        Responder* r = Responder::firstResponder();
+        if (!r)
+            r = topViewController();
+        if (!r)
+            r = this;
+        r->motionEnded(event.subtype(), event);
+    }
+}
+
+void Window::dispatch(TrackedTouch& tracked, TouchPhase phase, const Event& event)
+{
+    TouchSet touches { tracked.touch };
+    ViewRef view = tracked.touch->view();
+    auto keepSelf = self();
+    // Recognisers first.
+    for (auto& r : std::vector<std::shared_ptr<GestureRecognizer>>(tracked.recognizers)) {
+        if (!r->isEnabled() || r->state() == GestureState::Failed || r->state() == GestureState::Cancelled)
+            continue;
+        if (r->state() == GestureState::Ended && phase != TouchPhase::Began)
+            continue;
+        switch (phase) {
+        case TouchPhase::Began:
+            if (auto d = r->delegate(); d && !d->shouldReceiveTouch(*r, *tracked.touch)) {
+                r->setState(GestureState::Failed);
+                continue;
+            }
+            r->touchesBegan(touches, event);
+            break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary: r->touchesMoved(touches, event); break;
+        case TouchPhase::Ended: r->touchesEnded(touches, event); break;
+        case TouchPhase::Cancelled: r->touchesCancelled(touches, event); break;
+        }
+        if (r->hasRecognized()) {
+            // One recogniser wins: the others that cannot run alongside it fail.
+            for (auto& other : tracked.recognizers) {
+                if (other == r || other->state() != GestureState::Possible)
+                    continue;
+                auto d = r->delegate();
+                auto od = other->delegate();
+                bool together = (d && d->shouldRecognizeSimultaneously(*r, *other)) || (od && od->shouldRecognizeSimultaneously(*other, *r));
+                if (!together)
+                    other->setState(GestureState::Failed);
+            }
+        }
+    }
+    bool cancelView = std::any_of(tracked.recognizers.begin(), tracked.recognizers.end(),
+        [](auto& r) { return r->hasRecognized() && r->cancelsTouchesInView(); });
+    if (!view)
+        return;
+    if (cancelView) {
+        if (!tracked.viewCancelled && phase != TouchPhase::Began) {
+            tracked.viewCancelled = true;
+            tracked.touch->setPhase(TouchPhase::Cancelled);
+            view->touchesCancelled(touches, event);
+            tracked.touch->setPhase(phase);
+        }
+        tracked.viewCancelled = true;
+        return;
+    }
+    if (tracked.viewCancelled)
+        return;
+    switch (phase) {
+    case TouchPhase::Began: view->touchesBegan(touches, event); break;
+    case TouchPhase::Moved:
+    case TouchPhase::Stationary: view->touchesMoved(touches, event); break;
+    case TouchPhase::Ended: view->touchesEnded(touches, event); break;
+    case TouchPhase::Cancelled: view->touchesCancelled(touches, event); break;
+    }
+}
+
+void Window::finishRecognizers(TrackedTouch& tracked)
+{
+    for (auto& r : tracked.recognizers) {
+        if (r->state() == GestureState::Began || r->state() == GestureState::Changed)
+            r->setState(GestureState::Cancelled);
+        r->reset();
+    }
+}
+
+void Window::touchDown(Point location, double time, int id)
+{
+    if (ApplicationWindows::shared().isIgnoringInteractionEvents())
+        return;
+    layoutIfNeeded();
+    auto touch = std::make_shared<Touch>(location, time);
+    touch->setWindow(this);
+    if (time - m_lastTapTime < kDoubleTapInterval
+        && std::hypot(location.x - m_lastTapLocation.x, location.y - m_lastTapLocation.y) < kDoubleTapDistance)
+        ++m_tapCount;
+    else
+        m_tapCount = 1;
+    touch->setTapCount(m_tapCount);
+    Event event(EventType::Touches, time, { touch });
+    ViewRef hit = hitTest(location, &event);
+    touch->setView(hit);
+    TrackedTouch tracked;
+    tracked.touch = touch;
+    // Recognisers of the hit view and its ancestors; a control keeps the
+    // taps that fall on it for itself.
+    bool onControl = false;
+    for (View* v = hit.get(); v; v = v->superview()) {
+        for (auto& r : v->gestureRecognizers()) {
+            if (!r->isEnabled())
+                continue;
+            if (onControl && v != hit.get() && dynamic_cast<TapGestureRecognizer*>(r.get()))
+                continue;
+            tracked.recognizers.push_back(r);
+        }
+        if (v == hit.get() && v->keepsTapsFromAncestorRecognizers())
+            onControl = true;
+    }
+    // Recognisers that wait for another to fail hear the touches after it.
+    std::stable_sort(tracked.recognizers.begin(), tracked.recognizers.end(),
+        [](auto& a, auto& b) { return !a->requiredToFail() && b->requiredToFail(); });
+    auto& slot = m_touches[id] = std::move(tracked);
+    dispatch(slot, TouchPhase::Began, event);
+}
+
+void Window::touchMove(Point location, double time, int id)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    it->second.touch->update(location, TouchPhase::Moved, time);
+    Event event(EventType::Touches, time, { it->second.touch });
+    dispatch(it->second, TouchPhase::Moved, event);
+}
+
+void Window::touchUp(Point location, double time, int id)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    TrackedTouch tracked = std::move(it->second);
+    m_touches.erase(it);
+    tracked.touch->update(location, TouchPhase::Ended, time);
+    Event event(EventType::Touches, time, { tracked.touch });
+    dispatch(tracked, TouchPhase::Ended, event);
+    finishRecognizers(tracked);
+    m_lastTapTime = time;
+    m_lastTapLocation = location;
+    layoutIfNeeded();
+}
+
+void Window::cancelTouches(double time)
+{
+    auto touches = std::move(m_touches);
+    m_touches.clear();
+    for (auto& [id, tracked] : touches) {
+        tracked.touch->update(tracked.touch->locationInWindow(), TouchPhase::Cancelled, time);
+        Event event(EventType::Touches, time, { tracked.touch });
+        dispatch(tracked, TouchPhase::Cancelled, event);
+        finishRecognizers(tracked);
+    }
+}
+
+void Window::tap(Point location, double time)
+{
+    touchDown(location, time);
+    touchUp(location, time + 0.05);
+}
+
+void Window::tick(double time)
+{
+    for (auto& [id, tracked] : m_touches)
+        for (auto& r : tracked.recognizers)
+            r->tick(time);
+}
+
+void Window::typeText(const std::string& text)
+{
+    if (auto* r = Responder::firstResponder())
+        r->insertText(text);
+}
+
+void Window::pressBackspace()
+{
+    if (auto* r = Responder::firstResponder())
+        r->deleteBackward();
+}
+
+void Window::pressReturn()
+{
+    if (auto* r = Responder::firstResponder())
+        r->insertNewline();
+}
+
+void Window::pressArrow(Responder::CaretMove move)
+{
+    if (auto* r = Responder::firstResponder())
+        r->moveCaret(move);
+}
+
+void Window::shake(double time)
+{
+    Event event(EventType::Motion, time);
+    event.setSubtype(EventSubtype::MotionShake);
+    sendEvent(event);
+}
+
+void Window::scrollWheel(Point location, double dx, double dy)
+{
+    layoutIfNeeded();
+    ViewRef hit = hitTest(location, nullptr);
+    for (View* v = hit.get(); v; v = v->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(v);
+        if (!scroll || !scroll->isScrollEnabled())
+            continue;
+        bool canMove = scroll->maximumContentOffset().y > scroll->minimumContentOffset().y
+            || scroll->maximumContentOffset().x > scroll->minimumContentOffset().x;
+        if (!canMove)
+            continue;
+        scroll->scrollBy(dx, dy);
+        layoutIfNeeded();
+        return;
+    }
+}
+
+void Window::pinchWheel(Point location, double factor, bool ended)
+{
+    auto pinch = std::dynamic_pointer_cast<PinchGestureRecognizer>(m_wheelPinch.lock());
+    if (!pinch) {
+        ViewRef hit = hitTest(location, nullptr);
+        for (View* v = hit.get(); v && !pinch; v = v->superview())
+            for (auto& r : v->gestureRecognizers())
+                if (auto p = std::dynamic_pointer_cast<PinchGestureRecognizer>(r); p && p->isEnabled()) {
+                    pinch = p;
+                    break;
+                }
+        if (!pinch)
+            return;
+        m_wheelPinch = pinch;
+    }
+    if (ended) {
+        if (pinch->state() == GestureState::Began || pinch->state() == GestureState::Changed)
+            pinch->setState(GestureState::Ended);
+        pinch->reset();
+        m_wheelPinch.reset();
+        return;
+    }
+    pinch->applyScaleStep(factor, location);
+}
+
+void Window::drawOverlay(GraphicsContext& context)
+{
+    if (!m_showsStatusBar || Screen::main().isStatusBarHidden())
+        return;
+    const double h = Screen::main().statusBarHeight();
+    TextStyle style;
+    style.font = Font::boldSystemFont(12);
+    style.alignment = TextAlignment::Center;
+    TextLayout time("9:41", style, bounds().width());
+    time.draw(context, { 0, std::round((h - time.size().height) / 2) });
+    style.font = Font::systemFont(12);
+    style.alignment = TextAlignment::Left;
+    TextLayout carrier("●●●●○ Steward", style, 0);
+    carrier.draw(context, { 6, std::round((h - carrier.size().height) / 2) });
+    // The battery at the right.
+    Rect battery { bounds().width() - 32, std::round(h / 2 - 5), 24, 10 };
+    context.setStrokeColor(Color::black());
+    context.setLineWidth(1);
+    context.strokePath(Path::roundedRect(battery.insetBy(0.5, 0.5), 2));
+    context.setFillColor(Color::black());
+    context.fillRect(battery.insetBy(2, 2));
+    context.fillRect({ battery.maxX() + 1, battery.midY() - 2, 1.5, 4 });
+}
+
+// Keyboard
+
+Rect Window::keyboardFrame() const
+{
+    double h = isPadIdiom() ? kKeyboardHeightPad : kKeyboardHeightPhone;
+    Rect b = bounds();
+    return { 0, b.height() - h, b.width(), h };
+}
+
+void Window::keyboardFocusChanged()
+{
+    bool wants = false;
+    if (auto* v = dynamic_cast<View*>(Responder::firstResponder()))
+        wants = v->window() == this;
+    if (wants == m_keyboardVisible)
+        return;
+    Rect shown = keyboardFrame();
+    Rect hidden = shown.offsetBy(0, shown.height());
+    Value info = Value::dictionary({ { kKeyboardFrameBeginUserInfoKey, rectValue(wants ? hidden : shown) },
+        { kKeyboardFrameEndUserInfoKey, rectValue(wants ? shown : hidden) },
+        { kKeyboardBoundsUserInfoKey, rectValue({ 0, 0, shown.width(), shown.height() }) },
+        { kKeyboardAnimationDurationUserInfoKey, 0.25 } });
+    postUINotification(wants ? kKeyboardWillShowNotification : kKeyboardWillHideNotification, this, info);
+    m_keyboardVisible = wants;
+    postUINotification(kKeyboardDidChangeFrameNotification, this, info);
+    postUINotification(wants ? kKeyboardDidShowNotification : kKeyboardDidHideNotification, this, info);
+}
+
+// Orientation
+
+void Window::setInterfaceOrientation(InterfaceOrientation orientation)
+{
+    if (orientation == Screen::main().orientation())
+        return;
+    ViewController* root = m_rootViewController.get();
+    if (root && !(root->supportedInterfaceOrientations() & maskFor(orientation)))
+        return;
+    InterfaceOrientation from = Screen::main().orientation();
+    postUINotification(kApplicationWillChangeStatusBarOrientationNotification, &ApplicationWindows::shared(),
+        Value::dictionary({ { kApplicationStatusBarOrientationUserInfoKey, static_cast<int>(orientation) } }));
+    std::function<void(ViewController*, std::function<void(ViewController*)>)> each = [&](ViewController* c, auto fn) {
+        if (!c)
+            return;
+        fn(c);
+        for (auto& child : c->childViewControllers())
+            each(child.get(), fn);
+        each(c->presentedViewController(), fn);
+    };
+    each(root, [&](ViewController* c) { c->willRotateToInterfaceOrientation(orientation, 0.3); });
+    Screen::main().setOrientation(orientation);
+    Rect b = Screen::main().bounds();
+    each(root, [&](ViewController* c) { c->viewWillTransitionToSize(b.size); });
+    setFrame(b);
+    layoutIfNeeded();
+    each(root, [&](ViewController* c) { c->willAnimateRotationToInterfaceOrientation(orientation, 0.3); });
+    each(root, [&](ViewController* c) { c->didRotateFromInterfaceOrientation(from); });
+    postUINotification(kDeviceOrientationDidChangeNotification, nullptr);
+}
+
+} // namespace platform
+
+namespace platform {
+
+Point Touch::locationInView(const View* view) const
+{
+    return view ? view->convertPointFrom(m_location, nullptr) : m_location;
+}
+
+Point Touch::previousLocationInView(const View* view) const
+{
+    return view ? view->convertPointFrom(m_previous, nullptr) : m_previous;
+}
+
+} // namespace platform

@@ -1,0 +1,101 @@
+#pragma once
+// A window: the root of a view tree shown on the screen, with a root view
+// controller, a level, key status, and the touch and key dispatch that
+// the window host (or a test) feeds it.
+
+#include <map>
+#include <memory>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class ViewController;
+class GestureRecognizer;
+
+inline constexpr double kWindowLevelNormal = 0;
+inline constexpr double kWindowLevelStatusBar = 1000;
+inline constexpr double kWindowLevelAlert = 2000;
+
+class Window : public View {
+    PLATFORM_CLASS(Window, View)
+
+public:
+    Window();
+    explicit Window(Rect frame);
+    ~Window() override;
+
+    std::shared_ptr<ViewController> rootViewController() const { return m_rootViewController; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
+    double windowLevel() const { return m_level; }
+    void setWindowLevel(double level) { m_level = level; }
+    bool isKeyWindow() const;
+    void makeKeyWindow();
+    void makeKeyAndVisible();
+    bool isLayoutIsland() const override { return true; }
+
+    // The innermost presented controller reachable from the root.
+    ViewController* topViewController() const;
+
+    // Event delivery: hit testing, gesture recognisers, then the view.
+    void sendEvent(const Event& event);
+    // Synthesised touches, for the host and for tests; `time` in seconds.
+    void touchDown(Point location, double time, int touchId = 0);
+    void touchMove(Point location, double time, int touchId = 0);
+    void touchUp(Point location, double time, int touchId = 0);
+    void cancelTouches(double time);
+    // A tap: down and up at one place.
+    void tap(Point location, double time);
+    // Passes time to recognisers that wait (long press).
+    void tick(double time);
+    // Keys typed while a responder in this window has the focus.
+    void typeText(const std::string& text);
+    void pressBackspace();
+    void pressReturn();
+    void pressArrow(Responder::CaretMove move);
+    void shake(double time);
+    // The mouse wheel over `location`: the scroll view under it moves.
+    void scrollWheel(Point location, double dx, double dy);
+    // Ctrl and the wheel: a pinch of `factor` over `location`.
+    void pinchWheel(Point location, double factor, bool ended);
+
+    // The software keyboard: shown while a text input has the focus.
+    bool isKeyboardVisible() const { return m_keyboardVisible; }
+    Rect keyboardFrame() const;
+    void keyboardFocusChanged();
+
+    // Orientation: swaps the bounds and tells the controllers.
+    void setInterfaceOrientation(InterfaceOrientation orientation);
+
+    void layoutSubviews() override;
+    void didAddSubview(View* subview) override;
+    // The status bar: the time and the carrier over the top strip.
+    void drawOverlay(GraphicsContext& context) override;
+    bool showsStatusBar() const { return m_showsStatusBar; }
+    void setShowsStatusBar(bool s) { m_showsStatusBar = s; }
+
+private:
+    struct TrackedTouch {
+        TouchRef touch;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        bool viewCancelled { false };
+    };
+    void dispatch(TrackedTouch& tracked, TouchPhase phase, const Event& event);
+    void finishRecognizers(TrackedTouch& tracked);
+
+    std::shared_ptr<ViewController> m_rootViewController;
+    double m_level { kWindowLevelNormal };
+    std::map<int, TrackedTouch> m_touches;
+    double m_lastTapTime { -1 };
+    Point m_lastTapLocation;
+    int m_tapCount { 0 };
+    bool m_keyboardVisible { false };
+    bool m_showsStatusBar { true };
+    std::weak_ptr<GestureRecognizer> m_wheelPinch;
+};
+
+using WindowRef = std::shared_ptr<Window>;
+
+} // namespace platform
