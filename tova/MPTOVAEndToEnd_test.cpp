@@ -537,3 +537,30 @@ TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
     EXPECT_FALSE(printerA->waitUntilIdle(0)) << "the next request did not wait for the cancelled one";
     EXPECT_TRUE(recorder->resultsFor(stuck).empty());
 }
+
+TEST_F(TOVAEndToEnd, IdleProcessorsGoExceptTheCurrentDevices)
+{
+    MPTOVASetCurrentDeviceProbe([](const MPIPAddress& host) { return host.addressString() == "127.0.0.1"; });
+    run(provider({ address("127.0.0.1") }), get(tovatest::TOVATestProductStatus::staticClass()));
+    run(provider({ address("127.0.0.2") }), get(tovatest::TOVATestProductStatus::staticClass()));
+    auto scheduler = MPTOVARequestScheduler::defaultRequestScheduler();
+    std::vector<std::string> left;
+    auto ageAndSweep = [&](double idleSeconds) {
+        scheduler->TOVAThread()->perform([&] {
+            double now = platform::Date::now().timeIntervalSince1970();
+            for (const auto& [identifier, processor] : scheduler->requestProcessors())
+                processor->setInactivityStartTimestamp(now - idleSeconds);
+            scheduler->removeIdleRequestProcessorsOnTOVAThread();
+            left.clear();
+            for (const auto& [identifier, processor] : scheduler->requestProcessors())
+                left.push_back(identifier);
+        }, true);
+    };
+    ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime - 10);
+    EXPECT_EQ(left, (std::vector<std::string> { "127.0.0.1Home", "127.0.0.2Home" }));
+    ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime + 10);
+    EXPECT_EQ(left, (std::vector<std::string> { "127.0.0.1Home" }));
+    MPTOVASetCurrentDeviceProbe(nullptr);
+    ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime * 10);
+    EXPECT_TRUE(left.empty());
+}

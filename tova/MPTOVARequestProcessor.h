@@ -58,6 +58,9 @@ public:
     void validatePersistentCaches();
     // 0 while work is queued, else seconds since the queue ran empty.
     double idleTime() const;
+    // Seconds since 1970 when the queue last ran empty.
+    double inactivityStartTimestamp() const { return m_inactivityStartTimestamp; }
+    void setInactivityStartTimestamp(double seconds) { m_inactivityStartTimestamp = seconds; }
     std::shared_ptr<MPTOVAOperation> currentOperation() const;
     const std::shared_ptr<MPTOVADiscoveryTree>& discoveryTree() const { return m_discoveryTree; }
 

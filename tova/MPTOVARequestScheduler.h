@@ -66,7 +66,10 @@ public:
         const std::shared_ptr<MPTOVARequest>& request) override;
 
     // Data-model thread; for tests and diagnostics.
-    std::size_t numberOfRequestProcessors() const { return m_requestProcessors.size(); }
+    const std::map<std::string, std::shared_ptr<MPTOVARequestProcessor>>& requestProcessors() const
+    {
+        return m_requestProcessors;
+    }
     std::size_t numberOfSenderHolders() const { return m_senderHolders.size(); }
     void removeIdleRequestProcessorsOnTOVAThread();
 
