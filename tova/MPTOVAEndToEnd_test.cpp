@@ -449,12 +449,13 @@ TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)
     printerA->setFault(kStatus, fault(0.3));
     std::shared_ptr<MPTOVAProvider> gone;
     auto late = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    std::size_t sent = printerA->requestCount();
     auto thread = platform::Thread::detachNewThread([&] {
         gone = provider();
         gone->scheduleRequest(late);
     });
     thread->waitUntilFinished();
-    ASSERT_TRUE(printerA->waitForRequests(printerA->requestCount() + 1, 5));
+    ASSERT_TRUE(printerA->waitForRequests(sent + 1, 5));
     spinUntil([] { return false; }, 0.6);
     EXPECT_TRUE(recorder->resultsFor(late).empty());
 }
@@ -529,9 +530,10 @@ TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
     auto stuck = get(tovatest::TOVATestProductStatus::staticClass(), true);
     auto next = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass(), kConfig);
     next->setShouldBypassObjectCache(true);
+    std::size_t before = printerA->requestCount();
     printer->scheduleRequest(stuck);
     printer->scheduleRequest(next);
-    ASSERT_TRUE(printerA->waitForRequests(printerA->requestCount() + 1, 5));
+    ASSERT_TRUE(printerA->waitForRequests(before + 1, 5));
     printer->cancelRequest(stuck);
     ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(next).empty(); }, 20));
     EXPECT_FALSE(printerA->waitUntilIdle(0)) << "the next request did not wait for the cancelled one";
