@@ -8,6 +8,7 @@
 // request, the time the scheduler adds to each request and the ratio.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -160,15 +161,19 @@ int main()
     schedulerSeconds(addresses, 5);
     curlSeconds(urls, 5);
 
+    // Each figure is the best of three rounds, the two sides taking turns,
+    // so that a busy moment of the machine does not decide the ratio.
     std::vector<std::string> one { addresses.front() };
     std::vector<std::string> oneURL { urls.front() };
-    double curlOne = curlSeconds(oneURL, kRequests);
-    double schedulerOne = schedulerSeconds(one, kRequests);
-    report("One printer, 1,000 status requests", curlOne, schedulerOne, 1);
-
-    double curlTen = curlSeconds(urls, kRequests / 10);
-    double schedulerTen = schedulerSeconds(addresses, kRequests / 10);
-    report("Ten printers, 100 status requests each", curlTen, schedulerTen, 10);
+    double curlOne = 1e9, schedulerOne = 1e9, curlTen = 1e9, schedulerTen = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        curlOne = std::min(curlOne, curlSeconds(oneURL, kRequests));
+        schedulerOne = std::min(schedulerOne, schedulerSeconds(one, kRequests));
+        curlTen = std::min(curlTen, curlSeconds(urls, kRequests / 10));
+        schedulerTen = std::min(schedulerTen, schedulerSeconds(addresses, kRequests / 10));
+    }
+    report("One printer, 1,000 status requests (best of 3)", curlOne, schedulerOne, 1);
+    report("Ten printers, 100 status requests each (best of 3)", curlTen, schedulerTen, 10);
     std::size_t connections = 0;
     for (const auto& printer : printers)
         connections += printer->acceptedConnections();
