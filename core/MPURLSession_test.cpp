@@ -533,6 +533,48 @@ TEST_F(MPURLSessionTest, EventsReachTheWorkerThreadThatAddedTheTask)
     }
 }
 
+TEST_F(MPURLSessionTest, ThreadsAddingToOneSessionEachHearTheirOwnTasks)
+{
+    auto session = MPURLSession::sessionWithCallBacksQueue(RunLoop::main());
+    session->setMaxConcurrentRequestsCount(3);
+    constexpr int kThreads = 4;
+    constexpr int kTasksEach = 5;
+    std::atomic<int> finishedThreads { 0 };
+    std::atomic<std::size_t> mostActive { 0 };
+    std::vector<std::vector<std::shared_ptr<Recorder>>> recorders(kThreads);
+    std::vector<std::thread::id> ids(kThreads);
+    std::vector<std::shared_ptr<Thread>> threads;
+    std::string url = s_nginx->url("/files/hello.txt?");
+    for (int t = 0; t < kThreads; ++t) {
+        threads.push_back(Thread::detachNewThread([&, t] {
+            ids[t] = std::this_thread::get_id();
+            for (int i = 0; i < kTasksEach; ++i) {
+                recorders[t].push_back(std::make_shared<Recorder>(std::to_string(t) + "." + std::to_string(i)));
+                session->addDataTaskWithRequest(req(url + std::to_string(t * 100 + i)), recorders[t].back());
+                mostActive = std::max(mostActive.load(), session->activeQueue().size());
+            }
+            auto deadline = Date::now().addingTimeInterval(20);
+            auto allDone = [&] { return std::all_of(recorders[t].begin(), recorders[t].end(), [](auto& r) { return r->completed; }); };
+            while (!allDone() && Date::now() < deadline)
+                RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.05, true);
+            ++finishedThreads;
+        }));
+    }
+    ASSERT_TRUE(runUntil([&] { return finishedThreads == kThreads; }, 30));
+    for (auto& thread : threads)
+        thread->waitUntilFinished();
+    EXPECT_LE(mostActive.load(), 3u);
+    for (int t = 0; t < kThreads; ++t) {
+        for (const auto& recorder : recorders[t]) {
+            EXPECT_TRUE(recorder->completed) << recorder->name;
+            EXPECT_FALSE(recorder->error) << recorder->name;
+            EXPECT_EQ(recorder->text(), "Hello, world!\n") << recorder->name;
+            EXPECT_EQ(recorder->threads, std::set<std::thread::id> { ids[t] }) << recorder->name;
+        }
+    }
+    EXPECT_FALSE(session->isProcessing());
+}
+
 TEST_F(MPURLSessionTest, BadPeersAndBadRequestsEndInErrorRecords)
 {
     CannedServer truncating("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part");

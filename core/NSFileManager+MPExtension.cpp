@@ -109,11 +109,13 @@ std::optional<std::string> uniquePathInFolder(std::string_view folder, std::stri
     unsigned index = startIndex ? *startIndex : 0;
     std::string candidate;
     for (;;) {
-        candidate = std::string(folder) + "/" + std::string(prefix);
-        if (index != 0)
-            candidate += format == IndexFormat::Underscore ? "_" + std::to_string(index) : " (" + std::to_string(index) + ")";
+        candidate.assign(folder).append("/").append(prefix);
+        if (index != 0 && format == IndexFormat::Underscore)
+            candidate.append("_").append(std::to_string(index));
+        else if (index != 0)
+            candidate.append(" (").append(std::to_string(index)).append(")");
         if (!extension.empty())
-            candidate += "." + std::string(extension);
+            candidate.append(".").append(extension);
         if (index == std::numeric_limits<unsigned>::max())
             return std::nullopt;
         ++index;
@@ -221,7 +223,10 @@ std::string appendingOneToBaseName(std::string_view path)
     std::string name = platform::FileManager::lastPathComponent(path);
     std::string extension = platform::FileManager::pathExtension(name);
     std::string base = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-    std::string renamed = base + "_1" + (extension.empty() ? "" : "." + extension);
+    std::string renamed = base;
+    renamed.append("_1");
+    if (!extension.empty())
+        renamed.append(".").append(extension);
     return folder.empty() ? renamed : platform::FileManager::appendingPathComponent(folder, renamed);
 }
 

@@ -29,8 +29,11 @@ std::optional<platform::URL> URLWithScheme(std::string_view scheme, std::string_
     std::string escapedHost = platform::percentEncode(host, kLegalURLCharacters);
     while (!escapedHost.empty() && escapedHost.back() == '/')
         escapedHost.pop_back();
-    std::string text = std::string(scheme) + "://" + escapedHost;
-    text += port ? ":" + std::to_string(*port) + "/" : "/";
+    std::string text(scheme);
+    text.append("://").append(escapedHost);
+    if (port)
+        text.append(":").append(std::to_string(*port));
+    text.append("/");
 
     if (!path.empty() && path.front() == '/')
         path.remove_prefix(1);
@@ -54,7 +57,8 @@ std::optional<platform::URL> URLByAppendingQueryWithParameters(const platform::U
         query += platform::percentEncode(name, platform::URLCharacters::QueryValueAllowed) + "="
             + platform::percentEncode(value, platform::URLCharacters::QueryValueAllowed);
     }
-    return platform::URL::parse("?" + query, url);
+    query.insert(query.begin(), '?');
+    return platform::URL::parse(query, url);
 }
 
 std::vector<std::vector<std::string>> allQueryParameters(const platform::URL& url)

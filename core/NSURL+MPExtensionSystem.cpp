@@ -39,7 +39,9 @@ bool isReachable(const platform::URL& url)
 platform::Value applicationHTTPHeaderFields()
 {
     auto version = NSBundle_GBInfoDictionaryExtension::gb_shortVersion(*platform::Bundle::mainBundle());
-    return platform::Value::dictionary({ { "User-Agent", "VQTorvane/" + version.value_or("(null)") } });
+    std::string agent = "VQTorvane/";
+    agent.append(version.value_or("(null)"));
+    return platform::Value::dictionary({ { "User-Agent", agent } });
 }
 
 bool isInboxResource(const platform::URL& url)

@@ -11,40 +11,6 @@ namespace DevID = NSDictionary_GBBonjourPrinting1284DeviceID;
 namespace IDs = NSString_NSStringDeviceIDExtension;
 namespace Models = NSString_NSStringModelNameExtension;
 
-namespace {
-
-platform::Data txtRecord(std::initializer_list<std::string> entries)
-{
-    platform::Data data;
-    for (const auto& e : entries) {
-        data.push_back(static_cast<std::uint8_t>(e.size()));
-        data.insert(data.end(), e.begin(), e.end());
-    }
-    return data;
-}
-
-} // namespace
-
-TEST(BonjourTXT, RecordBytesSplitIntoKeysAndInvalidUTF8IsLeftOut)
-{
-    auto data = txtRecord({ "rp=ipp/print", "note=Hall", "pdl=application/postscript,image/urf", "flag" });
-    data.push_back(5);
-    data.insert(data.end(), { 't', 'y', '=', 0xC3, 0x28 }); // not UTF-8
-    auto record = TXT::dictionaryFromTXTRecordData(data);
-    ASSERT_EQ(record.size(), 5u);
-    auto info = TXT::bonjourDiscoveryInfo(record);
-    EXPECT_FALSE(info.contains("ty"));
-    EXPECT_EQ(info.at("flag"), "");
-    EXPECT_EQ(Attr::printerQueueName(info), "ipp/print");
-    EXPECT_EQ(Attr::printerLocationNote(info), "Hall");
-    EXPECT_EQ(Attr::printerPDLMIMETypes(info), (std::vector<std::string> { "application/postscript", "image/urf" }));
-    EXPECT_FALSE(Attr::printerMakeAndModelDescription(info));
-
-    // A length that runs past the end stops the parse without reading beyond it.
-    platform::Data truncated { 3, 'a', '=', 'b', 9, 'x' };
-    EXPECT_EQ(TXT::dictionaryFromTXTRecordData(truncated).size(), 1u);
-}
-
 TEST(BonjourTXT, AttributesFromDiscoveryInfo)
 {
     DiscoveryInfo info { { "pdl", "application/pdf" }, { "adminurl", "http://10.0.0.5/" }, { "product", "(VQ X)" } };

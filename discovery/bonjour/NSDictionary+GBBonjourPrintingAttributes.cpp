@@ -4,33 +4,9 @@
 #include <cctype>
 
 #include "discovery/bonjour/UTF8.h"
+#include "platform/foundation/URL.h"
 
 namespace NSNetService_GBBonjourPrintingExtension {
-
-discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt)
-{
-    discovery::TXTRecordDictionary result;
-    std::size_t pos = 0;
-    while (pos < txt.size()) {
-        const std::size_t length = txt[pos++];
-        if (length > txt.size() - pos)
-            break;
-        const auto begin = txt.begin() + static_cast<std::ptrdiff_t>(pos);
-        const auto end = begin + static_cast<std::ptrdiff_t>(length);
-        pos += length;
-        if (length == 0)
-            continue;
-        auto eq = std::find(begin, end, '=');
-        std::string key(begin, eq);
-        if (key.empty())
-            continue;
-        platform::Data value;
-        if (eq != end)
-            value.assign(eq + 1, end);
-        result.emplace(std::move(key), std::move(value));
-    }
-    return result;
-}
 
 std::optional<std::string> stringFromTXTRecord(const discovery::TXTRecordDictionary& record, std::string_view key)
 {
@@ -64,27 +40,6 @@ std::optional<std::string> lookup(const discovery::DiscoveryInfo& info, std::str
     return it->second;
 }
 
-bool looksLikeAbsoluteURL(const std::string& text)
-{
-    // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":"
-    auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return false;
-    if (!std::isalpha(static_cast<unsigned char>(text[0])))
-        return false;
-    for (std::size_t i = 1; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
-            return false;
-    }
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`'
-            || c == '{' || c == '|' || c == '}')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 namespace NSDictionary_GBBonjourPrintingAttributes {
@@ -114,7 +69,7 @@ std::optional<std::vector<std::string>> printerPDLMIMETypes(const discovery::Dis
 std::optional<std::string> printerConfigurationURL(const discovery::DiscoveryInfo& info)
 {
     auto url = lookup(info, "adminurl");
-    if (!url || !looksLikeAbsoluteURL(*url))
+    if (!url || !platform::URL::parse(*url))
         return std::nullopt;
     return url;
 }

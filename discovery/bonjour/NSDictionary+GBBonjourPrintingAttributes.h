@@ -21,15 +21,12 @@ using DiscoveryInfo = std::map<std::string, std::string, std::less<>>;
 
 namespace NSNetService_GBBonjourPrintingExtension {
 
-// Splits DNS-SD TXT record bytes (length-prefixed "key=value" strings) into
-// a dictionary. Later duplicates of a key are ignored; a key without "="
-// gets an empty value. Malformed lengths end the parse.
-discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt);
-
 // The value under `key` decoded as UTF-8; nothing when absent or invalid.
 std::optional<std::string> stringFromTXTRecord(const discovery::TXTRecordDictionary& record, std::string_view key);
 
-// Every key whose value decodes as UTF-8, with its string value.
+// Every key whose value decodes as UTF-8, with its string value. (The
+// record itself comes from the platform's Bonjour service, see
+// NSNetService+GBBonjourPrintingExtension.h.)
 discovery::DiscoveryInfo bonjourDiscoveryInfo(const discovery::TXTRecordDictionary& record);
 
 } // namespace NSNetService_GBBonjourPrintingExtension
@@ -42,7 +39,7 @@ std::optional<std::string> printerMakeAndModelDescription(const discovery::Disco
 std::optional<std::string> printerPPDProduct(const discovery::DiscoveryInfo& info);
 // The "pdl" value split at every "," (no trimming).
 std::optional<std::vector<std::string>> printerPDLMIMETypes(const discovery::DiscoveryInfo& info);
-// The "adminurl" value when it reads as an absolute URL (scheme ":" rest).
+// The "adminurl" value when it reads as a URL.
 std::optional<std::string> printerConfigurationURL(const discovery::DiscoveryInfo& info);
 
 } // namespace NSDictionary_GBBonjourPrintingAttributes

@@ -6,15 +6,13 @@
 
 namespace NSNetService_GBBonjourPrintingExtension {
 
-std::optional<discovery::TXTRecordDictionary> TXTRecordDictionary(const platform::NetService& service)
+discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt)
 {
-    if (service.TXTRecordData().empty())
-        return std::nullopt;
-    const platform::Value dictionary = platform::NetService::dictionaryFromTXTRecordData(service.TXTRecordData());
+    const platform::Value dictionary = platform::NetService::dictionaryFromTXTRecordData(txt);
     const auto* entries = dictionary.asDictionary();
-    if (!entries)
-        return std::nullopt;
     discovery::TXTRecordDictionary record;
+    if (!entries)
+        return record;
     for (const auto& [key, value] : *entries) {
         if (const auto* bytes = value.asData())
             record.emplace(key, *bytes);
@@ -22,6 +20,13 @@ std::optional<discovery::TXTRecordDictionary> TXTRecordDictionary(const platform
             record.emplace(key, platform::Data(text->begin(), text->end()));
     }
     return record;
+}
+
+std::optional<discovery::TXTRecordDictionary> TXTRecordDictionary(const platform::NetService& service)
+{
+    if (service.TXTRecordData().empty())
+        return std::nullopt;
+    return dictionaryFromTXTRecordData(service.TXTRecordData());
 }
 
 discovery::DiscoveryInfo bonjourDiscoveryInfo(const platform::NetService& service)

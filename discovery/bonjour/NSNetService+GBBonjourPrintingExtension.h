@@ -12,6 +12,8 @@
 
 namespace NSNetService_GBBonjourPrintingExtension {
 
+// TXT record bytes as keys and raw values (the platform's decoding).
+discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt);
 // Nothing when the service has no TXT record data.
 std::optional<discovery::TXTRecordDictionary> TXTRecordDictionary(const platform::NetService& service);
 // Every key whose value decodes as UTF-8; empty without a TXT record.

@@ -13,7 +13,18 @@ using namespace discovery;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
-    auto record = NSNetService_GBBonjourPrintingExtension::dictionaryFromTXTRecordData(platform::Data(bytes, bytes + size));
+    // The input's lines as "key=value" TXT entries with raw byte values.
+    TXTRecordDictionary record;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const auto eq = line.find('=');
+        record.emplace(line.substr(0, eq), eq == std::string::npos ? platform::Data {} : platform::Data(line.begin() + static_cast<long>(eq) + 1, line.end()));
+        start = end + 1;
+    }
     auto info = NSNetService_GBBonjourPrintingExtension::bonjourDiscoveryInfo(record);
     (void)NSDictionary_GBBonjourPrintingAttributes::printerPDLMIMETypes(info);
     (void)NSDictionary_GBBonjourPrintingAttributes::printerConfigurationURL(info);

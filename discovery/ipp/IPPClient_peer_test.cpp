@@ -2,7 +2,15 @@
 // with what ipptool reads from the same printer. ippeveprinter needs a
 // DNS-SD daemon: the test runs next to the private one of tests/support.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <set>
 #include <sstream>
 
@@ -11,6 +19,7 @@
 #include "discovery/ipp/IPPMessageStream.h"
 #include "discovery/ipp/IPPRequest.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
 #include "tests/support/WebServers.h"
@@ -130,6 +139,18 @@ TEST_F(IPPPeerTest, GetPrinterAttributesMatchesIpptool)
 
 TEST_F(IPPPeerTest, JobsThroughTheClient)
 {
+    // A job created without documents waits, and can be cancelled.
+    auto created = send(IPPRequest::jobCreateRequest(target), target);
+    ASSERT_TRUE(created.response);
+    EXPECT_FALSE(created.error) << created.response->description();
+    ASSERT_TRUE(created.response->jobURI());
+    auto cancelled = send(IPPRequest::jobCancelRequest(*created.response->jobURI()), target);
+    ASSERT_TRUE(cancelled.response);
+    EXPECT_FALSE(cancelled.error) << cancelled.response->description();
+    auto afterCancel = send(IPPRequest::jobAttributesRequest(*created.response->jobURI()), target);
+    ASSERT_TRUE(afterCancel.response);
+    EXPECT_EQ(afterCancel.response->jobState(), platform::Value(7)); // canceled
+
     auto document = std::make_shared<Document>();
     auto print = IPPRequest::jobPrintRequest(target);
     print->setDelegate(document);
@@ -236,4 +257,44 @@ TEST(IPPConnectionHandlerHTTP, StatusesRedirectionsAndChallenges)
     auto notIPP = send(IPPRequest::printerAttributesRequest(base + "/files/"), base + "/files/");
     ASSERT_TRUE(notIPP.error);
     EXPECT_FALSE(notIPP.response);
+}
+
+// A server that keeps answering 426 makes the handler try encryption once,
+// not for ever.
+TEST(IPPConnectionHandlerHTTP, UpgradeRequiredRestartsOnceWithEncryption)
+{
+    int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    listen(server, 8);
+    std::atomic<int> connections { 0 };
+    std::atomic<bool> stop { false };
+    std::thread serving([&] {
+        while (!stop) {
+            pollfd p { server, POLLIN, 0 };
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            int client = accept(server, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            ++connections;
+            char buffer[4096];
+            (void)recv(client, buffer, sizeof buffer, 0);
+            const char answer[] = "HTTP/1.1 426 Upgrade Required\r\nUpgrade: TLS/1.2, HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+            (void)send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
+            close(client);
+        }
+    });
+    const std::string target = "ipp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/ipp/print";
+    auto answer = send(IPPRequest::printerAttributesRequest(target), target);
+    stop = true;
+    serving.join();
+    close(server);
+    ASSERT_TRUE(answer.error);
+    EXPECT_EQ(answer.error->domain(), "IPPErrorDomain");
+    EXPECT_EQ(connections.load(), 2);
 }

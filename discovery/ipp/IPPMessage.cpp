@@ -40,6 +40,18 @@ bool IPPMessage::writeToFileHandle(int fd) const
     return true;
 }
 
+bool IPPMessage::writeToStream(platform::OutputStream& stream) const
+{
+    const auto data = dataRepresentation();
+    return stream.write(data.data(), data.size()) == static_cast<long>(data.size());
+}
+
+std::shared_ptr<IPPMessage> IPPMessage::copy() const
+{
+    auto message = std::make_shared<IPPMessage>(m_tag, m_requestId, groups());
+    return message;
+}
+
 void IPPMessage::encodeWithCoder(IPPArchiver& coder) const
 {
     coder.encodeByte(1);

@@ -12,6 +12,7 @@
 #include "discovery/ipp/IPPAttributeGroup.h"
 #include "discovery/ipp/IPPBytesReader.h"
 #include "platform/foundation/Data.h"
+#include "platform/net/Stream.h"
 
 namespace discovery {
 
@@ -74,6 +75,15 @@ public:
     {
         return messageWithReader<M>(IPPBytesReader::readerWithBytes(data.data(), data.size()));
     }
+    // One read of the stream per request.
+    template <class M = IPPMessage>
+    static std::shared_ptr<M> messageWithStream(const std::shared_ptr<platform::InputStream>& stream)
+    {
+        if (!stream)
+            return nullptr;
+        return messageWithReader<M>(IPPBytesReader::readerWithStream(
+            [stream](std::uint8_t* buffer, std::size_t length) { return stream->read(buffer, length); }));
+    }
     template <class M = IPPMessage>
     static std::shared_ptr<M> messageWithFileHandle(int fd)
     {
@@ -92,6 +102,10 @@ public:
 
     platform::Data dataRepresentation() const;
     bool writeToFileHandle(int fd) const;
+    // One write; true only when it took every byte.
+    bool writeToStream(platform::OutputStream& stream) const;
+    // The same class, tag and request id, its own list of the same groups.
+    std::shared_ptr<IPPMessage> copy() const;
 
     std::vector<IPPAttributeGroupRef> groupsWithName(std::string_view pattern) const;
     IPPAttributeGroupRef operationGroup() const;

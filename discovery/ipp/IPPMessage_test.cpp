@@ -128,6 +128,19 @@ TEST(IPPMessage, EqualityAndKeyPaths)
     IPPRequest request(0);
     EXPECT_FALSE(IPPMessage(0, 1, {}).isEqual(request));
 
+    auto copy = a->copy();
+    EXPECT_TRUE(copy->isEqual(*a));
+    copy->addGroup(IPPAttributeGroup::jobGroup());
+    EXPECT_EQ(a->groups().size(), 3u);
+    auto memory = platform::OutputStream::toMemory();
+    memory->open();
+    EXPECT_TRUE(a->writeToStream(*memory));
+    auto input = platform::InputStream::withData(memory->data());
+    input->open();
+    auto read = IPPMessage::messageWithStream(input);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isEqual(*a));
+
     EXPECT_EQ(a->valueForKeyPath("@all.printer-name")->size(), 3u);
     EXPECT_EQ(a->valueForKeyPath("@supported.media")->size(), 3u);
     EXPECT_EQ(a->valueForKeyPath("@default.media")->size(), 0u);

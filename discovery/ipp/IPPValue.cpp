@@ -656,6 +656,14 @@ IPPValueRef IPPValue::dictionaryWithDictionary(IPPValueDictionary members)
     return std::make_shared<IPPMap>(std::move(members));
 }
 
+IPPValueRef IPPValue::dictionaryWithObjectsAndKeys(std::initializer_list<std::pair<IPPValueRef, std::string>> pairs)
+{
+    IPPValueDictionary members;
+    for (const auto& [value, name] : pairs)
+        members.insert_or_assign(name, value);
+    return dictionaryWithDictionary(std::move(members));
+}
+
 IPPValueRef IPPValue::unknownValue() { return std::make_shared<IPPUnknown>(); }
 IPPValueRef IPPValue::unsupportedValue() { return std::make_shared<IPPUnsupported>(); }
 IPPValueRef IPPValue::noValue() { return std::make_shared<IPPNoValue>(); }

@@ -9,6 +9,7 @@
 // the caller.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +113,8 @@ public:
     static IPPValueRef array(const std::vector<platform::Value>& values, std::string_view syntaxName);
     static IPPValueRef arrayOfKeywords(const std::vector<std::string>& keywords);
     static IPPValueRef dictionaryWithDictionary(IPPValueDictionary members);
+    // Value, name pairs.
+    static IPPValueRef dictionaryWithObjectsAndKeys(std::initializer_list<std::pair<IPPValueRef, std::string>> pairs);
     static IPPValueRef unknownValue();
     static IPPValueRef unsupportedValue();
     static IPPValueRef noValue();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/bonjour/NSNetService+GBBonjourPrintingExtension.h"
+#include "discovery/bonjour/NSDictionary+GBBonjourPrintingAttributes.h"
 #include "discovery/service/MPDeviceDescriptor.h"
 #include "discovery/service/MPNetRawService.h"
 #include "discovery/service/MPServiceBase.h"
@@ -161,3 +162,39 @@ TEST(NSNetServiceBonjourPrinting, ReconfirmRecords)
     EXPECT_TRUE(B::reconfirmRecord(std::string(63, 'n'), "_pdl-datastream._tcp.", "local."));
     EXPECT_FALSE(B::reconfirmRecord("Office", "_pdl-datastream._xyz.", "local."));
 }
+
+namespace {
+// TXT record wire bytes.
+
+platform::Data txtRecord(std::initializer_list<std::string> entries)
+{
+    platform::Data data;
+    for (const auto& e : entries) {
+        data.push_back(static_cast<std::uint8_t>(e.size()));
+        data.insert(data.end(), e.begin(), e.end());
+    }
+    return data;
+}
+
+} // namespace
+
+TEST(BonjourTXT, RecordBytesSplitIntoKeysAndInvalidUTF8IsLeftOut)
+{
+    auto data = txtRecord({ "rp=ipp/print", "note=Hall", "pdl=application/postscript,image/urf", "flag" });
+    data.push_back(5);
+    data.insert(data.end(), { 't', 'y', '=', 0xC3, 0x28 }); // not UTF-8
+    auto record = NSNetService_GBBonjourPrintingExtension::dictionaryFromTXTRecordData(data);
+    ASSERT_EQ(record.size(), 5u);
+    auto info = NSNetService_GBBonjourPrintingExtension::bonjourDiscoveryInfo(record);
+    EXPECT_FALSE(info.contains("ty"));
+    EXPECT_EQ(info.at("flag"), "");
+    EXPECT_EQ(NSDictionary_GBBonjourPrintingAttributes::printerQueueName(info), "ipp/print");
+    EXPECT_EQ(NSDictionary_GBBonjourPrintingAttributes::printerLocationNote(info), "Hall");
+    EXPECT_EQ(NSDictionary_GBBonjourPrintingAttributes::printerPDLMIMETypes(info), (std::vector<std::string> { "application/postscript", "image/urf" }));
+    EXPECT_FALSE(NSDictionary_GBBonjourPrintingAttributes::printerMakeAndModelDescription(info));
+
+    // A length that runs past the end gives no record, without reading beyond it.
+    platform::Data truncated { 3, 'a', '=', 'b', 9, 'x' };
+    EXPECT_TRUE(NSNetService_GBBonjourPrintingExtension::dictionaryFromTXTRecordData(truncated).empty());
+}
+
