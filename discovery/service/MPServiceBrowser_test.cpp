@@ -1,0 +1,110 @@
+#include "discovery/service/MPServiceBrowser.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/MPIPAddress.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/net/NetworkFacts.h"
+
+using discovery::MPDeviceDescriptor;
+using discovery::MPServiceBrowser;
+using platform::NetworkConnectivity;
+using platform::NetworkFacts;
+
+namespace {
+
+NetworkConnectivity onWiFi()
+{
+    platform::InterfaceAddress entry;
+    entry.interfaceName = "wlan0";
+    entry.address = MPIPAddress::addressWithString(std::string_view("192.168.1.20"), 0)->data();
+    entry.netmask = MPIPAddress::addressWithString(std::string_view("255.255.255.0"), 0)->data();
+    entry.isUp = true;
+    return NetworkConnectivity { { entry }, true };
+}
+
+class RecordingBrowser : public MPServiceBrowser {
+public:
+    RecordingBrowser() : MPServiceBrowser({ "_pdl-datastream._tcp." }) { }
+    ~RecordingBrowser() override { stop(); }
+
+    void searchForServiceWithDescriptor(const std::shared_ptr<MPDeviceDescriptor>&, const std::string&) override { }
+    void cancelSearch() override { }
+    void startBrowserActivity() override
+    {
+        ++starts;
+        startedOnBrowsingThread = browsingThread() && browsingThread() == platform::Thread::current();
+    }
+    void stopBrowserActivity() override { ++stops; }
+
+    std::atomic<int> starts { 0 };
+    std::atomic<int> stops { 0 };
+    std::atomic<bool> startedOnBrowsingThread { false };
+};
+
+// A browsing thread that runs its run loop until cancelled.
+std::shared_ptr<platform::Thread> browsingThread()
+{
+    return platform::Thread::detachNewThread([] {
+        auto self = platform::Thread::current();
+        while (!self->isCancelled())
+            platform::RunLoop::current()->runUntilDate(platform::Date::now().addingTimeInterval(0.05));
+    }, "browsing");
+}
+
+} // namespace
+
+TEST(MPServiceBrowser, ActivityFollowsWiFiReachabilityOnTheBrowsingThread)
+{
+    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    auto browser = std::make_shared<RecordingBrowser>();
+    auto thread = browsingThread();
+
+    thread->perform([&] { browser->start(); }, true);
+    EXPECT_TRUE(browser->isStarted());
+    EXPECT_EQ(browser->browsingThread(), thread);
+    EXPECT_EQ(browser->starts, 0) << "no activity while Wi-Fi is unreachable";
+
+    thread->perform([&] { browser->start(); }, true); // a second start does nothing
+    NetworkFacts::setConnectivityOverride(onWiFi());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return browser->starts == 1; }));
+    EXPECT_TRUE(browser->startedOnBrowsingThread);
+
+    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return browser->stops == 1; }));
+
+    thread->perform([&] { browser->stop(); }, true);
+    EXPECT_FALSE(browser->isStarted());
+    EXPECT_EQ(browser->browsingThread(), nullptr);
+    EXPECT_EQ(browser->stops, 2);
+
+    // Stopped: changes are ignored.
+    NetworkFacts::setConnectivityOverride(onWiFi());
+    platform::testing::spinUntil([] { return false; }, 0.2);
+    EXPECT_EQ(browser->starts, 1);
+
+    thread->cancel();
+    thread->waitUntilFinished();
+    NetworkFacts::setConnectivityOverride(std::nullopt);
+}
+
+TEST(MPServiceBrowser, StartWhileReachableStartsAtOnceAndEndedThreadsAreIgnored)
+{
+    NetworkFacts::setConnectivityOverride(onWiFi());
+    auto browser = std::make_shared<RecordingBrowser>();
+    auto thread = browsingThread();
+    thread->perform([&] { browser->start(); }, true);
+    EXPECT_EQ(browser->starts, 1);
+    EXPECT_TRUE(browser->startedOnBrowsingThread);
+
+    thread->cancel();
+    thread->waitUntilFinished();
+    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    platform::testing::spinUntil([] { return false; }, 0.2);
+    EXPECT_EQ(browser->stops, 0) << "a browser whose thread has ended ignores changes";
+    NetworkFacts::setConnectivityOverride(std::nullopt);
+}
