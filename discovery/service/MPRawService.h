@@ -3,6 +3,7 @@
 // addresses. Resolving reads the printer's product configuration through
 // the data-model client, which installs itself as the resolver.
 
+#include <cstdint>
 #include <functional>
 
 #include "discovery/service/MPService.h"
@@ -39,6 +40,9 @@ public:
     std::optional<std::string> suggestedDeviceName() const override { return name(); }
     bool attemptPersistentConnection() const override;
     void resolve() override;
+    // Ends a running resolution (its answer is dropped) and forgets the
+    // product configuration. A released service's answer is dropped too.
+    void cancel();
 
     // IMPNetService.
     std::vector<platform::Data> dataRepresentationsOfAddresses() const override;
@@ -48,6 +52,7 @@ protected:
     IPAddressList m_IPAddresses;
     bool m_resolving { false };
     std::optional<ProductConfiguration> m_productConfig;
+    std::uint64_t m_resolution { 0 }; // which resolution an answer belongs to
 };
 
 } // namespace discovery

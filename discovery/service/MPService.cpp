@@ -80,8 +80,12 @@ void MPRawService::resolve()
         return;
     }
     m_resolving = true;
-    auto self = std::static_pointer_cast<MPRawService>(shared_from_this());
-    resolver()(*this, [self](std::optional<ProductConfiguration> config, std::optional<platform::Error> error) {
+    const std::uint64_t resolution = ++m_resolution;
+    std::weak_ptr<MPRawService> weakSelf = std::static_pointer_cast<MPRawService>(shared_from_this());
+    resolver()(*this, [weakSelf, resolution](std::optional<ProductConfiguration> config, std::optional<platform::Error> error) {
+        auto self = weakSelf.lock();
+        if (!self || !self->m_resolving || self->m_resolution != resolution)
+            return;
         self->m_resolving = false;
         if (config) {
             self->m_productConfig = std::move(config);
@@ -90,6 +94,15 @@ void MPRawService::resolve()
             self->notifyDidNotResolve(error);
         }
     });
+}
+
+void MPRawService::cancel()
+{
+    if (m_resolving) {
+        m_resolving = false;
+        ++m_resolution;
+    }
+    m_productConfig.reset();
 }
 
 std::vector<platform::Data> MPRawService::dataRepresentationsOfAddresses() const

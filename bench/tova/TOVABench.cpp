@@ -1,0 +1,188 @@
+// 1,000 status requests (ProductStatusDyn, past the answer cache) through a
+// provider on this thread, the scheduler's data-model thread and the
+// request processors to the printer simulator: first to one printer, then
+// spread over ten printers (10 loopback addresses). The reference, in the
+// same run, is libcurl fetching the same document from the same simulators
+// with one connection per printer and one request in flight per printer,
+// as the processors do. Prints requests per second, the mean time per
+// request, the time the scheduler adds to each request and the ratio.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/NetworkFacts.h"
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+#include "tova/MPTOVAProvider.h"
+#include "tova/MPTOVARequest.h"
+#include "tova/MPTOVARequestProcessor.h"
+#include "tova/MPTOVARequestScheduler.h"
+#include "tova/testing/TOVATestResources.h"
+
+using Clock = std::chrono::steady_clock;
+using testsupport::PrinterSimulator;
+
+namespace {
+
+constexpr int kRequests = 1000;
+constexpr const char* kStatusPath = "/DevMgmt/ProductStatusDyn.xml";
+
+size_t discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+// libcurl: one easy handle per printer in one multi handle; each handle
+// fetches its share one request after another on its kept-alive connection.
+double curlSeconds(const std::vector<std::string>& urls, int perPrinter)
+{
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> handles;
+    std::vector<int> left(urls.size(), perPrinter);
+    for (const auto& url : urls) {
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+        handles.push_back(easy);
+    }
+    auto start = Clock::now();
+    for (auto* easy : handles)
+        curl_multi_add_handle(multi, easy);
+    int running = 1;
+    int failures = 0;
+    while (running) {
+        curl_multi_perform(multi, &running);
+        int queued;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            if (message->data.result != CURLE_OK)
+                ++failures;
+            std::size_t index = std::size_t(std::find(handles.begin(), handles.end(), message->easy_handle) - handles.begin());
+            curl_multi_remove_handle(multi, message->easy_handle);
+            if (--left[index] > 0) {
+                curl_multi_add_handle(multi, message->easy_handle);
+                running = 1;
+            }
+        }
+        if (running)
+            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (auto* easy : handles)
+        curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    if (failures)
+        std::fprintf(stderr, "libcurl: %d failures\n", failures);
+    return seconds;
+}
+
+// The same through providers (one per printer), all scheduled at once.
+double schedulerSeconds(const std::vector<std::string>& addresses, int perPrinter)
+{
+    int answered = 0;
+    int failures = 0;
+    std::vector<std::shared_ptr<MPTOVAProvider>> providers;
+    for (const auto& address : addresses)
+        providers.push_back(MPTOVAProvider::TOVAProviderForDeviceURIs({ MPIPAddress::addressWithString(address, 9100) }));
+    auto done = [&](const platform::Value&, const std::optional<platform::Error>& error) {
+        ++answered;
+        if (error)
+            ++failures;
+    };
+    auto start = Clock::now();
+    for (int i = 0; i < perPrinter; ++i) {
+        for (const auto& provider : providers) {
+            auto request = MPTOVARequest::requestToRetrieveObjectOfClass(tovatest::TOVATestProductStatus::staticClass());
+            request->setShouldBypassObjectCache(true);
+            provider->scheduleRequest(request, done);
+        }
+    }
+    auto loop = platform::RunLoop::current();
+    int total = perPrinter * int(addresses.size());
+    while (answered < total)
+        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(1));
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (failures)
+        std::fprintf(stderr, "scheduler: %d failures\n", failures);
+    return seconds;
+}
+
+void report(const char* title, double curl, double scheduler, int printers)
+{
+    int perPrinter = kRequests / printers;
+    // Each printer works through its share one request at a time.
+    double curlLatency = curl / perPrinter * 1e3;
+    double schedulerLatency = scheduler / perPrinter * 1e3;
+    std::printf("%s\n", title);
+    std::printf("  libcurl GET      %8.0f requests/s  %7.3f ms per request\n", kRequests / curl, curlLatency);
+    std::printf("  TOVA scheduler   %8.0f requests/s  %7.3f ms per request\n", kRequests / scheduler, schedulerLatency);
+    std::printf("  added latency    %7.3f ms per request; time ratio %.2fx (goal: within 1.5x)\n",
+        schedulerLatency - curlLatency, scheduler / curl);
+}
+
+} // namespace
+
+int main()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto root = std::filesystem::temp_directory_path() / ("bench-tova-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    platform::Container::setRoot(root.string());
+    platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Bench"));
+
+    std::vector<std::unique_ptr<PrinterSimulator>> printers;
+    std::vector<std::string> addresses;
+    unsigned port = 0;
+    for (int i = 1; i <= 10; ++i) {
+        std::string address = "127.0.0." + std::to_string(i);
+        auto printer = std::make_unique<PrinterSimulator>(PrinterSimulator::Options { {}, address, port, false });
+        if (!printer->start())
+            return 1;
+        port = printer->port();
+        addresses.push_back(address);
+        printers.push_back(std::move(printer));
+    }
+    MPTOVARequestProcessor::setHTTPPort(port);
+    std::vector<std::string> urls;
+    for (const auto& printer : printers)
+        urls.push_back(printer->baseURL() + kStatusPath);
+
+    // Warm up: trees fetched, connections open.
+    schedulerSeconds(addresses, 5);
+    curlSeconds(urls, 5);
+
+    // Each figure is the best of three rounds, the two sides taking turns,
+    // so that a busy moment of the machine does not decide the ratio.
+    std::vector<std::string> one { addresses.front() };
+    std::vector<std::string> oneURL { urls.front() };
+    double curlOne = 1e9, schedulerOne = 1e9, curlTen = 1e9, schedulerTen = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        curlOne = std::min(curlOne, curlSeconds(oneURL, kRequests));
+        schedulerOne = std::min(schedulerOne, schedulerSeconds(one, kRequests));
+        curlTen = std::min(curlTen, curlSeconds(urls, kRequests / 10));
+        schedulerTen = std::min(schedulerTen, schedulerSeconds(addresses, kRequests / 10));
+    }
+    report("One printer, 1,000 status requests (best of 3)", curlOne, schedulerOne, 1);
+    report("Ten printers, 100 status requests each (best of 3)", curlTen, schedulerTen, 10);
+    std::size_t connections = 0;
+    for (const auto& printer : printers)
+        connections += printer->acceptedConnections();
+    std::printf("connections accepted by the simulators: %zu\n", connections);
+
+    MPTOVARequestScheduler::resetDefaultRequestScheduler();
+    printers.clear();
+    platform::Container::setRoot("");
+    std::filesystem::remove_all(root);
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,649 @@
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace testsupport {
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string trim(const std::string& text)
+{
+    std::size_t begin = text.find_first_not_of(" \t");
+    std::size_t end = text.find_last_not_of(" \t\r");
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+const char* reason(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+std::string contentType(const std::string& path)
+{
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".xml") == 0)
+        return "text/xml";
+    return "application/octet-stream";
+}
+
+// A self-signed certificate for 127.0.0.1 and localhost, made once.
+SSL_CTX* makeTLSContext()
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context)
+        return nullptr;
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Printer Simulator"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_sign(certificate, key, EVP_sha256());
+    bool ok = SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    if (!ok) {
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
+} // namespace
+
+// One accepted connection, plain or TLS.
+struct PrinterSimulator::Connection {
+    int fd { -1 };
+    SSL* tls { nullptr };
+    std::string pending; // bytes read but not yet used
+
+    ~Connection()
+    {
+        if (tls)
+            SSL_free(tls);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void shutdown() const { ::shutdown(fd, SHUT_RDWR); }
+
+    long readSome(char* buffer, std::size_t size)
+    {
+        if (tls) {
+            int n = SSL_read(tls, buffer, int(size));
+            return n > 0 ? n : -1;
+        }
+        ssize_t n;
+        do
+            n = ::recv(fd, buffer, size, 0);
+        while (n < 0 && errno == EINTR);
+        return n > 0 ? long(n) : -1;
+    }
+    bool writeAll(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            long n;
+            if (tls) {
+                n = SSL_write(tls, bytes.data() + sent, int(bytes.size() - sent));
+            } else {
+                n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR)
+                    continue;
+            }
+            if (n <= 0)
+                return false;
+            sent += std::size_t(n);
+        }
+        return true;
+    }
+    // Reads until `pending` holds `size` bytes; false at end of stream.
+    bool fill(std::size_t size)
+    {
+        char buffer[16384];
+        while (pending.size() < size) {
+            long n = readSome(buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            pending.append(buffer, std::size_t(n));
+        }
+        return true;
+    }
+    // One line ending in CRLF, without it; nothing at end of stream.
+    std::optional<std::string> readLine()
+    {
+        char buffer[16384];
+        for (;;) {
+            std::size_t end = pending.find("\r\n");
+            if (end != std::string::npos) {
+                std::string line = pending.substr(0, end);
+                pending.erase(0, end + 2);
+                return line;
+            }
+            if (pending.size() > (1u << 20))
+                return std::nullopt;
+            long n = readSome(buffer, sizeof buffer);
+            if (n <= 0)
+                return std::nullopt;
+            pending.append(buffer, std::size_t(n));
+        }
+    }
+    std::optional<std::string> take(std::size_t size)
+    {
+        if (!fill(size))
+            return std::nullopt;
+        std::string bytes = pending.substr(0, size);
+        pending.erase(0, size);
+        return bytes;
+    }
+};
+
+PrinterSimulator::PrinterSimulator() : PrinterSimulator(Options {}) { }
+
+PrinterSimulator::PrinterSimulator(Options options) : m_options(std::move(options)) { }
+
+PrinterSimulator::~PrinterSimulator()
+{
+    stop();
+}
+
+std::string PrinterSimulator::defaultDocumentsFolder()
+{
+    if (const char* source = std::getenv("STEWARD_SOURCE_DIR"))
+        return std::string(source) + "/resources/VirtualPrinter";
+    return std::string(STEWARD_SOURCE_TREE) + "/resources/VirtualPrinter";
+}
+
+std::string PrinterSimulator::baseURL() const
+{
+    return std::string(m_options.https ? "https://" : "http://") + m_options.address + ":" + std::to_string(m_port);
+}
+
+std::string PrinterSimulator::documentsFolder() const
+{
+    return m_options.documentsFolder.empty() ? defaultDocumentsFolder() : m_options.documentsFolder;
+}
+
+void PrinterSimulator::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_documents.clear();
+    loadFolder(documentsFolder(), "/");
+    m_faults.clear();
+    m_log.clear();
+    m_nextCreated = 1;
+    m_maxConcurrent = m_concurrent.load();
+}
+
+bool PrinterSimulator::loadFolder(const std::string& folder, const std::string& prefix)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string relative = std::filesystem::relative(entry.path(), folder).generic_string();
+        if (relative.ends_with(".plist"))
+            continue; // the demo printer's own tables
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream contents;
+        contents << file.rdbuf();
+        m_documents[prefix + relative] = contents.str();
+    }
+    if (error) {
+        std::fprintf(stderr, "printer simulator: cannot read %s: %s\n", folder.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PrinterSimulator::start()
+{
+    if (m_running)
+        return true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!loadFolder(documentsFolder(), "/"))
+            return false;
+    }
+    if (m_options.https) {
+        m_tls = makeTLSContext();
+        if (!m_tls) {
+            std::fprintf(stderr, "printer simulator: no TLS context\n");
+            return false;
+        }
+    }
+    bool v6 = m_options.address.find(':') != std::string::npos;
+    m_listenFD = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_listenFD, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_storage storage {};
+    socklen_t length;
+    if (v6) {
+        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = htons(std::uint16_t(m_options.port));
+        inet_pton(AF_INET6, m_options.address.c_str(), &address->sin6_addr);
+        length = sizeof *address;
+    } else {
+        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_port = htons(std::uint16_t(m_options.port));
+        inet_pton(AF_INET, m_options.address.c_str(), &address->sin_addr);
+        length = sizeof *address;
+    }
+    if (::bind(m_listenFD, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(m_listenFD, 64) != 0) {
+        std::fprintf(stderr, "printer simulator: cannot listen on %s:%u: %s\n", m_options.address.c_str(),
+            m_options.port, std::strerror(errno));
+        ::close(m_listenFD);
+        m_listenFD = -1;
+        return false;
+    }
+    ::getsockname(m_listenFD, reinterpret_cast<sockaddr*>(&storage), &length);
+    m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                      : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    if (::pipe2(m_wakePipe, O_CLOEXEC) != 0)
+        return false;
+    m_running = true;
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void PrinterSimulator::stop()
+{
+    if (!m_running.exchange(false))
+        return;
+    char byte = 0;
+    [[maybe_unused]] ssize_t written = ::write(m_wakePipe[1], &byte, 1);
+    m_acceptThread.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& connection : m_connections)
+            connection->shutdown();
+        threads.swap(m_connectionThreads);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    m_connections.clear();
+    ::close(m_listenFD);
+    ::close(m_wakePipe[0]);
+    ::close(m_wakePipe[1]);
+    m_listenFD = m_wakePipe[0] = m_wakePipe[1] = -1;
+    if (m_tls)
+        SSL_CTX_free(static_cast<SSL_CTX*>(m_tls));
+    m_tls = nullptr;
+}
+
+void PrinterSimulator::acceptLoop()
+{
+    for (;;) {
+        pollfd fds[2] = { { m_listenFD, POLLIN, 0 }, { m_wakePipe[0], POLLIN, 0 } };
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents)
+            return;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        int fd = ::accept4(m_listenFD, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto connection = std::make_shared<Connection>();
+        connection->fd = fd;
+        std::lock_guard lock(m_mutex);
+        m_connections.push_back(connection);
+        m_connectionThreads.emplace_back([this, connection] { serve(connection); });
+    }
+}
+
+void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
+{
+    if (m_tls) {
+        connection->tls = SSL_new(static_cast<SSL_CTX*>(m_tls));
+        SSL_set_fd(connection->tls, connection->fd);
+        if (SSL_accept(connection->tls) != 1) {
+            connection->shutdown();
+            return;
+        }
+    }
+    while (m_running) {
+        std::optional<std::string> line = connection->readLine();
+        if (!line)
+            break;
+        if (line->empty())
+            continue;
+        Request request;
+        std::istringstream requestLine(*line);
+        std::string version;
+        requestLine >> request.method >> request.path >> version;
+        std::size_t query = request.path.find('?');
+        if (query != std::string::npos)
+            request.path.erase(query);
+        bool headersOK = true;
+        for (;;) {
+            std::optional<std::string> header = connection->readLine();
+            if (!header) {
+                headersOK = false;
+                break;
+            }
+            if (header->empty())
+                break;
+            std::size_t colon = header->find(':');
+            if (colon != std::string::npos)
+                request.headers[lower(header->substr(0, colon))] = trim(header->substr(colon + 1));
+        }
+        if (!headersOK)
+            break;
+        if (lower(request.headers["expect"]) == "100-continue")
+            connection->writeAll("HTTP/1.1 100 Continue\r\n\r\n");
+        if (lower(request.headers["transfer-encoding"]) == "chunked") {
+            for (;;) {
+                std::optional<std::string> sizeLine = connection->readLine();
+                if (!sizeLine)
+                    return;
+                std::size_t size = std::strtoul(sizeLine->c_str(), nullptr, 16);
+                if (size == 0) {
+                    connection->readLine();
+                    break;
+                }
+                std::optional<std::string> chunk = connection->take(size + 2);
+                if (!chunk)
+                    return;
+                request.body.append(*chunk, 0, size);
+            }
+        } else if (request.headers.count("content-length")) {
+            std::optional<std::string> body = connection->take(std::strtoul(request.headers["content-length"].c_str(), nullptr, 10));
+            if (!body)
+                break;
+            request.body = std::move(*body);
+        }
+
+        int now = ++m_concurrent;
+        int seen = m_maxConcurrent.load();
+        while (now > seen && !m_maxConcurrent.compare_exchange_weak(seen, now)) { }
+        {
+            std::lock_guard lock(m_mutex);
+            m_log.push_back(request);
+        }
+        m_logged.notify_all();
+
+        std::optional<Fault> fault = takeFault(request.path);
+        if (fault && fault->delaySeconds > 0) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(fault->delaySeconds);
+            while (m_running && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fault && fault->body == BodyFault::DropConnection) {
+            --m_concurrent;
+            connection->shutdown();
+            break;
+        }
+        Answer answer = fault && fault->status ? Answer { fault->status, {}, "<error/>" } : this->answer(request);
+        if (fault && !fault->location.empty())
+            answer.headers.emplace_back("Location", fault->location);
+        std::string body = answer.body;
+        std::size_t announced = body.size();
+        if (fault && fault->body == BodyFault::Truncated)
+            body.resize(body.size() / 2);
+        if (fault && fault->body == BodyFault::Malformed) {
+            body.resize(body.size() / 2);
+            announced = body.size();
+        }
+        bool headOnly = request.method == "HEAD";
+        std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) + "\r\n";
+        for (const auto& [name, value] : answer.headers)
+            head += name + ": " + value + "\r\n";
+        if (answer.status != 204)
+            head += "Content-Length: " + std::to_string(announced) + "\r\n";
+        head += "Server: printer-simulator\r\n\r\n";
+        // Answered from here on: the client may send its next request as
+        // soon as these bytes arrive.
+        --m_concurrent;
+        bool ok = connection->writeAll(head + (headOnly || answer.status == 204 ? std::string() : body));
+        if (!ok || (fault && fault->body == BodyFault::Truncated) || lower(request.headers["connection"]) == "close") {
+            connection->shutdown();
+            break;
+        }
+    }
+}
+
+std::optional<PrinterSimulator::Fault> PrinterSimulator::takeFault(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_faults.find(path);
+    if (found == m_faults.end())
+        return std::nullopt;
+    Fault fault = found->second;
+    if (found->second.count > 0 && --found->second.count == 0)
+        m_faults.erase(found);
+    return fault;
+}
+
+PrinterSimulator::Answer PrinterSimulator::answer(const Request& request)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_documents.find(request.path);
+    if (request.method == "GET" || request.method == "HEAD") {
+        if (found == m_documents.end())
+            return { 404, {}, {} };
+        return { 200, { { "Content-Type", contentType(request.path) } }, found->second };
+    }
+    if (request.method == "PUT") {
+        if (found == m_documents.end())
+            m_documents[request.path] = request.body;
+        else
+            found->second = mergedDocument(found->second, request.body);
+        return { 200, {}, {} };
+    }
+    if (request.method == "POST") {
+        std::string created = request.path + "/" + std::to_string(m_nextCreated++);
+        m_documents[created] = request.body;
+        return { 201, { { "Location", created } }, {} };
+    }
+    if (request.method == "DELETE") {
+        if (found == m_documents.end())
+            return { 404, {}, {} };
+        m_documents.erase(found);
+        return { 204, {}, {} };
+    }
+    return { 405, {}, {} };
+}
+
+namespace {
+
+std::string localName(const xmlNode* node)
+{
+    return reinterpret_cast<const char*>(node->name);
+}
+
+bool hasElementChildren(const xmlNode* node)
+{
+    for (const xmlNode* child = node->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
+
+xmlNode* lastChildNamed(xmlNode* parent, const std::string& name)
+{
+    xmlNode* found = nullptr;
+    for (xmlNode* child = parent->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && localName(child) == name)
+            found = child;
+    return found;
+}
+
+// Puts every leaf of `from` at its local-name path below `into`.
+void mergeChildren(xmlDoc* target, xmlNode* into, xmlNode* from)
+{
+    for (xmlNode* child = from->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        xmlNode* existing = lastChildNamed(into, localName(child));
+        if (!existing) {
+            xmlAddChild(into, xmlDocCopyNode(child, target, 1));
+            continue;
+        }
+        if (hasElementChildren(child)) {
+            mergeChildren(target, existing, child);
+            continue;
+        }
+        xmlChar* text = xmlNodeGetContent(child);
+        xmlNodeSetContent(existing, nullptr);
+        xmlNodeAddContent(existing, text);
+        xmlFree(text);
+    }
+}
+
+} // namespace
+
+std::string PrinterSimulator::mergedDocument(const std::string& stored, const std::string& body) const
+{
+    xmlDoc* target = xmlReadMemory(stored.data(), int(stored.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xmlDoc* update = xmlReadMemory(body.data(), int(body.size()), nullptr, nullptr, XML_PARSE_NONET);
+    std::string result = body;
+    if (target && update && xmlDocGetRootElement(target) && xmlDocGetRootElement(update)
+        && localName(xmlDocGetRootElement(target)) == localName(xmlDocGetRootElement(update))) {
+        mergeChildren(target, xmlDocGetRootElement(target), xmlDocGetRootElement(update));
+        xmlChar* text = nullptr;
+        int size = 0;
+        xmlDocDumpMemoryEnc(target, &text, &size, "UTF-8");
+        result.assign(reinterpret_cast<const char*>(text), std::size_t(size));
+        xmlFree(text);
+    }
+    if (target)
+        xmlFreeDoc(target);
+    if (update)
+        xmlFreeDoc(update);
+    return result;
+}
+
+void PrinterSimulator::setDocument(const std::string& path, std::string contents)
+{
+    std::lock_guard lock(m_mutex);
+    m_documents[path] = std::move(contents);
+}
+
+void PrinterSimulator::removeDocument(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_documents.erase(path);
+}
+
+std::optional<std::string> PrinterSimulator::document(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_documents.find(path);
+    if (found == m_documents.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void PrinterSimulator::setFault(const std::string& path, Fault fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults[path] = fault;
+}
+
+void PrinterSimulator::clearFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+std::vector<PrinterSimulator::Request> PrinterSimulator::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+std::size_t PrinterSimulator::requestCount(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::size_t(std::count_if(m_log.begin(), m_log.end(), [&](const Request& r) { return r.path == path; }));
+}
+
+std::size_t PrinterSimulator::requestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_log.size();
+}
+
+std::size_t PrinterSimulator::acceptedConnections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections.size();
+}
+
+void PrinterSimulator::resetLog()
+{
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
+    m_maxConcurrent = m_concurrent.load();
+}
+
+bool PrinterSimulator::waitUntilIdle(double seconds) const
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (m_concurrent.load() > 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool PrinterSimulator::waitForRequests(std::size_t count, double seconds) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_logged.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_log.size() >= count; });
+}
+
+} // namespace testsupport

@@ -1,0 +1,145 @@
+#pragma once
+// A printer's XML device data model over HTTP/1.1, for tests and
+// benchmarks: no packaged program speaks it, so this one does.
+//
+// The documents come from a folder (by default resources/VirtualPrinter,
+// which the demo printer reads as well): the file at <folder>/<path> answers
+// GET <path>. Adding a resource is adding a file (and, for a resource that
+// hangs off the discovery tree or a manifest, its entry there).
+//
+// State: PUT merges an XML body into the stored document (each leaf element
+// of the body replaces the text of the element at the same local-name path,
+// or is appended), or stores the body when there is no document or the roots
+// differ; POST stores the body under <path>/<n> and answers 201 with that
+// Location; DELETE removes a document (204, 404 when missing). A later GET
+// reads what these left.
+//
+// Faults, per path, for a number of requests or for ever: a delay before
+// answering, another status, a truncated or malformed body, a dropped
+// connection. HTTPS with a self-signed certificate is a start option.
+//
+// The server listens on one loopback address and port, accepts on a thread
+// of its own and serves each connection (keep-alive) on its own thread.
+// Every request is logged; the log also tells how many requests were being
+// answered at once at most.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class PrinterSimulator {
+public:
+    struct Options {
+        // Empty: $STEWARD_SOURCE_DIR/resources/VirtualPrinter, else the
+        // source tree's folder as this file was compiled.
+        std::string documentsFolder;
+        std::string address { "127.0.0.1" };
+        // 0: any free port.
+        unsigned port { 0 };
+        bool https { false };
+    };
+
+    enum class BodyFault { None, Truncated, Malformed, DropConnection };
+
+    struct Fault {
+        double delaySeconds { 0 };
+        int status { 0 }; // 0: the normal status
+        BodyFault body { BodyFault::None };
+        int count { -1 }; // requests it applies to; -1 for ever
+        std::string location; // a "Location" header for the status above
+    };
+
+    struct Request {
+        std::string method;
+        std::string path;
+        std::map<std::string, std::string> headers; // names in lower case
+        std::string body;
+    };
+
+    PrinterSimulator();
+    explicit PrinterSimulator(Options options);
+    ~PrinterSimulator();
+    PrinterSimulator(const PrinterSimulator&) = delete;
+    PrinterSimulator& operator=(const PrinterSimulator&) = delete;
+
+    // Loads the documents and starts listening; false (with a reason on
+    // standard error) when the folder or the socket fails.
+    bool start();
+    void stop();
+
+    const std::string& address() const { return m_options.address; }
+    unsigned port() const { return m_port; }
+    std::string baseURL() const;
+    static std::string defaultDocumentsFolder();
+
+    // Documents by path ("/DevMgmt/ProductConfigDyn.xml").
+    void setDocument(const std::string& path, std::string contents);
+    void removeDocument(const std::string& path);
+    std::optional<std::string> document(const std::string& path) const;
+
+    void setFault(const std::string& path, Fault fault);
+    void clearFaults();
+    // The documents as loaded at start, no faults, an empty log.
+    void reset();
+
+    std::vector<Request> requests() const;
+    std::size_t requestCount(const std::string& path) const;
+    std::size_t requestCount() const;
+    int maximumConcurrentRequests() const { return m_maxConcurrent.load(); }
+    // Connections accepted since start.
+    std::size_t acceptedConnections() const;
+    void resetLog();
+
+    // Waits until no request is being answered; false after `seconds`.
+    bool waitUntilIdle(double seconds) const;
+    // Waits until `count` requests in all have arrived; false after `seconds`.
+    bool waitForRequests(std::size_t count, double seconds) const;
+
+    struct Connection;
+
+private:
+    struct Answer {
+        int status { 200 };
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+    };
+
+    bool loadFolder(const std::string& folder, const std::string& prefix);
+    void acceptLoop();
+    void serve(std::shared_ptr<Connection> connection);
+    Answer answer(const Request& request);
+    std::optional<Fault> takeFault(const std::string& path);
+    std::string mergedDocument(const std::string& stored, const std::string& body) const;
+
+    std::string documentsFolder() const;
+
+    Options m_options;
+    unsigned m_port { 0 };
+    int m_listenFD { -1 };
+    int m_wakePipe[2] { -1, -1 };
+    void* m_tls { nullptr }; // SSL_CTX
+    std::thread m_acceptThread;
+    std::atomic<bool> m_running { false };
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_logged;
+    std::map<std::string, std::string> m_documents;
+    std::map<std::string, Fault> m_faults;
+    std::vector<Request> m_log;
+    unsigned m_nextCreated { 1 };
+    std::vector<std::shared_ptr<Connection>> m_connections;
+    std::vector<std::thread> m_connectionThreads;
+    std::atomic<int> m_concurrent { 0 };
+    std::atomic<int> m_maxConcurrent { 0 };
+};
+
+} // namespace testsupport

@@ -1,0 +1,131 @@
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+
+#include <chrono>
+#include <string>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+using testsupport::PrinterSimulator;
+
+namespace {
+
+struct Reply {
+    CURLcode result { CURLE_OK };
+    long status { 0 };
+    std::string body;
+    std::string location;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+size_t header(char* data, size_t size, size_t count, void* target)
+{
+    std::string line(data, size * count);
+    if (line.rfind("Location:", 0) == 0)
+        *static_cast<std::string*>(target) = line.substr(10, line.find('\r') - 10);
+    return size * count;
+}
+
+Reply send(const PrinterSimulator& simulator, const std::string& method, const std::string& path,
+    const std::string& body = {}, bool insecure = false)
+{
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    std::string url = simulator.baseURL() + path;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.location);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    if (!body.empty() || method == "PUT" || method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+    }
+    if (insecure) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    reply.result = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+class PrinterSimulatorTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(simulator.start()); }
+    PrinterSimulator simulator;
+};
+
+} // namespace
+
+TEST_F(PrinterSimulatorTest, ServesTheDocumentsFolderByPath)
+{
+    Reply tree = send(simulator, "GET", "/DevMgmt/DiscoveryTree.xml");
+    EXPECT_EQ(tree.status, 200);
+    EXPECT_NE(tree.body.find("tova:vqTovaProductConfigDyn"), std::string::npos);
+    EXPECT_EQ(send(simulator, "GET", "/Nothing/Here.xml").status, 404);
+    EXPECT_EQ(simulator.requestCount("/DevMgmt/DiscoveryTree.xml"), 1u);
+}
+
+TEST_F(PrinterSimulatorTest, PutMergesLeavesSoALaterGetReadsThem)
+{
+    const std::string update = "<?xml version=\"1.0\"?><p2:ProductConfigDyn xmlns:p2=\"x\" xmlns:p=\"y\" xmlns:dd=\"z\">"
+                               "<p2:ProductSettings><p:ProductLanguage><dd:DeviceLanguage>de</dd:DeviceLanguage>"
+                               "</p:ProductLanguage></p2:ProductSettings></p2:ProductConfigDyn>";
+    EXPECT_EQ(send(simulator, "PUT", "/DevMgmt/ProductConfigDyn.xml", update).status, 200);
+    std::string after = send(simulator, "GET", "/DevMgmt/ProductConfigDyn.xml").body;
+    EXPECT_NE(after.find(">de</dd:DeviceLanguage>"), std::string::npos);
+    EXPECT_EQ(after.find(">en</dd:DeviceLanguage>"), std::string::npos);
+    EXPECT_NE(after.find("SIM0000001"), std::string::npos) << "untouched elements stay";
+}
+
+TEST_F(PrinterSimulatorTest, PostCreatesAndDeleteRemoves)
+{
+    Reply created = send(simulator, "POST", "/Jobs/JobList", "<j:Job xmlns:j=\"j\"/>");
+    EXPECT_EQ(created.status, 201);
+    ASSERT_FALSE(created.location.empty());
+    EXPECT_EQ(send(simulator, "GET", created.location).body, "<j:Job xmlns:j=\"j\"/>");
+    EXPECT_EQ(send(simulator, "DELETE", created.location).status, 204);
+    EXPECT_EQ(send(simulator, "GET", created.location).status, 404);
+    EXPECT_EQ(send(simulator, "DELETE", created.location).status, 404);
+}
+
+TEST_F(PrinterSimulatorTest, MisbehavesOnRequest)
+{
+    const std::string path = "/DevMgmt/ProductStatusDyn.xml";
+    simulator.setFault(path, { 0, 500, PrinterSimulator::BodyFault::None, 1, {} });
+    EXPECT_EQ(send(simulator, "GET", path).status, 500);
+    EXPECT_EQ(send(simulator, "GET", path).status, 200) << "a counted fault ends";
+
+    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::DropConnection, 1, {} });
+    EXPECT_EQ(send(simulator, "GET", path).result, CURLE_GOT_NOTHING);
+
+    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::Truncated, 1, {} });
+    EXPECT_EQ(send(simulator, "GET", path).result, CURLE_PARTIAL_FILE);
+
+    simulator.setFault(path, { 0, 0, PrinterSimulator::BodyFault::Malformed, 1, {} });
+    Reply malformed = send(simulator, "GET", path);
+    EXPECT_EQ(malformed.status, 200);
+    EXPECT_LT(malformed.body.size(), simulator.document(path)->size());
+
+    simulator.setFault(path, { 0.3, 0, PrinterSimulator::BodyFault::None, 1, {} });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(send(simulator, "GET", path).status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST(PrinterSimulatorHTTPS, AnswersWithASelfSignedCertificate)
+{
+    PrinterSimulator simulator({ {}, "127.0.0.1", 0, true });
+    ASSERT_TRUE(simulator.start());
+    EXPECT_EQ(send(simulator, "GET", "/DevMgmt/DiscoveryTree.xml").result, CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(send(simulator, "GET", "/DevMgmt/DiscoveryTree.xml", {}, true).status, 200);
+}

@@ -1,0 +1,568 @@
+// The request path from a provider on the test's main thread, through the
+// scheduler's data-model thread and a request processor, to the printer
+// simulator on loopback and back.
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Thread.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/net/NetworkFacts.h"
+#include "platform/net/URLError.h"
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+#include "tova/MPTOVADiscoveryTree.h"
+#include "tova/MPTOVACurrentDevice.h"
+#include "tova/MPTOVAErrors.h"
+#include "tova/MPTOVAHostResolver.h"
+#include "tova/MPTOVAProvider.h"
+#include "tova/MPTOVARequest.h"
+#include "tova/MPTOVARequestProcessor.h"
+#include "tova/MPTOVARequestScheduler.h"
+#include "tova/MPTOVAResponse.h"
+#include "tova/MPTOVATreesCacher.h"
+#include "tova/resources/MPTOVAProductConfigDyn.h"
+#include "tova/testing/TOVATestResources.h"
+
+using platform::testing::spinUntil;
+using testsupport::PrinterSimulator;
+using BodyFault = PrinterSimulator::BodyFault;
+
+namespace {
+
+constexpr const char* kTree = "/DevMgmt/DiscoveryTree.xml";
+constexpr const char* kConfig = "/DevMgmt/ProductConfigDyn.xml";
+constexpr const char* kStatus = "/DevMgmt/ProductStatusDyn.xml";
+constexpr const char* kManifest = "/Jobs/JobsManifest.xml";
+constexpr const char* kJobList = "/Jobs/JobList.xml";
+
+// What a provider's delegate and completion blocks heard, in order.
+struct Event {
+    std::string kind; // "response", "tree", "error", "completion"
+    std::shared_ptr<MPTOVARequest> request;
+    std::shared_ptr<MPTOVAResponse> response;
+    std::optional<platform::Error> error;
+    platform::Value values;
+    bool onMainThread { false };
+};
+
+class Recorder : public MPTOVAProviderDelegate {
+public:
+    void TOVAProviderDidReceiveResponse(MPTOVAProvider*, const std::shared_ptr<MPTOVAResponse>& response,
+        const std::shared_ptr<MPTOVARequest>& request) override
+    {
+        events.push_back({ "response", request, response, std::nullopt, {}, platform::Thread::isMainThread() });
+    }
+    void TOVAProviderDidObtainDiscoveryTree(MPTOVAProvider*, const std::shared_ptr<MPTOVADiscoveryTree>&) override
+    {
+        events.push_back({ "tree", nullptr, nullptr, std::nullopt, {}, platform::Thread::isMainThread() });
+    }
+    void TOVAProviderDidFailWithError(MPTOVAProvider*, const platform::Error& error,
+        const std::shared_ptr<MPTOVARequest>& request) override
+    {
+        events.push_back({ "error", request, nullptr, error, {}, platform::Thread::isMainThread() });
+    }
+    MPTOVAProvider::Completion completion()
+    {
+        return [this](const platform::Value& values, const std::optional<platform::Error>& error) {
+            events.push_back({ "completion", nullptr, nullptr, error, values, platform::Thread::isMainThread() });
+        };
+    }
+    // Results (response or error) for one request, in order.
+    std::vector<Event> resultsFor(const std::shared_ptr<MPTOVARequest>& request) const
+    {
+        std::vector<Event> found;
+        for (const auto& event : events)
+            if (event.request == request && (event.kind == "response" || event.kind == "error"))
+                found.push_back(event);
+        return found;
+    }
+    std::size_t count(const std::string& kind) const
+    {
+        return std::size_t(std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.kind == kind; }));
+    }
+    std::vector<Event> events;
+};
+
+std::shared_ptr<MPIPAddress> address(const char* text)
+{
+    return MPIPAddress::addressWithString(text, 9100);
+}
+
+PrinterSimulator::Fault fault(double delay, int status = 0, BodyFault body = BodyFault::None, int count = -1)
+{
+    return { delay, status, body, count, {} };
+}
+
+class TOVAEndToEnd : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        printerA = new PrinterSimulator({ {}, "127.0.0.1", 0, false });
+        ASSERT_TRUE(printerA->start());
+        printerB = new PrinterSimulator({ {}, "127.0.0.2", printerA->port(), false });
+        ASSERT_TRUE(printerB->start());
+        MPTOVARequestProcessor::setHTTPPort(printerA->port());
+    }
+    static void TearDownTestSuite()
+    {
+        delete printerA;
+        delete printerB;
+    }
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path()
+            / ("tova-e2e-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        platform::Container::setRoot(root.string());
+        platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Home"));
+        // Slow answers of an earlier test may still be on their way.
+        printerA->waitUntilIdle(10);
+        printerB->waitUntilIdle(10);
+        printerA->reset();
+        printerB->reset();
+        recorder = std::make_shared<Recorder>();
+    }
+    void TearDown() override
+    {
+        resetScheduler();
+        platform::NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+        platform::Container::setRoot("");
+        std::filesystem::remove_all(root);
+    }
+    static void resetScheduler()
+    {
+        auto scheduler = MPTOVARequestScheduler::defaultRequestScheduler();
+        auto thread = scheduler->TOVAThread();
+        MPTOVARequestScheduler::resetDefaultRequestScheduler();
+        if (thread)
+            thread->waitUntilFinished();
+    }
+    std::shared_ptr<MPTOVAProvider> provider(std::vector<std::shared_ptr<MPIPAddress>> hosts = { address("127.0.0.1") })
+    {
+        auto made = MPTOVAProvider::TOVAProviderForDeviceURIs(std::move(hosts));
+        made->setDelegate(recorder);
+        return made;
+    }
+    // Schedules and waits for the request's result.
+    Event run(const std::shared_ptr<MPTOVAProvider>& provider, const std::shared_ptr<MPTOVARequest>& request)
+    {
+        provider->scheduleRequest(request);
+        EXPECT_TRUE(spinUntil([&] { return !recorder->resultsFor(request).empty(); }, 20)) << request->description();
+        auto results = recorder->resultsFor(request);
+        return results.empty() ? Event {} : results.front();
+    }
+    static std::shared_ptr<MPTOVARequest> get(const platform::ClassObject& cls, bool bypass = false)
+    {
+        auto request = MPTOVARequest::requestToRetrieveObjectOfClass(cls);
+        request->setShouldBypassObjectCache(bypass);
+        return request;
+    }
+    static std::vector<std::string> paths(const PrinterSimulator& printer)
+    {
+        std::vector<std::string> list;
+        for (const auto& request : printer.requests())
+            list.push_back(request.method + " " + request.path);
+        return list;
+    }
+
+    static PrinterSimulator* printerA;
+    static PrinterSimulator* printerB;
+    std::filesystem::path root;
+    std::shared_ptr<Recorder> recorder;
+};
+
+PrinterSimulator* TOVAEndToEnd::printerA = nullptr;
+PrinterSimulator* TOVAEndToEnd::printerB = nullptr;
+
+} // namespace
+
+TEST_F(TOVAEndToEnd, TreeOnceThenTreeAndManifestResolutionAnsweredOnTheAskingThread)
+{
+    auto printer = provider();
+    auto config = get(MPTOVAProductConfigDyn::staticClass());
+    auto jobs = get(tovatest::TOVATestJobList::staticClass());
+    auto status = get(tovatest::TOVATestProductStatus::staticClass());
+    printer->scheduleRequest(config);
+    printer->scheduleRequest(jobs);
+    printer->scheduleRequest(status);
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("response") + recorder->count("error") == 3; }, 20));
+
+    EXPECT_EQ(paths(*printerA), (std::vector<std::string> { "GET /DevMgmt/DiscoveryTree.xml", "GET /DevMgmt/ProductConfigDyn.xml",
+                                    "GET /Jobs/JobsManifest.xml", "GET /Jobs/JobList.xml", "GET /DevMgmt/ProductStatusDyn.xml" }));
+    for (const auto& event : recorder->events)
+        EXPECT_TRUE(event.onMainThread) << event.kind;
+    EXPECT_EQ(recorder->events.front().kind, "tree") << "the tree is announced before the first answer";
+
+    auto configEvent = recorder->resultsFor(config).at(0);
+    ASSERT_EQ(configEvent.kind, "response");
+    auto decoded = configEvent.response->objectAs<MPTOVAProductConfigDyn>();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->productInformation()->serialNumber(), "SIM0000001");
+    EXPECT_TRUE(configEvent.response->resolvedHost()->isEqual(*address("127.0.0.1")));
+    auto jobList = recorder->resultsFor(jobs).at(0).response->objectAs<tovatest::TOVATestJobList>();
+    ASSERT_TRUE(jobList);
+    EXPECT_EQ(jobList->jobURLs, std::vector<std::string> { "/Jobs/JobList/1" });
+    EXPECT_EQ(recorder->resultsFor(status).at(0).response->objectAs<tovatest::TOVATestProductStatus>()->category, "ready");
+}
+
+TEST_F(TOVAEndToEnd, PathResolutionAndExplicitPaths)
+{
+    auto printer = provider();
+    auto resolve = MPTOVARequest::requestToResolvePathForObjectOfClass(tovatest::TOVATestJobList::staticClass());
+    Event resolved = run(printer, resolve);
+    ASSERT_EQ(resolved.kind, "response");
+    EXPECT_EQ(resolved.response->resolvedPath(), kJobList);
+    EXPECT_FALSE(resolved.response->object());
+    EXPECT_EQ(printerA->requestCount(kJobList), 0u) << "resolving fetches nothing";
+
+    auto explicitPath = MPTOVARequest::requestToRetrieveObjectOfClass(tovatest::TOVATestJobList::staticClass(), kJobList);
+    EXPECT_EQ(run(printer, explicitPath).kind, "response");
+    EXPECT_EQ(printerA->requestCount(kManifest), 1u) << "the manifest came from the cache the second time";
+}
+
+TEST_F(TOVAEndToEnd, CacheHitsAndMisses)
+{
+    auto printer = provider();
+    run(printer, get(tovatest::TOVATestJobList::staticClass()));
+    run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
+    run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
+    EXPECT_EQ(printerA->requestCount(kStatus), 1u) << "a dynamic resource is answered from memory";
+    run(printer, get(tovatest::TOVATestProductStatus::staticClass(), true));
+    EXPECT_EQ(printerA->requestCount(kStatus), 2u) << "bypassing the cache";
+
+    // A change is always sent, even when its URL's last component is cached.
+    auto remove = MPTOVARequest::requestToDeleteObjectAtPath(kStatus);
+    Event deleted = run(printer, remove);
+    EXPECT_EQ(deleted.kind, "response");
+    EXPECT_FALSE(deleted.response->data());
+    EXPECT_FALSE(deleted.response->resolvedPath());
+    auto create = MPTOVARequest::requestToCreateObject(std::make_shared<tovatest::TOVATestJobList>(), kStatus);
+    Event created = run(printer, create);
+    EXPECT_EQ(created.response->resolvedPath(), std::string(kStatus) + "/1");
+    EXPECT_EQ(paths(*printerA).back(), "POST /DevMgmt/ProductStatusDyn.xml");
+    EXPECT_FALSE(printerA->document(kStatus)) << "the delete reached the printer";
+
+    // A new processor of the same address and network reads the tree and
+    // the manifest from disk.
+    resetScheduler();
+    printerA->resetLog();
+    auto later = provider();
+    run(later, get(tovatest::TOVATestJobList::staticClass()));
+    EXPECT_EQ(paths(*printerA), (std::vector<std::string> { "GET /Jobs/JobList.xml" }));
+    EXPECT_TRUE(platform::FileManager::fileExists(
+        MPTOVATreesCacher::cachesFolder() + "/127.0.0.1Home/DiscoveryTree.xml"));
+}
+
+TEST_F(TOVAEndToEnd, WritesReachThePrinterAndChangeWhatIsRead)
+{
+    auto printer = provider();
+    auto config = run(printer, get(MPTOVAProductConfigDyn::staticClass())).response->objectAs<MPTOVAProductConfigDyn>();
+    ASSERT_TRUE(config);
+    config->productSettings()->setLanguage("de");
+    auto put = MPTOVARequest::requestToUpdateObject(config, kConfig, nullptr);
+    ASSERT_EQ(run(printer, put).kind, "response");
+    auto sent = printerA->requests().back();
+    EXPECT_EQ(sent.method, "PUT");
+    EXPECT_EQ(sent.headers["content-type"], "text/xml");
+    EXPECT_NE(sent.body.find("<dd:DeviceLanguage>de</dd:DeviceLanguage>"), std::string::npos) << sent.body;
+
+    auto reread = run(printer, get(MPTOVAProductConfigDyn::staticClass(), true)).response->objectAs<MPTOVAProductConfigDyn>();
+    EXPECT_EQ(reread->productSettings()->language(), "de");
+
+    auto skip = MPTOVARequest::requestToCreateObject(std::make_shared<tovatest::TOVATestJobList>(), "/Jobs/JobList", true);
+    Event skipped = run(printer, skip);
+    EXPECT_EQ(skipped.response->resolvedPath(), "/Jobs/JobList/1");
+    EXPECT_FALSE(skipped.response->object());
+}
+
+TEST_F(TOVAEndToEnd, ErrorsInTheProviderDomain)
+{
+    struct Case {
+        const char* name;
+        PrinterSimulator::Fault fault;
+        std::string domain;
+        std::int64_t code;
+    };
+    const std::string tova = kMPTOVAProviderDomain;
+    for (const Case& c : std::vector<Case> {
+             { "not found", fault(0, 404), tova, kMPTOVAErrorResolving },
+             { "server error", fault(0, 500), tova, kMPTOVAErrorResolving },
+             { "unauthorized", fault(0, 401), tova, kMPTOVAErrorUnauthorized },
+             { "malformed", fault(0, 0, BodyFault::Malformed), tova, kMPTOVAErrorDecoding },
+             { "dropped", fault(0, 0, BodyFault::DropConnection), platform::kURLErrorDomain, 0 },
+             { "truncated", fault(0, 0, BodyFault::Truncated), platform::kURLErrorDomain, 0 },
+         }) {
+        printerA->setFault(kStatus, c.fault);
+        Event failed = run(provider(), get(tovatest::TOVATestProductStatus::staticClass(), true));
+        ASSERT_EQ(failed.kind, "error") << c.name;
+        EXPECT_EQ(failed.error->domain(), c.domain) << c.name << " " << *failed.error;
+        if (c.domain == tova) {
+            EXPECT_EQ(failed.error->code(), c.code) << c.name;
+        }
+    }
+    printerA->clearFaults();
+    Event unlisted = run(provider(), get(tovatest::TOVATestUnlisted::staticClass()));
+    EXPECT_TRUE(unlisted.error && unlisted.error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving));
+}
+
+TEST_F(TOVAEndToEnd, AnUnreadableTreeFailsEveryQueuedRequest)
+{
+    printerA->setDocument(kTree, "<tova:DiscoveryTree");
+    auto printer = provider();
+    auto first = get(tovatest::TOVATestProductStatus::staticClass());
+    auto second = get(MPTOVAProductConfigDyn::staticClass());
+    printer->scheduleRequest(first);
+    printer->scheduleRequest(second);
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("error") == 2; }, 20));
+    for (const auto& request : { first, second })
+        EXPECT_TRUE(recorder->resultsFor(request).at(0).error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving));
+}
+
+TEST_F(TOVAEndToEnd, TimeOutIsTheTransportsOwnError)
+{
+    auto printer = provider();
+    run(printer, get(MPTOVAProductConfigDyn::staticClass())); // tree fetched
+    printerA->setFault(kStatus, fault(1.5, 0, BodyFault::None, 1));
+    auto slow = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    slow->setTimeout(0.5);
+    Event failed = run(printer, slow);
+    ASSERT_EQ(failed.kind, "error");
+    EXPECT_TRUE(failed.error->is(platform::kURLErrorDomain, platform::kURLErrorTimedOut)) << *failed.error;
+}
+
+TEST_F(TOVAEndToEnd, OneExchangePerPrinterAndNetworkAtATime)
+{
+    printerA->setFault(kStatus, fault(0.05));
+    auto printer = provider();
+    std::vector<std::shared_ptr<MPTOVARequest>> requests;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(get(tovatest::TOVATestProductStatus::staticClass(), true));
+        printer->scheduleRequest(requests.back());
+    }
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("response") == requests.size(); }, 20));
+    EXPECT_EQ(printerA->maximumConcurrentRequests(), 1);
+    std::vector<std::shared_ptr<MPTOVARequest>> order;
+    for (const auto& event : recorder->events)
+        if (event.kind == "response")
+            order.push_back(event.request);
+    EXPECT_EQ(order, requests) << "answered in the order scheduled";
+
+    // Another printer has its own queue: its quick answer overtakes a slow one.
+    printerA->setFault(kStatus, fault(1.0));
+    auto slow = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    auto quick = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    printer->scheduleRequest(slow);
+    provider({ address("127.0.0.2") })->scheduleRequest(quick);
+    ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(slow).empty(); }, 20));
+    ASSERT_FALSE(recorder->resultsFor(quick).empty());
+    auto position = [&](const std::shared_ptr<MPTOVARequest>& request) {
+        return std::find_if(recorder->events.begin(), recorder->events.end(), [&](const Event& e) { return e.request == request; });
+    };
+    EXPECT_LT(position(quick), position(slow));
+}
+
+TEST_F(TOVAEndToEnd, HostResolutionAcrossAddresses)
+{
+    // Nothing listens on 127.0.0.3; the printer answers on 127.0.0.2.
+    auto printer = provider({ address("127.0.0.3"), address("127.0.0.2") });
+    Event first = run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
+    ASSERT_EQ(first.kind, "response");
+    EXPECT_TRUE(first.response->resolvedHost()->isEqual(*address("127.0.0.2")));
+    ASSERT_TRUE(printer->resolvedHost());
+    EXPECT_EQ(printerB->requestCount(kConfig), 1u) << "the resolver asked for the product configuration";
+    run(printer, get(tovatest::TOVATestProductStatus::staticClass(), true));
+    EXPECT_EQ(printerB->requestCount(kConfig), 1u) << "no second resolution";
+    EXPECT_EQ(printerA->requestCount(), 0u);
+
+    // No address answers: every waiting request fails with code 2, in order.
+    auto lost = provider({ address("127.0.0.3"), address("127.0.0.4") });
+    std::vector<std::shared_ptr<MPTOVARequest>> requests;
+    for (int i = 0; i < 3; ++i) {
+        requests.push_back(get(tovatest::TOVATestProductStatus::staticClass()));
+        lost->scheduleRequest(requests.back(), recorder->completion());
+    }
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("error") == 3; }, 30));
+    std::vector<std::shared_ptr<MPTOVARequest>> order;
+    for (const auto& event : recorder->events)
+        if (event.kind == "error") {
+            order.push_back(event.request);
+            EXPECT_TRUE(event.error->is(kMPTOVAProviderDomain, kMPTOVAErrorNoHost));
+        }
+    EXPECT_EQ(order, requests);
+    EXPECT_EQ(recorder->count("completion"), 3u);
+    EXPECT_FALSE(lost->resolvedHost());
+}
+
+TEST_F(TOVAEndToEnd, TreeRequestCompletesOnceWithOnlyTheTree)
+{
+    auto printer = provider();
+    auto tree = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass());
+    printer->scheduleRequest(tree, recorder->completion());
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 1; }, 20));
+    auto status = get(tovatest::TOVATestProductStatus::staticClass());
+    printer->scheduleRequest(status, recorder->completion());
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 2; }, 20));
+    spinUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder->count("completion"), 2u);
+    const auto& values = std::find_if(recorder->events.begin(), recorder->events.end(),
+        [](const Event& e) { return e.kind == "completion"; })->values;
+    EXPECT_TRUE(values[kMPTOVADiscoveryTreeValueKey].as<MPTOVADiscoveryTree>());
+    EXPECT_EQ(values.asDictionary()->size(), 1u);
+    const auto& last = std::find_if(recorder->events.rbegin(), recorder->events.rend(),
+        [](const Event& e) { return e.kind == "completion"; })->values;
+    EXPECT_TRUE(last[kMPTOVAResponseValueKey].as<MPTOVAResponse>());
+    EXPECT_TRUE(last[kMPTOVARequestValueKey].as<MPTOVARequest>());
+}
+
+TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)
+{
+    auto scheduler = MPTOVARequestScheduler::defaultRequestScheduler();
+    auto printer = provider();
+    run(printer, get(MPTOVAProductConfigDyn::staticClass()));
+
+    // The same request from the same sender runs once.
+    auto twice = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    twice->setHost(address("127.0.0.1"));
+    printerA->setFault(kStatus, fault(0.2));
+    scheduler->scheduleRequest(twice, printer);
+    scheduler->scheduleRequest(twice, printer);
+    ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(twice).empty(); }, 20));
+    spinUntil([] { return false; }, 0.3);
+    EXPECT_EQ(recorder->resultsFor(twice).size(), 1u);
+    EXPECT_EQ(printerA->requestCount(kStatus), 1u);
+
+    // Cancelling one request of a sender leaves the others running.
+    auto kept = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    auto dropped = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    printer->scheduleRequest(kept);
+    printer->scheduleRequest(dropped, recorder->completion());
+    printer->cancelRequest(dropped);
+    ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(kept).empty(); }, 20));
+    spinUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(recorder->resultsFor(dropped).empty());
+    EXPECT_EQ(recorder->count("completion"), 0u);
+
+    // A result for a sender whose thread has ended is dropped quietly.
+    printerA->setFault(kStatus, fault(0.3));
+    std::shared_ptr<MPTOVAProvider> gone;
+    auto late = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    std::size_t sent = printerA->requestCount();
+    auto thread = platform::Thread::detachNewThread([&] {
+        gone = provider();
+        gone->scheduleRequest(late);
+    });
+    thread->waitUntilFinished();
+    ASSERT_TRUE(printerA->waitForRequests(sent + 1, 5));
+    spinUntil([] { return false; }, 0.6);
+    EXPECT_TRUE(recorder->resultsFor(late).empty());
+}
+
+TEST_F(TOVAEndToEnd, ANewNetworkMeansANewProcessorAndTree)
+{
+    auto printer = provider();
+    run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
+    platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Office"));
+    run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
+    EXPECT_EQ(printerA->requestCount(kTree), 2u);
+    EXPECT_EQ(printerA->requestCount(kStatus), 2u) << "the other network's memory cache is not used";
+}
+
+TEST_F(TOVAEndToEnd, RedirectionToAnotherHostStaysOnThePrinter)
+{
+    printerA->setFault(kStatus, { 0, 302, BodyFault::None, 1, "http://192.0.2.1:9/DevMgmt/ProductConfigDyn.xml?x=1" });
+    auto printer = provider();
+    Event redirected = run(printer, MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass(), kStatus));
+    ASSERT_EQ(redirected.kind, "response") << (redirected.error ? redirected.error->localizedDescription() : "");
+    EXPECT_TRUE(redirected.response->objectAs<MPTOVAProductConfigDyn>());
+    EXPECT_EQ(paths(*printerA).back(), "GET /DevMgmt/ProductConfigDyn.xml");
+}
+
+TEST_F(TOVAEndToEnd, HostResolverTriesEachAddressOnceInOrder)
+{
+    std::vector<std::shared_ptr<MPIPAddress>> answers;
+    auto record = [&](std::shared_ptr<MPIPAddress> host) { answers.push_back(host); };
+
+    // One address: answered at once, without asking, even when nothing listens.
+    auto single = std::make_shared<MPTOVAHostResolver>(std::vector<std::shared_ptr<MPIPAddress>> { address("127.0.0.9") });
+    single->resolveHostWithCompletion(record);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0]->isEqual(*address("127.0.0.9")));
+
+    auto resolver = std::make_shared<MPTOVAHostResolver>(
+        std::vector<std::shared_ptr<MPIPAddress>> { address("127.0.0.3"), address("127.0.0.2"), address("127.0.0.1") });
+    resolver->resolveHostWithCompletion(record);
+    bool ignoredCalled = false;
+    resolver->resolveHostWithCompletion([&](std::shared_ptr<MPIPAddress>) { ignoredCalled = true; });
+    ASSERT_TRUE(spinUntil([&] { return answers.size() == 2; }, 30));
+    ASSERT_TRUE(answers[1]);
+    EXPECT_TRUE(answers[1]->isEqual(*address("127.0.0.2")));
+    EXPECT_EQ(printerB->requestCount(kConfig), 1u);
+    EXPECT_EQ(printerA->requestCount(), 0u) << "the third address is never asked";
+    EXPECT_TRUE(resolver->currentHost()->isEqual(*address("127.0.0.3"))) << "the next resolution starts from the first";
+    spinUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(ignoredCalled);
+}
+
+TEST_F(TOVAEndToEnd, SweepKeepsOnlyTheCurrentDevicesMemoryCache)
+{
+    MPTOVASetCurrentDeviceProbe([](const MPIPAddress& host) { return host.addressString() == "127.0.0.1"; });
+    auto current = provider({ address("127.0.0.1") });
+    auto other = provider({ address("127.0.0.2") });
+    run(current, get(tovatest::TOVATestProductStatus::staticClass()));
+    run(other, get(tovatest::TOVATestProductStatus::staticClass()));
+    // One sweep (every 5 s) clears the memory caches of other printers.
+    spinUntil([] { return false; }, MPTOVARequestScheduler::kSweepInterval + 1.5);
+    run(current, get(tovatest::TOVATestProductStatus::staticClass()));
+    run(other, get(tovatest::TOVATestProductStatus::staticClass()));
+    MPTOVASetCurrentDeviceProbe(nullptr);
+    EXPECT_EQ(printerA->requestCount(kStatus), 1u);
+    EXPECT_EQ(printerB->requestCount(kStatus), 2u);
+}
+
+TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
+{
+    auto printer = provider();
+    run(printer, get(MPTOVAProductConfigDyn::staticClass()));
+    printerA->setFault(kStatus, fault(4.0, 0, BodyFault::None, 1));
+    auto stuck = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    auto next = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass(), kConfig);
+    next->setShouldBypassObjectCache(true);
+    std::size_t before = printerA->requestCount();
+    printer->scheduleRequest(stuck);
+    printer->scheduleRequest(next);
+    ASSERT_TRUE(printerA->waitForRequests(before + 1, 5));
+    printer->cancelRequest(stuck);
+    ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(next).empty(); }, 20));
+    EXPECT_FALSE(printerA->waitUntilIdle(0)) << "the next request did not wait for the cancelled one";
+    EXPECT_TRUE(recorder->resultsFor(stuck).empty());
+}
+
+TEST_F(TOVAEndToEnd, IdleProcessorsGoExceptTheCurrentDevices)
+{
+    MPTOVASetCurrentDeviceProbe([](const MPIPAddress& host) { return host.addressString() == "127.0.0.1"; });
+    run(provider({ address("127.0.0.1") }), get(tovatest::TOVATestProductStatus::staticClass()));
+    run(provider({ address("127.0.0.2") }), get(tovatest::TOVATestProductStatus::staticClass()));
+    auto scheduler = MPTOVARequestScheduler::defaultRequestScheduler();
+    std::vector<std::string> left;
+    auto ageAndSweep = [&](double idleSeconds) {
+        scheduler->TOVAThread()->perform([&] {
+            double now = platform::Date::now().timeIntervalSince1970();
+            for (const auto& [identifier, processor] : scheduler->requestProcessors())
+                processor->setInactivityStartTimestamp(now - idleSeconds);
+            scheduler->removeIdleRequestProcessorsOnTOVAThread();
+            left.clear();
+            for (const auto& [identifier, processor] : scheduler->requestProcessors())
+                left.push_back(identifier);
+        }, true);
+    };
+    ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime - 10);
+    EXPECT_EQ(left, (std::vector<std::string> { "127.0.0.1Home", "127.0.0.2Home" }));
+    ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime + 10);
+    EXPECT_EQ(left, (std::vector<std::string> { "127.0.0.1Home" }));
+    MPTOVASetCurrentDeviceProbe(nullptr);
+    ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime * 10);
+    EXPECT_TRUE(left.empty());
+}

@@ -1,0 +1,545 @@
+#include "tova/MPTOVARequestProcessor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "core/GBHTTPRequest.h"
+#include "core/IMPURLSessionTaskDelegate.h"
+#include "core/MPURLSession.h"
+#include "core/MPURLTask.h"
+#include "core/MPXMLCoder.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/URL.h"
+#include "core/GBNetworkSettings.h"
+#include "platform/net/URLResponse.h"
+#include "tova/MPTOVADiscoveryTree.h"
+#include "tova/MPTOVAErrors.h"
+#include "tova/MPTOVAManifest.h"
+#include "tova/MPTOVARequest.h"
+#include "tova/MPTOVAResponse.h"
+#include "tova/MPTOVATree.h"
+#include "tova/MPTOVATreesCacher.h"
+
+namespace {
+
+std::atomic<unsigned> gHTTPPort { 80 };
+
+double now()
+{
+    return platform::Date::now().timeIntervalSince1970();
+}
+
+bool isValidStatus(int status)
+{
+    return status == 200 || status == 201 || status == 202 || status == 204;
+}
+
+std::optional<std::string> headerField(const platform::HTTPURLResponse& response, std::string_view name)
+{
+    platform::Value fields = response.allHeaderFields();
+    if (!fields.isDictionary())
+        return std::nullopt;
+    for (const auto& [key, value] : *fields.asDictionary()) {
+        if (key.size() != name.size())
+            continue;
+        if (!std::equal(key.begin(), key.end(), name.begin(),
+                [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
+            continue;
+        if (const std::string* text = value.asString())
+            return *text;
+    }
+    return std::nullopt;
+}
+
+// Nothing for the data model's own port 80.
+void appendPort(std::string& url)
+{
+    unsigned port = MPTOVARequestProcessor::HTTPPort();
+    if (port == 80)
+        return;
+    url += ':';
+    url += std::to_string(port);
+}
+
+template <class T>
+std::shared_ptr<T> decodeRoot(const std::optional<platform::Data>& data)
+{
+    if (!data)
+        return nullptr;
+    auto coder = MPXMLCoder::initWithXMLData(*data);
+    if (!coder)
+        return nullptr;
+    return std::dynamic_pointer_cast<T>((*coder)->deserializeRootObjectOfClass(T::staticClass()));
+}
+
+std::shared_ptr<platform::Object> decodeRootOfClass(const std::optional<platform::Data>& data,
+    const platform::ClassObject& cls)
+{
+    if (!data)
+        return nullptr;
+    auto coder = MPXMLCoder::initWithXMLData(*data);
+    return coder ? (*coder)->deserializeRootObjectOfClass(cls) : nullptr;
+}
+
+} // namespace
+
+// Forwards one exchange's events to its processor, without keeping the
+// processor alive (the session holds its task delegates strongly).
+class MPTOVARequestProcessorTaskDelegate : public IMPURLSessionDataTaskDelegate {
+public:
+    MPTOVARequestProcessorTaskDelegate(std::weak_ptr<MPTOVARequestProcessor> processor,
+        std::uint64_t exchange)
+        : m_processor(std::move(processor))
+        , m_exchange(exchange)
+    {
+    }
+
+    void willPerformHTTPRedirection(MPURLSession&, const MPURLTaskRef& task,
+        const std::shared_ptr<platform::HTTPURLResponse>&, const std::shared_ptr<platform::URLRequest>& newRequest,
+        std::function<void(std::shared_ptr<platform::URLRequest>)> completion) override
+    {
+        auto processor = m_processor.lock();
+        completion(processor ? processor->redirectedRequest(task->originalRequest(), newRequest) : newRequest);
+    }
+    void didReceiveResponse(MPURLSession&, const MPURLTaskRef&, const std::shared_ptr<platform::URLResponse>& response,
+        std::function<void(platform::URLSessionResponseDisposition)> completion) override
+    {
+        if (auto processor = m_processor.lock())
+            processor->didReceiveResponse(m_exchange, response);
+        completion(platform::URLSessionResponseDisposition::Allow);
+    }
+    void didReceiveData(MPURLSession&, const MPURLTaskRef&, const platform::Data& data) override
+    {
+        if (auto processor = m_processor.lock())
+            processor->didReceiveData(m_exchange, data);
+    }
+    void didCompleteWithError(MPURLSession&, const MPURLTaskRef& task, const std::optional<platform::Error>& error,
+        bool) override
+    {
+        if (auto processor = m_processor.lock())
+            processor->didCompleteWithError(m_exchange, task->originalRequest(), error);
+    }
+
+private:
+    std::weak_ptr<MPTOVARequestProcessor> m_processor;
+    std::uint64_t m_exchange; // the number of the exchange the events belong to
+};
+
+// ---- Identity
+
+std::string MPTOVARequestProcessor::requestProcessorIdentifierWithHost(const MPIPAddress& host)
+{
+    std::string identifier = host.addressString();
+    if (auto network = GBNetworkSettings::currentWiFiSSID())
+        identifier += *network;
+    return identifier;
+}
+
+void MPTOVARequestProcessor::setHTTPPort(unsigned port)
+{
+    gHTTPPort = port;
+}
+
+unsigned MPTOVARequestProcessor::HTTPPort()
+{
+    return gHTTPPort;
+}
+
+MPTOVARequestProcessor::MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host)
+    : MPTOVARequestProcessor(host, host ? requestProcessorIdentifierWithHost(*host) : std::string())
+{
+}
+
+MPTOVARequestProcessor::MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host, std::string identifier)
+    : m_host(std::move(host))
+    , m_identifier(std::move(identifier))
+    , m_inactivityStartTimestamp(now())
+{
+}
+
+MPTOVARequestProcessor::~MPTOVARequestProcessor()
+{
+    if (m_session)
+        m_session->cancelAllTasksAndInvalidate();
+}
+
+MPTOVATreesCacher* MPTOVARequestProcessor::cacher()
+{
+    if (!m_cacher)
+        m_cacher = MPTOVATreesCacher::initWithDirectoryName(m_identifier);
+    return m_cacher.get();
+}
+
+// ---- Queue
+
+void MPTOVARequestProcessor::scheduleRequest(const std::shared_ptr<MPTOVARequest>& request)
+{
+    if (!request)
+        return;
+    m_unhandledOperations.push_front(MPTOVAOperation::operationWithTOVARequest(request));
+    scheduleNextRequest();
+}
+
+void MPTOVARequestProcessor::cancelRequest(const std::shared_ptr<MPTOVARequest>& request)
+{
+    for (auto operation = m_unhandledOperations.rbegin(); operation != m_unhandledOperations.rend(); ++operation) {
+        if ((*operation)->TOVARequest() != request)
+            continue;
+        bool isCurrent = operation == m_unhandledOperations.rbegin();
+        m_unhandledOperations.erase(std::next(operation).base());
+        if (isCurrent) {
+            endExchange();
+            scheduleNextRequest();
+        }
+        return;
+    }
+}
+
+void MPTOVARequestProcessor::cancel()
+{
+    m_unhandledOperations.clear();
+    endExchange();
+}
+
+void MPTOVARequestProcessor::clearCaches()
+{
+    if (m_cacher)
+        m_cacher->clearCaches();
+}
+
+void MPTOVARequestProcessor::validatePersistentCaches()
+{
+    if (m_cacher)
+        m_cacher->validatePersistentCaches();
+}
+
+double MPTOVARequestProcessor::idleTime() const
+{
+    if (!m_unhandledOperations.empty())
+        return 0;
+    return std::fabs(now() - m_inactivityStartTimestamp);
+}
+
+std::shared_ptr<MPTOVAOperation> MPTOVARequestProcessor::currentOperation() const
+{
+    return m_unhandledOperations.empty() ? nullptr : m_unhandledOperations.back();
+}
+
+void MPTOVARequestProcessor::removeCurrentOperation()
+{
+    if (!m_unhandledOperations.empty())
+        m_unhandledOperations.pop_back();
+}
+
+// ---- Steps
+
+void MPTOVARequestProcessor::scheduleNextRequest()
+{
+    auto operation = currentOperation();
+    if (!operation) {
+        m_inactivityStartTimestamp = now();
+        return;
+    }
+    if (m_exchange)
+        return;
+    if (!m_discoveryTree) {
+        sendGET(MPTOVADiscoveryTree::kPath);
+        return;
+    }
+    const auto& request = operation->TOVARequest();
+    if (request->resourcePath() || operation->resolvedPath()) {
+        sendFinalRequestForCurrentOperation();
+        return;
+    }
+    const platform::ClassObject* cls = request->responseObjectClass();
+    if (!cls) {
+        // A request for the tree itself.
+        auto self = shared_from_this();
+        if (auto delegate = m_delegate.lock())
+            delegate->TOVARequestProcessorDidObtainDiscoveryTree(this, m_discoveryTree, request);
+        removeCurrentOperation();
+        scheduleNextRequest();
+        return;
+    }
+    const MPTOVATree* location = MPTOVATree::ofClass(*cls);
+    if (!location) {
+        notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+        return;
+    }
+    if (auto manifestType = location->manifestResourceType()) {
+        auto interface = m_discoveryTree->interfaceForResourceType(*manifestType);
+        if (!interface || !interface->manifestURI()) {
+            notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+            return;
+        }
+        if (cls->isSubclassOf(MPTOVAManifest::staticClass()))
+            resolvedPathFound(*interface->manifestURI());
+        else
+            sendGET(*interface->manifestURI());
+        return;
+    }
+    auto type = location->resourceType();
+    auto tree = type ? m_discoveryTree->treeForResourceType(*type) : nullptr;
+    if (!tree || !tree->resourceURI()) {
+        notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+        return;
+    }
+    resolvedPathFound(*tree->resourceURI());
+}
+
+void MPTOVARequestProcessor::resolvedPathFound(const std::string& path)
+{
+    auto operation = currentOperation();
+    operation->setResolvedPath(path);
+    const auto& request = operation->TOVARequest();
+    if (!request->shouldResolve()) {
+        sendFinalRequestForCurrentOperation();
+        return;
+    }
+    auto self = shared_from_this();
+    auto response = MPTOVAResponse::responseWithResolvedPath(path, m_host);
+    removeCurrentOperation();
+    if (auto delegate = m_delegate.lock())
+        delegate->TOVARequestProcessorDidReceiveResponse(this, response, request);
+    scheduleNextRequest();
+}
+
+std::string MPTOVARequestProcessor::URLForPath(const std::string& path) const
+{
+    std::string url("http://");
+    url += m_host->hostString();
+    appendPort(url);
+    if (path.empty() || path.front() != '/')
+        url += '/';
+    url += path;
+    return url;
+}
+
+void MPTOVARequestProcessor::sendGET(const std::string& path)
+{
+    auto request = GBHTTPRequest::requestWithURL(platform::URL::parse(URLForPath(path)), "GET");
+    if (!request) {
+        notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+        return;
+    }
+    double timeout = currentOperation()->TOVARequest()->timeout();
+    if (timeout > 0)
+        request->setTimeoutInterval(timeout);
+    sendRequest(request, false);
+}
+
+void MPTOVARequestProcessor::sendFinalRequestForCurrentOperation()
+{
+    auto operation = currentOperation();
+    const auto& TOVARequest = operation->TOVARequest();
+    std::string path = TOVARequest->resourcePath() ? *TOVARequest->resourcePath() : operation->resolvedPath().value_or("");
+    auto request = GBHTTPRequest::requestWithURL(platform::URL::parse(URLForPath(path)), TOVARequest->method());
+    if (!request) {
+        notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+        return;
+    }
+    request->setValue(std::string("text/xml"), "Content-Type");
+    if (const auto& object = TOVARequest->requestObject()) {
+        auto coding = std::dynamic_pointer_cast<MPXMLCoding>(object);
+        auto location = std::dynamic_pointer_cast<MPTOVATree>(object);
+        auto root = location ? location->name() : std::nullopt;
+        if (coding && root)
+            request->setHTTPBody(MPXMLCoder().serializeRootObject(*coding, *root));
+    }
+    if (TOVARequest->timeout() > 0)
+        request->setTimeoutInterval(TOVARequest->timeout());
+    sendRequest(request, TOVARequest->shouldBypassObjectCache());
+}
+
+void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache)
+{
+    endExchange();
+    // Only a GET reads what it would fetch: a POST, PUT or DELETE must reach
+    // the printer, or the change it asks for would be reported done and
+    // never made.
+    if (!bypassingCache && request->httpMethod() == "GET") {
+        if (auto* cache = cacher()) {
+            if (auto data = cache->responseDataForURL(request->urlString())) {
+                m_objectLocation.reset();
+                handleDidFinishLoadingWithResponseData(std::move(data));
+                return;
+            }
+        }
+    }
+    m_sentMethod = request->httpMethod();
+    m_responseBuffer.clear();
+    m_objectLocation.reset();
+    // One session serves the processor's exchanges one after another, so
+    // its connection to the printer is kept alive between them.
+    if (!m_session) {
+        m_session = MPURLSession::sessionWithCallBacksQueue(nullptr);
+        // The processor itself keeps to one exchange at a time; the session
+        // must not hold the next one back while the last one's completion
+        // is still being delivered.
+        m_session->setMaxConcurrentRequestsCount(2);
+    }
+    m_exchange = request;
+    m_session->addDataTaskWithRequest(request,
+        std::make_shared<MPTOVARequestProcessorTaskDelegate>(weak_from_this(), ++m_exchangeNumber));
+}
+
+void MPTOVARequestProcessor::endExchange()
+{
+    m_responseBuffer.clear();
+    if (!m_exchange)
+        return;
+    auto exchange = std::move(m_exchange);
+    m_exchange.reset();
+    // Forgets the task: none of its events reach this processor any more.
+    m_session->cancelTaskWithRequest(*exchange);
+}
+
+// ---- HTTP events
+
+void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
+    const std::shared_ptr<platform::URLResponse>& response)
+{
+    if (!m_exchange || exchange != m_exchangeNumber)
+        return;
+    auto http = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
+    int status = http ? http->statusCode() : 0;
+    if (!isValidStatus(status)) {
+        endExchange();
+        notifyDidFailWithError(MPTOVAError(status == 401 ? kMPTOVAErrorUnauthorized : kMPTOVAErrorResolving));
+        return;
+    }
+    m_responseBuffer.clear();
+    m_objectLocation = headerField(*http, "Location");
+    auto operation = currentOperation();
+    if (operation && m_sentMethod == "POST" && operation->TOVARequest()->skipsPostRequestResponseBody())
+        handleDidFinishLoadingWithResponseData(std::nullopt);
+}
+
+void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, const platform::Data& data)
+{
+    if (m_exchange && exchange == m_exchangeNumber)
+        m_responseBuffer.insert(m_responseBuffer.end(), data.begin(), data.end());
+}
+
+void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange,
+    const std::shared_ptr<platform::URLRequest>& originalRequest, const std::optional<platform::Error>& error)
+{
+    if (!m_exchange || exchange != m_exchangeNumber)
+        return;
+    // The task is over; nothing is left to cancel.
+    m_exchange.reset();
+    if (error) {
+        endExchange();
+        notifyDidFailWithError(*error);
+        return;
+    }
+    platform::Data data = m_responseBuffer;
+    // Only answers of GET describe the resource at that URL.
+    if (!data.empty() && m_sentMethod == "GET" && originalRequest)
+        if (auto* cache = cacher())
+            cache->cacheResponseData(data, originalRequest->urlString());
+    handleDidFinishLoadingWithResponseData(std::move(data));
+}
+
+std::shared_ptr<platform::URLRequest> MPTOVARequestProcessor::redirectedRequest(
+    const std::shared_ptr<platform::URLRequest>& originalRequest, const std::shared_ptr<platform::URLRequest>& newRequest) const
+{
+    if (!originalRequest || !newRequest)
+        return newRequest;
+    const auto& original = originalRequest->url();
+    const auto& target = newRequest->url();
+    if (!original || !target || original->host() == target->host())
+        return newRequest;
+    std::string url(target->scheme());
+    url += "://";
+    url += m_host->hostString();
+    appendPort(url);
+    url += target->percentEncodedPath().empty() ? "/" : target->percentEncodedPath();
+    auto rebuilt = newRequest->copy();
+    rebuilt->setURL(platform::URL::parse(url));
+    return rebuilt;
+}
+
+// ---- Answers
+
+void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optional<platform::Data> data)
+{
+    auto self = shared_from_this();
+    endExchange();
+    auto operation = currentOperation();
+    if (!m_discoveryTree) {
+        auto tree = decodeRoot<MPTOVADiscoveryTree>(data);
+        if (!tree) {
+            // Nothing can be located without a tree: every queued request
+            // fails rather than waiting for ever.
+            auto failed = std::move(m_unhandledOperations);
+            m_unhandledOperations.clear();
+            m_inactivityStartTimestamp = now();
+            auto delegate = m_delegate.lock();
+            for (auto entry = failed.rbegin(); delegate && entry != failed.rend(); ++entry)
+                delegate->TOVARequestProcessorDidFailWithError(this, MPTOVAError(kMPTOVAErrorResolving),
+                    (*entry)->TOVARequest());
+            return;
+        }
+        m_discoveryTree = tree;
+        if (operation)
+            if (auto delegate = m_delegate.lock())
+                delegate->TOVARequestProcessorDidObtainDiscoveryTree(this, tree, operation->TOVARequest());
+        scheduleNextRequest();
+        return;
+    }
+    if (!operation)
+        return;
+    const auto& request = operation->TOVARequest();
+    if (!request->resourcePath() && !operation->resolvedPath()) {
+        auto manifest = decodeRoot<MPTOVAManifest>(data);
+        if (!manifest) {
+            notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
+            return;
+        }
+        const MPTOVATree* location = request->responseObjectClass() ? MPTOVATree::ofClass(*request->responseObjectClass()) : nullptr;
+        auto node = location ? manifest->resourceNodeWithType(location->resourceType()) : nullptr;
+        auto nodeLink = node ? node->resourceLink() : nullptr;
+        if (!nodeLink || !nodeLink->resourceURI()) {
+            notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+            return;
+        }
+        auto mapLink = manifest->resourceMap()->resourceLink();
+        std::string base = mapLink && mapLink->resourceURI() ? *mapLink->resourceURI() : std::string();
+        resolvedPathFound(MPTOVAAppendingPathComponent(base, *nodeLink->resourceURI()));
+        return;
+    }
+    std::shared_ptr<MPTOVAResponse> response;
+    if (const platform::ClassObject* cls = request->responseObjectClass()) {
+        auto object = decodeRootOfClass(data, *cls);
+        if (!object) {
+            notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
+            return;
+        }
+        response = MPTOVAResponse::responseWithObject(object, m_host);
+    } else {
+        std::optional<std::string> path;
+        if (m_objectLocation) {
+            auto location = platform::URL::parse(*m_objectLocation);
+            path = location ? location->path() : *m_objectLocation;
+        }
+        response = MPTOVAResponse::responseWithResolvedPath(path, m_host);
+        if (data && !data->empty())
+            response->setData(std::move(data));
+    }
+    removeCurrentOperation();
+    if (auto delegate = m_delegate.lock())
+        delegate->TOVARequestProcessorDidReceiveResponse(this, response, request);
+    scheduleNextRequest();
+}
+
+void MPTOVARequestProcessor::notifyDidFailWithError(const platform::Error& error)
+{
+    auto self = shared_from_this();
+    auto operation = currentOperation();
+    removeCurrentOperation();
+    if (auto delegate = m_delegate.lock())
+        delegate->TOVARequestProcessorDidFailWithError(this, error, operation ? operation->TOVARequest() : nullptr);
+    scheduleNextRequest();
+}

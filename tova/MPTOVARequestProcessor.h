@@ -1,0 +1,103 @@
+#pragma once
+// The requests for one printer address on one Wi-Fi network, one at a
+// time. The processor fetches the printer's discovery tree once, turns a
+// wanted resource class into a path through the tree and, where needed, a
+// manifest, sends the HTTP request, decodes the XML answer and reports the
+// result to its delegate (the scheduler). It keeps the printer's answers in
+// a cache (MPTOVATreesCacher); only GET requests are answered from it and
+// only GET answers are offered to it.
+//
+// Lives on the data-model thread: every call and every HTTP event happens
+// there. No retries, no timers.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/MPIPAddress.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Error.h"
+#include "tova/MPTOVAOperation.h"
+#include "tova/MPTOVARequestProcessorDelegate.h"
+
+class MPTOVADiscoveryTree;
+class MPTOVATreesCacher;
+class MPURLSession;
+namespace platform {
+class URLRequest;
+class URLResponse;
+}
+
+class MPTOVARequestProcessor : public std::enable_shared_from_this<MPTOVARequestProcessor> {
+public:
+    // The identifier is computed now (address and current network name).
+    explicit MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host);
+    MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host, std::string identifier);
+    ~MPTOVARequestProcessor();
+    MPTOVARequestProcessor(const MPTOVARequestProcessor&) = delete;
+    MPTOVARequestProcessor& operator=(const MPTOVARequestProcessor&) = delete;
+
+    // The address text (IPv6 without brackets) followed directly by the
+    // current Wi-Fi network name when one is known.
+    static std::string requestProcessorIdentifierWithHost(const MPIPAddress& host);
+    // The port the data model is asked on: 80. Tests point it at a
+    // simulator; set it before the first request.
+    static void setHTTPPort(unsigned port);
+    static unsigned HTTPPort();
+
+    const std::shared_ptr<MPIPAddress>& host() const { return m_host; }
+    const std::string& identifier() const { return m_identifier; }
+    void setDelegate(std::weak_ptr<MPTOVARequestProcessorDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    void scheduleRequest(const std::shared_ptr<MPTOVARequest>& request);
+    void cancelRequest(const std::shared_ptr<MPTOVARequest>& request);
+    void cancel();
+    void clearCaches();
+    void validatePersistentCaches();
+    // 0 while work is queued, else seconds since the queue ran empty.
+    double idleTime() const;
+    // Seconds since 1970 when the queue last ran empty.
+    double inactivityStartTimestamp() const { return m_inactivityStartTimestamp; }
+    void setInactivityStartTimestamp(double seconds) { m_inactivityStartTimestamp = seconds; }
+    std::shared_ptr<MPTOVAOperation> currentOperation() const;
+    const std::shared_ptr<MPTOVADiscoveryTree>& discoveryTree() const { return m_discoveryTree; }
+
+    // HTTP events, forwarded by the task delegate.
+    // HTTP events of the exchange `exchange`; those of an ended one are ignored.
+    void didReceiveResponse(std::uint64_t exchange, const std::shared_ptr<platform::URLResponse>& response);
+    void didReceiveData(std::uint64_t exchange, const platform::Data& data);
+    void didCompleteWithError(std::uint64_t exchange,
+        const std::shared_ptr<platform::URLRequest>& originalRequest, const std::optional<platform::Error>& error);
+    std::shared_ptr<platform::URLRequest> redirectedRequest(const std::shared_ptr<platform::URLRequest>& originalRequest,
+        const std::shared_ptr<platform::URLRequest>& newRequest) const;
+
+private:
+    void scheduleNextRequest();
+    void sendFinalRequestForCurrentOperation();
+    void sendGET(const std::string& path);
+    void sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache);
+    std::string URLForPath(const std::string& path) const;
+    void handleDidFinishLoadingWithResponseData(std::optional<platform::Data> data);
+    void resolvedPathFound(const std::string& path);
+    void notifyDidFailWithError(const platform::Error& error);
+    void removeCurrentOperation();
+    void endExchange();
+    MPTOVATreesCacher* cacher();
+
+    std::shared_ptr<MPIPAddress> m_host;
+    std::string m_identifier;
+    std::weak_ptr<MPTOVARequestProcessorDelegate> m_delegate;
+    std::shared_ptr<MPURLSession> m_session; // made on first use
+    std::shared_ptr<platform::URLRequest> m_exchange; // the HTTP request in flight
+    std::uint64_t m_exchangeNumber { 0 };
+    std::shared_ptr<MPTOVADiscoveryTree> m_discoveryTree;
+    // Newest at the front; the back is the current operation.
+    std::deque<std::shared_ptr<MPTOVAOperation>> m_unhandledOperations;
+    std::optional<std::string> m_objectLocation;
+    std::shared_ptr<MPTOVATreesCacher> m_cacher;
+    platform::Data m_responseBuffer;
+    double m_inactivityStartTimestamp { 0 };
+    std::string m_sentMethod; // of the exchange in flight
+};

@@ -1,0 +1,277 @@
+#include "tova/MPTOVARequestScheduler.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/RunLoop.h"
+#include "tova/MPTOVACurrentDevice.h"
+#include "tova/MPTOVARequest.h"
+#include "tova/MPTOVARequestProcessor.h"
+#include "tova/MPTOVARequestSenderHolder.h"
+#include "tova/MPTOVATreesCacher.h"
+
+using platform::Date;
+using platform::RunLoop;
+using platform::Thread;
+
+namespace {
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<MPTOVARequestScheduler>& sharedScheduler()
+{
+    static std::shared_ptr<MPTOVARequestScheduler> scheduler;
+    return scheduler;
+}
+
+} // namespace
+
+std::shared_ptr<MPTOVARequestScheduler> MPTOVARequestScheduler::defaultRequestScheduler()
+{
+    std::lock_guard lock(sharedMutex());
+    auto& scheduler = sharedScheduler();
+    if (!scheduler) {
+        MPTOVATreesCacher::validateAllPersistentCaches();
+        scheduler.reset(new MPTOVARequestScheduler());
+        scheduler->start();
+    }
+    return scheduler;
+}
+
+void MPTOVARequestScheduler::resetDefaultRequestScheduler()
+{
+    std::lock_guard lock(sharedMutex());
+    auto& scheduler = sharedScheduler();
+    if (!scheduler)
+        return;
+    scheduler->cancel();
+    scheduler.reset();
+}
+
+MPTOVARequestScheduler::~MPTOVARequestScheduler() = default;
+
+void MPTOVARequestScheduler::start()
+{
+    m_started = true;
+    // The thread keeps the scheduler until its loop ends.
+    auto self = shared_from_this();
+    auto thread = Thread::detachNewThread([self] { self->TOVAThreadBody(); }, "TOVA");
+    std::lock_guard lock(m_threadMutex);
+    if (!thread->isFinished())
+        m_TOVAThread = thread;
+}
+
+std::shared_ptr<Thread> MPTOVARequestScheduler::TOVAThread() const
+{
+    std::lock_guard lock(m_threadMutex);
+    return m_TOVAThread;
+}
+
+bool MPTOVARequestScheduler::performOnTOVAThread(std::function<void()> block)
+{
+    auto thread = TOVAThread();
+    return thread && thread->perform(std::move(block));
+}
+
+void MPTOVARequestScheduler::TOVAThreadBody()
+{
+    double lastSweep = Date::now().timeIntervalSince1970();
+    double lastValidation = lastSweep;
+    auto loop = RunLoop::current();
+    while (m_started) {
+        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, Date::now().addingTimeInterval(kSliceInterval));
+        double now = Date::now().timeIntervalSince1970();
+        if (now - lastSweep > kSweepInterval) {
+            sweepOnTOVAThread();
+            lastSweep = now;
+        }
+        if (now - lastValidation > kValidationInterval) {
+            validateCachesOnTOVAThread();
+            lastValidation = now;
+        }
+    }
+    // Work posted after the end is dropped by the finished thread; what is
+    // left here goes with the thread.
+    m_requestProcessors.clear();
+    m_senderHolders.clear();
+    std::lock_guard lock(m_threadMutex);
+    m_TOVAThread.reset();
+}
+
+// ---- Any thread
+
+void MPTOVARequestScheduler::scheduleRequest(const std::shared_ptr<MPTOVARequest>& request,
+    const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender)
+{
+    if (!request || !request->host())
+        return;
+    auto holder = MPTOVARequestSenderHolder::holderWithRequest(request, sender, Thread::current());
+    auto self = shared_from_this();
+    performOnTOVAThread([self, holder] { self->scheduleRequestOnTOVAThreadWithSenderHolder(holder); });
+}
+
+void MPTOVARequestScheduler::cancelRequest(const std::shared_ptr<MPTOVARequest>& request,
+    const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender)
+{
+    if (!request)
+        return;
+    auto self = shared_from_this();
+    performOnTOVAThread([self, request, sender] { self->cancelRequestOnTOVAThread(request, sender); });
+}
+
+void MPTOVARequestScheduler::cancelAllRequestsForSender(const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender)
+{
+    if (!sender)
+        return;
+    auto self = shared_from_this();
+    // Only the identity is needed; the sender may go away meanwhile.
+    const MPTOVARequestSchedulerDelegate* key = sender.get();
+    performOnTOVAThread([self, key] { self->cancelAllRequestsOnTOVAThreadForSender(key); });
+}
+
+void MPTOVARequestScheduler::cancel()
+{
+    auto self = shared_from_this();
+    performOnTOVAThread([self] { self->cancelOnTOVAThread(); });
+    m_started = false;
+    if (auto thread = TOVAThread())
+        thread->runLoop()->wakeUp();
+}
+
+// ---- Data-model thread
+
+std::shared_ptr<MPTOVARequestProcessor> MPTOVARequestScheduler::processorForHost(const MPIPAddress& host) const
+{
+    auto found = m_requestProcessors.find(MPTOVARequestProcessor::requestProcessorIdentifierWithHost(host));
+    return found == m_requestProcessors.end() ? nullptr : found->second;
+}
+
+void MPTOVARequestScheduler::scheduleRequestOnTOVAThreadWithSenderHolder(
+    const std::shared_ptr<MPTOVARequestSenderHolder>& holder)
+{
+    for (const auto& listed : m_senderHolders)
+        if (listed->isEqual(*holder))
+            return;
+    m_senderHolders.push_back(holder);
+    const auto& host = holder->request()->host();
+    std::string identifier = MPTOVARequestProcessor::requestProcessorIdentifierWithHost(*host);
+    auto& processor = m_requestProcessors[identifier];
+    if (!processor) {
+        processor = std::make_shared<MPTOVARequestProcessor>(host, identifier);
+        processor->setDelegate(weak_from_this());
+    }
+    processor->scheduleRequest(holder->request());
+}
+
+void MPTOVARequestScheduler::cancelRequestOnTOVAThread(const std::shared_ptr<MPTOVARequest>& request,
+    const std::shared_ptr<MPTOVARequestSchedulerDelegate>&)
+{
+    if (request->host())
+        if (auto processor = processorForHost(*request->host()))
+            processor->cancelRequest(request);
+    if (auto holder = takeHolderForRequest(request.get(), true))
+        holder->invalidate();
+}
+
+void MPTOVARequestScheduler::cancelAllRequestsOnTOVAThreadForSender(const MPTOVARequestSchedulerDelegate* sender)
+{
+    auto holders = m_senderHolders;
+    for (const auto& holder : holders) {
+        if (holder->sender().get() != sender)
+            continue;
+        const auto& request = holder->request();
+        if (request->host())
+            if (auto processor = processorForHost(*request->host()))
+                processor->cancelRequest(request);
+        holder->invalidate();
+        std::erase(m_senderHolders, holder);
+    }
+}
+
+void MPTOVARequestScheduler::cancelOnTOVAThread()
+{
+    for (const auto& holder : m_senderHolders)
+        holder->invalidate();
+    m_senderHolders.clear();
+    for (const auto& [identifier, processor] : m_requestProcessors) {
+        processor->setDelegate({});
+        processor->cancel();
+    }
+}
+
+void MPTOVARequestScheduler::removeIdleRequestProcessorsOnTOVAThread()
+{
+    for (auto entry = m_requestProcessors.begin(); entry != m_requestProcessors.end();) {
+        auto& processor = entry->second;
+        if (!MPTOVAIsAddressOfAvailableCurrentDevice(*processor->host()) && processor->idleTime() > kMaximumIdleTime) {
+            processor->setDelegate({});
+            entry = m_requestProcessors.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+void MPTOVARequestScheduler::sweepOnTOVAThread()
+{
+    removeIdleRequestProcessorsOnTOVAThread();
+    for (const auto& [identifier, processor] : m_requestProcessors)
+        if (!MPTOVAIsAddressOfAvailableCurrentDevice(*processor->host()))
+            processor->clearCaches();
+}
+
+void MPTOVARequestScheduler::validateCachesOnTOVAThread()
+{
+    for (const auto& [identifier, processor] : m_requestProcessors)
+        processor->validatePersistentCaches();
+}
+
+std::shared_ptr<MPTOVARequestSenderHolder> MPTOVARequestScheduler::takeHolderForRequest(const MPTOVARequest* request,
+    bool remove)
+{
+    auto found = std::find_if(m_senderHolders.begin(), m_senderHolders.end(),
+        [request](const auto& holder) { return holder->request().get() == request; });
+    if (found == m_senderHolders.end())
+        return nullptr;
+    auto holder = *found;
+    if (remove)
+        m_senderHolders.erase(found);
+    return holder;
+}
+
+void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVARequestProcessor*,
+    const std::shared_ptr<MPTOVAResponse>& response, const std::shared_ptr<MPTOVARequest>& request)
+{
+    auto holder = takeHolderForRequest(request.get(), true);
+    if (!holder)
+        return;
+    holder->TOVARequestSchedulerDidReceiveResponse(this, response, request);
+    holder->invalidate();
+}
+
+void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARequestProcessor*,
+    const std::shared_ptr<MPTOVADiscoveryTree>& tree, const std::shared_ptr<MPTOVARequest>& request)
+{
+    // A request for the tree itself ends here; any other waits for its answer.
+    bool finished = request->responseObjectClass() == nullptr;
+    auto holder = takeHolderForRequest(request.get(), finished);
+    if (!holder)
+        return;
+    holder->TOVARequestSchedulerDidObtainDiscoveryTree(this, tree, request);
+    if (finished)
+        holder->invalidate();
+}
+
+void MPTOVARequestScheduler::TOVARequestProcessorDidFailWithError(MPTOVARequestProcessor*, const platform::Error& error,
+    const std::shared_ptr<MPTOVARequest>& request)
+{
+    auto holder = takeHolderForRequest(request.get(), true);
+    if (!holder)
+        return;
+    holder->TOVARequestSchedulerDidFailWithError(this, error, request);
+    holder->invalidate();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The one data-model thread of the process and its traffic control.
+// Senders (providers, host resolvers) hand it requests from any thread; it
+// records who sent each request and from which thread, routes the request
+// to the processor of the printer address on the current Wi-Fi network, and
+// carries every result back to the sender's thread. It also drops processors
+// idle for more than 240 s (except the current device's), clears the memory
+// caches of other printers every 5 s and validates the disk caches every
+// 20 s.
+//
+// The public operations may be called from any thread; they only post work
+// to the data-model thread and never wait. Holders, processors and caches
+// live on that thread.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Thread.h"
+#include "tova/MPTOVARequestProcessorDelegate.h"
+#include "tova/MPTOVARequestSchedulerDelegate.h"
+
+class MPIPAddress;
+class MPTOVARequestProcessor;
+class MPTOVARequestSenderHolder;
+
+class MPTOVARequestScheduler : public MPTOVARequestProcessorDelegate,
+                               public std::enable_shared_from_this<MPTOVARequestScheduler> {
+public:
+    // Housekeeping periods, in seconds.
+    static constexpr double kSliceInterval = 1.0;
+    static constexpr double kSweepInterval = 5.0;
+    static constexpr double kValidationInterval = 20.0;
+    static constexpr double kMaximumIdleTime = 240.0;
+
+    // The shared scheduler; the first call validates every disk cache on
+    // the calling thread, then starts the data-model thread.
+    static std::shared_ptr<MPTOVARequestScheduler> defaultRequestScheduler();
+    // Cancels the shared scheduler and forgets it; the next call makes a new one.
+    static void resetDefaultRequestScheduler();
+
+    ~MPTOVARequestScheduler() override;
+
+    // A request without a host is ignored. The same request from the same
+    // sender is run once.
+    void scheduleRequest(const std::shared_ptr<MPTOVARequest>& request,
+        const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender);
+    void cancelRequest(const std::shared_ptr<MPTOVARequest>& request,
+        const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender);
+    void cancelAllRequestsForSender(const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender);
+    // Drops everything and ends the thread within one slice.
+    void cancel();
+
+    bool started() const { return m_started; }
+    std::shared_ptr<platform::Thread> TOVAThread() const;
+
+    // Processors.
+    void TOVARequestProcessorDidReceiveResponse(MPTOVARequestProcessor* processor,
+        const std::shared_ptr<MPTOVAResponse>& response, const std::shared_ptr<MPTOVARequest>& request) override;
+    void TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARequestProcessor* processor,
+        const std::shared_ptr<MPTOVADiscoveryTree>& tree, const std::shared_ptr<MPTOVARequest>& request) override;
+    void TOVARequestProcessorDidFailWithError(MPTOVARequestProcessor* processor, const platform::Error& error,
+        const std::shared_ptr<MPTOVARequest>& request) override;
+
+    // Data-model thread; for tests and diagnostics.
+    const std::map<std::string, std::shared_ptr<MPTOVARequestProcessor>>& requestProcessors() const
+    {
+        return m_requestProcessors;
+    }
+    std::size_t numberOfSenderHolders() const { return m_senderHolders.size(); }
+    void removeIdleRequestProcessorsOnTOVAThread();
+
+private:
+    MPTOVARequestScheduler() = default;
+    void start();
+    void TOVAThreadBody();
+    bool performOnTOVAThread(std::function<void()> block);
+
+    void scheduleRequestOnTOVAThreadWithSenderHolder(const std::shared_ptr<MPTOVARequestSenderHolder>& holder);
+    void cancelRequestOnTOVAThread(const std::shared_ptr<MPTOVARequest>& request,
+        const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender);
+    void cancelAllRequestsOnTOVAThreadForSender(const MPTOVARequestSchedulerDelegate* sender);
+    void cancelOnTOVAThread();
+    void sweepOnTOVAThread();
+    void validateCachesOnTOVAThread();
+
+    std::shared_ptr<MPTOVARequestProcessor> processorForHost(const MPIPAddress& host) const;
+    std::shared_ptr<MPTOVARequestSenderHolder> takeHolderForRequest(const MPTOVARequest* request, bool remove);
+
+    std::atomic<bool> m_started { false };
+    mutable std::mutex m_threadMutex;
+    std::shared_ptr<platform::Thread> m_TOVAThread;
+    // Data-model thread only.
+    std::vector<std::shared_ptr<MPTOVARequestSenderHolder>> m_senderHolders;
+    std::map<std::string, std::shared_ptr<MPTOVARequestProcessor>> m_requestProcessors;
+};

@@ -1,0 +1,81 @@
+#include "tova/MPTOVARequestSenderHolder.h"
+
+#include <functional>
+
+#include "tova/MPTOVAErrors.h"
+#include "tova/MPTOVARequest.h"
+#include "tova/MPTOVARequestScheduler.h"
+
+std::shared_ptr<MPTOVARequestSenderHolder> MPTOVARequestSenderHolder::holderWithRequest(
+    std::shared_ptr<MPTOVARequest> request, std::shared_ptr<MPTOVARequestSchedulerDelegate> sender,
+    std::shared_ptr<platform::Thread> senderThread)
+{
+    if (!request)
+        return nullptr;
+    auto holder = std::make_shared<MPTOVARequestSenderHolder>();
+    holder->m_request = std::move(request);
+    holder->m_sender = std::move(sender);
+    holder->m_senderThread = std::move(senderThread);
+    return holder;
+}
+
+bool MPTOVARequestSenderHolder::isEqual(const MPTOVARequestSenderHolder& other) const
+{
+    return &other == this || (other.m_sender == m_sender && other.m_request == m_request);
+}
+
+std::size_t MPTOVARequestSenderHolder::hash() const
+{
+    return std::hash<const void*>()(m_sender.get()) ^ std::hash<const void*>()(m_request.get());
+}
+
+void MPTOVARequestSenderHolder::forward(std::function<void(MPTOVARequestSchedulerDelegate&)> call)
+{
+    // The block keeps its own hold on the sender, so invalidating the holder
+    // afterwards does not lose the result.
+    auto sender = m_sender;
+    if (!sender || !m_senderThread || !m_senderThread->isExecuting())
+        return;
+    m_senderThread->perform([sender, call = std::move(call)] { call(*sender); });
+}
+
+void MPTOVARequestSenderHolder::TOVARequestSchedulerDidReceiveResponse(MPTOVARequestScheduler* scheduler,
+    const std::shared_ptr<MPTOVAResponse>& response, const std::shared_ptr<MPTOVARequest>& request)
+{
+    if (!response) {
+        TOVARequestSchedulerDidFailWithError(scheduler, MPTOVAIncompleteOperationError(), request);
+        return;
+    }
+    if (!scheduler || !request)
+        return;
+    auto owner = scheduler->shared_from_this();
+    forward([owner, response, request](MPTOVARequestSchedulerDelegate& sender) {
+        sender.TOVARequestSchedulerDidReceiveResponse(owner.get(), response, request);
+    });
+}
+
+void MPTOVARequestSenderHolder::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVARequestScheduler* scheduler,
+    const std::shared_ptr<MPTOVADiscoveryTree>& tree, const std::shared_ptr<MPTOVARequest>& request)
+{
+    if (!tree) {
+        TOVARequestSchedulerDidFailWithError(scheduler, MPTOVAIncompleteOperationError(), request);
+        return;
+    }
+    if (!scheduler)
+        return;
+    auto owner = scheduler->shared_from_this();
+    forward([owner, tree, request](MPTOVARequestSchedulerDelegate& sender) {
+        sender.TOVARequestSchedulerDidObtainDiscoveryTree(owner.get(), tree, request);
+    });
+}
+
+void MPTOVARequestSenderHolder::TOVARequestSchedulerDidFailWithError(MPTOVARequestScheduler* scheduler,
+    const platform::Error& error, const std::shared_ptr<MPTOVARequest>& request)
+{
+    if (!scheduler || !request)
+        return;
+    auto owner = scheduler->shared_from_this();
+    forward([owner, error, request](MPTOVARequestSchedulerDelegate& sender) {
+        sender.TOVARequestSchedulerDidFailWithError(owner.get(), error, request);
+    });
+}

@@ -1,0 +1,218 @@
+#include "tova/MPTOVATreesCacher.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/FileManager.h"
+
+using platform::FileManager;
+
+namespace {
+
+const std::vector<std::string>& memoryCacheResourcePatterns()
+{
+    static const std::vector<std::string> patterns { "Dyn", "Manifest", "Cap" };
+    return patterns;
+}
+
+// Checked in this order: a name with both keys lives as a discovery tree.
+const std::vector<std::pair<std::string, double>>& persistentCacheLifetimeMap()
+{
+    static const std::vector<std::pair<std::string, double>> lifetimes {
+        { "DiscoveryTree", double(std::numeric_limits<float>::max()) },
+        { "Manifest", 86400 },
+    };
+    return lifetimes;
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// The last component of a URL's path (query and fragment dropped).
+std::string lastPathComponentOfURL(std::string_view url)
+{
+    std::size_t scheme = url.find("://");
+    if (scheme != std::string_view::npos) {
+        std::size_t path = url.find('/', scheme + 3);
+        url = path == std::string_view::npos ? std::string_view() : url.substr(path);
+    }
+    std::size_t end = url.find_first_of("?#");
+    if (end != std::string_view::npos)
+        url = url.substr(0, end);
+    while (url.size() > 1 && url.back() == '/')
+        url.remove_suffix(1);
+    std::size_t slash = url.rfind('/');
+    return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+// A name that stays inside the processor folder.
+bool isUsableFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && !contains(name, "/");
+}
+
+} // namespace
+
+std::string MPTOVATreesCacher::cachesFolder()
+{
+    return FileManager::appendingPathComponent(platform::Container::cachesDirectory(), "TOVACaches");
+}
+
+std::string MPTOVATreesCacher::folderNameForIdentifier(std::string_view identifier)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string name;
+    for (std::size_t i = 0; i < identifier.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(identifier[i]);
+        if (c == ':') {
+            name += '_';
+        } else if (c == '/' || c == '%' || c < 0x20 || c == 0x7F || (i == 0 && c == '.')) {
+            name += '%';
+            name += hex[c >> 4];
+            name += hex[c & 15];
+        } else {
+            name += char(c);
+        }
+    }
+    return name.empty() ? std::string("%") : name;
+}
+
+std::shared_ptr<MPTOVATreesCacher> MPTOVATreesCacher::initWithDirectoryName(std::string_view identifier)
+{
+    std::string root = cachesFolder();
+    if (!FileManager::isDirectory(root) && FileManager::createDirectory(root, false))
+        return nullptr;
+    std::string folder = FileManager::appendingPathComponent(root, folderNameForIdentifier(identifier));
+    if (!FileManager::isDirectory(folder) && FileManager::createDirectory(folder, false))
+        return nullptr;
+    return std::shared_ptr<MPTOVATreesCacher>(new MPTOVATreesCacher(std::move(folder)));
+}
+
+MPTOVATreesCacher::~MPTOVATreesCacher()
+{
+    removeEmptyCacheDirectory();
+}
+
+void MPTOVATreesCacher::removeEmptyCacheDirectory()
+{
+    auto contents = FileManager::contentsOfDirectory(m_directoryPath);
+    if (contents && contents->empty())
+        FileManager::removeItem(m_directoryPath);
+}
+
+std::string MPTOVATreesCacher::directoryName() const
+{
+    return FileManager::lastPathComponent(m_directoryPath);
+}
+
+std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_view url)
+{
+    std::string name = lastPathComponentOfURL(url);
+    if (!isUsableFileName(name))
+        return std::nullopt;
+    auto found = m_memoryCache.find(name);
+    if (found != m_memoryCache.end())
+        return found->second;
+    std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
+    if (!FileManager::fileExists(path) || FileManager::isDirectory(path))
+        return std::nullopt;
+    auto contents = FileManager::contentsOfFile(path);
+    if (!contents)
+        return std::nullopt;
+    return std::move(*contents);
+}
+
+void MPTOVATreesCacher::cacheResponseData(const platform::Data& data, std::string_view url)
+{
+    std::string name = lastPathComponentOfURL(url);
+    if (!isUsableFileName(name))
+        return;
+    std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
+    for (const auto& [key, lifetime] : persistentCacheLifetimeMap()) {
+        if (!contains(name, key))
+            continue;
+        if (isCachedFileValidAtPath(path))
+            continue;
+        if (FileManager::fileExists(path))
+            FileManager::removeItem(path);
+        FileManager::writeAtomically(path, data);
+        break;
+    }
+    for (const auto& pattern : memoryCacheResourcePatterns())
+        if (contains(name, pattern))
+            m_memoryCache[name] = data;
+}
+
+void MPTOVATreesCacher::clearCaches()
+{
+    m_memoryCache.clear();
+}
+
+void MPTOVATreesCacher::validatePersistentCaches()
+{
+    validatePersistentCahcesAtDirectory(m_directoryPath);
+    for (auto entry = m_memoryCache.begin(); entry != m_memoryCache.end();) {
+        if (FileManager::fileExists(FileManager::appendingPathComponent(m_directoryPath, entry->first)))
+            ++entry;
+        else
+            entry = m_memoryCache.erase(entry);
+    }
+}
+
+bool MPTOVATreesCacher::isCachedFileValidAtPath(const std::string& path)
+{
+    std::string name = FileManager::lastPathComponent(path);
+    for (const auto& [key, lifetime] : persistentCacheLifetimeMap()) {
+        if (!contains(name, key))
+            continue;
+        if (!FileManager::fileExists(path))
+            return false;
+        auto attributes = FileManager::attributesOfItem(path);
+        if (!attributes)
+            return false;
+        // Files are only ever written whole and never rewritten, so the
+        // modification date is the date the file was made.
+        double age = std::fabs(platform::Date::now().timeIntervalSince(attributes->modificationDate));
+        return age < lifetime;
+    }
+    return false;
+}
+
+void MPTOVATreesCacher::validatePersistentCahcesAtDirectory(const std::string& path)
+{
+    auto contents = FileManager::contentsOfDirectory(path);
+    if (!contents)
+        return;
+    for (const auto& name : *contents) {
+        std::string file = FileManager::appendingPathComponent(path, name);
+        if (!isCachedFileValidAtPath(file))
+            FileManager::removeItem(file);
+    }
+}
+
+void MPTOVATreesCacher::validateAllPersistentCaches()
+{
+    std::string root = cachesFolder();
+    if (!FileManager::isDirectory(root))
+        return;
+    auto folders = FileManager::contentsOfDirectory(root);
+    if (!folders)
+        return;
+    for (const auto& name : *folders) {
+        std::string folder = FileManager::appendingPathComponent(root, name);
+        // Only processor folders are looked into; anything else in
+        // TOVACaches is left alone.
+        if (!FileManager::isDirectory(folder))
+            continue;
+        validatePersistentCahcesAtDirectory(folder);
+        auto left = FileManager::contentsOfDirectory(folder);
+        if (left && left->empty())
+            FileManager::removeItem(folder);
+    }
+}

@@ -1,0 +1,7 @@
+#include "tova/testing/TOVATestResources.h"
+
+namespace tovatest {
+PLATFORM_DEFINE_CLASS(TOVATestProductStatus);
+PLATFORM_DEFINE_CLASS(TOVATestJobList);
+PLATFORM_DEFINE_CLASS(TOVATestUnlisted);
+} // namespace tovatest
