@@ -8,7 +8,7 @@
 #include "tova/MPTOVAResponse.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"
 
-using discovery::MPRawService;
+using ::MPRawService;
 
 namespace {
 

@@ -7,9 +7,7 @@
 // provider's error on. Installed as the raw services' resolver when this
 // library is loaded.
 
-namespace discovery {
 class MPRawService;
-}
 
 // Installs the resolver again (after a test replaced it).
 void MPTOVAInstallRawServiceResolver();

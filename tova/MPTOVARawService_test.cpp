@@ -15,9 +15,9 @@
 #include "tova/MPTOVARequestProcessor.h"
 #include "tova/MPTOVARequestScheduler.h"
 
-using discovery::MPRawService;
-using discovery::MPService;
-using discovery::MPTCPIPRawService;
+using ::MPRawService;
+using ::MPService;
+using ::MPTCPIPRawService;
 using platform::testing::spinUntil;
 using testsupport::PrinterSimulator;
 
@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kConfig = "/DevMgmt/ProductConfigDyn.xml";
 
-struct Listener : discovery::MPServiceDelegate {
+struct Listener : ::MPServiceDelegate {
     void serviceDidResolveAttributes(MPService&) override { ++resolved; }
     void serviceDidNotResolve(MPService&, const std::optional<platform::Error>& error) override
     {

@@ -56,12 +56,12 @@ int main()
         readFixture("snmp-current-job-response.bin"), readFixture("snmp-media-path-type-response.bin") };
     const platform::Data ipp = readFixture("get-printer-attributes-response.bin");
     for (const auto& d : snmp) {
-        if (d.empty() || !discovery::GBSNMPMessage::messageWithData(d)) {
+        if (d.empty() || !::GBSNMPMessage::messageWithData(d)) {
             std::fprintf(stderr, "SNMP fixture missing or unreadable\n");
             return 1;
         }
     }
-    if (ipp.empty() || !discovery::IPPMessage::messageWithDataRepresentation<discovery::IPPResponse>(ipp)) {
+    if (ipp.empty() || !::IPPMessage::messageWithDataRepresentation<::IPPResponse>(ipp)) {
         std::fprintf(stderr, "IPP fixture missing or unreadable\n");
         return 1;
     }
@@ -74,13 +74,13 @@ int main()
     for (int round = 0; round < kRounds; ++round) {
         bestSNMP = std::min(bestSNMP, seconds([&] {
             for (int i = 0; i < kSNMPCount; ++i) {
-                auto message = discovery::GBSNMPMessage::messageWithData(snmp[static_cast<std::size_t>(i) % snmp.size()]);
+                auto message = ::GBSNMPMessage::messageWithData(snmp[static_cast<std::size_t>(i) % snmp.size()]);
                 sink += message->variablesList().variables().size();
             }
         }));
         bestOurs = std::min(bestOurs, seconds([&] {
             for (int i = 0; i < kIPPCount; ++i) {
-                auto response = discovery::IPPMessage::messageWithDataRepresentation<discovery::IPPResponse>(ipp);
+                auto response = ::IPPMessage::messageWithDataRepresentation<::IPPResponse>(ipp);
                 sink += response->groups().size();
             }
         }));

@@ -4,7 +4,6 @@
 #include "discovery/bonjour/NSString+NSStringDeviceIDExtension.h"
 #include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
 
-using namespace discovery;
 namespace TXT = NSNetService_GBBonjourPrintingExtension;
 namespace Attr = NSDictionary_GBBonjourPrintingAttributes;
 namespace DevID = NSDictionary_GBBonjourPrinting1284DeviceID;

@@ -8,19 +8,19 @@
 
 namespace NSNetService_GBBonjourPrintingExtension {
 
-std::optional<std::string> stringFromTXTRecord(const discovery::TXTRecordDictionary& record, std::string_view key)
+std::optional<std::string> stringFromTXTRecord(const ::TXTRecordDictionary& record, std::string_view key)
 {
     auto it = record.find(key);
     if (it == record.end())
         return std::nullopt;
-    if (!discovery::isValidUTF8(it->second.data(), it->second.size()))
+    if (!::isValidUTF8(it->second.data(), it->second.size()))
         return std::nullopt;
     return std::string(it->second.begin(), it->second.end());
 }
 
-discovery::DiscoveryInfo bonjourDiscoveryInfo(const discovery::TXTRecordDictionary& record)
+::DiscoveryInfo bonjourDiscoveryInfo(const ::TXTRecordDictionary& record)
 {
-    discovery::DiscoveryInfo info;
+    ::DiscoveryInfo info;
     for (const auto& [key, value] : record) {
         if (auto text = stringFromTXTRecord(record, key))
             info.emplace(key, std::move(*text));
@@ -32,7 +32,7 @@ discovery::DiscoveryInfo bonjourDiscoveryInfo(const discovery::TXTRecordDictiona
 
 namespace {
 
-std::optional<std::string> lookup(const discovery::DiscoveryInfo& info, std::string_view key)
+std::optional<std::string> lookup(const ::DiscoveryInfo& info, std::string_view key)
 {
     auto it = info.find(key);
     if (it == info.end())
@@ -44,12 +44,12 @@ std::optional<std::string> lookup(const discovery::DiscoveryInfo& info, std::str
 
 namespace NSDictionary_GBBonjourPrintingAttributes {
 
-std::optional<std::string> printerQueueName(const discovery::DiscoveryInfo& info) { return lookup(info, "rp"); }
-std::optional<std::string> printerLocationNote(const discovery::DiscoveryInfo& info) { return lookup(info, "note"); }
-std::optional<std::string> printerMakeAndModelDescription(const discovery::DiscoveryInfo& info) { return lookup(info, "ty"); }
-std::optional<std::string> printerPPDProduct(const discovery::DiscoveryInfo& info) { return lookup(info, "product"); }
+std::optional<std::string> printerQueueName(const ::DiscoveryInfo& info) { return lookup(info, "rp"); }
+std::optional<std::string> printerLocationNote(const ::DiscoveryInfo& info) { return lookup(info, "note"); }
+std::optional<std::string> printerMakeAndModelDescription(const ::DiscoveryInfo& info) { return lookup(info, "ty"); }
+std::optional<std::string> printerPPDProduct(const ::DiscoveryInfo& info) { return lookup(info, "product"); }
 
-std::optional<std::vector<std::string>> printerPDLMIMETypes(const discovery::DiscoveryInfo& info)
+std::optional<std::vector<std::string>> printerPDLMIMETypes(const ::DiscoveryInfo& info)
 {
     auto pdl = lookup(info, "pdl");
     if (!pdl)
@@ -66,7 +66,7 @@ std::optional<std::vector<std::string>> printerPDLMIMETypes(const discovery::Dis
     return types;
 }
 
-std::optional<std::string> printerConfigurationURL(const discovery::DiscoveryInfo& info)
+std::optional<std::string> printerConfigurationURL(const ::DiscoveryInfo& info)
 {
     auto url = lookup(info, "adminurl");
     if (!url || !platform::URL::parse(*url))
@@ -78,10 +78,10 @@ std::optional<std::string> printerConfigurationURL(const discovery::DiscoveryInf
 
 namespace NSDictionary_GBBonjourPrinting1284DeviceID {
 
-std::optional<std::string> printerManufacturer(const discovery::DiscoveryInfo& info) { return lookup(info, "usb_MFG"); }
-std::optional<std::string> printerModel(const discovery::DiscoveryInfo& info) { return lookup(info, "usb_MDL"); }
+std::optional<std::string> printerManufacturer(const ::DiscoveryInfo& info) { return lookup(info, "usb_MFG"); }
+std::optional<std::string> printerModel(const ::DiscoveryInfo& info) { return lookup(info, "usb_MDL"); }
 
-std::optional<std::string> printer1284DeviceID(const discovery::DiscoveryInfo& info)
+std::optional<std::string> printer1284DeviceID(const ::DiscoveryInfo& info)
 {
     static constexpr const char* kKeys[] = { "usb_MFG", "usb_MDL", "usb_CMD", "usb_CLS", "usb_DES", "usb_SN", "usb_S",
         "usb_J", "usb_Z" };

@@ -6,11 +6,11 @@
 
 namespace NSNetService_GBBonjourPrintingExtension {
 
-discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt)
+::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt)
 {
     const platform::Value dictionary = platform::NetService::dictionaryFromTXTRecordData(txt);
     const auto* entries = dictionary.asDictionary();
-    discovery::TXTRecordDictionary record;
+    ::TXTRecordDictionary record;
     if (!entries)
         return record;
     for (const auto& [key, value] : *entries) {
@@ -22,17 +22,17 @@ discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data&
     return record;
 }
 
-std::optional<discovery::TXTRecordDictionary> TXTRecordDictionary(const platform::NetService& service)
+std::optional<::TXTRecordDictionary> TXTRecordDictionary(const platform::NetService& service)
 {
     if (service.TXTRecordData().empty())
         return std::nullopt;
     return dictionaryFromTXTRecordData(service.TXTRecordData());
 }
 
-discovery::DiscoveryInfo bonjourDiscoveryInfo(const platform::NetService& service)
+::DiscoveryInfo bonjourDiscoveryInfo(const platform::NetService& service)
 {
     auto record = TXTRecordDictionary(service);
-    return record ? bonjourDiscoveryInfo(*record) : discovery::DiscoveryInfo {};
+    return record ? bonjourDiscoveryInfo(*record) : ::DiscoveryInfo {};
 }
 
 std::vector<std::shared_ptr<MPIPAddress>> IPAddresses(const platform::NetService& service)

@@ -13,11 +13,11 @@
 namespace NSNetService_GBBonjourPrintingExtension {
 
 // TXT record bytes as keys and raw values (the platform's decoding).
-discovery::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt);
+::TXTRecordDictionary dictionaryFromTXTRecordData(const platform::Data& txt);
 // Nothing when the service has no TXT record data.
-std::optional<discovery::TXTRecordDictionary> TXTRecordDictionary(const platform::NetService& service);
+std::optional<::TXTRecordDictionary> TXTRecordDictionary(const platform::NetService& service);
 // Every key whose value decodes as UTF-8; empty without a TXT record.
-discovery::DiscoveryInfo bonjourDiscoveryInfo(const platform::NetService& service);
+::DiscoveryInfo bonjourDiscoveryInfo(const platform::NetService& service);
 std::vector<std::shared_ptr<MPIPAddress>> IPAddresses(const platform::NetService& service);
 
 // The record name and data a re-confirmation asks about, or nothing when the

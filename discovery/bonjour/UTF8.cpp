@@ -1,7 +1,5 @@
 #include "discovery/bonjour/UTF8.h"
 
-namespace discovery {
-
 bool isValidUTF8(const std::uint8_t* s, std::size_t n)
 {
     std::size_t i = 0;
@@ -40,5 +38,3 @@ bool isValidUTF8(const std::uint8_t* s, std::size_t n)
     }
     return true;
 }
-
-} // namespace discovery

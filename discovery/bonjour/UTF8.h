@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <string>
 
-namespace discovery {
-
 // Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates,
 // nothing above U+10FFFF).
 bool isValidUTF8(const std::uint8_t* bytes, std::size_t length);
-
-} // namespace discovery

@@ -5,7 +5,6 @@
 
 #include "discovery/snmp/GBSNMPMessage.h"
 
-using namespace discovery;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

@@ -8,7 +8,6 @@
 #include "discovery/bonjour/NSString+NSStringDeviceIDExtension.h"
 #include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
 
-using namespace discovery;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

@@ -5,7 +5,6 @@
 
 #include "discovery/ipp/IPPResponse.h"
 
-using namespace discovery;
 
 namespace {
 

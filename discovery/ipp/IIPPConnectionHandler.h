@@ -16,8 +16,6 @@ namespace platform {
 class OperationQueue;
 }
 
-namespace discovery {
-
 class IPPResponse;
 class IIPPConnectionHandler;
 
@@ -52,5 +50,3 @@ public:
     virtual std::shared_ptr<IIPPConnectionHandlerDelegate> delegate() const = 0;
     virtual void setDelegate(std::shared_ptr<IIPPConnectionHandlerDelegate> delegate) = 0;
 };
-
-} // namespace discovery

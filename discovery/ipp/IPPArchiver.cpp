@@ -2,8 +2,6 @@
 
 #include "discovery/ipp/IPPMessage.h"
 
-namespace discovery {
-
 void IPPArchiver::encodeInt16(std::int16_t value)
 {
     const auto u = static_cast<std::uint16_t>(value);
@@ -42,5 +40,3 @@ void IPPArchiver::encodeString(std::string_view utf8, const IPPTextEncoding& enc
 }
 
 void IPPArchiver::encodeRootObject(const IPPMessage& message) { message.encodeWithCoder(*this); }
-
-} // namespace discovery

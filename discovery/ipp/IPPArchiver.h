@@ -8,8 +8,6 @@
 #include "discovery/ipp/IPPTextEncoding.h"
 #include "platform/foundation/Data.h"
 
-namespace discovery {
-
 class IPPMessage;
 
 class IPPArchiver {
@@ -38,5 +36,3 @@ private:
     platform::Data& m_data;
     IPPTextEncoding m_naturalLanguage { IPPTextEncoding::utf8() };
 };
-
-} // namespace discovery

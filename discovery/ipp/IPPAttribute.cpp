@@ -5,8 +5,6 @@
 #include "discovery/ipp/IPPAttributeGroup.h"
 #include "discovery/ipp/IPPNameMatching.h"
 
-namespace discovery {
-
 std::optional<int> IPPAttribute::attributeOrderFromCodename(std::string_view name)
 {
     static constexpr std::pair<std::string_view, int> kOrder[] = { { "attributes-charset", 0 },
@@ -213,5 +211,3 @@ IPPAttributeGroupRef IPPAttributeGroup::copy() const
     group->m_attributes = m_attributes;
     return group;
 }
-
-} // namespace discovery

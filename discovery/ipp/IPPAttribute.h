@@ -8,8 +8,6 @@
 
 #include "discovery/ipp/IPPValue.h"
 
-namespace discovery {
-
 class IPPAttribute {
 public:
     IPPAttribute(IPPValueRef value, std::optional<std::string> name) : m_name(std::move(name)), m_value(std::move(value)) { }
@@ -39,5 +37,3 @@ private:
 
 using IPPAttributeRef = std::shared_ptr<IPPAttribute>;
 using IPPAttributeList = std::vector<IPPAttributeRef>;
-
-} // namespace discovery

@@ -11,8 +11,6 @@
 
 #include "discovery/ipp/IPPAttribute.h"
 
-namespace discovery {
-
 class IPPAttributeGroup;
 using IPPAttributeGroupRef = std::shared_ptr<IPPAttributeGroup>;
 
@@ -90,5 +88,3 @@ public:
     // Sorted by the operation-attribute order; equal ranks keep insertion order.
     IPPAttributeList attributes() const override;
 };
-
-} // namespace discovery

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-namespace discovery {
-
 long IPPBytesReader::readData(std::uint8_t*, std::size_t) { return -1; }
 
 namespace {
@@ -94,5 +92,3 @@ std::unique_ptr<IPPBytesReader> IPPBytesReader::readerWithStream(ReadFunction re
         return nullptr;
     return std::make_unique<IPPStreamReader>(std::move(read));
 }
-
-} // namespace discovery

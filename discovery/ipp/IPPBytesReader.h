@@ -9,8 +9,6 @@
 
 #include "platform/foundation/Data.h"
 
-namespace discovery {
-
 class IPPBytesReader {
 public:
     virtual ~IPPBytesReader() = default;
@@ -34,5 +32,3 @@ public:
     using ReadFunction = std::function<long(std::uint8_t*, std::size_t)>;
     static std::unique_ptr<IPPBytesReader> readerWithStream(ReadFunction read);
 };
-
-} // namespace discovery

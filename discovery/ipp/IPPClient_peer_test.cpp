@@ -24,7 +24,6 @@
 #include "tests/support/ServiceDiscoveryFixture.h"
 #include "tests/support/WebServers.h"
 
-using namespace discovery;
 
 namespace {
 

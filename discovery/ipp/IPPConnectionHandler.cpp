@@ -7,8 +7,6 @@
 #include "platform/foundation/URL.h"
 #include "platform/net/URLError.h"
 
-namespace discovery {
-
 namespace {
 
 platform::Error ippError(int status, std::optional<platform::Error> underlying = std::nullopt)
@@ -333,5 +331,3 @@ void IPPConnectionHandler::notifyIPPError(const platform::Error& error)
     if (auto delegate = m_delegate)
         delegate->connectionHandlerDidReceiveResponse(*this, nullptr, error);
 }
-
-} // namespace discovery

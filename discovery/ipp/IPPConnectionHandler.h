@@ -14,8 +14,6 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/URLSession.h"
 
-namespace discovery {
-
 class IPPRequest;
 class IPPSessionDelegate;
 
@@ -80,5 +78,3 @@ private:
     unsigned m_upgrades { 0 };
     unsigned m_retryAfterErrorCount { 0 };
 };
-
-} // namespace discovery

@@ -6,8 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace discovery {
-
 namespace {
 
 std::string localeSetting()
@@ -62,5 +60,3 @@ std::string ippCurrentUserName()
         return user;
     return "anonymous";
 }
-
-} // namespace discovery

@@ -9,8 +9,6 @@
 #include "discovery/ipp/IPPNameMatching.h"
 #include "discovery/ipp/IPPUnarchiver.h"
 
-namespace discovery {
-
 void IPPMessage::addGroup(IPPAttributeGroupRef group)
 {
     if (group)
@@ -310,5 +308,3 @@ std::string IPPMessageKVCOperatorSupportedForwarder::description() const
 {
     return describeList(containing(*m_object, "-supported"));
 }
-
-} // namespace discovery

@@ -14,8 +14,6 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/Stream.h"
 
-namespace discovery {
-
 class IPPArchiver;
 class IPPUnarchiver;
 class IPPMessage;
@@ -151,5 +149,3 @@ protected:
 };
 
 using IPPMessageRef = std::shared_ptr<IPPMessage>;
-
-} // namespace discovery

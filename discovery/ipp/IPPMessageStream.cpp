@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-namespace discovery {
-
 std::shared_ptr<IPPMessageStream> IPPMessageStream::create(platform::Data header, std::shared_ptr<platform::InputStream> data)
 {
     if (header.empty())
@@ -57,5 +55,3 @@ void transferContentsTo(platform::InputStream& input, platform::OutputStream* ou
         }
     }
 }
-
-} // namespace discovery

@@ -7,8 +7,6 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/Stream.h"
 
-namespace discovery {
-
 class IPPMessageStream : public platform::InputStream {
 public:
     // Null for an empty header. Without a data stream the header itself is
@@ -35,5 +33,3 @@ private:
 // Copies an input stream into an output stream in reads of up to 4096
 // bytes, until a read gives nothing or a write takes nothing.
 void transferContentsTo(platform::InputStream& input, platform::OutputStream* output);
-
-} // namespace discovery

@@ -4,8 +4,7 @@
 #include "discovery/ipp/IPPTestBytes.h"
 #include "discovery/ipp/IPPValueClasses.h"
 
-using namespace discovery;
-using discovery::testing::IPPBytes;
+using discovery_testing::IPPBytes;
 
 TEST(IPPMessage, GetPrinterAttributesRequestBytes)
 {

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-namespace discovery {
-
 namespace {
 
 bool sameLetter(char a, char b)
@@ -35,5 +33,3 @@ bool ippNameMatches(std::string_view pattern, std::string_view name)
         ++p;
     return p == pattern.size();
 }
-
-} // namespace discovery

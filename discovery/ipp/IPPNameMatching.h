@@ -4,8 +4,4 @@
 
 #include <string_view>
 
-namespace discovery {
-
 bool ippNameMatches(std::string_view pattern, std::string_view name);
-
-} // namespace discovery

@@ -7,8 +7,6 @@
 #include "discovery/ipp/IPPMessageStream.h"
 #include "discovery/ipp/NSURL+IPPURI_Support.h"
 
-namespace discovery {
-
 namespace {
 
 IPPAttributeGroupRef makeOperationGroup() { return IPPAttributeGroup::operationGroup(); }
@@ -476,5 +474,3 @@ bool IPPRequest::connectionHandlerDidReceiveAuthenticationChallenge(IIPPConnecti
     d->requestDidReceiveAuthenticationChallenge(*this, challenge, std::move(completion));
     return true;
 }
-
-} // namespace discovery

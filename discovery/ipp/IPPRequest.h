@@ -15,8 +15,6 @@
 #include "discovery/ipp/IPPMessage.h"
 #include "discovery/ipp/IPPResponse.h"
 
-namespace discovery {
-
 class IPPRequest;
 class IPPMessageStream;
 
@@ -214,5 +212,3 @@ private:
 };
 
 using IPPRequestRef = std::shared_ptr<IPPRequest>;
-
-} // namespace discovery

@@ -6,8 +6,7 @@
 #include "discovery/ipp/IPPTestBytes.h"
 #include "discovery/ipp/NSURL+IPPURI_Support.h"
 
-using namespace discovery;
-using discovery::testing::IPPBytes;
+using discovery_testing::IPPBytes;
 namespace URI = NSURL_IPPURI_Support;
 
 TEST(IPPRequest, OperationNames)

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-namespace discovery {
-
 std::unique_ptr<IPPRequestsHolder> IPPRequestsHolder::create(std::optional<std::string> targetURI, const std::shared_ptr<IPPRequestDelegate>& sender)
 {
     if (!targetURI)
@@ -56,5 +54,3 @@ void IPPRequestsHolder::removeAllRequests()
     }
     m_requests.clear();
 }
-
-} // namespace discovery

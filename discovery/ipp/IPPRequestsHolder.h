@@ -11,8 +11,6 @@
 
 #include "discovery/ipp/IPPRequest.h"
 
-namespace discovery {
-
 class IPPRequestsHolder {
 public:
     // Null when there is no target.
@@ -42,5 +40,3 @@ private:
     std::string m_runLoopMode;
     std::vector<std::shared_ptr<IPPRequest>> m_requests;
 };
-
-} // namespace discovery

@@ -2,7 +2,6 @@
 
 #include "discovery/ipp/IPPRequestsHolder.h"
 
-using namespace discovery;
 
 namespace {
 

@@ -4,8 +4,6 @@
 
 #include "discovery/ipp/IPPLocale.h"
 
-namespace discovery {
-
 namespace {
 
 const std::map<int, const char*>& statusNames()
@@ -273,5 +271,3 @@ std::vector<std::string> IPPResponse::allAttributeNamesFromGroupsNamed(std::stri
     }
     return names;
 }
-
-} // namespace discovery

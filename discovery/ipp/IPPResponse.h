@@ -10,8 +10,6 @@
 #include "discovery/ipp/IPPMessage.h"
 #include "platform/foundation/Error.h"
 
-namespace discovery {
-
 inline constexpr const char* kIPPErrorDomain = "IPPErrorDomain";
 inline constexpr const char* kIPPHTTPErrorDomain = "IPPHTTPErrorDomain";
 
@@ -130,5 +128,3 @@ private:
 };
 
 using IPPResponseRef = std::shared_ptr<IPPResponse>;
-
-} // namespace discovery

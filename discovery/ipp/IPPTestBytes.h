@@ -8,7 +8,7 @@
 
 #include "platform/foundation/Data.h"
 
-namespace discovery::testing {
+namespace discovery_testing {
 
 class IPPBytes {
 public:
@@ -42,4 +42,4 @@ private:
     platform::Data m_data;
 };
 
-} // namespace discovery::testing
+} // namespace discovery_testing

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-namespace discovery {
-
 inline std::string joinText(std::initializer_list<std::string_view> parts)
 {
     std::size_t size = 0;
@@ -19,5 +17,3 @@ inline std::string joinText(std::initializer_list<std::string_view> parts)
         out.append(p);
     return out;
 }
-
-} // namespace discovery

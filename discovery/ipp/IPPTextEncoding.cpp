@@ -8,8 +8,6 @@
 
 #include "discovery/bonjour/UTF8.h"
 
-namespace discovery {
-
 namespace {
 
 std::string lowered(std::string_view text)
@@ -145,5 +143,3 @@ std::size_t utf8CharacterCount(std::string_view text)
         count += (c & 0xC0) != 0x80;
     return count;
 }
-
-} // namespace discovery

@@ -9,8 +9,6 @@
 
 #include "platform/foundation/Data.h"
 
-namespace discovery {
-
 class IPPTextEncoding {
 public:
     enum class Kind { UTF8, ASCII, Latin1, Other };
@@ -39,5 +37,3 @@ private:
 
 // Number of characters (code points) of UTF-8 text.
 std::size_t utf8CharacterCount(std::string_view text);
-
-} // namespace discovery

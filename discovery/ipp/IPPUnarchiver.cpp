@@ -6,8 +6,6 @@
 #include "discovery/ipp/IPPNameMatching.h"
 #include "discovery/ipp/IPPValueClasses.h"
 
-namespace discovery {
-
 std::unique_ptr<IPPUnarchiver> IPPUnarchiver::withBytesReader(std::unique_ptr<IPPBytesReader> reader)
 {
     if (!reader)
@@ -165,5 +163,3 @@ std::vector<std::shared_ptr<IPPAttributeGroup>> IPPUnarchiver::decodeGroupsOrRai
         }
     }
 }
-
-} // namespace discovery

@@ -13,8 +13,6 @@
 #include "discovery/ipp/IPPBytesReader.h"
 #include "discovery/ipp/IPPTextEncoding.h"
 
-namespace discovery {
-
 class IPPValue;
 class IPPAttribute;
 class IPPAttributeGroup;
@@ -74,5 +72,3 @@ private:
     int m_depth { 0 };
     IPPTextEncoding m_naturalLanguage { IPPTextEncoding::utf8() };
 };
-
-} // namespace discovery

@@ -12,8 +12,6 @@
 #include "discovery/ipp/IPPUnarchiver.h"
 #include "discovery/ipp/IPPValueClasses.h"
 
-namespace discovery {
-
 namespace {
 
 bool shorterThan(const std::string& text, std::size_t limit) { return utf8CharacterCount(text) < limit; }
@@ -766,5 +764,3 @@ const IPPValueClass& IPPValue::classForIPPTag(int tag)
     }
     return kClasses[0];
 }
-
-} // namespace discovery

@@ -21,8 +21,6 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
 
-namespace discovery {
-
 class IPPArchiver;
 class IPPUnarchiver;
 class IPPValue;
@@ -128,5 +126,3 @@ public:
 
 // The text form of a value for descriptions.
 std::string describe(const std::optional<platform::Value>& value);
-
-} // namespace discovery

@@ -3,8 +3,6 @@
 
 #include "discovery/ipp/IPPValue.h"
 
-namespace discovery {
-
 // A string syntax: the text, its tag, name, length limit and wire coding.
 class IPPStringValue : public IPPValue {
 public:
@@ -262,5 +260,3 @@ DISCOVERY_IPP_NULL_CLASS(IPPAdminDefine, 0x17, "admin-define")
 
 #undef DISCOVERY_IPP_STRING_CLASS
 #undef DISCOVERY_IPP_NULL_CLASS
-
-} // namespace discovery

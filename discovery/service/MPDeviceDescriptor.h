@@ -9,8 +9,6 @@
 #include "core/MPIPAddress.h"
 #include "platform/foundation/Object.h"
 
-namespace discovery {
-
 class MPDeviceDescriptor : public platform::Object {
     PLATFORM_CLASS(MPDeviceDescriptor, platform::Object)
 public:
@@ -42,5 +40,3 @@ private:
     std::optional<std::string> m_name;
     std::shared_ptr<MPIPAddress> m_IPAddress;
 };
-
-} // namespace discovery

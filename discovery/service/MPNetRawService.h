@@ -4,8 +4,6 @@
 #include "discovery/service/MPRawService.h"
 #include "platform/net/NetService.h"
 
-namespace discovery {
-
 class MPNetRawService : public MPRawService {
     PLATFORM_CLASS(MPNetRawService, MPRawService)
 public:
@@ -35,5 +33,3 @@ private:
     std::shared_ptr<platform::NetService> m_netService;
     mutable std::optional<DiscoveryInfo> m_discoveryInfo;
 };
-
-} // namespace discovery

@@ -9,8 +9,6 @@
 #include "discovery/service/MPService.h"
 #include "discovery/snmp/GBSNMPRequest.h"
 
-namespace discovery {
-
 class MPRawService : public MPService, public IMPNetService {
     PLATFORM_CLASS(MPRawService, MPService)
 public:
@@ -54,5 +52,3 @@ protected:
     std::optional<ProductConfiguration> m_productConfig;
     std::uint64_t m_resolution { 0 }; // which resolution an answer belongs to
 };
-
-} // namespace discovery

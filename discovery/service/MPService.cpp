@@ -11,8 +11,6 @@
 #include "platform/net/SocketStreams.h"
 #include "platform/net/Stream.h"
 
-namespace discovery {
-
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPService);
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPRawService);
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPServiceBase);
@@ -317,5 +315,3 @@ std::string MPDeviceDescriptor::description() const
     return platform::Object::description() + "\n\tName: " + m_name.value_or("(null)") + ",\n\tIP: "
         + (m_IPAddress ? m_IPAddress->addressString() : std::string("(null)"));
 }
-
-} // namespace discovery

@@ -19,8 +19,6 @@ class InputStream;
 class OutputStream;
 }
 
-namespace discovery {
-
 class MPService;
 
 // Listeners of a service; both operations required.
@@ -85,5 +83,3 @@ private:
     std::shared_ptr<MPService> m_service;
     unsigned m_resolveCount { 0 };
 };
-
-} // namespace discovery

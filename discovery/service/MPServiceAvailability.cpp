@@ -3,8 +3,6 @@
 #include "discovery/snmp/MPSNMPSocketFacade.h"
 #include "platform/foundation/Timer.h"
 
-namespace discovery {
-
 MPServiceAvailability::~MPServiceAvailability() { stopPolling(); }
 
 void MPServiceAvailability::testServiceAvailability()
@@ -107,5 +105,3 @@ void MPServiceAvailability::handleAvailabilityChangeWithCurrentConnectionStatus(
     m_socketFacade.reset();
     startPolling();
 }
-
-} // namespace discovery

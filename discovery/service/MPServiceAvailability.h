@@ -13,8 +13,6 @@ namespace platform {
 class Timer;
 }
 
-namespace discovery {
-
 class MPServiceAvailability;
 class MPSNMPSocketFacade;
 
@@ -66,5 +64,3 @@ private:
     std::string m_runLoopMode;
     std::shared_ptr<platform::Timer> m_pollingTimer;
 };
-
-} // namespace discovery

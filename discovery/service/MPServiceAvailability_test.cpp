@@ -13,7 +13,6 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/ChildProcess.h"
 
-using namespace discovery;
 
 namespace {
 

@@ -15,8 +15,6 @@
 
 class MPDeviceTraits; // the device model's traits
 
-namespace discovery {
-
 class MPServiceBase;
 
 // How a catalogue reaches one service class.
@@ -96,5 +94,3 @@ public:
 private:
     std::shared_ptr<MPRawService> m_rawService;
 };
-
-} // namespace discovery

@@ -2,8 +2,6 @@
 
 #include "platform/foundation/Thread.h"
 
-namespace discovery {
-
 // The shared reachability tracker holds its delegates weakly; the browser
 // owns this forwarder so that the tracker never outlives a dangling browser.
 class MPServiceBrowser::ReachabilityListener : public MPReachabilityDelegate {
@@ -68,5 +66,3 @@ void MPServiceBrowser::reachabilityDidChange(MPReachability& reachability)
             self->stopBrowserActivity();
     });
 }
-
-} // namespace discovery

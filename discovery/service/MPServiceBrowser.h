@@ -20,8 +20,6 @@ namespace platform {
 class Thread;
 }
 
-namespace discovery {
-
 class MPRawService;
 class MPServiceBrowser;
 
@@ -81,5 +79,3 @@ private:
     std::shared_ptr<MPReachability> m_reachability;
     std::shared_ptr<ReachabilityListener> m_listener;
 };
-
-} // namespace discovery

@@ -10,8 +10,8 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 
-using discovery::MPDeviceDescriptor;
-using discovery::MPServiceBrowser;
+using ::MPDeviceDescriptor;
+using ::MPServiceBrowser;
 using platform::NetworkConnectivity;
 using platform::NetworkFacts;
 

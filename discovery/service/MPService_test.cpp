@@ -6,7 +6,6 @@
 #include "discovery/service/MPNetRawService.h"
 #include "discovery/service/MPServiceBase.h"
 
-using namespace discovery;
 
 namespace {
 

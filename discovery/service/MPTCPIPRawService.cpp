@@ -6,8 +6,6 @@
 #include "platform/net/SocketStreams.h"
 #include "platform/net/Stream.h"
 
-namespace discovery {
-
 PLATFORM_DEFINE_CLASS(MPTCPIPRawService);
 
 bool MPTCPIPRawService::attemptPersistentConnection() const
@@ -69,5 +67,3 @@ std::string MPTCPIPRawService::description() const
     text += " }";
     return text;
 }
-
-} // namespace discovery

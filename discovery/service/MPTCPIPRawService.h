@@ -8,8 +8,6 @@
 
 #include "discovery/service/MPRawService.h"
 
-namespace discovery {
-
 class MPTCPIPRawService : public MPRawService {
     PLATFORM_CLASS(MPTCPIPRawService, MPRawService)
 public:
@@ -34,5 +32,3 @@ public:
     std::size_t hash() const override;
     std::string description() const override;
 };
-
-} // namespace discovery

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-namespace discovery {
-
 std::unique_ptr<GBSNMPDecoder> GBSNMPDecoder::decoderWithData(platform::Data data)
 {
     if (data.empty())
@@ -126,5 +124,3 @@ std::optional<std::string> GBSNMPDecoder::decodeStringOfLength(std::size_t lengt
     }
     return text;
 }
-
-} // namespace discovery

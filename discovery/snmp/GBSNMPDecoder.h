@@ -9,8 +9,6 @@
 
 #include "platform/foundation/Data.h"
 
-namespace discovery {
-
 class GBSNMPDecoder {
 public:
     // Null for empty data.
@@ -39,5 +37,3 @@ private:
     platform::Data m_data;
     std::size_t m_pos { 0 };
 };
-
-} // namespace discovery

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <vector>
 
-namespace discovery {
-
 void GBSNMPEncoder::encodeHeaderOfType(std::uint8_t tag, std::int16_t length)
 {
     const std::uint16_t len = length < 0 ? 0 : static_cast<std::uint16_t>(length);
@@ -103,5 +101,3 @@ void GBSNMPEncoder::encodeStringValue(std::string_view text, std::uint8_t tag)
 }
 
 void GBSNMPEncoder::encodeNulValueOfType(std::uint8_t tag) { encodeHeaderOfType(tag, 0); }
-
-} // namespace discovery

@@ -8,8 +8,6 @@
 
 #include "platform/foundation/Data.h"
 
-namespace discovery {
-
 class GBSNMPEncoder {
 public:
     static GBSNMPEncoder encoder() { return {}; }
@@ -37,5 +35,3 @@ public:
 private:
     platform::Data m_data;
 };
-
-} // namespace discovery

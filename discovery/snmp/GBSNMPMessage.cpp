@@ -1,7 +1,5 @@
 #include "discovery/snmp/GBSNMPMessage.h"
 
-namespace discovery {
-
 namespace {
 
 constexpr std::uint8_t kInteger = 0x02;
@@ -214,5 +212,3 @@ platform::Data GBSNMPMessage::encode() const
     content.appendData(m_pdu->encode());
     return wrap(kSequence, content.data());
 }
-
-} // namespace discovery

@@ -7,8 +7,6 @@
 
 #include "discovery/snmp/GBSNMPPDU.h"
 
-namespace discovery {
-
 class GBSNMPMessage {
 public:
     // A null community becomes "public"; a null PDU gives no message.
@@ -34,5 +32,3 @@ private:
     std::int32_t m_version;
     std::shared_ptr<GBSNMPPDU> m_pdu;
 };
-
-} // namespace discovery

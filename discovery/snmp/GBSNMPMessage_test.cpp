@@ -2,7 +2,6 @@
 
 #include "discovery/snmp/GBSNMPMessage.h"
 
-using namespace discovery;
 
 namespace {
 

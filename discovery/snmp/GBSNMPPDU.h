@@ -7,8 +7,6 @@
 
 #include "discovery/snmp/GBSNMPVariablesList.h"
 
-namespace discovery {
-
 class GBSNMPPDU {
 public:
     static constexpr std::int32_t kGetRequest = 0xA0;
@@ -39,5 +37,3 @@ private:
     std::int32_t m_errorIndex { 0 };
     std::shared_ptr<GBSNMPVariablesList> m_list;
 };
-
-} // namespace discovery

@@ -13,8 +13,6 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
 
-namespace discovery {
-
 class GBSNMPRequestBase;
 class GBSNMPResponce;
 class GBSNMPVariable;
@@ -142,5 +140,3 @@ private:
     std::int32_t m_errorStatus { 0 };
     std::int32_t m_errorIndex { 0 };
 };
-
-} // namespace discovery

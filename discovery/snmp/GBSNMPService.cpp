@@ -9,8 +9,6 @@
 #include "discovery/snmp/MPSNMPSocketFacade.h"
 #include "platform/foundation/Timer.h"
 
-namespace discovery {
-
 namespace {
 
 std::atomic<std::uint16_t> gDestinationPort { 161 };
@@ -314,5 +312,3 @@ void GBSocketSNMPService::dataArrived(const platform::Data& datagram, const plat
     for (const auto& answer : *answers)
         processResponse(answer);
 }
-
-} // namespace discovery

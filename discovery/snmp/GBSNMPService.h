@@ -16,8 +16,6 @@ namespace platform {
 class Timer;
 }
 
-namespace discovery {
-
 class MPSNMPSocketFacade;
 
 class GBSNMPService {
@@ -72,5 +70,3 @@ private:
     std::vector<std::shared_ptr<GBSNMPRequestBase>> m_requests;
     std::shared_ptr<platform::Timer> m_requestsTimer;
 };
-
-} // namespace discovery

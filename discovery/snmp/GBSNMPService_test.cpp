@@ -21,7 +21,6 @@
 #include "platform/net/SocketAddress.h"
 #include "tests/support/ChildProcess.h"
 
-using namespace discovery;
 
 namespace {
 

@@ -12,8 +12,6 @@
 #include "discovery/snmp/GBSNMPEncoder.h"
 #include "platform/foundation/Value.h"
 
-namespace discovery {
-
 class GBSNMPVariable {
 public:
     GBSNMPVariable(std::string oid, std::uint32_t type, platform::Value value)
@@ -37,5 +35,3 @@ private:
     std::uint32_t m_type;
     platform::Value m_value;
 };
-
-} // namespace discovery

@@ -7,8 +7,6 @@
 
 #include "discovery/snmp/GBSNMPVariable.h"
 
-namespace discovery {
-
 class GBSNMPVariablesList {
 public:
     using Variables = std::vector<std::shared_ptr<GBSNMPVariable>>;
@@ -33,5 +31,3 @@ public:
 private:
     Variables m_variables;
 };
-
-} // namespace discovery

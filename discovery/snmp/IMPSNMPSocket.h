@@ -16,8 +16,6 @@ class InputStream;
 class OutputStream;
 }
 
-namespace discovery {
-
 class IMPSNMPSocket {
 public:
     using SendDataCompletion = std::function<void(IMPSNMPSocket& socket, const platform::Data& address, const platform::Data& data)>;
@@ -49,5 +47,3 @@ public:
     virtual const AcceptConnectionHandler& acceptConnectionHandler() const = 0;
     virtual void setAcceptConnectionHandler(AcceptConnectionHandler handler) = 0;
 };
-
-} // namespace discovery

@@ -9,8 +9,6 @@
 #include "platform/net/SocketAddress.h"
 #include "platform/net/SocketStreams.h"
 
-namespace discovery {
-
 // Base -------------------------------------------------------------------------
 
 MPSNMPSocketBase::~MPSNMPSocketBase()
@@ -273,5 +271,3 @@ int MPSNMPSocketFacade::setAddress(const platform::Data& address, platform::Data
     auto socket = socketForAddress(address);
     return socket ? socket->setAddress(address, actualAddress) : -1;
 }
-
-} // namespace discovery

@@ -10,8 +10,6 @@ namespace platform {
 class Socket;
 }
 
-namespace discovery {
-
 class MPSNMPSocketBase : public IMPSNMPSocket, public std::enable_shared_from_this<MPSNMPSocketBase> {
 public:
     explicit MPSNMPSocketBase(unsigned callbackTypes) : m_callbackTypes(callbackTypes) { }
@@ -79,5 +77,3 @@ public:
     int protocolFamily() const override;
     platform::Data clientAddress() const override;
 };
-
-} // namespace discovery

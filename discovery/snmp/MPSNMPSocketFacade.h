@@ -9,8 +9,6 @@
 
 #include "discovery/snmp/MPSNMPSocketBase.h"
 
-namespace discovery {
-
 class MPSNMPSocketFacade : public IMPSNMPSocket {
 public:
     static std::shared_ptr<MPSNMPSocketFacade> listeningSocketWithType(int type, int protocol);
@@ -50,5 +48,3 @@ private:
     ConnectStatusHandler m_connectStatusHandler;
     AcceptConnectionHandler m_acceptConnectionHandler;
 };
-
-} // namespace discovery
