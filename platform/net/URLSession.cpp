@@ -683,89 +683,43 @@ private:
         m_loop->addTimer(m_timer, kRunLoopCommonModes);
     }
 
-    // During a pass libcurl's wishes are noted and applied when it ends:
-    // a socket often goes from writing to reading within one pass, and every
-    // change of a run-loop source wakes the loop once more.
     static int onSocket(CURL*, curl_socket_t fd, int what, void* context, void*)
     {
         auto* self = static_cast<Engine*>(context);
-        if (self->m_processing)
-            self->m_socketWishes[fd] = what;
-        else
-            self->applySocket(fd, what);
-        return 0;
-    }
-
-    void applySocketWishes()
-    {
-        auto wishes = std::move(m_socketWishes);
-        m_socketWishes.clear();
-        for (const auto& [fd, what] : wishes)
-            applySocket(fd, what);
-    }
-
-    // A socket libcurl stops watching (a kept-alive connection between two
-    // requests) keeps its run-loop source, waiting for nothing, for when
-    // the next request takes the connection again; the source only goes
-    // when the descriptor reports an error or is closed.
-    void applySocket(curl_socket_t fd, int what)
-    {
-        auto it = m_sockets.find(fd);
+        auto it = self->m_sockets.find(fd);
         if (what == CURL_POLL_REMOVE) {
-            if (it != m_sockets.end()) {
-                it->second.source->setEvents(0);
-                it->second.parked = true;
+            if (it != self->m_sockets.end()) {
+                it->second->invalidate();
+                self->m_sockets.erase(it);
             }
-            return;
+            return 0;
         }
         unsigned events = (what & CURL_POLL_IN ? kIORead : 0u) | (what & CURL_POLL_OUT ? kIOWrite : 0u);
-        if (it != m_sockets.end()) {
-            it->second.parked = false;
-            it->second.source->setEvents(events);
-            return;
+        if (it != self->m_sockets.end()) {
+            it->second->setEvents(events);
+            return 0;
         }
-        m_sockets[fd].source = m_loop->addFileDescriptor(fd, events, [this, fd](unsigned ready) {
-            onSocketReady(fd, ready);
+        self->m_sockets[fd] = self->m_loop->addFileDescriptor(fd, events, [self, fd](unsigned ready) {
+            int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
+                | (ready & kIOError ? CURL_CSELECT_ERR : 0);
+            self->drive(fd, mask, false);
         }, kRunLoopCommonModes);
-    }
-
-    void onSocketReady(curl_socket_t fd, unsigned ready)
-    {
-        auto it = m_sockets.find(fd);
-        if (it != m_sockets.end() && it->second.parked) {
-            // Not libcurl's any more: an idle connection closed, or the
-            // number now names another descriptor.
-            it->second.source->invalidate();
-            m_sockets.erase(it);
-            return;
-        }
-        int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
-            | (ready & kIOError ? CURL_CSELECT_ERR : 0);
-        drive(fd, mask, false);
+        return 0;
     }
 
     // libcurl's wish is noted here and applied when drive() ends, so that
-    // the many updates of one pass cost at most one change of the timer.
+    // the many updates of one pass cost one change of the run-loop timer.
     static int onTimer(CURLM*, long milliseconds, void* context)
     {
-        auto* self = static_cast<Engine*>(context);
-        self->m_timeoutMs = milliseconds;
-        self->m_deadline = milliseconds < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(milliseconds / 1000.0);
+        static_cast<Engine*>(context)->m_timeoutMs = milliseconds;
         return 0;
     }
 
-    // The timer is only ever brought forward: one that fires later than
-    // libcurl needs just lets it look at its timeouts early and find none
-    // due (it then asks again), while moving the timer at every request
-    // would wake the run loop each time.
     void applyTimer()
     {
-        if (m_deadline.timeIntervalSince(m_appliedFire) > -0.001)
+        Date fire = m_timeoutMs < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(m_timeoutMs / 1000.0);
+        if (std::abs(fire.timeIntervalSince(m_appliedFire)) < 0.001)
             return;
-        // A deadline libcurl did not renew after acting on it is one it
-        // still finds a little ahead: look again shortly, without spinning.
-        Date soon = Date::now().addingTimeInterval(0.001);
-        Date fire = m_deadline.timeIntervalSince(soon) < 0 ? soon : m_deadline;
         m_appliedFire = fire;
         m_timer->setFireDate(fire);
     }
@@ -792,7 +746,6 @@ private:
         // Work libcurl wants done at once is done now, not a loop pass later.
         for (int pass = 0; pass < 8 && m_timeoutMs == 0; ++pass) {
             m_timeoutMs = -1;
-            m_deadline = Date::distantFuture();
             curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
         }
         int queued = 0;
@@ -807,7 +760,6 @@ private:
         }
         t_outbox = outer;
         m_processing = false;
-        applySocketWishes();
         applyTimer();
         flushOutbox(outbox, deliverHere);
     }
@@ -858,14 +810,8 @@ private:
     CURLSH* m_share { nullptr };
     std::shared_ptr<Timer> m_timer;
     long m_timeoutMs { -1 };
-    Date m_deadline { Date::distantFuture() };
     Date m_appliedFire { Date::distantFuture() };
-    std::map<curl_socket_t, int> m_socketWishes;
-    struct Socket {
-        std::shared_ptr<FileDescriptorSource> source;
-        bool parked { false };
-    };
-    std::map<curl_socket_t, Socket> m_sockets;
+    std::map<curl_socket_t, std::shared_ptr<FileDescriptorSource>> m_sockets;
     bool m_processing { false };
     std::vector<CURL*> m_idleHandles;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
