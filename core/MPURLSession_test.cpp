@@ -111,15 +111,7 @@ class CannedServer {
 public:
     explicit CannedServer(std::string reply) : m_reply(std::move(reply))
     {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 8);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = testsupport::listenOnLoopback(8, m_port);
         m_thread = std::thread([this] {
             for (;;) {
                 int client = accept(m_fd, nullptr, nullptr);
@@ -153,15 +145,7 @@ class HoldingServer {
 public:
     explicit HoldingServer(std::string reply) : m_reply(std::move(reply))
     {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 16);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = testsupport::listenOnLoopback(16, m_port);
         m_thread = std::thread([this] {
             for (;;) {
                 int client = accept(m_fd, nullptr, nullptr);

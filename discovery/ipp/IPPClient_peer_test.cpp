@@ -262,14 +262,9 @@ TEST(IPPConnectionHandlerHTTP, StatusesRedirectionsAndChallenges)
 // not for ever.
 TEST(IPPConnectionHandlerHTTP, UpgradeRequiredRestartsOnceWithEncryption)
 {
-    int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
-    listen(server, 8);
+    int port = 0;
+    int server = testsupport::listenOnLoopback(8, port);
+    ASSERT_GE(server, 0);
     std::atomic<int> connections { 0 };
     std::atomic<bool> stop { false };
     std::thread serving([&] {
@@ -288,7 +283,7 @@ TEST(IPPConnectionHandlerHTTP, UpgradeRequiredRestartsOnceWithEncryption)
             close(client);
         }
     });
-    const std::string target = "ipp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/ipp/print";
+    const std::string target = "ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print";
     auto answer = send(IPPRequest::printerAttributesRequest(target), target);
     stop = true;
     serving.join();

@@ -437,15 +437,7 @@ public:
     enum class Behaviour { NeverAnswer, Truncate, Garbage };
     explicit RawServer(Behaviour behaviour)
     {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 8);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_fd = testsupport::listenOnLoopback(8, m_port);
         if (behaviour == Behaviour::NeverAnswer)
             return;
         m_thread = std::thread([this, behaviour] {

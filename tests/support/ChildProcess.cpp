@@ -65,6 +65,24 @@ int freeLoopbackUDPPort()
     return freeLoopbackPortOfType(SOCK_DGRAM);
 }
 
+int listenOnLoopback(int backlog, int& port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            close(fd);
+        port = 0;
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 bool waitForPort(int port, double seconds)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -28,6 +28,9 @@ private:
 int freeLoopbackPort();
 // A UDP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackUDPPort();
+// A TCP socket listening on 127.0.0.1 at a free port (stored in `port`);
+// -1 when that fails. The caller closes it.
+int listenOnLoopback(int backlog, int& port);
 // Waits until something accepts TCP connections on 127.0.0.1:port.
 bool waitForPort(int port, double seconds);
 
