@@ -37,23 +37,15 @@ void CollectionViewCell::setHighlighted(bool h)
 
 void CollectionViewCell::setBackgroundView(std::shared_ptr<View> v)
 {
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(v);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
+    replaceHeldSubview(m_backgroundView, std::move(v), 0);
     setNeedsLayout();
 }
 
 void CollectionViewCell::setSelectedBackgroundView(std::shared_ptr<View> v)
 {
+    replaceHeldSubview(m_selectedBackgroundView, std::move(v), m_backgroundView ? 1 : 0);
     if (m_selectedBackgroundView)
-        m_selectedBackgroundView->removeFromSuperview();
-    m_selectedBackgroundView = std::move(v);
-    if (m_selectedBackgroundView) {
-        insertSubview(m_selectedBackgroundView, m_backgroundView ? 1 : 0);
         m_selectedBackgroundView->setHidden(!(m_selected || m_highlighted));
-    }
     setNeedsLayout();
 }
 
@@ -287,11 +279,7 @@ void CollectionView::deselectItem(const IndexPath& path, bool)
 
 void CollectionView::setBackgroundView(std::shared_ptr<View> v)
 {
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(v);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
+    replaceHeldSubview(m_backgroundView, std::move(v), 0);
 }
 
 void CollectionView::layoutSubviews()

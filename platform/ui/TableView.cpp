@@ -400,31 +400,19 @@ void TableView::setSectionFooterHeight(double h)
 
 void TableView::setTableHeaderView(std::shared_ptr<View> v)
 {
-    if (m_tableHeaderView)
-        m_tableHeaderView->removeFromSuperview();
-    m_tableHeaderView = std::move(v);
-    if (m_tableHeaderView)
-        addSubview(m_tableHeaderView);
+    replaceHeldSubview(m_tableHeaderView, std::move(v));
     invalidateGeometry();
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> v)
 {
-    if (m_tableFooterView)
-        m_tableFooterView->removeFromSuperview();
-    m_tableFooterView = std::move(v);
-    if (m_tableFooterView)
-        addSubview(m_tableFooterView);
+    replaceHeldSubview(m_tableFooterView, std::move(v));
     invalidateGeometry();
 }
 
 void TableView::setBackgroundView(std::shared_ptr<View> v)
 {
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(v);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
+    replaceHeldSubview(m_backgroundView, std::move(v), 0);
     setNeedsLayout();
 }
 

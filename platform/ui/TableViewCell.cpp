@@ -219,23 +219,15 @@ void TableViewCell::setSeparatorInset(const EdgeInsets& i)
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> v)
 {
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(v);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
+    replaceHeldSubview(m_backgroundView, std::move(v), 0);
     setNeedsLayout();
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> v)
 {
+    replaceHeldSubview(m_selectedBackgroundView, std::move(v), m_backgroundView ? 1 : 0);
     if (m_selectedBackgroundView)
-        m_selectedBackgroundView->removeFromSuperview();
-    m_selectedBackgroundView = std::move(v);
-    if (m_selectedBackgroundView) {
-        insertSubview(m_selectedBackgroundView, m_backgroundView ? 1 : 0);
         m_selectedBackgroundView->setHidden(!(m_selected || m_highlighted));
-    }
     setNeedsLayout();
 }
 

@@ -310,6 +310,19 @@ void View::detachFromSuperview()
     markDisplayDirty();
 }
 
+void View::replaceHeldSubview(ViewRef& slot, ViewRef view, std::optional<std::size_t> index)
+{
+    if (slot)
+        slot->removeFromSuperview();
+    slot = std::move(view);
+    if (!slot)
+        return;
+    if (index)
+        insertSubview(slot, *index);
+    else
+        addSubview(slot);
+}
+
 void View::removeFromSuperview()
 {
     if (!m_superview)

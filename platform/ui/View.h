@@ -118,6 +118,10 @@ public:
     void insertSubviewBelow(const ViewRef& view, const View* sibling);
     void insertSubviewAbove(const ViewRef& view, const View* sibling);
     void removeFromSuperview();
+    // For a subview a view keeps in a member (a background, a header): takes
+    // the one held in `slot` out of the tree, holds `view` there instead and
+    // adds it at `index` among the subviews (last when none is given).
+    void replaceHeldSubview(ViewRef& slot, ViewRef view, std::optional<std::size_t> index = std::nullopt);
     void bringSubviewToFront(const View* view);
     void sendSubviewToBack(const View* view);
     void exchangeSubviews(std::size_t first, std::size_t second);
