@@ -231,40 +231,33 @@ double KeyedUnarchiver::decodeDouble(std::string_view key)
     return value->realValue();
 }
 
-std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key)
+template <class T>
+std::optional<T> KeyedUnarchiver::decodeTyped(std::string_view key, const T* (Value::*read)() const, std::string_view what)
 {
     Value value = decodeValue(key);
     if (value.isNull())
         return std::nullopt;
-    if (!value.isString()) {
-        corrupt(quoted(key) + " is not a string");
+    const T* typed = (value.*read)();
+    if (!typed) {
+        corrupt(quoted(key) + " is not " + std::string(what));
         return std::nullopt;
     }
-    return *value.asString();
+    return *typed;
+}
+
+std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key)
+{
+    return decodeTyped(key, &Value::asString, "a string");
 }
 
 std::optional<Data> KeyedUnarchiver::decodeData(std::string_view key)
 {
-    Value value = decodeValue(key);
-    if (value.isNull())
-        return std::nullopt;
-    if (!value.isData()) {
-        corrupt(quoted(key) + " is not data");
-        return std::nullopt;
-    }
-    return *value.asData();
+    return decodeTyped(key, &Value::asData, "data");
 }
 
 std::optional<Date> KeyedUnarchiver::decodeDate(std::string_view key)
 {
-    Value value = decodeValue(key);
-    if (value.isNull())
-        return std::nullopt;
-    if (!value.isDate()) {
-        corrupt(quoted(key) + " is not a date");
-        return std::nullopt;
-    }
-    return *value.asDate();
+    return decodeTyped(key, &Value::asDate, "a date");
 }
 
 Value KeyedUnarchiver::decodeValue(std::string_view key)

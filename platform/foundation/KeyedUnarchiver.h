@@ -62,6 +62,10 @@ private:
     Value decodeRecord(std::size_t index);
     Value decodeObjectRecord(const Value& record, const std::string& className);
     void corrupt(std::string_view why);
+    // The value under `key` read by `read`, or nothing; a value of another
+    // type marks the archive corrupt.
+    template <class T>
+    std::optional<T> decodeTyped(std::string_view key, const T* (Value::*read)() const, std::string_view what);
 
     const Value::Array* m_objects { nullptr };
     std::vector<State> m_states;
