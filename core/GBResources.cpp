@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/foundation/Bundle.h"
+
 namespace {
 
 constexpr platform::EdgeInsets kButtonCapInsets { 5, 7, 5, 7 };
@@ -47,3 +49,12 @@ GBResources::ImageRef GBResources::pressedStepperBackgroundImage() { return imag
 GBResources::ImageRef GBResources::stepperDividerImage() { return image("Ctrl_S_Stepper_Center_Nrml"); }
 GBResources::ImageRef GBResources::pressedStepperDividerImage() { return image("Ctrl_S_Stepper_Center_Prsd"); }
 GBResources::ImageRef GBResources::cancelJobImage() { return image("CancelJobIcon"); }
+
+std::shared_ptr<const platform::ColorSpace> GBResources::newDefaultTargetColorSpace()
+{
+    std::string path = platform::Bundle::mainBundle()->pathForResource("sRGB Color Space Profile", "icc");
+    auto alternate = platform::ColorSpace::deviceRGB();
+    if (path.empty() || !alternate)
+        return nullptr;
+    return platform::ColorSpace::iccBasedFromFile(path, 3, alternate);
+}

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "core/MPReachability.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
 namespace {
@@ -36,6 +40,68 @@ TEST(PrintScreenImages, ButtonsStretchAndOthersStayPlain)
     EXPECT_FALSE(GBResources::stepperPlusImage());
 
     platform::Image::setResourcesPath(previous);
+}
+
+// Points the main bundle at another folder for one test.
+class MainBundleFolder {
+public:
+    explicit MainBundleFolder(const std::string& path)
+    {
+        if (const char* old = std::getenv("STEWARD_RESOURCES"))
+            m_previous = old;
+        ::setenv("STEWARD_RESOURCES", path.c_str(), 1);
+        platform::Bundle::resetMainBundle();
+    }
+    ~MainBundleFolder()
+    {
+        if (m_previous)
+            ::setenv("STEWARD_RESOURCES", m_previous->c_str(), 1);
+        else
+            ::unsetenv("STEWARD_RESOURCES");
+        platform::Bundle::resetMainBundle();
+    }
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+constexpr const char* kProfileName = "sRGB Color Space Profile.icc";
+
+TEST(TargetColorSpace, TheShippedSRGBProfile)
+{
+    auto space = GBResources::newDefaultTargetColorSpace();
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->model(), platform::ColorSpaceModel::ICCBased);
+    EXPECT_EQ(space->numberOfComponents(), 3);
+    EXPECT_NE(space->name().find("sRGB"), std::string::npos) << space->name();
+    ASSERT_TRUE(space->alternate());
+    EXPECT_EQ(space->alternate()->model(), platform::ColorSpaceModel::DeviceRGB);
+    EXPECT_NE(GBResources::newDefaultTargetColorSpace(), space) << "each call makes a new space";
+}
+
+TEST(TargetColorSpace, NoneWithoutAUsableProfile)
+{
+    auto shipped = platform::FileManager::contentsOfFile(platform::Bundle::mainBundle()->pathForResource(kProfileName, ""));
+    ASSERT_TRUE(shipped);
+    const struct {
+        const char* what;
+        std::optional<platform::Data> contents;
+    } cases[] = {
+        { "no such resource", std::nullopt },
+        { "an empty file", platform::Data {} },
+        { "not a profile", platform::dataFromString("this is not an ICC profile, only a few words of text") },
+        { "a profile cut short", platform::Data(shipped->begin(), shipped->begin() + shipped->size() / 2) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::testing::TemporaryFolder folder;
+        if (c.contents)
+            std::ofstream(folder.file(kProfileName), std::ios::binary)
+                .write(reinterpret_cast<const char*>(c.contents->data()), static_cast<std::streamsize>(c.contents->size()));
+        MainBundleFolder bundle(folder.path());
+        EXPECT_FALSE(GBResources::newDefaultTargetColorSpace());
+    }
+    EXPECT_TRUE(GBResources::newDefaultTargetColorSpace()) << "the main bundle is back";
 }
 
 TEST(Reachability, UnavailableInternetAlertNamesTheDevice)

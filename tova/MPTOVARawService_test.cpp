@@ -101,7 +101,7 @@ TEST_F(RawServiceResolution, TheAnsweringAddressComesFirstWithSerialAndModel)
     EXPECT_EQ(listener->resolved, 1);
     EXPECT_FALSE(raw->isResolving());
     EXPECT_EQ(raw->serialNumber(), "SIM0000001");
-    EXPECT_EQ(raw->makeAndModelName(), "Steward Demo OfficeJet 6900 series");
+    EXPECT_EQ(raw->makeAndModelName(), "Steward Demo Printer 100 series");
     EXPECT_EQ(raw->humanReadableName(), raw->makeAndModelName());
     EXPECT_EQ(raw->name(), raw->makeAndModelName());
     ASSERT_EQ(raw->IPAddresses().size(), 2u);

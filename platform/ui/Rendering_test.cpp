@@ -84,6 +84,14 @@ TEST(Rendering, DemoScreenMatchesItsReference)
     EXPECT_EQ(label->frame().x(), 15);
     EXPECT_EQ(button->frame().maxX(), 320 - 15);
     EXPECT_NEAR(label->frame().y() + label->firstBaselineOffsetFromTop(), button->frame().y() + button->firstBaselineOffsetFromTop(), 0.01);
+
+    // The printers the screenshot shows.
+    const char* const names[] = { "Demo Printer 100", "Demo Printer 200", "Demo Printer 300" };
+    for (int row = 0; row < 3; ++row) {
+        auto cell = table->cellForRow(IndexPath::forRow(row, 0));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->textLabel().text(), names[row]);
+    }
 }
 
 TEST(Rendering, AlertOverTheDemoScreen)

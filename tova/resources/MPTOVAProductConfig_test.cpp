@@ -29,8 +29,8 @@ TEST(MPTOVAProductConfigDyn, ReadsTheSimulatorsDocument)
     ASSERT_TRUE(config && config->productInformation() && config->productSettings());
     auto info = config->productInformation();
     EXPECT_EQ(info->serialNumber(), "SIM0000001");
-    EXPECT_EQ(info->makeAndModel(), "Steward Demo OfficeJet 6900 series");
-    EXPECT_EQ(info->fwVersion(), "SIMFW1A1650AR");
+    EXPECT_EQ(info->makeAndModel(), "Steward Demo Printer 100 series");
+    EXPECT_EQ(info->fwVersion(), "SIM-FW-1.0");
     EXPECT_FALSE(info->isPasswordStateSet());
     auto settings = config->productSettings();
     EXPECT_TRUE(settings->isDuplexerInstalled());
@@ -44,12 +44,12 @@ TEST(MPTOVAProductConfigDyn, ReadsTheSimulatorsDocument)
 TEST(MPTOVAProductConfigDyn, ReadingRules)
 {
     auto config = decode<MPTOVAProductConfigDyn>(R"(<p:ProductConfigDyn xmlns:p="p" xmlns:dd="d">
-        <p:ProductInformation><dd:Version><dd:Date>2016-12-08</dd:Date></dd:Version>
+        <p:ProductInformation><dd:Version><dd:Date>2020-01-01</dd:Date></dd:Version>
         <dd:PasswordStatus>set</dd:PasswordStatus></p:ProductInformation>
         <p:ProductSettings><p:ControlPanelAccess>storedJobsOnly</p:ControlPanelAccess><dd:Duplex>Enabled</dd:Duplex></p:ProductSettings>
         </p:ProductConfigDyn>)");
     ASSERT_TRUE(config);
-    EXPECT_EQ(config->productInformation()->fwVersion(), "2016-12-08");
+    EXPECT_EQ(config->productInformation()->fwVersion(), "2020-01-01");
     EXPECT_TRUE(config->productInformation()->isPasswordStateSet());
     EXPECT_EQ(config->productSettings()->controlPanelAccess(), kMPTOVAControlPanelAccessStoredJobsOnly);
     EXPECT_FALSE(config->productSettings()->isDuplexerInstalled());

@@ -16,7 +16,7 @@ struct Printer {
     const char* status;
 };
 
-const Printer kPrinters[] = { { "Office Jet 5200", "Ready" }, { "Studio Laser 40", "Low on toner" }, { "Kitchen Photo 7", "Offline" } };
+const Printer kPrinters[] = { { "Demo Printer 100", "Ready" }, { "Demo Printer 200", "Low on toner" }, { "Demo Printer 300", "Offline" } };
 
 class PrinterDetailController : public ViewController {
 public:

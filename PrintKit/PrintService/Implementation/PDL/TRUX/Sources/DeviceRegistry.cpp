@@ -152,14 +152,14 @@ Result DeviceRegistry::SelectFromModel(const char* modelText, int32_t level, con
             if (c1 == 'C')
                 m_deviceIndex = c2 ? 3 : 2;
             else if (c1 == 'H' || c1 == 'L' || c1 == 'Z')
-                m_deviceIndex = c2 == 'M' ? 6 : model.rfind("VQ DeskJot ", 0) == 0 ? 7 : c2 == 'N' ? 8 : 5;
+                m_deviceIndex = c2 == 'M' ? 6 : model.rfind("VQ Inkdesk ", 0) == 0 ? 7 : c2 == 'N' ? 8 : 5;
             else if (c1 == 'M')
                 m_deviceIndex = 4;
         }
     }
     if (services->channelFlag()) {
-        static const char* const firstGroup[] = { "VQ DeskJot 610", "VQ DeskJot 640", "VQ DeskJot 656", "VQ DeskJot 690" };
-        static const char* const secondGroup[] = { "VQ DeskJot 720", "VQ DeskJot 722" };
+        static const char* const firstGroup[] = { "VQ Inkdesk 100", "VQ Inkdesk 110", "VQ Inkdesk 120", "VQ Inkdesk 130" };
+        static const char* const secondGroup[] = { "VQ Inkdesk 200", "VQ Inkdesk 210" };
         for (const char* m : firstGroup)
             if (model.rfind(m, 0) == 0)
                 services->setDeviceCapabilities(0, 0);

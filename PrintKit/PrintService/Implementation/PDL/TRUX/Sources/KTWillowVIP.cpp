@@ -68,7 +68,7 @@ const VIPModeRow kGenericModes[5] = {
 };
 
 // Models whose firmware answers the job-name probe.
-const char* const kProbeModels[3] = { "VQ OfficeJot 6500", "VQ OfficeJot 7000", "VQ PhotoJot C5300" };
+const char* const kProbeModels[3] = { "VQ Workline 6500", "VQ Workline 7000", "VQ Photoline C5300" };
 
 } // namespace
 

@@ -119,8 +119,8 @@ TEST(PrintContext, BadSelectionsAreRefused)
 TEST(DeviceRegistry, ModelNamesAndFamilyNames)
 {
     EXPECT_STREQ(ProxyList::FindProxy("GenericVIP")->familyName(), "GenericVIP");
-    EXPECT_STREQ(ProxyList::FindProxy("VQ OfficeJot Pro 8010 series")->familyName(), "GenericVIP");
-    EXPECT_EQ(ProxyList::FindProxy("MFG:VQ;MDL:OfficeJot Pro 8010;"), nullptr);
+    EXPECT_STREQ(ProxyList::FindProxy("VQ Workline Pro 8010 series")->familyName(), "GenericVIP");
+    EXPECT_EQ(ProxyList::FindProxy("MFG:VQ;MDL:Workline Pro 8010;"), nullptr);
     EXPECT_EQ(ProxyList::FindProxy("nothing of ours"), nullptr);
     DeviceRegistry registry;
     EXPECT_EQ(registry.SetDeviceIndex(42), kNotSupported);
@@ -150,8 +150,8 @@ TEST(DeviceRegistry, DeviceIDsChooseByCommandSetAndStatusLevel)
         Result result;
         int32_t index;
     } cases[] = {
-        { "MFG:VQ;MDL:Rowlite Pro Color M451;CMD:PCL,PJL;", kOK, 23 },
-        { "MFG:VQ;MDL:Rowlite Pro M401;CMD:PJL,PCL5;", kOK, 22 },
+        { "MFG:VQ;MDL:Rowlite Pro Color T73;CMD:PCL,PJL;", kOK, 23 },
+        { "MFG:VQ;MDL:Rowlite Pro T70;CMD:PJL,PCL5;", kOK, 22 },
         { "MFG:VQ;MDL:Some Office;CMD:PJL,POSTSCRIPT;", kOK, 24 },
         { "MFG:VQ;MDL:Line Thing;CMD:LDL,PCL;", kNotSupported, -1 },
         { "MFG:VQ;MDL:Thing;CMD:PCLXL;", kNotSupported, -1 },
@@ -168,15 +168,15 @@ TEST(DeviceRegistry, DeviceIDsChooseByCommandSetAndStatusLevel)
     }
     Kit kit;
     PrintContext ctx(&kit.services, 0, 0, 0);
-    EXPECT_EQ(ctx.SelectDeviceByID("MFG:VQ;MDL:Rowlite Pro Color M451;CMD:PCL,PJL;"), kOK);
+    EXPECT_EQ(ctx.SelectDeviceByID("MFG:VQ;MDL:Rowlite Pro Color T73;CMD:PCL,PJL;"), kOK);
     EXPECT_STREQ(kit.services.modelName(), "ColorLaser");
 }
 
 TEST(DeviceID, ParsingModelLevelAndStatus)
 {
     ParsedDeviceID parsed;
-    ASSERT_EQ(ParseDeviceID("MFG:VQ;MDL:DeskJot 3300;VSTATUS:$H$C,PH;", parsed), kOK);
-    EXPECT_EQ(parsed.model, "DeskJot 3300");
+    ASSERT_EQ(ParseDeviceID("MFG:VQ;MDL:Inkdesk 3300;VSTATUS:$H$C,PH;", parsed), kOK);
+    EXPECT_EQ(parsed.model, "Inkdesk 3300");
     EXPECT_EQ(parsed.status, "$H$C");
     EXPECT_EQ(ParseDeviceID("MFG:VQ;", parsed), kBadDeviceID);
     // The status field's digits are hexadecimal: a bit of the value counts,
@@ -192,21 +192,21 @@ TEST(DeviceID, StatusDigitsOfTheVIPFamilyAreReadAsHex)
 {
     DeviceServices services;
     // ";S:" then digits: 6 places on the duplex digit, 8 on the tray digit.
-    services.SetDeviceID("MFG:VQ;MDL:OfficeJot Pro 8010;S:038C0C0;", 3);
+    services.SetDeviceID("MFG:VQ;MDL:Workline Pro 8010;S:038C0C0;", 3);
     KTGenericVIP printer(&services, 1);
     EXPECT_EQ(printer.FamilyFlagD(0), 1);         // "C": bit 2 of 12
     EXPECT_EQ(printer.MediaSourceAvailable(0), 1); // "C"
-    services.SetDeviceID("MFG:VQ;MDL:OfficeJot Pro 8010;S:038B0B0;", 3);
+    services.SetDeviceID("MFG:VQ;MDL:Workline Pro 8010;S:038B0B0;", 3);
     EXPECT_EQ(printer.FamilyFlagD(0), 0);         // "B": 11, bit 2 clear
     EXPECT_EQ(printer.MediaSourceAvailable(0), 0);
-    services.SetDeviceID("MFG:VQ;MDL:OfficeJot Pro 8010;S:03840407;", 3);
+    services.SetDeviceID("MFG:VQ;MDL:Workline Pro 8010;S:03840407;", 3);
     EXPECT_EQ(printer.FamilyFlagD(0), 1);
 }
 
 TEST(PenParsing, TheWillowFamilyReadsLetterAndEntryForms)
 {
     DeviceServices services;
-    services.SetDeviceID("MFG:VQ;MDL:DeskJot 3300;VSTATUS:$H$C;", 2);
+    services.SetDeviceID("MFG:VQ;MDL:Inkdesk 3300;VSTATUS:$H$C;", 2);
     KTWillow printer(&services, 0);
     ASSERT_EQ(printer.result(), kOK);
     EXPECT_EQ(printer.penType(), penBoth);
@@ -235,7 +235,7 @@ TEST(PenParsing, TheWillowFamilyReadsLetterAndEntryForms)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        services.SetDeviceID(std::string("MFG:VQ;MDL:DeskJot 3300;") + c.status, c.level);
+        services.SetDeviceID(std::string("MFG:VQ;MDL:Inkdesk 3300;") + c.status, c.level);
         int32_t pen = -1;
         EXPECT_EQ(printer.ReadPens(pen, 1), c.result);
         if (c.result == kOK) {
@@ -247,7 +247,7 @@ TEST(PenParsing, TheWillowFamilyReadsLetterAndEntryForms)
 TEST(PenParsing, AMissingPenKeepsTheCheckWaitingUntilCancelled)
 {
     DeviceServices services;
-    services.SetDeviceID("MFG:VQ;MDL:DeskJot 3300;VSTATUS:$H$A;", 2);
+    services.SetDeviceID("MFG:VQ;MDL:Inkdesk 3300;VSTATUS:$H$A;", 2);
     KTWillow printer(&services, 0);
     EXPECT_EQ(printer.result(), kCancelled);
     EXPECT_EQ(printer.PrintModeCount(), 2); // no modes were built
@@ -257,7 +257,7 @@ TEST(PenParsing, AMissingPenKeepsTheCheckWaitingUntilCancelled)
 TEST(InkWarnings, TheVIPFamilyReadsInkLevelsFromTheStatusField)
 {
     DeviceServices services;
-    services.SetDeviceID("MFG:VQ;MDL:OfficeJot Pro 8010;", 1);
+    services.SetDeviceID("MFG:VQ;MDL:Workline Pro 8010;", 1);
     KTGenericVIP printer(&services, 1);
     const struct {
         const char* field;
@@ -277,7 +277,7 @@ TEST(InkWarnings, TheVIPFamilyReadsInkLevelsFromTheStatusField)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
-        services.SetDeviceID(std::string("MFG:VQ;MDL:OfficeJot Pro 8010;VSTATUS:") + c.field + ";", c.level);
+        services.SetDeviceID(std::string("MFG:VQ;MDL:Workline Pro 8010;VSTATUS:") + c.field + ";", c.level);
         EXPECT_EQ(printer.AfterModeSelected(), c.warning);
     }
 }

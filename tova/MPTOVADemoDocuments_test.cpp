@@ -1,0 +1,90 @@
+// The demo printer's canned documents (resources/VirtualPrinter) declare the
+// data model's own namespaces: every one on our schema host under the
+// "tova" or "dictionaries" schema paths, and the documented ones exactly.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "platform/foundation/FileManager.h"
+#include "tova/MPTOVANamespaces.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path documentsFolder()
+{
+    const char* source = std::getenv("STEWARD_SOURCE_DIR");
+    return fs::path(source ? source : ".") / "resources" / "VirtualPrinter";
+}
+
+// prefix → namespace URI, as declared anywhere in the document.
+std::map<std::string, std::string> declaredNamespaces(const fs::path& file)
+{
+    auto data = platform::FileManager::contentsOfFile(file.string());
+    std::string text = data ? platform::stringFromData(*data) : std::string();
+    std::map<std::string, std::string> found;
+    static const std::regex declaration(R"re(xmlns:([A-Za-z0-9_]+)="([^"]*)")re");
+    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
+        found[(*it)[1]] = (*it)[2];
+    return found;
+}
+
+TEST(DemoPrinterDocuments, EveryNamespaceIsOnTheSchemaHostUnderTheDataModelPaths)
+{
+    ASSERT_TRUE(fs::is_directory(documentsFolder())) << documentsFolder();
+    int documents = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(documentsFolder())) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        ++documents;
+        auto declared = declaredNamespaces(entry.path());
+        EXPECT_FALSE(declared.empty()) << entry.path();
+        for (const auto& [prefix, uri] : declared) {
+            SCOPED_TRACE(entry.path().string() + " xmlns:" + prefix);
+            if (prefix == "xsi") {
+                EXPECT_EQ(uri, kMPXMLSchemaInstanceNamespace);
+                continue;
+            }
+            bool ours = uri.rfind(MPTOVANamespace("/schemas/imaging/con/tova/"), 0) == 0
+                || uri.rfind(MPTOVANamespace("/schemas/imaging/con/dictionaries/"), 0) == 0;
+            EXPECT_TRUE(ours) << uri;
+        }
+    }
+    EXPECT_GE(documents, 7);
+}
+
+TEST(DemoPrinterDocuments, DocumentedNamespacesAreExact)
+{
+    const struct {
+        const char* document;
+        const char* prefix;
+        const char* path;
+    } cases[] = {
+        { "DevMgmt/DiscoveryTree.xml", "tova", "/schemas/imaging/con/tova/2007/09/21" },
+        { "DevMgmt/DiscoveryTree.xml", "dd", "/schemas/imaging/con/dictionaries/1.0/" },
+        { "DevMgmt/ProductConfigDyn.xml", "prdcfgdyn2", "/schemas/imaging/con/tova/productconfigdyn/2009/03/16" },
+        { "DevMgmt/ProductConfigDyn.xml", "prdcfgdyn", "/schemas/imaging/con/tova/productconfigdyn/2007/11/05" },
+        { "DevMgmt/ProductStatusDyn.xml", "dd", "/schemas/imaging/con/dictionaries/1.0/" },
+        { "DevMgmt/ProductStatusDyn.xml", "ad", "/schemas/imaging/con/tova/alertdetails/2007/10/31" },
+        { "DevMgmt/ProductStatusDyn.xml", "pscat", "/schemas/imaging/con/tova/productstatuscategories/2007/10/31" },
+        { "DevMgmt/ProductStatusDyn.xml", "locid", "/schemas/imaging/con/tova/localizationids/2007/10/31" },
+        { "DevMgmt/ProductStatusDyn.xml", "psdyn", "/schemas/imaging/con/tova/productstatusdyn/2007/10/31" },
+        { "DevMgmt/ConsumableConfigDyn.xml", "ccdyn", "/schemas/imaging/con/tova/consumableconfigdyn/2007/11/19" },
+        { "Jobs/JobList.xml", "j", "/schemas/imaging/con/tova/jobs/2009/04/30" },
+        { "Jobs/JobsManifest.xml", "map", "/schemas/imaging/con/tova/resourcemap/2009/01/27" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " xmlns:" + c.prefix);
+        auto declared = declaredNamespaces(documentsFolder() / c.document);
+        ASSERT_TRUE(declared.count(c.prefix));
+        EXPECT_EQ(declared[c.prefix], MPTOVANamespace(c.path));
+    }
+}
+
+} // namespace
