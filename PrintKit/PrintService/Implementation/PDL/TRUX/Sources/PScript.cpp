@@ -458,6 +458,12 @@ Compressor* PScriptFlate::NewCompressor(uint32_t rowSize)
     return m_compressor;
 }
 
+void PScriptRLE::ForgetCompressor(const Compressor* compressor)
+{
+    if (compressor && compressor == m_compressor)
+        m_compressor = nullptr;
+}
+
 ImageCompressor& PScriptRLE::Images()
 {
     assert(m_compressor && "m_pCompressor");
@@ -476,6 +482,9 @@ int32_t PScriptRLE::GetRasterWidth()
 
 int32_t PScriptRLE::FinishCompress()
 {
+    // A job that ended before it built its pipeline collected no image.
+    if (!m_compressor)
+        return 0;
     return Images().FinishImage();
 }
 

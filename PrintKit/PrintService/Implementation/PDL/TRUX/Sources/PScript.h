@@ -141,6 +141,7 @@ public:
 
     Header* NewHeader(PrintContext* context) override;
     Compressor* NewCompressor(uint32_t rowSize) override;
+    void ForgetCompressor(const Compressor* compressor) override;
     Result SendRasterRow(const RowRecord& row, int32_t lastPlane) override;
     Result SendPendingImage() override;
     int32_t FinishCompress() override;
@@ -163,6 +164,9 @@ protected:
     Result FlushData(const uint8_t* data, size_t count);
     ImageCompressor& Images();
 
+    // The current job's image compressor and header; the job owns both, and
+    // neither is set before the job makes it (a job cancelled while its
+    // header is sent ends without a compressor).
     ImageCompressor* m_compressor = nullptr;
     HeaderPScriptRLE* m_header = nullptr;
     int32_t m_pendingOffset = 0;
