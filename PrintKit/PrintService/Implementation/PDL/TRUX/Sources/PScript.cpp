@@ -591,7 +591,7 @@ Result HeaderPScript::StartJob()
         return result;
     int32_t paper = m_context->paper();
     const char* name = paper == 0 ? "Letter" : paper == 1 ? "A4" : paper == 2 ? "Legal" : "Default";
-    result = Printf("%%%%BeginFeature: *PageSize %s\n<< /PageSize [%d %d] /MediaType (%s) /ImagingBBox null >> setpagedevice\n%%%%EndFeature\n\n",
+    result = Printf("%%BeginFeature: *PageSize %s\n<< /PageSize [%d %d] /MediaType (%s) /ImagingBBox null >> setpagedevice\n%%EndFeature\n\n",
         name, static_cast<int>(m_context->PhysicalWidth() * 72), static_cast<int>(m_context->PhysicalHeight() * 72),
         m_mode->mediaType == mediaPhoto ? "VQ Glossy 220" : "Plain");
     if (result == kOK && m_context->mediaSource() != 6)
@@ -601,11 +601,11 @@ Result HeaderPScript::StartJob()
     if (result != kOK)
         return result;
     if (m_mode->duplexMode == 2)
-        result = Printf("%%%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%%%EndFeature\n\n", "DuplexNoTumble", "false");
+        result = Printf("%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%EndFeature\n\n", "DuplexNoTumble", "false");
     else if (m_mode->duplexMode == 1)
-        result = Printf("%%%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%%%EndFeature\n\n", "DuplexTumble", "true");
+        result = Printf("%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%EndFeature\n\n", "DuplexTumble", "true");
     else
-        result = Send("%%BeginFeature: *Duplex false\n<< /Duplex false>> setpagedevice\n%%EndFeature\n\n");
+        result = Printf("%%BeginFeature: *Duplex false\n<< /Duplex false>> setpagedevice\n%%EndFeature\n\n");
     if (result != kOK)
         return result;
     result = SendPageTransform();

@@ -190,7 +190,8 @@ public:
 
 protected:
     Result SendPageTransform();
-    Result Printf(const char* format, ...);
+    // The header's texts are printf formats: "%%" is sent as one "%".
+    Result Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     int32_t m_pagePending = 0;
 };
