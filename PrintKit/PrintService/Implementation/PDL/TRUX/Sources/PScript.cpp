@@ -288,17 +288,23 @@ ModeFlate::~ModeFlate()
 
 void ModeFlate::BeginImage()
 {
-    if (m_streamOpen)
-        deflateEnd(m_stream);
-    *m_stream = z_stream();
-    m_streamOpen = deflateInit(m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    // One deflate state serves every image: a reset starts a new zlib stream
+    // exactly as a fresh initialisation would, without giving the state's
+    // quarter megabyte back to the heap and asking for it again 16 rows on.
+    if (m_streamOpen) {
+        m_streamOpen = deflateReset(m_stream) == Z_OK;
+    } else {
+        *m_stream = z_stream();
+        m_streamOpen = deflateInit(m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
+    m_imageDone = false;
     m_stream->next_out = m_image.data();
     m_stream->avail_out = static_cast<uInt>(m_image.size());
 }
 
 void ModeFlate::AddRow(const uint8_t* row, size_t n)
 {
-    if (!m_streamOpen)
+    if (!m_streamOpen || m_imageDone)
         return;
     m_stream->next_in = const_cast<Bytef*>(row);
     m_stream->avail_in = static_cast<uInt>(n);
@@ -307,15 +313,14 @@ void ModeFlate::AddRow(const uint8_t* row, size_t n)
 
 bool ModeFlate::EndImage(const uint8_t*& data, size_t& size)
 {
-    if (!m_streamOpen)
+    if (!m_streamOpen || m_imageDone)
         return false;
     m_stream->next_in = nullptr;
     m_stream->avail_in = 0;
     if (deflate(m_stream, Z_FINISH) != Z_STREAM_END)
         return false;
+    m_imageDone = true;
     size = m_image.size() - m_stream->avail_out;
-    deflateEnd(m_stream);
-    m_streamOpen = false;
     data = m_image.data();
     return true;
 }

@@ -105,6 +105,8 @@ protected:
 private:
     z_stream_s* m_stream = nullptr;
     bool m_streamOpen = false;
+    // The current image's stream has ended; the next image resets it.
+    bool m_imageDone = false;
     std::vector<uint8_t> m_image;
 };
 
