@@ -1,8 +1,9 @@
 // Figures of the raster driver kit on one letter page (photo and text):
 // the whole pipeline for a VIP ink-jet, a laser and a PostScript family
 // (seconds a page, MB/s of RGB input, peak memory), each compressor alone
-// against zlib level 1 on the same rows, halftoning in Mpixel/s, and
-// Ghostscript making halftoned PCL raster of the same page for scale.
+// against zlib level 1 on the same rows (one deflate stream for the page,
+// flushed at every row), halftoning in Mpixel/s, and Ghostscript making
+// halftoned PCL raster of the same page for scale.
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/ColorMaps.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/ColorMatcher.h"
@@ -188,8 +189,62 @@ void PrintCompressor(const char* name, const CompressorRun& run, const Compresso
 {
     double mbs = run.in / run.seconds / 1e6;
     double zmbs = zlib.in / zlib.seconds / 1e6;
-    printf("  %-18s %8.1f MB/s  %10zu bytes (%5.1f%%)   zlib-1: %7.1f MB/s %10zu bytes   speed ratio %.2f\n", name, mbs, run.out,
-        100.0 * run.out / run.in, zmbs, zlib.out, mbs / zmbs);
+    printf("  %-18s %8.1f MB/s  %10zu bytes (%5.1f%%)   zlib-1: %7.1f MB/s %10zu bytes   speed kit/zlib %6.2f (%s)\n", name, mbs,
+        run.out, 100.0 * run.out / run.in, zmbs, zlib.out, mbs / zmbs, mbs >= zmbs ? "kit faster" : "kit SLOWER");
+}
+
+// zlib level 1 as a program streaming raster rows would use it: one deflate
+// stream for the whole page, each row flushed to a byte boundary
+// (Z_SYNC_FLUSH) so that it can be sent at once. The stream is made once,
+// outside the timing, as such a program would make it once a page.
+CompressorRun ZlibReference(const std::vector<std::vector<uint8_t>>& rows, uint32_t n)
+{
+    CompressorRun run;
+    z_stream stream {};
+    if (deflateInit(&stream, 1) != Z_OK)
+        return run;
+    std::vector<uint8_t> out(deflateBound(&stream, n) + 64);
+    auto drain = [&](int flush) {
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            run.out += out.size() - stream.avail_out;
+        } while (stream.avail_out == 0);
+    };
+    auto start = Clock::now();
+    for (const auto& row : rows) {
+        stream.next_in = const_cast<Bytef*>(row.data());
+        stream.avail_in = n;
+        drain(Z_SYNC_FLUSH);
+        run.in += n;
+    }
+    drain(Z_FINISH);
+    run.seconds = Seconds(start);
+    deflateEnd(&stream);
+    return run;
+}
+
+// A PostScript image compressor alone: it hands out whole images of 16
+// rows, ASCII base-85 encoded; its size is that of the images.
+CompressorRun MeasureImages(ImageCompressor& images, const std::vector<std::vector<uint8_t>>& rows, uint32_t n)
+{
+    CompressorRun run;
+    images.plane = Processor::planeColor;
+    auto start = Clock::now();
+    for (const auto& row : rows) {
+        images.input = RowRecord();
+        images.input.colorData = row.data();
+        images.input.colorSize = n;
+        images.Process(&images.input);
+        if (images.NextOutputRow(Processor::planeColor))
+            run.out += images.OutputRowWidth(Processor::planeColor);
+        run.in += n;
+    }
+    if (images.FinishImage() && images.NextOutputRow(Processor::planeColor))
+        run.out += images.OutputRowWidth(Processor::planeColor);
+    run.seconds = Seconds(start);
+    return run;
 }
 
 void Compressors(PageKind kind, const char* label)
@@ -202,18 +257,7 @@ void Compressors(PageKind kind, const char* label)
     DefaultSystemServices services;
     printf("Compressors alone, %s rows of %u RGB pixels (%u rows, %.1f MB):\n", label, width, height, double(n) * height / 1e6);
 
-    CompressorRun zlib;
-    {
-        std::vector<uint8_t> out(compressBound(n));
-        auto start = Clock::now();
-        for (const auto& row : rows) {
-            uLongf size = static_cast<uLongf>(out.size());
-            compress2(out.data(), &size, row.data(), n, 1);
-            zlib.out += size;
-            zlib.in += n;
-        }
-        zlib.seconds = Seconds(start);
-    }
+    CompressorRun zlib = ZlibReference(rows, n);
     auto measure = [&](Compressor& c) {
         CompressorRun run;
         c.plane = Processor::planeColor;
@@ -239,23 +283,11 @@ void Compressors(PageKind kind, const char* label)
     PrintCompressor("method 10", measure(m10), zlib);
     MesquiteCompression mq(&services, n);
     PrintCompressor("Mesquite", measure(mq), zlib);
-    // The PostScript run-length coder hands out whole images of 16 rows,
-    // ASCII base-85 encoded; its size is that of the images.
     ModeRLE rle(&services, n);
-    rle.plane = Processor::planeColor;
-    CompressorRun rleRun;
-    auto start = Clock::now();
-    for (const auto& row : rows) {
-        rle.input = RowRecord();
-        rle.input.colorData = row.data();
-        rle.input.colorSize = n;
-        rle.Process(&rle.input);
-        if (rle.NextOutputRow(Processor::planeColor))
-            rleRun.out += rle.OutputRowWidth(Processor::planeColor);
-        rleRun.in += n;
-    }
-    rleRun.seconds = Seconds(start);
-    PrintCompressor("PS run-length+A85", rleRun, zlib);
+    PrintCompressor("PS run-length+A85", MeasureImages(rle, rows, n), zlib);
+    // Deflate at zlib's default level, as the PostScript family must use it.
+    ModeFlate flate(&services, n);
+    PrintCompressor("PS deflate-6+A85", MeasureImages(flate, rows, n), zlib);
 }
 
 void Halftoning()
@@ -336,6 +368,13 @@ double Ghostscript(PageKind kind, const char* device, int resolution, size_t& ou
     return status == 0 ? s : -1;
 }
 
+// One kit page beside the Ghostscript page it is compared with.
+void AgainstGhostscript(const char* kit, double kitSeconds, double gsSeconds)
+{
+    printf("        %-28s %6.3f s/page   ratio gs/kit %5.2f   %s\n", kit, kitSeconds, gsSeconds / kitSeconds,
+        kitSeconds <= gsSeconds ? "kit faster" : "kit SLOWER than Ghostscript");
+}
+
 } // namespace
 
 int main()
@@ -375,17 +414,21 @@ int main()
         int k = kind == PageKind::text;
         size_t bytes = 0;
         double gs600 = Ghostscript(kind, "ljet4", 600, bytes);
-        if (gs600 >= 0)
-            printf("  %-5s gs ljet4 600 dpi  %6.3f s/page (%8zu bytes) | kit Mono Laser 600 dpi %6.3f s  ratio gs/kit %5.2f | kit GenericVIP 600 dpi %6.3f s  ratio %5.2f\n",
-                label, gs600, bytes, kitSeconds[3][k], gs600 / kitSeconds[3][k], kitSeconds[0][k], gs600 / kitSeconds[0][k]);
-        else
+        if (gs600 >= 0) {
+            printf("  %-5s gs ljet4 600 dpi   %6.3f s/page (%8zu bytes)\n", label, gs600, bytes);
+            AgainstGhostscript("kit Mono Laser 600 dpi", kitSeconds[3][k], gs600);
+            AgainstGhostscript("kit GenericVIP 600 dpi", kitSeconds[0][k], gs600);
+        } else {
             printf("  %-5s gs ljet4 failed\n", label);
+        }
         double gs300 = Ghostscript(kind, "cdj500", 300, bytes);
-        if (gs300 >= 0)
-            printf("  %-5s gs cdj500 300 dpi %6.3f s/page (%8zu bytes) | kit CVWalnut 300 dpi   %6.3f s  ratio gs/kit %5.2f | kit PostScriptFlate 300 dpi %6.3f s  ratio %5.2f\n",
-                label, gs300, bytes, kitSeconds[4][k], gs300 / kitSeconds[4][k], kitSeconds[2][k], gs300 / kitSeconds[2][k]);
-        else
+        if (gs300 >= 0) {
+            printf("  %-5s gs cdj500 300 dpi  %6.3f s/page (%8zu bytes)\n", label, gs300, bytes);
+            AgainstGhostscript("kit CVWalnut 300 dpi", kitSeconds[4][k], gs300);
+            AgainstGhostscript("kit PostScriptFlate 300 dpi", kitSeconds[2][k], gs300);
+        } else {
             printf("  %-5s gs cdj500 failed\n", label);
+        }
     }
     return 0;
 }

@@ -18,7 +18,7 @@ const char kDeviceNameTable[DeviceRegistry::kDeviceNames][14] = {
     "KTWillow", "KTWillowVIP", "KTCedar", "CVWalnut", "CVTeak", "CVSpruce", "KTAsh", "KTPine",
     "NBAlder", "NBYew", "LDLDevice", "GenericVIP", "KTOak", "YMProHolly", "Mono Laser", "ColorLaser",
     "PostScript", "KTMagnolia", "KTSequoia", "KTCypress", "KTHemlock", "KTLinden", "KTSumac", "KTAlderX",
-    "KTFirOld", "KTMapleOld", "KTBeech", "", "", "", "", "", ""
+    "KTFirOld", "KTMapleOld", "KTBeech", "Basalt", "", "", "", "", ""
 };
 
 std::string Upper(std::string s)

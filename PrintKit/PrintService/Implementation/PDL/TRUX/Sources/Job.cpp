@@ -391,6 +391,10 @@ Job::~Job()
     delete m_wimble;
     m_pipeline.reset();
     delete m_header;
+    if (m_printer) {
+        m_printer->ForgetCompressor(m_colorCompressor);
+        m_printer->ForgetCompressor(m_blackCompressor);
+    }
     delete m_colorCompressor;
     delete m_blackCompressor;
     if (m_printer) {

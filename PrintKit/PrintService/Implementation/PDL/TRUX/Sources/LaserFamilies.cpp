@@ -122,6 +122,12 @@ Compressor* RWColor::NewCompressor(uint32_t rowSize)
     return m_deltaCompressor;
 }
 
+void RWColor::ForgetCompressor(const Compressor* compressor)
+{
+    if (compressor && compressor == m_deltaCompressor)
+        m_deltaCompressor = nullptr;
+}
+
 int32_t RWColor::DeviceStatus(uint8_t previous)
 {
     return LaserStatusFromReply(*this, m_services, previous, JobNumber());

@@ -14,6 +14,7 @@ public:
     Result Flush(int32_t) override { return kOK; }
     Header* NewHeader(PrintContext* context) override;
     Compressor* NewCompressor(uint32_t rowSize) override;
+    void ForgetCompressor(const Compressor* compressor) override;
     int32_t DeviceStatus(uint8_t previous) override;
     int32_t FamilyFlagA() override { return 0; }
     int32_t FamilyFlagD(int32_t) override { return 1; }
@@ -42,6 +43,7 @@ protected:
     int32_t m_rowPosition = 0;
     int32_t m_jobSent = 0;
     int32_t m_verticalResolution = 300;
+    // The current job's delta-row compressor; the job owns it.
     Compressor* m_deltaCompressor = nullptr;
 };
 

@@ -288,17 +288,23 @@ ModeFlate::~ModeFlate()
 
 void ModeFlate::BeginImage()
 {
-    if (m_streamOpen)
-        deflateEnd(m_stream);
-    *m_stream = z_stream();
-    m_streamOpen = deflateInit(m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    // One deflate state serves every image: a reset starts a new zlib stream
+    // exactly as a fresh initialisation would, without giving the state's
+    // quarter megabyte back to the heap and asking for it again 16 rows on.
+    if (m_streamOpen) {
+        m_streamOpen = deflateReset(m_stream) == Z_OK;
+    } else {
+        *m_stream = z_stream();
+        m_streamOpen = deflateInit(m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
+    m_imageDone = false;
     m_stream->next_out = m_image.data();
     m_stream->avail_out = static_cast<uInt>(m_image.size());
 }
 
 void ModeFlate::AddRow(const uint8_t* row, size_t n)
 {
-    if (!m_streamOpen)
+    if (!m_streamOpen || m_imageDone)
         return;
     m_stream->next_in = const_cast<Bytef*>(row);
     m_stream->avail_in = static_cast<uInt>(n);
@@ -307,15 +313,14 @@ void ModeFlate::AddRow(const uint8_t* row, size_t n)
 
 bool ModeFlate::EndImage(const uint8_t*& data, size_t& size)
 {
-    if (!m_streamOpen)
+    if (!m_streamOpen || m_imageDone)
         return false;
     m_stream->next_in = nullptr;
     m_stream->avail_in = 0;
     if (deflate(m_stream, Z_FINISH) != Z_STREAM_END)
         return false;
+    m_imageDone = true;
     size = m_image.size() - m_stream->avail_out;
-    deflateEnd(m_stream);
-    m_streamOpen = false;
     data = m_image.data();
     return true;
 }
@@ -458,6 +463,12 @@ Compressor* PScriptFlate::NewCompressor(uint32_t rowSize)
     return m_compressor;
 }
 
+void PScriptRLE::ForgetCompressor(const Compressor* compressor)
+{
+    if (compressor && compressor == m_compressor)
+        m_compressor = nullptr;
+}
+
 ImageCompressor& PScriptRLE::Images()
 {
     assert(m_compressor && "m_pCompressor");
@@ -476,6 +487,9 @@ int32_t PScriptRLE::GetRasterWidth()
 
 int32_t PScriptRLE::FinishCompress()
 {
+    // A job that ended before it built its pipeline collected no image.
+    if (!m_compressor)
+        return 0;
     return Images().FinishImage();
 }
 
@@ -582,7 +596,7 @@ Result HeaderPScript::StartJob()
         return result;
     int32_t paper = m_context->paper();
     const char* name = paper == 0 ? "Letter" : paper == 1 ? "A4" : paper == 2 ? "Legal" : "Default";
-    result = Printf("%%%%BeginFeature: *PageSize %s\n<< /PageSize [%d %d] /MediaType (%s) /ImagingBBox null >> setpagedevice\n%%%%EndFeature\n\n",
+    result = Printf("%%BeginFeature: *PageSize %s\n<< /PageSize [%d %d] /MediaType (%s) /ImagingBBox null >> setpagedevice\n%%EndFeature\n\n",
         name, static_cast<int>(m_context->PhysicalWidth() * 72), static_cast<int>(m_context->PhysicalHeight() * 72),
         m_mode->mediaType == mediaPhoto ? "VQ Glossy 220" : "Plain");
     if (result == kOK && m_context->mediaSource() != 6)
@@ -592,11 +606,11 @@ Result HeaderPScript::StartJob()
     if (result != kOK)
         return result;
     if (m_mode->duplexMode == 2)
-        result = Printf("%%%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%%%EndFeature\n\n", "DuplexNoTumble", "false");
+        result = Printf("%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%EndFeature\n\n", "DuplexNoTumble", "false");
     else if (m_mode->duplexMode == 1)
-        result = Printf("%%%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%%%EndFeature\n\n", "DuplexTumble", "true");
+        result = Printf("%%BeginFeature: *Duplex %s\n<< /Duplex true /Tumble %s /LeadingEdge 3>> setpagedevice\n%%EndFeature\n\n", "DuplexTumble", "true");
     else
-        result = Send("%%BeginFeature: *Duplex false\n<< /Duplex false>> setpagedevice\n%%EndFeature\n\n");
+        result = Printf("%%BeginFeature: *Duplex false\n<< /Duplex false>> setpagedevice\n%%EndFeature\n\n");
     if (result != kOK)
         return result;
     result = SendPageTransform();

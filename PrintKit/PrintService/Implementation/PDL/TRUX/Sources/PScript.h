@@ -105,6 +105,8 @@ protected:
 private:
     z_stream_s* m_stream = nullptr;
     bool m_streamOpen = false;
+    // The current image's stream has ended; the next image resets it.
+    bool m_imageDone = false;
     std::vector<uint8_t> m_image;
 };
 
@@ -141,6 +143,7 @@ public:
 
     Header* NewHeader(PrintContext* context) override;
     Compressor* NewCompressor(uint32_t rowSize) override;
+    void ForgetCompressor(const Compressor* compressor) override;
     Result SendRasterRow(const RowRecord& row, int32_t lastPlane) override;
     Result SendPendingImage() override;
     int32_t FinishCompress() override;
@@ -163,6 +166,9 @@ protected:
     Result FlushData(const uint8_t* data, size_t count);
     ImageCompressor& Images();
 
+    // The current job's image compressor and header; the job owns both, and
+    // neither is set before the job makes it (a job cancelled while its
+    // header is sent ends without a compressor).
     ImageCompressor* m_compressor = nullptr;
     HeaderPScriptRLE* m_header = nullptr;
     int32_t m_pendingOffset = 0;
@@ -186,7 +192,8 @@ public:
 
 protected:
     Result SendPageTransform();
-    Result Printf(const char* format, ...);
+    // The header's texts are printf formats: "%%" is sent as one "%".
+    Result Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     int32_t m_pagePending = 0;
 };

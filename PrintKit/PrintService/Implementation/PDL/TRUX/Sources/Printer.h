@@ -33,6 +33,11 @@ public:
     virtual Header* NewHeader(PrintContext* context) = 0;
     virtual Compressor* NewCompressor(uint32_t rowSize);
     virtual Compressor* NewBlackCompressor(uint32_t rowSize, int32_t flag);
+    // The job is about to delete a compressor this printer made for it. A
+    // family that keeps a pointer to its compressor drops it here, so that
+    // nothing after the job (the next job's blank rows, a job that ends
+    // before it builds its pipeline) reaches a compressor that is gone.
+    virtual void ForgetCompressor(const Compressor*) {}
     virtual int32_t DeviceStatus(uint8_t statusByte);
     virtual Result SendMaintenanceCommand();
     virtual Result ReservedQueryA() { return 22; }
