@@ -106,6 +106,8 @@ struct Observed {
 {
     if (o.strayDots)
         return ::testing::AssertionFailure() << o.strayDots << " dots beyond the row";
+    if (o.dots.empty())
+        return ::testing::AssertionFailure() << "no pixels observed";
     auto seen = [&](int n) { return bitPlanes == 2 ? n & 3 : n & 1; };
     if (level.L && level.t) {
         for (auto [n, m] : o.dots) {
@@ -349,19 +351,38 @@ TEST(FamilyDots, KTWillowModesPrintTheTunedInksThroughTheMatrix)
         Geometry g = GeometryOf(*s.ctx, mode);
         ASSERT_EQ(g.repeats[0], w.resK / w.resBase == 2 && w.resCMY != w.resK ? 2 : 1);
 
-        for (const auto& [grayValue, inks] : { std::pair { 0, w.black }, std::pair { 128, w.midGray } }) {
-            SCOPED_TRACE("gray " + std::to_string(grayValue));
-            uint8_t v = static_cast<uint8_t>(grayValue);
+        // Solid black, solid mid-gray, and stripes of the two 12 pixels wide
+        // (both lattice points, so the matcher gives their map rows as they
+        // stand).
+        uint32_t width = s.ctx->inputWidth();
+        Bytes stripes(size_t(width) * 3);
+        for (uint32_t x = 0; x < width; ++x)
+            std::fill_n(stripes.begin() + 3 * x, 3, static_cast<uint8_t>(x / 12 % 2 ? 128 : 0));
+        const struct {
+            const char* what;
+            Bytes row;
+            std::function<int(uint32_t)> gray; // 0 black, 1 mid-gray
+        } pages[] = {
+            { "black", Solid(width, 0, 0, 0), [](uint32_t) { return 0; } },
+            { "mid-gray", Solid(width, 128, 128, 128), [](uint32_t) { return 1; } },
+            { "stripes", stripes, [](uint32_t x) { return int(x / 12 % 2); } },
+        };
+        for (const auto& page : pages) {
+            SCOPED_TRACE(page.what);
             std::string error;
-            auto groups = s.Print(std::vector<Bytes>(kRows, Solid(s.ctx->inputWidth(), v, v, v)), {}, error);
+            auto groups = s.Print(std::vector<Bytes>(kRows, page.row), {}, error);
             ASSERT_TRUE(error.empty()) << error;
-            ASSERT_EQ(groups.size(), size_t(kRows) + 0) << "one group per row";
+            ASSERT_EQ(groups.size(), size_t(kRows)) << "one group per row";
             for (int p = 0; p < w.inkCount; ++p) {
                 SCOPED_TRACE("plane " + std::to_string(p));
-                auto seen = Observe(groups, g, p, [](uint32_t) { return 0; }, error);
+                auto seen = Observe(groups, g, p, page.gray, error);
                 ASSERT_TRUE(error.empty()) << error;
                 Table table = p == 0 ? Table::oneLevel : w.second; // black always uses the one-level table
-                EXPECT_TRUE(Consistent(seen[0], Entry(table, inks[p]), g.bits[p]));
+                for (int k : { 0, 1 }) {
+                    if (seen.count(k)) {
+                        EXPECT_TRUE(Consistent(seen[k], Entry(table, (k ? w.midGray : w.black)[p]), g.bits[p])) << (k ? "mid-gray" : "black");
+                    }
+                }
                 EXPECT_EQ(seen[-1].strayDots, 0);
             }
         }
@@ -419,8 +440,9 @@ TEST_P(HalftonedFamily, SolidGraysAndRampsAreThresholdPatterns)
                 // One observation per ramp step (a whole solid row is step 0).
                 auto seen = Observe(groups, g, p, [&](uint32_t x) { return row == ramp ? int(x / 16 % 8) : 0; }, error);
                 ASSERT_TRUE(error.empty()) << error;
-                for (const auto& [step, o] : seen)
-                    EXPECT_TRUE(Consistent(o, {}, g.bits[p])) << "plane " << p << " step " << step;
+                EXPECT_EQ(seen[-1].strayDots, 0) << "plane " << p;
+                for (int step = 0; step < (row == ramp ? 8 : 1); ++step)
+                    EXPECT_TRUE(Consistent(seen[step], {}, g.bits[p])) << "plane " << p << " step " << step;
             }
         }
     });
