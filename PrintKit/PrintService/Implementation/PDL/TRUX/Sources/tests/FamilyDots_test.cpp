@@ -184,9 +184,10 @@ Geometry GeometryOf(const PrintContext& ctx, const PrintMode& mode)
     return g;
 }
 
-// Splits the decoded groups of a page into per-plane observations; rows
-// of one plane's repeats must be equal. `tile`: pixels of one input column
-// group; `inkOf` tells which observation a pixel belongs to (-1: none).
+// Collects the drops of one plane over the decoded groups of a page, one
+// observation per bucket of input pixels (`bucket`: input pixel -> bucket,
+// -1 for none); bucket -1 counts dots where the row has no ink. The rows of
+// the plane's repeats must be equal.
 std::map<int, Observed> Observe(const std::vector<std::vector<Bytes>>& groups, const Geometry& g, int plane,
     const std::function<int(uint32_t inputPixel)>& bucket, std::string& error)
 {
