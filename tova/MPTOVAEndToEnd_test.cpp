@@ -536,7 +536,8 @@ TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
     ASSERT_TRUE(printerA->waitForRequests(before + 1, 5));
     printer->cancelRequest(stuck);
     ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(next).empty(); }, 20));
-    EXPECT_FALSE(printerA->waitUntilIdle(0)) << "the next request did not wait for the cancelled one";
+    EXPECT_TRUE(printerA->waitForLog([&](const auto& log) { return log.size() > before && log[before].abandoned; }, 10))
+        << "the cancelled exchange was ended, not waited for";
     EXPECT_TRUE(recorder->resultsFor(stuck).empty());
 }
 
