@@ -567,3 +567,65 @@ TEST_F(TOVAEndToEnd, IdleProcessorsGoExceptTheCurrentDevices)
     ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime * 10);
     EXPECT_TRUE(left.empty());
 }
+
+namespace {
+
+// A tree of the test's own whose first interface entry has no type.
+std::string treeWithUntypedInterface(bool listsJobs)
+{
+    std::string tree = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tova:DiscoveryTree xmlns:tova="http://schemas.example.com/tova" xmlns:dd="http://schemas.example.com/dd">
+  <tova:SupportedIfc><dd:ManifestURI>/Stray/StrayManifest.xml</dd:ManifestURI><dd:ResourceType></dd:ResourceType></tova:SupportedIfc>
+)";
+    if (listsJobs)
+        tree += R"(  <tova:SupportedIfc><dd:ManifestURI>/Own/OwnManifest.xml</dd:ManifestURI><dd:ResourceType>tova:vqTovaJobsManifest</dd:ResourceType></tova:SupportedIfc>
+)";
+    return tree + "</tova:DiscoveryTree>\n";
+}
+
+std::string manifestWithJobList(const std::string& base, const std::string& file)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<man:Manifest xmlns:man="http://schemas.example.com/man" xmlns:map="http://schemas.example.com/map" xmlns:dd="http://schemas.example.com/dd" xmlns:jm="http://schemas.example.com/jm">
+  <map:ResourceMap>
+    <map:ResourceLink><dd:ResourceURI>)" + base + R"(</dd:ResourceURI></map:ResourceLink>
+    <map:ResourceNode>
+      <map:ResourceLink><dd:ResourceURI>)" + file + R"(</dd:ResourceURI></map:ResourceLink>
+      <map:ResourceType><jm:JobsResourceType>JobList</jm:JobsResourceType></map:ResourceType>
+    </map:ResourceNode>
+  </map:ResourceMap>
+</man:Manifest>
+)";
+}
+
+std::string jobList(const std::string& url)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<j:JobList xmlns:j="http://schemas.example.com/jobs"><j:Job><j:JobUrl>)" + url + R"(</j:JobUrl></j:Job></j:JobList>
+)";
+}
+
+} // namespace
+
+TEST_F(TOVAEndToEnd, AnInterfaceEntryWithoutTypeAnswersForNothing)
+{
+    printerA->setDocument("/Stray/StrayManifest.xml", manifestWithJobList("/Stray", "StrayJobs.xml"));
+    printerA->setDocument("/Stray/StrayJobs.xml", jobList("/Stray/1"));
+    printerA->setDocument("/Own/OwnManifest.xml", manifestWithJobList("/Own", "OwnJobs.xml"));
+    printerA->setDocument("/Own/OwnJobs.xml", jobList("/Own/1"));
+
+    printerA->setDocument(kTree, treeWithUntypedInterface(true));
+    Event listed = run(provider(), get(tovatest::TOVATestJobList::staticClass()));
+    ASSERT_EQ(listed.kind, "response");
+    auto jobs = listed.response->objectAs<tovatest::TOVATestJobList>();
+    ASSERT_TRUE(jobs);
+    EXPECT_EQ(jobs->jobURLs, std::vector<std::string> { "/Own/1" });
+
+    resetScheduler();
+    std::filesystem::remove_all(MPTOVATreesCacher::cachesFolder());
+    printerA->setDocument(kTree, treeWithUntypedInterface(false));
+    Event unlisted = run(provider(), get(tovatest::TOVATestJobList::staticClass()));
+    ASSERT_EQ(unlisted.kind, "error");
+    EXPECT_TRUE(unlisted.error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving)) << *unlisted.error;
+    EXPECT_EQ(printerA->requestCount("/Stray/StrayManifest.xml"), 0u);
+}
