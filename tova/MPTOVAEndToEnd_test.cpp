@@ -568,6 +568,49 @@ TEST_F(TOVAEndToEnd, IdleProcessorsGoExceptTheCurrentDevices)
     EXPECT_TRUE(left.empty());
 }
 
+TEST_F(TOVAEndToEnd, OnlyAnswersThatDecodedAreKept)
+{
+    struct Case {
+        const char* path;
+        const platform::ClassObject& cls;
+        std::int64_t code;
+    };
+    for (const Case& c : std::vector<Case> {
+             { kTree, MPTOVAProductConfigDyn::staticClass(), kMPTOVAErrorResolving },
+             { kManifest, tovatest::TOVATestJobList::staticClass(), kMPTOVAErrorDecoding },
+             { kStatus, tovatest::TOVATestProductStatus::staticClass(), kMPTOVAErrorDecoding },
+         }) {
+        resetScheduler();
+        std::filesystem::remove_all(MPTOVATreesCacher::cachesFolder());
+        printerA->resetLog();
+        printerA->setFault(c.path, fault(0, 0, BodyFault::Malformed, 1));
+        auto printer = provider();
+        Event failed = run(printer, get(c.cls));
+        ASSERT_EQ(failed.kind, "error") << c.path;
+        EXPECT_TRUE(failed.error->is(kMPTOVAProviderDomain, c.code)) << c.path << " " << *failed.error;
+        // The printer now answers well; the broken answer was not kept.
+        Event answered = run(printer, get(c.cls));
+        EXPECT_EQ(answered.kind, "response") << c.path;
+        EXPECT_EQ(printerA->requestCount(c.path), 2u) << c.path;
+    }
+    EXPECT_TRUE(platform::FileManager::fileExists(MPTOVATreesCacher::cachesFolder() + "/127.0.0.1Home/DiscoveryTree.xml"));
+}
+
+TEST_F(TOVAEndToEnd, ACachedTreeThatDoesNotDecodeIsDropped)
+{
+    // As an earlier version could leave it: kept for ever, never readable.
+    std::string folder = MPTOVATreesCacher::cachesFolder() + "/127.0.0.1Home";
+    std::filesystem::create_directories(folder);
+    ASSERT_FALSE(platform::FileManager::writeAtomically(folder + "/DiscoveryTree.xml", platform::dataFromString("<tova:Disc")));
+    auto printer = provider();
+    Event failed = run(printer, get(MPTOVAProductConfigDyn::staticClass()));
+    ASSERT_EQ(failed.kind, "error");
+    EXPECT_TRUE(failed.error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving)) << *failed.error;
+    EXPECT_EQ(printerA->requestCount(kTree), 0u) << "the first answer came from the cache";
+    EXPECT_EQ(run(printer, get(MPTOVAProductConfigDyn::staticClass())).kind, "response");
+    EXPECT_EQ(printerA->requestCount(kTree), 1u);
+}
+
 namespace {
 
 // A tree of the test's own whose first interface entry has no type.
@@ -628,4 +671,74 @@ TEST_F(TOVAEndToEnd, AnInterfaceEntryWithoutTypeAnswersForNothing)
     ASSERT_EQ(unlisted.kind, "error");
     EXPECT_TRUE(unlisted.error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving)) << *unlisted.error;
     EXPECT_EQ(printerA->requestCount("/Stray/StrayManifest.xml"), 0u);
+}
+
+TEST_F(TOVAEndToEnd, AnswersPastTheSizeLimitAreRefused)
+{
+    constexpr std::size_t kLimit = MPTOVARequestProcessor::kMaximumResponseSize;
+    const std::size_t document = printerA->document(kStatus)->size();
+    struct Case {
+        const char* name;
+        std::size_t bodySize;
+        bool chunked;
+        bool refused;
+    };
+    auto printer = provider();
+    run(printer, get(MPTOVAProductConfigDyn::staticClass())); // the tree is known
+    for (const Case& c : std::vector<Case> {
+             { "announced, 50 MB", 50'000'000, false, true },
+             { "announced, one past", kLimit + 1, false, true },
+             { "announced, at the limit", kLimit, false, false },
+             { "chunked, 48 MiB", 48u << 20, true, true },
+             { "chunked, one past", kLimit + 1, true, true },
+             { "chunked, at the limit", kLimit, true, false },
+         }) {
+        PrinterSimulator::Fault padded = fault(0, 0, BodyFault::None, 1);
+        padded.padding = c.bodySize - document;
+        padded.chunked = c.chunked;
+        // A refusal from the announced length must not wait for the body.
+        padded.pauseAfterHeadSeconds = c.refused && !c.chunked ? 60 : 0;
+        printerA->setFault(kStatus, padded);
+        printerA->resetLog();
+        // The body as bytes: the size alone decides, not the XML reader.
+        auto bytes = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass(), kStatus);
+        bytes->setShouldBypassObjectCache(true);
+        Event result = run(printer, bytes);
+        if (!c.refused) {
+            ASSERT_EQ(result.kind, "response") << c.name << " " << (result.error ? testing::PrintToString(*result.error) : std::string());
+            ASSERT_TRUE(result.response->data()) << c.name;
+            EXPECT_EQ(result.response->data()->size(), c.bodySize) << c.name;
+            continue;
+        }
+        ASSERT_EQ(result.kind, "error") << c.name;
+        EXPECT_TRUE(result.error->is(kMPTOVAProviderDomain, kMPTOVAErrorDecoding)) << c.name << " " << *result.error;
+        if (c.bodySize > 2 * kLimit || !c.chunked) {
+            // The rest of the body was never read.
+            ASSERT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.back().abandoned; }, 20)) << c.name;
+            auto sent = printerA->requests().back().bodyBytesSent;
+            if (c.chunked)
+                EXPECT_LT(sent, c.bodySize) << c.name;
+            else
+                EXPECT_EQ(sent, 0u) << c.name;
+        }
+    }
+}
+
+TEST_F(TOVAEndToEnd, ATreePastTheSizeLimitFailsEveryQueuedRequest)
+{
+    PrinterSimulator::Fault padded = fault(0, 0, BodyFault::None, 1);
+    padded.padding = 48u << 20;
+    padded.chunked = true;
+    printerA->setFault(kTree, padded);
+    auto printer = provider();
+    auto first = get(tovatest::TOVATestProductStatus::staticClass());
+    auto second = get(MPTOVAProductConfigDyn::staticClass());
+    printer->scheduleRequest(first);
+    printer->scheduleRequest(second);
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("error") == 2; }, 20));
+    for (const auto& request : { first, second })
+        EXPECT_TRUE(recorder->resultsFor(request).at(0).error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving));
+    EXPECT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.front().abandoned; }, 20))
+        << "the rest of the tree was never read";
+    EXPECT_EQ(run(printer, get(MPTOVAProductConfigDyn::staticClass())).kind, "response");
 }
