@@ -150,7 +150,8 @@ protected:
     Event run(const std::shared_ptr<MPTOVAProvider>& provider, const std::shared_ptr<MPTOVARequest>& request)
     {
         provider->scheduleRequest(request);
-        EXPECT_TRUE(spinUntil([&] { return !recorder->resultsFor(request).empty(); }, 20)) << request->description();
+        // A bound for busy machines, not a wait.
+        EXPECT_TRUE(spinUntil([&] { return !recorder->resultsFor(request).empty(); }, 60)) << request->description();
         auto results = recorder->resultsFor(request);
         return results.empty() ? Event {} : results.front();
     }
@@ -714,7 +715,7 @@ TEST_F(TOVAEndToEnd, AnswersPastTheSizeLimitAreRefused)
         EXPECT_TRUE(result.error->is(kMPTOVAProviderDomain, kMPTOVAErrorDecoding)) << c.name << " " << *result.error;
         if (c.bodySize > 2 * kLimit || !c.chunked) {
             // The rest of the body was never read.
-            ASSERT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.back().abandoned; }, 20)) << c.name;
+            ASSERT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.back().abandoned; }, 60)) << c.name;
             auto sent = printerA->requests().back().bodyBytesSent;
             if (c.chunked)
                 EXPECT_LT(sent, c.bodySize) << c.name;
@@ -735,10 +736,10 @@ TEST_F(TOVAEndToEnd, ATreePastTheSizeLimitFailsEveryQueuedRequest)
     auto second = get(MPTOVAProductConfigDyn::staticClass());
     printer->scheduleRequest(first);
     printer->scheduleRequest(second);
-    ASSERT_TRUE(spinUntil([&] { return recorder->count("error") == 2; }, 20));
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("error") == 2; }, 60));
     for (const auto& request : { first, second })
         EXPECT_TRUE(recorder->resultsFor(request).at(0).error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving));
-    EXPECT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.front().abandoned; }, 20))
+    EXPECT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.front().abandoned; }, 60))
         << "the rest of the tree was never read";
     EXPECT_EQ(run(printer, get(MPTOVAProductConfigDyn::staticClass())).kind, "response");
 }

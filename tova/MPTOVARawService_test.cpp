@@ -178,13 +178,13 @@ TEST_F(RawServiceResolution, AStoppedResolutionFreesThePrinterForTheNextRequest)
         resetScheduler();
         printer->resetLog();
         listener = std::make_shared<Listener>();
-        // The first product configuration answer would take a minute.
-        printer->setFault(kConfig, { 60, 0, PrinterSimulator::BodyFault::None, 1, {} });
+        // The first product configuration answer would take two minutes.
+        printer->setFault(kConfig, { 120, 0, PrinterSimulator::BodyFault::None, 1, {} });
         auto stopped = service({ printAddress("127.0.0.2") });
         stopped->resolve();
         ASSERT_TRUE(printer->waitForLog([](const auto& log) {
             return std::any_of(log.begin(), log.end(), [](const auto& request) { return request.path == kConfig; });
-        }, 10));
+        }, 60));
         if (release)
             stopped.reset();
         else
@@ -192,14 +192,15 @@ TEST_F(RawServiceResolution, AStoppedResolutionFreesThePrinterForTheNextRequest)
 
         auto next = service({ printAddress("127.0.0.2") });
         next->resolve();
-        ASSERT_TRUE(spinUntil([&] { return finished(); }, 20)) << "the next request waited for the stopped one";
+        // Well below the stopped exchange's 60 s idle limit.
+        ASSERT_TRUE(spinUntil([&] { return finished(); }, 40)) << "the next request waited for the stopped one";
         EXPECT_EQ(listener->resolved, 1);
         EXPECT_EQ(next->serialNumber(), "SIM0000001");
         // The printer saw the stopped exchange end unanswered.
         EXPECT_TRUE(printer->waitForLog([](const auto& log) {
             auto first = std::find_if(log.begin(), log.end(), [](const auto& request) { return request.path == kConfig; });
             return first != log.end() && first->abandoned;
-        }, 10));
+        }, 60));
     }
 }
 
