@@ -44,8 +44,14 @@ std::shared_ptr<MPTOVASupportedInterface> MPTOVADiscoveryTree::interfaceForResou
     std::optional<std::string_view> type) const
 {
     for (const auto& [key, interface] : m_interfacesMap) {
+        // An empty text is contained in every other: an entry without a
+        // type, or a lookup without one, would match anything.
+        if (key.empty())
+            continue;
         if (!type)
             return interface;
+        if (type->empty())
+            return nullptr;
         if (type->find(key) != std::string_view::npos || key.find(*type) != std::string::npos)
             return interface;
     }

@@ -53,7 +53,8 @@ public:
     // Exactly that type, or nothing.
     std::shared_ptr<MPTOVASupportedTree> treeForResourceType(std::string_view type) const;
     // The first key, in key order, that contains the type or is contained
-    // in it; with no type, the first entry.
+    // in it; with no type, the first entry. An empty key or an empty type
+    // matches nothing.
     std::shared_ptr<MPTOVASupportedInterface> interfaceForResourceType(std::optional<std::string_view> type) const;
 
     std::vector<std::shared_ptr<MPTOVASupportedTree>> supportedTrees() const;

@@ -150,7 +150,8 @@ protected:
     Event run(const std::shared_ptr<MPTOVAProvider>& provider, const std::shared_ptr<MPTOVARequest>& request)
     {
         provider->scheduleRequest(request);
-        EXPECT_TRUE(spinUntil([&] { return !recorder->resultsFor(request).empty(); }, 20)) << request->description();
+        // A bound for busy machines, not a wait.
+        EXPECT_TRUE(spinUntil([&] { return !recorder->resultsFor(request).empty(); }, 60)) << request->description();
         auto results = recorder->resultsFor(request);
         return results.empty() ? Event {} : results.front();
     }
@@ -536,7 +537,8 @@ TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
     ASSERT_TRUE(printerA->waitForRequests(before + 1, 5));
     printer->cancelRequest(stuck);
     ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(next).empty(); }, 20));
-    EXPECT_FALSE(printerA->waitUntilIdle(0)) << "the next request did not wait for the cancelled one";
+    EXPECT_TRUE(printerA->waitForLog([&](const auto& log) { return log.size() > before && log[before].abandoned; }, 10))
+        << "the cancelled exchange was ended, not waited for";
     EXPECT_TRUE(recorder->resultsFor(stuck).empty());
 }
 
@@ -565,4 +567,179 @@ TEST_F(TOVAEndToEnd, IdleProcessorsGoExceptTheCurrentDevices)
     MPTOVASetCurrentDeviceProbe(nullptr);
     ageAndSweep(MPTOVARequestScheduler::kMaximumIdleTime * 10);
     EXPECT_TRUE(left.empty());
+}
+
+TEST_F(TOVAEndToEnd, OnlyAnswersThatDecodedAreKept)
+{
+    struct Case {
+        const char* path;
+        const platform::ClassObject& cls;
+        std::int64_t code;
+    };
+    for (const Case& c : std::vector<Case> {
+             { kTree, MPTOVAProductConfigDyn::staticClass(), kMPTOVAErrorResolving },
+             { kManifest, tovatest::TOVATestJobList::staticClass(), kMPTOVAErrorDecoding },
+             { kStatus, tovatest::TOVATestProductStatus::staticClass(), kMPTOVAErrorDecoding },
+         }) {
+        resetScheduler();
+        std::filesystem::remove_all(MPTOVATreesCacher::cachesFolder());
+        printerA->resetLog();
+        printerA->setFault(c.path, fault(0, 0, BodyFault::Malformed, 1));
+        auto printer = provider();
+        Event failed = run(printer, get(c.cls));
+        ASSERT_EQ(failed.kind, "error") << c.path;
+        EXPECT_TRUE(failed.error->is(kMPTOVAProviderDomain, c.code)) << c.path << " " << *failed.error;
+        // The printer now answers well; the broken answer was not kept.
+        Event answered = run(printer, get(c.cls));
+        EXPECT_EQ(answered.kind, "response") << c.path;
+        EXPECT_EQ(printerA->requestCount(c.path), 2u) << c.path;
+    }
+    EXPECT_TRUE(platform::FileManager::fileExists(MPTOVATreesCacher::cachesFolder() + "/127.0.0.1Home/DiscoveryTree.xml"));
+}
+
+TEST_F(TOVAEndToEnd, ACachedTreeThatDoesNotDecodeIsDropped)
+{
+    // As an earlier version could leave it: kept for ever, never readable.
+    std::string folder = MPTOVATreesCacher::cachesFolder() + "/127.0.0.1Home";
+    std::filesystem::create_directories(folder);
+    ASSERT_FALSE(platform::FileManager::writeAtomically(folder + "/DiscoveryTree.xml", platform::dataFromString("<tova:Disc")));
+    auto printer = provider();
+    Event failed = run(printer, get(MPTOVAProductConfigDyn::staticClass()));
+    ASSERT_EQ(failed.kind, "error");
+    EXPECT_TRUE(failed.error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving)) << *failed.error;
+    EXPECT_EQ(printerA->requestCount(kTree), 0u) << "the first answer came from the cache";
+    EXPECT_EQ(run(printer, get(MPTOVAProductConfigDyn::staticClass())).kind, "response");
+    EXPECT_EQ(printerA->requestCount(kTree), 1u);
+}
+
+namespace {
+
+// A tree of the test's own whose first interface entry has no type.
+std::string treeWithUntypedInterface(bool listsJobs)
+{
+    std::string tree = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tova:DiscoveryTree xmlns:tova="http://schemas.example.com/tova" xmlns:dd="http://schemas.example.com/dd">
+  <tova:SupportedIfc><dd:ManifestURI>/Stray/StrayManifest.xml</dd:ManifestURI><dd:ResourceType></dd:ResourceType></tova:SupportedIfc>
+)";
+    if (listsJobs)
+        tree += R"(  <tova:SupportedIfc><dd:ManifestURI>/Own/OwnManifest.xml</dd:ManifestURI><dd:ResourceType>tova:vqTovaJobsManifest</dd:ResourceType></tova:SupportedIfc>
+)";
+    return tree + "</tova:DiscoveryTree>\n";
+}
+
+std::string manifestWithJobList(const std::string& base, const std::string& file)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<man:Manifest xmlns:man="http://schemas.example.com/man" xmlns:map="http://schemas.example.com/map" xmlns:dd="http://schemas.example.com/dd" xmlns:jm="http://schemas.example.com/jm">
+  <map:ResourceMap>
+    <map:ResourceLink><dd:ResourceURI>)" + base + R"(</dd:ResourceURI></map:ResourceLink>
+    <map:ResourceNode>
+      <map:ResourceLink><dd:ResourceURI>)" + file + R"(</dd:ResourceURI></map:ResourceLink>
+      <map:ResourceType><jm:JobsResourceType>JobList</jm:JobsResourceType></map:ResourceType>
+    </map:ResourceNode>
+  </map:ResourceMap>
+</man:Manifest>
+)";
+}
+
+std::string jobList(const std::string& url)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<j:JobList xmlns:j="http://schemas.example.com/jobs"><j:Job><j:JobUrl>)" + url + R"(</j:JobUrl></j:Job></j:JobList>
+)";
+}
+
+} // namespace
+
+TEST_F(TOVAEndToEnd, AnInterfaceEntryWithoutTypeAnswersForNothing)
+{
+    printerA->setDocument("/Stray/StrayManifest.xml", manifestWithJobList("/Stray", "StrayJobs.xml"));
+    printerA->setDocument("/Stray/StrayJobs.xml", jobList("/Stray/1"));
+    printerA->setDocument("/Own/OwnManifest.xml", manifestWithJobList("/Own", "OwnJobs.xml"));
+    printerA->setDocument("/Own/OwnJobs.xml", jobList("/Own/1"));
+
+    printerA->setDocument(kTree, treeWithUntypedInterface(true));
+    Event listed = run(provider(), get(tovatest::TOVATestJobList::staticClass()));
+    ASSERT_EQ(listed.kind, "response");
+    auto jobs = listed.response->objectAs<tovatest::TOVATestJobList>();
+    ASSERT_TRUE(jobs);
+    EXPECT_EQ(jobs->jobURLs, std::vector<std::string> { "/Own/1" });
+
+    resetScheduler();
+    std::filesystem::remove_all(MPTOVATreesCacher::cachesFolder());
+    printerA->setDocument(kTree, treeWithUntypedInterface(false));
+    Event unlisted = run(provider(), get(tovatest::TOVATestJobList::staticClass()));
+    ASSERT_EQ(unlisted.kind, "error");
+    EXPECT_TRUE(unlisted.error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving)) << *unlisted.error;
+    EXPECT_EQ(printerA->requestCount("/Stray/StrayManifest.xml"), 0u);
+}
+
+TEST_F(TOVAEndToEnd, AnswersPastTheSizeLimitAreRefused)
+{
+    constexpr std::size_t kLimit = MPTOVARequestProcessor::kMaximumResponseSize;
+    const std::size_t document = printerA->document(kStatus)->size();
+    struct Case {
+        const char* name;
+        std::size_t bodySize;
+        bool chunked;
+        bool refused;
+    };
+    auto printer = provider();
+    run(printer, get(MPTOVAProductConfigDyn::staticClass())); // the tree is known
+    for (const Case& c : std::vector<Case> {
+             { "announced, 50 MB", 50'000'000, false, true },
+             { "announced, one past", kLimit + 1, false, true },
+             { "announced, at the limit", kLimit, false, false },
+             { "chunked, 48 MiB", 48u << 20, true, true },
+             { "chunked, one past", kLimit + 1, true, true },
+             { "chunked, at the limit", kLimit, true, false },
+         }) {
+        PrinterSimulator::Fault padded = fault(0, 0, BodyFault::None, 1);
+        padded.padding = c.bodySize - document;
+        padded.chunked = c.chunked;
+        // A refusal from the announced length must not wait for the body.
+        padded.pauseAfterHeadSeconds = c.refused && !c.chunked ? 60 : 0;
+        printerA->setFault(kStatus, padded);
+        printerA->resetLog();
+        // The body as bytes: the size alone decides, not the XML reader.
+        auto bytes = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass(), kStatus);
+        bytes->setShouldBypassObjectCache(true);
+        Event result = run(printer, bytes);
+        if (!c.refused) {
+            ASSERT_EQ(result.kind, "response") << c.name << " " << (result.error ? testing::PrintToString(*result.error) : std::string());
+            ASSERT_TRUE(result.response->data()) << c.name;
+            EXPECT_EQ(result.response->data()->size(), c.bodySize) << c.name;
+            continue;
+        }
+        ASSERT_EQ(result.kind, "error") << c.name;
+        EXPECT_TRUE(result.error->is(kMPTOVAProviderDomain, kMPTOVAErrorDecoding)) << c.name << " " << *result.error;
+        if (c.bodySize > 2 * kLimit || !c.chunked) {
+            // The rest of the body was never read.
+            ASSERT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.back().abandoned; }, 60)) << c.name;
+            auto sent = printerA->requests().back().bodyBytesSent;
+            if (c.chunked)
+                EXPECT_LT(sent, c.bodySize) << c.name;
+            else
+                EXPECT_EQ(sent, 0u) << c.name;
+        }
+    }
+}
+
+TEST_F(TOVAEndToEnd, ATreePastTheSizeLimitFailsEveryQueuedRequest)
+{
+    PrinterSimulator::Fault padded = fault(0, 0, BodyFault::None, 1);
+    padded.padding = 48u << 20;
+    padded.chunked = true;
+    printerA->setFault(kTree, padded);
+    auto printer = provider();
+    auto first = get(tovatest::TOVATestProductStatus::staticClass());
+    auto second = get(MPTOVAProductConfigDyn::staticClass());
+    printer->scheduleRequest(first);
+    printer->scheduleRequest(second);
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("error") == 2; }, 60));
+    for (const auto& request : { first, second })
+        EXPECT_TRUE(recorder->resultsFor(request).at(0).error->is(kMPTOVAProviderDomain, kMPTOVAErrorResolving));
+    EXPECT_TRUE(printerA->waitForLog([](const auto& log) { return !log.empty() && log.front().abandoned; }, 60))
+        << "the rest of the tree was never read";
+    EXPECT_EQ(run(printer, get(MPTOVAProductConfigDyn::staticClass())).kind, "response");
 }

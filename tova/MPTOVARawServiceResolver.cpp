@@ -26,13 +26,13 @@ void moveToFront(MPRawService& service, const std::shared_ptr<MPIPAddress>& answ
     service.setIPAddresses(std::move(addresses));
 }
 
-void resolveRawService(MPRawService& service,
+MPRawService::ResolutionCanceller resolveRawService(MPRawService& service,
     std::function<void(std::optional<MPRawService::ProductConfiguration>, std::optional<platform::Error>)> done)
 {
     auto provider = MPTOVAProvider::TOVAProviderForService(service);
     if (!provider) {
         done(std::nullopt, std::nullopt);
-        return;
+        return nullptr;
     }
     std::weak_ptr<MPRawService> weakService = std::static_pointer_cast<MPRawService>(service.shared_from_this());
     auto request = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass());
@@ -56,6 +56,14 @@ void resolveRawService(MPRawService& service,
             done(MPRawService::ProductConfiguration { information->makeAndModel(), information->serialNumber() },
                 std::nullopt);
         });
+    // Withdrawing the request frees the printer's one exchange for the next
+    // request; dropping the block lets the provider go, and with it the
+    // tries of its host resolver.
+    std::weak_ptr<MPTOVAProvider> weakProvider = provider;
+    return [weakProvider] {
+        if (auto provider = weakProvider.lock())
+            provider->cancel();
+    };
 }
 
 [[maybe_unused]] const bool kInstalled = (MPTOVAInstallRawServiceResolver(), true);

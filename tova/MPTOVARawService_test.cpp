@@ -1,6 +1,7 @@
 // Raw print services: resolving through the printer's product
 // configuration over the data model, and the typed-address print channel.
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -63,10 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-        MPTOVARequestScheduler::resetDefaultRequestScheduler();
-        if (thread)
-            thread->waitUntilFinished();
+        resetScheduler();
         platform::NetworkFacts::setWiFiSSIDOverride(std::nullopt);
         platform::Container::setRoot("");
         std::filesystem::remove_all(root);
@@ -78,6 +76,14 @@ protected:
         return made;
     }
     bool finished() const { return listener->resolved + listener->failed > 0; }
+    // A new scheduler: new processors, no memory copies.
+    static void resetScheduler()
+    {
+        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+        MPTOVARequestScheduler::resetDefaultRequestScheduler();
+        if (thread)
+            thread->waitUntilFinished();
+    }
 
     static PrinterSimulator* printer;
     std::filesystem::path root;
@@ -154,15 +160,48 @@ TEST_F(RawServiceResolution, CancelledOrReleasedResolutionsTellNothing)
         auto released = service({ printAddress("127.0.0.2") });
         released->resolve();
     }
-    ASSERT_TRUE(printer->waitForRequests(1, 5));
-    printer->waitUntilIdle(5);
-    spinUntil([] { return false; }, 0.5);
     EXPECT_FALSE(finished());
     EXPECT_FALSE(cancelled->serialNumber());
 
+    // Answers come in the order asked; any answer to the stopped ones
+    // would have come before this one.
     cancelled->resolve(); // starts over after a cancel
     ASSERT_TRUE(spinUntil([&] { return finished(); }, 30));
     EXPECT_EQ(listener->resolved, 1);
+    EXPECT_EQ(listener->failed, 0);
+}
+
+TEST_F(RawServiceResolution, AStoppedResolutionFreesThePrinterForTheNextRequest)
+{
+    for (bool release : { false, true }) {
+        SCOPED_TRACE(release ? "released" : "cancelled");
+        resetScheduler();
+        printer->resetLog();
+        listener = std::make_shared<Listener>();
+        // The first product configuration answer would take two minutes.
+        printer->setFault(kConfig, { 120, 0, PrinterSimulator::BodyFault::None, 1, {} });
+        auto stopped = service({ printAddress("127.0.0.2") });
+        stopped->resolve();
+        ASSERT_TRUE(printer->waitForLog([](const auto& log) {
+            return std::any_of(log.begin(), log.end(), [](const auto& request) { return request.path == kConfig; });
+        }, 60));
+        if (release)
+            stopped.reset();
+        else
+            stopped->cancel();
+
+        auto next = service({ printAddress("127.0.0.2") });
+        next->resolve();
+        // Well below the stopped exchange's 60 s idle limit.
+        ASSERT_TRUE(spinUntil([&] { return finished(); }, 40)) << "the next request waited for the stopped one";
+        EXPECT_EQ(listener->resolved, 1);
+        EXPECT_EQ(next->serialNumber(), "SIM0000001");
+        // The printer saw the stopped exchange end unanswered.
+        EXPECT_TRUE(printer->waitForLog([](const auto& log) {
+            auto first = std::find_if(log.begin(), log.end(), [](const auto& request) { return request.path == kConfig; });
+            return first != log.end() && first->abandoned;
+        }, 60));
+    }
 }
 
 TEST(MPTCPIPRawService, PrintChannelCarriesTheBytesToTheFirstAddress)

@@ -73,6 +73,27 @@ TEST(MPTOVADiscoveryTree, ReadsEntriesByLocalNameLaterWins)
     EXPECT_EQ(tree->supportedInterfaces().size(), 2u);
 }
 
+TEST(MPTOVADiscoveryTree, AnInterfaceWithoutTypeMatchesNothing)
+{
+    // An empty text is contained in every type; such an entry (it sorts
+    // first) must not answer for the others.
+    for (const char* emptyType : { "<dd:ResourceType></dd:ResourceType>", "<dd:ResourceType/>", "" }) {
+        auto tree = decode<MPTOVADiscoveryTree>(std::string(R"(<t:DiscoveryTree xmlns:t="a" xmlns:dd="b">
+            <t:SupportedIfc><dd:ManifestURI>/Empty.xml</dd:ManifestURI>)") + emptyType + R"(</t:SupportedIfc>
+            <t:SupportedIfc><dd:ManifestURI>/Jobs.xml</dd:ManifestURI><dd:ResourceType>tova:vqTovaJobsManifest</dd:ResourceType></t:SupportedIfc>
+            </t:DiscoveryTree>)");
+        ASSERT_TRUE(tree) << emptyType;
+        auto jobs = tree->interfaceForResourceType("tova:vqTovaJobsManifest");
+        ASSERT_TRUE(jobs) << emptyType;
+        EXPECT_EQ(jobs->manifestURI(), "/Jobs.xml") << emptyType;
+        EXPECT_EQ(tree->interfaceForResourceType("tova:vqTovaScanJobManifest"), nullptr) << emptyType;
+        EXPECT_EQ(tree->interfaceForResourceType(""), nullptr) << emptyType;
+        auto first = tree->interfaceForResourceType(std::nullopt);
+        ASSERT_TRUE(first) << emptyType;
+        EXPECT_EQ(first->manifestURI(), "/Jobs.xml") << emptyType;
+    }
+}
+
 TEST(MPTOVAManifest, NodesByWrappedTypeAndURLsByBase)
 {
     auto manifest = decode<MPTOVAManifest>(R"(<man:Manifest xmlns:man="m" xmlns:map="p" xmlns:dd="d">

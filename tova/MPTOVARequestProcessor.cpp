@@ -114,11 +114,11 @@ public:
         if (auto processor = m_processor.lock())
             processor->didReceiveData(m_exchange, data);
     }
-    void didCompleteWithError(MPURLSession&, const MPURLTaskRef& task, const std::optional<platform::Error>& error,
+    void didCompleteWithError(MPURLSession&, const MPURLTaskRef&, const std::optional<platform::Error>& error,
         bool) override
     {
         if (auto processor = m_processor.lock())
-            processor->didCompleteWithError(m_exchange, task->originalRequest(), error);
+            processor->didCompleteWithError(m_exchange, error);
     }
 
 private:
@@ -355,21 +355,23 @@ void MPTOVARequestProcessor::sendFinalRequestForCurrentOperation()
 void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache)
 {
     endExchange();
+    m_sentMethod = request->httpMethod();
+    m_answerURL = request->urlString();
+    m_objectLocation.reset();
     // Only a GET reads what it would fetch: a POST, PUT or DELETE must reach
     // the printer, or the change it asks for would be reported done and
     // never made.
-    if (!bypassingCache && request->httpMethod() == "GET") {
+    if (!bypassingCache && m_sentMethod == "GET") {
         if (auto* cache = cacher()) {
-            if (auto data = cache->responseDataForURL(request->urlString())) {
-                m_objectLocation.reset();
+            if (auto data = cache->responseDataForURL(m_answerURL)) {
+                m_answerFromCache = true;
                 handleDidFinishLoadingWithResponseData(std::move(data));
                 return;
             }
         }
     }
-    m_sentMethod = request->httpMethod();
+    m_answerFromCache = false;
     m_responseBuffer.clear();
-    m_objectLocation.reset();
     // One session serves the processor's exchanges one after another, so
     // its connection to the printer is kept alive between them.
     if (!m_session) {
@@ -412,18 +414,27 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
     m_responseBuffer.clear();
     m_objectLocation = headerField(*http, "Location");
     auto operation = currentOperation();
-    if (operation && m_sentMethod == "POST" && operation->TOVARequest()->skipsPostRequestResponseBody())
+    if (operation && m_sentMethod == "POST" && operation->TOVARequest()->skipsPostRequestResponseBody()) {
         handleDidFinishLoadingWithResponseData(std::nullopt);
+        return;
+    }
+    if (http->expectedContentLength() > std::int64_t(kMaximumResponseSize))
+        refuseOversizedAnswer();
 }
 
 void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, const platform::Data& data)
 {
-    if (m_exchange && exchange == m_exchangeNumber)
-        m_responseBuffer.insert(m_responseBuffer.end(), data.begin(), data.end());
+    if (!m_exchange || exchange != m_exchangeNumber)
+        return;
+    // Without an announced length (chunked) the running count decides.
+    if (data.size() > kMaximumResponseSize - m_responseBuffer.size()) {
+        refuseOversizedAnswer();
+        return;
+    }
+    m_responseBuffer.insert(m_responseBuffer.end(), data.begin(), data.end());
 }
 
-void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange,
-    const std::shared_ptr<platform::URLRequest>& originalRequest, const std::optional<platform::Error>& error)
+void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange, const std::optional<platform::Error>& error)
 {
     if (!m_exchange || exchange != m_exchangeNumber)
         return;
@@ -434,11 +445,9 @@ void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange,
         notifyDidFailWithError(*error);
         return;
     }
-    platform::Data data = m_responseBuffer;
-    // Only answers of GET describe the resource at that URL.
-    if (!data.empty() && m_sentMethod == "GET" && originalRequest)
-        if (auto* cache = cacher())
-            cache->cacheResponseData(data, originalRequest->urlString());
+    // Kept in the cache only once it decoded (handleDidFinishLoadingWithResponseData).
+    platform::Data data = std::move(m_responseBuffer);
+    m_responseBuffer.clear();
     handleDidFinishLoadingWithResponseData(std::move(data));
 }
 
@@ -471,17 +480,11 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     if (!m_discoveryTree) {
         auto tree = decodeRoot<MPTOVADiscoveryTree>(data);
         if (!tree) {
-            // Nothing can be located without a tree: every queued request
-            // fails rather than waiting for ever.
-            auto failed = std::move(m_unhandledOperations);
-            m_unhandledOperations.clear();
-            m_inactivityStartTimestamp = now();
-            auto delegate = m_delegate.lock();
-            for (auto entry = failed.rbegin(); delegate && entry != failed.rend(); ++entry)
-                delegate->TOVARequestProcessorDidFailWithError(this, MPTOVAError(kMPTOVAErrorResolving),
-                    (*entry)->TOVARequest());
+            forgetCachedAnswer();
+            failForUndecodableTree();
             return;
         }
+        storeAnswer(data);
         m_discoveryTree = tree;
         if (operation)
             if (auto delegate = m_delegate.lock())
@@ -495,9 +498,11 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     if (!request->resourcePath() && !operation->resolvedPath()) {
         auto manifest = decodeRoot<MPTOVAManifest>(data);
         if (!manifest) {
+            forgetCachedAnswer();
             notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
             return;
         }
+        storeAnswer(data);
         const MPTOVATree* location = request->responseObjectClass() ? MPTOVATree::ofClass(*request->responseObjectClass()) : nullptr;
         auto node = location ? manifest->resourceNodeWithType(location->resourceType()) : nullptr;
         auto nodeLink = node ? node->resourceLink() : nullptr;
@@ -514,9 +519,11 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     if (const platform::ClassObject* cls = request->responseObjectClass()) {
         auto object = decodeRootOfClass(data, *cls);
         if (!object) {
+            forgetCachedAnswer();
             notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
             return;
         }
+        storeAnswer(data);
         response = MPTOVAResponse::responseWithObject(object, m_host);
     } else {
         std::optional<std::string> path;
@@ -525,6 +532,7 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
             path = location ? location->path() : *m_objectLocation;
         }
         response = MPTOVAResponse::responseWithResolvedPath(path, m_host);
+        storeAnswer(data);
         if (data && !data->empty())
             response->setData(std::move(data));
     }
@@ -532,6 +540,49 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     if (auto delegate = m_delegate.lock())
         delegate->TOVARequestProcessorDidReceiveResponse(this, response, request);
     scheduleNextRequest();
+}
+
+void MPTOVARequestProcessor::failForUndecodableTree()
+{
+    // Nothing can be located without a tree: every queued request fails
+    // rather than waiting for ever.
+    auto self = shared_from_this();
+    auto failed = std::move(m_unhandledOperations);
+    m_unhandledOperations.clear();
+    m_inactivityStartTimestamp = now();
+    auto delegate = m_delegate.lock();
+    for (auto entry = failed.rbegin(); delegate && entry != failed.rend(); ++entry)
+        delegate->TOVARequestProcessorDidFailWithError(this, MPTOVAError(kMPTOVAErrorResolving), (*entry)->TOVARequest());
+}
+
+// An answer too large to keep counts as one that cannot be decoded; the
+// exchange ends at once, so the rest of it is never read.
+void MPTOVARequestProcessor::refuseOversizedAnswer()
+{
+    auto self = shared_from_this();
+    endExchange();
+    if (!m_discoveryTree)
+        failForUndecodableTree();
+    else
+        notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
+}
+
+// Only answers of GET describe the resource at that URL; an answer read
+// from the cache is there already.
+void MPTOVARequestProcessor::storeAnswer(const std::optional<platform::Data>& data)
+{
+    if (m_answerFromCache || m_sentMethod != "GET" || !data || data->empty() || m_answerURL.empty())
+        return;
+    if (auto* cache = cacher())
+        cache->cacheResponseData(*data, m_answerURL);
+}
+
+// A cached answer that does not decode would fail every later request the
+// same way; the next one asks the printer again.
+void MPTOVARequestProcessor::forgetCachedAnswer()
+{
+    if (m_answerFromCache && m_cacher)
+        m_cacher->removeResponseDataForURL(m_answerURL);
 }
 
 void MPTOVARequestProcessor::notifyDidFailWithError(const platform::Error& error)

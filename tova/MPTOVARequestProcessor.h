@@ -5,7 +5,10 @@
 // manifest, sends the HTTP request, decodes the XML answer and reports the
 // result to its delegate (the scheduler). It keeps the printer's answers in
 // a cache (MPTOVATreesCacher); only GET requests are answered from it and
-// only GET answers are offered to it.
+// only GET answers are offered to it, once they decoded into what was asked
+// for. A cached answer that no longer decodes is dropped from the cache.
+// Answers larger than kMaximumResponseSize are refused as undecodable, from
+// their announced length or, without one, as soon as they grow past it.
 //
 // Lives on the data-model thread: every call and every HTTP event happens
 // there. No retries, no timers.
@@ -32,6 +35,9 @@ class URLResponse;
 
 class MPTOVARequestProcessor : public std::enable_shared_from_this<MPTOVARequestProcessor> {
 public:
+    // Answer bodies larger than this are refused rather than kept in memory.
+    static constexpr std::size_t kMaximumResponseSize = 16 * 1024 * 1024;
+
     // The identifier is computed now (address and current network name).
     explicit MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host);
     MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host, std::string identifier);
@@ -68,8 +74,7 @@ public:
     // HTTP events of the exchange `exchange`; those of an ended one are ignored.
     void didReceiveResponse(std::uint64_t exchange, const std::shared_ptr<platform::URLResponse>& response);
     void didReceiveData(std::uint64_t exchange, const platform::Data& data);
-    void didCompleteWithError(std::uint64_t exchange,
-        const std::shared_ptr<platform::URLRequest>& originalRequest, const std::optional<platform::Error>& error);
+    void didCompleteWithError(std::uint64_t exchange, const std::optional<platform::Error>& error);
     std::shared_ptr<platform::URLRequest> redirectedRequest(const std::shared_ptr<platform::URLRequest>& originalRequest,
         const std::shared_ptr<platform::URLRequest>& newRequest) const;
 
@@ -80,6 +85,10 @@ private:
     void sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache);
     std::string URLForPath(const std::string& path) const;
     void handleDidFinishLoadingWithResponseData(std::optional<platform::Data> data);
+    void failForUndecodableTree();
+    void refuseOversizedAnswer();
+    void storeAnswer(const std::optional<platform::Data>& data);
+    void forgetCachedAnswer();
     void resolvedPathFound(const std::string& path);
     void notifyDidFailWithError(const platform::Error& error);
     void removeCurrentOperation();
@@ -99,5 +108,9 @@ private:
     std::shared_ptr<MPTOVATreesCacher> m_cacher;
     platform::Data m_responseBuffer;
     double m_inactivityStartTimestamp { 0 };
-    std::string m_sentMethod; // of the exchange in flight
+    // The answer being received or handled: its request's method and URL,
+    // and whether it came from the cache.
+    std::string m_sentMethod;
+    std::string m_answerURL;
+    bool m_answerFromCache { false };
 };

@@ -149,6 +149,17 @@ void MPTOVATreesCacher::cacheResponseData(const platform::Data& data, std::strin
             m_memoryCache[name] = data;
 }
 
+void MPTOVATreesCacher::removeResponseDataForURL(std::string_view url)
+{
+    std::string name = lastPathComponentOfURL(url);
+    if (!isUsableFileName(name))
+        return;
+    m_memoryCache.erase(name);
+    std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
+    if (FileManager::fileExists(path) && !FileManager::isDirectory(path))
+        FileManager::removeItem(path);
+}
+
 void MPTOVATreesCacher::clearCaches()
 {
     m_memoryCache.clear();

@@ -17,14 +17,20 @@ public:
         std::optional<std::string> makeAndModel;
         std::optional<std::string> serialNumber;
     };
+    // Stops a resolution under way: its requests are withdrawn (so they no
+    // longer hold the printer) and `done` is not called.
+    using ResolutionCanceller = std::function<void()>;
     // Reads the product configuration of a raw service and calls `done` on
-    // the calling thread with it, or with the error.
-    using Resolver = std::function<void(MPRawService& service,
+    // the calling thread with it, or with the error. Returns how to stop it
+    // (may be empty when there is nothing to stop).
+    using Resolver = std::function<ResolutionCanceller(MPRawService& service,
         std::function<void(std::optional<ProductConfiguration>, std::optional<platform::Error>)> done)>;
     static void setResolver(Resolver resolver);
 
     MPRawService() = default;
     explicit MPRawService(IPAddressList addresses) : m_IPAddresses(std::move(addresses)) { }
+    // A released service stops its resolution.
+    ~MPRawService() override;
 
     IPAddressList IPAddresses() const override { return m_IPAddresses; }
     void setIPAddresses(IPAddressList addresses) { m_IPAddresses = std::move(addresses); }
@@ -38,8 +44,8 @@ public:
     std::optional<std::string> suggestedDeviceName() const override { return name(); }
     bool attemptPersistentConnection() const override;
     void resolve() override;
-    // Ends a running resolution (its answer is dropped) and forgets the
-    // product configuration. A released service's answer is dropped too.
+    // Ends a running resolution (its request is withdrawn, no delegate
+    // hears of it) and forgets the product configuration.
     void cancel();
 
     // IMPNetService.
@@ -51,4 +57,5 @@ protected:
     bool m_resolving { false };
     std::optional<ProductConfiguration> m_productConfig;
     std::uint64_t m_resolution { 0 }; // which resolution an answer belongs to
+    ResolutionCanceller m_cancelResolution; // of the resolution under way
 };

@@ -68,6 +68,11 @@ bool MPRawService::attemptPersistentConnection() const
     return name && NSString_NSStringModelNameExtension::isRowliteDeviceModelName(*name);
 }
 
+MPRawService::~MPRawService()
+{
+    cancel();
+}
+
 void MPRawService::resolve()
 {
     if (m_resolving)
@@ -80,18 +85,23 @@ void MPRawService::resolve()
     m_resolving = true;
     const std::uint64_t resolution = ++m_resolution;
     std::weak_ptr<MPRawService> weakSelf = std::static_pointer_cast<MPRawService>(shared_from_this());
-    resolver()(*this, [weakSelf, resolution](std::optional<ProductConfiguration> config, std::optional<platform::Error> error) {
-        auto self = weakSelf.lock();
-        if (!self || !self->m_resolving || self->m_resolution != resolution)
-            return;
-        self->m_resolving = false;
-        if (config) {
-            self->m_productConfig = std::move(config);
-            self->notifyDidResolve();
-        } else {
-            self->notifyDidNotResolve(error);
-        }
-    });
+    ResolutionCanceller canceller = resolver()(*this,
+        [weakSelf, resolution](std::optional<ProductConfiguration> config, std::optional<platform::Error> error) {
+            auto self = weakSelf.lock();
+            if (!self || !self->m_resolving || self->m_resolution != resolution)
+                return;
+            self->m_resolving = false;
+            self->m_cancelResolution = nullptr;
+            if (config) {
+                self->m_productConfig = std::move(config);
+                self->notifyDidResolve();
+            } else {
+                self->notifyDidNotResolve(error);
+            }
+        });
+    // An answer given at once has ended the resolution already.
+    if (m_resolving && m_resolution == resolution)
+        m_cancelResolution = std::move(canceller);
 }
 
 void MPRawService::cancel()
@@ -99,6 +109,10 @@ void MPRawService::cancel()
     if (m_resolving) {
         m_resolving = false;
         ++m_resolution;
+        if (auto canceller = std::move(m_cancelResolution)) {
+            m_cancelResolution = nullptr;
+            canceller();
+        }
     }
     m_productConfig.reset();
 }

@@ -96,6 +96,16 @@ SSL_CTX* makeTLSContext()
     return context;
 }
 
+// Where the body may grow without changing the document: after the XML
+// declaration, or at the start.
+std::size_t bodyStart(const std::string& body)
+{
+    if (body.rfind("<?xml", 0) != 0)
+        return 0;
+    std::size_t end = body.find("?>");
+    return end == std::string::npos ? 0 : end + 2;
+}
+
 } // namespace
 
 // One accepted connection, plain or TLS.
@@ -173,6 +183,18 @@ struct PrinterSimulator::Connection {
                 return std::nullopt;
             pending.append(buffer, std::size_t(n));
         }
+    }
+    // Waits up to `seconds` for the client to hang up; true when it did.
+    bool waitForHangUp(double seconds, const std::atomic<bool>& running) const
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (running && std::chrono::steady_clock::now() < until) {
+            pollfd watched { fd, POLLRDHUP, 0 };
+            int ready = ::poll(&watched, 1, 20);
+            if (ready > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+                return true;
+        }
+        return false;
     }
     std::optional<std::string> take(std::size_t size)
     {
@@ -410,15 +432,16 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         while (now > seen && !m_maxConcurrent.compare_exchange_weak(seen, now)) { }
         {
             std::lock_guard lock(m_mutex);
+            request.serial = m_nextSerial++;
             m_log.push_back(request);
         }
         m_logged.notify_all();
 
         std::optional<Fault> fault = takeFault(request.path);
-        if (fault && fault->delaySeconds > 0) {
-            auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(fault->delaySeconds);
-            while (m_running && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fault && fault->delaySeconds > 0 && connection->waitForHangUp(fault->delaySeconds, m_running)) {
+            --m_concurrent;
+            logOutcome(request.serial, true, 0);
+            break;
         }
         if (fault && fault->body == BodyFault::DropConnection) {
             --m_concurrent;
@@ -429,6 +452,8 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         if (fault && !fault->location.empty())
             answer.headers.emplace_back("Location", fault->location);
         std::string body = answer.body;
+        if (fault && fault->padding)
+            body.insert(bodyStart(body), fault->padding, ' ');
         std::size_t announced = body.size();
         if (fault && fault->body == BodyFault::Truncated)
             body.resize(body.size() / 2);
@@ -437,21 +462,59 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
             announced = body.size();
         }
         bool headOnly = request.method == "HEAD";
+        bool chunked = fault && fault->chunked;
         std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) + "\r\n";
         for (const auto& [name, value] : answer.headers)
             head += name + ": " + value + "\r\n";
         if (answer.status != 204)
-            head += "Content-Length: " + std::to_string(announced) + "\r\n";
+            head += chunked ? std::string("Transfer-Encoding: chunked\r\n") : "Content-Length: " + std::to_string(announced) + "\r\n";
         head += "Server: printer-simulator\r\n\r\n";
+        if (headOnly || answer.status == 204)
+            body.clear();
         // Answered from here on: the client may send its next request as
         // soon as these bytes arrive.
         --m_concurrent;
-        bool ok = connection->writeAll(head + (headOnly || answer.status == 204 ? std::string() : body));
+        bool ok = connection->writeAll(head);
+        std::size_t sent = 0;
+        if (ok && fault && fault->pauseAfterHeadSeconds > 0)
+            ok = !connection->waitForHangUp(fault->pauseAfterHeadSeconds, m_running);
+        // In pieces, so a client that hangs up part way is noticed.
+        constexpr std::size_t kPiece = 64 * 1024;
+        while (ok && sent < body.size()) {
+            std::size_t size = std::min(kPiece, body.size() - sent);
+            std::string piece = body.substr(sent, size);
+            if (chunked) {
+                char length[32];
+                std::snprintf(length, sizeof length, "%zx\r\n", size);
+                piece = length + piece + "\r\n";
+            }
+            ok = connection->writeAll(piece);
+            if (ok)
+                sent += size;
+        }
+        if (ok && chunked && !headOnly && answer.status != 204)
+            ok = connection->writeAll("0\r\n\r\n");
+        logOutcome(request.serial, !ok, sent);
         if (!ok || (fault && fault->body == BodyFault::Truncated) || lower(request.headers["connection"]) == "close") {
             connection->shutdown();
             break;
         }
     }
+}
+
+void PrinterSimulator::logOutcome(std::uint64_t serial, bool abandoned, std::size_t bodyBytesSent)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto entry = m_log.rbegin(); entry != m_log.rend(); ++entry) {
+            if (entry->serial != serial)
+                continue;
+            entry->abandoned = abandoned;
+            entry->bodyBytesSent = bodyBytesSent;
+            break;
+        }
+    }
+    m_logged.notify_all();
 }
 
 std::optional<PrinterSimulator::Fault> PrinterSimulator::takeFault(const std::string& path)
@@ -638,6 +701,12 @@ bool PrinterSimulator::waitUntilIdle(double seconds) const
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+bool PrinterSimulator::waitForLog(const std::function<bool(const std::vector<Request>&)>& condition, double seconds) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_logged.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return condition(m_log); });
 }
 
 bool PrinterSimulator::waitForRequests(std::size_t count, double seconds) const

@@ -16,16 +16,21 @@
 //
 // Faults, per path, for a number of requests or for ever: a delay before
 // answering, another status, a truncated or malformed body, a dropped
-// connection. HTTPS with a self-signed certificate is a start option.
+// connection, a body grown by padding (sent with its length or chunked), a
+// pause between the head and the body. HTTPS with a self-signed certificate
+// is a start option.
 //
 // The server listens on one loopback address and port, accepts on a thread
 // of its own and serves each connection (keep-alive) on its own thread.
-// Every request is logged; the log also tells how many requests were being
-// answered at once at most.
+// Every request is logged, with whether the client hung up before its
+// answer was sent whole (abandoned) and how much of the body it got; the log
+// also tells how many requests were being answered at once at most. A delay
+// or pause ends early when the client hangs up.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +61,12 @@ public:
         BodyFault body { BodyFault::None };
         int count { -1 }; // requests it applies to; -1 for ever
         std::string location; // a "Location" header for the status above
+        // Blanks added to the body after the XML declaration, so the
+        // document still reads the same: the body grows by exactly this.
+        std::size_t padding { 0 };
+        bool chunked { false }; // the body in chunks, without a length
+        // Waits this long after the head before sending the body.
+        double pauseAfterHeadSeconds { 0 };
     };
 
     struct Request {
@@ -63,6 +74,11 @@ public:
         std::string path;
         std::map<std::string, std::string> headers; // names in lower case
         std::string body;
+        // The client hung up before the answer was sent whole.
+        bool abandoned { false };
+        // Body bytes the connection took before the answer ended.
+        std::size_t bodyBytesSent { 0 };
+        std::uint64_t serial { 0 }; // internal: finds the entry again
     };
 
     PrinterSimulator();
@@ -103,6 +119,9 @@ public:
     bool waitUntilIdle(double seconds) const;
     // Waits until `count` requests in all have arrived; false after `seconds`.
     bool waitForRequests(std::size_t count, double seconds) const;
+    // Waits until the log satisfies `condition` (asked again at every new
+    // request and every answer's outcome); false after `seconds`.
+    bool waitForLog(const std::function<bool(const std::vector<Request>&)>& condition, double seconds) const;
 
     struct Connection;
 
@@ -119,6 +138,8 @@ private:
     Answer answer(const Request& request);
     std::optional<Fault> takeFault(const std::string& path);
     std::string mergedDocument(const std::string& stored, const std::string& body) const;
+    // Records how the answer to the logged request `serial` ended.
+    void logOutcome(std::uint64_t serial, bool abandoned, std::size_t bodyBytesSent);
 
     std::string documentsFolder() const;
 
@@ -136,6 +157,7 @@ private:
     std::map<std::string, Fault> m_faults;
     std::vector<Request> m_log;
     unsigned m_nextCreated { 1 };
+    std::uint64_t m_nextSerial { 1 };
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::vector<std::thread> m_connectionThreads;
     std::atomic<int> m_concurrent { 0 };

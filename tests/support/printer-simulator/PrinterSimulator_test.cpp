@@ -15,6 +15,7 @@ struct Reply {
     long status { 0 };
     std::string body;
     std::string location;
+    curl_off_t announcedLength { -1 };
 };
 
 size_t collect(char* data, size_t size, size_t count, void* target)
@@ -32,7 +33,7 @@ size_t header(char* data, size_t size, size_t count, void* target)
 }
 
 Reply send(const PrinterSimulator& simulator, const std::string& method, const std::string& path,
-    const std::string& body = {}, bool insecure = false)
+    const std::string& body = {}, bool insecure = false, long timeoutMilliseconds = 10000)
 {
     Reply reply;
     CURL* curl = curl_easy_init();
@@ -43,7 +44,7 @@ Reply send(const PrinterSimulator& simulator, const std::string& method, const s
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.location);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMilliseconds);
     if (!body.empty() || method == "PUT" || method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
@@ -54,6 +55,7 @@ Reply send(const PrinterSimulator& simulator, const std::string& method, const s
     }
     reply.result = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reply.announcedLength);
     curl_easy_cleanup(curl);
     return reply;
 }
@@ -120,6 +122,34 @@ TEST_F(PrinterSimulatorTest, MisbehavesOnRequest)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(send(simulator, "GET", path).status, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST_F(PrinterSimulatorTest, PaddedChunkedAndAbandonedAnswers)
+{
+    const std::string path = "/DevMgmt/ProductStatusDyn.xml";
+    const std::string document = *simulator.document(path);
+    for (bool chunked : { false, true }) {
+        PrinterSimulator::Fault padded { 0, 0, PrinterSimulator::BodyFault::None, 1, {} };
+        padded.padding = 1000;
+        padded.chunked = chunked;
+        simulator.setFault(path, padded);
+        Reply reply = send(simulator, "GET", path);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.announcedLength, chunked ? -1 : curl_off_t(document.size() + 1000));
+        ASSERT_EQ(reply.body.size(), document.size() + 1000);
+        std::size_t blanks = reply.body.find(std::string(1000, ' '));
+        ASSERT_NE(blanks, std::string::npos);
+        EXPECT_EQ(reply.body.substr(0, blanks) + reply.body.substr(blanks + 1000), document);
+        ASSERT_TRUE(simulator.waitForLog([](const auto& log) { return log.back().bodyBytesSent > 0; }, 10));
+        EXPECT_EQ(simulator.requests().back().bodyBytesSent, document.size() + 1000);
+        EXPECT_FALSE(simulator.requests().back().abandoned);
+    }
+
+    // A client that gives up while the answer is delayed abandons it.
+    simulator.setFault(path, { 30, 0, PrinterSimulator::BodyFault::None, 1, {} });
+    EXPECT_EQ(send(simulator, "GET", path, {}, false, 300).result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_TRUE(simulator.waitForLog([](const auto& log) { return log.back().abandoned; }, 10));
+    EXPECT_TRUE(simulator.waitUntilIdle(10));
 }
 
 TEST(PrinterSimulatorHTTPS, AnswersWithASelfSignedCertificate)
