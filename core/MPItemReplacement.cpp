@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,14 @@ platform::Error replacementError(std::string_view description, std::string_view 
     return systemError ? error.withUnderlyingError(platform::posixError(systemError, path)) : error;
 }
 
-std::string inQuotes(std::string_view path) { return "\"" + std::string(path) + "\""; }
+// Joins the parts of a message (paths are quoted by the caller's parts).
+std::string sentence(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
+}
 
 } // namespace
 
@@ -44,7 +52,7 @@ std::optional<platform::Error> sameItemError(std::string_view source, std::strin
         return std::nullopt;
     bool sourceResolves = statAt(from, sourceTarget, true);
 
-    const std::string sameItem = inQuotes(source) + " cannot be put in the place of itself (" + inQuotes(destination) + " is the same item).";
+    const std::string sameItem = sentence({ "\"", source, "\" cannot be put in the place of itself (\"", destination, "\" is the same item)." });
     if (statAt(to, other, false) && sameInode(sourceLink, other))
         return replacementError(sameItem, destination, 0);
     if (!sourceResolves)
@@ -62,7 +70,7 @@ std::optional<platform::Error> sameItemError(std::string_view source, std::strin
         return std::nullopt;
     for (fs::path ancestor = resolved.parent_path(); !ancestor.empty(); ancestor = ancestor.parent_path()) {
         if (statAt(ancestor.string(), other, true) && sameInode(sourceTarget, other))
-            return replacementError("The folder " + inQuotes(source) + " cannot be put inside itself (" + inQuotes(destination) + ").",
+            return replacementError(sentence({ "The folder \"", source, "\" cannot be put inside itself (\"", destination, "\")." }),
                 destination, 0);
         if (ancestor == ancestor.root_path())
             break;
@@ -97,13 +105,13 @@ platform::Result<Staging> Staging::beside(std::string_view destination)
 {
     std::string parent = platform::FileManager::deletingLastPathComponent(destination);
     if (parent.empty())
-        parent = destination.starts_with('/') ? "/" : ".";
+        parent.assign(1, destination.starts_with('/') ? '/' : '.');
     // A short fixed name: the destination's own may be as long as a name can be.
     std::string pattern = platform::FileManager::appendingPathComponent(parent, ".replacing-XXXXXX");
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))
-        return replacementError("Could not prepare the replacement of " + inQuotes(destination), destination, errno);
+        return replacementError(sentence({ "Could not prepare the replacement of \"", destination, "\"" }), destination, errno);
     return Staging(std::string(destination), std::string(buffer.data()));
 }
 
@@ -112,29 +120,29 @@ std::optional<platform::Error> Staging::install()
     struct stat existing, made;
     bool replacesSomething = statAt(m_destination, existing, false);
     if (!statAt(m_item, made, false))
-        return replacementError("Nothing was made to replace " + inQuotes(m_destination), m_destination, ENOENT);
+        return replacementError(sentence({ "Nothing was made to replace \"", m_destination, "\"" }), m_destination, ENOENT);
     // rename() puts a file over a file atomically, but neither replaces a
     // folder with a file nor a non-empty folder: those two are swapped.
     if (replacesSomething && (S_ISDIR(existing.st_mode) || S_ISDIR(made.st_mode))) {
         if (::renameat2(AT_FDCWD, m_item.c_str(), AT_FDCWD, m_destination.c_str(), RENAME_EXCHANGE) == 0)
             return std::nullopt; // the old item, now in the staging folder, goes with it
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return replacementError("Could not replace " + inQuotes(m_destination), m_destination, errno);
+            return replacementError(sentence({ "Could not replace \"", m_destination, "\"" }), m_destination, errno);
         // A file system without swapping: put the old item aside first and
         // back again when the new one cannot take its place.
         std::string aside = platform::FileManager::appendingPathComponent(m_folder, "old");
         if (::rename(m_destination.c_str(), aside.c_str()) != 0)
-            return replacementError("Could not replace " + inQuotes(m_destination), m_destination, errno);
+            return replacementError(sentence({ "Could not replace \"", m_destination, "\"" }), m_destination, errno);
         if (::rename(m_item.c_str(), m_destination.c_str()) != 0) {
             int failure = errno;
             if (::rename(aside.c_str(), m_destination.c_str()) != 0)
                 keep(); // the old item must not go with the staging folder
-            return replacementError("Could not replace " + inQuotes(m_destination), m_destination, failure);
+            return replacementError(sentence({ "Could not replace \"", m_destination, "\"" }), m_destination, failure);
         }
         return std::nullopt;
     }
     if (::rename(m_item.c_str(), m_destination.c_str()) != 0)
-        return replacementError("Could not replace " + inQuotes(m_destination), m_destination, errno);
+        return replacementError(sentence({ "Could not replace \"", m_destination, "\"" }), m_destination, errno);
     return std::nullopt;
 }
 
@@ -150,7 +158,7 @@ std::optional<platform::Error> replaceItem(std::string_view source, std::string_
     if (move) {
         renamed = ::rename(from.c_str(), staging->itemPath().c_str()) == 0;
         if (!renamed && errno != EXDEV)
-            return replacementError("Could not move " + inQuotes(source) + " to " + inQuotes(destination), source, errno);
+            return replacementError(sentence({ "Could not move \"", source, "\" to \"", destination, "\"" }), source, errno);
     }
     if (!renamed) {
         if (auto error = platform::FileManager::copyItem(source, staging->itemPath()))
