@@ -28,12 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     auto base = platform::URL::parse("http://printer/path?old=1");
     // Pairs go in as they stand: raw bytes may or may not make a URL, and
-    // when they do, the query is exactly the joined pairs.
+    // when they do, it keeps the base's host and path and its query is the
+    // joined pairs (up to the parser's normalising of escapes; a "#" starts
+    // the fragment).
     if (auto raw = URLByAppendingQueryWithParameters(*base, { { name, value } })) {
         if (raw->host() != base->host() || raw->percentEncodedPath() != base->percentEncodedPath())
             std::abort();
         const std::string joined = name + "=" + value;
-        if (raw->query() && joined.find('#') == std::string::npos && *raw->query() != joined)
+        if (joined.find('#') == std::string::npos
+            && (!raw->query() || platform::percentDecode(*raw->query()) != platform::percentDecode(joined)))
             std::abort();
     }
     // Pairs the caller escaped always make a URL and read back as they went
