@@ -33,9 +33,11 @@ struct TemporaryCopy {
 };
 
 // Copies the file at `sourcePath` into a new folder of its own inside the
-// application's temporary folder, under the same file name, with `prefix`
-// written before and `suffix` after the contents. The contents are
-// streamed in 512 KiB chunks. Errors (domain NSPOSIXErrorDomain): 260 no
+// application's temporary folder (".<milliseconds since 2001>", with a
+// random tail when another copy took that name in the same millisecond),
+// under the same file name, with `prefix` written before and `suffix`
+// after the contents. The contents are copied by the kernel where it can,
+// else streamed in 512 KiB chunks; never held in memory whole. Errors (domain NSPOSIXErrorDomain): 260 no
 // source file, 512 the copy cannot be created, 256 a failed read, 640 a
 // failed write; nothing of a failed copy is left behind.
 platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
