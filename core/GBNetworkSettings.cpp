@@ -1,5 +1,7 @@
 #include "core/GBNetworkSettings.h"
 
+#include <net/if.h>
+
 #include <regex>
 
 #include "platform/net/NetworkFacts.h"
@@ -23,6 +25,15 @@ void appendAddress(std::vector<std::shared_ptr<MPIPAddress>>& list, const platfo
 }
 
 } // namespace
+
+std::optional<GBNetworkInterface> GBNetworkSettings::WiFiInterface()
+{
+    std::string name = platform::NetworkFacts::wifiInterfaceName();
+    if (name.empty())
+        return std::nullopt;
+    std::uint32_t index = if_nametoindex(name.c_str());
+    return GBNetworkInterface { std::move(name), index };
+}
 
 std::optional<std::string> GBNetworkSettings::currentWiFiSSID()
 {
@@ -53,11 +64,11 @@ bool GBNetworkSettings::isCurrentNetworkVQDirectNetwork()
 std::vector<std::shared_ptr<MPIPAddress>> GBNetworkSettings::WiFiInterfaceIPAddress()
 {
     std::vector<std::shared_ptr<MPIPAddress>> result;
-    std::string wifi = platform::NetworkFacts::wifiInterfaceName();
-    if (wifi.empty())
+    auto wifi = WiFiInterface();
+    if (!wifi)
         return result;
     for (const auto& entry : platform::NetworkFacts::interfaceAddresses())
-        if (entry.interfaceName == wifi)
+        if (entry.interfaceName == wifi->name)
             appendAddress(result, entry);
     return result;
 }
@@ -65,7 +76,8 @@ std::vector<std::shared_ptr<MPIPAddress>> GBNetworkSettings::WiFiInterfaceIPAddr
 std::vector<std::shared_ptr<MPIPAddress>> GBNetworkSettings::systemIPAddresses()
 {
     auto interfaces = platform::NetworkFacts::interfaceAddresses();
-    std::string wifi = platform::NetworkFacts::wifiInterfaceName();
+    auto wifiInterface = WiFiInterface();
+    std::string wifi = wifiInterface ? wifiInterface->name : std::string();
     std::vector<std::shared_ptr<MPIPAddress>> result;
     for (const auto& entry : interfaces)
         if (isEthernetOrWiFi(entry.interfaceName, wifi))

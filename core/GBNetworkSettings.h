@@ -3,6 +3,7 @@
 // current Wi-Fi network's name, whether it is a printer's set-up or direct
 // network, the device's interface addresses and the proxy settings.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,21 @@
 #include "core/MPIPAddress.h"
 #include "platform/foundation/Value.h"
 
+// A network interface by name and by the index socket calls take.
+struct GBNetworkInterface {
+    std::string name;
+    std::uint32_t index { 0 }; // 0 when the system knows no interface of that name
+};
+
 class GBNetworkSettings {
 public:
+    // The Wi-Fi interface, the one the system treats as the device's own
+    // network (the scope of typed link-local addresses, the interface of
+    // service-record checks): NetworkManager's Wi-Fi device, the setting
+    // STEWARD_WIFI_INTERFACE, or the first wireless interface. Nothing when
+    // there is none.
+    static std::optional<GBNetworkInterface> WiFiInterface();
+
     // Nothing when the device is on no Wi-Fi network.
     static std::optional<std::string> currentWiFiSSID();
     // The name begins with "VQ-Setup" (case as written).

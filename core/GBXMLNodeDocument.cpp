@@ -41,7 +41,8 @@ public:
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
     bool foundInvalidText() const { return m_invalidText; }
-    bool foundTextTooLong() const { return m_textTooLong; }
+    // The first of our own limits the data went past, if any.
+    const char* exceededLimit() const { return m_exceededLimit; }
 
     // Only the five predefined entities exist: entities a document declares
     // are never expanded and external ones never loaded.
@@ -77,6 +78,30 @@ private:
         return m_names.emplace(std::string(qualified), std::move(name)).first->second;
     }
 
+    // The parser's own limits are lifted for large documents; these keep
+    // names, texts and nesting within the bounds the reader promises.
+    bool withinLimit(std::size_t size, std::size_t limit, const char* description)
+    {
+        if (size <= limit)
+            return true;
+        if (!m_exceededLimit)
+            m_exceededLimit = description;
+        if (m_context)
+            xmlStopParser(m_context);
+        return false;
+    }
+
+    bool acceptName(std::string_view name)
+    {
+        return withinLimit(name.size(), GBXMLNodeDocument::kMaximumNameLength, "The XML data holds a name that is too long");
+    }
+
+    bool acceptValue(std::string_view value)
+    {
+        return withinLimit(value.size(), GBXMLNodeDocument::kMaximumTextLength, "The XML data holds a text that is too long")
+            && accept(value);
+    }
+
     bool accept(std::string_view text)
     {
         if (GBXMLEscaping::isValidText(text))
@@ -89,13 +114,16 @@ private:
 
     void start(const char* name, const char** attributes)
     {
+        if (!acceptName(name)
+            || !withinLimit(m_open.size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
+            return;
         auto element = std::make_shared<GBXMLNodeElement>();
         const Name& shared = sharedName(name);
         element->setSharedName(shared.prefix, shared.localName);
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
             std::string_view value(pair[1] ? pair[1] : "");
-            if (!accept(value)) // names the parser has checked itself
+            if (!acceptName(key) || !acceptValue(value)) // the parser has checked the names' characters
                 return;
             if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':'))
                 element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);
@@ -133,18 +161,16 @@ private:
         // The parser has already turned references into characters; pieces
         // it reports one after another belong to one text node.
         std::string& stored = m_pendingText->mutableStoredText();
-        if (stored.size() + static_cast<std::size_t>(length) > GBXMLNodeDocument::kMaximumTextLength) {
-            m_textTooLong = true;
-            xmlStopParser(m_context);
+        if (!withinLimit(stored.size() + static_cast<std::size_t>(length), GBXMLNodeDocument::kMaximumTextLength,
+                "The XML data holds a text that is too long"))
             return;
-        }
         stored.append(text, static_cast<std::size_t>(length));
     }
 
     void addProcessingInstruction(const char* target, const char* data)
     {
         m_pendingText = nullptr;
-        if (!accept(target ? target : "") || !accept(data ? data : ""))
+        if (!acceptName(target ? target : "") || !accept(target ? target : "") || !acceptValue(data ? data : ""))
             return;
         auto node = std::make_shared<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
@@ -159,7 +185,7 @@ private:
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
     bool m_invalidText { false };
-    bool m_textTooLong { false };
+    const char* m_exceededLimit { nullptr };
 };
 
 platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWithXMLData(const platform::Data& data)
@@ -193,7 +219,12 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
     if (!context)
         return platform::Error(kGBXMLErrorDomain, 3);
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT);
+    // Large documents are allowed up to our own cap (libxml2 otherwise stops
+    // near 10 MB). NOENT makes the parser hand over references as the
+    // characters they stand for, in attribute values too; the only entities
+    // it can find are the predefined five (predefinedEntity), so nothing a
+    // document declares is expanded, and nothing is loaded from outside.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT | XML_PARSE_HUGE);
     builder.setContext(context);
     // Encoding failures are reported through the generic channel; keep
     // them out of the log, the error record carries them.
@@ -204,9 +235,9 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     xmlSetGenericErrorFunc(previousContext, previousHandler);
     bool wellFormed = status == 0 && context->wellFormed;
     std::optional<platform::Error> error;
-    if (builder.foundTextTooLong()) {
+    if (const char* limit = builder.exceededLimit()) {
         error = platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
-            { platform::Error::kLocalizedDescriptionKey, "The XML data holds a text that is too long" } }));
+            { platform::Error::kLocalizedDescriptionKey, limit } }));
     } else if (builder.foundInvalidText()) {
         error = platform::Error(kGBXMLErrorDomain, 5, platform::Value::dictionary({
             { platform::Error::kLocalizedDescriptionKey, "The XML data holds characters that are not UTF-8 text" } }));

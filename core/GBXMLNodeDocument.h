@@ -12,10 +12,13 @@ public:
     GBXMLNodeDocument() : GBXMLNodeElement(kDocument) { }
 
     // Limits past which data is refused with an error rather than read: the
-    // whole document, and one text node (the parser's own limit for names
-    // and depth apply as well).
+    // whole document (checked before parsing), one text node or attribute
+    // value, one name (of an element, attribute or processing
+    // instruction), and the nesting of elements.
     static constexpr std::size_t kMaximumDataLength = 64u << 20;
     static constexpr std::size_t kMaximumTextLength = 10'000'000;
+    static constexpr std::size_t kMaximumNameLength = 50'000;
+    static constexpr std::size_t kMaximumDepth = 256;
 
     // Parses `data` with namespace processing off: qualified names and
     // "xmlns" attributes arrive as written. Text between top-level items is

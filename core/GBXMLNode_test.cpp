@@ -256,6 +256,86 @@ TEST(GBXMLNode, BadInputGivesAnErrorRecord)
     }
 }
 
+TEST(GBXMLNode, LargeDocumentsAreReadUpToTheStatedLimit)
+{
+    // About 20 MB of ordinary elements: well past libxml2's own 10 MB bound.
+    constexpr int kItems = 20'000;
+    const std::string filler(1000, 'f');
+    std::string many = "<list>";
+    for (int i = 0; i < kItems; ++i)
+        many.append("<item n=\"").append(std::to_string(i)).append("\">").append(filler).append("</item>");
+    many += "</list>";
+    ASSERT_GT(many.size(), 19'000'000u);
+    auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(many));
+    ASSERT_TRUE(result.ok()) << result.error();
+    auto root = (*result)->rootElement();
+    ASSERT_EQ(root->children().size(), static_cast<std::size_t>(kItems));
+    auto last = std::static_pointer_cast<GBXMLNodeElement>(root->children().back());
+    EXPECT_EQ(last->attributes().at("n"), std::to_string(kItems - 1));
+    EXPECT_EQ(last->text(), filler);
+
+    // Exactly the stated limit, in texts each within the per-text limit.
+    const std::size_t limit = GBXMLNodeDocument::kMaximumDataLength;
+    const std::string open = "<r>", close = "</r>", textOpen = "<t>", textClose = "</t>";
+    const std::size_t textLength = GBXMLNodeDocument::kMaximumTextLength;
+    std::string full = open;
+    full.reserve(limit + 1);
+    while (full.size() + textOpen.size() + textLength + textClose.size() + close.size() <= limit)
+        full.append(textOpen).append(textLength, 'x').append(textClose);
+    const std::size_t rest = limit - full.size() - textOpen.size() - textClose.size() - close.size();
+    full.append(textOpen).append(rest, 'y').append(textClose).append(close);
+    ASSERT_EQ(full.size(), limit);
+    auto atLimit = GBXMLNode::XMLDocumentNodeWithData(bytes(full));
+    ASSERT_TRUE(atLimit.ok()) << atLimit.error();
+    EXPECT_EQ((*atLimit)->rootElement()->children().back()->text()->front(), 'y');
+
+    // One byte more is refused before parsing, with a sentence that says why.
+    full.insert(open.size(), " ");
+    auto overLimit = GBXMLNode::XMLDocumentNodeWithData(bytes(full));
+    ASSERT_FALSE(overLimit.ok());
+    EXPECT_EQ(overLimit.error().domain(), kGBXMLErrorDomain);
+    EXPECT_EQ(overLimit.error().code(), 2);
+    EXPECT_NE(overLimit.error().localizedDescription().find("too long"), std::string::npos);
+}
+
+TEST(GBXMLNode, NamesTextsAndNestingStayWithinTheirLimits)
+{
+    auto nested = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "<d>";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "</d>";
+        return text;
+    };
+    const std::size_t name = GBXMLNodeDocument::kMaximumNameLength;
+    const std::size_t text = GBXMLNodeDocument::kMaximumTextLength;
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "longest element name", "<" + std::string(name, 'n') + "/>", true },
+        { "element name one longer", "<" + std::string(name + 1, 'n') + "/>", false },
+        { "attribute name one longer", "<a " + std::string(name + 1, 'n') + "=\"1\"/>", false },
+        { "processing-instruction target one longer", "<?" + std::string(name + 1, 'p') + " x?><a/>", false },
+        { "longest text", "<a>" + std::string(text, 'x') + "</a>", true },
+        { "text one longer", "<a>" + std::string(text + 1, 'x') + "</a>", false },
+        { "attribute value one longer", "<a v=\"" + std::string(text + 1, 'x') + "\"/>", false },
+        { "deepest nesting", nested(GBXMLNodeDocument::kMaximumDepth), true },
+        { "nesting one deeper", nested(GBXMLNodeDocument::kMaximumDepth + 1), false },
+    };
+    for (const Case& c : cases) {
+        auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(c.xml));
+        EXPECT_EQ(result.ok(), c.accepted) << c.what;
+        if (!result.ok() && !c.accepted) {
+            EXPECT_EQ(result.error().domain(), kGBXMLErrorDomain) << c.what;
+            EXPECT_FALSE(result.error().localizedDescription().empty()) << c.what;
+        }
+    }
+}
+
 TEST(GBXMLNode, DeclaredEncodingsAreReadAsUTF8)
 {
     auto root = parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>")->rootElement();

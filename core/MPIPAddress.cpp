@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 #include <cstring>
-#include <net/if.h>
 #include <netinet/in.h>
 
+#include "core/GBNetworkSettings.h"
 #include "core/NSData+MPSocketAddressExtension.h"
 
 PLATFORM_DEFINE_CLASS(MPIPAddress);
@@ -224,7 +224,8 @@ std::shared_ptr<MPIPv6Address> MPIPv6Address::initWithString(std::string_view st
     auto object = std::make_shared<MPIPv6Address>();
     std::memcpy(&object->m_record[8], &address, 16);
     writePort(object->m_record, port);
-    std::uint32_t scope = if_nametoindex("en0");
+    auto wifi = GBNetworkSettings::WiFiInterface();
+    std::uint32_t scope = wifi ? wifi->index : 0;
     for (int i = 0; i < 4; ++i)
         object->m_record[24 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(scope >> (8 * i));
     return object;

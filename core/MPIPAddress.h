@@ -96,7 +96,8 @@ class MPIPv6Address : public MPIPAddress {
 public:
     // ::, port 0, scope 0.
     MPIPv6Address();
-    // The scope is the index of the interface "en0" (0 when there is none).
+    // The scope is the index of the Wi-Fi interface
+    // (GBNetworkSettings::WiFiInterface; 0 when there is none).
     static std::shared_ptr<MPIPv6Address> initWithString(std::string_view string, unsigned port);
     static std::shared_ptr<MPIPv6Address> initWithData(const platform::Data& data);
 

@@ -1,5 +1,6 @@
 #include "core/MPIPAddress.h"
 #include "core/NSData+MPSocketAddressExtension.h"
+#include "core/testing/ScopedEnvironment.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -8,6 +9,9 @@
 #include <netinet/in.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace NSData_MPSocketAddressExtension;
 
@@ -34,11 +38,38 @@ TEST(MPIPAddress, IPv4RecordAndTexts)
     EXPECT_EQ(length, sizeof(sockaddr_in));
 }
 
+TEST(MPIPAddress, TypedIPv6AddressesTakeTheWiFiInterfaceAsScope)
+{
+    struct Case {
+        std::string interface;
+        unsigned scope;
+    };
+    // Every interface the system lists (lo at least), each named as the
+    // Wi-Fi one in turn; then a name the system does not know, and none.
+    std::vector<Case> cases;
+    if (struct if_nameindex* list = if_nameindex()) {
+        for (struct if_nameindex* entry = list; entry->if_index != 0; ++entry)
+            cases.push_back({ entry->if_name, entry->if_index });
+        if_freenameindex(list);
+    }
+    ASSERT_FALSE(cases.empty()) << "every Linux machine has lo";
+    cases.push_back({ "no-such-if0", 0u });
+    cases.push_back({ "", 0u });
+    for (const Case& c : cases) {
+        ScopedEnvironment setting("STEWARD_WIFI_INTERFACE", c.interface);
+        for (const char* text : { "fe80::1", "2001:db8::1" }) {
+            auto address = std::dynamic_pointer_cast<MPIPv6Address>(MPIPAddress::addressWithString(text, 631));
+            ASSERT_TRUE(address) << text;
+            EXPECT_EQ(address->scopeID(), c.scope) << c.interface << " " << text;
+            EXPECT_EQ(address->data()[24], static_cast<std::uint8_t>(c.scope)) << "little-endian scope in the record";
+        }
+    }
+}
+
 TEST(MPIPAddress, IPv6LinkLocalHostTextKeepsTheAddress)
 {
     auto address = std::dynamic_pointer_cast<MPIPv6Address>(MPIPAddress::addressWithString("fe80::1", 8080));
     ASSERT_TRUE(address);
-    EXPECT_EQ(address->scopeID(), if_nametoindex("en0"));
     EXPECT_EQ(address->addressString(), "fe80::1");
 
     auto scoped = MPIPv6Address::initWithString("fe80::1", 8080);

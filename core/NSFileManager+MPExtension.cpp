@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/MPFileContentCopy.h"
+#include "core/MPItemReplacement.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileManager.h"
@@ -21,7 +23,6 @@ namespace NSFileManager_MPExtension {
 namespace {
 
 constexpr double kReferenceDateSince1970 = 978307200.0; // 2001-01-01 00:00:00 UTC
-constexpr std::size_t kCopyChunkSize = 512 * 1024;
 
 platform::Error posixDomainError(std::int64_t code, std::string_view description, std::string_view path,
     int systemError = 0)
@@ -41,37 +42,29 @@ bool isSafeNameComponent(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-// A new folder ".<milliseconds since 2001>-XXXXXX" in the temporary folder;
-// the random tail keeps two copies made in the same millisecond apart.
+// A new folder ".<milliseconds since 2001>" in the temporary folder. Two
+// copies made in the same millisecond must not share a folder (the second
+// would take the first's file): the later one gets a random tail.
 platform::Result<std::string> makeCopyFolder()
 {
     double milliseconds = std::floor((platform::Date::now().timeIntervalSince1970() - kReferenceDateSince1970) * 1000.0);
     char name[64];
-    std::snprintf(name, sizeof name, ".%.0f-XXXXXX", milliseconds);
+    std::snprintf(name, sizeof name, ".%.0f", milliseconds);
     std::string root = platform::Container::temporaryDirectory();
     if (auto error = platform::FileManager::createDirectory(root, true))
         return *error;
-    std::string pattern = platform::FileManager::appendingPathComponent(root, name);
-    std::vector<char> buffer(pattern.begin(), pattern.end());
+    std::string folder = platform::FileManager::appendingPathComponent(root, name);
+    if (::mkdir(folder.c_str(), 0700) == 0)
+        return folder;
+    if (errno != EEXIST)
+        return platform::posixError(errno, folder);
+    std::vector<char> buffer(folder.begin(), folder.end());
+    for (char c : std::string_view("-XXXXXX"))
+        buffer.push_back(c);
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))
-        return platform::posixError(errno, pattern);
+        return platform::posixError(errno, folder);
     return std::string(buffer.data());
-}
-
-bool writeAll(int fd, const std::uint8_t* bytes, std::size_t length)
-{
-    while (length > 0) {
-        ssize_t written = ::write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Owns the copy while it is being made: closes both files and removes the
@@ -158,28 +151,20 @@ platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
 
     std::uint64_t size = 0;
     if (prefix && !prefix->empty()) {
-        if (!writeAll(copy.target, prefix->data(), prefix->size()))
+        if (!MPFileContentCopy::writeAll(copy.target, prefix->data(), prefix->size()))
             return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
         size += prefix->size();
     }
-    std::vector<std::uint8_t> chunk(kCopyChunkSize);
-    for (;;) {
-        ssize_t got = ::read(copy.source, chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return posixDomainError(256, "The file to copy cannot be read.", sourcePath, errno);
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(copy.target, chunk.data(), static_cast<std::size_t>(got)))
-            return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
-        size += static_cast<std::uint64_t>(got);
-    }
+    auto contents = MPFileContentCopy::copyRemainingContents(copy.source, copy.target);
+    if (contents.failure == MPFileContentCopy::Outcome::Failure::Read)
+        return posixDomainError(256, "The file to copy cannot be read.", sourcePath, contents.systemError);
+    if (contents.failure == MPFileContentCopy::Outcome::Failure::Write)
+        return posixDomainError(640, "The temporary copy cannot be written.", copy.path, contents.systemError);
+    size += contents.bytesCopied;
     ::close(copy.source);
     copy.source = -1;
     if (suffix && !suffix->empty()) {
-        if (!writeAll(copy.target, suffix->data(), suffix->size()))
+        if (!MPFileContentCopy::writeAll(copy.target, suffix->data(), suffix->size()))
             return posixDomainError(640, "The temporary copy cannot be written.", copy.path, errno);
         size += suffix->size();
     }
@@ -232,30 +217,77 @@ std::string appendingOneToBaseName(std::string_view path)
 
 } // namespace
 
-bool coordinatedCopyRecursively(std::string_view source, std::string_view destination, bool removeSourceItem)
+namespace {
+
+void keepFirst(std::optional<platform::Error>* error, std::optional<platform::Error> failure)
 {
-    if (!existsAt(source))
-        return true;
-    if (platform::FileManager::isDirectory(source)) {
-        bool destinationIsFile = existsAt(destination) && !platform::FileManager::isDirectory(destination);
-        if (destinationIsFile && platform::FileManager::removeItem(destination))
+    if (error && !*error && failure)
+        *error = std::move(failure);
+}
+
+bool copyFolderRecursively(std::string_view source, std::string_view destination, bool removeSourceItem,
+    std::optional<platform::Error>* error)
+{
+    if (existsAt(destination) && !platform::FileManager::isDirectory(destination)) {
+        // A file stands where the folder goes: the folder is filled beside
+        // it and then put in its place, so the file stays when a copy
+        // fails. Items already moved are put in place whatever happens.
+        auto staging = MPItemReplacement::Staging::beside(destination);
+        if (!staging) {
+            keepFirst(error, staging.error());
             return false;
-        if (!existsAt(destination) && platform::FileManager::createDirectory(destination, true))
+        }
+        if (auto failure = platform::FileManager::createDirectory(staging->itemPath(), false)) {
+            keepFirst(error, std::move(failure));
             return false;
-        auto items = visibleItems(source);
-        if (!items)
+        }
+        bool result = copyFolderRecursively(source, staging->itemPath(), removeSourceItem, error);
+        if (!result && !removeSourceItem)
             return false;
-        bool result = true;
-        for (const auto& name : *items) {
-            if (!coordinatedCopyRecursively(platform::FileManager::appendingPathComponent(source, name),
-                    platform::FileManager::appendingPathComponent(destination, name), removeSourceItem))
-                result = false;
+        if (auto failure = staging->install()) {
+            if (removeSourceItem)
+                staging->keep(); // it holds the items moved out of the source
+            keepFirst(error, std::move(failure));
+            return false;
         }
         return result;
     }
-    if (existsAt(destination) && platform::FileManager::removeItem(destination))
+    if (!existsAt(destination)) {
+        if (auto failure = platform::FileManager::createDirectory(destination, true)) {
+            keepFirst(error, std::move(failure));
+            return false;
+        }
+    }
+    auto items = visibleItems(source);
+    if (!items) {
+        keepFirst(error, items.error());
         return false;
-    return !moveOrCopy(source, destination, removeSourceItem);
+    }
+    bool result = true;
+    for (const auto& name : *items) {
+        if (!coordinatedCopyRecursively(platform::FileManager::appendingPathComponent(source, name),
+                platform::FileManager::appendingPathComponent(destination, name), removeSourceItem, error))
+            result = false;
+    }
+    return result;
+}
+
+} // namespace
+
+bool coordinatedCopyRecursively(std::string_view source, std::string_view destination, bool removeSourceItem,
+    std::optional<platform::Error>* error)
+{
+    if (!existsAt(source))
+        return true;
+    if (auto same = MPItemReplacement::sameItemError(source, destination)) {
+        keepFirst(error, std::move(same));
+        return false;
+    }
+    if (platform::FileManager::isDirectory(source))
+        return copyFolderRecursively(source, destination, removeSourceItem, error);
+    auto failure = MPItemReplacement::replaceItem(source, destination, removeSourceItem);
+    keepFirst(error, failure);
+    return !failure;
 }
 
 bool copyItemRenamingIfExists(std::string_view source, std::string_view destination, bool shouldDeleteSourceItem)
@@ -291,6 +323,9 @@ bool createDirectoryIfAbsent(std::string_view path)
 std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
     std::string_view destination)
 {
+    // Otherwise the item, being no newer than itself, would be removed.
+    if (auto same = MPItemReplacement::sameItemError(item, destination))
+        return same;
     auto moveError = platform::FileManager::moveItem(item, destination);
     if (!moveError)
         return std::nullopt;
@@ -308,11 +343,8 @@ std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(b
         return itemAttributes.error();
     if (!destinationAttributes)
         return destinationAttributes.error();
-    if (itemAttributes->modificationDate > destinationAttributes->modificationDate) {
-        if (auto error = platform::FileManager::removeItem(destination))
-            return error;
-        return platform::FileManager::moveItem(item, destination);
-    }
+    if (itemAttributes->modificationDate > destinationAttributes->modificationDate)
+        return MPItemReplacement::replaceItem(item, destination, true);
     return platform::FileManager::removeItem(item);
 }
 

@@ -33,9 +33,11 @@ struct TemporaryCopy {
 };
 
 // Copies the file at `sourcePath` into a new folder of its own inside the
-// application's temporary folder, under the same file name, with `prefix`
-// written before and `suffix` after the contents. The contents are
-// streamed in 512 KiB chunks. Errors (domain NSPOSIXErrorDomain): 260 no
+// application's temporary folder (".<milliseconds since 2001>", with a
+// random tail when another copy took that name in the same millisecond),
+// under the same file name, with `prefix` written before and `suffix`
+// after the contents. The contents are copied by the kernel where it can,
+// else streamed in 512 KiB chunks; never held in memory whole. Errors (domain NSPOSIXErrorDomain): 260 no
 // source file, 512 the copy cannot be created, 256 a failed read, 640 a
 // failed write; nothing of a failed copy is left behind.
 platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
@@ -43,12 +45,16 @@ platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
     const std::optional<platform::Data>& suffix = std::nullopt);
 
 // Copies (or, with `removeSourceItem`, moves) an item to `destination`,
-// replacing what stands there. A folder is merged item by item (hidden
-// items skipped, the source folder itself stays, also when moving); a
-// failing item makes the answer false and the walk goes on. Nothing at the
-// source is success with nothing done. A folder that cannot be listed is a
-// failure.
-bool coordinatedCopyRecursively(std::string_view source, std::string_view destination, bool removeSourceItem);
+// replacing what stands there. A file is copied beside the destination and
+// renamed over it, so a copy that fails leaves the old one in place. A
+// folder is merged item by item (hidden items skipped, the source folder
+// itself stays, also when moving); a failing item makes the answer false
+// and the walk goes on. Nothing at the source is success with nothing
+// done. A folder that cannot be listed is a failure, and so is an item
+// copied onto itself (under any path) or a folder into itself. `error`,
+// when given, receives the first failure.
+[[nodiscard]] bool coordinatedCopyRecursively(std::string_view source, std::string_view destination,
+    bool removeSourceItem, std::optional<platform::Error>* error = nullptr);
 
 // Copies or moves the item; when the destination exists, tries again with
 // "_1" appended to its base name (report.pdf, report_1.pdf,
@@ -63,8 +69,9 @@ bool createDirectoryIfAbsent(std::string_view path);
 // Moves `item` to `destination` (into or out of the synchronised
 // storage); where the destination already holds the item, the newer one
 // wins: two files by modification date (an equally old destination stays,
-// the item is removed), two folders item by item. A file against a folder,
-// or a missing item, fails with the move's error.
+// the item is removed; a newer item is renamed over the destination), two
+// folders item by item. A file against a folder, or a missing item, fails
+// with the move's error; an item and itself (under any path) fails too.
 std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
     std::string_view destination);
 // The same for every item of a folder, in listing order; stops at the

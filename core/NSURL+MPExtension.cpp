@@ -50,14 +50,14 @@ std::optional<platform::URL> URLByAppendingQueryWithParameters(const platform::U
 {
     if (parameters.empty())
         return url;
-    std::string query;
+    // Pairs go in as they stand: callers escape what needs escaping, and
+    // signed requests depend on the query being exactly the text they signed.
+    std::string query(1, '?');
     for (const auto& [name, value] : parameters) {
-        if (!query.empty())
+        if (query.size() > 1)
             query += "&";
-        query += platform::percentEncode(name, platform::URLCharacters::QueryValueAllowed) + "="
-            + platform::percentEncode(value, platform::URLCharacters::QueryValueAllowed);
+        query.append(name).append("=").append(value);
     }
-    query.insert(query.begin(), '?');
     return platform::URL::parse(query, url);
 }
 

@@ -30,8 +30,10 @@ platform::Value applicationHTTPHeaderFields();
 std::optional<platform::URL> URLWithScheme(std::string_view scheme, std::string_view host, std::optional<int> port,
     std::string_view path, bool appendingSlashForPath);
 
-// The URL with its query replaced by the pairs, in order, each name and
-// value percent-escaped; no pairs give the URL itself.
+// The URL with its query replaced by "name=value" for each pair, in order,
+// joined by "&", with names and values as they stand (not escaped: the
+// caller escapes them). No pairs give the URL itself; pairs that do not
+// make a valid query (a space, say) give nothing.
 std::optional<platform::URL> URLByAppendingQueryWithParameters(const platform::URL& url,
     const std::vector<std::pair<std::string, std::string>>& parameters);
 

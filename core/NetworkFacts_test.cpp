@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include "core/GBNetworkSettings.h"
 #include "core/MPNetworkSSIDTracker.h"
 #include "core/MPReachability.h"
+#include "core/testing/ScopedEnvironment.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/net/NetworkReachability.h"
@@ -109,6 +111,33 @@ TEST(NetworkSettings, SetupAndDirectNetworkNames)
         EXPECT_EQ(GBNetworkSettings::isCurrentNetworkVQDirectNetwork(), c.direct) << c.ssid.value_or("(none)");
     }
     NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+}
+
+TEST(NetworkSettings, TheWiFiInterfaceIsNamedByTheNetworkFacts)
+{
+    {
+        ScopedEnvironment setting("STEWARD_WIFI_INTERFACE", "lo");
+        auto wifi = GBNetworkSettings::WiFiInterface();
+        ASSERT_TRUE(wifi);
+        EXPECT_EQ(wifi->name, "lo");
+        EXPECT_EQ(wifi->index, if_nametoindex("lo"));
+    }
+    {
+        ScopedEnvironment setting("STEWARD_WIFI_INTERFACE", "wlan7");
+        NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity {
+            { interface("eth0", "192.168.1.5"), interface("wlan7", "192.168.2.5"), interface("wlan7", "fe80::5") }, true });
+        auto wifi = GBNetworkSettings::WiFiInterface();
+        ASSERT_TRUE(wifi);
+        EXPECT_EQ(wifi->name, "wlan7");
+        auto addresses = GBNetworkSettings::WiFiInterfaceIPAddress();
+        ASSERT_EQ(addresses.size(), 2u);
+        EXPECT_EQ(addresses[0]->addressString(), "192.168.2.5");
+        EXPECT_EQ(addresses[1]->addressString(), "fe80::5");
+        NetworkFacts::setConnectivityOverride(std::nullopt);
+    }
+    ScopedEnvironment none("STEWARD_WIFI_INTERFACE", "");
+    EXPECT_FALSE(GBNetworkSettings::WiFiInterface());
+    EXPECT_TRUE(GBNetworkSettings::WiFiInterfaceIPAddress().empty());
 }
 
 TEST(NetworkSettings, SystemAddressesPreferWiredAndWirelessAndNeverListLoopback)

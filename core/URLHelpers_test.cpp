@@ -43,15 +43,35 @@ TEST(URLBuilding, SchemeHostPortAndPathMakeOneURL)
     EXPECT_FALSE(URLWithScheme("http", "h", 70000, "", false)) << "no URL, no guess";
 }
 
-TEST(URLQueries, PairsAreEscapedAndReplaceTheQuery)
+TEST(URLQueries, PairsGoInAsTheyStandAndReplaceTheQuery)
 {
-    auto base = URL::parse("http://h/p/q?old=1");
+    auto base = URL::parse("http://h/p/q?old=1#part");
     ASSERT_TRUE(base);
-    auto url = URLByAppendingQueryWithParameters(*base, { { "a", "1" }, { "b", "x y" }, { "c", "1&d=2" }, { "e=f", "#" } });
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {
+             // Escaped by the caller (as signed requests are): kept, never escaped twice.
+             Case { { { "a", "1" }, { "b", "a%20b" } }, "http://h/p/q?a=1&b=a%20b" },
+             Case { { { "oauth_signature", "tR3%2Bty81lMeYAr%2FFid0kMTYa%2FWM%3D" } },
+                 "http://h/p/q?oauth_signature=tR3%2Bty81lMeYAr%2FFid0kMTYa%2FWM%3D" },
+             // "&" and "=" in a pair are separators, as written.
+             Case { { { "c", "1&d=2" } }, "http://h/p/q?c=1&d=2" },
+             Case { { { "", "" } }, "http://h/p/q?=" },
+             // Unescaped, [b, x y] makes the query a=1&b=x y, which is no URL here.
+             Case { { { "a", "1" }, { "b", "x y" } }, std::nullopt },
+         }) {
+        auto url = URLByAppendingQueryWithParameters(*base, c.pairs);
+        ASSERT_EQ(url.has_value(), c.expected.has_value()) << c.expected.value_or("(no URL)");
+        if (url) {
+            EXPECT_EQ(url->absoluteString(), *c.expected);
+        }
+    }
+    auto url = URLByAppendingQueryWithParameters(*base, { { "b", "a%20b" } });
     ASSERT_TRUE(url);
-    EXPECT_EQ(url->absoluteString(), "http://h/p/q?a=1&b=x%20y&c=1%26d%3D2&e%3Df=%23");
-    auto items = allQueryParameters(*url);
-    EXPECT_EQ(items, (std::vector<std::vector<std::string>> { { "a", "1" }, { "b", "x y" }, { "c", "1&d=2" }, { "e=f", "#" } }));
+    EXPECT_EQ(valueOfQueryParameter(*url, "b"), "a%20b");
+    EXPECT_EQ(allQueryParameters(*url), (std::vector<std::vector<std::string>> { { "b", "a b" } }));
     EXPECT_EQ(URLByAppendingQueryWithParameters(*base, {}), base);
 }
 

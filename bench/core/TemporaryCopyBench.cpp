@@ -1,8 +1,8 @@
 // A temporary copy of a 1 GiB file (as the queued session makes of every
 // finished download), side by side with std::filesystem::copy_file of the
 // same file in the same run: time, the ratio to the reference, and the
-// process's peak resident memory before and after (the copy streams in
-// 512 KiB chunks and must not hold the file).
+// process's peak resident memory before and after (the copy goes through
+// the kernel or 512 KiB chunks and must not hold the file).
 #include <sys/resource.h>
 #include <unistd.h>
 

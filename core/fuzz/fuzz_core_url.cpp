@@ -1,5 +1,6 @@
 // Any bytes as URL text, host, path and query pairs: building and reading
-// URLs never crashes, and escaped query pairs read back as they went in.
+// URLs never crashes, query pairs go in as they stand, and pairs escaped
+// by the caller read back as they went in.
 
 #include <cstdlib>
 #include <string>
@@ -26,15 +27,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
 
     auto base = platform::URL::parse("http://printer/path?old=1");
-    auto withQuery = URLByAppendingQueryWithParameters(*base, { { name, value }, { "k", text } });
-    if (!withQuery)
-        std::abort(); // escaped pairs always make a URL
-    // Each piece reads back as it went in, or stays escaped when its bytes
-    // are no UTF-8 text.
-    auto expected = [](const std::string& piece) {
-        std::string escaped = platform::percentEncode(piece, platform::URLCharacters::QueryValueAllowed);
-        return platform::percentDecode(escaped) ? piece : escaped;
+    // Pairs go in as they stand: raw bytes may or may not make a URL, and
+    // when they do, it keeps the base's host and path and its query is the
+    // joined pairs (up to the parser's normalising of escapes; a "#" starts
+    // the fragment).
+    if (auto raw = URLByAppendingQueryWithParameters(*base, { { name, value } })) {
+        if (raw->host() != base->host() || raw->percentEncodedPath() != base->percentEncodedPath())
+            std::abort();
+        const std::string joined = name + "=" + value;
+        if (joined.find('#') == std::string::npos
+            && (!raw->query() || platform::percentDecode(*raw->query()) != platform::percentDecode(joined)))
+            std::abort();
+    }
+    // Pairs the caller escaped always make a URL and read back as they went
+    // in, or stay escaped when their bytes are no UTF-8 text.
+    auto escape = [](const std::string& piece) {
+        return platform::percentEncode(piece, platform::URLCharacters::QueryValueAllowed);
     };
+    auto withQuery = URLByAppendingQueryWithParameters(*base, { { escape(name), escape(value) }, { "k", escape(text) } });
+    if (!withQuery)
+        std::abort();
+    if (withQuery->query() != escape(name) + "=" + escape(value) + "&k=" + escape(text))
+        std::abort();
+    auto expected = [&](const std::string& piece) { return platform::percentDecode(escape(piece)) ? piece : escape(piece); };
     auto items = allQueryParameters(*withQuery);
     if (items.size() != 2 || items[0].size() != 2 || items[1].size() != 2)
         std::abort();

@@ -1,8 +1,8 @@
 #include "discovery/bonjour/NSNetService+GBBonjourPrintingExtension.h"
 
-#include <net/if.h>
-
 #include <algorithm>
+
+#include "core/GBNetworkSettings.h"
 
 namespace NSNetService_GBBonjourPrintingExtension {
 
@@ -87,8 +87,9 @@ bool reconfirm(const platform::NetService& service)
     auto record = reconfirmRecord(service.name(), service.type(), service.domain());
     if (!record)
         return false;
-    // The Wi-Fi interface; 0 (any) when there is none of that name.
-    const std::uint32_t interfaceIndex = if_nametoindex("en0");
+    // The Wi-Fi interface; 0 (any) when there is none.
+    auto wifi = GBNetworkSettings::WiFiInterface();
+    const std::uint32_t interfaceIndex = wifi ? wifi->index : 0;
     return platform::NetService::reconfirmRecord(interfaceIndex, record->fullName, 12, 1, record->recordData);
 }
 
