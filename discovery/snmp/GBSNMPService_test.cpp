@@ -62,13 +62,12 @@ public:
         if (!process.start({ "/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.file("snmpd.log"), "-p", dir.file("pid"),
                 "udp:127.0.0.1:" + std::to_string(port) }))
             return false;
-        for (int i = 0; i < 100; ++i) {
-            if (testsupport::runCommand({ "snmpget", "-v1", "-c", "public", "-t", "0.2", "-r", "0",
-                    "127.0.0.1:" + std::to_string(port), kCurrentJobOID }) == 0)
-                return true;
-            usleep(100000);
-        }
-        return false;
+        // Ready once it answers a query the pass script serves.
+        return testsupport::waitUntil([&] {
+            return testsupport::runCommand({ "snmpget", "-v1", "-c", "public", "-t", "0.5", "-r", "0",
+                       "127.0.0.1:" + std::to_string(port), kCurrentJobOID })
+                == 0;
+        }, 60);
     }
     testsupport::TemporaryDirectory dir { "snmpd" };
     testsupport::ChildProcess process;

@@ -83,10 +83,21 @@ int listenOnLoopback(int backlog, int& port)
     return fd;
 }
 
-bool waitForPort(int port, double seconds)
+bool waitUntil(const std::function<bool()>& ready, double seconds)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        if (ready())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool waitForPort(int port, double seconds)
+{
+    return waitUntil([port] {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
@@ -94,11 +105,8 @@ bool waitForPort(int port, double seconds)
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         close(fd);
-        if (ok)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+        return ok;
+    }, seconds);
 }
 
 void writeFile(const std::string& path, const std::string& contents)
@@ -177,17 +185,13 @@ void ChildProcess::stop()
     if (m_pid <= 0)
         return;
     kill(-m_pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(-m_pid, SIGKILL);
+    // A peer that says goodbye on TERM (a withdrawn announcement) may take a
+    // while on a busy machine; only one that hangs is killed.
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    if (!waitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, 10)) {
+        kill(-m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+    }
     m_pid = -1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ int freeLoopbackUDPPort();
 // A TCP socket listening on 127.0.0.1 at a free port (stored in `port`);
 // -1 when that fails. The caller closes it.
 int listenOnLoopback(int backlog, int& port);
+// Polls `ready` off any run loop (for peers in other processes or
+// threads) until it holds or `seconds` pass; answers whether it held.
+// Give a generous limit: it only matters when the peer never gets ready.
+[[nodiscard]] bool waitUntil(const std::function<bool()>& ready, double seconds);
 // Waits until something accepts TCP connections on 127.0.0.1:port.
-bool waitForPort(int port, double seconds);
+[[nodiscard]] bool waitForPort(int port, double seconds);
 
 void writeFile(const std::string& path, const std::string& contents);
 std::string readFile(const std::string& path);
