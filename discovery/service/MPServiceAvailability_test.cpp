@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,7 +49,18 @@ public:
             connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address);
             m_fillers.push_back(c);
         }
-        usleep(100000);
+        // The queue is full once a filler's handshake has completed; the
+        // kernel drops the others' attempts from then on.
+        filled = testsupport::waitUntil([&] {
+            for (int c : m_fillers) {
+                pollfd p { c, POLLOUT, 0 };
+                int error = 0;
+                socklen_t size = sizeof error;
+                if (poll(&p, 1, 0) == 1 && getsockopt(c, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                    return true;
+            }
+            return false;
+        }, 30);
     }
     ~Listener()
     {
@@ -57,6 +69,7 @@ public:
         close(m_fd);
     }
     unsigned port = 0;
+    bool filled = false;
 
 private:
     int m_fd = -1;
@@ -128,6 +141,7 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
 TEST(MPServiceAvailability, NeverAnsweringAddressReportsNothingAndStopDiscardsTheTest)
 {
     Listener full(true);
+    ASSERT_TRUE(full.filled);
     auto tracker = std::make_shared<MPServiceAvailability>(loopback(full.port));
     auto recorder = std::make_shared<Recorder>();
     tracker->setDelegate(recorder);
