@@ -93,7 +93,7 @@ TEST(SocketStreams, EchoThroughSocatByAddressAndByHostName)
         // With fork, socat serves every connection, so waitForPort's probe
         // leaves it listening for the client.
         ASSERT_TRUE(socat.start({ "socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "PIPE" }, dir.file("socat.log")));
-        ASSERT_TRUE(testsupport::waitForPort(port, 30)) << "socat did not listen";
+        ASSERT_TRUE(socat.waitForPort(port, 30)) << testsupport::readFile(dir.file("socat.log"));
 
         auto client = std::make_shared<StreamClient>();
         client->outgoing = pattern(300000);

@@ -95,18 +95,25 @@ bool waitUntil(const std::function<bool()>& ready, double seconds)
     }
 }
 
+namespace {
+
+bool portAnswers(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
 bool waitForPort(int port, double seconds)
 {
-    return waitUntil([port] {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        return ok;
-    }, seconds);
+    return waitUntil([port] { return portAnswers(port); }, seconds);
 }
 
 void writeFile(const std::string& path, const std::string& contents)
@@ -165,6 +172,16 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     stop();
     m_pid = spawn(argv, log, true);
     return m_pid > 0;
+}
+
+bool ChildProcess::waitForPort(int port, double seconds)
+{
+    bool answers = false;
+    (void)waitUntil([&] {
+        answers = portAnswers(port);
+        return answers || !isRunning();
+    }, seconds);
+    return answers;
 }
 
 bool ChildProcess::isRunning()

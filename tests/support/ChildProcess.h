@@ -54,6 +54,9 @@ public:
     // Starts argv[0] (searched in PATH) with stdout and stderr to `log`.
     bool start(const std::vector<std::string>& argv, const std::string& log = "/dev/null");
     bool isRunning();
+    // Waits until something accepts TCP connections on 127.0.0.1:port;
+    // false at once when this process has ended.
+    [[nodiscard]] bool waitForPort(int port, double seconds);
     void stop();
     pid_t pid() const { return m_pid; }
 
