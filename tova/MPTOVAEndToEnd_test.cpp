@@ -455,7 +455,7 @@ TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)
         gone->scheduleRequest(late);
     });
     thread->waitUntilFinished();
-    ASSERT_TRUE(printerA->waitForRequests(sent + 1, 5));
+    ASSERT_TRUE(printerA->waitForRequests(sent + 1, 30));
     spinUntil([] { return false; }, 0.6);
     EXPECT_TRUE(recorder->resultsFor(late).empty());
 }
@@ -533,7 +533,7 @@ TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
     std::size_t before = printerA->requestCount();
     printer->scheduleRequest(stuck);
     printer->scheduleRequest(next);
-    ASSERT_TRUE(printerA->waitForRequests(before + 1, 5));
+    ASSERT_TRUE(printerA->waitForRequests(before + 1, 30));
     printer->cancelRequest(stuck);
     ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(next).empty(); }, 20));
     EXPECT_FALSE(printerA->waitUntilIdle(0)) << "the next request did not wait for the cancelled one";

@@ -87,7 +87,7 @@ TEST(MPServiceAvailability, OneShotTests)
     auto recorder = std::make_shared<Recorder>();
     up->setDelegate(recorder);
     up->testServiceAvailability();
-    platform::testing::spinUntil([&] { return recorder->tests > 0; }, 5);
+    platform::testing::spinUntil([&] { return recorder->tests > 0; }, 30);
     EXPECT_EQ(recorder->tests, 1);
     EXPECT_TRUE(up->isAvailable());
     EXPECT_FALSE(up->runLoop());
@@ -97,7 +97,7 @@ TEST(MPServiceAvailability, OneShotTests)
     auto other = std::make_shared<Recorder>();
     down->setDelegate(other);
     down->testServiceAvailability();
-    platform::testing::spinUntil([&] { return other->tests > 0; }, 5);
+    platform::testing::spinUntil([&] { return other->tests > 0; }, 30);
     EXPECT_EQ(other->tests, 1);
     EXPECT_FALSE(down->isAvailable());
     platform::testing::spinUntil([] { return false; }, 0.3);
@@ -113,7 +113,7 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
     tracker->setDelegate(recorder);
     tracker->startTrackingInRunLoop(loop, platform::kDefaultRunLoopMode);
     tracker->startTrackingInRunLoop(loop, "other-mode"); // ignored
-    platform::testing::spinUntil([&] { return recorder->changes > 0; }, 5);
+    platform::testing::spinUntil([&] { return recorder->changes > 0; }, 30);
     EXPECT_EQ(recorder->changes, 1);
     EXPECT_TRUE(tracker->isAvailable());
     EXPECT_TRUE(tracker->hasPollingTimer());

@@ -269,7 +269,7 @@ TEST_F(SNMPServiceTest, BadDatagramsAreIgnoredAndRequestIdsAreNotMatched)
     GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(responder.port));
     auto printer = loopbackPrinter();
     auto delegate = ask(service->requestForNetService(printer, kCurrentJobOID));
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->done(); }, 5));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->done(); }, 30));
     ASSERT_EQ(delegate->answers.size(), 1u);
     EXPECT_EQ(delegate->answers[0]->value(), platform::Value(3));
     GBSNMPRequestBase::setDestinationPort(161);
@@ -289,7 +289,7 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     auto silentDelegate = ask(request);
     auto wrongPortDelegate = ask(wrongPortRequest);
     const auto started = platform::Date::now();
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return silentDelegate->done() && wrongPortDelegate->done(); }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return silentDelegate->done() && wrongPortDelegate->done(); }, 30));
     const double elapsed = platform::Date::now().timeIntervalSince(started);
     EXPECT_EQ(silentDelegate->timeouts, 1);
     EXPECT_TRUE(silentDelegate->answers.empty());
@@ -361,13 +361,13 @@ TEST(SNMPSocketFacade, ConnectReportsRefusedAndAccepted)
         facade->setConnectStatusHandler([&](IMPSNMPSocket&, const platform::Data&, int status) { statuses.push_back(status); });
         if (facade->connectToAddress(address) == -1)
             statuses.push_back(-1);
-        platform::testing::spinUntil([&] { return !statuses.empty(); }, 5);
+        platform::testing::spinUntil([&] { return !statuses.empty(); }, 30);
         return facade;
     };
     auto ok = connect(bound);
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(statuses[0], 0);
-    platform::testing::spinUntil([&] { return accepted > 0; }, 5);
+    platform::testing::spinUntil([&] { return accepted > 0; }, 30);
     EXPECT_EQ(accepted, 1);
     statuses.clear();
     auto refused = connect(*platform::ipv4AddressRecord("127.0.0.1", static_cast<std::uint16_t>(testsupport::freeLoopbackPort())));

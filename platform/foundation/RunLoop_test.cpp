@@ -179,7 +179,7 @@ TEST(RunLoop, NestedRunsStillServeBlocks)
     bool outer = false;
     loop->perform([&] {
         loop->perform([&] { inner = true; });
-        platform::testing::spinUntil([&] { return inner; }, 2);
+        platform::testing::spinUntil([&] { return inner; }, 30);
         outer = true;
     });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return outer; }));

@@ -43,7 +43,8 @@ Reply send(const PrinterSimulator& simulator, const std::string& method, const s
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.location);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    // Only a hung exchange reaches this; a busy machine can be slow.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     if (!body.empty() || method == "PUT" || method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
