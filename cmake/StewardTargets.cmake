@@ -53,8 +53,10 @@ function(steward_test name)
   add_executable(${name} ${ARG_SOURCES})
   _steward_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # The time-out only stops a hung test; a busy machine runs them several
+  # times slower than an idle one.
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 900)
   endif()
   # One CTest entry per executable keeps start-up cost low; the cases run
   # in order inside it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ TEST(MPTimerScheduler, RunsAtOnceThenOneIntervalAfterEachRunEnds)
     scheduler->scheduleTask(task, interval, platform::kRunLoopCommonModes);
     ASSERT_EQ(task->starts.size(), 1u); // inside scheduleTask
     EXPECT_TRUE(scheduler->isStarted());
-    runFor(0.9);
+    // Three runs take two intervals and two run times; a busy machine only
+    // makes them later.
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return task->starts.size() >= 3; }, 30));
     scheduler->stop();
     platform::RunLoop::current()->cancelPerforms(task.get());
     ASSERT_GE(task->starts.size(), 3u);
@@ -55,7 +58,9 @@ TEST(MPTimerScheduler, SynchronousFinishWaitsAnInterval)
     task->onRun = [&] { scheduler->taskDidFinish(); };
     scheduler->scheduleTask(task, 0.5, platform::kDefaultRunLoopMode);
     runFor(0.2);
-    EXPECT_EQ(task->starts.size(), 1u);
+    // A late run loop may reach the next run, but never before the interval.
+    for (std::size_t i = 1; i < task->starts.size(); ++i)
+        EXPECT_GE(task->starts[i].timeIntervalSince(task->starts[0]), 0.5 - 0.01);
     scheduler->stop();
 }
 

@@ -456,7 +456,7 @@ TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)
         gone->scheduleRequest(late);
     });
     thread->waitUntilFinished();
-    ASSERT_TRUE(printerA->waitForRequests(sent + 1, 5));
+    ASSERT_TRUE(printerA->waitForRequests(sent + 1, 30));
     spinUntil([] { return false; }, 0.6);
     EXPECT_TRUE(recorder->resultsFor(late).empty());
 }
@@ -534,7 +534,7 @@ TEST_F(TOVAEndToEnd, CancellingTheRequestInFlightStartsTheNext)
     std::size_t before = printerA->requestCount();
     printer->scheduleRequest(stuck);
     printer->scheduleRequest(next);
-    ASSERT_TRUE(printerA->waitForRequests(before + 1, 5));
+    ASSERT_TRUE(printerA->waitForRequests(before + 1, 30));
     printer->cancelRequest(stuck);
     ASSERT_TRUE(spinUntil([&] { return !recorder->resultsFor(next).empty(); }, 20));
     EXPECT_TRUE(printerA->waitForLog([&](const auto& log) { return log.size() > before && log[before].abandoned; }, 10))

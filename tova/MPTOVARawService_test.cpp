@@ -209,15 +209,16 @@ TEST(MPTCPIPRawService, PrintChannelCarriesTheBytesToTheFirstAddress)
     testsupport::TemporaryDirectory folder("raw-channel");
     int port = testsupport::freeLoopbackPort();
     std::string received = folder.file("received.bin");
+    std::string log = folder.file("socat.log");
     testsupport::ChildProcess socat;
-    ASSERT_TRUE(socat.start({ "socat", "-u", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-        "OPEN:" + received + ",creat,trunc" }));
-    ASSERT_TRUE(testsupport::waitForPort(port, 10));
-    // waitForPort connected once; socat serves one connection, so start again.
-    socat.stop();
-    ASSERT_TRUE(socat.start({ "socat", "-u", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-        "OPEN:" + received + ",creat,trunc" }));
-    spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(socat.start({ "socat", "-d", "-d", "-u", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+        "OPEN:" + received + ",creat,trunc" }, log));
+    // socat serves one connection, so a probe would use it up; its notice
+    // that it listens says when it is ready.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return testsupport::readFile(log).find("listening on") != std::string::npos || !socat.isRunning();
+    }, 30));
+    ASSERT_TRUE(socat.isRunning()) << testsupport::readFile(log);
 
     auto raw = MPTCPIPRawService::initWithIPAddresses(
         { MPIPAddress::addressWithString("127.0.0.1", unsigned(port)), MPIPAddress::addressWithString("127.0.0.9", 9) });
@@ -227,7 +228,7 @@ TEST(MPTCPIPRawService, PrintChannelCarriesTheBytesToTheFirstAddress)
     output->open();
     ASSERT_TRUE(spinUntil([&] {
         return output->streamStatus() == platform::StreamStatus::Open || output->streamStatus() == platform::StreamStatus::Error;
-    }, 10));
+    }, 30));
     ASSERT_EQ(output->streamStatus(), platform::StreamStatus::Open);
     std::string job = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\r\n";
     job += std::string(100000, 'x');
@@ -238,6 +239,6 @@ TEST(MPTCPIPRawService, PrintChannelCarriesTheBytesToTheFirstAddress)
         sent += std::size_t(n);
     }
     output->close();
-    ASSERT_TRUE(spinUntil([&] { return !socat.isRunning(); }, 10));
+    ASSERT_TRUE(spinUntil([&] { return !socat.isRunning(); }, 30));
     EXPECT_EQ(testsupport::readFile(received), job);
 }

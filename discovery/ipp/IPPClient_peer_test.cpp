@@ -33,7 +33,7 @@ struct Answer {
     bool arrived = false;
 };
 
-Answer send(const std::shared_ptr<IPPRequest>& request, const std::string& target, double seconds = 20)
+Answer send(const std::shared_ptr<IPPRequest>& request, const std::string& target, double seconds = 60)
 {
     Answer answer;
     request->setCurrentUserName("steward");
@@ -68,7 +68,7 @@ protected:
                                       "Rowlite Pro T77dn", "-l", "Second floor", "-f", "application/pdf,image/urf",
                                       "-d", dir.path(), "-k", "VQ Rowlite" },
             dir.file("printer.log")));
-        ASSERT_TRUE(testsupport::waitForPort(port, 15)) << testsupport::readFile(dir.file("printer.log"));
+        ASSERT_TRUE(printer.waitForPort(port, 60)) << testsupport::readFile(dir.file("printer.log"));
         target = "ipp://localhost:" + std::to_string(port) + "/ipp/print";
     }
 

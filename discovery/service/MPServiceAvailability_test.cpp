@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,7 +49,18 @@ public:
             connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address);
             m_fillers.push_back(c);
         }
-        usleep(100000);
+        // The queue is full once a filler's handshake has completed; the
+        // kernel drops the others' attempts from then on.
+        filled = testsupport::waitUntil([&] {
+            for (int c : m_fillers) {
+                pollfd p { c, POLLOUT, 0 };
+                int error = 0;
+                socklen_t size = sizeof error;
+                if (poll(&p, 1, 0) == 1 && getsockopt(c, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                    return true;
+            }
+            return false;
+        }, 30);
     }
     ~Listener()
     {
@@ -57,6 +69,7 @@ public:
         close(m_fd);
     }
     unsigned port = 0;
+    bool filled = false;
 
 private:
     int m_fd = -1;
@@ -74,7 +87,7 @@ TEST(MPServiceAvailability, OneShotTests)
     auto recorder = std::make_shared<Recorder>();
     up->setDelegate(recorder);
     up->testServiceAvailability();
-    platform::testing::spinUntil([&] { return recorder->tests > 0; }, 5);
+    platform::testing::spinUntil([&] { return recorder->tests > 0; }, 30);
     EXPECT_EQ(recorder->tests, 1);
     EXPECT_TRUE(up->isAvailable());
     EXPECT_FALSE(up->runLoop());
@@ -84,7 +97,7 @@ TEST(MPServiceAvailability, OneShotTests)
     auto other = std::make_shared<Recorder>();
     down->setDelegate(other);
     down->testServiceAvailability();
-    platform::testing::spinUntil([&] { return other->tests > 0; }, 5);
+    platform::testing::spinUntil([&] { return other->tests > 0; }, 30);
     EXPECT_EQ(other->tests, 1);
     EXPECT_FALSE(down->isAvailable());
     platform::testing::spinUntil([] { return false; }, 0.3);
@@ -100,7 +113,7 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
     tracker->setDelegate(recorder);
     tracker->startTrackingInRunLoop(loop, platform::kDefaultRunLoopMode);
     tracker->startTrackingInRunLoop(loop, "other-mode"); // ignored
-    platform::testing::spinUntil([&] { return recorder->changes > 0; }, 5);
+    platform::testing::spinUntil([&] { return recorder->changes > 0; }, 30);
     EXPECT_EQ(recorder->changes, 1);
     EXPECT_TRUE(tracker->isAvailable());
     EXPECT_TRUE(tracker->hasPollingTimer());
@@ -128,6 +141,7 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
 TEST(MPServiceAvailability, NeverAnsweringAddressReportsNothingAndStopDiscardsTheTest)
 {
     Listener full(true);
+    ASSERT_TRUE(full.filled);
     auto tracker = std::make_shared<MPServiceAvailability>(loopback(full.port));
     auto recorder = std::make_shared<Recorder>();
     tracker->setDelegate(recorder);

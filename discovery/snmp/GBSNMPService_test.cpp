@@ -62,13 +62,12 @@ public:
         if (!process.start({ "/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.file("snmpd.log"), "-p", dir.file("pid"),
                 "udp:127.0.0.1:" + std::to_string(port) }))
             return false;
-        for (int i = 0; i < 100; ++i) {
-            if (testsupport::runCommand({ "snmpget", "-v1", "-c", "public", "-t", "0.2", "-r", "0",
-                    "127.0.0.1:" + std::to_string(port), kCurrentJobOID }) == 0)
-                return true;
-            usleep(100000);
-        }
-        return false;
+        // Ready once it answers a query the pass script serves.
+        return testsupport::waitUntil([&] {
+            return testsupport::runCommand({ "snmpget", "-v1", "-c", "public", "-t", "0.5", "-r", "0",
+                       "127.0.0.1:" + std::to_string(port), kCurrentJobOID })
+                == 0;
+        }, 60);
     }
     testsupport::TemporaryDirectory dir { "snmpd" };
     testsupport::ChildProcess process;
@@ -270,7 +269,7 @@ TEST_F(SNMPServiceTest, BadDatagramsAreIgnoredAndRequestIdsAreNotMatched)
     GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(responder.port));
     auto printer = loopbackPrinter();
     auto delegate = ask(service->requestForNetService(printer, kCurrentJobOID));
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->done(); }, 5));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->done(); }, 30));
     ASSERT_EQ(delegate->answers.size(), 1u);
     EXPECT_EQ(delegate->answers[0]->value(), platform::Value(3));
     GBSNMPRequestBase::setDestinationPort(161);
@@ -290,7 +289,7 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     auto silentDelegate = ask(request);
     auto wrongPortDelegate = ask(wrongPortRequest);
     const auto started = platform::Date::now();
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return silentDelegate->done() && wrongPortDelegate->done(); }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return silentDelegate->done() && wrongPortDelegate->done(); }, 30));
     const double elapsed = platform::Date::now().timeIntervalSince(started);
     EXPECT_EQ(silentDelegate->timeouts, 1);
     EXPECT_TRUE(silentDelegate->answers.empty());
@@ -362,13 +361,13 @@ TEST(SNMPSocketFacade, ConnectReportsRefusedAndAccepted)
         facade->setConnectStatusHandler([&](IMPSNMPSocket&, const platform::Data&, int status) { statuses.push_back(status); });
         if (facade->connectToAddress(address) == -1)
             statuses.push_back(-1);
-        platform::testing::spinUntil([&] { return !statuses.empty(); }, 5);
+        platform::testing::spinUntil([&] { return !statuses.empty(); }, 30);
         return facade;
     };
     auto ok = connect(bound);
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(statuses[0], 0);
-    platform::testing::spinUntil([&] { return accepted > 0; }, 5);
+    platform::testing::spinUntil([&] { return accepted > 0; }, 30);
     EXPECT_EQ(accepted, 1);
     statuses.clear();
     auto refused = connect(*platform::ipv4AddressRecord("127.0.0.1", static_cast<std::uint16_t>(testsupport::freeLoopbackPort())));

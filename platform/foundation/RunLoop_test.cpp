@@ -162,11 +162,11 @@ TEST(RunLoop, ModesSeparateSourcesAndCommonModesServeAll)
 TEST(RunLoop, StopFromAnotherThreadEndsTheInnermostRun)
 {
     auto loop = RunLoop::current();
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        loop->stop();
-    });
-    auto result = loop->runInMode(platform::kDefaultRunLoopMode, 10);
+    // A stop before the run begins is ignored, so the other thread starts
+    // from inside the run.
+    std::thread stopper;
+    loop->perform([&] { stopper = std::thread([&] { loop->stop(); }); });
+    auto result = loop->runInMode(platform::kDefaultRunLoopMode, 60);
     stopper.join();
     EXPECT_EQ(result, RunLoop::RunResult::Stopped);
     EXPECT_EQ(loop->runInMode(platform::kDefaultRunLoopMode, 0.01), RunLoop::RunResult::TimedOut);
@@ -179,7 +179,7 @@ TEST(RunLoop, NestedRunsStillServeBlocks)
     bool outer = false;
     loop->perform([&] {
         loop->perform([&] { inner = true; });
-        platform::testing::spinUntil([&] { return inner; }, 2);
+        platform::testing::spinUntil([&] { return inner; }, 30);
         outer = true;
     });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return outer; }));

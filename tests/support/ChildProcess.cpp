@@ -83,22 +83,37 @@ int listenOnLoopback(int backlog, int& port)
     return fd;
 }
 
-bool waitForPort(int port, double seconds)
+bool waitUntil(const std::function<bool()>& ready, double seconds)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (ok)
+    for (;;) {
+        if (ready())
             return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+}
+
+namespace {
+
+bool portAnswers(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool waitForPort(int port, double seconds)
+{
+    return waitUntil([port] { return portAnswers(port); }, seconds);
 }
 
 void writeFile(const std::string& path, const std::string& contents)
@@ -159,6 +174,16 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     return m_pid > 0;
 }
 
+bool ChildProcess::waitForPort(int port, double seconds)
+{
+    bool answers = false;
+    (void)waitUntil([&] {
+        answers = portAnswers(port);
+        return answers || !isRunning();
+    }, seconds);
+    return answers;
+}
+
 bool ChildProcess::isRunning()
 {
     if (m_pid <= 0)
@@ -177,17 +202,13 @@ void ChildProcess::stop()
     if (m_pid <= 0)
         return;
     kill(-m_pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(-m_pid, SIGKILL);
+    // A peer that says goodbye on TERM (a withdrawn announcement) may take a
+    // while on a busy machine; only one that hangs is killed.
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    if (!waitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, 10)) {
+        kill(-m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+    }
     m_pid = -1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ int freeLoopbackUDPPort();
 // A TCP socket listening on 127.0.0.1 at a free port (stored in `port`);
 // -1 when that fails. The caller closes it.
 int listenOnLoopback(int backlog, int& port);
+// Polls `ready` off any run loop (for peers in other processes or
+// threads) until it holds or `seconds` pass; answers whether it held.
+// Give a generous limit: it only matters when the peer never gets ready.
+[[nodiscard]] bool waitUntil(const std::function<bool()>& ready, double seconds);
 // Waits until something accepts TCP connections on 127.0.0.1:port.
-bool waitForPort(int port, double seconds);
+[[nodiscard]] bool waitForPort(int port, double seconds);
 
 void writeFile(const std::string& path, const std::string& contents);
 std::string readFile(const std::string& path);
@@ -49,6 +54,9 @@ public:
     // Starts argv[0] (searched in PATH) with stdout and stderr to `log`.
     bool start(const std::vector<std::string>& argv, const std::string& log = "/dev/null");
     bool isRunning();
+    // Waits until something accepts TCP connections on 127.0.0.1:port;
+    // false at once when this process has ended.
+    [[nodiscard]] bool waitForPort(int port, double seconds);
     void stop();
     pid_t pid() const { return m_pid; }
 

@@ -1,8 +1,6 @@
 #include "tests/support/ServiceDiscoveryFixture.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace testsupport {
 
@@ -30,15 +28,13 @@ bool PublishedService::publish(double seconds)
     std::string log = m_dir.file("publish.log");
     if (!m_process.start(argv, log))
         return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (readFile(log).find("Established") != std::string::npos)
-            return true;
-        if (!m_process.isRunning())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    bool established = false;
+    // Ends early when the announcement fails and the process exits.
+    (void)waitUntil([&] {
+        established = readFile(log).find("Established") != std::string::npos;
+        return established || !m_process.isRunning();
+    }, seconds);
+    return established;
 }
 
 } // namespace testsupport

@@ -112,7 +112,7 @@ bool NginxServer::start()
             m_reason = "nginx could not be started";
             return false;
         }
-        if (waitForPort(m_port, 5) && waitForPort(m_httpsPort, 5))
+        if (m_process.waitForPort(m_port, 60) && m_process.waitForPort(m_httpsPort, 60))
             return true;
         m_process.stop();
     }
@@ -157,7 +157,7 @@ bool LighttpdServer::start()
             m_reason = "lighttpd could not be started";
             return false;
         }
-        if (waitForPort(m_port, 5))
+        if (m_process.waitForPort(m_port, 60))
             return true;
         m_process.stop();
     }

@@ -44,9 +44,24 @@ fi
 # Inside the namespaces.
 dir=$(mktemp -d /tmp/stw-dnssd-XXXXXX)
 pids=()
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds or the
+# deadline passes. The limits are generous; they only matter when a daemon
+# never gets ready, and a busy machine can be slow to start one.
+wait_until() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+all_gone() {
+  local pid
+  for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && return 1; done
+  return 0
+}
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  sleep 0.1
+  wait_until 10 all_gone
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   rm -rf "$dir"
 }
@@ -81,7 +96,8 @@ CONF
 dbus-daemon --config-file="$dir/system.conf" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
 pids+=($!)
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/system_bus_socket"
-for _ in $(seq 100); do [ -S "$dir/system_bus_socket" ] && break; sleep 0.05; done
+bus_ready() { [ -S "$dir/system_bus_socket" ] || ! kill -0 "${pids[0]}" 2>/dev/null; }
+wait_until 60 bus_ready
 
 cat > "$dir/avahi-daemon.conf" <<CONF
 [server]
@@ -102,12 +118,10 @@ publish-workstation=no
 CONF
 avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$dir/avahi-daemon.conf" >"$dir/avahi.log" 2>&1 &
 pids+=($!)
-ready=0
-for _ in $(seq 200); do
-  if grep -q "Server startup complete" "$dir/avahi.log" 2>/dev/null; then ready=1; break; fi
-  sleep 0.05
-done
-if [ $ready -ne 1 ]; then
+avahi_ready() { grep -q "Server startup complete" "$dir/avahi.log" 2>/dev/null; }
+avahi_ended() { avahi_ready || ! kill -0 "${pids[1]}" 2>/dev/null; }
+wait_until 60 avahi_ended
+if ! avahi_ready; then
   echo "netns-avahi: avahi-daemon did not start:" >&2
   cat "$dir/avahi.log" "$dir/dbus.log" >&2
   export STEWARD_DNSSD_SKIP="avahi-daemon did not start in the namespace"

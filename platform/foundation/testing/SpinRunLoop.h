@@ -8,7 +8,7 @@
 namespace platform::testing {
 
 template <class Pred>
-bool spinUntil(Pred done, double limitSeconds = 5)
+bool spinUntil(Pred done, double limitSeconds = 30)
 {
     auto loop = RunLoop::current();
     auto until = Date::now().addingTimeInterval(limitSeconds);

@@ -33,7 +33,7 @@ size_t header(char* data, size_t size, size_t count, void* target)
 }
 
 Reply send(const PrinterSimulator& simulator, const std::string& method, const std::string& path,
-    const std::string& body = {}, bool insecure = false, long timeoutMilliseconds = 10000)
+    const std::string& body = {}, bool insecure = false, long timeoutMilliseconds = 60000)
 {
     Reply reply;
     CURL* curl = curl_easy_init();
@@ -44,6 +44,7 @@ Reply send(const PrinterSimulator& simulator, const std::string& method, const s
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.location);
+    // Only a hung exchange reaches the default limit; a busy machine can be slow.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMilliseconds);
     if (!body.empty() || method == "PUT" || method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
