@@ -22,7 +22,10 @@ endif()
 add_link_options(-Wl,--no-as-needed)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-if(STEWARD_SANITIZE)
+if(STEWARD_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(STEWARD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -60,6 +63,12 @@ function(steward_test name)
   endif()
   # One CTest entry per executable keeps start-up cost low; the cases run
   # in order inside it.
+  set_target_properties(${name} PROPERTIES STEWARD_TEST_TIMEOUT ${ARG_TIMEOUT})
+  # The thread-sanitizer flavour registers only its own tests
+  # (cmake/StewardThreadSanitizer.cmake).
+  if(STEWARD_SANITIZE STREQUAL "thread")
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")

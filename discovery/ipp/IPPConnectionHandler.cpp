@@ -17,13 +17,22 @@ platform::Error ippError(int status, std::optional<platform::Error> underlying =
     return underlying ? error.withUnderlyingError(*underlying) : error;
 }
 
+// Sessions whose events go to a mode the transfer's sources are not served
+// in hand their events through here, in order for each task.
+std::shared_ptr<platform::OperationQueue> transferEventsQueue()
+{
+    static auto queue = platform::OperationQueue::create("IPP connection events");
+    return queue;
+}
+
 } // namespace
 
-// The session's delegate: hands every event to the handler, which may be
-// gone by then.
-class IPPSessionDelegate : public platform::URLSessionDelegate {
+// The session's delegate: hands every event to the handler on the handler's
+// thread (through `hop`), where the handler may have stopped or gone.
+class IPPSessionDelegate : public platform::URLSessionDelegate, public std::enable_shared_from_this<IPPSessionDelegate> {
 public:
-    explicit IPPSessionDelegate(std::weak_ptr<IPPConnectionHandler> handler) : m_handler(std::move(handler)) { }
+    using Hop = std::function<void(std::function<void()>)>;
+    IPPSessionDelegate(std::weak_ptr<IPPConnectionHandler> handler, Hop hop) : m_handler(std::move(handler)), m_hop(std::move(hop)) { }
 
     void willPerformHTTPRedirection(platform::URLSession&, platform::URLSessionTask&, const std::shared_ptr<platform::HTTPURLResponse>&,
         const std::shared_ptr<platform::URLRequest>&, std::function<void(std::shared_ptr<platform::URLRequest>)> completion) override
@@ -34,74 +43,86 @@ public:
     void didReceiveChallenge(platform::URLSession&, platform::URLSessionTask& task, const platform::URLAuthenticationChallenge& challenge,
         std::function<void(platform::URLSessionAuthChallengeDisposition, std::shared_ptr<platform::URLCredential>)> completion) override
     {
-        auto handler = current(task);
-        auto delegate = handler ? handler->m_delegate : nullptr;
-        if (delegate && delegate->connectionHandlerDidReceiveAuthenticationChallenge(*handler, challenge, completion))
-            return;
-        completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+        m_hop([this, keep = shared_from_this(), task = task.shared_from_this(), challenge, completion = std::move(completion)] {
+            auto handler = current(*task);
+            auto delegate = handler ? handler->m_delegate : nullptr;
+            if (delegate && delegate->connectionHandlerDidReceiveAuthenticationChallenge(*handler, challenge, completion))
+                return;
+            completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+        });
     }
 
     void needNewBodyStream(platform::URLSession&, platform::URLSessionTask& task, std::function<void(std::shared_ptr<platform::InputStream>)> completion) override
     {
-        auto handler = current(task);
-        auto request = handler ? handler->m_request.lock() : nullptr;
-        completion(request ? request->messageStream() : nullptr);
+        m_hop([this, keep = shared_from_this(), task = task.shared_from_this(), completion = std::move(completion)] {
+            auto handler = current(*task);
+            auto request = handler ? handler->m_request.lock() : nullptr;
+            completion(request ? request->messageStream() : nullptr);
+        });
     }
 
     void didReceiveResponse(platform::URLSession&, platform::URLSessionDataTask& task, const std::shared_ptr<platform::URLResponse>& response,
         std::function<void(platform::URLSessionResponseDisposition)> completion) override
     {
-        if (auto handler = current(task)) {
-            handler->m_data.clear();
-            handler->m_HTTPResponse = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
-        }
+        m_hop([this, keep = shared_from_this(), task = task.shared_from_this(), response] {
+            if (auto handler = current(*task)) {
+                handler->m_data.clear();
+                handler->m_HTTPResponse = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
+            }
+        });
         completion(platform::URLSessionResponseDisposition::Allow);
     }
 
     void didReceiveData(platform::URLSession&, platform::URLSessionDataTask& task, const platform::Data& data) override
     {
-        auto handler = current(task);
-        if (!handler)
-            return;
-        if (handler->m_data.size() + data.size() > IPPConnectionHandler::kMaximumResponseBodySize) {
-            handler->m_bodyTooLarge = true;
-            task.cancel();
-            return;
-        }
-        handler->m_data.insert(handler->m_data.end(), data.begin(), data.end());
+        m_hop([this, keep = shared_from_this(), task = task.shared_from_this(), data] {
+            auto handler = current(*task);
+            if (!handler)
+                return;
+            if (handler->m_data.size() + data.size() > IPPConnectionHandler::kMaximumResponseBodySize) {
+                handler->m_bodyTooLarge = true;
+                handler->m_task->cancel();
+                return;
+            }
+            handler->m_data.insert(handler->m_data.end(), data.begin(), data.end());
+        });
     }
 
     void didCompleteWithError(platform::URLSession&, platform::URLSessionTask& task, const std::optional<platform::Error>& error) override
     {
-        auto handler = current(task);
-        if (!handler)
-            return;
-        if (handler->m_bodyTooLarge) {
-            handler->deliver([handler] {
-                handler->notifyIPPError(platform::Error(kIPPErrorDomain, 0x0500));
-                handler->stop();
-            });
-            return;
-        }
-        if (error) {
-            handler->deliver([handler, error = *error] { handler->onDidFinishWithError(error); });
-            return;
-        }
-        const int status = handler->m_HTTPResponse ? handler->m_HTTPResponse->statusCode() : 0;
-        handler->deliver([handler, status, body = std::move(handler->m_data)] { handler->onFinishLoadingWithHTTPStatusCode(status, body); });
+        m_hop([this, keep = shared_from_this(), task = task.shared_from_this(), error] {
+            auto handler = current(*task);
+            if (!handler)
+                return;
+            if (handler->m_bodyTooLarge) {
+                handler->deliver([handler] {
+                    handler->notifyIPPError(platform::Error(kIPPErrorDomain, 0x0500));
+                    handler->stop();
+                });
+                return;
+            }
+            if (error) {
+                handler->deliver([handler, error = *error] { handler->onDidFinishWithError(error); });
+                return;
+            }
+            const int status = handler->m_HTTPResponse ? handler->m_HTTPResponse->statusCode() : 0;
+            handler->deliver([handler, status, body = std::move(handler->m_data)] { handler->onFinishLoadingWithHTTPStatusCode(status, body); });
+        });
     }
 
 private:
-    // The handler when the task is still its running exchange.
-    std::shared_ptr<IPPConnectionHandler> current(platform::URLSessionTask& task) const
+    // The handler when the task is still its running exchange; on the
+    // handler's thread only.
+    std::shared_ptr<IPPConnectionHandler> current(const platform::Object& task) const
     {
         auto handler = m_handler.lock();
-        if (!handler || !handler->m_task || handler->m_task.get() != &task)
+        if (!handler || !handler->m_task || static_cast<const platform::Object*>(handler->m_task.get()) != &task)
             return nullptr;
         return handler;
     }
 
     std::weak_ptr<IPPConnectionHandler> m_handler;
+    Hop m_hop;
 };
 
 std::shared_ptr<IPPConnectionHandler> IPPConnectionHandler::connectionForRequest(const std::shared_ptr<IPPRequest>& request, std::string target)
@@ -207,11 +228,25 @@ void IPPConnectionHandler::start()
         stop();
         return;
     }
-    // Events reach the given run loop, else the run loop of this thread.
+    // Events reach the given run loop (else this thread's) in the given mode
+    // (else the default mode). The transfer runs on that run loop when the
+    // mode is one its sources are served in (the common modes); for any other
+    // mode it runs on the URL loading system's thread, so that a run in that
+    // mode alone still completes it.
     std::shared_ptr<platform::RunLoop> loop = m_runLoop ? m_runLoop : platform::RunLoop::current();
+    const std::string mode = m_runLoopMode.empty() ? std::string(platform::kDefaultRunLoopMode) : m_runLoopMode;
+    IPPSessionDelegate::Hop hop;
+    if (m_delegateQueue)
+        hop = [](std::function<void()> event) { event(); }; // deliver() hands the results to the queue
+    else
+        hop = [loop, mode](std::function<void()> event) { loop->perform(std::move(event), mode); };
+    auto sessionDelegate = std::make_shared<IPPSessionDelegate>(self, std::move(hop));
     platform::URLSessionConfiguration configuration;
     configuration.httpShouldSetCookies = false;
-    m_session = platform::URLSession::create(configuration, std::make_shared<IPPSessionDelegate>(self), loop);
+    if (m_delegateQueue || mode == platform::kDefaultRunLoopMode || mode == platform::kRunLoopCommonModes)
+        m_session = platform::URLSession::create(configuration, sessionDelegate, loop);
+    else
+        m_session = platform::URLSession::create(configuration, sessionDelegate, transferEventsQueue());
     m_data.clear();
     m_HTTPResponse.reset();
     m_bodyTooLarge = false;

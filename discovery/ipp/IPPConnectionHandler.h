@@ -2,8 +2,9 @@
 // The HTTP transport of one IPP request: posts the encoded request to the
 // HTTP URL of its ipp or ipps target, upgrades to encryption when the
 // server answers 426, decodes the answer and reports it to its delegate.
-// Events arrive on the given delegate queue, or run loop and mode, or the
-// run loop of the thread that called start().
+// Events arrive on the given delegate queue, or else on the given run loop
+// (or that of the thread that called start()) in the given mode (or the
+// default mode). A handler lives on the thread of that run loop.
 
 #include <memory>
 #include <optional>

@@ -1,22 +1,44 @@
 #include "discovery/service/MPServiceBrowser.h"
 
+#include <mutex>
+
 #include "platform/foundation/Thread.h"
 
-// The shared reachability tracker holds its delegates weakly; the browser
-// owns this forwarder so that the tracker never outlives a dangling browser.
+// The shared reachability tracker holds its delegates weakly but calls them
+// from a snapshot on its own thread, so a delivery may reach this forwarder
+// while the browser is being destroyed, or after. The forwarder therefore
+// holds the browser weakly (from start(), once an owner exists) and a
+// delivery works on a strong reference it took under the lock, or on none.
 class MPServiceBrowser::ReachabilityListener : public MPReachabilityDelegate {
 public:
-    explicit ReachabilityListener(MPServiceBrowser& browser) : m_browser(browser) { }
-    void reachabilityDidChange(MPReachability& reachability) override { m_browser.reachabilityDidChange(reachability); }
+    void reachabilityDidChange(MPReachability& reachability) override
+    {
+        std::shared_ptr<MPServiceBrowser> browser;
+        {
+            std::lock_guard lock(m_mutex);
+            browser = m_browser.lock();
+        }
+        if (browser)
+            browser->reachabilityDidChange(reachability);
+    }
+
+    void attach(std::weak_ptr<MPServiceBrowser> browser)
+    {
+        std::lock_guard lock(m_mutex);
+        m_browser = std::move(browser);
+    }
+
+    void detach() { attach({}); }
 
 private:
-    MPServiceBrowser& m_browser;
+    std::mutex m_mutex;
+    std::weak_ptr<MPServiceBrowser> m_browser;
 };
 
 MPServiceBrowser::MPServiceBrowser(std::set<std::string> discoveryServiceTypes)
     : m_discoveryServiceTypes(std::move(discoveryServiceTypes))
     , m_reachability(MPReachability::sharedReachabilityForLocalWiFiConnection())
-    , m_listener(std::make_shared<ReachabilityListener>(*this))
+    , m_listener(std::make_shared<ReachabilityListener>())
 {
     if (m_reachability)
         m_reachability->addDelegate(m_listener);
@@ -24,10 +46,23 @@ MPServiceBrowser::MPServiceBrowser(std::set<std::string> discoveryServiceTypes)
 
 MPServiceBrowser::~MPServiceBrowser()
 {
-    m_started = false;
-    m_browsingThread.reset();
+    m_listener->detach();
     if (m_reachability)
         m_reachability->removeDelegate(m_listener.get());
+    m_started = false;
+    setBrowsingThread(nullptr);
+}
+
+std::shared_ptr<platform::Thread> MPServiceBrowser::browsingThread() const
+{
+    std::lock_guard lock(m_threadMutex);
+    return m_browsingThread;
+}
+
+void MPServiceBrowser::setBrowsingThread(std::shared_ptr<platform::Thread> thread)
+{
+    std::lock_guard lock(m_threadMutex);
+    m_browsingThread = std::move(thread);
 }
 
 void MPServiceBrowser::start()
@@ -35,7 +70,8 @@ void MPServiceBrowser::start()
     if (m_started)
         return;
     m_started = true;
-    m_browsingThread = platform::Thread::current();
+    setBrowsingThread(platform::Thread::current());
+    m_listener->attach(weak_from_this());
     if (m_reachability && m_reachability->isReachableViaWiFi())
         startBrowserActivity();
 }
@@ -45,13 +81,13 @@ void MPServiceBrowser::stop()
     if (!m_started)
         return;
     m_started = false;
-    m_browsingThread.reset();
+    setBrowsingThread(nullptr);
     stopBrowserActivity();
 }
 
 void MPServiceBrowser::reachabilityDidChange(MPReachability& reachability)
 {
-    std::shared_ptr<platform::Thread> thread = m_browsingThread;
+    std::shared_ptr<platform::Thread> thread = browsingThread();
     if (!thread || !thread->isExecuting())
         return;
     bool reachable = reachability.isReachableViaWiFi();

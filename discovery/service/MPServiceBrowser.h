@@ -4,11 +4,16 @@
 // while the local Wi-Fi network is reachable; reachability changes, which
 // arrive on the main thread, are handed to the browsing thread.
 //
-// Browsers are owned by std::shared_ptr. A subclass's destructor calls
-// stop() itself: the base cannot reach the subclass's activity once it is
-// being destroyed.
+// Browsers are owned by std::shared_ptr (a browser not so owned ignores
+// reachability changes). A subclass's destructor calls stop() itself: the
+// base cannot reach the subclass's activity once it is being destroyed.
+//
+// Lives on its browsing thread; only reachabilityDidChange and
+// browsingThread() may be called from other threads.
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -49,12 +54,15 @@ public:
     std::shared_ptr<MPServiceBrowserDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<MPServiceBrowserDelegate>& delegate) { m_delegate = delegate; }
     bool isStarted() const { return m_started; }
-    const std::shared_ptr<platform::Thread>& browsingThread() const { return m_browsingThread; }
+    // Null while stopped.
+    std::shared_ptr<platform::Thread> browsingThread() const;
 
     // On the browsing thread.
     void start();
     void stop();
 
+    // From any thread (the tracker tells on the main thread): hands the
+    // change to the browsing thread without waiting.
     void reachabilityDidChange(MPReachability& reachability) override;
 
     // Subclasses attach and detach their browsing here.
@@ -71,11 +79,13 @@ public:
 
 private:
     class ReachabilityListener;
+    void setBrowsingThread(std::shared_ptr<platform::Thread> thread);
 
     std::set<std::string> m_discoveryServiceTypes;
     std::weak_ptr<MPServiceBrowserDelegate> m_delegate;
-    bool m_started { false };
-    std::shared_ptr<platform::Thread> m_browsingThread;
+    std::atomic<bool> m_started { false };
+    mutable std::mutex m_threadMutex;
+    std::shared_ptr<platform::Thread> m_browsingThread; // guarded by m_threadMutex
     std::shared_ptr<MPReachability> m_reachability;
     std::shared_ptr<ReachabilityListener> m_listener;
 };

@@ -1,6 +1,8 @@
 #include "discovery/service/MPServiceBrowser.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -106,5 +108,104 @@ TEST(MPServiceBrowser, StartWhileReachableStartsAtOnceAndEndedThreadsAreIgnored)
     NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
     platform::testing::spinUntil([] { return false; }, 0.2);
     EXPECT_EQ(browser->stops, 0) << "a browser whose thread has ended ignores changes";
+    NetworkFacts::setConnectivityOverride(std::nullopt);
+}
+
+namespace {
+
+// A delegate of the shared tracker, added before a browser's own listener:
+// when told of a change it lets the test destroy the browser and waits for
+// that, so the browser's listener is called later in the same delivery,
+// after the browser has gone.
+class DestroyingGate : public MPReachabilityDelegate {
+public:
+    void reachabilityDidChange(MPReachability&) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    void waitUntilEntered()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_entered; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered { false };
+    bool m_released { false };
+};
+
+} // namespace
+
+TEST(MPServiceBrowser, ADeliveryInFlightFindsNoDestroyedBrowser)
+{
+    NetworkFacts::setConnectivityOverride(onWiFi());
+    auto tracker = MPReachability::sharedReachabilityForLocalWiFiConnection();
+    ASSERT_TRUE(tracker);
+    auto thread = browsingThread();
+    for (int round = 0; round < 5; ++round) {
+        auto gate = std::make_shared<DestroyingGate>();
+        tracker->addDelegate(gate);
+        auto browser = std::make_shared<RecordingBrowser>();
+        thread->perform([&] { browser->start(); }, true);
+        auto starts = browser->starts.load();
+
+        std::thread deliverer([&] { tracker->notifyReachabilityChanged(); });
+        gate->waitUntilEntered();
+        std::weak_ptr<RecordingBrowser> gone = browser;
+        browser.reset();
+        ASSERT_TRUE(gone.expired());
+        gate->release();
+        deliverer.join();
+        tracker->removeDelegate(gate.get());
+        EXPECT_EQ(starts, 1);
+    }
+    thread->cancel();
+    thread->waitUntilFinished();
+    NetworkFacts::setConnectivityOverride(std::nullopt);
+}
+
+TEST(MPServiceBrowser, BrowsersComeAndGoWhileChangesAreDelivered)
+{
+    NetworkFacts::setConnectivityOverride(onWiFi());
+    auto tracker = MPReachability::sharedReachabilityForLocalWiFiConnection();
+    ASSERT_TRUE(tracker);
+    auto thread = browsingThread();
+    std::atomic<bool> done { false };
+    std::atomic<int> deliveries { 0 };
+    std::thread deliverer([&] {
+        while (!done) {
+            tracker->notifyReachabilityChanged();
+            ++deliveries;
+        }
+    });
+    int activities = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto browser = std::make_shared<RecordingBrowser>();
+        thread->perform([&] { browser->start(); }, true);
+        // Let changes reach this browser before it goes, on either thread.
+        const int seen = deliveries;
+        while (deliveries < seen + 2)
+            std::this_thread::yield();
+        if (round % 2)
+            thread->perform([&] { browser->stop(); }, true);
+        activities += browser->starts;
+        browser.reset();
+    }
+    done = true;
+    deliverer.join();
+    EXPECT_GE(activities, 300);
+    thread->cancel();
+    thread->waitUntilFinished();
     NetworkFacts::setConnectivityOverride(std::nullopt);
 }

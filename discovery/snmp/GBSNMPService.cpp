@@ -202,8 +202,13 @@ std::shared_ptr<MPSNMPSetRequest> GBSocketSNMPService::requestSETForNetService(c
     return MPSNMPSetRequest::create(service, std::move(oid));
 }
 
+// The socket and the clock always share one run loop and mode: the facade
+// ignores a second schedule elsewhere and a removal from anywhere else, and
+// so does the service.
 void GBSocketSNMPService::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    if (m_runLoop || !loop || mode.empty())
+        return;
     m_socketFacade->scheduleInRunLoop(loop, mode);
     m_runLoop = loop;
     m_runLoopMode = std::string(mode);
@@ -211,6 +216,8 @@ void GBSocketSNMPService::scheduleInRunLoop(const std::shared_ptr<platform::RunL
 
 void GBSocketSNMPService::removeFromRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    if (!m_runLoop || m_runLoop != loop || m_runLoopMode != mode)
+        return;
     m_socketFacade->removeFromRunLoop(loop, mode);
     stopTimer();
     m_runLoop.reset();

@@ -2,7 +2,8 @@
 // The SNMP version 1 client: sends GET and SET requests for one object
 // identifier over UDP, resends them, matches the answers and tells each
 // request's delegate its answer or its time-out, all on the run loop the
-// service is scheduled in. One default service per thread.
+// service is scheduled in. One default service per thread; a service lives
+// on the thread whose run loop it is scheduled in.
 
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ public:
 
     virtual std::shared_ptr<GBSNMPRequest> requestForNetService(const IMPNetService& service, std::optional<std::string> oid) = 0;
     virtual std::shared_ptr<MPSNMPSetRequest> requestSETForNetService(const IMPNetService& service, std::optional<std::string> oid) = 0;
+    // One run loop and mode at a time: scheduling again elsewhere, or
+    // removing from a run loop or mode it is not scheduled in, does nothing.
     virtual void scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode) = 0;
     virtual void removeFromRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode) = 0;
     // False when the request was not sent at all; no delegate message follows then.

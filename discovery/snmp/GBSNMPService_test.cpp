@@ -323,6 +323,55 @@ TEST_F(SNMPServiceTest, RemovingEndsRequestsSilently)
     service->scheduleInRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
 }
 
+TEST_F(SNMPServiceTest, SchedulingElsewhereOrRemovingFromElsewhereChangesNothing)
+{
+    Responder silent([](const platform::Data&) { return std::vector<platform::Data> {}; });
+    Responder answering([](const platform::Data&) { return std::vector<platform::Data> { answer(0, integerBinding(kCurrentJobOID, { 0x07 })) }; });
+    std::shared_ptr<platform::RunLoop> otherLoop;
+    std::thread([&] { otherLoop = platform::RunLoop::current(); }).join();
+    auto printer = loopbackPrinter();
+    auto requestTo = [&](const Responder& peer) {
+        GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(peer.port));
+        auto request = service->requestForNetService(printer, kCurrentJobOID);
+        GBSNMPRequestBase::setDestinationPort(161);
+        return request;
+    };
+    enum class Call { Schedule, Remove };
+    const struct {
+        const char* what;
+        Call call;
+        std::shared_ptr<platform::RunLoop> loop;
+        std::string mode;
+    } cases[] = {
+        { "removed from another thread's run loop", Call::Remove, otherLoop, std::string(platform::kDefaultRunLoopMode) },
+        { "removed from another mode", Call::Remove, platform::RunLoop::current(), "steward.test.other-mode" },
+        { "scheduled again in another run loop", Call::Schedule, otherLoop, std::string(platform::kDefaultRunLoopMode) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A removal is made with a request pending, which it must keep; the
+        // second schedule while idle, so that the next request makes the clock.
+        std::shared_ptr<Delegate> pending;
+        if (c.call == Call::Remove) {
+            pending = ask(requestTo(silent));
+            service->removeFromRunLoop(c.loop, c.mode);
+            EXPECT_EQ(service->requests().size(), 1u) << "the pending request is kept";
+        } else {
+            service->scheduleInRunLoop(c.loop, c.mode);
+        }
+        auto later = ask(requestTo(silent));
+        auto answered = ask(requestTo(answering));
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return (!pending || pending->done()) && later->done() && answered->done(); }, 15));
+        if (pending) {
+            EXPECT_EQ(pending->timeouts, 1);
+        }
+        EXPECT_EQ(later->timeouts, 1);
+        ASSERT_EQ(answered->answers.size(), 1u);
+        EXPECT_EQ(answered->answers[0]->value(), platform::Value(7));
+        EXPECT_FALSE(service->hasRequestsTimer());
+    }
+}
+
 TEST(SNMPSocketFacade, FamiliesAndScheduling)
 {
     auto facade = MPSNMPSocketFacade::sendDataSocketWithType(1, 0);

@@ -1,0 +1,51 @@
+# The thread-sanitizer flavour (`scripts/build tsan`, STEWARD_SANITIZE=thread)
+# builds only the programs of the threaded parts and runs each again under
+# ThreadSanitizer, limited to the cases that exercise threads. The target
+# `tsan_tests` builds exactly those programs; their tests carry the label
+# `tsan` (`ctest -L tsan`). A report fails the test.
+#
+# GLib and the other libraries we call are not instrumented; cmake/tsan.supp
+# names the few of their frames that TSan misreads. It never names ours.
+
+if(NOT STEWARD_TESTS OR NOT STEWARD_SANITIZE STREQUAL "thread")
+  return()
+endif()
+
+add_custom_target(tsan_tests)
+
+# The kernel's address-space randomisation can place mappings where this
+# TSan runtime does not expect them; its tests run with it switched off.
+find_program(STEWARD_SETARCH setarch)
+
+# steward_tsan_test(PROGRAM [FILTER gtest-filter])
+function(steward_tsan_test program)
+  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  set(command $<TARGET_FILE:${program}>)
+  if(ARG_FILTER)
+    list(APPEND command --gtest_filter=${ARG_FILTER})
+  endif()
+  if(STEWARD_SETARCH)
+    list(PREPEND command ${STEWARD_SETARCH} ${CMAKE_SYSTEM_PROCESSOR} -R)
+  endif()
+  get_target_property(timeout ${program} STEWARD_TEST_TIMEOUT)
+  add_test(NAME tsan.${program} COMMAND ${command})
+  set_tests_properties(tsan.${program} PROPERTIES LABELS tsan TIMEOUT ${timeout}
+    ENVIRONMENT "STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1:history_size=4")
+  add_dependencies(tsan_tests ${program})
+endfunction()
+
+# The foundation's threads, run loops, queues and conditions. (Not `Locks`:
+# this TSan runtime does not see a lock taken with a deadline,
+# pthread_mutex_clocklock, and then reports its unlock.)
+steward_tsan_test(platform_foundation_test
+  FILTER "RunLoop.*:Thread.*:DispatchQueue.*:DispatchGroup.*:DispatchSemaphore.*:OperationQueue.*:NotificationCenter.*:Condition.*:ConditionLock.*")
+# Discovery: the service browser base and availability, SNMP, the IPP
+# connection handler.
+steward_tsan_test(discovery_service_test)
+steward_tsan_test(discovery_snmp_test)
+steward_tsan_test(discovery_ipp_handler_test)
+# The data-model client's scheduler thread and request processors.
+steward_tsan_test(tova_end_to_end_test)
