@@ -13,7 +13,7 @@
 
 #include <libxml/parser.h>
 
-#include "core/MPXMLCoder.h"
+#include "core/xml/MPXMLCoder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tova/MPTOVADiscoveryTree.h"
 
-#include "core/MPXMLCoder.h"
+#include "core/xml/MPXMLCoder.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVASupportedTree);
 PLATFORM_DEFINE_CLASS(MPTOVASupportedInterface);

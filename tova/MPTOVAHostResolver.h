@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "tova/MPTOVARequestSchedulerDelegate.h"
 
 class MPTOVAHostResolver : public MPTOVARequestSchedulerDelegate,

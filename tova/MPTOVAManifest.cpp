@@ -1,7 +1,7 @@
 #include "tova/MPTOVAManifest.h"
 
-#include "core/GBXMLNodeElement.h"
-#include "core/MPXMLCoder.h"
+#include "core/xml/GBXMLNodeElement.h"
+#include "core/xml/MPXMLCoder.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVAResourceLink);
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPTOVAManifestEntry);

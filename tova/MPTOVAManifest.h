@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/MPXMLCoding.h"
+#include "core/xml/MPXMLCoding.h"
 #include "platform/foundation/Object.h"
 #include "tova/MPTOVATree.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 #include "tova/MPTOVARequestSchedulerDelegate.h"

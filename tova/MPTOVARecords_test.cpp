@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/MPXMLCoder.h"
+#include "core/xml/MPXMLCoder.h"
 #include "platform/foundation/Data.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVAManifest.h"

@@ -1,6 +1,6 @@
 #include "tova/MPTOVARequest.h"
 
-#include "core/NSString+MPExtension.h"
+#include "core/values/NSString+MPExtension.h"
 #include "tova/MPTOVADiscoveryTree.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVARequest);

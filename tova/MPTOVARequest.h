@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "platform/foundation/ClassObject.h"
 #include "platform/foundation/Object.h"
 

@@ -4,14 +4,14 @@
 #include <atomic>
 #include <cmath>
 
-#include "core/GBHTTPRequest.h"
-#include "core/IMPURLSessionTaskDelegate.h"
-#include "core/MPURLSession.h"
-#include "core/MPURLTask.h"
-#include "core/MPXMLCoder.h"
+#include "core/http/GBHTTPRequest.h"
+#include "core/http/IMPURLSessionTaskDelegate.h"
+#include "core/http/MPURLSession.h"
+#include "core/http/MPURLTask.h"
+#include "core/xml/MPXMLCoder.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/URL.h"
-#include "core/GBNetworkSettings.h"
+#include "core/network/GBNetworkSettings.h"
 #include "platform/net/URLResponse.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVAErrors.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Object.h"
 

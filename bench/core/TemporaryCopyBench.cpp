@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/NSFileManager+MPExtension.h"
+#include "core/files/NSFileManager+MPExtension.h"
 #include "platform/foundation/Container.h"
 
 using Clock = std::chrono::steady_clock;

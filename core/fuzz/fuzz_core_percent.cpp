@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/NSString+MPExtension.h"
+#include "core/values/NSString+MPExtension.h"
 
 using namespace NSString_MPExtension;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/NSURL+MPExtension.h"
+#include "core/http/NSURL+MPExtension.h"
 
 using namespace NSURL_MPExtension;
 

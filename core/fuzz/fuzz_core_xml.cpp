@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/MPXMLCoder.h"
+#include "core/xml/MPXMLCoder.h"
 
 namespace {
 

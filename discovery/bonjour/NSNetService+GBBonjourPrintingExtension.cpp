@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/GBNetworkSettings.h"
+#include "core/network/GBNetworkSettings.h"
 
 namespace NSNetService_GBBonjourPrintingExtension {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "discovery/bonjour/NSDictionary+GBBonjourPrintingAttributes.h"
 #include "platform/net/NetService.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "platform/foundation/Object.h"
 
 class MPDeviceDescriptor : public platform::Object {

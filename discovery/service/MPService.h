@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/GBDelegateMultiplexer.h"
-#include "core/MPIPAddress.h"
+#include "core/delegates/GBDelegateMultiplexer.h"
+#include "core/network/MPIPAddress.h"
 #include "discovery/bonjour/NSDictionary+GBBonjourPrintingAttributes.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"

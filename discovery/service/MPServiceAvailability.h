@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {

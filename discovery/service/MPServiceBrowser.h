@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "core/MPReachability.h"
+#include "core/network/MPReachability.h"
 #include "discovery/service/MPDeviceDescriptor.h"
 #include "platform/foundation/RunLoop.h"
 

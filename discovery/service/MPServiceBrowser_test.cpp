@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MPIPAddress.h"
+#include "core/network/MPIPAddress.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "core/NSData+MPSocketAddressExtension.h"
+#include "core/network/NSData+MPSocketAddressExtension.h"
 #include "discovery/snmp/GBSNMPMessage.h"
 #include "discovery/snmp/MPSNMPSocketFacade.h"
 #include "platform/foundation/Timer.h"

@@ -2,7 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/NSData+MPSocketAddressExtension.h"
+#include "core/network/NSData+MPSocketAddressExtension.h"
 #include "discovery/snmp/MPSNMPSocketBase.h"
 #include "discovery/snmp/MPSNMPSocketFacade.h"
 #include "platform/net/Socket.h"

@@ -1,7 +1,7 @@
 #include "tova/resources/MPTOVAProductConfigCap.h"
 
-#include "core/GBXMLNode.h"
-#include "core/MPXMLCoder.h"
+#include "core/xml/GBXMLNode.h"
+#include "core/xml/MPXMLCoder.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVAProductConfigCap);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MPXMLCoding.h"
+#include "core/xml/MPXMLCoding.h"
 #include "platform/foundation/Object.h"
 #include "tova/MPTOVATree.h"
 

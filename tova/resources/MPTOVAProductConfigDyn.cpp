@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/MPXMLCoder.h"
+#include "core/xml/MPXMLCoder.h"
 #include "tova/MPTOVANamespaces.h"
 #include "tova/NSString+TOVAExtension.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/MPXMLCoding.h"
+#include "core/xml/MPXMLCoding.h"
 #include "platform/foundation/Object.h"
 #include "tova/MPTOVATree.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/MPXMLCoder.h"
+#include "core/xml/MPXMLCoder.h"
 #include "platform/foundation/FileManager.h"
 #include "tova/resources/MPTOVAProductConfigCap.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/MPXMLCoder.h"
-#include "core/MPXMLCoding.h"
+#include "core/xml/MPXMLCoder.h"
+#include "core/xml/MPXMLCoding.h"
 #include "platform/foundation/Object.h"
 #include "tova/MPTOVATree.h"
 

@@ -1,9 +1,0 @@
-#include "core/MPHTMLNode.h"
-
-#include <libxml/tree.h>
-
-MPHTMLNode::~MPHTMLNode()
-{
-    if (m_owned && m_node)
-        xmlFreeNode(m_node);
-}

@@ -1,0 +1,33 @@
+#include "core/system/UIDevice+MPExtension.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+
+namespace {
+
+TEST(DeviceFacts, ModelTypeFollowsTheIdiomAndTheModelName)
+{
+    auto device = platform::Device::currentDevice();
+    device->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+    EXPECT_TRUE(UIDevice_MPExtension::iPadInterface());
+    EXPECT_EQ(UIDevice_MPExtension::modelType(), "iPad");
+    device->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    EXPECT_FALSE(UIDevice_MPExtension::iPadInterface());
+    for (auto [model, type] : { std::pair { "iPod touch", "iPod" }, std::pair { "iPhone", "iPhone" },
+             std::pair { "Pixel", "UnknownDeviceModelType" } }) {
+        setenv("STEWARD_DEVICE_MODEL", model, 1);
+        EXPECT_EQ(UIDevice_MPExtension::modelType(), type) << model;
+    }
+    unsetenv("STEWARD_DEVICE_MODEL");
+    device->setUserInterfaceIdiom(std::nullopt);
+
+    std::string identifier = UIDevice_MPExtension::uniqueApplicationIdentifier();
+    EXPECT_EQ(identifier, device->identifierForVendor() + "-" + platform::Bundle::mainBundle()->bundleIdentifier());
+    EXPECT_EQ(UIDevice_MPExtension::uniqueApplicationIdentifier(), identifier);
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "core/xml/GBXMLNodeDocument.h"
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include "core/xml/GBXMLEscaping.h"
+
+PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
+
+// Builds a document from the events of libxml2's SAX parser.
+class GBXMLParser {
+public:
+    explicit GBXMLParser(std::shared_ptr<GBXMLNodeDocument> document)
+        : m_document(std::move(document))
+        , m_current(m_document.get())
+    {
+    }
+
+    static void startElement(void* context, const xmlChar* name, const xmlChar** attributes)
+    {
+        static_cast<GBXMLParser*>(context)->start(reinterpret_cast<const char*>(name),
+            reinterpret_cast<const char**>(attributes));
+    }
+    static void endElement(void* context, const xmlChar*) { static_cast<GBXMLParser*>(context)->end(); }
+    static void characters(void* context, const xmlChar* text, int length)
+    {
+        static_cast<GBXMLParser*>(context)->addText(reinterpret_cast<const char*>(text), length);
+    }
+    static void processingInstruction(void* context, const xmlChar* target, const xmlChar* data)
+    {
+        static_cast<GBXMLParser*>(context)->addProcessingInstruction(reinterpret_cast<const char*>(target),
+            reinterpret_cast<const char*>(data));
+    }
+    void setContext(xmlParserCtxtPtr context) { m_context = context; }
+    // Text the parser let through that XML cannot carry (it is lenient with
+    // bytes in CDATA sections and some encodings).
+    bool foundInvalidText() const { return m_invalidText; }
+    // The first of our own limits the data went past, if any.
+    const char* exceededLimit() const { return m_exceededLimit; }
+
+    // Only the five predefined entities exist: entities a document declares
+    // are never expanded and external ones never loaded.
+    static xmlEntityPtr predefinedEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
+    // Errors are read from the parser context once parsing ends.
+    static void quiet(void*, const char*, ...) { }
+
+private:
+    struct Name {
+        GBXMLNode::SharedString prefix;
+        GBXMLNode::SharedString localName;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+
+    // The elements of a document use few names: each is split and stored
+    // once, and the nodes share it.
+    const Name& sharedName(std::string_view qualified)
+    {
+        auto found = m_names.find(qualified);
+        if (found != m_names.end())
+            return found->second;
+        Name name;
+        auto colon = qualified.find(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            name.localName = std::make_shared<const std::string>(qualified);
+        } else {
+            name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
+            name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
+        }
+        return m_names.emplace(std::string(qualified), std::move(name)).first->second;
+    }
+
+    // The parser's own limits are lifted for large documents; these keep
+    // names, texts and nesting within the bounds the reader promises.
+    bool withinLimit(std::size_t size, std::size_t limit, const char* description)
+    {
+        if (size <= limit)
+            return true;
+        if (!m_exceededLimit)
+            m_exceededLimit = description;
+        if (m_context)
+            xmlStopParser(m_context);
+        return false;
+    }
+
+    bool acceptName(std::string_view name)
+    {
+        return withinLimit(name.size(), GBXMLNodeDocument::kMaximumNameLength, "The XML data holds a name that is too long");
+    }
+
+    bool acceptValue(std::string_view value)
+    {
+        return withinLimit(value.size(), GBXMLNodeDocument::kMaximumTextLength, "The XML data holds a text that is too long")
+            && accept(value);
+    }
+
+    bool accept(std::string_view text)
+    {
+        if (GBXMLEscaping::isValidText(text))
+            return true;
+        m_invalidText = true;
+        if (m_context)
+            xmlStopParser(m_context);
+        return false;
+    }
+
+    void start(const char* name, const char** attributes)
+    {
+        if (!acceptName(name)
+            || !withinLimit(m_open.size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
+            return;
+        auto element = std::make_shared<GBXMLNodeElement>();
+        const Name& shared = sharedName(name);
+        element->setSharedName(shared.prefix, shared.localName);
+        for (const char** pair = attributes; pair && pair[0]; pair += 2) {
+            std::string_view key(pair[0]);
+            std::string_view value(pair[1] ? pair[1] : "");
+            if (!acceptName(key) || !acceptValue(value)) // the parser has checked the names' characters
+                return;
+            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':'))
+                element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);
+            else
+                element->addAttributeWithName(key, value);
+        }
+        if (m_current == m_document.get() && !m_document->rootElement())
+            m_document->setRootElement(element);
+        m_current->addChild(element);
+        m_open.push_back(m_current);
+        m_current = element.get();
+        m_pendingText = nullptr;
+    }
+
+    void end()
+    {
+        m_pendingText = nullptr;
+        if (m_open.empty())
+            return;
+        m_current = m_open.back();
+        m_open.pop_back();
+    }
+
+    void addText(const char* text, int length)
+    {
+        if (length <= 0 || !(m_current->allowedChildKinds() & GBXMLNode::kText))
+            return;
+        if (!accept(std::string_view(text, static_cast<std::size_t>(length))))
+            return;
+        if (!m_pendingText) {
+            auto node = std::make_shared<GBXMLNode>(GBXMLNode::kText);
+            m_pendingText = node.get();
+            m_current->addChild(node);
+        }
+        // The parser has already turned references into characters; pieces
+        // it reports one after another belong to one text node.
+        std::string& stored = m_pendingText->mutableStoredText();
+        if (!withinLimit(stored.size() + static_cast<std::size_t>(length), GBXMLNodeDocument::kMaximumTextLength,
+                "The XML data holds a text that is too long"))
+            return;
+        stored.append(text, static_cast<std::size_t>(length));
+    }
+
+    void addProcessingInstruction(const char* target, const char* data)
+    {
+        m_pendingText = nullptr;
+        if (!acceptName(target ? target : "") || !accept(target ? target : "") || !acceptValue(data ? data : ""))
+            return;
+        auto node = std::make_shared<GBXMLNode>(GBXMLNode::kProcessingInstruction);
+        node->setLocalName(target ? target : "");
+        node->setText(std::string(data ? data : ""));
+        m_current->addChild(node);
+    }
+
+    std::shared_ptr<GBXMLNodeDocument> m_document;
+    GBXMLNodeElement* m_current;
+    std::vector<GBXMLNodeElement*> m_open; // the elements enclosing m_current
+    std::unordered_map<std::string, Name, NameHash, std::equal_to<>> m_names;
+    GBXMLNode* m_pendingText { nullptr };
+    xmlParserCtxtPtr m_context { nullptr };
+    bool m_invalidText { false };
+    const char* m_exceededLimit { nullptr };
+};
+
+platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWithXMLData(const platform::Data& data)
+{
+    if (data.empty())
+        return platform::Error(kGBXMLErrorDomain, 1, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, "No XML data" } }));
+    if (data.size() > kMaximumDataLength)
+        return platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, "The XML data is too long" } }));
+
+    static std::once_flag initialised; // libxml2's first initialisation is not thread-safe
+    std::call_once(initialised, [] { xmlInitParser(); });
+
+    auto document = std::make_shared<GBXMLNodeDocument>();
+    GBXMLParser builder(document);
+
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.startElement = &GBXMLParser::startElement;
+    handler.endElement = &GBXMLParser::endElement;
+    handler.characters = &GBXMLParser::characters;
+    handler.ignorableWhitespace = &GBXMLParser::characters;
+    handler.cdataBlock = &GBXMLParser::characters;
+    handler.processingInstruction = &GBXMLParser::processingInstruction;
+    handler.getEntity = &GBXMLParser::predefinedEntity;
+    handler.warning = &GBXMLParser::quiet;
+    handler.error = &GBXMLParser::quiet;
+    handler.fatalError = &GBXMLParser::quiet;
+
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
+    if (!context)
+        return platform::Error(kGBXMLErrorDomain, 3);
+    // Large documents are allowed up to our own cap (libxml2 otherwise stops
+    // near 10 MB). NOENT makes the parser hand over references as the
+    // characters they stand for, in attribute values too; the only entities
+    // it can find are the predefined five (predefinedEntity), so nothing a
+    // document declares is expanded, and nothing is loaded from outside.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT | XML_PARSE_HUGE);
+    builder.setContext(context);
+    // Encoding failures are reported through the generic channel; keep
+    // them out of the log, the error record carries them.
+    xmlGenericErrorFunc previousHandler = xmlGenericError;
+    void* previousContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, &GBXMLParser::quiet);
+    int status = xmlParseChunk(context, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 1);
+    xmlSetGenericErrorFunc(previousContext, previousHandler);
+    bool wellFormed = status == 0 && context->wellFormed;
+    std::optional<platform::Error> error;
+    if (const char* limit = builder.exceededLimit()) {
+        error = platform::Error(kGBXMLErrorDomain, 2, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, limit } }));
+    } else if (builder.foundInvalidText()) {
+        error = platform::Error(kGBXMLErrorDomain, 5, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, "The XML data holds characters that are not UTF-8 text" } }));
+    } else if (!wellFormed) {
+        const xmlError* last = xmlCtxtGetLastError(context);
+        std::string message = last && last->message ? last->message : "The XML data is not well-formed";
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        error = platform::Error(kGBXMLErrorDomain, last ? last->code : 4, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, message },
+            { "line", last ? last->line : 0 },
+        }));
+    }
+    if (context->myDoc)
+        xmlFreeDoc(context->myDoc); // made by the parser for a document type declaration
+    xmlFreeParserCtxt(context);
+    if (error)
+        return *error;
+    if (!document->rootElement())
+        return platform::Error(kGBXMLErrorDomain, 4, platform::Value::dictionary({
+            { platform::Error::kLocalizedDescriptionKey, "The XML data has no root element" } }));
+    return document;
+}
+
+void GBXMLNodeDocument::appendXMLString(std::string& out, bool formatted) const
+{
+    for (const auto& child : children())
+        child->appendXMLString(out, formatted);
+}

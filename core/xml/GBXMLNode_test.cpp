@@ -1,0 +1,343 @@
+#include "core/xml/GBXMLNode.h"
+#include "core/xml/GBXMLNodeDocument.h"
+#include "core/xml/GBXMLNodeElement.h"
+#include "core/testing/XMLLint.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+platform::Data bytes(std::string_view text)
+{
+    return platform::dataFromString(text);
+}
+
+std::shared_ptr<GBXMLNodeDocument> parse(std::string_view text)
+{
+    auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(text));
+    EXPECT_TRUE(result.ok()) << text;
+    return result.ok() ? *result : nullptr;
+}
+
+} // namespace
+
+TEST(GBXMLNode, ReadsPrefixedNamesAndNamespaceDeclarationsAsWritten)
+{
+    auto document = parse(R"(<a:b xmlns:a="urn:example"><a:c>1</a:c></a:b>)");
+    ASSERT_TRUE(document);
+    auto root = document->rootElement();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->localName(), "b");
+    EXPECT_EQ(root->prefix(), "a");
+    ASSERT_EQ(root->children().size(), 2u);
+    EXPECT_EQ(root->children()[0]->kind(), GBXMLNode::kNamespace);
+    EXPECT_EQ(root->children()[0]->localName(), "a");
+    EXPECT_EQ(root->children()[0]->text(), "urn:example");
+    auto found = root->nodesWithPath("c");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], root->children()[1]);
+    EXPECT_EQ(found[0]->text(), "1");
+    EXPECT_EQ(found[0]->level(), 2u);
+    EXPECT_EQ(root->prefixForNamespace("urn:example"), "a");
+    EXPECT_EQ(found[0]->prefixForNamespace("urn:example"), "a");
+}
+
+TEST(GBXMLNode, EscapesTextAndAttributeValuesSoTheOutputIsWellFormed)
+{
+    GBXMLAttributes attributes = { { "note", "a<b & \"c\" 'd'\n\tend\r" }, { "xmlns:p", "urn:x?a=1&b=\"2\"" } };
+    auto element = GBXMLNode::XMLElementNodeWithName("p:x", "1 < 2 & 3 > \"0\"", &attributes);
+    std::string xml = element->XMLString();
+    EXPECT_EQ(xml,
+        "<p:x note=\"a&lt;b &amp; &quot;c&quot; &apos;d&apos;&#10;&#9;end&#13;\" "
+        "xmlns:p=\"urn:x?a=1&amp;b=&quot;2&quot;\">1 &lt; 2 &amp; 3 &gt; &quot;0&quot;</p:x>");
+    EXPECT_TRUE(xmllintAccepts(xml));
+
+    // Read back, every value is what was written.
+    auto document = parse(xml);
+    auto root = document->rootElement();
+    EXPECT_EQ(root->attributes().at("note"), attributes[0].second);
+    EXPECT_EQ(root->XMLNamespaces()->at("p"), attributes[1].second);
+    EXPECT_EQ(root->text(), "1 < 2 & 3 > \"0\"");
+}
+
+TEST(GBXMLNode, CharactersXMLCannotCarryBecomeReplacementCharacters)
+{
+    auto element = GBXMLNode::XMLElementNodeWithName("x", std::string_view("a\x01" "b\xff" "c\0d", 7));
+    element->addAttributeWithName("v", std::string_view("\x1b[0m\xc3", 5));
+    std::string xml = element->XMLString();
+    EXPECT_TRUE(xmllintAccepts(xml)) << xml;
+    auto root = parse(xml)->rootElement();
+    EXPECT_EQ(root->text(), "a\uFFFDb\uFFFDc\uFFFDd");
+    EXPECT_EQ(root->attributes().at("v"), "\uFFFD[0m\uFFFD");
+}
+
+TEST(GBXMLNode, NamesXMLCannotCarryAreLeftOut)
+{
+    auto element = GBXMLNode::XMLElementNodeWithName("ok");
+    element->addAttributeWithName("bad name", "1");
+    element->addAttributeWithName("good", "2");
+    element->addNamespaceWithPrefix("bad prefix", "urn:x");
+    element->addChild(GBXMLNode::XMLElementNodeWithName("no<pe"));
+    auto pi = GBXMLNode::nodeWithKind(GBXMLNode::kProcessingInstruction);
+    pi->setLocalName("target");
+    pi->setText(std::string("data ?> more"));
+    element->addChild(pi);
+    EXPECT_EQ(element->XMLString(), "<ok good=\"2\"></ok>");
+    EXPECT_EQ(GBXMLNode::XMLElementNodeWithName("")->XMLString(), "");
+}
+
+TEST(GBXMLNode, ParsedTextIsUnescapedExactlyOnce)
+{
+    auto root = parse("<a b=\"&amp;lt;\">&amp;lt; &lt;&#65;<![CDATA[<raw&>]]></a>")->rootElement();
+    EXPECT_EQ(root->text(), "&lt; <A<raw&>");
+    EXPECT_EQ(root->attributes().at("b"), "&lt;");
+    // Pieces the parser reports one after another form one text node.
+    EXPECT_EQ(root->children().size(), 2u);
+}
+
+TEST(GBXMLNode, ElementsWithoutContentHaveStartAndEndTags)
+{
+    EXPECT_EQ(GBXMLNode::XMLElementNodeWithName("x")->XMLString(), "<x></x>");
+}
+
+TEST(GBXMLNode, EmptyPathAnswersEveryChildAndPathsIgnorePrefixes)
+{
+    auto root = parse(R"(<r a="1"><n0:x>t</n0:x>text<n1:x><y>2</y></n1:x><?p d?></r>)")->rootElement();
+    EXPECT_EQ(root->nodesWithPath("").size(), 5u);
+    EXPECT_EQ(root->nodesWithPath("/x").size(), 5u);
+    EXPECT_EQ(root->nodesWithPath("x").size(), 2u);
+    EXPECT_EQ(root->nodesWithPath("x/y").size(), 1u);
+    EXPECT_EQ(root->nodesWithPath("a").size(), 1u);
+    EXPECT_EQ(root->nodesWithPath("p").size(), 1u);
+    EXPECT_EQ(root->nodesWithPath("a/b").size(), 0u);
+    EXPECT_EQ(root->nodesWithPath("z").size(), 0u);
+}
+
+TEST(GBXMLNode, WideElementsAnswerPathsLikeNarrowOnesAndFollowChanges)
+{
+    std::string xml = "<r>";
+    for (int i = 0; i < 50; ++i)
+        xml += "<item><v>" + std::to_string(i) + "</v></item><other/>";
+    xml += "</r>";
+    auto root = parse(xml)->rootElement();
+    auto items = root->nodesWithPath("item/v");
+    ASSERT_EQ(items.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(items[static_cast<std::size_t>(i)]->text(), std::to_string(i));
+    EXPECT_EQ(root->lastNodeWithPath("item/v")->text(), "49");
+
+    root->children()[1]->setName(std::string_view("item"));
+    root->addChild(GBXMLNode::XMLElementNodeWithName("item", "new"));
+    EXPECT_EQ(root->nodesWithPath("item").size(), 52u);
+    EXPECT_EQ(root->nodesWithPath("other").size(), 49u);
+    root->removeChildAtIndex(0);
+    EXPECT_EQ(root->nodesWithPath("item").size(), 51u);
+    EXPECT_EQ(root->lastNodeWithPath("item")->text(), "new");
+}
+
+TEST(GBXMLNode, WhitespaceBetweenTopLevelItemsIsDroppedAndInsideElementsKept)
+{
+    auto document = parse("<?xml version=\"1.0\"?>\n<?app go?>\n<r>\n <a/>\n</r>\n");
+    ASSERT_EQ(document->children().size(), 2u);
+    EXPECT_EQ(document->children()[0]->kind(), GBXMLNode::kProcessingInstruction);
+    EXPECT_EQ(document->children()[0]->localName(), "app");
+    EXPECT_EQ(document->children()[0]->text(), "go");
+    EXPECT_EQ(document->rootElement()->children().size(), 3u);
+    EXPECT_EQ(document->XMLString(), "<?app go?><r>\n <a></a>\n</r>");
+    EXPECT_EQ(document->text(), std::nullopt);
+}
+
+TEST(GBXMLNode, FormattedOutputIndentsByLevel)
+{
+    auto document = std::make_shared<GBXMLNodeDocument>();
+    auto root = GBXMLNode::XMLElementNodeWithName("r");
+    document->addChild(root);
+    auto child = GBXMLNode::XMLElementNodeWithName("c", "t");
+    child->addAttributeWithName("k", "v");
+    root->addChild(child);
+    EXPECT_EQ(document->XMLStringFormated(), " <r>\n  <c k=\"v\">\n   t\n  </c>\n </r>\n");
+}
+
+TEST(GBXMLNode, NamesSplitAtTheFirstColon)
+{
+    auto node = GBXMLNode::nodeWithKind(GBXMLNode::kAttribute);
+    node->setName(std::string_view("a:b:c"));
+    EXPECT_EQ(node->prefix(), "a");
+    EXPECT_EQ(node->localName(), "b:c");
+    node->setName(std::string_view("d"));
+    EXPECT_EQ(node->name(), "d");
+    node->setName(std::nullopt);
+    EXPECT_EQ(node->name(), "d");
+    EXPECT_TRUE(std::dynamic_pointer_cast<GBXMLNodeDocument>(GBXMLNode::nodeWithKind(GBXMLNode::kDocument)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<GBXMLNodeElement>(GBXMLNode::nodeWithKind(GBXMLNode::kElement)));
+}
+
+TEST(GBXMLNode, StructuralMisuseIsIgnored)
+{
+    auto a = GBXMLNode::XMLElementNodeWithName("a");
+    auto b = GBXMLNode::XMLElementNodeWithName("b");
+    auto child = GBXMLNode::XMLElementNodeWithName("c");
+    a->addChild(child);
+    b->addChild(child);         // already has a parent
+    b->addChild(nullptr);
+    b->addChild(GBXMLNode::nodeWithKind(GBXMLNode::kDocument));
+    a->addChild(a);
+    EXPECT_TRUE(b->children().empty());
+    EXPECT_EQ(child->parent(), a);
+    a->removeChildAtIndex(5);
+    EXPECT_EQ(a->children().size(), 1u);
+    a->removeChildAtIndex(0);
+    EXPECT_FALSE(child->parent());
+    b->addChild(child);
+    EXPECT_EQ(child->parent(), b);
+
+    auto document = std::make_shared<GBXMLNodeDocument>();
+    document->addChild(GBXMLNode::nodeWithKind(GBXMLNode::kText));
+    EXPECT_TRUE(document->children().empty());
+}
+
+TEST(GBXMLNode, EqualityComparesNamesAttributesTextsAndChildren)
+{
+    auto one = parse("<a x=\"1\"><b>t</b></a>")->rootElement();
+    EXPECT_TRUE(one->isEqual(*parse("<a x=\"1\"><b>t</b></a>")->rootElement()));
+    EXPECT_FALSE(one->isEqual(*parse("<a x=\"2\"><b>t</b></a>")->rootElement()));
+    EXPECT_FALSE(one->isEqual(*parse("<a x=\"1\"><b>u</b></a>")->rootElement()));
+    EXPECT_FALSE(one->isEqual(*parse("<a x=\"1\"><c>t</c></a>")->rootElement()));
+    EXPECT_FALSE(one->isEqual(*GBXMLNode::nodeWithKind(GBXMLNode::kText)));
+}
+
+TEST(GBXMLNode, NamespacesInForceTakeTheNearestDeclaration)
+{
+    auto root = parse(R"(<r xmlns:p="urn:outer" xmlns:q="urn:q"><p:a xmlns:p="urn:inner"><p:b/></p:a></r>)")->rootElement();
+    auto b = std::static_pointer_cast<GBXMLNodeElement>(root->nodesWithPath("a/b")[0]);
+    auto namespaces = b->XMLNamespaces();
+    ASSERT_TRUE(namespaces);
+    EXPECT_EQ(namespaces->at("p"), "urn:inner");
+    EXPECT_EQ(namespaces->at("q"), "urn:q");
+    EXPECT_FALSE(parse("<r/>")->rootElement()->XMLNamespaces());
+    EXPECT_EQ(b->prefixForNamespace("urn:q"), "q");
+    EXPECT_EQ(b->prefixForNamespace("urn:none"), std::nullopt);
+}
+
+TEST(GBXMLNode, BadInputGivesAnErrorRecord)
+{
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<d>";
+    const std::string laughs = R"(<?xml version="1.0"?><!DOCTYPE l [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]><l>&d;&d;&d;&d;&d;</l>)";
+    const std::string external = R"(<?xml version="1.0"?><!DOCTYPE r [<!ENTITY x SYSTEM "file:///etc/passwd">]><r>&x;</r>)";
+    const std::string hugeName = "<" + std::string(200000, 'n') + "/>";
+    const std::string hugeText = "<t>" + std::string(GBXMLNodeDocument::kMaximumTextLength + 1, 'x') + "</t>";
+    const std::string cases[] = {
+        "",
+        "<a>",
+        "<a></b>",
+        "not xml",
+        "<a>&undefined;</a>",
+        "<\xe9t\xe9/>",          // Latin-1 name in a UTF-8 document
+        "<a>\xff\xfe</a>",
+        "<a><![CDATA[\xc1\xbf]]></a>",     // overlong UTF-8 the parser lets through in CDATA
+        std::string("<a>\0</a>", 8),
+        "<?xml version=\"1.0\"?>",
+        deep,
+        laughs,
+        external,
+        hugeName,
+        hugeText,
+        std::string(GBXMLNodeDocument::kMaximumDataLength + 1, ' '),
+    };
+    for (const std::string& text : cases) {
+        auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(text));
+        EXPECT_FALSE(result.ok()) << text.substr(0, 60);
+        if (!result.ok()) {
+            EXPECT_EQ(result.error().domain(), kGBXMLErrorDomain);
+            EXPECT_FALSE(result.error().localizedDescription().empty());
+        }
+    }
+}
+
+TEST(GBXMLNode, LargeDocumentsAreReadUpToTheStatedLimit)
+{
+    // About 20 MB of ordinary elements: well past libxml2's own 10 MB bound.
+    constexpr int kItems = 20'000;
+    const std::string filler(1000, 'f');
+    std::string many = "<list>";
+    for (int i = 0; i < kItems; ++i)
+        many.append("<item n=\"").append(std::to_string(i)).append("\">").append(filler).append("</item>");
+    many += "</list>";
+    ASSERT_GT(many.size(), 19'000'000u);
+    auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(many));
+    ASSERT_TRUE(result.ok()) << result.error();
+    auto root = (*result)->rootElement();
+    ASSERT_EQ(root->children().size(), static_cast<std::size_t>(kItems));
+    auto last = std::static_pointer_cast<GBXMLNodeElement>(root->children().back());
+    EXPECT_EQ(last->attributes().at("n"), std::to_string(kItems - 1));
+    EXPECT_EQ(last->text(), filler);
+
+    // Exactly the stated limit, in texts each within the per-text limit.
+    const std::size_t limit = GBXMLNodeDocument::kMaximumDataLength;
+    const std::string open = "<r>", close = "</r>", textOpen = "<t>", textClose = "</t>";
+    const std::size_t textLength = GBXMLNodeDocument::kMaximumTextLength;
+    std::string full = open;
+    full.reserve(limit + 1);
+    while (full.size() + textOpen.size() + textLength + textClose.size() + close.size() <= limit)
+        full.append(textOpen).append(textLength, 'x').append(textClose);
+    const std::size_t rest = limit - full.size() - textOpen.size() - textClose.size() - close.size();
+    full.append(textOpen).append(rest, 'y').append(textClose).append(close);
+    ASSERT_EQ(full.size(), limit);
+    auto atLimit = GBXMLNode::XMLDocumentNodeWithData(bytes(full));
+    ASSERT_TRUE(atLimit.ok()) << atLimit.error();
+    EXPECT_EQ((*atLimit)->rootElement()->children().back()->text()->front(), 'y');
+
+    // One byte more is refused before parsing, with a sentence that says why.
+    full.insert(open.size(), " ");
+    auto overLimit = GBXMLNode::XMLDocumentNodeWithData(bytes(full));
+    ASSERT_FALSE(overLimit.ok());
+    EXPECT_EQ(overLimit.error().domain(), kGBXMLErrorDomain);
+    EXPECT_EQ(overLimit.error().code(), 2);
+    EXPECT_NE(overLimit.error().localizedDescription().find("too long"), std::string::npos);
+}
+
+TEST(GBXMLNode, NamesTextsAndNestingStayWithinTheirLimits)
+{
+    auto nested = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "<d>";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "</d>";
+        return text;
+    };
+    const std::size_t name = GBXMLNodeDocument::kMaximumNameLength;
+    const std::size_t text = GBXMLNodeDocument::kMaximumTextLength;
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "longest element name", "<" + std::string(name, 'n') + "/>", true },
+        { "element name one longer", "<" + std::string(name + 1, 'n') + "/>", false },
+        { "attribute name one longer", "<a " + std::string(name + 1, 'n') + "=\"1\"/>", false },
+        { "processing-instruction target one longer", "<?" + std::string(name + 1, 'p') + " x?><a/>", false },
+        { "longest text", "<a>" + std::string(text, 'x') + "</a>", true },
+        { "text one longer", "<a>" + std::string(text + 1, 'x') + "</a>", false },
+        { "attribute value one longer", "<a v=\"" + std::string(text + 1, 'x') + "\"/>", false },
+        { "deepest nesting", nested(GBXMLNodeDocument::kMaximumDepth), true },
+        { "nesting one deeper", nested(GBXMLNodeDocument::kMaximumDepth + 1), false },
+    };
+    for (const Case& c : cases) {
+        auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(c.xml));
+        EXPECT_EQ(result.ok(), c.accepted) << c.what;
+        if (!result.ok() && !c.accepted) {
+            EXPECT_EQ(result.error().domain(), kGBXMLErrorDomain) << c.what;
+            EXPECT_FALSE(result.error().localizedDescription().empty()) << c.what;
+        }
+    }
+}
+
+TEST(GBXMLNode, DeclaredEncodingsAreReadAsUTF8)
+{
+    auto root = parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>")->rootElement();
+    EXPECT_EQ(root->text(), "caf\xc3\xa9");
+}

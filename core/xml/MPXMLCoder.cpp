@@ -1,0 +1,446 @@
+#include "core/xml/MPXMLCoder.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+bool MPXMLCoding::initWithXMLCoder(MPXMLCoder& coder)
+{
+    coder.markNotImplemented();
+    return false;
+}
+
+void MPXMLCoding::encodeWithXMLCoder(MPXMLCoder& coder) const
+{
+    coder.markNotImplemented();
+}
+
+void MPXMLCoding::setupWithXMLCoder(MPXMLCoder& coder)
+{
+    coder.markNotImplemented();
+}
+
+namespace {
+
+// Runs one coding operation and tells whether the object implements it.
+template <class Operation>
+bool runCodingOperation(bool& flag, Operation&& operation)
+{
+    bool outer = flag;
+    flag = false;
+    operation();
+    bool implemented = !flag;
+    flag = outer;
+    return implemented;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+platform::Result<std::unique_ptr<MPXMLCoder>> MPXMLCoder::initWithXMLData(const platform::Data& data)
+{
+    auto parsed = GBXMLNodeDocument::initWithXMLData(data);
+    if (!parsed)
+        return parsed.error();
+    auto coder = std::make_unique<MPXMLCoder>();
+    coder->m_document = *parsed;
+    coder->m_currentElement = coder->m_document->rootElement();
+    return coder;
+}
+
+// ---- Writing
+
+std::optional<platform::Data> MPXMLCoder::serializeRootObject(const MPXMLCoding& object, std::string_view key,
+    const GBXMLAttributes& attributes, std::string_view prefix, std::string_view uri)
+{
+    auto document = std::make_shared<GBXMLNodeDocument>();
+    auto declaration = GBXMLNode::nodeWithKind(GBXMLNode::kProcessingInstruction);
+    declaration->setLocalName("xml");
+    declaration->setText(std::string("version=\"1.0\" encoding=\"UTF-8\""));
+    document->addChild(declaration);
+
+    auto root = std::make_shared<GBXMLNodeElement>();
+    root->setName(key);
+    if (!prefix.empty() && !uri.empty()) {
+        root->addNamespaceWithPrefix(prefix, uri);
+        root->setPrefix(std::string(prefix));
+        root->setXMLNamespace(std::string(uri));
+    }
+    root->addAttributes(attributes);
+    document->addChild(root);
+    document->setRootElement(root);
+    m_document = document;
+    m_currentElement = root;
+
+    bool implemented = runCodingOperation(m_notImplemented, [&] { object.encodeWithXMLCoder(*this); });
+    if (!implemented)
+        return std::nullopt;
+    std::string text = document->XMLString();
+    return platform::Data(text.begin(), text.end());
+}
+
+std::shared_ptr<GBXMLNodeElement> MPXMLCoder::appendElement(std::string_view key, const GBXMLAttributes& attributes,
+    std::string_view ns)
+{
+    if (!m_currentElement)
+        return nullptr;
+    auto element = std::make_shared<GBXMLNodeElement>();
+    element->setName(key);
+    element->setXMLNamespace(std::string(ns));
+    element->addAttributes(attributes);
+    m_currentElement->addChild(element);
+    return element;
+}
+
+void MPXMLCoder::encodeObject(const MPXMLCoding* object, std::string_view key, const GBXMLAttributes& attributes)
+{
+    encodeObject(object, key, attributes, XMLNamespace());
+}
+
+void MPXMLCoder::encodeObject(const MPXMLCoding* object, std::string_view key, const GBXMLAttributes& attributes,
+    std::string_view ns)
+{
+    if (!object)
+        return;
+    auto owner = m_currentElement;
+    auto element = appendElement(key, attributes, ns);
+    if (!element)
+        return;
+    bool implemented = runCodingOperation(m_notImplemented, [&] {
+        CurrentElementScope scope(*this, element);
+        object->encodeWithXMLCoder(*this);
+    });
+    if (!implemented)
+        owner->removeChildAtIndex(owner->children().size() - 1);
+}
+
+void MPXMLCoder::encodeString(std::optional<std::string_view> string, std::string_view key,
+    const GBXMLAttributes& attributes)
+{
+    encodeString(string, key, attributes, XMLNamespace());
+}
+
+void MPXMLCoder::encodeString(std::optional<std::string_view> string, std::string_view key,
+    const GBXMLAttributes& attributes, std::string_view ns)
+{
+    if (!string)
+        return;
+    if (auto element = appendElement(key, attributes, ns)) {
+        auto text = GBXMLNode::nodeWithKind(GBXMLNode::kText);
+        text->setText(std::string(*string));
+        element->addChild(text);
+    }
+}
+
+void MPXMLCoder::encodeArrayOfStrings(const std::vector<std::string>& strings, std::string_view key,
+    const GBXMLAttributes& attributes)
+{
+    encodeArrayOfStrings(strings, key, attributes, XMLNamespace());
+}
+
+void MPXMLCoder::encodeArrayOfStrings(const std::vector<std::string>& strings, std::string_view key,
+    const GBXMLAttributes& attributes, std::string_view ns)
+{
+    for (const auto& string : strings)
+        encodeString(string, key, attributes, ns);
+}
+
+void MPXMLCoder::encodeNumber(const platform::Value& number, std::string_view key, const GBXMLAttributes& attributes)
+{
+    encodeNumber(number, key, attributes, XMLNamespace());
+}
+
+void MPXMLCoder::encodeNumber(const platform::Value& number, std::string_view key, const GBXMLAttributes& attributes,
+    std::string_view ns)
+{
+    if (!number.isNumber())
+        return;
+    encodeString(stringFromNumber(number), key, attributes, ns);
+}
+
+void MPXMLCoder::encodeKeyWithoutValue(std::string_view key, const GBXMLAttributes& attributes)
+{
+    encodeKeyWithoutValue(key, attributes, XMLNamespace());
+}
+
+void MPXMLCoder::encodeKeyWithoutValue(std::string_view key, const GBXMLAttributes& attributes, std::string_view ns)
+{
+    appendElement(key, attributes, ns);
+}
+
+void MPXMLCoder::encodeString(std::optional<std::string_view> string)
+{
+    if (!string || !m_currentElement)
+        return;
+    auto text = GBXMLNode::nodeWithKind(GBXMLNode::kText);
+    text->setText(std::string(*string));
+    m_currentElement->addChild(text);
+}
+
+void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::string_view key)
+{
+    encodeAttribute(value, key, XMLNamespace());
+}
+
+void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::string_view key, std::string_view ns)
+{
+    if (!value || key.empty() || !m_currentElement)
+        return;
+    auto attribute = GBXMLNode::nodeWithKind(GBXMLNode::kAttribute);
+    attribute->setName(key);
+    attribute->setXMLNamespace(std::string(ns));
+    attribute->setText(std::string(*value));
+    m_currentElement->addChild(attribute);
+}
+
+void MPXMLCoder::encodeNamespace(std::string_view uri, std::string_view prefix)
+{
+    if (uri.empty() || prefix.empty() || !m_currentElement)
+        return;
+    m_currentElement->addNamespaceWithPrefix(prefix, uri);
+}
+
+void MPXMLCoder::setXMLNamespace(std::string_view uri)
+{
+    if (!m_currentElement)
+        return;
+    auto& element = *m_currentElement;
+    element.setXMLNamespace(std::string(uri));
+    std::optional<std::string> prefix;
+    if (!element.storedPrefix().empty())
+        prefix = element.storedPrefix();
+    else
+        prefix = element.prefixForNamespace(uri);
+    for (auto ancestor = element.parent(); !prefix && ancestor && ancestor->kind() == GBXMLNode::kElement;
+         ancestor = ancestor->parent())
+        if (ancestor->XMLNamespace() == uri)
+            prefix = ancestor->prefix();
+    element.setPrefix(prefix.value_or(std::string()));
+}
+
+std::string MPXMLCoder::XMLNamespace() const
+{
+    return m_currentElement ? m_currentElement->XMLNamespace() : std::string();
+}
+
+// ---- Reading
+
+std::shared_ptr<GBXMLNodeElement> MPXMLCoder::asElement(GBXMLNode* node)
+{
+    if (!node || !(node->kind() & (GBXMLNode::kElement | GBXMLNode::kDocument)))
+        return nullptr;
+    return std::static_pointer_cast<GBXMLNodeElement>(node->shared_from_this());
+}
+
+std::vector<GBXMLNode*> MPXMLCoder::nodesAt(std::string_view key) const
+{
+    std::vector<GBXMLNode*> nodes;
+    if (m_currentElement)
+        m_currentElement->collectNodesWithPath(key, nodes);
+    return nodes;
+}
+
+GBXMLNode* MPXMLCoder::lastNode(std::string_view key) const
+{
+    return m_currentElement ? m_currentElement->lastNodeWithPath(key) : nullptr;
+}
+
+bool MPXMLCoder::initObject(MPXMLCoding& object, const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented)
+{
+    if (!element)
+        return false;
+    bool made = false;
+    bool didImplement = runCodingOperation(m_notImplemented, [&] {
+        CurrentElementScope scope(*this, element);
+        made = object.initWithXMLCoder(*this);
+    });
+    if (implemented)
+        *implemented = didImplement;
+    return didImplement && made;
+}
+
+std::shared_ptr<platform::Object> MPXMLCoder::makeObjectOfClass(const platform::ClassObject& cls,
+    const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented)
+{
+    auto object = cls.instantiate();
+    auto coding = std::dynamic_pointer_cast<MPXMLCoding>(object);
+    if (!coding) {
+        if (implemented)
+            *implemented = false;
+        return nullptr;
+    }
+    return initObject(*coding, element, implemented) ? object : nullptr;
+}
+
+std::shared_ptr<platform::Object> MPXMLCoder::deserializeRootObjectOfClass(const platform::ClassObject& cls)
+{
+    return makeObjectOfClass(cls, m_currentElement, nullptr);
+}
+
+std::shared_ptr<platform::Object> MPXMLCoder::decodeObjectOfClass(const platform::ClassObject& cls, std::string_view key)
+{
+    GBXMLNode* node = lastNode(key);
+    return node ? makeObjectOfClass(cls, asElement(node), nullptr) : nullptr;
+}
+
+std::optional<std::vector<std::shared_ptr<platform::Object>>> MPXMLCoder::decodeArrayOfObjectsOfClass(
+    const platform::ClassObject& cls, std::string_view key)
+{
+    std::vector<GBXMLNode*> nodes = nodesAt(key);
+    if (nodes.empty())
+        return std::nullopt;
+    std::vector<std::shared_ptr<platform::Object>> objects;
+    for (GBXMLNode* node : nodes) {
+        bool implemented = true;
+        if (auto object = makeObjectOfClass(cls, asElement(node), &implemented))
+            objects.push_back(std::move(object));
+        if (!implemented)
+            return std::nullopt;
+    }
+    return objects;
+}
+
+std::optional<std::string> MPXMLCoder::decodeStringForKey(std::string_view key) const
+{
+    GBXMLNode* node = lastNode(key);
+    return node ? node->text() : std::nullopt;
+}
+
+std::vector<std::string> MPXMLCoder::decodeArrayOfStringsforKey(std::string_view key) const
+{
+    std::vector<std::string> strings;
+    for (GBXMLNode* node : nodesAt(key))
+        if (auto text = node->text())
+            strings.push_back(std::move(*text));
+    return strings;
+}
+
+platform::Value MPXMLCoder::decodeNumberForKey(std::string_view key) const
+{
+    auto text = decodeStringForKey(key);
+    return text ? numberFromString(*text) : platform::Value();
+}
+
+std::shared_ptr<GBXMLNode> MPXMLCoder::decodeElementForKey(std::string_view key) const
+{
+    GBXMLNode* node = lastNode(key);
+    return node ? std::static_pointer_cast<GBXMLNode>(node->shared_from_this()) : nullptr;
+}
+
+std::map<std::string, std::string> MPXMLCoder::decodeAttributes() const
+{
+    return m_currentElement ? m_currentElement->attributes() : std::map<std::string, std::string>();
+}
+
+std::string MPXMLCoder::text() const
+{
+    return m_currentElement ? m_currentElement->text().value_or(std::string()) : std::string();
+}
+
+std::optional<std::map<std::string, std::vector<std::string>>> MPXMLCoder::allKeysByNamespacePrefix() const
+{
+    if (!m_currentElement)
+        return std::nullopt;
+    std::map<std::string, std::vector<std::string>> keys;
+    for (const auto& child : m_currentElement->children()) {
+        if (child->kind() != GBXMLNode::kElement)
+            continue;
+        std::string prefix = child->prefix();
+        if (!prefix.empty())
+            keys[prefix].push_back(child->localName());
+    }
+    if (keys.empty())
+        return std::nullopt;
+    return keys;
+}
+
+std::optional<std::map<std::string, std::string>> MPXMLCoder::XMLNamespaces() const
+{
+    return m_currentElement ? m_currentElement->XMLNamespaces() : std::nullopt;
+}
+
+bool MPXMLCoder::setupObject(MPXMLCoding* object, std::string_view key)
+{
+    if (!object)
+        return false;
+    auto element = asElement(lastNode(key));
+    if (!element)
+        return false;
+    return runCodingOperation(m_notImplemented, [&] {
+        CurrentElementScope scope(*this, element);
+        object->setupWithXMLCoder(*this);
+    });
+}
+
+bool MPXMLCoder::setupArrayOfObjects(const std::vector<MPXMLCoding*>& objects, std::string_view key)
+{
+    std::vector<GBXMLNode*> nodes = nodesAt(key);
+    if (nodes.empty() || nodes.size() != objects.size())
+        return false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto element = asElement(nodes[i]);
+        if (!objects[i] || !element)
+            continue;
+        runCodingOperation(m_notImplemented, [&] {
+            CurrentElementScope scope(*this, element);
+            objects[i]->setupWithXMLCoder(*this);
+        });
+    }
+    return true;
+}
+
+// ---- Numbers
+
+std::string MPXMLCoder::stringFromNumber(const platform::Value& number)
+{
+    if (number.isBoolean())
+        return number.boolValue() ? "true" : "false";
+    if (number.isInteger())
+        return std::to_string(number.integerValue());
+    if (!number.isReal())
+        return {};
+    double value = number.realValue();
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+platform::Value MPXMLCoder::numberFromString(std::string_view text)
+{
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+            return {};
+    }
+    if (text.empty())
+        return {};
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'e' || c == 'E'))
+            return {}; // no hexadecimal, infinities or locale separators
+    const char* end = text.data() + text.size();
+    std::int64_t integer = 0;
+    auto asInteger = std::from_chars(text.data(), end, integer);
+    if (asInteger.ec == std::errc() && asInteger.ptr == end)
+        return platform::Value(integer);
+    double real = 0;
+    auto asReal = std::from_chars(text.data(), end, real);
+    if (asReal.ec != std::errc() || asReal.ptr != end)
+        return {};
+    return platform::Value(real);
+}

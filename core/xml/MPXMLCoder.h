@@ -1,0 +1,234 @@
+#pragma once
+// Objects to XML text and back, keyed in the manner of a keyed archiver: an
+// object writes and reads its own fields by key while the coder keeps a
+// cursor, the current element, in a node tree.
+//
+// Writing builds a tree under a document and serialises it as UTF-8 with no
+// line breaks of its own. Keys may carry a prefix ("fwudyn:AutomaticUpdate");
+// a key without one gets the prefix declared for its namespace. Reading
+// parses the whole text first; keys are then paths of local names separated
+// by "/" below the current element, prefixes and namespaces ignored. Both
+// directions are lenient: what is missing is absent.
+//
+// A coder serves one root object on one thread.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/xml/GBXMLNodeDocument.h"
+#include "core/xml/GBXMLNodeElement.h"
+#include "core/xml/MPXMLCoding.h"
+#include "platform/foundation/ClassObject.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+class MPXMLCoder {
+public:
+    // An empty coder, for writing.
+    MPXMLCoder() = default;
+    // A coder over parsed data whose current element is the root element;
+    // the parser's error when the data is missing or not well-formed.
+    static platform::Result<std::unique_ptr<MPXMLCoder>> initWithXMLData(const platform::Data& data);
+
+    const std::shared_ptr<GBXMLNodeDocument>& document() const { return m_document; }
+    void setDocument(std::shared_ptr<GBXMLNodeDocument> document) { m_document = std::move(document); }
+    const std::shared_ptr<GBXMLNodeElement>& currentElement() const { return m_currentElement; }
+    void setCurrentElement(std::shared_ptr<GBXMLNodeElement> element) { m_currentElement = std::move(element); }
+    // Left with the coder for an object's own use; the coder never reads it.
+    const std::string& defaultXMLNamespace() const { return m_defaultXMLNamespace; }
+    void setDefaultXMLNamespace(std::string uri) { m_defaultXMLNamespace = std::move(uri); }
+
+    // ---- Writing
+
+    // The document for `object` under a root named `key`, as UTF-8 bytes,
+    // starting with the XML declaration. With a prefix and a URI the root
+    // declares that namespace first and belongs to it. Nothing when the
+    // object does not encode.
+    std::optional<platform::Data> serializeRootObject(const MPXMLCoding& object, std::string_view key,
+        const GBXMLAttributes& attributes = {}, std::string_view prefix = {}, std::string_view uri = {});
+
+    // The forms without a namespace argument put the new element in the
+    // current element's namespace. An empty namespace means none.
+    void encodeObject(const MPXMLCoding* object, std::string_view key, const GBXMLAttributes& attributes = {});
+    void encodeObject(const MPXMLCoding* object, std::string_view key, const GBXMLAttributes& attributes,
+        std::string_view ns);
+    template <class T>
+    void encodeObject(const std::shared_ptr<T>& object, std::string_view key, const GBXMLAttributes& attributes = {})
+    {
+        encodeObject(static_cast<const MPXMLCoding*>(object.get()), key, attributes);
+    }
+    template <class T>
+    void encodeArrayOfObjects(const std::vector<std::shared_ptr<T>>& objects, std::string_view key,
+        const GBXMLAttributes& attributes = {})
+    {
+        encodeArrayOfObjects(objects, key, attributes, XMLNamespace());
+    }
+    template <class T>
+    void encodeArrayOfObjects(const std::vector<std::shared_ptr<T>>& objects, std::string_view key,
+        const GBXMLAttributes& attributes, std::string_view ns)
+    {
+        const std::string space(ns);
+        for (const auto& object : objects)
+            encodeObject(static_cast<const MPXMLCoding*>(object.get()), key, attributes, space);
+    }
+
+    // Nothing for a missing string.
+    void encodeString(std::optional<std::string_view> string, std::string_view key,
+        const GBXMLAttributes& attributes = {});
+    void encodeString(std::optional<std::string_view> string, std::string_view key,
+        const GBXMLAttributes& attributes, std::string_view ns);
+    void encodeArrayOfStrings(const std::vector<std::string>& strings, std::string_view key,
+        const GBXMLAttributes& attributes = {});
+    void encodeArrayOfStrings(const std::vector<std::string>& strings, std::string_view key,
+        const GBXMLAttributes& attributes, std::string_view ns);
+    // Booleans as "true"/"false", integers without fraction, reals in their
+    // shortest exact form, always with a "." (never the device locale's
+    // separator). A null value writes nothing.
+    void encodeNumber(const platform::Value& number, std::string_view key, const GBXMLAttributes& attributes = {});
+    void encodeNumber(const platform::Value& number, std::string_view key, const GBXMLAttributes& attributes,
+        std::string_view ns);
+    template <class T>
+    void encodeNumber(const std::optional<T>& number, std::string_view key, const GBXMLAttributes& attributes = {})
+    {
+        if (number)
+            encodeNumber(platform::Value(*number), key, attributes);
+    }
+    void encodeKeyWithoutValue(std::string_view key, const GBXMLAttributes& attributes = {});
+    void encodeKeyWithoutValue(std::string_view key, const GBXMLAttributes& attributes, std::string_view ns);
+    // A text node in the current element.
+    void encodeString(std::optional<std::string_view> string);
+    // Nothing unless both value and key are given.
+    void encodeAttribute(std::optional<std::string_view> value, std::string_view key);
+    void encodeAttribute(std::optional<std::string_view> value, std::string_view key, std::string_view ns);
+    // Declares `prefix` for `uri` on the current element.
+    void encodeNamespace(std::string_view uri, std::string_view prefix);
+    // Puts the current element in the namespace, with the prefix declared for it.
+    void setXMLNamespace(std::string_view uri);
+    std::string XMLNamespace() const;
+
+    // ---- Reading
+
+    // An object of the class made from the current element.
+    std::shared_ptr<platform::Object> deserializeRootObjectOfClass(const platform::ClassObject& cls);
+    template <class T>
+    std::shared_ptr<T> deserializeRootObject()
+    {
+        return makeObject<T>(m_currentElement);
+    }
+
+    // From the last node at the path; nothing when none matches or the
+    // class cannot decode.
+    std::shared_ptr<platform::Object> decodeObjectOfClass(const platform::ClassObject& cls, std::string_view key);
+    template <class T>
+    std::shared_ptr<T> decodeObject(std::string_view key)
+    {
+        GBXMLNode* node = lastNode(key);
+        return node ? makeObject<T>(asElement(node)) : nullptr;
+    }
+    // One object per node at the path, in document order, leaving out those
+    // that come out as nothing; nothing when no node matches or the class
+    // cannot decode.
+    std::optional<std::vector<std::shared_ptr<platform::Object>>> decodeArrayOfObjectsOfClass(
+        const platform::ClassObject& cls, std::string_view key);
+    template <class T>
+    std::optional<std::vector<std::shared_ptr<T>>> decodeArrayOfObjects(std::string_view key)
+    {
+        std::vector<GBXMLNode*> nodes = nodesAt(key);
+        if (nodes.empty())
+            return std::nullopt;
+        std::vector<std::shared_ptr<T>> objects;
+        for (GBXMLNode* node : nodes) {
+            bool implemented = true;
+            if (auto object = makeObject<T>(asElement(node), &implemented))
+                objects.push_back(std::move(object));
+            if (!implemented)
+                return std::nullopt;
+        }
+        return objects;
+    }
+
+    // The text of the last node at the path (all descendant text of an
+    // element, an attribute's value); nothing when no node matches.
+    std::optional<std::string> decodeStringForKey(std::string_view key) const;
+    std::vector<std::string> decodeArrayOfStringsforKey(std::string_view key) const;
+    // The string at the path as a number: an integer value for integer
+    // text, a real value otherwise; null when missing or not a number. Read
+    // the same whatever the device locale: "." is the decimal separator,
+    // surrounding white space is ignored.
+    platform::Value decodeNumberForKey(std::string_view key) const;
+    std::shared_ptr<GBXMLNode> decodeElementForKey(std::string_view key) const;
+    std::map<std::string, std::string> decodeAttributes() const;
+    std::string text() const;
+    // Prefix → local names of the current element's prefixed element
+    // children, in document order; nothing when there are none.
+    std::optional<std::map<std::string, std::vector<std::string>>> allKeysByNamespacePrefix() const;
+    std::optional<std::map<std::string, std::string>> XMLNamespaces() const;
+
+    // Updates `object` from the last node at the path; false when there is
+    // none or the object cannot set itself up.
+    bool setupObject(MPXMLCoding* object, std::string_view key);
+    // Node i updates object i; false, touching nothing, unless there are as
+    // many nodes as objects (and at least one).
+    bool setupArrayOfObjects(const std::vector<MPXMLCoding*>& objects, std::string_view key);
+    template <class T>
+    bool setupArrayOfObjects(const std::vector<std::shared_ptr<T>>& objects, std::string_view key)
+    {
+        std::vector<MPXMLCoding*> plain;
+        for (const auto& object : objects)
+            plain.push_back(object.get());
+        return setupArrayOfObjects(plain, key);
+    }
+
+    // Numbers as the writer writes them; exposed for objects that put
+    // numbers in attributes.
+    static std::string stringFromNumber(const platform::Value& number);
+    static platform::Value numberFromString(std::string_view text);
+
+private:
+    friend class MPXMLCoding;
+    // Set by the default coding operations: the object does not implement it.
+    void markNotImplemented() { m_notImplemented = true; }
+
+    // Makes `node` current for the duration of one call.
+    class CurrentElementScope {
+    public:
+        CurrentElementScope(MPXMLCoder& coder, std::shared_ptr<GBXMLNodeElement> element)
+            : m_coder(coder), m_previous(std::move(coder.m_currentElement))
+        {
+            coder.m_currentElement = std::move(element);
+        }
+        ~CurrentElementScope() { m_coder.m_currentElement = std::move(m_previous); }
+        CurrentElementScope(const CurrentElementScope&) = delete;
+        CurrentElementScope& operator=(const CurrentElementScope&) = delete;
+
+    private:
+        MPXMLCoder& m_coder;
+        std::shared_ptr<GBXMLNodeElement> m_previous;
+    };
+
+    template <class T>
+    std::shared_ptr<T> makeObject(const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented = nullptr)
+    {
+        static_assert(std::is_base_of_v<MPXMLCoding, T>, "decoded classes adopt MPXMLCoding");
+        auto object = std::make_shared<T>();
+        return initObject(*object, element, implemented) ? object : nullptr;
+    }
+    bool initObject(MPXMLCoding& object, const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented);
+    std::shared_ptr<platform::Object> makeObjectOfClass(const platform::ClassObject& cls,
+        const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented);
+    static std::shared_ptr<GBXMLNodeElement> asElement(GBXMLNode* node);
+    std::vector<GBXMLNode*> nodesAt(std::string_view key) const;
+    GBXMLNode* lastNode(std::string_view key) const;
+    std::shared_ptr<GBXMLNodeElement> appendElement(std::string_view key, const GBXMLAttributes& attributes,
+        std::string_view ns);
+
+    std::shared_ptr<GBXMLNodeDocument> m_document;
+    std::shared_ptr<GBXMLNodeElement> m_currentElement;
+    std::string m_defaultXMLNamespace;
+    bool m_notImplemented { false };
+};

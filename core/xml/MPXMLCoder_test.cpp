@@ -1,0 +1,333 @@
+#include "core/xml/MPXMLCoder.h"
+#include "core/testing/XMLLint.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string asText(const std::optional<platform::Data>& data)
+{
+    return data ? platform::stringFromData(*data) : std::string("<nothing>");
+}
+
+std::unique_ptr<MPXMLCoder> coderFor(std::string_view text)
+{
+    auto coder = MPXMLCoder::initWithXMLData(platform::dataFromString(text));
+    EXPECT_TRUE(coder.ok()) << text;
+    return coder.ok() ? std::move(*coder) : nullptr;
+}
+
+platform::Data fixture(const std::string& name)
+{
+    const char* root = std::getenv("STEWARD_SOURCE_DIR");
+    std::ifstream file(std::string(root ? root : ".") + "/core/testing/fixtures/" + name, std::ios::binary);
+    return platform::Data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+struct Item : platform::Object, MPXMLCoding {
+    PLATFORM_CLASS(Item, platform::Object)
+public:
+    platform::Value count;
+    bool initWithXMLCoder(MPXMLCoder& coder) override
+    {
+        count = coder.decodeNumberForKey("Count");
+        return true;
+    }
+    void encodeWithXMLCoder(MPXMLCoder& coder) const override { coder.encodeNumber(count, "Count"); }
+    void setupWithXMLCoder(MPXMLCoder& coder) override { count = coder.decodeNumberForKey("Count"); }
+};
+PLATFORM_DEFINE_CLASS(Item);
+
+struct Settings : platform::Object, MPXMLCoding {
+    PLATFORM_CLASS(Settings, platform::Object)
+public:
+    std::optional<std::string> state;
+    std::optional<std::string> version;
+    std::vector<std::shared_ptr<Item>> items;
+    bool initWithXMLCoder(MPXMLCoder& coder) override
+    {
+        state = coder.decodeStringForKey("State");
+        if (auto attributes = coder.decodeAttributes(); attributes.count("version"))
+            version = attributes["version"];
+        items = coder.decodeArrayOfObjects<Item>("Item").value_or(std::vector<std::shared_ptr<Item>>());
+        return true;
+    }
+    void encodeWithXMLCoder(MPXMLCoder& coder) const override
+    {
+        coder.encodeAttribute(version, "version");
+        coder.encodeString(state, "State");
+        coder.encodeArrayOfObjects(items, "Item");
+    }
+};
+PLATFORM_DEFINE_CLASS(Settings);
+
+// Neither encodes nor decodes.
+struct Opaque : platform::Object, MPXMLCoding {
+    PLATFORM_CLASS(Opaque, platform::Object)
+};
+PLATFORM_DEFINE_CLASS(Opaque);
+
+template <class F>
+struct Encoder : MPXMLCoding {
+    explicit Encoder(F f) : body(std::move(f)) { }
+    void encodeWithXMLCoder(MPXMLCoder& coder) const override { body(coder); }
+    F body;
+};
+template <class F>
+std::string encode(F body, std::string_view key = "r", const GBXMLAttributes& attributes = {},
+    std::string_view prefix = {}, std::string_view uri = {})
+{
+    MPXMLCoder coder;
+    return asText(coder.serializeRootObject(Encoder<F>(std::move(body)), key, attributes, prefix, uri));
+}
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+} // namespace
+
+TEST(MPXMLCoder, WritesAndReadsBackAnObjectGraph)
+{
+    Settings settings;
+    settings.version = "2";
+    settings.state = "enabled";
+    for (int i = 0; i < 2; ++i) {
+        settings.items.push_back(std::make_shared<Item>());
+        settings.items.back()->count = 5;
+    }
+    MPXMLCoder writer;
+    auto data = writer.serializeRootObject(settings, "Settings");
+    EXPECT_EQ(asText(data), std::string(kDeclaration)
+            + "<Settings version=\"2\"><State>enabled</State><Item><Count>5</Count></Item>"
+              "<Item><Count>5</Count></Item></Settings>");
+
+    auto reader = MPXMLCoder::initWithXMLData(*data);
+    ASSERT_TRUE(reader.ok());
+    auto& coder = **reader;
+    auto decoded = coder.deserializeRootObject<Settings>();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->state, "enabled");
+    EXPECT_EQ(decoded->version, "2");
+    ASSERT_EQ(decoded->items.size(), 2u);
+    EXPECT_EQ(decoded->items[1]->count, platform::Value(5));
+    EXPECT_EQ(coder.decodeStringForKey("Item/Count"), "5");
+    EXPECT_EQ(coder.decodeAttributes(), (std::map<std::string, std::string> { { "version", "2" } }));
+
+    // The same through class objects, as archives name their classes.
+    auto byClass = std::dynamic_pointer_cast<Settings>(coder.deserializeRootObjectOfClass(*platform::ClassObject::named("Settings")));
+    ASSERT_TRUE(byClass);
+    EXPECT_EQ(byClass->items.size(), 2u);
+    auto items = coder.decodeArrayOfObjectsOfClass(Item::staticClass(), "Item");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Item>(coder.decodeObjectOfClass(Item::staticClass(), "Item")));
+}
+
+TEST(MPXMLCoder, ObjectsThatDoNotCodeAreSkipped)
+{
+    MPXMLCoder coder;
+    EXPECT_FALSE(coder.serializeRootObject(Opaque(), "r"));
+    Opaque opaque;
+    EXPECT_EQ(encode([&](MPXMLCoder& c) {
+        c.encodeObject(&opaque, "o");
+        c.encodeObject(nullptr, "n");
+        c.encodeString("x", "s");
+    }),
+        std::string(kDeclaration) + "<r><s>x</s></r>");
+
+    auto reader = coderFor("<r><o/><o/></r>");
+    EXPECT_FALSE(reader->decodeObject<Opaque>("o"));
+    EXPECT_FALSE(reader->decodeArrayOfObjects<Opaque>("o"));
+    EXPECT_FALSE(reader->decodeArrayOfObjectsOfClass(Opaque::staticClass(), "o"));
+    EXPECT_FALSE(reader->deserializeRootObject<Opaque>());
+    Opaque target;
+    EXPECT_FALSE(reader->setupObject(&target, "o"));
+}
+
+TEST(MPXMLCoder, RootNamespaceIsDeclaredBeforeTheAttributes)
+{
+    std::string xml = encode([](MPXMLCoder& c) { c.encodeString("v", "k"); }, "Root",
+        { { "xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance" }, { "xsi:schemaLocation", "urn:a a.xsd" } },
+        "ns", "urn:ns");
+    EXPECT_EQ(xml, std::string(kDeclaration)
+            + "<ns:Root xmlns:ns=\"urn:ns\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xsi:schemaLocation=\"urn:a a.xsd\"><ns:k>v</ns:k></ns:Root>");
+    EXPECT_TRUE(xmllintAccepts(xml));
+}
+
+TEST(MPXMLCoder, DeclaredPrefixesReachElementsAndAttributesBelow)
+{
+    std::string xml = encode([](MPXMLCoder& c) {
+        c.setXMLNamespace("urn:svc");
+        c.encodeNamespace("urn:svc", "svc");
+        c.encodeNamespace("urn:other", "o");
+        c.encodeAttribute("1", "id");
+        c.encodeString("x", "Name");
+        c.encodeString("y", "Other", {}, "urn:other");
+        c.encodeString("z", "Plain", {}, "");
+        c.encodeString("w", "fixed:Key");
+    });
+    EXPECT_EQ(xml, std::string(kDeclaration)
+            + "<svc:r xmlns:svc=\"urn:svc\" xmlns:o=\"urn:other\" svc:id=\"1\"><svc:Name>x</svc:Name>"
+              "<o:Other>y</o:Other><Plain>z</Plain><fixed:Key>w</fixed:Key></svc:r>");
+}
+
+TEST(MPXMLCoder, WritesNumbersTheSameInEveryLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // where installed; the result must not change
+    std::string xml = encode([](MPXMLCoder& c) {
+        c.encodeNumber(true, "b");
+        c.encodeNumber(1, "i");
+        c.encodeNumber(-2.5, "d");
+        c.encodeNumber(3.0, "w");
+        c.encodeNumber(platform::Value(), "none");
+        c.encodeNumber("7", "string");
+        c.encodeNumber(std::optional<int>(), "unset");
+        c.encodeNumber(std::optional<double>(0.25), "set");
+    });
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(xml, std::string(kDeclaration) + "<r><b>true</b><i>1</i><d>-2.5</d><w>3</w><set>0.25</set></r>");
+}
+
+TEST(MPXMLCoder, ReadsNumbersIndependentlyOfTheLocale)
+{
+    struct Case {
+        const char* text;
+        platform::Value expected;
+    };
+    const Case cases[] = {
+        { "5", 5 }, { " -12 \n", -12 }, { "+3", 3 }, { "37.5", 37.5 }, { "1e3", 1000.0 },
+        { "99999999999999999999", 1e20 }, { "3,5", {} }, { "0x10", {} }, { "abc", {} }, { "", {} },
+        { "inf", {} }, { "1.2.3", {} }, { "--1", {} }, { "+-1", {} }, { "++1", {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MPXMLCoder::numberFromString(c.text), c.expected) << c.text;
+}
+
+TEST(MPXMLCoder, TextRoundTripsWithEveryCharacterItHolds)
+{
+    const std::string hostile = "a & b <c> \"d\" 'e' &amp; ]]> \r\n\t end";
+    const std::string attribute = "\"/><evil x=\"1\" & \n";
+    std::string xml = encode([&](MPXMLCoder& c) {
+        c.encodeAttribute(attribute, "note");
+        c.encodeString(hostile, "s", { { "q", attribute } });
+        c.encodeString(hostile);
+    });
+    EXPECT_TRUE(xmllintAccepts(xml)) << xml;
+    auto coder = coderFor(xml);
+    EXPECT_EQ(coder->decodeStringForKey("s"), hostile);
+    EXPECT_EQ(coder->decodeStringForKey("note"), attribute);
+    EXPECT_EQ(coder->decodeStringForKey("s/q"), attribute); // attributes are children too
+    EXPECT_EQ(coder->text(), hostile + hostile);
+    auto child = coder->decodeElementForKey("s");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(std::static_pointer_cast<GBXMLNodeElement>(child)->attributes().at("q"), attribute);
+}
+
+TEST(MPXMLCoder, LastMatchWinsForSingleValuesAndArraysKeepOrder)
+{
+    auto coder = coderFor("<r><v>1</v><x/><v>2</v><e></e></r>");
+    EXPECT_EQ(coder->decodeStringForKey("v"), "2");
+    EXPECT_EQ(coder->decodeArrayOfStringsforKey("v"), (std::vector<std::string> { "1", "2" }));
+    EXPECT_EQ(coder->decodeStringForKey("e"), "");
+    EXPECT_EQ(coder->decodeStringForKey("missing"), std::nullopt);
+    EXPECT_TRUE(coder->decodeArrayOfStringsforKey("missing").empty());
+    EXPECT_FALSE(coder->decodeArrayOfObjects<Item>("missing"));
+    EXPECT_FALSE(coder->decodeObject<Item>("missing"));
+    EXPECT_EQ(coder->decodeNumberForKey("missing"), platform::Value());
+}
+
+TEST(MPXMLCoder, SetupUpdatesExistingObjectsOnlyWhenCountsAgree)
+{
+    auto coder = coderFor("<r><Item><Count>7</Count></Item><Item><Count>8</Count></Item></r>");
+    std::vector<std::shared_ptr<Item>> three(3);
+    for (auto& item : three) {
+        item = std::make_shared<Item>();
+        item->count = 1;
+    }
+    EXPECT_FALSE(coder->setupArrayOfObjects(three, "Item"));
+    for (auto& item : three)
+        EXPECT_EQ(item->count, platform::Value(1));
+    three.pop_back();
+    EXPECT_TRUE(coder->setupArrayOfObjects(three, "Item"));
+    EXPECT_EQ(three[0]->count, platform::Value(7));
+    EXPECT_EQ(three[1]->count, platform::Value(8));
+    Item single;
+    EXPECT_TRUE(coder->setupObject(&single, "Item"));
+    EXPECT_EQ(single.count, platform::Value(8));
+    EXPECT_FALSE(coder->setupObject(&single, "None"));
+    EXPECT_FALSE(coder->setupArrayOfObjects(std::vector<MPXMLCoding*>(), "None"));
+}
+
+TEST(MPXMLCoder, CurrentElementIsRestoredAfterNestedCalls)
+{
+    auto coder = coderFor("<r><Item><Count>1</Count></Item></r>");
+    auto before = coder->currentElement();
+    coder->decodeObject<Item>("Item");
+    EXPECT_EQ(coder->currentElement(), before);
+
+    MPXMLCoder writer;
+    std::shared_ptr<GBXMLNodeElement> seen;
+    writer.serializeRootObject(Encoder([&](MPXMLCoder& c) {
+        auto root = c.currentElement();
+        auto item = std::make_shared<Item>();
+        item->count = 2;
+        c.encodeObject(item, "Item");
+        seen = c.currentElement();
+        EXPECT_EQ(seen, root);
+    }),
+        "r");
+    EXPECT_TRUE(seen);
+}
+
+TEST(MPXMLCoder, DecodesPrinterDocumentsByLocalNames)
+{
+    auto parsed = MPXMLCoder::initWithXMLData(fixture("ProductConfigDyn.xml"));
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    auto& coder = **parsed;
+    EXPECT_EQ(coder.decodeStringForKey("ProductInformation/MakeAndModel"), "Example Inkwell 4620 series");
+    EXPECT_EQ(coder.decodeStringForKey("ProductInformation/Description"), "Example & Co. printer <office>");
+    EXPECT_EQ(coder.decodeStringForKey("Version/Revision"), "R216");
+    EXPECT_EQ(coder.decodeNumberForKey("ProductSettings/DisplayBrightness"), platform::Value(75));
+    EXPECT_EQ(coder.decodeNumberForKey("ProductSettings/InkLevel"), platform::Value(37.5));
+    EXPECT_EQ(coder.decodeStringForKey("ProductSettings/InkLevel/unit"), "percent");
+    EXPECT_EQ(coder.decodeStringForKey("ProductSettings/AutoOff"), "true");
+    EXPECT_EQ(coder.decodeStringForKey("schemaLocation")->substr(0, 10), "http://www");
+    auto prefixes = coder.allKeysByNamespacePrefix();
+    ASSERT_TRUE(prefixes);
+    EXPECT_EQ(prefixes->at("dd"), std::vector<std::string> { "Version" });
+    EXPECT_EQ(prefixes->at("prdcfgdyn"), std::vector<std::string> { "ProductInformation" });
+    EXPECT_EQ(prefixes->at("prdcfgdyn2"), std::vector<std::string> { "ProductSettings" });
+    EXPECT_EQ(coder.XMLNamespaces()->at("dd"), "http://www.example.com/schemas/imaging/con/dictionaries/1.0/");
+
+    auto status = MPXMLCoder::initWithXMLData(fixture("ProductStatusDyn.xml"));
+    ASSERT_TRUE(status.ok());
+    auto& s = **status;
+    EXPECT_EQ(s.decodeArrayOfStringsforKey("Status/StatusCategory"),
+        (std::vector<std::string> { "inkSystemInitializing", "ready" }));
+    EXPECT_EQ(s.decodeArrayOfStringsforKey("AlertTable/Alert/AlertDetails/AlertDetailsMarkerColor"),
+        (std::vector<std::string> { "Cyan", "Black" }));
+    EXPECT_EQ(s.decodeNumberForKey("AlertTable/ModificationNumber"), platform::Value(4));
+}
+
+TEST(MPXMLCoder, PathsIgnorePrefixes)
+{
+    auto a = coderFor(R"(<ns0:r xmlns:ns0="urn:x"><ns0:v>1</ns0:v></ns0:r>)");
+    auto b = coderFor(R"(<ns1:r xmlns:ns1="urn:x"><ns1:v>1</ns1:v></ns1:r>)");
+    EXPECT_EQ(a->decodeStringForKey("v"), b->decodeStringForKey("v"));
+    EXPECT_EQ(a->decodeStringForKey("v"), "1");
+}
+
+TEST(MPXMLCoder, MalformedDataGivesAnError)
+{
+    for (std::string_view text : { "", "<r>", "<r><v>1</r>", "\xef\xbb\xbf<r>\xc3\x28</r>" }) {
+        auto coder = MPXMLCoder::initWithXMLData(platform::dataFromString(text));
+        EXPECT_FALSE(coder.ok()) << text;
+    }
+}
