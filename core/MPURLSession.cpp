@@ -476,7 +476,8 @@ void MPURLSession::handleDownloadFinished(platform::URLSessionDownloadTask& plat
         if (!task->isCancelled())
             delegate->didFinishDownloadingToURL(*self, task, platform::URL::fileURLWithPath(path));
         else
-            platform::FileManager::removeItem(platform::FileManager::deletingLastPathComponent(path));
+            platform::FileManager::removeItem(platform::FileManager::deletingLastPathComponent(path))
+                .ignore("best effort: a cancelled download has no one to tell, and the copy sits in tmp");
     });
 }
 
