@@ -126,7 +126,7 @@ std::optional<Data> readWholeFile(const std::string& path, int& error)
 }
 
 // Writes the file through a temporary beside it and a rename, mode 0600.
-std::optional<Error> writeFileAtomically(const std::string& path, const Data& data)
+Status writeFileAtomically(const std::string& path, const Data& data)
 {
     std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -179,7 +179,7 @@ protected:
         return *items;
     }
 
-    std::optional<Error> save(const std::vector<KeychainItem>& items) override
+    Status save(const std::vector<KeychainItem>& items) override
     {
         std::error_code ignored;
         std::filesystem::create_directories(m_directory, ignored);
@@ -193,7 +193,7 @@ protected:
         return writeFileAtomically(databasePath(), *sealed);
     }
 
-    std::optional<Error> erase() override
+    Status erase() override
     {
         ::unlink(databasePath().c_str());
         ::unlink(keyPath().c_str());
@@ -371,7 +371,7 @@ Keychain& Keychain::shared()
     return *keychain;
 }
 
-std::optional<Error> Keychain::add(const KeychainItem& item)
+Status Keychain::add(const KeychainItem& item)
 {
     std::lock_guard lock(m_mutex);
     auto items = load();
@@ -407,7 +407,7 @@ Result<std::vector<KeychainItem>> Keychain::findAll(const KeychainAttributes& qu
     return found;
 }
 
-std::optional<Error> Keychain::update(const KeychainAttributes& query, const KeychainAttributes& changes)
+Status Keychain::update(const KeychainAttributes& query, const KeychainAttributes& changes)
 {
     std::lock_guard lock(m_mutex);
     auto items = load();
@@ -430,7 +430,7 @@ std::optional<Error> Keychain::update(const KeychainAttributes& query, const Key
     return save(list);
 }
 
-std::optional<Error> Keychain::remove(const KeychainAttributes& query)
+Status Keychain::remove(const KeychainAttributes& query)
 {
     std::lock_guard lock(m_mutex);
     auto items = load();
@@ -444,7 +444,7 @@ std::optional<Error> Keychain::remove(const KeychainAttributes& query)
     return save(list);
 }
 
-std::optional<Error> Keychain::reset()
+Status Keychain::reset()
 {
     std::lock_guard lock(m_mutex);
     return erase();

@@ -130,7 +130,7 @@ TEST(Keychain, SecretServiceBackendWhenOneRuns)
     auto keychain = Keychain::secretService("steward-test");
     if (!keychain)
         GTEST_SKIP() << "no desktop secret service on this machine's session bus";
-    keychain->reset();
+    ASSERT_FALSE(keychain->reset());
     ASSERT_FALSE(keychain->add(item("alice", "s3cret")));
     EXPECT_EQ(stringFromData(keychain->find(byGeneric())->data), "s3cret");
     EXPECT_FALSE(keychain->reset());
