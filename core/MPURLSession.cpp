@@ -435,7 +435,7 @@ void MPURLSession::removeFromActiveQueue(const MPURLTaskRef& task)
 
 // A status of 400 or more, read from the task's response record or, for a
 // download (which keeps none), from the platform task's answer.
-std::optional<platform::Error> MPURLSession::statusError(const MPURLTaskRef& task, const URLSessionTask& platformTask) const
+platform::Status MPURLSession::statusError(const MPURLTaskRef& task, const URLSessionTask& platformTask) const
 {
     if (!treatInvalidResponseAsError())
         return std::nullopt;
@@ -486,7 +486,9 @@ void MPURLSession::handleCompletion(URLSessionTask& platformTask, const std::opt
     auto task = knownTask(platformTask);
     if (task) {
         NSURLProtocol_CurrentRequestSaving::removeOriginalRequest(task->originalRequest());
-        std::optional<platform::Error> error = platformError ? platformError : statusError(task, platformTask);
+        std::optional<platform::Error> error = platformError;
+        if (!error)
+            error = statusError(task, platformTask);
         removeFromActiveQueue(task);
         auto delegate = task->delegate();
         if (delegate) {
