@@ -145,8 +145,17 @@ Status writeFileAtomically(const std::string& path, const Data& data)
         }
         offset += static_cast<std::size_t>(n);
     }
-    ::fsync(fd);
-    ::close(fd);
+    // A failed flush or close may mean the bytes never reached the disk.
+    bool flushed = ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && flushed) {
+        flushed = false;
+        error = errno;
+    }
+    if (!flushed) {
+        ::unlink(temporary.c_str());
+        return keychainError(kKeychainIOError, "cannot write " + temporary + ": " + std::strerror(error));
+    }
     if (::rename(temporary.c_str(), path.c_str()) != 0)
         return keychainError(kKeychainIOError, "cannot replace " + path + ": " + std::strerror(errno));
     return std::nullopt;
@@ -195,8 +204,9 @@ protected:
 
     Status erase() override
     {
-        ::unlink(databasePath().c_str());
-        ::unlink(keyPath().c_str());
+        for (const std::string& path : { databasePath(), keyPath() })
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                return keychainError(kKeychainIOError, "cannot remove " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
 
