@@ -90,7 +90,8 @@ std::string Device::identifierForVendor() const
         // Missing or damaged: a new identifier, kept for next time when the
         // container is writable.
         stored = UUID::create();
-        FileManager::writeAtomically(path, dataFromString(stored->string()));
+        FileManager::writeAtomically(path, dataFromString(stored->string()))
+            .ignore("best effort: this process keeps the identifier either way");
     }
     m_vendorRoot = root;
     m_vendorIdentifier = stored->string();

@@ -51,8 +51,8 @@ TEST(Device, VendorIdentifierIsKeptPerInstallation)
 
     // Damaged file: a new identifier replaces it.
     platform::testing::TemporaryFolder damaged;
-    platform::FileManager::createDirectory(damaged.file("Library"), true);
-    platform::FileManager::writeAtomically(damaged.file("Library/identifierForVendor"), platform::dataFromString("garbage"));
+    ASSERT_FALSE(platform::FileManager::createDirectory(damaged.file("Library"), true));
+    ASSERT_FALSE(platform::FileManager::writeAtomically(damaged.file("Library/identifierForVendor"), platform::dataFromString("garbage")));
     platform::Container::setRoot(damaged.path());
     std::string third = device->identifierForVendor();
     EXPECT_TRUE(platform::UUID::fromString(third).has_value());

@@ -1478,7 +1478,7 @@ std::shared_ptr<URLResponse> URLSessionTask::response() const
     return m_core->response;
 }
 
-std::optional<Error> URLSessionTask::error() const
+Status URLSessionTask::error() const
 {
     std::lock_guard lock(m_core->mutex);
     return m_core->error;

@@ -262,10 +262,10 @@ TEST(Controls, ImagePickerListsPicturesAndHandsOneBack)
     ImagePickerController::setPhotoLibraryFolder(folder.path());
     ImageRenderer r({ 4, 4 });
     Data png = r.image()->pngData();
-    FileManager::writeAtomically(folder.file("b.png"), png);
-    FileManager::writeAtomically(folder.file("a.jpg"), r.image()->jpegData(0.8));
-    FileManager::writeAtomically(folder.file("notes.txt"), dataFromString("no"));
-    FileManager::writeAtomically(folder.file("broken.png"), dataFromString("not a png"));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("b.png"), png));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("a.jpg"), r.image()->jpegData(0.8)));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("notes.txt"), dataFromString("no")));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("broken.png"), dataFromString("not a png")));
     struct Delegate : ImagePickerControllerDelegate {
         std::string picked;
         int cancelled = 0;
