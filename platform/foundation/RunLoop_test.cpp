@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,58 @@ TEST(RunLoop, FileDescriptorSourcesReportReadiness)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return closed; }));
     EXPECT_FALSE(source->isValid());
     close(fds[0]);
+}
+
+TEST(RunLoop, DescriptorInterestChangesOnTheLoopAndFromAnotherThread)
+{
+    // Data waits in the pipe throughout: only the watched events decide
+    // whether the handler runs.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    auto loop = RunLoop::current();
+    int calls = 0;
+    std::shared_ptr<platform::FileDescriptorSource> source;
+    source = loop->addFileDescriptor(fds[0], platform::kIORead, [&](unsigned events) {
+        EXPECT_TRUE(events & platform::kIORead);
+        ++calls;
+        source->setEvents(0); // from its own handler: no more calls
+    });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return calls == 1; }));
+    loop->runInMode(platform::kDefaultRunLoopMode, 0.05);
+    EXPECT_EQ(calls, 1);
+
+    // Asked again from another thread while this loop waits in its poll.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        source->setEvents(platform::kIORead);
+    });
+    bool called = platform::testing::spinUntil([&] { return calls == 2; });
+    other.join();
+    EXPECT_TRUE(called);
+    source->invalidate();
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(RunLoop, BurstsFromManyThreadsAllArrive)
+{
+    // Posters that find a wake-up already pending skip their own; none of
+    // their blocks may be left waiting.
+    auto loop = RunLoop::current();
+    std::atomic<int> ran { 0 };
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 2000;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&] {
+            for (int i = 0; i < kBlocks; ++i)
+                loop->perform([&] { ++ran; });
+        });
+    bool all = platform::testing::spinUntil([&] { return ran == kThreads * kBlocks; });
+    for (auto& poster : posters)
+        poster.join();
+    EXPECT_TRUE(all);
 }
 
 TEST(RunLoop, LoopOfAFinishedThreadAcceptsBlocksHarmlessly)

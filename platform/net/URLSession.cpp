@@ -683,43 +683,89 @@ private:
         m_loop->addTimer(m_timer, kRunLoopCommonModes);
     }
 
+    // During a pass libcurl's wishes are noted and applied when it ends:
+    // a socket often goes from writing to reading within one pass, and every
+    // change of a run-loop source wakes the loop once more.
     static int onSocket(CURL*, curl_socket_t fd, int what, void* context, void*)
     {
         auto* self = static_cast<Engine*>(context);
-        auto it = self->m_sockets.find(fd);
+        if (self->m_processing)
+            self->m_socketWishes[fd] = what;
+        else
+            self->applySocket(fd, what);
+        return 0;
+    }
+
+    void applySocketWishes()
+    {
+        auto wishes = std::move(m_socketWishes);
+        m_socketWishes.clear();
+        for (const auto& [fd, what] : wishes)
+            applySocket(fd, what);
+    }
+
+    // A socket libcurl stops watching (a kept-alive connection between two
+    // requests) keeps its run-loop source, waiting for nothing, for when
+    // the next request takes the connection again; the source only goes
+    // when the descriptor reports an error or is closed.
+    void applySocket(curl_socket_t fd, int what)
+    {
+        auto it = m_sockets.find(fd);
         if (what == CURL_POLL_REMOVE) {
-            if (it != self->m_sockets.end()) {
-                it->second->invalidate();
-                self->m_sockets.erase(it);
+            if (it != m_sockets.end()) {
+                it->second.source->setEvents(0);
+                it->second.parked = true;
             }
-            return 0;
+            return;
         }
         unsigned events = (what & CURL_POLL_IN ? kIORead : 0u) | (what & CURL_POLL_OUT ? kIOWrite : 0u);
-        if (it != self->m_sockets.end()) {
-            it->second->setEvents(events);
-            return 0;
+        if (it != m_sockets.end()) {
+            it->second.parked = false;
+            it->second.source->setEvents(events);
+            return;
         }
-        self->m_sockets[fd] = self->m_loop->addFileDescriptor(fd, events, [self, fd](unsigned ready) {
-            int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
-                | (ready & kIOError ? CURL_CSELECT_ERR : 0);
-            self->drive(fd, mask, false);
+        m_sockets[fd].source = m_loop->addFileDescriptor(fd, events, [this, fd](unsigned ready) {
+            onSocketReady(fd, ready);
         }, kRunLoopCommonModes);
-        return 0;
+    }
+
+    void onSocketReady(curl_socket_t fd, unsigned ready)
+    {
+        auto it = m_sockets.find(fd);
+        if (it != m_sockets.end() && it->second.parked) {
+            // Not libcurl's any more: an idle connection closed, or the
+            // number now names another descriptor.
+            it->second.source->invalidate();
+            m_sockets.erase(it);
+            return;
+        }
+        int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
+            | (ready & kIOError ? CURL_CSELECT_ERR : 0);
+        drive(fd, mask, false);
     }
 
     // libcurl's wish is noted here and applied when drive() ends, so that
-    // the many updates of one pass cost one change of the run-loop timer.
+    // the many updates of one pass cost at most one change of the timer.
     static int onTimer(CURLM*, long milliseconds, void* context)
     {
-        static_cast<Engine*>(context)->m_timeoutMs = milliseconds;
+        auto* self = static_cast<Engine*>(context);
+        self->m_timeoutMs = milliseconds;
+        self->m_deadline = milliseconds < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(milliseconds / 1000.0);
         return 0;
     }
 
+    // The timer is only ever brought forward: one that fires later than
+    // libcurl needs just lets it look at its timeouts early and find none
+    // due (it then asks again), while moving the timer at every request
+    // would wake the run loop each time.
     void applyTimer()
     {
-        Date fire = m_timeoutMs < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(m_timeoutMs / 1000.0);
-        if (std::abs(fire.timeIntervalSince(m_appliedFire)) < 0.001)
+        if (m_deadline.timeIntervalSince(m_appliedFire) > -0.001)
             return;
+        // A deadline libcurl did not renew after acting on it is one it
+        // still finds a little ahead: look again shortly, without spinning.
+        Date soon = Date::now().addingTimeInterval(0.001);
+        Date fire = m_deadline.timeIntervalSince(soon) < 0 ? soon : m_deadline;
         m_appliedFire = fire;
         m_timer->setFireDate(fire);
     }
@@ -746,6 +792,7 @@ private:
         // Work libcurl wants done at once is done now, not a loop pass later.
         for (int pass = 0; pass < 8 && m_timeoutMs == 0; ++pass) {
             m_timeoutMs = -1;
+            m_deadline = Date::distantFuture();
             curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
         }
         int queued = 0;
@@ -760,6 +807,7 @@ private:
         }
         t_outbox = outer;
         m_processing = false;
+        applySocketWishes();
         applyTimer();
         flushOutbox(outbox, deliverHere);
     }
@@ -810,8 +858,14 @@ private:
     CURLSH* m_share { nullptr };
     std::shared_ptr<Timer> m_timer;
     long m_timeoutMs { -1 };
+    Date m_deadline { Date::distantFuture() };
     Date m_appliedFire { Date::distantFuture() };
-    std::map<curl_socket_t, std::shared_ptr<FileDescriptorSource>> m_sockets;
+    std::map<curl_socket_t, int> m_socketWishes;
+    struct Socket {
+        std::shared_ptr<FileDescriptorSource> source;
+        bool parked { false };
+    };
+    std::map<curl_socket_t, Socket> m_sockets;
     bool m_processing { false };
     std::vector<CURL*> m_idleHandles;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
