@@ -507,8 +507,13 @@ public:
             auto* s = reinterpret_cast<FdGSource*>(source);
             if (g_main_context_is_owner(g_source_get_context(source))) {
                 // Only this thread iterates the context: the next poll
-                // simply uses the new events.
+                // simply uses the new events. Readiness already seen and
+                // not yet handled answered the old interest, perhaps about
+                // a descriptor since closed whose number now names another:
+                // it is dropped, and the next poll reports what still holds.
                 s->pollFd.events = condition;
+                s->pollFd.revents = 0;
+                s->ready = 0;
                 continue;
             }
             // The context may be polling on another thread: hand it the

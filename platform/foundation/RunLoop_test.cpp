@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -163,8 +162,12 @@ TEST(RunLoop, ModesSeparateSourcesAndCommonModesServeAll)
 TEST(RunLoop, StopFromAnotherThreadEndsTheInnermostRun)
 {
     auto loop = RunLoop::current();
+    // The stop comes once the run is under way (a block it ran says so).
+    std::atomic<bool> running { false };
+    loop->perform([&] { running = true; });
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (!running)
+            std::this_thread::yield();
         loop->stop();
     });
     auto result = loop->runInMode(platform::kDefaultRunLoopMode, 10);
@@ -213,6 +216,15 @@ TEST(RunLoop, FileDescriptorSourcesReportReadiness)
     close(fds[0]);
 }
 
+// Runs the loop until a block posted now has run: every descriptor ready
+// in that pass has been handled too.
+void runOnePassWithABlock(const std::shared_ptr<RunLoop>& loop)
+{
+    bool ran = false;
+    loop->perform([&] { ran = true; });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ran; }));
+}
+
 TEST(RunLoop, DescriptorInterestChangesOnTheLoopAndFromAnotherThread)
 {
     // Data waits in the pipe throughout: only the watched events decide
@@ -221,7 +233,7 @@ TEST(RunLoop, DescriptorInterestChangesOnTheLoopAndFromAnotherThread)
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "x", 1), 1);
     auto loop = RunLoop::current();
-    int calls = 0;
+    std::atomic<int> calls = 0;
     std::shared_ptr<platform::FileDescriptorSource> source;
     source = loop->addFileDescriptor(fds[0], platform::kIORead, [&](unsigned events) {
         EXPECT_TRUE(events & platform::kIORead);
@@ -229,20 +241,55 @@ TEST(RunLoop, DescriptorInterestChangesOnTheLoopAndFromAnotherThread)
         source->setEvents(0); // from its own handler: no more calls
     });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return calls == 1; }));
-    loop->runInMode(platform::kDefaultRunLoopMode, 0.05);
+    runOnePassWithABlock(loop);
+    runOnePassWithABlock(loop);
     EXPECT_EQ(calls, 1);
 
-    // Asked again from another thread while this loop waits in its poll.
+    // Asked again from another thread, while this loop runs or waits in
+    // its poll: either way the change must reach it.
+    std::atomic<bool> go { false };
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!go)
+            std::this_thread::yield();
         source->setEvents(platform::kIORead);
     });
+    go = true;
     bool called = platform::testing::spinUntil([&] { return calls == 2; });
     other.join();
     EXPECT_TRUE(called);
     source->invalidate();
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST(RunLoop, ReadinessSeenBeforeAnInterestChangeIsDropped)
+{
+    // A source watching nothing on a descriptor that gets closed: the next
+    // poll finds the number invalid. In that same pass, before the source's
+    // turn, the number comes to name a fresh empty pipe and the source is
+    // asked to watch it. What the poll saw was about the old descriptor and
+    // must not be reported as news about the new one.
+    int old[2];
+    ASSERT_EQ(pipe(old), 0);
+    const int number = old[0];
+    auto loop = RunLoop::current();
+    std::vector<unsigned> reported;
+    auto source = loop->addFileDescriptor(number, 0, [&](unsigned events) { reported.push_back(events); });
+    close(old[0]);
+    close(old[1]);
+    int fresh[2] = { -1, -1 };
+    loop->perform([&] {
+        ASSERT_EQ(pipe(fresh), 0);
+        ASSERT_EQ(dup2(fresh[0], number), number);
+        source->setEvents(platform::kIORead);
+        ASSERT_EQ(write(fresh[1], "x", 1), 1);
+    });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !reported.empty(); }));
+    EXPECT_EQ(reported.front(), unsigned(platform::kIORead)) << "the old descriptor's invalidity was reported";
+    source->invalidate();
+    close(number);
+    close(fresh[0]);
+    close(fresh[1]);
 }
 
 TEST(RunLoop, BurstsFromManyThreadsAllArrive)

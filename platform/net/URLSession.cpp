@@ -707,7 +707,7 @@ private:
     // A socket libcurl stops watching (a kept-alive connection between two
     // requests) keeps its run-loop source, waiting for nothing, for when
     // the next request takes the connection again; the source only goes
-    // when the descriptor reports an error or is closed.
+    // when libcurl closes the descriptor or it reports an error while idle.
     void applySocket(curl_socket_t fd, int what)
     {
         auto it = m_sockets.find(fd);
@@ -729,12 +729,33 @@ private:
         }, kRunLoopCommonModes);
     }
 
+    // libcurl closes its descriptors through here. The source goes first:
+    // the number is free for the next socket, and readiness the loop saw
+    // for the old connection (a refusal, a hang-up, a closed descriptor)
+    // must never reach libcurl as news about the new one.
+    static int onCloseSocket(void* context, curl_socket_t fd)
+    {
+        static_cast<Engine*>(context)->forgetSocket(fd);
+        return ::close(fd);
+    }
+
+    void forgetSocket(curl_socket_t fd)
+    {
+        m_socketWishes.erase(fd);
+        auto it = m_sockets.find(fd);
+        if (it == m_sockets.end())
+            return;
+        it->second.source->invalidate();
+        m_sockets.erase(it);
+    }
+
     void onSocketReady(curl_socket_t fd, unsigned ready)
     {
         auto it = m_sockets.find(fd);
         if (it != m_sockets.end() && it->second.parked) {
-            // Not libcurl's any more: an idle connection closed, or the
-            // number now names another descriptor.
+            // An idle connection the peer reset, or a descriptor libcurl
+            // closed other than through onCloseSocket: stop watching;
+            // libcurl asks again if it takes the number anew.
             it->second.source->invalidate();
             m_sockets.erase(it);
             return;
@@ -1000,6 +1021,8 @@ void Engine::configure(Transfer& t)
     const std::string urlText = request.urlString();
     curl_easy_setopt(e, CURLOPT_URL, urlText.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Engine::onCloseSocket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeader);

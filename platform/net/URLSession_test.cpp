@@ -244,13 +244,46 @@ TEST_F(URLSessionTest, StreamedBodiesAreSentAndAskedForAgainAfterAChallenge)
         // first stream is still whole and nothing is asked.
         EXPECT_LE(delegate->newStreamsAsked, 1);
         if (giveStream || delegate->newStreamsAsked == 0) {
-            EXPECT_FALSE(delegate->error);
+            EXPECT_FALSE(delegate->error) << *delegate->error;
             EXPECT_EQ(delegate->status(), 405); // authorised, but a file takes no POST
         } else {
             ASSERT_TRUE(delegate->error);
             EXPECT_TRUE(delegate->error->is(kURLErrorDomain, kURLErrorRequestBodyStreamExhausted));
         }
     }
+}
+
+TEST_F(URLSessionTest, AConnectionAfterARefusedOneHearsOnlyItsOwnEvents)
+{
+    // The refused connection's descriptor is closed; the next connection,
+    // started from a block in a later pass of the loop, usually gets the
+    // same number. Whatever the loop saw of the old one must not fail it.
+    auto session = URLSession::create({});
+    auto loop = RunLoop::current();
+    const std::string refusedURL = "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/";
+    for (int round = 0; round < 3; ++round) {
+        std::optional<Error> refusal;
+        std::optional<Error> followError;
+        std::string followText;
+        bool followed = false;
+        session->dataTaskWithRequest(request(refusedURL), [&](const Data&, std::shared_ptr<URLResponse>, const std::optional<Error>& error) {
+            refusal = error;
+            loop->perform([&] {
+                session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt")),
+                    [&](const Data& body, std::shared_ptr<URLResponse>, const std::optional<Error>& error) {
+                        followError = error;
+                        followText = stringFromData(body);
+                        followed = true;
+                    })->resume();
+            });
+        })->resume();
+        ASSERT_TRUE(runUntil([&] { return followed; }));
+        ASSERT_TRUE(refusal);
+        EXPECT_TRUE(refusal->is(kURLErrorDomain, kURLErrorCannotConnectToHost)) << *refusal;
+        EXPECT_FALSE(followError) << *followError;
+        EXPECT_EQ(followText, "Hello, world!\n");
+    }
+    session->finishTasksAndInvalidate();
 }
 
 TEST_F(URLSessionTest, InvalidationWaitsForRunningTasksThenLetsTheDelegateGo)
