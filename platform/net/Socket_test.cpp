@@ -90,12 +90,10 @@ TEST(SocketStreams, EchoThroughSocatByAddressAndByHostName)
     for (const char* host : { "127.0.0.1", "localhost" }) {
         int port = testsupport::freeLoopbackPort();
         testsupport::ChildProcess socat;
-        ASSERT_TRUE(socat.start({ "socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE" }, dir.file("socat.log")));
-        ASSERT_TRUE(testsupport::waitForPort(port, 5)) << "socat did not listen";
-        // waitForPort's probe connection was the one socat accepted; start again.
-        socat.stop();
-        ASSERT_TRUE(socat.start({ "socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "PIPE" }, dir.file("socat.log")));
-        usleep(200000);
+        // One echoing child per connection: waitForPort's probe takes one,
+        // the streams another.
+        ASSERT_TRUE(socat.start({ "socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "PIPE" }, dir.file("socat.log")));
+        ASSERT_TRUE(testsupport::waitForPort(port, 10)) << "socat did not listen";
 
         auto client = std::make_shared<StreamClient>();
         client->outgoing = pattern(300000);
