@@ -1067,10 +1067,7 @@ void Engine::configure(Transfer& t)
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    bool hasAcceptEncoding = false;
     for (const auto& [name, value] : request.headerFieldList()) {
-        if (strcasecmp(name.c_str(), "Accept-Encoding") == 0)
-            hasAcceptEncoding = true;
         std::string line = name + (value.empty() ? ";" : ": " + value);
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
@@ -1078,16 +1075,17 @@ void Engine::configure(Transfer& t)
         for (const auto& [name, value] : *extra) {
             if (request.valueForHTTPHeaderField(name))
                 continue;
-            if (strcasecmp(name.c_str(), "Accept-Encoding") == 0)
-                hasAcceptEncoding = true;
             std::string line = name + ": " + value.stringValue();
             t.headerList = curl_slist_append(t.headerList, line.c_str());
         }
     }
     t.headerList = curl_slist_append(t.headerList, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
-    if (!hasAcceptEncoding)
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // A body in an encoding libcurl knows (gzip, deflate, ...) arrives
+    // decoded whoever asked for it. An Accept-Encoding of the caller's (or
+    // the configuration's) goes out as written: libcurl offers its own
+    // list only when the request has none.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Cookies live in the process-wide store shared by every handle.
     if (request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies)
         curl_easy_setopt(e, CURLOPT_SHARE, m_share);

@@ -367,13 +367,43 @@ TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
     EXPECT_FALSE(std::filesystem::exists(d->downloadedPath));
 }
 
-TEST_F(URLSessionTest, GzipBodiesArriveDecoded)
+TEST_F(URLSessionTest, GzipBodiesArriveDecodedWhoeverAskedForThem)
 {
-    auto d = run(request(s_nginx->url("/files/big.txt")));
-    auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
-    ASSERT_TRUE(http);
-    EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), "gzip");
-    EXPECT_EQ(d->text(), testsupport::readFile(s_nginx->files() + "/big.txt"));
+    // nginx compresses text/plain for a client that accepts gzip; the
+    // response keeps its Content-Encoding, the body arrives decoded.
+    enum class Asker { Nobody, Request, Configuration };
+    struct Case {
+        Asker asker;
+        const char* acceptEncoding;
+        const char* expectedEncoding; // "" when nginx sent the file as it is
+    };
+    const Case cases[] = {
+        { Asker::Nobody, nullptr, "gzip" },
+        { Asker::Request, "gzip", "gzip" },
+        { Asker::Request, "gzip, deflate", "gzip" },
+        { Asker::Configuration, "gzip", "gzip" },
+        { Asker::Request, "identity", "" }, // the caller's value goes out as written
+    };
+    const std::string original = testsupport::readFile(s_nginx->files() + "/big.txt");
+    for (const Case& c : cases) {
+        const std::string label = c.acceptEncoding ? c.acceptEncoding : "(none)";
+        auto req = request(s_nginx->url("/files/big.txt"));
+        auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
+        if (c.asker == Asker::Request)
+            req->setValue(std::string(c.acceptEncoding), "Accept-Encoding");
+        if (c.asker == Asker::Configuration)
+            configuration.httpAdditionalHeaders = Value::dictionary({ { "Accept-Encoding", std::string(c.acceptEncoding) } });
+        auto d = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create(configuration, d);
+        session->dataTaskWithRequest(req)->resume();
+        ASSERT_TRUE(runUntil([&] { return d->completed; })) << label;
+        session->finishTasksAndInvalidate();
+        EXPECT_FALSE(d->error) << label;
+        auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+        ASSERT_TRUE(http) << label;
+        EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), c.expectedEncoding) << label;
+        EXPECT_EQ(d->text(), original) << label;
+    }
 }
 
 TEST_F(URLSessionTest, RedirectionsAreFollowedRefusedOrCutOff)
@@ -464,28 +494,21 @@ TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
     EXPECT_EQ(accepting->text(), "Hello, world!\n");
 }
 
-// A loopback listener that accepts and then does what the case asks.
+// A loopback listener that accepts one connection, reads the request and
+// answers as the case asks.
 class RawServer {
 public:
     enum class Behaviour { NeverAnswer, Truncate, Garbage };
     explicit RawServer(Behaviour behaviour)
     {
-        m_fd = testsupport::listenOnLoopback(8, m_port);
-        if (behaviour == Behaviour::NeverAnswer)
+        if (behaviour == Behaviour::NeverAnswer) {
+            m_fd = testsupport::listenOnLoopback(8, m_port);
             return;
-        m_thread = std::thread([this, behaviour] {
-            int client = accept(m_fd, nullptr, nullptr);
-            if (client < 0)
-                return;
-            char buffer[4096];
-            (void)!read(client, buffer, sizeof buffer);
-            const char* reply = behaviour == Behaviour::Truncate
-                ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part"
-                : "\x01\x02garbage that is no HTTP\r\n\r\n";
-            (void)!write(client, reply, strlen(reply));
-            close(client);
-        });
+        }
+        start(behaviour == Behaviour::Truncate ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part"
+                                               : "\x01\x02garbage that is no HTTP\r\n\r\n");
     }
+    explicit RawServer(std::string reply) { start(std::move(reply)); }
     ~RawServer()
     {
         shutdown(m_fd, SHUT_RDWR);
@@ -494,12 +517,63 @@ public:
             m_thread.join();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    // The request as read, once the answer has gone out.
+    const std::string& received()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_received;
+    }
 
 private:
+    void start(std::string reply)
+    {
+        m_fd = testsupport::listenOnLoopback(8, m_port);
+        m_thread = std::thread([this, reply = std::move(reply)] {
+            int client = accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            ssize_t n = read(client, buffer, sizeof buffer);
+            if (n > 0)
+                m_received.assign(buffer, std::size_t(n));
+            (void)!write(client, reply.data(), reply.size());
+            close(client);
+        });
+    }
+
     int m_fd { -1 };
     int m_port { 0 };
     std::thread m_thread;
+    std::string m_received;
 };
+
+TEST(URLSessionContentEncoding, DeflateBodiesArriveDecodedAlsoWhenTheCallerAskedForThem)
+{
+    // "Hello, deflate!\n" in the zlib format, made by Python's zlib.compress.
+    const unsigned char deflated[] = { 0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0x49, 0x4d,
+        0xcb, 0x49, 0x2c, 0x49, 0x55, 0xe4, 0x02, 0x00, 0x2f, 0x65, 0x05, 0x41 };
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\n"
+                              "Content-Length: " + std::to_string(sizeof deflated) + "\r\nConnection: close\r\n\r\n"
+        + std::string(reinterpret_cast<const char*>(deflated), sizeof deflated);
+    for (const char* acceptEncoding : { static_cast<const char*>(nullptr), "deflate" }) {
+        const std::string label = acceptEncoding ? acceptEncoding : "(none)";
+        RawServer server(reply);
+        auto req = request(server.url());
+        if (acceptEncoding)
+            req->setValue(std::string(acceptEncoding), "Accept-Encoding");
+        auto d = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create({}, d);
+        session->dataTaskWithRequest(req)->resume();
+        ASSERT_TRUE(runUntil([&] { return d->completed; })) << label;
+        session->finishTasksAndInvalidate();
+        EXPECT_FALSE(d->error) << label;
+        EXPECT_EQ(d->text(), "Hello, deflate!\n") << label;
+        if (acceptEncoding) {
+            EXPECT_NE(server.received().find("\r\nAccept-Encoding: deflate\r\n"), std::string::npos) << server.received();
+        }
+    }
+}
 
 TEST(URLSessionBadInput, EveryFailureEndsInAnErrorRecord)
 {
