@@ -20,6 +20,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/net/NetworkFacts.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
 #include "tova/MPTOVAProvider.h"
@@ -179,10 +180,16 @@ int main()
         connections += printer->acceptedConnections();
     std::printf("connections accepted by the simulators: %zu\n", connections);
 
+    // The data-model thread may still be writing its caches under the
+    // container: let it finish before the folder goes.
+    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
     MPTOVARequestScheduler::resetDefaultRequestScheduler();
+    if (thread)
+        thread->waitUntilFinished();
     printers.clear();
     platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
     curl_global_cleanup();
     return 0;
 }
