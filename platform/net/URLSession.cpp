@@ -111,6 +111,34 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
+// Whether libcurl decodes a body sent in `coding`, one entry of a
+// Content-Encoding list.
+bool curlDecodes(std::string_view coding)
+{
+    static const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const std::string name = lowercased(trimmed(coding));
+    if (name.empty() || name == "identity")
+        return true;
+    if (name == "gzip" || name == "x-gzip" || name == "deflate")
+        return info->features & CURL_VERSION_LIBZ;
+    if (name == "br")
+        return info->features & CURL_VERSION_BROTLI;
+    if (name == "zstd")
+        return info->features & CURL_VERSION_ZSTD;
+    return false;
+}
+
+bool curlDecodesAll(std::string_view codings)
+{
+    while (!codings.empty()) {
+        auto comma = codings.find(',');
+        if (!curlDecodes(codings.substr(0, comma)))
+            return false;
+        codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
+    }
+    return true;
+}
+
 struct AuthOffer {
     std::string method; // kURLAuthenticationMethod..., empty when none we speak
     std::string realm;
@@ -588,6 +616,7 @@ struct Transfer {
     std::vector<std::pair<std::string, std::string>> headers;
     enum class Body { Pass, Swallow, Hold } bodyMode { Body::Pass };
     bool responseDelivered { false };
+    bool decodesBody { true }; // false for a Content-Encoding libcurl does not know
     Data held;
 
     // Authentication.
@@ -1108,6 +1137,10 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     if (line.rfind("HTTP/", 0) == 0) {
         t.headers.clear();
         t.status = 0;
+        if (!t.decodesBody) {
+            t.decodesBody = true;
+            curl_easy_setopt(t.easy, CURLOPT_HTTP_CONTENT_DECODING, 1L);
+        }
         auto space = line.find(' ');
         t.httpVersion = std::string(line.substr(0, space));
         if (space != std::string_view::npos)
@@ -1121,8 +1154,17 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
         return size * count;
     }
     auto colon = line.find(':');
-    if (colon != std::string_view::npos)
-        t.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    if (colon == std::string_view::npos)
+        return size * count;
+    t.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    const auto& [name, value] = t.headers.back();
+    if (t.decodesBody && strcasecmp(name.c_str(), "Content-Encoding") == 0 && !curlDecodesAll(value)) {
+        // A coding libcurl does not know reaches the caller as it came,
+        // as it would on the platform, rather than failing the task.
+        // libcurl reads this setting when it writes the body.
+        t.decodesBody = false;
+        curl_easy_setopt(t.easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    }
     return size * count;
 }
 
@@ -1135,7 +1177,7 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
         url = t.request->url();
     auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));
     // A decoded body's length is not the transferred length.
-    if (response->valueForHTTPHeaderField("Content-Encoding"))
+    if (t.decodesBody && response->valueForHTTPHeaderField("Content-Encoding"))
         return std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, [&] {
             Value fields = headerDictionary(t.headers);
             if (const Dictionary* dict = fields.asDictionary()) {

@@ -548,29 +548,43 @@ private:
     std::string m_received;
 };
 
-TEST(URLSessionContentEncoding, DeflateBodiesArriveDecodedAlsoWhenTheCallerAskedForThem)
+TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsTheyCame)
 {
     // "Hello, deflate!\n" in the zlib format, made by Python's zlib.compress.
     const unsigned char deflated[] = { 0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0x49, 0x4d,
         0xcb, 0x49, 0x2c, 0x49, 0x55, 0xe4, 0x02, 0x00, 0x2f, 0x65, 0x05, 0x41 };
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: deflate\r\n"
-                              "Content-Length: " + std::to_string(sizeof deflated) + "\r\nConnection: close\r\n\r\n"
-        + std::string(reinterpret_cast<const char*>(deflated), sizeof deflated);
-    for (const char* acceptEncoding : { static_cast<const char*>(nullptr), "deflate" }) {
-        const std::string label = acceptEncoding ? acceptEncoding : "(none)";
-        RawServer server(reply);
+    const std::string deflatedBody(reinterpret_cast<const char*>(deflated), sizeof deflated);
+    struct Case {
+        const char* acceptEncoding; // the caller's, or none
+        const char* contentEncoding;
+        std::string body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { nullptr, "deflate", deflatedBody, "Hello, deflate!\n" },
+        { "deflate", "deflate", deflatedBody, "Hello, deflate!\n" },
+        { "compress", "compress", "bytes in a coding nobody here decodes", "bytes in a coding nobody here decodes" },
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.acceptEncoding ? c.acceptEncoding : "(none)") + " -> " + c.contentEncoding;
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: " + std::string(c.contentEncoding)
+            + "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n" + c.body);
         auto req = request(server.url());
-        if (acceptEncoding)
-            req->setValue(std::string(acceptEncoding), "Accept-Encoding");
+        if (c.acceptEncoding)
+            req->setValue(std::string(c.acceptEncoding), "Accept-Encoding");
         auto d = std::make_shared<RecordingDelegate>();
         auto session = URLSession::create({}, d);
         session->dataTaskWithRequest(req)->resume();
         ASSERT_TRUE(runUntil([&] { return d->completed; })) << label;
         session->finishTasksAndInvalidate();
-        EXPECT_FALSE(d->error) << label;
-        EXPECT_EQ(d->text(), "Hello, deflate!\n") << label;
-        if (acceptEncoding) {
-            EXPECT_NE(server.received().find("\r\nAccept-Encoding: deflate\r\n"), std::string::npos) << server.received();
+        EXPECT_FALSE(d->error) << label << ": " << *d->error;
+        EXPECT_EQ(d->text(), c.expected) << label;
+        auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+        ASSERT_TRUE(http) << label;
+        EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), c.contentEncoding) << label;
+        if (c.acceptEncoding) {
+            EXPECT_NE(server.received().find("\r\nAccept-Encoding: " + std::string(c.acceptEncoding) + "\r\n"), std::string::npos)
+                << server.received();
         }
     }
 }
