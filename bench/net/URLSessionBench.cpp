@@ -5,7 +5,6 @@
 // Beside each time goes the processor time this process spent (nginx runs
 // apart), which a busy machine disturbs far less than the elapsed time.
 #include <curl/curl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/support/Stopwatch.h"
 #include "platform/net/URLSession.h"
 #include "tests/support/WebServers.h"
 
@@ -23,36 +23,9 @@ namespace {
 
 constexpr int kRequests = 1000;
 
-// Elapsed and processor seconds of one measured stretch.
-struct Timing {
-    double seconds { 0 };
-    double cpuSeconds { 0 };
-};
-
-double processCPUSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-}
-
-class Stopwatch {
-public:
-    Timing elapsed() const
-    {
-        return { std::chrono::duration<double>(Clock::now() - m_begin).count(), processCPUSeconds() - m_cpuBegin };
-    }
-
-private:
-    Clock::time_point m_begin { Clock::now() };
-    double m_cpuBegin { processCPUSeconds() };
-};
-
-Timing best(Timing a, Timing b)
-{
-    return { std::min(a.seconds, b.seconds), std::min(a.cpuSeconds, b.cpuSeconds) };
-}
+using benchsupport::best;
+using benchsupport::Stopwatch;
+using benchsupport::Timing;
 
 class Counter : public URLSessionDelegate {
 public:

@@ -10,7 +10,6 @@
 // share is the same on both sides), which a busy machine disturbs far less
 // than the elapsed time.
 #include <curl/curl.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/Stopwatch.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
@@ -33,7 +33,6 @@
 #include "tova/MPTOVARequestScheduler.h"
 #include "tova/testing/TOVATestResources.h"
 
-using Clock = std::chrono::steady_clock;
 using testsupport::PrinterSimulator;
 
 namespace {
@@ -41,36 +40,9 @@ namespace {
 constexpr int kRequests = 1000;
 constexpr const char* kStatusPath = "/DevMgmt/ProductStatusDyn.xml";
 
-// Elapsed and processor seconds of one measured stretch.
-struct Timing {
-    double seconds { 0 };
-    double cpuSeconds { 0 };
-};
-
-double processCPUSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-}
-
-class Stopwatch {
-public:
-    Timing elapsed() const
-    {
-        return { std::chrono::duration<double>(Clock::now() - m_begin).count(), processCPUSeconds() - m_cpuBegin };
-    }
-
-private:
-    Clock::time_point m_begin { Clock::now() };
-    double m_cpuBegin { processCPUSeconds() };
-};
-
-Timing best(Timing a, Timing b)
-{
-    return { std::min(a.seconds, b.seconds), std::min(a.cpuSeconds, b.cpuSeconds) };
-}
+using benchsupport::best;
+using benchsupport::Stopwatch;
+using benchsupport::Timing;
 
 size_t discard(char*, size_t size, size_t count, void*)
 {
