@@ -37,6 +37,9 @@ public:
 class GBSNMPRequestBase : public std::enable_shared_from_this<GBSNMPRequestBase> {
 public:
     static constexpr int kInitialRetries = 3;
+    // The least time between two sends of a request, and between its last
+    // send and its time-out.
+    static constexpr double kResendInterval = 1.0;
     // The UDP port requests go to: 161, changed only by tests that talk to
     // an agent on another port.
     static std::uint16_t destinationPort();
