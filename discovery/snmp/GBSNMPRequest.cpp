@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/network/NSData+MPSocketAddressExtension.h"
+#include "discovery/snmp/GBSNMPCodingInternal.h"
 #include "discovery/snmp/GBSNMPMessage.h"
 
 namespace {
@@ -87,26 +88,28 @@ std::shared_ptr<MPSNMPSetRequest> MPSNMPSetRequest::create(const IMPNetService& 
 
 platform::Data MPSNMPSetRequest::requestData() const
 {
-    if (m_type != 2)
+    if (m_type != GBSNMPValueType::Integer)
         return {}; // only integer values are set; nothing else is sent
     auto message = GBSNMPMessage::messageForSetRequest();
-    message->variablesList().addVariable(std::make_shared<GBSNMPVariable>(OID(), 0x02, platform::Value(m_value.integerValue())));
+    message->variablesList().addVariable(
+        std::make_shared<GBSNMPVariable>(OID(), snmp_coding::kInteger, platform::Value(m_value.integerValue())));
     return message->encode();
 }
 
 // Answers ----------------------------------------------------------------------
 
-int GBSNMPResponce::valueTypeForTag(std::uint32_t tag)
+GBSNMPValueType GBSNMPResponce::valueTypeForTag(std::uint32_t tag)
 {
+    using namespace snmp_coding;
     switch (tag) {
-    case 0x03: case 0x04: return 0;
-    case 0x01: return 1;
-    case 0x02: return 2;
-    case 0x10: return 3;
-    case 0x11: return 4;
-    case 0x06: return 5;
-    case 0x05: return 6;
-    default: return 7;
+    case kBitString: case kOctetString: return GBSNMPValueType::String;
+    case kBoolean: return GBSNMPValueType::Boolean;
+    case kInteger: return GBSNMPValueType::Integer;
+    case kSequenceNumber: return GBSNMPValueType::Sequence;
+    case kSetNumber: return GBSNMPValueType::Set;
+    case kObjectIdentifier: return GBSNMPValueType::ObjectIdentifier;
+    case kNull: return GBSNMPValueType::Null;
+    default: return GBSNMPValueType::Other;
     }
 }
 
@@ -117,7 +120,7 @@ GBSNMPResponce::GBSNMPResponce(platform::Data address, const GBSNMPVariable& var
     if (errorStatus != 0) {
         // The agent echoes the binding it refused; its value is not an answer.
         m_value = platform::Value();
-        m_valueType = 6;
+        m_valueType = GBSNMPValueType::Null;
     }
 }
 

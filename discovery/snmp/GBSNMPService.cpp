@@ -37,7 +37,7 @@ void GBSNMPService::resetDefaultService() { threadDefaultService().reset(); }
 std::shared_ptr<GBSocketSNMPService> GBSocketSNMPService::create()
 {
     std::shared_ptr<GBSocketSNMPService> service(new GBSocketSNMPService());
-    service->m_socketFacade = MPSNMPSocketFacade::sendDataSocketWithType(1, 0);
+    service->m_socketFacade = MPSNMPSocketFacade::sendDataSocketWithType(MPSNMPSocketType::Datagram, MPSNMPSocketProtocol::Default);
     std::weak_ptr<GBSocketSNMPService> weak = service;
     service->m_socketFacade->setSendDataCompletion([weak](IMPSNMPSocket&, const platform::Data& address, const platform::Data& data) {
         if (auto self = weak.lock())

@@ -8,6 +8,16 @@
 #include "platform/net/SocketAddress.h"
 #include "platform/net/SocketStreams.h"
 
+namespace {
+
+// A socket's callback kinds are the platform socket's own numbers.
+constexpr unsigned platformCallBack(MPSNMPSocketCallbackType kind) { return static_cast<unsigned>(kind); }
+static_assert(platformCallBack(MPSNMPSocketCallbackType::Accept) == platform::kSocketAcceptCallBack);
+static_assert(platformCallBack(MPSNMPSocketCallbackType::Data) == platform::kSocketDataCallBack);
+static_assert(platformCallBack(MPSNMPSocketCallbackType::Connect) == platform::kSocketConnectCallBack);
+
+} // namespace
+
 MPSNMPSocketBase::~MPSNMPSocketBase()
 {
     if (m_socket)
@@ -20,7 +30,7 @@ void MPSNMPSocketBase::setSocket(std::shared_ptr<platform::Socket> socket)
         m_socket->invalidate();
     m_socket = std::move(socket);
     if (m_socket)
-        m_socket->disableCallBacks(kAcceptCallBack | kDataCallBack | kConnectCallBack);
+        m_socket->disableCallBacks(platform::kSocketAcceptCallBack | platform::kSocketDataCallBack | platform::kSocketConnectCallBack);
 }
 
 void MPSNMPSocketBase::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
@@ -57,7 +67,7 @@ int MPSNMPSocketBase::sendData(const platform::Data& data, const platform::Data&
 {
     if (!m_socket)
         return -1;
-    m_socket->enableCallBacks(kDataCallBack);
+    m_socket->enableCallBacks(platform::kSocketDataCallBack);
     return static_cast<int>(m_socket->sendData(address, data, timeout));
 }
 
@@ -66,7 +76,7 @@ int MPSNMPSocketBase::connectToAddress(const platform::Data& address)
     if (!m_socket)
         return -1;
     m_connectAddress = address;
-    m_socket->enableCallBacks(kConnectCallBack);
+    m_socket->enableCallBacks(platform::kSocketConnectCallBack);
     return m_socket->connectToAddress(address, -1) == platform::SocketError::Error ? -1 : 0;
 }
 
@@ -74,7 +84,7 @@ int MPSNMPSocketBase::setAddress(const platform::Data& address, platform::Data* 
 {
     if (!m_socket)
         return -1;
-    m_socket->enableCallBacks(kAcceptCallBack);
+    m_socket->enableCallBacks(platform::kSocketAcceptCallBack);
     const int reuse = 1;
     ::setsockopt(m_socket->nativeHandle(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (m_socket->setAddress(address) != platform::SocketError::Success)
@@ -123,12 +133,12 @@ void MPSNMPSocketBase::dispatch(const void* opaque)
     }
 }
 
-bool MPSNMPIPSocket::makeSocket(int type, int protocol)
+bool MPSNMPIPSocket::makeSocket(MPSNMPSocketType type, MPSNMPSocketProtocol protocol)
 {
     std::weak_ptr<MPSNMPSocketBase> weak = weak_from_this();
     const auto family = static_cast<std::uint8_t>(protocolFamily());
-    auto socket = platform::Socket::create(family, type == 0 ? platform::SocketType::Stream : platform::SocketType::Datagram,
-        m_callbackTypes, [weak](platform::Socket&, const platform::Socket::Event& event) {
+    auto socket = platform::Socket::create(family, type == MPSNMPSocketType::Stream ? platform::SocketType::Stream : platform::SocketType::Datagram,
+        platformCallBack(m_callbackTypes), [weak](platform::Socket&, const platform::Socket::Event& event) {
             if (auto self = std::static_pointer_cast<MPSNMPIPSocket>(weak.lock()))
                 self->dispatch(&event);
         });
@@ -139,7 +149,8 @@ bool MPSNMPIPSocket::makeSocket(int type, int protocol)
     return true;
 }
 
-std::shared_ptr<MPSNMPIPv4Socket> MPSNMPIPv4Socket::create(int type, int protocol, unsigned callbackTypes)
+std::shared_ptr<MPSNMPIPv4Socket> MPSNMPIPv4Socket::create(MPSNMPSocketType type, MPSNMPSocketProtocol protocol,
+    MPSNMPSocketCallbackType callbackTypes)
 {
     auto socket = std::make_shared<MPSNMPIPv4Socket>(callbackTypes);
     return socket->makeSocket(type, protocol) ? socket : nullptr;
@@ -148,7 +159,8 @@ std::shared_ptr<MPSNMPIPv4Socket> MPSNMPIPv4Socket::create(int type, int protoco
 int MPSNMPIPv4Socket::protocolFamily() const { return platform::kAddressFamilyIPv4; }
 platform::Data MPSNMPIPv4Socket::clientAddress() const { return platform::wildcardAddressRecord(platform::kAddressFamilyIPv4); }
 
-std::shared_ptr<MPSNMPIPv6Socket> MPSNMPIPv6Socket::create(int type, int protocol, unsigned callbackTypes)
+std::shared_ptr<MPSNMPIPv6Socket> MPSNMPIPv6Socket::create(MPSNMPSocketType type, MPSNMPSocketProtocol protocol,
+    MPSNMPSocketCallbackType callbackTypes)
 {
     auto socket = std::make_shared<MPSNMPIPv6Socket>(callbackTypes);
     return socket->makeSocket(type, protocol) ? socket : nullptr;

@@ -3,19 +3,19 @@
 #include "core/network/NSData+MPSocketAddressExtension.h"
 #include "platform/net/SocketAddress.h"
 
-std::shared_ptr<MPSNMPSocketFacade> MPSNMPSocketFacade::listeningSocketWithType(int type, int protocol)
+std::shared_ptr<MPSNMPSocketFacade> MPSNMPSocketFacade::listeningSocketWithType(MPSNMPSocketType type, MPSNMPSocketProtocol protocol)
 {
-    return std::make_shared<MPSNMPSocketFacade>(type, protocol, kAcceptCallBack);
+    return std::make_shared<MPSNMPSocketFacade>(type, protocol, MPSNMPSocketCallbackType::Accept);
 }
 
-std::shared_ptr<MPSNMPSocketFacade> MPSNMPSocketFacade::sendDataSocketWithType(int type, int protocol)
+std::shared_ptr<MPSNMPSocketFacade> MPSNMPSocketFacade::sendDataSocketWithType(MPSNMPSocketType type, MPSNMPSocketProtocol protocol)
 {
-    return std::make_shared<MPSNMPSocketFacade>(type, protocol, kDataCallBack);
+    return std::make_shared<MPSNMPSocketFacade>(type, protocol, MPSNMPSocketCallbackType::Data);
 }
 
-std::shared_ptr<MPSNMPSocketFacade> MPSNMPSocketFacade::connectSocketWithType(int type, int protocol)
+std::shared_ptr<MPSNMPSocketFacade> MPSNMPSocketFacade::connectSocketWithType(MPSNMPSocketType type, MPSNMPSocketProtocol protocol)
 {
-    return std::make_shared<MPSNMPSocketFacade>(type, protocol, kConnectCallBack);
+    return std::make_shared<MPSNMPSocketFacade>(type, protocol, MPSNMPSocketCallbackType::Connect);
 }
 
 MPSNMPSocketFacade::~MPSNMPSocketFacade()
