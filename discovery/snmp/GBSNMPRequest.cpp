@@ -15,7 +15,7 @@ std::atomic<std::uint16_t> gDestinationPort { 161 };
 } // namespace
 
 std::uint16_t GBSNMPRequestBase::destinationPort() { return gDestinationPort; }
-void GBSNMPRequestBase::setDestinationPort(std::uint16_t port) { gDestinationPort = port; }
+void GBSNMPRequestBase::setDestinationPortForTesting(std::uint16_t port) { gDestinationPort = port; }
 
 bool GBSNMPRequestBase::initWithNetService(const IMPNetService& service)
 {

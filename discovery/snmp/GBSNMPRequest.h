@@ -43,8 +43,7 @@ public:
     static constexpr double kResendInterval = 1.0;
     // The UDP port requests go to: 161, changed only by tests that talk to
     // an agent on another port.
-    static std::uint16_t destinationPort();
-    static void setDestinationPort(std::uint16_t port);
+    static void setDestinationPortForTesting(std::uint16_t port);
 
     virtual ~GBSNMPRequestBase() = default;
 
@@ -75,6 +74,8 @@ protected:
     bool initWithNetService(const IMPNetService& service);
 
 private:
+    static std::uint16_t destinationPort();
+
     std::vector<platform::Data> m_addresses;
     int m_retriesLeft { kInitialRetries };
     platform::Date m_lastOperationTime;

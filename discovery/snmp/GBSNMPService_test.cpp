@@ -100,7 +100,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
 {
     SNMPAgent agent;
     ASSERT_TRUE(agent.start()) << testsupport::readFile(agent.dir.file("snmpd.log"));
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(agent.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(agent.port));
     auto printer = loopbackPrinter();
 
     auto deviceID = ask(service->requestForNetService(printer, kDeviceIDOID));
@@ -147,7 +147,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return first->done() && second->done(); }, 10));
     EXPECT_EQ(first->answers.size(), 1u);
     EXPECT_EQ(second->answers.size(), 1u);
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
 }
 
 TEST(SNMPService, NothingIsSentWithoutARunLoopOrAddress)
@@ -266,13 +266,13 @@ TEST_F(SNMPServiceTest, BadDatagramsAreIgnoredAndRequestIdsAreNotMatched)
             answer(77, integerBinding(kCurrentJobOID, { 0x03 })),                 // other request id: still the answer
         };
     });
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(responder.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(responder.port));
     auto printer = loopbackPrinter();
     auto delegate = ask(service->requestForNetService(printer, kCurrentJobOID));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->done(); }, 30));
     ASSERT_EQ(delegate->answers.size(), 1u);
     EXPECT_EQ(delegate->answers[0]->value(), platform::Value(3));
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
 }
 
 TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
@@ -281,11 +281,11 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     Responder otherPort([](const platform::Data&) { return std::vector<platform::Data> { answer(0, integerBinding(kCurrentJobOID, { 0x01 })) }; },
         true);
     auto printer = loopbackPrinter();
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(silent.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(silent.port));
     auto request = service->requestForNetService(printer, kCurrentJobOID);
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(otherPort.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(otherPort.port));
     auto wrongPortRequest = service->requestForNetService(printer, kCurrentJobOID);
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
     auto silentDelegate = ask(request);
     auto wrongPortDelegate = ask(wrongPortRequest);
     const auto started = platform::Date::now();
@@ -300,18 +300,18 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     EXPECT_EQ(wrongPortDelegate->timeouts, 1);
     EXPECT_FALSE(request->delegate());
     EXPECT_TRUE(service->requests().empty());
-    EXPECT_FALSE(service->hasRequestsTimer());
+    EXPECT_FALSE(service->hasRequestsTimerForTesting());
 }
 
 TEST_F(SNMPServiceTest, RemovingEndsRequestsSilently)
 {
     Responder silent([](const platform::Data&) { return std::vector<platform::Data> {}; });
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(silent.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(silent.port));
     auto printer = loopbackPrinter();
     auto a = ask(service->requestForNetService(printer, kCurrentJobOID));
     auto request = service->requestForNetService(printer, kDeviceIDOID);
     auto b = ask(request);
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
     service->removeRequestsWithDelegate(a.get());
     service->removeRequest(request);
     EXPECT_TRUE(service->requests().empty());
@@ -331,9 +331,9 @@ TEST_F(SNMPServiceTest, SchedulingElsewhereOrRemovingFromElsewhereChangesNothing
     std::thread([&] { otherLoop = platform::RunLoop::current(); }).join();
     auto printer = loopbackPrinter();
     auto requestTo = [&](const Responder& peer) {
-        GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(peer.port));
+        GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(peer.port));
         auto request = service->requestForNetService(printer, kCurrentJobOID);
-        GBSNMPRequestBase::setDestinationPort(161);
+        GBSNMPRequestBase::setDestinationPortForTesting(161);
         return request;
     };
     enum class Call { Schedule, Remove };
@@ -368,7 +368,7 @@ TEST_F(SNMPServiceTest, SchedulingElsewhereOrRemovingFromElsewhereChangesNothing
         EXPECT_EQ(later->timeouts, 1);
         ASSERT_EQ(answered->answers.size(), 1u);
         EXPECT_EQ(answered->answers[0]->value(), platform::Value(7));
-        EXPECT_FALSE(service->hasRequestsTimer());
+        EXPECT_FALSE(service->hasRequestsTimerForTesting());
     }
 }
 
