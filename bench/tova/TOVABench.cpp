@@ -152,7 +152,7 @@ int main()
     auto root = std::filesystem::temp_directory_path() / ("bench-tova-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     platform::Container::setRoot(root.string());
-    platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Bench"));
+    platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Bench"));
 
     std::vector<std::unique_ptr<PrinterSimulator>> printers;
     std::vector<std::string> addresses;
@@ -166,7 +166,7 @@ int main()
         addresses.push_back(address);
         printers.push_back(std::move(printer));
     }
-    MPTOVARequestProcessor::setHTTPPort(port);
+    MPTOVARequestProcessor::setHTTPPortForTesting(port);
     std::vector<std::string> urls;
     for (const auto& printer : printers)
         urls.push_back(printer->baseURL() + kStatusPath);

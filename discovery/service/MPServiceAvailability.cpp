@@ -60,7 +60,7 @@ void MPServiceAvailability::stopPolling()
 void MPServiceAvailability::scheduleTestServiceAvailability()
 {
     stopPolling();
-    m_socketFacade = MPSNMPSocketFacade::connectSocketWithType(0, 1);
+    m_socketFacade = MPSNMPSocketFacade::connectSocketWithType(MPSNMPSocketType::Stream, MPSNMPSocketProtocol::TCP);
     m_socketFacade->scheduleInRunLoop(m_runLoop, m_runLoopMode);
     std::weak_ptr<MPServiceAvailability> weak = weak_from_this();
     auto facade = m_socketFacade;

@@ -166,7 +166,7 @@ TEST(Bundle, MissingInfoAndLocaleNames)
 
 TEST(Bundle, MainBundleIsTheResourcesFolder)
 {
-    Bundle::resetMainBundle();
+    Bundle::resetMainBundleForTesting();
     auto main = Bundle::mainBundle();
     EXPECT_EQ(main->bundleIdentifier(), "com.steward.app");
     EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue(), "Steward");

@@ -70,7 +70,7 @@ std::string Device::systemVersion() const
     return setting.empty() ? "9.3.0" : setting;
 }
 
-void Device::setSystemVersion(std::optional<std::string> version)
+void Device::setSystemVersionForTesting(std::optional<std::string> version)
 {
     std::lock_guard lock(m_mutex);
     m_systemVersion = std::move(version);

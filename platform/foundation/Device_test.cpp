@@ -30,9 +30,9 @@ TEST(Device, IdiomModelAndScreenFollowTheSetting)
     device->setUserInterfaceIdiom(std::nullopt);
 
     EXPECT_EQ(device->systemVersion(), "9.3.0");
-    device->setSystemVersion("8.1");
+    device->setSystemVersionForTesting("8.1");
     EXPECT_EQ(device->systemVersion(), "8.1");
-    device->setSystemVersion(std::nullopt);
+    device->setSystemVersionForTesting(std::nullopt);
 }
 
 TEST(Device, VendorIdentifierIsKeptPerInstallation)

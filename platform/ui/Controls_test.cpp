@@ -259,7 +259,7 @@ TEST(Controls, MailComposerWritesAMimeMessageAndTellsItsDelegate)
 TEST(Controls, ImagePickerListsPicturesAndHandsOneBack)
 {
     platform::testing::TemporaryFolder folder;
-    ImagePickerController::setPhotoLibraryFolder(folder.path());
+    ImagePickerController::setPhotoLibraryFolderForTesting(folder.path());
     ImageRenderer r({ 4, 4 });
     Data png = r.image()->pngData();
     ASSERT_FALSE(FileManager::writeAtomically(folder.file("b.png"), png));
@@ -286,5 +286,5 @@ TEST(Controls, ImagePickerListsPicturesAndHandsOneBack)
     EXPECT_EQ(delegate->picked, folder.file("b.png"));
     picker->pick(folder.file("broken.png"));
     EXPECT_EQ(delegate->cancelled, 1);
-    ImagePickerController::setPhotoLibraryFolder({});
+    ImagePickerController::setPhotoLibraryFolderForTesting({});
 }
