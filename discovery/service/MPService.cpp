@@ -75,6 +75,11 @@ MPRawService::~MPRawService()
 
 void MPRawService::resolve()
 {
+    // A service may change hands between resolutions; a resolution stays
+    // on the thread that started it.
+    if (!m_resolving)
+        m_resolutionAffinity.rebindToCurrentThread();
+    m_resolutionAffinity.check();
     if (m_resolving)
         return;
     m_productConfig.reset();
@@ -90,6 +95,7 @@ void MPRawService::resolve()
             auto self = weakSelf.lock();
             if (!self || !self->m_resolving || self->m_resolution != resolution)
                 return;
+            self->m_resolutionAffinity.check();
             self->m_resolving = false;
             self->m_cancelResolution = nullptr;
             if (config) {
@@ -107,6 +113,7 @@ void MPRawService::resolve()
 void MPRawService::cancel()
 {
     if (m_resolving) {
+        m_resolutionAffinity.check();
         m_resolving = false;
         ++m_resolution;
         if (auto canceller = std::move(m_cancelResolution)) {

@@ -162,6 +162,9 @@ TEST(MPServiceBrowser, ADeliveryInFlightFindsNoDestroyedBrowser)
 
         std::thread deliverer([&] { tracker->notifyReachabilityChanged(); });
         gate->waitUntilEntered();
+        // A started browser is stopped on its browsing thread; once stopped
+        // it may go on any thread.
+        thread->perform([&] { browser->stop(); }, true);
         std::weak_ptr<RecordingBrowser> gone = browser;
         browser.reset();
         ASSERT_TRUE(gone.expired());
@@ -197,10 +200,14 @@ TEST(MPServiceBrowser, BrowsersComeAndGoWhileChangesAreDelivered)
         const int seen = deliveries;
         while (deliveries < seen + 2)
             std::this_thread::yield();
-        if (round % 2)
-            thread->perform([&] { browser->stop(); }, true);
         activities += browser->starts;
-        browser.reset();
+        if (round % 2) {
+            thread->perform([&] { browser->stop(); }, true);
+            browser.reset();
+        } else {
+            // The last reference goes on the browsing thread, which stops it.
+            thread->perform([&] { browser.reset(); }, true);
+        }
     }
     done = true;
     deliverer.join();

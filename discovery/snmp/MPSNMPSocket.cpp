@@ -19,6 +19,7 @@ MPSNMPSocketBase::~MPSNMPSocketBase()
 
 void MPSNMPSocketBase::setSocket(std::shared_ptr<platform::Socket> socket)
 {
+    m_threadAffinity.check();
     if (m_socket)
         m_socket->invalidate();
     m_socket = std::move(socket);
@@ -28,6 +29,7 @@ void MPSNMPSocketBase::setSocket(std::shared_ptr<platform::Socket> socket)
 
 void MPSNMPSocketBase::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_scheduled && m_runLoop.lock() == loop && m_runLoopMode == mode)
         return;
     if (m_scheduled && m_socket) {
@@ -47,6 +49,7 @@ void MPSNMPSocketBase::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop
 
 void MPSNMPSocketBase::removeFromRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (!m_scheduled || m_runLoop.lock() != loop || m_runLoopMode != mode)
         return;
     if (m_socket)
@@ -58,6 +61,7 @@ void MPSNMPSocketBase::removeFromRunLoop(const std::shared_ptr<platform::RunLoop
 
 int MPSNMPSocketBase::sendData(const platform::Data& data, const platform::Data& address, double timeout)
 {
+    m_threadAffinity.check();
     if (!m_socket)
         return -1;
     m_socket->enableCallBacks(kDataCallBack);
@@ -66,6 +70,7 @@ int MPSNMPSocketBase::sendData(const platform::Data& data, const platform::Data&
 
 int MPSNMPSocketBase::connectToAddress(const platform::Data& address)
 {
+    m_threadAffinity.check();
     if (!m_socket)
         return -1;
     m_connectAddress = address;
@@ -75,6 +80,7 @@ int MPSNMPSocketBase::connectToAddress(const platform::Data& address)
 
 int MPSNMPSocketBase::setAddress(const platform::Data& address, platform::Data* actualAddress)
 {
+    m_threadAffinity.check();
     if (!m_socket)
         return -1;
     m_socket->enableCallBacks(kAcceptCallBack);
@@ -185,6 +191,7 @@ MPSNMPSocketFacade::~MPSNMPSocketFacade()
 
 void MPSNMPSocketFacade::setSendDataCompletion(SendDataCompletion handler)
 {
+    m_threadAffinity.check();
     m_sendDataCompletion = std::move(handler);
     for (auto& [family, socket] : m_socketsMap)
         socket->setSendDataCompletion(m_sendDataCompletion);
@@ -192,6 +199,7 @@ void MPSNMPSocketFacade::setSendDataCompletion(SendDataCompletion handler)
 
 void MPSNMPSocketFacade::setConnectStatusHandler(ConnectStatusHandler handler)
 {
+    m_threadAffinity.check();
     m_connectStatusHandler = std::move(handler);
     for (auto& [family, socket] : m_socketsMap)
         socket->setConnectStatusHandler(m_connectStatusHandler);
@@ -199,6 +207,7 @@ void MPSNMPSocketFacade::setConnectStatusHandler(ConnectStatusHandler handler)
 
 void MPSNMPSocketFacade::setAcceptConnectionHandler(AcceptConnectionHandler handler)
 {
+    m_threadAffinity.check();
     m_acceptConnectionHandler = std::move(handler);
     for (auto& [family, socket] : m_socketsMap)
         socket->setAcceptConnectionHandler(m_acceptConnectionHandler);
@@ -206,6 +215,7 @@ void MPSNMPSocketFacade::setAcceptConnectionHandler(AcceptConnectionHandler hand
 
 void MPSNMPSocketFacade::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_runLoop.lock() || !m_runLoopMode.empty() || !loop || mode.empty())
         return;
     m_runLoop = loop;
@@ -216,6 +226,7 @@ void MPSNMPSocketFacade::scheduleInRunLoop(const std::shared_ptr<platform::RunLo
 
 void MPSNMPSocketFacade::removeFromRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_runLoop.lock() != loop || m_runLoopMode != mode || !loop)
         return;
     for (auto& [family, socket] : m_socketsMap)
@@ -226,6 +237,7 @@ void MPSNMPSocketFacade::removeFromRunLoop(const std::shared_ptr<platform::RunLo
 
 std::shared_ptr<MPSNMPIPSocket> MPSNMPSocketFacade::socketForAddress(const platform::Data& address)
 {
+    m_threadAffinity.check();
     auto loop = m_runLoop.lock();
     if (!loop || m_runLoopMode.empty())
         return nullptr;
@@ -256,18 +268,21 @@ std::shared_ptr<MPSNMPIPSocket> MPSNMPSocketFacade::socketForAddress(const platf
 
 int MPSNMPSocketFacade::sendData(const platform::Data& data, const platform::Data& address, double timeout)
 {
+    m_threadAffinity.check();
     auto socket = socketForAddress(address);
     return socket ? socket->sendData(data, address, timeout) : -1;
 }
 
 int MPSNMPSocketFacade::connectToAddress(const platform::Data& address)
 {
+    m_threadAffinity.check();
     auto socket = socketForAddress(address);
     return socket ? socket->connectToAddress(address) : -1;
 }
 
 int MPSNMPSocketFacade::setAddress(const platform::Data& address, platform::Data* actualAddress)
 {
+    m_threadAffinity.check();
     auto socket = socketForAddress(address);
     return socket ? socket->setAddress(address, actualAddress) : -1;
 }

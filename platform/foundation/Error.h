@@ -3,6 +3,8 @@
 // code and a user-information dictionary. Nothing throws across a library's
 // public interface; operations hand an Error to their delegate or
 // completion, or return std::optional<Error> / Result<T>.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <cstdint>
 #include <memory>
