@@ -122,7 +122,9 @@ void MPTOVARequestScheduler::cancelRequest(const std::shared_ptr<MPTOVARequest>&
     if (!request)
         return;
     auto self = shared_from_this();
-    performOnTOVAThread([self, request, sender] { self->cancelRequestOnTOVAThread(request, sender); });
+    // The block must not hold the sender: it ends on the data-model thread,
+    // and its reference could be the sender's last.
+    performOnTOVAThread([self, request] { self->cancelRequestOnTOVAThread(request, nullptr); });
 }
 
 void MPTOVARequestScheduler::cancelAllRequestsForSender(const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender)
