@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(printerA->start());
         printerB = new PrinterSimulator({ {}, "127.0.0.2", printerA->port(), false });
         ASSERT_TRUE(printerB->start());
-        MPTOVARequestProcessor::setHTTPPort(printerA->port());
+        MPTOVARequestProcessor::setHTTPPortForTesting(printerA->port());
     }
     static void TearDownTestSuite()
     {
@@ -119,7 +119,7 @@ protected:
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         platform::Container::setRoot(root.string());
-        platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Home"));
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
         // Slow answers of an earlier test may still be on their way.
         printerA->waitUntilIdle(10);
         printerB->waitUntilIdle(10);
@@ -130,7 +130,7 @@ protected:
     void TearDown() override
     {
         resetScheduler();
-        platform::NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
         platform::Container::setRoot("");
         std::filesystem::remove_all(root);
     }
@@ -520,7 +520,7 @@ TEST_F(TOVAEndToEnd, ANewNetworkMeansANewProcessorAndTree)
 {
     auto printer = provider();
     run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
-    platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Office"));
+    platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Office"));
     run(printer, get(tovatest::TOVATestProductStatus::staticClass()));
     EXPECT_EQ(printerA->requestCount(kTree), 2u);
     EXPECT_EQ(printerA->requestCount(kStatus), 2u) << "the other network's memory cache is not used";
@@ -608,7 +608,7 @@ TEST_F(TOVAEndToEnd, IdleProcessorsGoExceptTheCurrentDevices)
         scheduler->TOVAThread()->perform([&] {
             double now = platform::Date::now().timeIntervalSince1970();
             for (const auto& [identifier, processor] : scheduler->requestProcessors())
-                processor->setInactivityStartTimestamp(now - idleSeconds);
+                processor->setInactivityStartTimestampForTesting(now - idleSeconds);
             scheduler->removeIdleRequestProcessorsOnTOVAThread();
             left.clear();
             for (const auto& [identifier, processor] : scheduler->requestProcessors())

@@ -49,7 +49,7 @@ protected:
     {
         printer = new PrinterSimulator({ {}, "127.0.0.2", 0, false });
         ASSERT_TRUE(printer->start());
-        MPTOVARequestProcessor::setHTTPPort(printer->port());
+        MPTOVARequestProcessor::setHTTPPortForTesting(printer->port());
     }
     static void TearDownTestSuite() { delete printer; }
     void SetUp() override
@@ -57,7 +57,7 @@ protected:
         root = std::filesystem::temp_directory_path() / ("tova-raw-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root);
         platform::Container::setRoot(root.string());
-        platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Home"));
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
         printer->waitUntilIdle(10);
         printer->reset();
         listener = std::make_shared<Listener>();
@@ -65,7 +65,7 @@ protected:
     void TearDown() override
     {
         resetScheduler();
-        platform::NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
         platform::Container::setRoot("");
         std::filesystem::remove_all(root);
     }

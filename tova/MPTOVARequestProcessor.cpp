@@ -136,7 +136,7 @@ std::string MPTOVARequestProcessor::requestProcessorIdentifierWithHost(const MPI
     return identifier;
 }
 
-void MPTOVARequestProcessor::setHTTPPort(unsigned port)
+void MPTOVARequestProcessor::setHTTPPortForTesting(unsigned port)
 {
     gHTTPPort = port;
 }

@@ -51,7 +51,7 @@ public:
     static std::string requestProcessorIdentifierWithHost(const MPIPAddress& host);
     // The port the data model is asked on: 80. Tests point it at a
     // simulator; set it before the first request.
-    static void setHTTPPort(unsigned port);
+    static void setHTTPPortForTesting(unsigned port);
     static unsigned HTTPPort();
 
     const std::shared_ptr<MPIPAddress>& host() const { return m_host; }
@@ -67,7 +67,7 @@ public:
     double idleTime() const;
     // Seconds since 1970 when the queue last ran empty.
     double inactivityStartTimestamp() const { return m_inactivityStartTimestamp; }
-    void setInactivityStartTimestamp(double seconds) { m_inactivityStartTimestamp = seconds; }
+    void setInactivityStartTimestampForTesting(double seconds) { m_inactivityStartTimestamp = seconds; }
     std::shared_ptr<MPTOVAOperation> currentOperation() const;
     const std::shared_ptr<MPTOVADiscoveryTree>& discoveryTree() const { return m_discoveryTree; }
 

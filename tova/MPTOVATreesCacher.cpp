@@ -103,7 +103,7 @@ void MPTOVATreesCacher::removeEmptyCacheDirectory()
 {
     auto contents = FileManager::contentsOfDirectory(m_directoryPath);
     if (contents && contents->empty())
-        FileManager::removeItem(m_directoryPath);
+        FileManager::removeItem(m_directoryPath).ignore("best effort: an empty folder left behind is harmless");
 }
 
 std::string MPTOVATreesCacher::directoryName() const
@@ -139,9 +139,10 @@ void MPTOVATreesCacher::cacheResponseData(const platform::Data& data, std::strin
             continue;
         if (isCachedFileValidAtPath(path))
             continue;
+        // Best effort: an answer that cannot be stored is asked for again.
         if (FileManager::fileExists(path))
-            FileManager::removeItem(path);
-        FileManager::writeAtomically(path, data);
+            FileManager::removeItem(path).ignore("the write below replaces it anyway");
+        FileManager::writeAtomically(path, data).ignore("best effort: not cached");
         break;
     }
     for (const auto& pattern : memoryCacheResourcePatterns())
@@ -157,7 +158,7 @@ void MPTOVATreesCacher::removeResponseDataForURL(std::string_view url)
     m_memoryCache.erase(name);
     std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
     if (FileManager::fileExists(path) && !FileManager::isDirectory(path))
-        FileManager::removeItem(path);
+        FileManager::removeItem(path).ignore("best effort: the next validation tries again");
 }
 
 void MPTOVATreesCacher::clearCaches()
@@ -203,7 +204,7 @@ void MPTOVATreesCacher::validatePersistentCahcesAtDirectory(const std::string& p
     for (const auto& name : *contents) {
         std::string file = FileManager::appendingPathComponent(path, name);
         if (!isCachedFileValidAtPath(file))
-            FileManager::removeItem(file);
+            FileManager::removeItem(file).ignore("best effort: the next validation tries again");
     }
 }
 
@@ -224,6 +225,6 @@ void MPTOVATreesCacher::validateAllPersistentCaches()
         validatePersistentCahcesAtDirectory(folder);
         auto left = FileManager::contentsOfDirectory(folder);
         if (left && left->empty())
-            FileManager::removeItem(folder);
+            FileManager::removeItem(folder).ignore("best effort: the next validation tries again");
     }
 }

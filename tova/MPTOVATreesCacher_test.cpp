@@ -109,16 +109,16 @@ TEST_F(MPTOVATreesCacherTest, ValidatingAllRemovesStrayFilesThenEmptyFolders)
 {
     std::string documents = platform::Container::documentsDirectory();
     std::string keep = FileManager::appendingPathComponent(documents, "Keep.pdf");
-    FileManager::writeAtomically(keep, bytes);
+    ASSERT_FALSE(FileManager::writeAtomically(keep, bytes));
     {
         // A network name that tries to lead the folder into Documents.
         auto cacher = MPTOVATreesCacher::initWithDirectoryName("10.0.0.7/../../../Documents");
         std::string stray = FileManager::appendingPathComponent(cacher->directoryPath(), "notes.txt");
-        FileManager::writeAtomically(stray, bytes);
+        ASSERT_FALSE(FileManager::writeAtomically(stray, bytes));
         cacher->validatePersistentCaches();
         EXPECT_FALSE(FileManager::fileExists(stray));
         EXPECT_TRUE(FileManager::isDirectory(cacher->directoryPath())) << "a live processor keeps its folder";
-        FileManager::writeAtomically(stray, bytes);
+        ASSERT_FALSE(FileManager::writeAtomically(stray, bytes));
     }
     MPTOVATreesCacher::validateAllPersistentCaches();
     EXPECT_TRUE(FileManager::contentsOfDirectory(MPTOVATreesCacher::cachesFolder())->empty());

@@ -2,8 +2,9 @@
 // with 5 tasks in flight, against libcurl's multi interface used directly in
 // the same run (same keep-alive, same concurrency); then a 1 GiB download to
 // a file, printing the process's peak resident memory before and after.
+// Beside each time goes the processor time this process spent (nginx runs
+// apart), which a busy machine disturbs far less than the elapsed time.
 #include <curl/curl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/support/Stopwatch.h"
 #include "platform/net/URLSession.h"
 #include "tests/support/WebServers.h"
 
@@ -20,6 +22,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kRequests = 1000;
+
+using benchsupport::best;
+using benchsupport::Stopwatch;
+using benchsupport::Timing;
 
 class Counter : public URLSessionDelegate {
 public:
@@ -44,7 +50,7 @@ public:
     }
 };
 
-double oursSeconds(const std::string& url, int concurrency)
+Timing oursSeconds(const std::string& url, int concurrency)
 {
     auto counter = std::make_shared<Counter>();
     auto session = URLSession::create({}, counter);
@@ -60,17 +66,17 @@ double oursSeconds(const std::string& url, int concurrency)
             RunLoop::current()->stop();
         startOne();
     };
-    auto begin = Clock::now();
+    Stopwatch stopwatch;
     for (int i = 0; i < concurrency; ++i)
         startOne();
     while (counter->completed < kRequests)
         RunLoop::current()->runInMode(kDefaultRunLoopMode, 30);
-    double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    Timing timing = stopwatch.elapsed();
     counter->next = nullptr;
     session->finishTasksAndInvalidate();
     if (counter->failed)
         std::printf("  (ours: %d failures)\n", counter->failed);
-    return seconds;
+    return timing;
 }
 
 size_t discard(char*, size_t size, size_t count, void* bytes)
@@ -79,7 +85,7 @@ size_t discard(char*, size_t size, size_t count, void* bytes)
     return size * count;
 }
 
-double curlSeconds(const std::string& url, int concurrency)
+Timing curlSeconds(const std::string& url, int concurrency)
 {
     CURLM* multi = curl_multi_init();
     std::size_t bytes = 0;
@@ -93,7 +99,7 @@ double curlSeconds(const std::string& url, int concurrency)
         curl_multi_add_handle(multi, easy);
     };
     int started = 0, completed = 0;
-    auto begin = Clock::now();
+    Stopwatch stopwatch;
     for (int i = 0; i < concurrency; ++i, ++started)
         add(curl_easy_init());
     while (completed < kRequests) {
@@ -116,11 +122,11 @@ double curlSeconds(const std::string& url, int concurrency)
         if (completed < kRequests)
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    Timing timing = stopwatch.elapsed();
     for (CURL* easy : handles)
         curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
-    return seconds;
+    return timing;
 }
 
 long peakResidentKiB()
@@ -146,13 +152,15 @@ int main(int argc, char** argv)
         // Warm both paths once, then alternate five rounds and keep each best.
         oursSeconds(url, concurrency);
         curlSeconds(url, concurrency);
-        double ours = 1e9, direct = 1e9;
+        Timing ours { 1e9, 1e9 }, direct { 1e9, 1e9 };
         for (int round = 0; round < 5; ++round) {
-            ours = std::min(ours, oursSeconds(url, concurrency));
-            direct = std::min(direct, curlSeconds(url, concurrency));
+            ours = best(ours, oursSeconds(url, concurrency));
+            direct = best(direct, curlSeconds(url, concurrency));
         }
-        std::printf("  %d in flight: ours %.3f s, libcurl multi %.3f s, ratio %.2f (goal <= 1.50)\n",
-            concurrency, ours, direct, ours / direct);
+        std::printf("  %d in flight: ours %.3f s, libcurl multi %.3f s, ratio %.2f (goal <= 1.50); "
+                    "processor time ours %.3f s, libcurl %.3f s, ratio %.2f\n",
+            concurrency, ours.seconds, direct.seconds, ours.seconds / direct.seconds, ours.cpuSeconds, direct.cpuSeconds,
+            ours.cpuSeconds / direct.cpuSeconds);
     }
 
     if (getsOnly)

@@ -5,7 +5,10 @@
 // same run, is libcurl fetching the same document from the same simulators
 // with one connection per printer and one request in flight per printer,
 // as the processors do. Prints requests per second, the mean time per
-// request, the time the scheduler adds to each request and the ratio.
+// request, the time the scheduler adds to each request and the ratio; and
+// the processor time per request of the whole process (the simulators'
+// share is the same on both sides), which a busy machine disturbs far less
+// than the elapsed time.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -17,9 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/Stopwatch.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/net/NetworkFacts.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
 #include "tova/MPTOVAProvider.h"
@@ -28,13 +33,16 @@
 #include "tova/MPTOVARequestScheduler.h"
 #include "tova/testing/TOVATestResources.h"
 
-using Clock = std::chrono::steady_clock;
 using testsupport::PrinterSimulator;
 
 namespace {
 
 constexpr int kRequests = 1000;
 constexpr const char* kStatusPath = "/DevMgmt/ProductStatusDyn.xml";
+
+using benchsupport::best;
+using benchsupport::Stopwatch;
+using benchsupport::Timing;
 
 size_t discard(char*, size_t size, size_t count, void*)
 {
@@ -43,7 +51,7 @@ size_t discard(char*, size_t size, size_t count, void*)
 
 // libcurl: one easy handle per printer in one multi handle; each handle
 // fetches its share one request after another on its kept-alive connection.
-double curlSeconds(const std::vector<std::string>& urls, int perPrinter)
+Timing curlSeconds(const std::vector<std::string>& urls, int perPrinter)
 {
     CURLM* multi = curl_multi_init();
     std::vector<CURL*> handles;
@@ -54,7 +62,7 @@ double curlSeconds(const std::vector<std::string>& urls, int perPrinter)
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
         handles.push_back(easy);
     }
-    auto start = Clock::now();
+    Stopwatch stopwatch;
     for (auto* easy : handles)
         curl_multi_add_handle(multi, easy);
     int running = 1;
@@ -77,17 +85,17 @@ double curlSeconds(const std::vector<std::string>& urls, int perPrinter)
         if (running)
             curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    Timing timing = stopwatch.elapsed();
     for (auto* easy : handles)
         curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
     if (failures)
         std::fprintf(stderr, "libcurl: %d failures\n", failures);
-    return seconds;
+    return timing;
 }
 
 // The same through providers (one per printer), all scheduled at once.
-double schedulerSeconds(const std::vector<std::string>& addresses, int perPrinter)
+Timing schedulerSeconds(const std::vector<std::string>& addresses, int perPrinter)
 {
     int answered = 0;
     int failures = 0;
@@ -99,7 +107,7 @@ double schedulerSeconds(const std::vector<std::string>& addresses, int perPrinte
         if (error)
             ++failures;
     };
-    auto start = Clock::now();
+    Stopwatch stopwatch;
     for (int i = 0; i < perPrinter; ++i) {
         for (const auto& provider : providers) {
             auto request = MPTOVARequest::requestToRetrieveObjectOfClass(tovatest::TOVATestProductStatus::staticClass());
@@ -111,23 +119,29 @@ double schedulerSeconds(const std::vector<std::string>& addresses, int perPrinte
     int total = perPrinter * int(addresses.size());
     while (answered < total)
         loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(1));
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    Timing timing = stopwatch.elapsed();
     if (failures)
         std::fprintf(stderr, "scheduler: %d failures\n", failures);
-    return seconds;
+    return timing;
 }
 
-void report(const char* title, double curl, double scheduler, int printers)
+void report(const char* title, Timing curl, Timing scheduler, int printers)
 {
     int perPrinter = kRequests / printers;
     // Each printer works through its share one request at a time.
-    double curlLatency = curl / perPrinter * 1e3;
-    double schedulerLatency = scheduler / perPrinter * 1e3;
+    double curlLatency = curl.seconds / perPrinter * 1e3;
+    double schedulerLatency = scheduler.seconds / perPrinter * 1e3;
+    double curlCPU = curl.cpuSeconds / kRequests * 1e3;
+    double schedulerCPU = scheduler.cpuSeconds / kRequests * 1e3;
     std::printf("%s\n", title);
-    std::printf("  libcurl GET      %8.0f requests/s  %7.3f ms per request\n", kRequests / curl, curlLatency);
-    std::printf("  TOVA scheduler   %8.0f requests/s  %7.3f ms per request\n", kRequests / scheduler, schedulerLatency);
+    std::printf("  libcurl GET      %8.0f requests/s  %7.3f ms per request  %6.3f ms processor per request\n",
+        kRequests / curl.seconds, curlLatency, curlCPU);
+    std::printf("  TOVA scheduler   %8.0f requests/s  %7.3f ms per request  %6.3f ms processor per request\n",
+        kRequests / scheduler.seconds, schedulerLatency, schedulerCPU);
     std::printf("  added latency    %7.3f ms per request; time ratio %.2fx (goal: within 1.5x)\n",
-        schedulerLatency - curlLatency, scheduler / curl);
+        schedulerLatency - curlLatency, scheduler.seconds / curl.seconds);
+    std::printf("  added processor  %7.3f ms per request; processor time ratio %.2fx\n",
+        schedulerCPU - curlCPU, scheduler.cpuSeconds / curl.cpuSeconds);
 }
 
 } // namespace
@@ -138,7 +152,7 @@ int main()
     auto root = std::filesystem::temp_directory_path() / ("bench-tova-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     platform::Container::setRoot(root.string());
-    platform::NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("Bench"));
+    platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Bench"));
 
     std::vector<std::unique_ptr<PrinterSimulator>> printers;
     std::vector<std::string> addresses;
@@ -152,7 +166,7 @@ int main()
         addresses.push_back(address);
         printers.push_back(std::move(printer));
     }
-    MPTOVARequestProcessor::setHTTPPort(port);
+    MPTOVARequestProcessor::setHTTPPortForTesting(port);
     std::vector<std::string> urls;
     for (const auto& printer : printers)
         urls.push_back(printer->baseURL() + kStatusPath);
@@ -165,12 +179,13 @@ int main()
     // so that a busy moment of the machine does not decide the ratio.
     std::vector<std::string> one { addresses.front() };
     std::vector<std::string> oneURL { urls.front() };
-    double curlOne = 1e9, schedulerOne = 1e9, curlTen = 1e9, schedulerTen = 1e9;
+    const Timing none { 1e9, 1e9 };
+    Timing curlOne = none, schedulerOne = none, curlTen = none, schedulerTen = none;
     for (int round = 0; round < 3; ++round) {
-        curlOne = std::min(curlOne, curlSeconds(oneURL, kRequests));
-        schedulerOne = std::min(schedulerOne, schedulerSeconds(one, kRequests));
-        curlTen = std::min(curlTen, curlSeconds(urls, kRequests / 10));
-        schedulerTen = std::min(schedulerTen, schedulerSeconds(addresses, kRequests / 10));
+        curlOne = best(curlOne, curlSeconds(oneURL, kRequests));
+        schedulerOne = best(schedulerOne, schedulerSeconds(one, kRequests));
+        curlTen = best(curlTen, curlSeconds(urls, kRequests / 10));
+        schedulerTen = best(schedulerTen, schedulerSeconds(addresses, kRequests / 10));
     }
     report("One printer, 1,000 status requests (best of 3)", curlOne, schedulerOne, 1);
     report("Ten printers, 100 status requests each (best of 3)", curlTen, schedulerTen, 10);
@@ -179,10 +194,16 @@ int main()
         connections += printer->acceptedConnections();
     std::printf("connections accepted by the simulators: %zu\n", connections);
 
+    // The data-model thread may still be writing its caches under the
+    // container: let it finish before the folder goes.
+    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
     MPTOVARequestScheduler::resetDefaultRequestScheduler();
+    if (thread)
+        thread->waitUntilFinished();
     printers.clear();
     platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
     curl_global_cleanup();
     return 0;
 }

@@ -43,7 +43,7 @@ std::string sentence(std::initializer_list<std::string_view> parts)
 
 } // namespace
 
-std::optional<platform::Error> sameItemError(std::string_view source, std::string_view destination)
+platform::Status sameItemError(std::string_view source, std::string_view destination)
 {
     const std::string from(source);
     const std::string to(destination);
@@ -115,7 +115,7 @@ platform::Result<Staging> Staging::beside(std::string_view destination)
     return Staging(std::string(destination), std::string(buffer.data()));
 }
 
-std::optional<platform::Error> Staging::install()
+platform::Status Staging::install()
 {
     struct stat existing, made;
     bool replacesSomething = statAt(m_destination, existing, false);
@@ -146,7 +146,7 @@ std::optional<platform::Error> Staging::install()
     return std::nullopt;
 }
 
-std::optional<platform::Error> replaceItem(std::string_view source, std::string_view destination, bool move)
+platform::Status replaceItem(std::string_view source, std::string_view destination, bool move)
 {
     if (auto error = sameItemError(source, destination))
         return error;

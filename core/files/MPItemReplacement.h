@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 
 namespace MPItemReplacement {
 
@@ -17,7 +18,7 @@ namespace MPItemReplacement {
 // ".."), or when `destination` lies inside the folder `source`: copying an
 // item onto itself would destroy it, and into itself would never end.
 // Nothing when they are different items or the source is missing.
-[[nodiscard]] std::optional<platform::Error> sameItemError(std::string_view source, std::string_view destination);
+platform::Status sameItemError(std::string_view source, std::string_view destination);
 
 // A hidden folder beside a destination in which its replacement is built;
 // whatever is left in it is removed with it. Lives on one thread.
@@ -32,7 +33,7 @@ public:
     const std::string& itemPath() const { return m_item; }
     // Renames the new item over the destination (or swaps the two when
     // either is a folder, and then removes the old one).
-    [[nodiscard]] std::optional<platform::Error> install();
+    platform::Status install();
     // Leaves the folder and what it holds in place (it holds the only
     // copy of something).
     void keep() { m_folder.clear(); }
@@ -48,7 +49,7 @@ private:
 // whatever stands there, a file or a folder. A move within one file system
 // is a rename; across file systems the source is removed only once the
 // copy is in place. Refuses one item onto itself (see sameItemError).
-[[nodiscard]] std::optional<platform::Error> replaceItem(std::string_view source, std::string_view destination,
+platform::Status replaceItem(std::string_view source, std::string_view destination,
     bool move);
 
 } // namespace MPItemReplacement

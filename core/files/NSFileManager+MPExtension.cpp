@@ -196,7 +196,7 @@ bool existsAt(std::string_view path)
     return ::lstat(std::string(path).c_str(), &info) == 0;
 }
 
-std::optional<platform::Error> moveOrCopy(std::string_view source, std::string_view destination, bool move)
+platform::Status moveOrCopy(std::string_view source, std::string_view destination, bool move)
 {
     return move ? platform::FileManager::moveItem(source, destination) : platform::FileManager::copyItem(source, destination);
 }
@@ -320,7 +320,7 @@ bool createDirectoryIfAbsent(std::string_view path)
     return !error || error->is(platform::kCocoaErrorDomain, platform::kFileWriteFileExistsError);
 }
 
-std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
+platform::Status setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
     std::string_view destination)
 {
     // Otherwise the item, being no newer than itself, would be removed.
@@ -348,7 +348,7 @@ std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(b
     return platform::FileManager::removeItem(item);
 }
 
-std::optional<platform::Error> makeUbiquitousSubitemsOfDirectory(bool ubiquitous, std::string_view folder,
+platform::Status makeUbiquitousSubitemsOfDirectory(bool ubiquitous, std::string_view folder,
     std::string_view destinationFolder)
 {
     auto items = visibleItems(folder);

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 
 namespace NSFileManager_MPExtension {
 
@@ -72,11 +73,11 @@ bool createDirectoryIfAbsent(std::string_view path);
 // the item is removed; a newer item is renamed over the destination), two
 // folders item by item. A file against a folder, or a missing item, fails
 // with the move's error; an item and itself (under any path) fails too.
-std::optional<platform::Error> setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
+platform::Status setUbiquitousByPrioritizingLastModificationDate(bool ubiquitous, std::string_view item,
     std::string_view destination);
 // The same for every item of a folder, in listing order; stops at the
 // first failure. A folder that cannot be listed is an error.
-std::optional<platform::Error> makeUbiquitousSubitemsOfDirectory(bool ubiquitous, std::string_view folder,
+platform::Status makeUbiquitousSubitemsOfDirectory(bool ubiquitous, std::string_view folder,
     std::string_view destinationFolder);
 
 } // namespace NSFileManager_MPExtension

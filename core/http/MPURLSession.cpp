@@ -435,7 +435,7 @@ void MPURLSession::removeFromActiveQueue(const MPURLTaskRef& task)
 
 // A status of 400 or more, read from the task's response record or, for a
 // download (which keeps none), from the platform task's answer.
-std::optional<platform::Error> MPURLSession::statusError(const MPURLTaskRef& task, const URLSessionTask& platformTask) const
+platform::Status MPURLSession::statusError(const MPURLTaskRef& task, const URLSessionTask& platformTask) const
 {
     if (!treatInvalidResponseAsError())
         return std::nullopt;
@@ -476,7 +476,8 @@ void MPURLSession::handleDownloadFinished(platform::URLSessionDownloadTask& plat
         if (!task->isCancelled())
             delegate->didFinishDownloadingToURL(*self, task, platform::URL::fileURLWithPath(path));
         else
-            platform::FileManager::removeItem(platform::FileManager::deletingLastPathComponent(path));
+            platform::FileManager::removeItem(platform::FileManager::deletingLastPathComponent(path))
+                .ignore("best effort: a cancelled download has no one to tell, and the copy sits in tmp");
     });
 }
 
@@ -485,7 +486,9 @@ void MPURLSession::handleCompletion(URLSessionTask& platformTask, const std::opt
     auto task = knownTask(platformTask);
     if (task) {
         NSURLProtocol_CurrentRequestSaving::removeOriginalRequest(task->originalRequest());
-        std::optional<platform::Error> error = platformError ? platformError : statusError(task, platformTask);
+        std::optional<platform::Error> error = platformError;
+        if (!error)
+            error = statusError(task, platformTask);
         removeFromActiveQueue(task);
         auto delegate = task->delegate();
         if (delegate) {

@@ -32,6 +32,7 @@
 #include "core/http/MPURLTask.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Status.h"
 #include "platform/net/URLProtocol.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
@@ -112,7 +113,7 @@ private:
     MPURLTaskRef knownTask(const platform::URLSessionTask& task) const;
     bool moreComing(const MPURLTask* excluding) const;
     void removeFromActiveQueue(const MPURLTaskRef& task);
-    std::optional<platform::Error> statusError(const MPURLTaskRef& task, const platform::URLSessionTask& platformTask) const;
+    platform::Status statusError(const MPURLTaskRef& task, const platform::URLSessionTask& platformTask) const;
 
     // Events of the platform session, on its callback run loop.
     friend struct PlatformDelegate;

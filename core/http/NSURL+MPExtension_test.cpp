@@ -98,9 +98,9 @@ TEST(URLFacts, InboxHeaderFieldsAndReachability)
     auto fields = applicationHTTPHeaderFields();
     EXPECT_EQ(fields["User-Agent"].stringValue().rfind("VQTorvane/", 0), 0u);
 
-    platform::NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity {});
+    platform::NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity {});
     EXPECT_FALSE(isReachable(*URL::parse("http://printer.local/")));
-    platform::NetworkFacts::setConnectivityOverride(std::nullopt);
+    platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
     EXPECT_FALSE(isReachable(URL::fileURLWithPath("/tmp")));
 }
 

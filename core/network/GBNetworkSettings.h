@@ -44,6 +44,7 @@ public:
 
     static platform::Value systemProxySettings();
 
+private:
     // The two tests on a given name (nothing: not such a network).
     static bool isDirectSetupNetworkName(const std::optional<std::string>& ssid);
     static bool isVQDirectNetworkName(const std::optional<std::string>& ssid);

@@ -21,12 +21,12 @@ TEST(NetworkSettings, SetupAndDirectNetworkNames)
     for (const Case& c : { Case { "VQ-Setup-1234", true, false }, Case { "vq-setup-1234", false, false },
              Case { "direct-ab-Printer", false, true }, Case { "DIRECT-xy", false, true }, Case { "VQ-Print 5", false, true },
              Case { "My Direct-Printer", false, false }, Case { "Home", false, false }, Case { std::nullopt, false, false } }) {
-        NetworkFacts::setWiFiSSIDOverride(std::optional<std::optional<std::string>>(c.ssid));
+        NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::optional<std::string>>(c.ssid));
         EXPECT_EQ(GBNetworkSettings::currentWiFiSSID(), c.ssid);
         EXPECT_EQ(GBNetworkSettings::isCurrentNetworkDirectSetupNetwork(), c.setup) << c.ssid.value_or("(none)");
         EXPECT_EQ(GBNetworkSettings::isCurrentNetworkVQDirectNetwork(), c.direct) << c.ssid.value_or("(none)");
     }
-    NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+    NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
 }
 
 TEST(NetworkSettings, TheWiFiInterfaceIsNamedByTheNetworkFacts)
@@ -40,7 +40,7 @@ TEST(NetworkSettings, TheWiFiInterfaceIsNamedByTheNetworkFacts)
     }
     {
         ScopedEnvironment setting("STEWARD_WIFI_INTERFACE", "wlan7");
-        NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity {
+        NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity {
             { interface("eth0", "192.168.1.5"), interface("wlan7", "192.168.2.5"), interface("wlan7", "fe80::5") }, true });
         auto wifi = GBNetworkSettings::WiFiInterface();
         ASSERT_TRUE(wifi);
@@ -49,7 +49,7 @@ TEST(NetworkSettings, TheWiFiInterfaceIsNamedByTheNetworkFacts)
         ASSERT_EQ(addresses.size(), 2u);
         EXPECT_EQ(addresses[0]->addressString(), "192.168.2.5");
         EXPECT_EQ(addresses[1]->addressString(), "fe80::5");
-        NetworkFacts::setConnectivityOverride(std::nullopt);
+        NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
     }
     ScopedEnvironment none("STEWARD_WIFI_INTERFACE", "");
     EXPECT_FALSE(GBNetworkSettings::WiFiInterface());
@@ -58,13 +58,13 @@ TEST(NetworkSettings, TheWiFiInterfaceIsNamedByTheNetworkFacts)
 
 TEST(NetworkSettings, SystemAddressesPreferWiredAndWirelessAndNeverListLoopback)
 {
-    NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity {
+    NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity {
         { interface("lo", "127.0.0.1", true), interface("wwan0", "10.64.0.2") }, true });
     auto cellularOnly = GBNetworkSettings::systemIPAddresses();
     ASSERT_EQ(cellularOnly.size(), 1u);
     EXPECT_EQ(cellularOnly[0]->addressString(), "10.64.0.2");
 
-    NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity {
+    NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity {
         { interface("lo", "127.0.0.1", true), interface("wwan0", "10.64.0.2"), interface("eth0", "192.168.1.5"),
             interface("wlan0", "192.168.2.5") },
         true });
@@ -73,10 +73,10 @@ TEST(NetworkSettings, SystemAddressesPreferWiredAndWirelessAndNeverListLoopback)
     EXPECT_EQ(wired[0]->addressString(), "192.168.1.5");
     EXPECT_EQ(wired[1]->addressString(), "192.168.2.5");
 
-    NetworkFacts::setConnectivityOverride(std::nullopt);
-    NetworkFacts::setProxySettingsOverride(platform::Value::dictionary({ { "HTTPEnable", 1 } }));
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+    NetworkFacts::setProxySettingsOverrideForTesting(platform::Value::dictionary({ { "HTTPEnable", 1 } }));
     EXPECT_EQ(GBNetworkSettings::systemProxySettings()["HTTPEnable"].integerValue(), 1);
-    NetworkFacts::setProxySettingsOverride(std::nullopt);
+    NetworkFacts::setProxySettingsOverrideForTesting(std::nullopt);
 }
 
 } // namespace

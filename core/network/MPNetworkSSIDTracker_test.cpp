@@ -19,7 +19,7 @@ struct SSIDRecorder : IMPNetworkSSIDTrackerDelegate {
 
 TEST(SSIDTracker, ReportsLeavingAndJoiningButNotStayingOff)
 {
-    auto set = [](std::optional<std::string> ssid) { NetworkFacts::setWiFiSSIDOverride(std::optional<std::optional<std::string>>(ssid)); };
+    auto set = [](std::optional<std::string> ssid) { NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::optional<std::string>>(ssid)); };
     set("Home");
     auto tracker = MPNetworkSSIDTracker::initWithTrackingInterval(0);
     EXPECT_EQ(tracker->trackingInterval(), 1.0);
@@ -47,7 +47,7 @@ TEST(SSIDTracker, ReportsLeavingAndJoiningButNotStayingOff)
     EXPECT_TRUE(platform::testing::spinUntil([&] { return !timed->changes.empty(); }));
     EXPECT_EQ(timed->changes.front(), "Cafe");
     fast.reset(); // stops its timer
-    NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+    NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ struct CountingDelegate : MPReachabilityDelegate {
 
 TEST(Reachability, LocalWiFiTrackerFollowsTheInterfacesAndTellsItsDelegates)
 {
-    NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity { { interface("wlan0", "192.168.1.20") }, true });
+    NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity { { interface("wlan0", "192.168.1.20") }, true });
     auto tracker = MPReachability::reachabilityForLocalWiFiConnection();
     ASSERT_TRUE(tracker);
     EXPECT_TRUE(tracker->isLocalWiFi());
@@ -65,7 +65,7 @@ TEST(Reachability, LocalWiFiTrackerFollowsTheInterfacesAndTellsItsDelegates)
     tracker->addDelegate(delegate);
     ASSERT_TRUE(tracker->startTracking());
     EXPECT_TRUE(tracker->isTracking());
-    NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity {});
+    NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity {});
     EXPECT_TRUE(platform::testing::spinUntil([&] { return delegate->changes > 0; }));
     EXPECT_FALSE(tracker->isReachableViaWiFi());
     EXPECT_FALSE(internet->isReachable());
@@ -73,10 +73,10 @@ TEST(Reachability, LocalWiFiTrackerFollowsTheInterfacesAndTellsItsDelegates)
     tracker->stopTracking();
     EXPECT_FALSE(tracker->isTracking());
     int seen = delegate->changes;
-    NetworkFacts::setConnectivityOverride(platform::NetworkConnectivity { { interface("wlan0", "192.168.1.20") }, true });
+    NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity { { interface("wlan0", "192.168.1.20") }, true });
     platform::testing::spinUntil([] { return false; }, 0.2);
     EXPECT_EQ(delegate->changes, seen) << "no calls after stopTracking";
-    NetworkFacts::setConnectivityOverride(std::nullopt);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 
     EXPECT_FALSE(MPReachability::initWithHostName(""));
     EXPECT_FALSE(MPReachability::initWithAddress(platform::Data { 1, 2, 3 }));

@@ -29,7 +29,7 @@ MPKeychainItemWrapper::MPKeychainItemWrapper(const std::string& identifier, cons
         m_keychainItemData = dictionaryFromItem(*found);
         return;
     }
-    resetKeychainItem();
+    resetKeychainItem().ignore("a new item: nothing is stored yet, so nothing is deleted");
     m_keychainItemData.set(kSecAttrGeneric, m_identifier);
     if (m_accessGroup)
         m_keychainItemData.set(kSecAttrAccessGroup, *m_accessGroup);
@@ -79,7 +79,7 @@ platform::KeychainAttributes MPKeychainItemWrapper::keychainForm() const
     return form;
 }
 
-std::optional<platform::Error> MPKeychainItemWrapper::setObject(const platform::Value& value, const std::string& key)
+platform::Status MPKeychainItemWrapper::setObject(const platform::Value& value, const std::string& key)
 {
     if (value.isNull())
         return std::nullopt;
@@ -94,20 +94,24 @@ platform::Value MPKeychainItemWrapper::objectForKey(const std::string& key) cons
     return m_keychainItemData[key];
 }
 
-void MPKeychainItemWrapper::resetKeychainItem()
+platform::Status MPKeychainItemWrapper::resetKeychainItem()
 {
+    platform::Status removed;
     if (!m_keychainItemData.isNull()) {
         auto form = keychainForm();
         form.data.reset(); // the password is never matched
-        m_keychain.remove(form);
+        removed = m_keychain.remove(form);
+        if (removed && removed->is(platform::kKeychainErrorDomain, platform::kKeychainItemNotFound))
+            removed = {}; // never written: nothing to delete
     } else {
         m_keychainItemData = platform::Value::dictionary();
     }
     for (const char* key : { kSecAttrAccount, kSecAttrLabel, kSecAttrDescription, kSecAttrService, kSecValueData })
         m_keychainItemData.set(key, std::string());
+    return removed;
 }
 
-std::optional<platform::Error> MPKeychainItemWrapper::writeToKeychain()
+platform::Status MPKeychainItemWrapper::writeToKeychain()
 {
     std::lock_guard lock(m_mutex);
     auto form = keychainForm();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/Keychain.h"
 
@@ -35,15 +36,16 @@ public:
 
     // Ignores a null value; stores and writes the item only when the value
     // differs from the current one.
-    std::optional<platform::Error> setObject(const platform::Value& value, const std::string& key);
+    platform::Status setObject(const platform::Value& value, const std::string& key);
     platform::Value objectForKey(const std::string& key) const;
 
     // Deletes the item from the keychain (when there was one) and empties
-    // account, label, description, service and password.
-    void resetKeychainItem();
+    // account, label, description, service and password. The error when the
+    // stored item could not be deleted (the fields are emptied regardless).
+    platform::Status resetKeychainItem();
 
     // Adds the item, or updates the one found by identifier.
-    std::optional<platform::Error> writeToKeychain();
+    platform::Status writeToKeychain();
 
     const platform::Value& keychainItemData() const { return m_keychainItemData; }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
 using platform::Data;
@@ -46,9 +47,29 @@ TEST(KeychainItemWrapper, ItemsAreWrittenOnChangeAndReadBack)
     EXPECT_FALSE(other.setObject("x", kSecAttrService));
     EXPECT_EQ(allItems(*keychain).size(), 2u);
 
-    again.resetKeychainItem();
+    EXPECT_FALSE(again.resetKeychainItem());
     EXPECT_EQ(again.objectForKey(kSecAttrAccount).stringValue(), "");
     EXPECT_EQ(allItems(*keychain).size(), 1u);
+}
+
+TEST(KeychainItemWrapper, AResetThatCannotDeleteTheStoredItemSaysSo)
+{
+    platform::testing::TemporaryFolder folder;
+    auto keychain = platform::Keychain::fileStore(folder.path());
+    MPKeychainItemWrapper item("account-token", std::nullopt, keychain.get());
+    ASSERT_FALSE(item.setObject("s3cret", kSecValueData));
+    // The store stays readable but can no longer be replaced: a folder
+    // stands where its temporary file goes.
+    ASSERT_FALSE(platform::FileManager::createDirectory(folder.file("keychain.db.tmp"), false));
+
+    auto reset = item.resetKeychainItem();
+    ASSERT_TRUE(reset) << "the password is still in the keychain";
+    EXPECT_EQ(reset->domain(), platform::kKeychainErrorDomain);
+    EXPECT_EQ(allItems(*keychain).size(), 1u);
+    EXPECT_EQ(item.objectForKey(kSecValueData).stringValue(), "");
+
+    MPKeychainItemWrapper neverWritten("other-token", std::nullopt, keychain.get());
+    EXPECT_FALSE(neverWritten.resetKeychainItem()) << "nothing stored is nothing to delete";
 }
 
 TEST(KeychainItemWrapper, SettingTheSameValueWritesNothing)
@@ -57,7 +78,7 @@ TEST(KeychainItemWrapper, SettingTheSameValueWritesNothing)
     auto keychain = platform::Keychain::fileStore(folder.path());
     MPKeychainItemWrapper item("same", std::nullopt, keychain.get());
     ASSERT_FALSE(item.setObject("pw", kSecValueData));
-    keychain->reset(); // forget what was written
+    ASSERT_FALSE(keychain->reset()); // forget what was written
     EXPECT_FALSE(item.setObject("pw", kSecValueData));
     EXPECT_TRUE(allItems(*keychain).empty()) << "an unchanged value is not written again";
 }

@@ -24,7 +24,7 @@ TEST(PrintScreenImages, ButtonsStretchAndOthersStayPlain)
     for (const char* name : { "button-blue-normal", "Status_Green", "CancelJobIcon" })
         writePNG(folder.file(std::string(name) + ".png"));
     auto previous = platform::Image::resourcesPath();
-    platform::Image::setResourcesPath(folder.path());
+    platform::Image::setResourcesPathForTesting(folder.path());
 
     auto button = GBResources::blueButtonImage();
     ASSERT_TRUE(button);
@@ -37,7 +37,7 @@ TEST(PrintScreenImages, ButtonsStretchAndOthersStayPlain)
     EXPECT_FALSE(GBResources::redButtonImage()) << "a missing image is null";
     EXPECT_FALSE(GBResources::stepperPlusImage());
 
-    platform::Image::setResourcesPath(previous);
+    platform::Image::setResourcesPathForTesting(previous);
 }
 
 // Points the main bundle at another folder for one test.
@@ -48,7 +48,7 @@ public:
         if (const char* old = std::getenv("STEWARD_RESOURCES"))
             m_previous = old;
         ::setenv("STEWARD_RESOURCES", path.c_str(), 1);
-        platform::Bundle::resetMainBundle();
+        platform::Bundle::resetMainBundleForTesting();
     }
     ~MainBundleFolder()
     {
@@ -56,7 +56,7 @@ public:
             ::setenv("STEWARD_RESOURCES", m_previous->c_str(), 1);
         else
             ::unsetenv("STEWARD_RESOURCES");
-        platform::Bundle::resetMainBundle();
+        platform::Bundle::resetMainBundleForTesting();
     }
 
 private:

@@ -4,22 +4,6 @@
 #include <cmath>
 #include <limits>
 
-bool MPXMLCoding::initWithXMLCoder(MPXMLCoder& coder)
-{
-    coder.markNotImplemented();
-    return false;
-}
-
-void MPXMLCoding::encodeWithXMLCoder(MPXMLCoder& coder) const
-{
-    coder.markNotImplemented();
-}
-
-void MPXMLCoding::setupWithXMLCoder(MPXMLCoder& coder)
-{
-    coder.markNotImplemented();
-}
-
 namespace {
 
 // Runs one coding operation and tells whether the object implements it.

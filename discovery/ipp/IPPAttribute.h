@@ -23,7 +23,6 @@ public:
     void setValue(IPPValueRef value) { m_value = std::move(value); }
 
     // Rank in the written order of request operation attributes.
-    static std::optional<int> attributeOrderFromCodename(std::string_view name);
     int attributeOrder() const;
 
     std::string description() const;
@@ -32,6 +31,8 @@ public:
     std::shared_ptr<IPPAttribute> copy() const { return std::make_shared<IPPAttribute>(m_value, m_name); }
 
 private:
+    static std::optional<int> attributeOrderFromCodename(std::string_view name);
+
     std::optional<std::string> m_name;
     IPPValueRef m_value;
 };

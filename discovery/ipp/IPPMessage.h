@@ -125,8 +125,6 @@ public:
     std::vector<std::optional<platform::Value::Dictionary>> allNamedValues() const;
     std::optional<platform::Value::Dictionary> namedValues() const;
 
-    // "@all", "@default", "@supported" give a forwarder; null otherwise.
-    std::shared_ptr<IPPMessageKVCForwarder> forwarderForKey(std::string_view key) const;
     // A key path: "@supported.media" gives every "media-supported"; a plain
     // name gives its first attribute; nothing when the path finds nothing.
     std::optional<IPPAttributeList> valueForKeyPath(std::string_view path) const;
@@ -146,6 +144,10 @@ protected:
     int m_tag { 0 };
     std::int32_t m_requestId { 0 };
     mutable std::vector<IPPAttributeGroupRef> m_groups;
+
+private:
+    // "@all", "@default", "@supported" give a forwarder; null otherwise.
+    std::shared_ptr<IPPMessageKVCForwarder> forwarderForKey(std::string_view key) const;
 };
 
 using IPPMessageRef = std::shared_ptr<IPPMessage>;

@@ -65,7 +65,6 @@ public:
     std::optional<platform::Value> printerStateMessage() const { return attributeValueForKey("printer-state-message"); }
     std::optional<platform::Value::Array> printerStateReasons() const { return listFor("printer-state-reasons"); }
     bool isAcceptingJobs() const;
-    std::uint32_t printerType() const;
 
     // Subscriptions.
     std::optional<platform::Value> subscriptionId() const { return attributeValueForKey("notify-subscription-id"); }
@@ -117,11 +116,11 @@ public:
     bool isPrintQueueNotShared() const { return printerType() & 0x200000; }
     bool isPrintQueueRequiringAuthentication() const { return printerType() & 0x400000; }
 
+private:
+    std::uint32_t printerType() const;
     std::vector<platform::Value> queuesMatchingPrinterTypeMask(std::uint32_t mask, bool excludingResults) const;
     std::optional<IPPAttributeList> attributesForGroupContainingValue(std::string_view groupName, const platform::Value& value) const;
     std::vector<std::string> allAttributeNamesFromGroupsNamed(std::string_view groupName, std::string_view syntax) const;
-
-private:
     bool nameBeginsWith(std::string_view prefix) const;
     std::optional<std::string> stringFor(std::string_view name) const;
     std::optional<platform::Value::Array> listFor(std::string_view name) const;

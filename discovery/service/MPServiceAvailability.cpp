@@ -71,7 +71,7 @@ void MPServiceAvailability::scheduleTestServiceAvailability()
 {
     m_threadAffinity.check();
     stopPolling();
-    m_socketFacade = MPSNMPSocketFacade::connectSocketWithType(0, 1);
+    m_socketFacade = MPSNMPSocketFacade::connectSocketWithType(MPSNMPSocketType::Stream, MPSNMPSocketProtocol::TCP);
     m_socketFacade->scheduleInRunLoop(m_runLoop, m_runLoopMode);
     std::weak_ptr<MPServiceAvailability> weak = weak_from_this();
     auto facade = m_socketFacade;

@@ -42,7 +42,7 @@ public:
     const std::shared_ptr<MPSNMPSocketFacade>& socketFacade() const { return m_socketFacade; }
     const std::shared_ptr<platform::RunLoop>& runLoop() const { return m_runLoop; }
     const std::string& runLoopMode() const { return m_runLoopMode; }
-    bool hasPollingTimer() const { return m_pollingTimer != nullptr; }
+    bool hasPollingTimerForTesting() const { return m_pollingTimer != nullptr; }
 
     // One test on the current run loop in the default mode.
     void testServiceAvailability();

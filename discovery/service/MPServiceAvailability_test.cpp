@@ -116,16 +116,16 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
     platform::testing::spinUntil([&] { return recorder->changes > 0; }, 30);
     EXPECT_EQ(recorder->changes, 1);
     EXPECT_TRUE(tracker->isAvailable());
-    EXPECT_TRUE(tracker->hasPollingTimer());
+    EXPECT_TRUE(tracker->hasPollingTimerForTesting());
     EXPECT_EQ(tracker->runLoopMode(), platform::kDefaultRunLoopMode);
     EXPECT_EQ(recorder->tests, 0);
 
     // Another run loop or mode leaves the tracker running; the right one stops it.
     tracker->stopTrackingInRunLoop(loop, "other-mode");
     EXPECT_FALSE(tracker->isTracking());
-    EXPECT_TRUE(tracker->hasPollingTimer());
+    EXPECT_TRUE(tracker->hasPollingTimerForTesting());
     tracker->stopTrackingInRunLoop(loop, platform::kDefaultRunLoopMode);
-    EXPECT_FALSE(tracker->hasPollingTimer());
+    EXPECT_FALSE(tracker->hasPollingTimerForTesting());
     EXPECT_FALSE(tracker->isAvailable());
 
     // A printer that refuses is never reported while tracking.
@@ -135,7 +135,7 @@ TEST(MPServiceAvailability, TrackingReportsOnlyChanges)
     down->startTrackingInRunLoop(loop, platform::kDefaultRunLoopMode);
     platform::testing::spinUntil([] { return false; }, 1);
     EXPECT_EQ(onlyTests->tests, 0);
-    EXPECT_TRUE(down->hasPollingTimer());
+    EXPECT_TRUE(down->hasPollingTimerForTesting());
 }
 
 TEST(MPServiceAvailability, NeverAnsweringAddressReportsNothingAndStopDiscardsTheTest)

@@ -62,7 +62,7 @@ std::shared_ptr<platform::Thread> browsingThread()
 
 TEST(MPServiceBrowser, ActivityFollowsWiFiReachabilityOnTheBrowsingThread)
 {
-    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    NetworkFacts::setConnectivityOverrideForTesting(NetworkConnectivity {});
     auto browser = std::make_shared<RecordingBrowser>();
     auto thread = browsingThread();
 
@@ -72,11 +72,11 @@ TEST(MPServiceBrowser, ActivityFollowsWiFiReachabilityOnTheBrowsingThread)
     EXPECT_EQ(browser->starts, 0) << "no activity while Wi-Fi is unreachable";
 
     thread->perform([&] { browser->start(); }, true); // a second start does nothing
-    NetworkFacts::setConnectivityOverride(onWiFi());
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     ASSERT_TRUE(platform::testing::spinUntil([&] { return browser->starts == 1; }));
     EXPECT_TRUE(browser->startedOnBrowsingThread);
 
-    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    NetworkFacts::setConnectivityOverrideForTesting(NetworkConnectivity {});
     ASSERT_TRUE(platform::testing::spinUntil([&] { return browser->stops == 1; }));
 
     thread->perform([&] { browser->stop(); }, true);
@@ -85,18 +85,18 @@ TEST(MPServiceBrowser, ActivityFollowsWiFiReachabilityOnTheBrowsingThread)
     EXPECT_EQ(browser->stops, 2);
 
     // Stopped: changes are ignored.
-    NetworkFacts::setConnectivityOverride(onWiFi());
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     platform::testing::spinUntil([] { return false; }, 0.2);
     EXPECT_EQ(browser->starts, 1);
 
     thread->cancel();
     thread->waitUntilFinished();
-    NetworkFacts::setConnectivityOverride(std::nullopt);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 }
 
 TEST(MPServiceBrowser, StartWhileReachableStartsAtOnceAndEndedThreadsAreIgnored)
 {
-    NetworkFacts::setConnectivityOverride(onWiFi());
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     auto browser = std::make_shared<RecordingBrowser>();
     auto thread = browsingThread();
     thread->perform([&] { browser->start(); }, true);
@@ -105,10 +105,10 @@ TEST(MPServiceBrowser, StartWhileReachableStartsAtOnceAndEndedThreadsAreIgnored)
 
     thread->cancel();
     thread->waitUntilFinished();
-    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    NetworkFacts::setConnectivityOverrideForTesting(NetworkConnectivity {});
     platform::testing::spinUntil([] { return false; }, 0.2);
     EXPECT_EQ(browser->stops, 0) << "a browser whose thread has ended ignores changes";
-    NetworkFacts::setConnectivityOverride(std::nullopt);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 }
 
 namespace {
@@ -149,7 +149,7 @@ private:
 
 TEST(MPServiceBrowser, ADeliveryInFlightFindsNoDestroyedBrowser)
 {
-    NetworkFacts::setConnectivityOverride(onWiFi());
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     auto tracker = MPReachability::sharedReachabilityForLocalWiFiConnection();
     ASSERT_TRUE(tracker);
     auto thread = browsingThread();
@@ -175,12 +175,12 @@ TEST(MPServiceBrowser, ADeliveryInFlightFindsNoDestroyedBrowser)
     }
     thread->cancel();
     thread->waitUntilFinished();
-    NetworkFacts::setConnectivityOverride(std::nullopt);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 }
 
 TEST(MPServiceBrowser, BrowsersComeAndGoWhileChangesAreDelivered)
 {
-    NetworkFacts::setConnectivityOverride(onWiFi());
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     auto tracker = MPReachability::sharedReachabilityForLocalWiFiConnection();
     ASSERT_TRUE(tracker);
     auto thread = browsingThread();
@@ -214,7 +214,7 @@ TEST(MPServiceBrowser, BrowsersComeAndGoWhileChangesAreDelivered)
     EXPECT_GE(activities, 300);
     thread->cancel();
     thread->waitUntilFinished();
-    NetworkFacts::setConnectivityOverride(std::nullopt);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 }
 
 namespace {
@@ -242,7 +242,7 @@ private:
 
 TEST(MPServiceBrowser, ABrowserLastHeldByADeliveryGoesOnItsBrowsingThread)
 {
-    NetworkFacts::setConnectivityOverride(onWiFi());
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     auto tracker = MPReachability::sharedReachabilityForLocalWiFiConnection();
     ASSERT_TRUE(tracker);
     auto thread = browsingThread();
@@ -264,5 +264,5 @@ TEST(MPServiceBrowser, ABrowserLastHeldByADeliveryGoesOnItsBrowsingThread)
 
     thread->cancel();
     thread->waitUntilFinished();
-    NetworkFacts::setConnectivityOverride(std::nullopt);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/snmp/GBSNMPMessage.h"
+#include "discovery/snmp/GBSNMPRequest.h"
 
 
 namespace {
@@ -161,4 +162,32 @@ TEST(SNMPMessage, ListMadeFromArrayKeepsItsOwnCopy)
     EXPECT_EQ(list.variables().size(), 1u);
     auto other = std::make_shared<GBSNMPVariable>("1.3", 0x04, "text");
     EXPECT_FALSE(other->encode());
+}
+
+TEST(SNMPAnswer, ValueTypeFollowsTheTagOfTheValue)
+{
+    struct Row {
+        std::uint32_t tag;
+        GBSNMPValueType type;
+        int number;
+    };
+    const Row rows[] = {
+        { 0x03, GBSNMPValueType::String, 0 },
+        { 0x04, GBSNMPValueType::String, 0 },
+        { 0x01, GBSNMPValueType::Boolean, 1 },
+        { 0x02, GBSNMPValueType::Integer, 2 },
+        { 0x10, GBSNMPValueType::Sequence, 3 },
+        { 0x11, GBSNMPValueType::Set, 4 },
+        { 0x06, GBSNMPValueType::ObjectIdentifier, 5 },
+        { 0x05, GBSNMPValueType::Null, 6 },
+        { 0x42, GBSNMPValueType::Other, 7 }, // Gauge32
+        { 0x43, GBSNMPValueType::Other, 7 }, // TimeTicks
+        { 0x30, GBSNMPValueType::Other, 7 },
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(GBSNMPResponce::valueTypeForTag(row.tag), row.type) << std::hex << row.tag;
+        EXPECT_EQ(static_cast<int>(row.type), row.number) << std::hex << row.tag;
+        GBSNMPResponce answer({ 2 }, GBSNMPVariable("1.3", row.tag, platform::Value(1)));
+        EXPECT_EQ(answer.valueType(), row.type) << std::hex << row.tag;
+    }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/snmp/GBSNMPValueType.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
@@ -38,10 +39,12 @@ public:
 class GBSNMPRequestBase : public std::enable_shared_from_this<GBSNMPRequestBase> {
 public:
     static constexpr int kInitialRetries = 3;
+    // The least time between two sends of a request, and between its last
+    // send and its time-out.
+    static constexpr double kResendInterval = 1.0;
     // The UDP port requests go to: 161, changed only by tests that talk to
     // an agent on another port.
-    static std::uint16_t destinationPort();
-    static void setDestinationPort(std::uint16_t port);
+    static void setDestinationPortForTesting(std::uint16_t port);
 
     virtual ~GBSNMPRequestBase() = default;
 
@@ -72,6 +75,8 @@ protected:
     bool initWithNetService(const IMPNetService& service);
 
 private:
+    static std::uint16_t destinationPort();
+
     std::vector<platform::Data> m_addresses;
     int m_retriesLeft { kInitialRetries };
     platform::Date m_lastOperationTime;
@@ -94,25 +99,25 @@ private:
     std::string m_oid;
 };
 
-// A SET request of one integer value; `type` 2 (integer) is the only one
-// that writes a binding, any other type is refused when scheduled.
+// A SET request of one integer value; `type` Integer is the only one that
+// writes a binding, any other type is refused when scheduled.
 class MPSNMPSetRequest : public GBSNMPRequest {
 public:
     static std::shared_ptr<MPSNMPSetRequest> create(const IMPNetService& service, std::optional<std::string> oid);
 
-    int type() const { return m_type; }
-    void setType(int type) { m_type = type; }
+    GBSNMPValueType type() const { return m_type; }
+    void setType(GBSNMPValueType type) { m_type = type; }
     const platform::Value& value() const { return m_value; }
     void setValue(platform::Value value) { m_value = std::move(value); }
     platform::Data requestData() const override;
 
 private:
-    int m_type { 7 };
+    GBSNMPValueType m_type { GBSNMPValueType::Other };
     platform::Value m_value;
 };
 
 // One answered variable. An answer whose PDU carries an error status is an
-// error answer: its value is null, its value type 6 (null), and
+// error answer: its value is null, its value type Null, and
 // `errorStatus` says why the agent refused (for example 4, read-only, for a
 // refused SET).
 class GBSNMPResponce {
@@ -121,13 +126,13 @@ public:
     // Null when the datagram is not an SNMP message.
     static std::optional<std::vector<std::shared_ptr<GBSNMPResponce>>> responcesListWithData(const platform::Data& datagram,
         const platform::Data& address);
-    static int valueTypeForTag(std::uint32_t tag);
+    static GBSNMPValueType valueTypeForTag(std::uint32_t tag);
 
     const platform::Data& address() const { return m_address; }
     const std::string& OID() const { return m_oid; }
     const platform::Value& value() const { return m_value; }
-    int valueType() const { return m_valueType; }
-    void setValueType(int type) { m_valueType = type; }
+    GBSNMPValueType valueType() const { return m_valueType; }
+    void setValueType(GBSNMPValueType type) { m_valueType = type; }
     std::int32_t errorStatus() const { return m_errorStatus; }
     std::int32_t errorIndex() const { return m_errorIndex; }
     bool isError() const { return m_errorStatus != 0; }
@@ -137,7 +142,7 @@ private:
     platform::Data m_address;
     std::string m_oid;
     platform::Value m_value;
-    int m_valueType { 7 };
+    GBSNMPValueType m_valueType { GBSNMPValueType::Other };
     std::int32_t m_errorStatus { 0 };
     std::int32_t m_errorIndex { 0 };
 };

@@ -57,7 +57,7 @@ public:
     void removeRequestsWithDelegate(const GBSNMPRequestDelegate* delegate) override;
 
     const std::vector<std::shared_ptr<GBSNMPRequestBase>>& requests() const { return m_requests; }
-    bool hasRequestsTimer() const { return m_requestsTimer != nullptr; }
+    bool hasRequestsTimerForTesting() const { return m_requestsTimer != nullptr; }
     const std::shared_ptr<MPSNMPSocketFacade>& socketFacade() const { return m_socketFacade; }
 
     bool sendRequest(GBSNMPRequestBase& request);

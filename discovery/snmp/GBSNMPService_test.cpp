@@ -100,7 +100,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
 {
     SNMPAgent agent;
     ASSERT_TRUE(agent.start()) << testsupport::readFile(agent.dir.file("snmpd.log"));
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(agent.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(agent.port));
     auto printer = loopbackPrinter();
 
     auto deviceID = ask(service->requestForNetService(printer, kDeviceIDOID));
@@ -109,22 +109,22 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
     auto gauge = ask(service->requestForNetService(printer, kGaugeOID));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return deviceID->done() && job->done() && media->done() && gauge->done(); }, 10));
     ASSERT_EQ(deviceID->answers.size(), 1u);
-    EXPECT_EQ(deviceID->answers[0]->valueType(), 0);
+    EXPECT_EQ(deviceID->answers[0]->valueType(), GBSNMPValueType::String);
     EXPECT_EQ(deviceID->answers[0]->value(), platform::Value("MFG:VQ;MDL:VQ Rowlite Pro T77dn;CMD:PCL,PJL;CLS:PRINTER;SN:CN12345;"));
-    EXPECT_EQ(job->answers.at(0)->valueType(), 2);
+    EXPECT_EQ(job->answers.at(0)->valueType(), GBSNMPValueType::Integer);
     EXPECT_EQ(job->answers.at(0)->value(), platform::Value(-1));
     EXPECT_EQ(media->answers.at(0)->value(), platform::Value(4));
-    EXPECT_EQ(gauge->answers.at(0)->valueType(), 7);
+    EXPECT_EQ(gauge->answers.at(0)->valueType(), GBSNMPValueType::Other);
     EXPECT_EQ(gauge->answers.at(0)->value(), platform::Value(7));
     EXPECT_TRUE(service->requests().empty());
 
     // An accepted SET answers without error; a refused one is an error answer.
     auto cancel = service->requestSETForNetService(printer, kCancelJobOID);
-    cancel->setType(2);
+    cancel->setType(GBSNMPValueType::Integer);
     cancel->setValue(5);
     auto accepted = ask(cancel);
     auto refusedSet = service->requestSETForNetService(printer, kDeviceIDOID);
-    refusedSet->setType(2);
+    refusedSet->setType(GBSNMPValueType::Integer);
     refusedSet->setValue(1);
     auto refused = ask(refusedSet);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return accepted->done() && refused->done(); }, 10));
@@ -138,7 +138,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
 
     // A SET of anything but an integer is not sent.
     auto text = service->requestSETForNetService(printer, kCancelJobOID);
-    text->setType(0);
+    text->setType(GBSNMPValueType::String);
     EXPECT_FALSE(service->scheduleRequest(text));
 
     // Two pending requests for the same identifier are both answered.
@@ -147,7 +147,7 @@ TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return first->done() && second->done(); }, 10));
     EXPECT_EQ(first->answers.size(), 1u);
     EXPECT_EQ(second->answers.size(), 1u);
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
 }
 
 TEST(SNMPService, NothingIsSentWithoutARunLoopOrAddress)
@@ -266,13 +266,13 @@ TEST_F(SNMPServiceTest, BadDatagramsAreIgnoredAndRequestIdsAreNotMatched)
             answer(77, integerBinding(kCurrentJobOID, { 0x03 })),                 // other request id: still the answer
         };
     });
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(responder.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(responder.port));
     auto printer = loopbackPrinter();
     auto delegate = ask(service->requestForNetService(printer, kCurrentJobOID));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->done(); }, 30));
     ASSERT_EQ(delegate->answers.size(), 1u);
     EXPECT_EQ(delegate->answers[0]->value(), platform::Value(3));
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
 }
 
 TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
@@ -281,11 +281,11 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     Responder otherPort([](const platform::Data&) { return std::vector<platform::Data> { answer(0, integerBinding(kCurrentJobOID, { 0x01 })) }; },
         true);
     auto printer = loopbackPrinter();
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(silent.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(silent.port));
     auto request = service->requestForNetService(printer, kCurrentJobOID);
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(otherPort.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(otherPort.port));
     auto wrongPortRequest = service->requestForNetService(printer, kCurrentJobOID);
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
     auto silentDelegate = ask(request);
     auto wrongPortDelegate = ask(wrongPortRequest);
     const auto started = platform::Date::now();
@@ -300,18 +300,18 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     EXPECT_EQ(wrongPortDelegate->timeouts, 1);
     EXPECT_FALSE(request->delegate());
     EXPECT_TRUE(service->requests().empty());
-    EXPECT_FALSE(service->hasRequestsTimer());
+    EXPECT_FALSE(service->hasRequestsTimerForTesting());
 }
 
 TEST_F(SNMPServiceTest, RemovingEndsRequestsSilently)
 {
     Responder silent([](const platform::Data&) { return std::vector<platform::Data> {}; });
-    GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(silent.port));
+    GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(silent.port));
     auto printer = loopbackPrinter();
     auto a = ask(service->requestForNetService(printer, kCurrentJobOID));
     auto request = service->requestForNetService(printer, kDeviceIDOID);
     auto b = ask(request);
-    GBSNMPRequestBase::setDestinationPort(161);
+    GBSNMPRequestBase::setDestinationPortForTesting(161);
     service->removeRequestsWithDelegate(a.get());
     service->removeRequest(request);
     EXPECT_TRUE(service->requests().empty());
@@ -331,9 +331,9 @@ TEST_F(SNMPServiceTest, SchedulingElsewhereOrRemovingFromElsewhereChangesNothing
     std::thread([&] { otherLoop = platform::RunLoop::current(); }).join();
     auto printer = loopbackPrinter();
     auto requestTo = [&](const Responder& peer) {
-        GBSNMPRequestBase::setDestinationPort(static_cast<std::uint16_t>(peer.port));
+        GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(peer.port));
         auto request = service->requestForNetService(printer, kCurrentJobOID);
-        GBSNMPRequestBase::setDestinationPort(161);
+        GBSNMPRequestBase::setDestinationPortForTesting(161);
         return request;
     };
     enum class Call { Schedule, Remove };
@@ -368,13 +368,13 @@ TEST_F(SNMPServiceTest, SchedulingElsewhereOrRemovingFromElsewhereChangesNothing
         EXPECT_EQ(later->timeouts, 1);
         ASSERT_EQ(answered->answers.size(), 1u);
         EXPECT_EQ(answered->answers[0]->value(), platform::Value(7));
-        EXPECT_FALSE(service->hasRequestsTimer());
+        EXPECT_FALSE(service->hasRequestsTimerForTesting());
     }
 }
 
 TEST(SNMPSocketFacade, FamiliesAndScheduling)
 {
-    auto facade = MPSNMPSocketFacade::sendDataSocketWithType(1, 0);
+    auto facade = MPSNMPSocketFacade::sendDataSocketWithType(MPSNMPSocketType::Datagram, MPSNMPSocketProtocol::Default);
     const auto v4 = *platform::ipv4AddressRecord("127.0.0.1", 9);
     const auto v6 = *platform::ipv6AddressRecord("::1", 9);
     EXPECT_EQ(facade->sendData({ 1 }, v4, 0.3), -1);
@@ -391,10 +391,38 @@ TEST(SNMPSocketFacade, FamiliesAndScheduling)
     EXPECT_EQ(facade->sendData({ 1 }, platform::Data { 1, 2, 3 }, 0.3), -1);
 }
 
+TEST(SNMPSocketFacade, KindsOfSocketsAndTheirReports)
+{
+    EXPECT_EQ(static_cast<int>(MPSNMPSocketType::Stream), 0);
+    EXPECT_EQ(static_cast<int>(MPSNMPSocketType::Datagram), 1);
+    EXPECT_EQ(static_cast<int>(MPSNMPSocketProtocol::Default), 0);
+    EXPECT_EQ(static_cast<int>(MPSNMPSocketProtocol::TCP), 1);
+
+    // Listening, send-data and connect facades report accepts (2), data (3)
+    // and connection results (4) of the sockets they make.
+    struct Row {
+        std::shared_ptr<MPSNMPSocketFacade> facade;
+        unsigned callbackTypes;
+    };
+    const Row rows[] = {
+        { MPSNMPSocketFacade::listeningSocketWithType(MPSNMPSocketType::Stream, MPSNMPSocketProtocol::TCP), 2 },
+        { MPSNMPSocketFacade::sendDataSocketWithType(MPSNMPSocketType::Datagram, MPSNMPSocketProtocol::Default), 3 },
+        { MPSNMPSocketFacade::connectSocketWithType(MPSNMPSocketType::Stream, MPSNMPSocketProtocol::TCP), 4 },
+    };
+    auto loop = platform::RunLoop::current();
+    for (const auto& row : rows) {
+        row.facade->scheduleInRunLoop(loop, platform::kDefaultRunLoopMode);
+        auto socket = row.facade->socketForAddress(*platform::ipv4AddressRecord("127.0.0.1", 9));
+        ASSERT_TRUE(socket);
+        EXPECT_EQ(static_cast<unsigned>(socket->callbackTypes()), row.callbackTypes);
+        row.facade->removeFromRunLoop(loop, platform::kDefaultRunLoopMode);
+    }
+}
+
 TEST(SNMPSocketFacade, ConnectReportsRefusedAndAccepted)
 {
     auto loop = platform::RunLoop::current();
-    auto listening = MPSNMPSocketFacade::listeningSocketWithType(0, 1);
+    auto listening = MPSNMPSocketFacade::listeningSocketWithType(MPSNMPSocketType::Stream, MPSNMPSocketProtocol::TCP);
     listening->scheduleInRunLoop(loop, platform::kDefaultRunLoopMode);
     int accepted = 0;
     listening->setAcceptConnectionHandler([&](IMPSNMPSocket&, const platform::Data&, auto input, auto output) {
@@ -405,7 +433,7 @@ TEST(SNMPSocketFacade, ConnectReportsRefusedAndAccepted)
 
     std::vector<int> statuses;
     auto connect = [&](const platform::Data& address) {
-        auto facade = MPSNMPSocketFacade::connectSocketWithType(0, 1);
+        auto facade = MPSNMPSocketFacade::connectSocketWithType(MPSNMPSocketType::Stream, MPSNMPSocketProtocol::TCP);
         facade->scheduleInRunLoop(loop, platform::kDefaultRunLoopMode);
         facade->setConnectStatusHandler([&](IMPSNMPSocket&, const platform::Data&, int status) { statuses.push_back(status); });
         if (facade->connectToAddress(address) == -1)

@@ -17,6 +17,24 @@ class InputStream;
 class OutputStream;
 }
 
+// Which socket events a socket reports; the numbers are the platform
+// socket's callback kinds (platform/net/Socket.h).
+enum class MPSNMPSocketCallbackType : unsigned {
+    Accept = 2,  // accepted connections
+    Data = 3,    // arriving datagrams
+    Connect = 4, // the end of a connection attempt
+};
+
+enum class MPSNMPSocketType : int {
+    Stream = 0,   // TCP
+    Datagram = 1, // UDP
+};
+
+enum class MPSNMPSocketProtocol : int {
+    Default = 0, // the type's own protocol
+    TCP = 1,     // asked for explicitly
+};
+
 class IMPSNMPSocket {
 public:
     using SendDataCompletion = std::function<void(IMPSNMPSocket& socket, const platform::Data& address, const platform::Data& data)>;
@@ -25,11 +43,6 @@ public:
     // Both streams null when they could not be made.
     using AcceptConnectionHandler = std::function<void(IMPSNMPSocket& socket, const platform::Data& address,
         std::shared_ptr<platform::InputStream> input, std::shared_ptr<platform::OutputStream> output)>;
-
-    // Callback kinds.
-    static constexpr unsigned kAcceptCallBack = 2;
-    static constexpr unsigned kDataCallBack = 3;
-    static constexpr unsigned kConnectCallBack = 4;
 
     virtual ~IMPSNMPSocket() = default;
     virtual void scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode) = 0;

@@ -15,13 +15,13 @@ class Socket;
 
 class MPSNMPSocketBase : public IMPSNMPSocket, public std::enable_shared_from_this<MPSNMPSocketBase> {
 public:
-    explicit MPSNMPSocketBase(unsigned callbackTypes) : m_callbackTypes(callbackTypes) { }
+    explicit MPSNMPSocketBase(MPSNMPSocketCallbackType callbackTypes) : m_callbackTypes(callbackTypes) { }
     ~MPSNMPSocketBase() override;
 
     const std::shared_ptr<platform::Socket>& socket() const { return m_socket; }
     // Replaces the socket; the earlier one is invalidated.
     void setSocket(std::shared_ptr<platform::Socket> socket);
-    unsigned callbackTypes() const { return m_callbackTypes; }
+    MPSNMPSocketCallbackType callbackTypes() const { return m_callbackTypes; }
     std::shared_ptr<platform::RunLoop> runLoop() const { return m_runLoop.lock(); }
     const std::string& runLoopMode() const { return m_runLoopMode; }
 
@@ -43,7 +43,7 @@ protected:
     void dispatch(const void* event);
 
     std::shared_ptr<platform::Socket> m_socket;
-    unsigned m_callbackTypes;
+    MPSNMPSocketCallbackType m_callbackTypes;
     std::weak_ptr<platform::RunLoop> m_runLoop;
     std::string m_runLoopMode;
     bool m_scheduled { false };
@@ -61,14 +61,15 @@ public:
     virtual platform::Data clientAddress() const = 0;
 
 protected:
-    // Makes the platform socket: stream when `type` is 0, datagram otherwise.
-    bool makeSocket(int type, int protocol);
+    // Makes the platform socket of the type.
+    bool makeSocket(MPSNMPSocketType type, MPSNMPSocketProtocol protocol);
 };
 
 class MPSNMPIPv4Socket : public MPSNMPIPSocket {
 public:
     // Null when the platform refuses the socket.
-    static std::shared_ptr<MPSNMPIPv4Socket> create(int type, int protocol, unsigned callbackTypes);
+    static std::shared_ptr<MPSNMPIPv4Socket> create(MPSNMPSocketType type, MPSNMPSocketProtocol protocol,
+        MPSNMPSocketCallbackType callbackTypes);
     using MPSNMPIPSocket::MPSNMPIPSocket;
     int protocolFamily() const override;
     platform::Data clientAddress() const override;
@@ -76,7 +77,8 @@ public:
 
 class MPSNMPIPv6Socket : public MPSNMPIPSocket {
 public:
-    static std::shared_ptr<MPSNMPIPv6Socket> create(int type, int protocol, unsigned callbackTypes);
+    static std::shared_ptr<MPSNMPIPv6Socket> create(MPSNMPSocketType type, MPSNMPSocketProtocol protocol,
+        MPSNMPSocketCallbackType callbackTypes);
     using MPSNMPIPSocket::MPSNMPIPSocket;
     int protocolFamily() const override;
     platform::Data clientAddress() const override;

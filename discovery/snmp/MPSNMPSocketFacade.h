@@ -13,10 +13,10 @@
 
 class MPSNMPSocketFacade : public IMPSNMPSocket {
 public:
-    static std::shared_ptr<MPSNMPSocketFacade> listeningSocketWithType(int type, int protocol);
-    static std::shared_ptr<MPSNMPSocketFacade> sendDataSocketWithType(int type, int protocol);
-    static std::shared_ptr<MPSNMPSocketFacade> connectSocketWithType(int type, int protocol);
-    MPSNMPSocketFacade(int type, int protocol, unsigned callbackTypes)
+    static std::shared_ptr<MPSNMPSocketFacade> listeningSocketWithType(MPSNMPSocketType type, MPSNMPSocketProtocol protocol);
+    static std::shared_ptr<MPSNMPSocketFacade> sendDataSocketWithType(MPSNMPSocketType type, MPSNMPSocketProtocol protocol);
+    static std::shared_ptr<MPSNMPSocketFacade> connectSocketWithType(MPSNMPSocketType type, MPSNMPSocketProtocol protocol);
+    MPSNMPSocketFacade(MPSNMPSocketType type, MPSNMPSocketProtocol protocol, MPSNMPSocketCallbackType callbackTypes)
         : m_socketType(type), m_socketProtocol(protocol), m_callbackTypes(callbackTypes) { }
     ~MPSNMPSocketFacade() override;
 
@@ -40,9 +40,9 @@ public:
     bool isScheduled() const { return m_runLoop.lock() && !m_runLoopMode.empty(); }
 
 private:
-    int m_socketType;
-    int m_socketProtocol;
-    unsigned m_callbackTypes;
+    MPSNMPSocketType m_socketType;
+    MPSNMPSocketProtocol m_socketProtocol;
+    MPSNMPSocketCallbackType m_callbackTypes;
     std::weak_ptr<platform::RunLoop> m_runLoop;
     std::string m_runLoopMode;
     std::map<int, std::shared_ptr<MPSNMPIPSocket>> m_socketsMap;

@@ -93,7 +93,7 @@ std::shared_ptr<Bundle> Bundle::mainBundle()
     return mainInstance();
 }
 
-void Bundle::resetMainBundle()
+void Bundle::resetMainBundleForTesting()
 {
     std::lock_guard lock(mainMutex());
     mainInstance().reset();

@@ -35,7 +35,7 @@ public:
     static std::shared_ptr<Bundle> mainBundle();
     // Forgets the main bundle, so the next mainBundle() looks again (tests
     // that change STEWARD_RESOURCES or LANG).
-    static void resetMainBundle();
+    static void resetMainBundleForTesting();
 
     explicit Bundle(std::string resourcePath);
 

@@ -18,8 +18,8 @@ namespace {
 
 void write(const std::string& path, std::string_view text)
 {
-    FileManager::createDirectory(FileManager::deletingLastPathComponent(path), true);
-    ASSERT_FALSE(FileManager::writeAtomically(path, platform::dataFromString(text)).has_value());
+    ASSERT_FALSE(FileManager::createDirectory(FileManager::deletingLastPathComponent(path), true));
+    ASSERT_FALSE(FileManager::writeAtomically(path, platform::dataFromString(text)));
 }
 
 Data utf16(std::u16string_view text, bool bigEndian)
@@ -166,7 +166,7 @@ TEST(Bundle, MissingInfoAndLocaleNames)
 
 TEST(Bundle, MainBundleIsTheResourcesFolder)
 {
-    Bundle::resetMainBundle();
+    Bundle::resetMainBundleForTesting();
     auto main = Bundle::mainBundle();
     EXPECT_EQ(main->bundleIdentifier(), "com.steward.app");
     EXPECT_EQ(main->objectForInfoDictionaryKey("CFBundleDisplayName").stringValue(), "Steward");

@@ -35,7 +35,7 @@ std::string folder(std::string_view relative)
 {
     std::string path = FileManager::appendingPathComponent(Container::root(), relative);
     if (!FileManager::isDirectory(path))
-        FileManager::createDirectory(path, true); // a failure shows at the first file operation
+        FileManager::createDirectory(path, true).ignore("a failure shows at the first file operation in it");
     return path;
 }
 

@@ -70,7 +70,7 @@ std::string Device::systemVersion() const
     return setting.empty() ? "9.3.0" : setting;
 }
 
-void Device::setSystemVersion(std::optional<std::string> version)
+void Device::setSystemVersionForTesting(std::optional<std::string> version)
 {
     std::lock_guard lock(m_mutex);
     m_systemVersion = std::move(version);
@@ -90,7 +90,8 @@ std::string Device::identifierForVendor() const
         // Missing or damaged: a new identifier, kept for next time when the
         // container is writable.
         stored = UUID::create();
-        FileManager::writeAtomically(path, dataFromString(stored->string()));
+        FileManager::writeAtomically(path, dataFromString(stored->string()))
+            .ignore("best effort: this process keeps the identifier either way");
     }
     m_vendorRoot = root;
     m_vendorIdentifier = stored->string();

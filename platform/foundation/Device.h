@@ -37,7 +37,7 @@ public:
     std::string name() const;
     std::string systemName() const { return "Linux"; }
     std::string systemVersion() const;
-    void setSystemVersion(std::optional<std::string> version);
+    void setSystemVersionForTesting(std::optional<std::string> version);
 
     // The same text for the life of the installation (the container).
     std::string identifierForVendor() const;

@@ -30,9 +30,9 @@ TEST(Device, IdiomModelAndScreenFollowTheSetting)
     device->setUserInterfaceIdiom(std::nullopt);
 
     EXPECT_EQ(device->systemVersion(), "9.3.0");
-    device->setSystemVersion("8.1");
+    device->setSystemVersionForTesting("8.1");
     EXPECT_EQ(device->systemVersion(), "8.1");
-    device->setSystemVersion(std::nullopt);
+    device->setSystemVersionForTesting(std::nullopt);
 }
 
 TEST(Device, VendorIdentifierIsKeptPerInstallation)
@@ -51,8 +51,8 @@ TEST(Device, VendorIdentifierIsKeptPerInstallation)
 
     // Damaged file: a new identifier replaces it.
     platform::testing::TemporaryFolder damaged;
-    platform::FileManager::createDirectory(damaged.file("Library"), true);
-    platform::FileManager::writeAtomically(damaged.file("Library/identifierForVendor"), platform::dataFromString("garbage"));
+    ASSERT_FALSE(platform::FileManager::createDirectory(damaged.file("Library"), true));
+    ASSERT_FALSE(platform::FileManager::writeAtomically(damaged.file("Library/identifierForVendor"), platform::dataFromString("garbage")));
     platform::Container::setRoot(damaged.path());
     std::string third = device->identifierForVendor();
     EXPECT_TRUE(platform::UUID::fromString(third).has_value());

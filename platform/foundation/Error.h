@@ -2,7 +2,8 @@
 // The one failure record that crosses subsystem boundaries: a domain, a
 // code and a user-information dictionary. Nothing throws across a library's
 // public interface; operations hand an Error to their delegate or
-// completion, or return std::optional<Error> / Result<T>.
+// completion, or return Result<T> / Status (platform/foundation/Status.h),
+// both of which a caller must look at.
 // A value: copies may go to any thread; one instance is not changed on
 // one thread while another uses it.
 
@@ -53,9 +54,9 @@ private:
 
 std::ostream& operator<<(std::ostream&, const Error&);
 
-// A value or the error that stopped it.
+// A value or the error that stopped it. Tests true on success.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_storage(std::move(value)) { }
     Result(Error error) : m_storage(std::move(error)) { }

@@ -75,7 +75,7 @@ bool FileManager::isDirectory(std::string_view path)
     return !path.empty() && fs::is_directory(fs::path(path), ec);
 }
 
-std::optional<Error> FileManager::createDirectory(std::string_view path, bool withIntermediateDirectories)
+Status FileManager::createDirectory(std::string_view path, bool withIntermediateDirectories)
 {
     std::error_code ec;
     fs::path p(path);
@@ -109,7 +109,7 @@ Result<std::vector<std::string>> FileManager::contentsOfDirectory(std::string_vi
     return names;
 }
 
-std::optional<Error> FileManager::removeItem(std::string_view path)
+Status FileManager::removeItem(std::string_view path)
 {
     std::error_code ec;
     fs::path p(path);
@@ -121,7 +121,7 @@ std::optional<Error> FileManager::removeItem(std::string_view path)
     return std::nullopt;
 }
 
-std::optional<Error> FileManager::moveItem(std::string_view from, std::string_view to)
+Status FileManager::moveItem(std::string_view from, std::string_view to)
 {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(fs::path(from), ec)))
@@ -139,7 +139,7 @@ std::optional<Error> FileManager::moveItem(std::string_view from, std::string_vi
     return std::nullopt;
 }
 
-std::optional<Error> FileManager::copyItem(std::string_view from, std::string_view to)
+Status FileManager::copyItem(std::string_view from, std::string_view to)
 {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(fs::path(from), ec)))
@@ -199,7 +199,7 @@ Result<Data> FileManager::contentsOfFile(std::string_view path)
     return data;
 }
 
-std::optional<Error> FileManager::writeAtomically(std::string_view path, const Data& data)
+Status FileManager::writeAtomically(std::string_view path, const Data& data)
 {
     fs::path target(path);
     fs::path folder = target.parent_path();

@@ -13,6 +13,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 
 namespace platform {
 
@@ -28,22 +29,22 @@ public:
     static bool fileExists(std::string_view path);
     static bool isDirectory(std::string_view path);
 
-    static std::optional<Error> createDirectory(std::string_view path, bool withIntermediateDirectories);
+    static Status createDirectory(std::string_view path, bool withIntermediateDirectories);
     // The names in a folder (not paths), sorted; a folder that cannot be
     // listed is an error, not an empty list.
     static Result<std::vector<std::string>> contentsOfDirectory(std::string_view path);
     // Removes a file or a whole folder tree; a missing item is an error.
-    static std::optional<Error> removeItem(std::string_view path);
+    static Status removeItem(std::string_view path);
     // Moves or copies to `to`, which must not exist yet. Copying a folder
     // copies its whole tree.
-    static std::optional<Error> moveItem(std::string_view from, std::string_view to);
-    static std::optional<Error> copyItem(std::string_view from, std::string_view to);
+    static Status moveItem(std::string_view from, std::string_view to);
+    static Status copyItem(std::string_view from, std::string_view to);
     static Result<FileAttributes> attributesOfItem(std::string_view path);
 
     static Result<Data> contentsOfFile(std::string_view path);
     // Writes to a temporary file in the same folder and renames it over
     // `path`, so readers see the old or the new contents, never a part.
-    static std::optional<Error> writeAtomically(std::string_view path, const Data& data);
+    static Status writeAtomically(std::string_view path, const Data& data);
 
     // Path helpers on '/'-separated text.
     static std::string appendingPathComponent(std::string_view path, std::string_view component);

@@ -14,13 +14,13 @@ TEST(FileManager, CreatesListsMovesCopiesAndRemoves)
 {
     TemporaryFolder folder;
     std::string nested = folder.file("a/b/c");
-    EXPECT_TRUE(FileManager::createDirectory(nested, false).has_value()); // parent missing
-    EXPECT_FALSE(FileManager::createDirectory(nested, true).has_value());
+    EXPECT_TRUE(FileManager::createDirectory(nested, false)); // parent missing
+    EXPECT_FALSE(FileManager::createDirectory(nested, true));
     EXPECT_TRUE(FileManager::isDirectory(nested));
-    EXPECT_FALSE(FileManager::createDirectory(nested, true).has_value()); // already there is fine
+    EXPECT_FALSE(FileManager::createDirectory(nested, true)); // already there is fine
 
     std::string file = folder.file("a/note.txt");
-    ASSERT_FALSE(FileManager::writeAtomically(file, platform::dataFromString("hello")).has_value());
+    ASSERT_FALSE(FileManager::writeAtomically(file, platform::dataFromString("hello")));
     auto attributes = FileManager::attributesOfItem(file);
     ASSERT_TRUE(attributes);
     EXPECT_EQ(attributes->size, 5u);
@@ -31,15 +31,15 @@ TEST(FileManager, CreatesListsMovesCopiesAndRemoves)
     ASSERT_TRUE(listing);
     EXPECT_EQ(*listing, (std::vector<std::string> { "b", "note.txt" }));
 
-    EXPECT_FALSE(FileManager::copyItem(folder.file("a"), folder.file("copy")).has_value());
+    EXPECT_FALSE(FileManager::copyItem(folder.file("a"), folder.file("copy")));
     EXPECT_TRUE(FileManager::isDirectory(folder.file("copy/b/c")));
     auto moved = FileManager::moveItem(folder.file("a/note.txt"), folder.file("copy/note.txt"));
-    ASSERT_TRUE(moved.has_value()); // the copy already holds a note.txt
+    ASSERT_TRUE(moved); // the copy already holds a note.txt
     EXPECT_EQ(moved->code(), platform::kFileWriteFileExistsError);
-    EXPECT_FALSE(FileManager::moveItem(folder.file("a/note.txt"), folder.file("moved.txt")).has_value());
+    EXPECT_FALSE(FileManager::moveItem(folder.file("a/note.txt"), folder.file("moved.txt")));
     EXPECT_EQ(platform::stringFromData(*FileManager::contentsOfFile(folder.file("moved.txt"))), "hello");
 
-    EXPECT_FALSE(FileManager::removeItem(folder.file("copy")).has_value());
+    EXPECT_FALSE(FileManager::removeItem(folder.file("copy")));
     EXPECT_FALSE(FileManager::fileExists(folder.file("copy")));
 }
 
@@ -56,7 +56,7 @@ TEST(FileManager, FailuresAreErrorsNotEmptySuccess)
     EXPECT_EQ(FileManager::removeItem(missing)->code(), platform::kFileNoSuchFileError);
     EXPECT_FALSE(FileManager::contentsOfFile(missing));
     EXPECT_FALSE(FileManager::attributesOfItem(missing));
-    EXPECT_TRUE(FileManager::writeAtomically(folder.file("no/such/folder/file"), {}).has_value());
+    EXPECT_TRUE(FileManager::writeAtomically(folder.file("no/such/folder/file"), {}));
     // A failed atomic write leaves no temporary file behind.
     EXPECT_TRUE(FileManager::contentsOfDirectory(folder.path())->empty());
 }

@@ -59,6 +59,8 @@ struct RunLoop::Impl {
     // The contexts serving `mode`: its own, or every common mode's. Mutex held.
     template <class F>
     void forEachContext(std::string_view mode, F&& f);
+    template <class F>
+    void forEachPerformSource(std::string_view mode, F&& f);
     // Blocks queued and not yet drained, in any mode: lets the perform
     // sources answer "nothing to do" without taking the mutex.
     std::atomic<std::size_t> queuedBlocks { 0 };
@@ -72,19 +74,27 @@ struct PerformGSource {
     GSource base;
     RunLoop::Impl* impl;
     std::string* mode;
+    // Set by the thread that wakes the context, cleared by the context
+    // before it looks at the queues: posts in between need no wake-up of
+    // their own, the pending one makes the loop see their blocks.
+    std::atomic<bool>* wakePending;
 };
+
+bool hasWorkAfterWake(PerformGSource* s)
+{
+    s->wakePending->store(false, std::memory_order_seq_cst);
+    return s->impl->hasWork(*s->mode);
+}
 
 gboolean performPrepare(GSource* source, gint* timeout)
 {
     *timeout = -1;
-    auto* s = reinterpret_cast<PerformGSource*>(source);
-    return s->impl->hasWork(*s->mode);
+    return hasWorkAfterWake(reinterpret_cast<PerformGSource*>(source));
 }
 
 gboolean performCheck(GSource* source)
 {
-    auto* s = reinterpret_cast<PerformGSource*>(source);
-    return s->impl->hasWork(*s->mode);
+    return hasWorkAfterWake(reinterpret_cast<PerformGSource*>(source));
 }
 
 gboolean performDispatch(GSource* source, GSourceFunc, gpointer)
@@ -96,7 +106,9 @@ gboolean performDispatch(GSource* source, GSourceFunc, gpointer)
 
 void performFinalize(GSource* source)
 {
-    delete reinterpret_cast<PerformGSource*>(source)->mode;
+    auto* s = reinterpret_cast<PerformGSource*>(source);
+    delete s->mode;
+    delete s->wakePending;
 }
 
 GSourceFuncs performFuncs = { performPrepare, performCheck, performDispatch, performFinalize, nullptr, nullptr };
@@ -118,6 +130,7 @@ ModeContext& RunLoop::Impl::contextFor(std::string_view mode)
     auto* ps = reinterpret_cast<PerformGSource*>(source);
     ps->impl = this;
     ps->mode = new std::string(mode);
+    ps->wakePending = new std::atomic<bool>(false);
     g_source_set_can_recurse(source, TRUE);
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_static_name(source, "RunLoop.perform");
@@ -129,17 +142,23 @@ ModeContext& RunLoop::Impl::contextFor(std::string_view mode)
 template <class F>
 void RunLoop::Impl::forEachContext(std::string_view mode, F&& f)
 {
+    forEachPerformSource(mode, [&](GSource* source) { f(g_source_get_context(source)); });
+}
+
+template <class F>
+void RunLoop::Impl::forEachPerformSource(std::string_view mode, F&& f)
+{
     if (mode != kRunLoopCommonModes) {
-        f(contextFor(mode).context);
+        f(contextFor(mode).performSource);
         return;
     }
     for (const std::string& m : commonModes)
-        f(contextFor(m).context);
+        f(contextFor(m).performSource);
 }
 
 bool RunLoop::Impl::hasWork(const std::string& mode) const
 {
-    if (queuedBlocks.load(std::memory_order_acquire) == 0)
+    if (queuedBlocks.load(std::memory_order_seq_cst) == 0)
         return false;
     std::lock_guard lock(mutex);
     auto own = queues.find(mode);
@@ -291,22 +310,24 @@ bool RunLoop::isMain() const
 
 void RunLoop::perform(std::function<void()> block, std::string_view mode)
 {
-    std::vector<GMainContext*> toWake;
+    std::vector<GSource*> toWake;
     {
         std::lock_guard lock(m_impl->mutex);
         auto queue = m_impl->queues.find(mode);
         if (queue == m_impl->queues.end())
             queue = m_impl->queues.emplace(std::string(mode), std::deque<QueuedBlock>()).first;
         queue->second.push_back({ m_impl->nextSequence++, std::move(block) });
-        m_impl->queuedBlocks.fetch_add(1, std::memory_order_release);
-        m_impl->forEachContext(mode, [&](GMainContext* context) { toWake.push_back(context); });
+        m_impl->queuedBlocks.fetch_add(1, std::memory_order_seq_cst);
+        m_impl->forEachPerformSource(mode, [&](GSource* source) { toWake.push_back(source); });
     }
     // On the loop's own thread the loop is not waiting: its perform source
     // sees the block before it next polls.
     if (isCurrent())
         return;
-    for (GMainContext* context : toWake)
-        g_main_context_wakeup(context);
+    for (GSource* source : toWake) {
+        if (!reinterpret_cast<PerformGSource*>(source)->wakePending->exchange(true, std::memory_order_seq_cst))
+            g_main_context_wakeup(g_source_get_context(source));
+    }
 }
 
 void RunLoop::performAndWait(const std::function<void()>& block)
@@ -400,16 +421,36 @@ GIOCondition conditionFor(unsigned events)
     return static_cast<GIOCondition>(condition);
 }
 
+// The descriptor is watched through a poll record of our own rather than
+// a GLib unix-fd tag: GLib reads the record's events at every iteration, so
+// the thread running the context can change them in place. Changing a tag
+// instead wakes the context each time, which for a socket whose interest
+// flips with every request is a needless extra pass of the loop.
 struct FdGSource {
     GSource base;
-    gpointer tag;
+    GPollFD pollFd;
+    gushort ready; // the events seen by check, for dispatch
     std::function<void(unsigned)>* handler;
 };
+
+gboolean fdPrepare(GSource*, gint* timeout)
+{
+    *timeout = -1;
+    return FALSE;
+}
+
+gboolean fdCheck(GSource* source)
+{
+    auto* s = reinterpret_cast<FdGSource*>(source);
+    s->ready = s->pollFd.revents;
+    return s->ready != 0;
+}
 
 gboolean fdDispatch(GSource* source, GSourceFunc, gpointer)
 {
     auto* s = reinterpret_cast<FdGSource*>(source);
-    GIOCondition ready = g_source_query_unix_fd(source, s->tag);
+    unsigned ready = s->ready;
+    s->ready = 0;
     unsigned events = 0;
     if (ready & (G_IO_IN | G_IO_PRI))
         events |= kIORead;
@@ -429,7 +470,7 @@ void fdFinalize(GSource* source)
     delete reinterpret_cast<FdGSource*>(source)->handler;
 }
 
-GSourceFuncs fdFuncs = { nullptr, nullptr, fdDispatch, fdFinalize, nullptr, nullptr };
+GSourceFuncs fdFuncs = { fdPrepare, fdCheck, fdDispatch, fdFinalize, nullptr, nullptr };
 
 class GLibFileDescriptorSource final : public FileDescriptorSource {
 public:
@@ -441,7 +482,11 @@ public:
         GSource* source = g_source_new(&fdFuncs, sizeof(FdGSource));
         auto* s = reinterpret_cast<FdGSource*>(source);
         s->handler = new std::function<void(unsigned)>(handler);
-        s->tag = g_source_add_unix_fd(source, m_fd, conditionFor(m_events));
+        s->pollFd.fd = m_fd;
+        s->pollFd.events = static_cast<gushort>(conditionFor(m_events));
+        s->pollFd.revents = 0;
+        s->ready = 0;
+        g_source_add_poll(source, &s->pollFd);
         g_source_set_can_recurse(source, TRUE);
         g_source_set_static_name(source, "RunLoop.fd");
         g_source_attach(source, context);
@@ -454,9 +499,29 @@ public:
     void setEvents(unsigned events) override
     {
         std::lock_guard lock(m_mutex);
+        if (events == m_events)
+            return;
         m_events = events;
-        for (GSource* source : m_sources)
-            g_source_modify_unix_fd(source, reinterpret_cast<FdGSource*>(source)->tag, conditionFor(events));
+        const auto condition = static_cast<gushort>(conditionFor(events));
+        for (GSource* source : m_sources) {
+            auto* s = reinterpret_cast<FdGSource*>(source);
+            if (g_main_context_is_owner(g_source_get_context(source))) {
+                // Only this thread iterates the context: the next poll
+                // simply uses the new events. Readiness already seen and
+                // not yet handled answered the old interest, perhaps about
+                // a descriptor since closed whose number now names another:
+                // it is dropped, and the next poll reports what still holds.
+                s->pollFd.events = condition;
+                s->pollFd.revents = 0;
+                s->ready = 0;
+                continue;
+            }
+            // The context may be polling on another thread: hand it the
+            // record anew, which wakes it.
+            g_source_remove_poll(source, &s->pollFd);
+            s->pollFd.events = condition;
+            g_source_add_poll(source, &s->pollFd);
+        }
     }
 
     void invalidate() override

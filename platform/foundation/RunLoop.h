@@ -35,6 +35,10 @@ enum IOEvents : unsigned {
 // A file descriptor watched by a run loop. The handler runs on the run
 // loop's thread with the events that are ready. Invalidate (or drop the last
 // reference) to stop watching; the descriptor is never closed by this.
+// setEvents on the loop's own thread takes effect at the next poll, and
+// readiness seen before the change but not yet handed to the handler is
+// dropped (the next poll reports what still holds); made elsewhere, the
+// change wakes the loop.
 class FileDescriptorSource {
 public:
     virtual ~FileDescriptorSource() = default;

@@ -212,6 +212,102 @@ TEST(RunLoop, FileDescriptorSourcesReportReadiness)
     close(fds[0]);
 }
 
+// Runs the loop until a block posted now has run: every descriptor ready
+// in that pass has been handled too.
+void runOnePassWithABlock(const std::shared_ptr<RunLoop>& loop)
+{
+    bool ran = false;
+    loop->perform([&] { ran = true; });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ran; }));
+}
+
+TEST(RunLoop, DescriptorInterestChangesOnTheLoopAndFromAnotherThread)
+{
+    // Data waits in the pipe throughout: only the watched events decide
+    // whether the handler runs.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    auto loop = RunLoop::current();
+    std::atomic<int> calls = 0;
+    std::shared_ptr<platform::FileDescriptorSource> source;
+    source = loop->addFileDescriptor(fds[0], platform::kIORead, [&](unsigned events) {
+        EXPECT_TRUE(events & platform::kIORead);
+        ++calls;
+        source->setEvents(0); // from its own handler: no more calls
+    });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return calls == 1; }));
+    runOnePassWithABlock(loop);
+    runOnePassWithABlock(loop);
+    EXPECT_EQ(calls, 1);
+
+    // Asked again from another thread, while this loop runs or waits in
+    // its poll: either way the change must reach it.
+    std::atomic<bool> go { false };
+    std::thread other([&] {
+        while (!go)
+            std::this_thread::yield();
+        source->setEvents(platform::kIORead);
+    });
+    go = true;
+    bool called = platform::testing::spinUntil([&] { return calls == 2; });
+    other.join();
+    EXPECT_TRUE(called);
+    source->invalidate();
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(RunLoop, ReadinessSeenBeforeAnInterestChangeIsDropped)
+{
+    // A source watching nothing on a descriptor that gets closed: the next
+    // poll finds the number invalid. In that same pass, before the source's
+    // turn, the number comes to name a fresh empty pipe and the source is
+    // asked to watch it. What the poll saw was about the old descriptor and
+    // must not be reported as news about the new one.
+    int old[2];
+    ASSERT_EQ(pipe(old), 0);
+    const int number = old[0];
+    auto loop = RunLoop::current();
+    std::vector<unsigned> reported;
+    auto source = loop->addFileDescriptor(number, 0, [&](unsigned events) { reported.push_back(events); });
+    close(old[0]);
+    close(old[1]);
+    int fresh[2] = { -1, -1 };
+    loop->perform([&] {
+        ASSERT_EQ(pipe(fresh), 0);
+        ASSERT_EQ(dup2(fresh[0], number), number);
+        source->setEvents(platform::kIORead);
+        ASSERT_EQ(write(fresh[1], "x", 1), 1);
+    });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !reported.empty(); }));
+    EXPECT_EQ(reported.front(), unsigned(platform::kIORead)) << "the old descriptor's invalidity was reported";
+    source->invalidate();
+    close(number);
+    close(fresh[0]);
+    close(fresh[1]);
+}
+
+TEST(RunLoop, BurstsFromManyThreadsAllArrive)
+{
+    // Posters that find a wake-up already pending skip their own; none of
+    // their blocks may be left waiting.
+    auto loop = RunLoop::current();
+    std::atomic<int> ran { 0 };
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 2000;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&] {
+            for (int i = 0; i < kBlocks; ++i)
+                loop->perform([&] { ++ran; });
+        });
+    bool all = platform::testing::spinUntil([&] { return ran == kThreads * kBlocks; });
+    for (auto& poster : posters)
+        poster.join();
+    EXPECT_TRUE(all);
+}
+
 TEST(RunLoop, LoopOfAFinishedThreadAcceptsBlocksHarmlessly)
 {
     std::shared_ptr<RunLoop> gone;

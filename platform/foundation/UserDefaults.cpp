@@ -108,7 +108,7 @@ void UserDefaults::registerDefaults(const Value& dictionary)
     changed({});
 }
 
-std::optional<Error> UserDefaults::registerDefaultsFromFile(std::string_view path)
+Status UserDefaults::registerDefaultsFromFile(std::string_view path)
 {
     auto value = PropertyList::readFile(path);
     if (!value)
@@ -213,8 +213,9 @@ bool UserDefaults::synchronize()
     if (!data) {
         error = data.error();
     } else {
-        FileManager::createDirectory(FileManager::deletingLastPathComponent(m_path), true);
-        error = FileManager::writeAtomically(m_path, *data);
+        error = FileManager::createDirectory(FileManager::deletingLastPathComponent(m_path), true);
+        if (!error)
+            error = FileManager::writeAtomically(m_path, *data);
     }
     m_writeError = error;
     if (error)
@@ -223,14 +224,14 @@ bool UserDefaults::synchronize()
     return true;
 }
 
-std::optional<Error> UserDefaults::loadError() const
+Status UserDefaults::loadError() const
 {
     std::lock_guard lock(m_mutex);
     loadLocked();
     return m_loadError;
 }
 
-std::optional<Error> UserDefaults::lastWriteError() const
+Status UserDefaults::lastWriteError() const
 {
     std::lock_guard lock(m_mutex);
     return m_writeError;

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -49,7 +50,7 @@ public:
     // Registers the dictionary in a property-list file (the application's
     // "Defaults" resource); a missing or damaged file registers nothing and
     // gives the error.
-    std::optional<Error> registerDefaultsFromFile(std::string_view path);
+    Status registerDefaultsFromFile(std::string_view path);
 
     Value objectForKey(std::string_view key) const;
     // A null value removes the key. Returns false, storing nothing, for a
@@ -79,8 +80,8 @@ public:
     bool synchronize();
 
     // Why the file could not be read when it was loaded, if it could not.
-    std::optional<Error> loadError() const;
-    std::optional<Error> lastWriteError() const;
+    Status loadError() const;
+    Status lastWriteError() const;
 
     // Called after every change, outside the lock, with the key that
     // changed (empty after registerDefaults). Where change notifications

@@ -51,7 +51,7 @@ TEST(UserDefaults, PersistentValuesWinOverRegisteredOnesAndSurviveASynchronize)
     EXPECT_TRUE(reopened.arrayForKey("name").isNull());
     EXPECT_EQ(reopened.dictionaryForKey("settings")["paper-name"].stringValue(), "iso_a4");
     EXPECT_EQ(reopened.integerForKey("missing"), 0);
-    EXPECT_FALSE(reopened.loadError().has_value());
+    EXPECT_FALSE(reopened.loadError());
 
     reopened.removeObjectForKey("MPGANEnable");
     EXPECT_TRUE(reopened.boolForKey("MPGANEnable")); // the registered value shows again
@@ -78,7 +78,7 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndReportedOnce)
         UserDefaults defaults(path);
         EXPECT_TRUE(defaults.objectForKey("anything").isNull());
         auto error = defaults.loadError();
-        ASSERT_TRUE(error.has_value());
+        ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), platform::kFileReadCorruptFileError);
         EXPECT_FALSE(FileManager::fileExists(path));
         EXPECT_EQ(platform::stringFromData(*FileManager::contentsOfFile(path + ".damaged")), contents);
@@ -87,8 +87,8 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndReportedOnce)
         EXPECT_TRUE(defaults.synchronize());
         UserDefaults again(path);
         EXPECT_EQ(again.stringForKey("key"), "fresh");
-        EXPECT_FALSE(again.loadError().has_value());
-        FileManager::removeItem(path);
+        EXPECT_FALSE(again.loadError());
+        ASSERT_FALSE(FileManager::removeItem(path));
     }
 }
 
@@ -99,7 +99,7 @@ TEST(UserDefaults, AFailedWriteKeepsTheChangesPending)
     UserDefaults defaults(folder.file("blocker/prefs.plist")); // a file stands where the folder should be
     defaults.setInteger(5, "n");
     EXPECT_FALSE(defaults.synchronize());
-    EXPECT_TRUE(defaults.lastWriteError().has_value());
+    EXPECT_TRUE(defaults.lastWriteError());
     EXPECT_EQ(defaults.integerForKey("n"), 5);
 }
 
@@ -159,16 +159,16 @@ TEST(UserDefaults, RegistersTheDefaultsResource)
     TemporaryFolder folder;
     UserDefaults defaults(folder.file("prefs.plist"));
     std::string resource = platform::Bundle::mainBundle()->pathForResource("Defaults", "plist");
-    EXPECT_FALSE(defaults.registerDefaultsFromFile(resource).has_value());
+    EXPECT_FALSE(defaults.registerDefaultsFromFile(resource));
 
     ASSERT_FALSE(FileManager::writeAtomically(folder.file("Defaults.plist"),
         platform::dataFromString("<plist><dict><key>ShouldPresentFirstLaunchScreens</key><true/></dict></plist>")));
-    EXPECT_FALSE(defaults.registerDefaultsFromFile(folder.file("Defaults.plist")).has_value());
+    EXPECT_FALSE(defaults.registerDefaultsFromFile(folder.file("Defaults.plist")));
     EXPECT_TRUE(defaults.boolForKey("ShouldPresentFirstLaunchScreens"));
     EXPECT_TRUE(FileManager::contentsOfDirectory(folder.path())->size() == 1); // registering writes nothing
 
-    EXPECT_TRUE(defaults.registerDefaultsFromFile(folder.file("Missing.plist")).has_value());
+    EXPECT_TRUE(defaults.registerDefaultsFromFile(folder.file("Missing.plist")));
     ASSERT_FALSE(FileManager::writeAtomically(folder.file("Broken.plist"), platform::dataFromString("<plist><dict>")));
-    EXPECT_TRUE(defaults.registerDefaultsFromFile(folder.file("Broken.plist")).has_value());
+    EXPECT_TRUE(defaults.registerDefaultsFromFile(folder.file("Broken.plist")));
     EXPECT_TRUE(defaults.boolForKey("ShouldPresentFirstLaunchScreens"));
 }

@@ -22,7 +22,7 @@ Image::Image(std::shared_ptr<Pixels> pixels, double scale)
 {
 }
 
-void Image::setResourcesPath(const std::string& path)
+void Image::setResourcesPathForTesting(const std::string& path)
 {
     std::lock_guard lock(g_pathMutex);
     g_resourcesPath = path;

@@ -35,7 +35,7 @@ public:
 
     // The folder `named` reads from: the main bundle's resources folder,
     // unless a test sets another.
-    static void setResourcesPath(const std::string& path);
+    static void setResourcesPathForTesting(const std::string& path);
     static std::string resourcesPath();
 
     Size size() const; // points

@@ -87,10 +87,10 @@ TEST(Image, BadInputGivesNull)
     Data truncated = solid(8, 8, Color::redColor())->pngData();
     truncated.resize(truncated.size() / 2);
     EXPECT_EQ(Image::fromData(truncated), nullptr);
-    Image::setResourcesPath("/nonexistent");
+    Image::setResourcesPathForTesting("/nonexistent");
     EXPECT_EQ(Image::named("Missing"), nullptr);
     EXPECT_EQ(Image::named("../etc/passwd"), nullptr);
-    Image::setResourcesPath({});
+    Image::setResourcesPathForTesting({});
     // Drawing a null image draws nothing and does not crash.
     ImageRenderer r({ 2, 2 });
     r.context().drawImage(nullptr, { 0, 0, 2, 2 });

@@ -126,7 +126,7 @@ std::optional<Data> readWholeFile(const std::string& path, int& error)
 }
 
 // Writes the file through a temporary beside it and a rename, mode 0600.
-std::optional<Error> writeFileAtomically(const std::string& path, const Data& data)
+Status writeFileAtomically(const std::string& path, const Data& data)
 {
     std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -145,8 +145,17 @@ std::optional<Error> writeFileAtomically(const std::string& path, const Data& da
         }
         offset += static_cast<std::size_t>(n);
     }
-    ::fsync(fd);
-    ::close(fd);
+    // A failed flush or close may mean the bytes never reached the disk.
+    bool flushed = ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && flushed) {
+        flushed = false;
+        error = errno;
+    }
+    if (!flushed) {
+        ::unlink(temporary.c_str());
+        return keychainError(kKeychainIOError, "cannot write " + temporary + ": " + std::strerror(error));
+    }
     if (::rename(temporary.c_str(), path.c_str()) != 0)
         return keychainError(kKeychainIOError, "cannot replace " + path + ": " + std::strerror(errno));
     return std::nullopt;
@@ -179,7 +188,7 @@ protected:
         return *items;
     }
 
-    std::optional<Error> save(const std::vector<KeychainItem>& items) override
+    Status save(const std::vector<KeychainItem>& items) override
     {
         std::error_code ignored;
         std::filesystem::create_directories(m_directory, ignored);
@@ -193,10 +202,11 @@ protected:
         return writeFileAtomically(databasePath(), *sealed);
     }
 
-    std::optional<Error> erase() override
+    Status erase() override
     {
-        ::unlink(databasePath().c_str());
-        ::unlink(keyPath().c_str());
+        for (const std::string& path : { databasePath(), keyPath() })
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                return keychainError(kKeychainIOError, "cannot remove " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
 
@@ -371,7 +381,7 @@ Keychain& Keychain::shared()
     return *keychain;
 }
 
-std::optional<Error> Keychain::add(const KeychainItem& item)
+Status Keychain::add(const KeychainItem& item)
 {
     std::lock_guard lock(m_mutex);
     auto items = load();
@@ -407,7 +417,7 @@ Result<std::vector<KeychainItem>> Keychain::findAll(const KeychainAttributes& qu
     return found;
 }
 
-std::optional<Error> Keychain::update(const KeychainAttributes& query, const KeychainAttributes& changes)
+Status Keychain::update(const KeychainAttributes& query, const KeychainAttributes& changes)
 {
     std::lock_guard lock(m_mutex);
     auto items = load();
@@ -430,7 +440,7 @@ std::optional<Error> Keychain::update(const KeychainAttributes& query, const Key
     return save(list);
 }
 
-std::optional<Error> Keychain::remove(const KeychainAttributes& query)
+Status Keychain::remove(const KeychainAttributes& query)
 {
     std::lock_guard lock(m_mutex);
     auto items = load();
@@ -444,7 +454,7 @@ std::optional<Error> Keychain::remove(const KeychainAttributes& query)
     return save(list);
 }
 
-std::optional<Error> Keychain::reset()
+Status Keychain::reset()
 {
     std::lock_guard lock(m_mutex);
     return erase();

@@ -27,6 +27,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 
 namespace platform {
 
@@ -78,18 +79,18 @@ public:
 
     // Adds an item; kKeychainDuplicateItem when one with the same service,
     // account and access group exists.
-    std::optional<Error> add(const KeychainItem& item);
+    Status add(const KeychainItem& item);
     // The first item that matches; kKeychainItemNotFound when none does.
     Result<KeychainItem> find(const KeychainAttributes& query);
     Result<std::vector<KeychainItem>> findAll(const KeychainAttributes& query);
     // Applies `changes` to every matching item; kKeychainItemNotFound when
     // none matches, kKeychainDuplicateItem when the change would make two
     // items with the same key.
-    std::optional<Error> update(const KeychainAttributes& query, const KeychainAttributes& changes);
+    Status update(const KeychainAttributes& query, const KeychainAttributes& changes);
     // Deletes every matching item; kKeychainItemNotFound when none matches.
-    std::optional<Error> remove(const KeychainAttributes& query);
+    Status remove(const KeychainAttributes& query);
     // Empties the store, a damaged one included.
-    std::optional<Error> reset();
+    Status reset();
 
     virtual std::string backendName() const = 0;
 
@@ -100,8 +101,8 @@ public:
 protected:
     Keychain() = default;
     virtual Result<std::vector<KeychainItem>> load() = 0;
-    virtual std::optional<Error> save(const std::vector<KeychainItem>& items) = 0;
-    virtual std::optional<Error> erase() = 0;
+    virtual Status save(const std::vector<KeychainItem>& items) = 0;
+    virtual Status erase() = 0;
 
 private:
     std::mutex m_mutex;

@@ -57,7 +57,7 @@ protected:
         return *items;
     }
 
-    std::optional<Error> save(const std::vector<KeychainItem>& items) override
+    Status save(const std::vector<KeychainItem>& items) override
     {
         Data encoded = encodeItems(items);
         gchar* text = g_base64_encode(encoded.data(), encoded.size());
@@ -70,7 +70,7 @@ protected:
         return std::nullopt;
     }
 
-    std::optional<Error> erase() override
+    Status erase() override
     {
         GError* error = nullptr;
         secret_password_clear_sync(keychainSchema(), nullptr, &error, "store", m_store.c_str(), nullptr);

@@ -114,6 +114,21 @@ TEST(Keychain, ADamagedStoreAnswersAClearErrorAndIsNotOverwritten)
     }
 }
 
+TEST(Keychain, AResetThatCannotEmptyTheStoreSaysSo)
+{
+    testsupport::TemporaryDirectory dir("keychain");
+    std::string store = dir.file("store");
+    ASSERT_FALSE(Keychain::fileStore(store)->add(item("alice", "secret")));
+    // A folder, which unlinking cannot remove, stands where the database goes.
+    ASSERT_EQ(std::remove((store + "/keychain.db").c_str()), 0);
+    ASSERT_EQ(mkdir((store + "/keychain.db").c_str(), 0700), 0);
+
+    auto reset = Keychain::fileStore(store)->reset();
+    ASSERT_TRUE(reset) << "the store was not emptied";
+    EXPECT_TRUE(reset->is(kKeychainErrorDomain, kKeychainIOError)) << *reset;
+    EXPECT_NE(reset->localizedDescription().find("keychain.db"), std::string::npos) << *reset;
+}
+
 TEST(Keychain, EncodedItemsRejectBadLengths)
 {
     Data encoded = Keychain::encodeItems({ item("alice", "one"), item("bob", "two") });
@@ -130,7 +145,7 @@ TEST(Keychain, SecretServiceBackendWhenOneRuns)
     auto keychain = Keychain::secretService("steward-test");
     if (!keychain)
         GTEST_SKIP() << "no desktop secret service on this machine's session bus";
-    keychain->reset();
+    ASSERT_FALSE(keychain->reset());
     ASSERT_FALSE(keychain->add(item("alice", "s3cret")));
     EXPECT_EQ(stringFromData(keychain->find(byGeneric())->data), "s3cret");
     EXPECT_FALSE(keychain->reset());

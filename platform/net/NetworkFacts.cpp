@@ -257,7 +257,7 @@ Value NetworkFacts::systemProxySettings()
     return settings;
 }
 
-void NetworkFacts::setConnectivityOverride(std::optional<NetworkConnectivity> connectivity)
+void NetworkFacts::setConnectivityOverrideForTesting(std::optional<NetworkConnectivity> connectivity)
 {
     {
         std::lock_guard lock(overrides().mutex);
@@ -266,13 +266,13 @@ void NetworkFacts::setConnectivityOverride(std::optional<NetworkConnectivity> co
     notifyReachabilityOfOverride();
 }
 
-void NetworkFacts::setWiFiSSIDOverride(std::optional<std::optional<std::string>> ssid)
+void NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::optional<std::string>> ssid)
 {
     std::lock_guard lock(overrides().mutex);
     overrides().ssid = std::move(ssid);
 }
 
-void NetworkFacts::setProxySettingsOverride(std::optional<Value> settings)
+void NetworkFacts::setProxySettingsOverrideForTesting(std::optional<Value> settings)
 {
     std::lock_guard lock(overrides().mutex);
     overrides().proxy = std::move(settings);

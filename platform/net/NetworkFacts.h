@@ -55,10 +55,10 @@ public:
     static Value systemProxySettings();
 
     // Seams for tests.
-    static void setConnectivityOverride(std::optional<NetworkConnectivity> connectivity);
+    static void setConnectivityOverrideForTesting(std::optional<NetworkConnectivity> connectivity);
     // An inner nullopt means "on no Wi-Fi network".
-    static void setWiFiSSIDOverride(std::optional<std::optional<std::string>> ssid);
-    static void setProxySettingsOverride(std::optional<Value> settings);
+    static void setWiFiSSIDOverrideForTesting(std::optional<std::optional<std::string>> ssid);
+    static void setProxySettingsOverrideForTesting(std::optional<Value> settings);
 };
 
 } // namespace platform

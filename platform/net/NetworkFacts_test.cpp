@@ -70,7 +70,7 @@ TEST(NetworkReachability, FlagsFollowInterfacesAndRoutes)
 
 TEST(NetworkReachability, ChangesReachTheCallbackOnItsRunLoop)
 {
-    NetworkFacts::setConnectivityOverride(onWiFi(true));
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi(true));
     auto reachability = NetworkReachability::withAddress(*ipv4AddressRecord("169.254.0.0", 0));
     std::vector<std::uint32_t> seen;
     reachability->setCallback([&](NetworkReachability&, std::uint32_t flags) { seen.push_back(flags); });
@@ -78,29 +78,29 @@ TEST(NetworkReachability, ChangesReachTheCallbackOnItsRunLoop)
     EXPECT_FALSE(reachability->scheduleWithRunLoop(RunLoop::current(), kDefaultRunLoopMode));
     EXPECT_EQ(reachability->flags(), kReachabilityReachable | kReachabilityIsDirect);
 
-    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    NetworkFacts::setConnectivityOverrideForTesting(NetworkConnectivity {});
     RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
-    NetworkFacts::setConnectivityOverride(onWiFi(false));
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi(false));
     RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
     // No change, no call.
-    NetworkFacts::setConnectivityOverride(onWiFi(true));
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi(true));
     RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
     EXPECT_EQ(seen, (std::vector<std::uint32_t> { 0, kReachabilityReachable | kReachabilityIsDirect }));
 
     EXPECT_TRUE(reachability->unscheduleFromRunLoop(RunLoop::current(), kDefaultRunLoopMode));
-    NetworkFacts::setConnectivityOverride(NetworkConnectivity {});
+    NetworkFacts::setConnectivityOverrideForTesting(NetworkConnectivity {});
     RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
     EXPECT_EQ(seen.size(), 2u);
-    NetworkFacts::setConnectivityOverride(std::nullopt);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 }
 
 TEST(NetworkFacts, WiFiNameComesFromTheSeamOrTheSetting)
 {
-    NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>("VQ-Setup-1234"));
+    NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("VQ-Setup-1234"));
     EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "VQ-Setup-1234");
-    NetworkFacts::setWiFiSSIDOverride(std::optional<std::string>());
+    NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>());
     EXPECT_EQ(NetworkFacts::currentWiFiSSID(), std::nullopt);
-    NetworkFacts::setWiFiSSIDOverride(std::nullopt);
+    NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
 
     setenv("STEWARD_WIFI_SSID", "Home Network", 1);
     EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
@@ -125,9 +125,9 @@ TEST(NetworkFacts, ProxySettingsComeFromTheEnvironmentWithoutCredentials)
     unsetenv("http_proxy");
     unsetenv("no_proxy");
 
-    NetworkFacts::setProxySettingsOverride(Value::dictionary({ { "HTTPEnable", 0 } }));
+    NetworkFacts::setProxySettingsOverrideForTesting(Value::dictionary({ { "HTTPEnable", 0 } }));
     EXPECT_EQ(NetworkFacts::systemProxySettings().count(), 1u);
-    NetworkFacts::setProxySettingsOverride(std::nullopt);
+    NetworkFacts::setProxySettingsOverrideForTesting(std::nullopt);
 }
 
 } // namespace

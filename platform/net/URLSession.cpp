@@ -111,6 +111,34 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
+// Whether libcurl decodes a body sent in `coding`, one entry of a
+// Content-Encoding list.
+bool curlDecodes(std::string_view coding)
+{
+    static const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const std::string name = lowercased(trimmed(coding));
+    if (name.empty() || name == "identity")
+        return true;
+    if (name == "gzip" || name == "x-gzip" || name == "deflate")
+        return info->features & CURL_VERSION_LIBZ;
+    if (name == "br")
+        return info->features & CURL_VERSION_BROTLI;
+    if (name == "zstd")
+        return info->features & CURL_VERSION_ZSTD;
+    return false;
+}
+
+bool curlDecodesAll(std::string_view codings)
+{
+    while (!codings.empty()) {
+        auto comma = codings.find(',');
+        if (!curlDecodes(codings.substr(0, comma)))
+            return false;
+        codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
+    }
+    return true;
+}
+
 struct AuthOffer {
     std::string method; // kURLAuthenticationMethod..., empty when none we speak
     std::string realm;
@@ -588,6 +616,7 @@ struct Transfer {
     std::vector<std::pair<std::string, std::string>> headers;
     enum class Body { Pass, Swallow, Hold } bodyMode { Body::Pass };
     bool responseDelivered { false };
+    bool decodesBody { true }; // false for a Content-Encoding libcurl does not know
     Data held;
 
     // Authentication.
@@ -683,43 +712,110 @@ private:
         m_loop->addTimer(m_timer, kRunLoopCommonModes);
     }
 
+    // During a pass libcurl's wishes are noted and applied when it ends:
+    // a socket often goes from writing to reading within one pass, and every
+    // change of a run-loop source wakes the loop once more.
     static int onSocket(CURL*, curl_socket_t fd, int what, void* context, void*)
     {
         auto* self = static_cast<Engine*>(context);
-        auto it = self->m_sockets.find(fd);
+        if (self->m_processing)
+            self->m_socketWishes[fd] = what;
+        else
+            self->applySocket(fd, what);
+        return 0;
+    }
+
+    void applySocketWishes()
+    {
+        auto wishes = std::move(m_socketWishes);
+        m_socketWishes.clear();
+        for (const auto& [fd, what] : wishes)
+            applySocket(fd, what);
+    }
+
+    // A socket libcurl stops watching (a kept-alive connection between two
+    // requests) keeps its run-loop source, waiting for nothing, for when
+    // the next request takes the connection again; the source only goes
+    // when libcurl closes the descriptor or it reports an error while idle.
+    void applySocket(curl_socket_t fd, int what)
+    {
+        auto it = m_sockets.find(fd);
         if (what == CURL_POLL_REMOVE) {
-            if (it != self->m_sockets.end()) {
-                it->second->invalidate();
-                self->m_sockets.erase(it);
+            if (it != m_sockets.end()) {
+                it->second.source->setEvents(0);
+                it->second.parked = true;
             }
-            return 0;
+            return;
         }
         unsigned events = (what & CURL_POLL_IN ? kIORead : 0u) | (what & CURL_POLL_OUT ? kIOWrite : 0u);
-        if (it != self->m_sockets.end()) {
-            it->second->setEvents(events);
-            return 0;
+        if (it != m_sockets.end()) {
+            it->second.parked = false;
+            it->second.source->setEvents(events);
+            return;
         }
-        self->m_sockets[fd] = self->m_loop->addFileDescriptor(fd, events, [self, fd](unsigned ready) {
-            int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
-                | (ready & kIOError ? CURL_CSELECT_ERR : 0);
-            self->drive(fd, mask, false);
+        m_sockets[fd].source = m_loop->addFileDescriptor(fd, events, [this, fd](unsigned ready) {
+            onSocketReady(fd, ready);
         }, kRunLoopCommonModes);
-        return 0;
+    }
+
+    // libcurl closes its descriptors through here. The source goes first:
+    // the number is free for the next socket, and readiness the loop saw
+    // for the old connection (a refusal, a hang-up, a closed descriptor)
+    // must never reach libcurl as news about the new one.
+    static int onCloseSocket(void* context, curl_socket_t fd)
+    {
+        static_cast<Engine*>(context)->forgetSocket(fd);
+        return ::close(fd);
+    }
+
+    void forgetSocket(curl_socket_t fd)
+    {
+        m_socketWishes.erase(fd);
+        auto it = m_sockets.find(fd);
+        if (it == m_sockets.end())
+            return;
+        it->second.source->invalidate();
+        m_sockets.erase(it);
+    }
+
+    void onSocketReady(curl_socket_t fd, unsigned ready)
+    {
+        auto it = m_sockets.find(fd);
+        if (it != m_sockets.end() && it->second.parked) {
+            // An idle connection the peer reset, or a descriptor libcurl
+            // closed other than through onCloseSocket: stop watching;
+            // libcurl asks again if it takes the number anew.
+            it->second.source->invalidate();
+            m_sockets.erase(it);
+            return;
+        }
+        int mask = (ready & kIORead ? CURL_CSELECT_IN : 0) | (ready & kIOWrite ? CURL_CSELECT_OUT : 0)
+            | (ready & kIOError ? CURL_CSELECT_ERR : 0);
+        drive(fd, mask, false);
     }
 
     // libcurl's wish is noted here and applied when drive() ends, so that
-    // the many updates of one pass cost one change of the run-loop timer.
+    // the many updates of one pass cost at most one change of the timer.
     static int onTimer(CURLM*, long milliseconds, void* context)
     {
-        static_cast<Engine*>(context)->m_timeoutMs = milliseconds;
+        auto* self = static_cast<Engine*>(context);
+        self->m_timeoutMs = milliseconds;
+        self->m_deadline = milliseconds < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(milliseconds / 1000.0);
         return 0;
     }
 
+    // The timer is only ever brought forward: one that fires later than
+    // libcurl needs just lets it look at its timeouts early and find none
+    // due (it then asks again), while moving the timer at every request
+    // would wake the run loop each time.
     void applyTimer()
     {
-        Date fire = m_timeoutMs < 0 ? Date::distantFuture() : Date::now().addingTimeInterval(m_timeoutMs / 1000.0);
-        if (std::abs(fire.timeIntervalSince(m_appliedFire)) < 0.001)
+        if (m_deadline.timeIntervalSince(m_appliedFire) > -0.001)
             return;
+        // A deadline libcurl did not renew after acting on it is one it
+        // still finds a little ahead: look again shortly, without spinning.
+        Date soon = Date::now().addingTimeInterval(0.001);
+        Date fire = m_deadline.timeIntervalSince(soon) < 0 ? soon : m_deadline;
         m_appliedFire = fire;
         m_timer->setFireDate(fire);
     }
@@ -746,6 +842,7 @@ private:
         // Work libcurl wants done at once is done now, not a loop pass later.
         for (int pass = 0; pass < 8 && m_timeoutMs == 0; ++pass) {
             m_timeoutMs = -1;
+            m_deadline = Date::distantFuture();
             curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
         }
         int queued = 0;
@@ -760,6 +857,7 @@ private:
         }
         t_outbox = outer;
         m_processing = false;
+        applySocketWishes();
         applyTimer();
         flushOutbox(outbox, deliverHere);
     }
@@ -810,8 +908,14 @@ private:
     CURLSH* m_share { nullptr };
     std::shared_ptr<Timer> m_timer;
     long m_timeoutMs { -1 };
+    Date m_deadline { Date::distantFuture() };
     Date m_appliedFire { Date::distantFuture() };
-    std::map<curl_socket_t, std::shared_ptr<FileDescriptorSource>> m_sockets;
+    std::map<curl_socket_t, int> m_socketWishes;
+    struct Socket {
+        std::shared_ptr<FileDescriptorSource> source;
+        bool parked { false };
+    };
+    std::map<curl_socket_t, Socket> m_sockets;
     bool m_processing { false };
     std::vector<CURL*> m_idleHandles;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
@@ -947,6 +1051,8 @@ void Engine::configure(Transfer& t)
     const std::string urlText = request.urlString();
     curl_easy_setopt(e, CURLOPT_URL, urlText.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Engine::onCloseSocket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
@@ -991,10 +1097,7 @@ void Engine::configure(Transfer& t)
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    bool hasAcceptEncoding = false;
     for (const auto& [name, value] : request.headerFieldList()) {
-        if (strcasecmp(name.c_str(), "Accept-Encoding") == 0)
-            hasAcceptEncoding = true;
         std::string line = name + (value.empty() ? ";" : ": " + value);
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
@@ -1002,16 +1105,17 @@ void Engine::configure(Transfer& t)
         for (const auto& [name, value] : *extra) {
             if (request.valueForHTTPHeaderField(name))
                 continue;
-            if (strcasecmp(name.c_str(), "Accept-Encoding") == 0)
-                hasAcceptEncoding = true;
             std::string line = name + ": " + value.stringValue();
             t.headerList = curl_slist_append(t.headerList, line.c_str());
         }
     }
     t.headerList = curl_slist_append(t.headerList, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
-    if (!hasAcceptEncoding)
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // A body in an encoding libcurl knows (gzip, deflate, ...) arrives
+    // decoded whoever asked for it. An Accept-Encoding of the caller's (or
+    // the configuration's) goes out as written: libcurl offers its own
+    // list only when the request has none.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Cookies live in the process-wide store shared by every handle.
     if (request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies)
         curl_easy_setopt(e, CURLOPT_SHARE, m_share);
@@ -1034,6 +1138,10 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     if (line.rfind("HTTP/", 0) == 0) {
         t.headers.clear();
         t.status = 0;
+        if (!t.decodesBody) {
+            t.decodesBody = true;
+            curl_easy_setopt(t.easy, CURLOPT_HTTP_CONTENT_DECODING, 1L);
+        }
         auto space = line.find(' ');
         t.httpVersion = std::string(line.substr(0, space));
         if (space != std::string_view::npos)
@@ -1047,8 +1155,17 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
         return size * count;
     }
     auto colon = line.find(':');
-    if (colon != std::string_view::npos)
-        t.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    if (colon == std::string_view::npos)
+        return size * count;
+    t.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    const auto& [name, value] = t.headers.back();
+    if (t.decodesBody && strcasecmp(name.c_str(), "Content-Encoding") == 0 && !curlDecodesAll(value)) {
+        // A coding libcurl does not know reaches the caller as it came,
+        // as it would on the platform, rather than failing the task.
+        // libcurl reads this setting when it writes the body.
+        t.decodesBody = false;
+        curl_easy_setopt(t.easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    }
     return size * count;
 }
 
@@ -1061,7 +1178,7 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
         url = t.request->url();
     auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));
     // A decoded body's length is not the transferred length.
-    if (response->valueForHTTPHeaderField("Content-Encoding"))
+    if (t.decodesBody && response->valueForHTTPHeaderField("Content-Encoding"))
         return std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, [&] {
             Value fields = headerDictionary(t.headers);
             if (const Dictionary* dict = fields.asDictionary()) {
@@ -1480,7 +1597,7 @@ std::shared_ptr<URLResponse> URLSessionTask::response() const
     return m_core->response;
 }
 
-std::optional<Error> URLSessionTask::error() const
+Status URLSessionTask::error() const
 {
     std::lock_guard lock(m_core->mutex);
     return m_core->error;

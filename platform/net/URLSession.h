@@ -38,6 +38,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -130,7 +131,7 @@ public:
     std::shared_ptr<URLRequest> originalRequest() const { return m_originalRequest; }
     std::shared_ptr<URLRequest> currentRequest() const;
     std::shared_ptr<URLResponse> response() const;
-    std::optional<Error> error() const;
+    Status error() const;
     URLSessionTaskState state() const;
 
     std::int64_t countOfBytesReceived() const { return m_bytesReceived.load(); }

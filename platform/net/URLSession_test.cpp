@@ -244,13 +244,46 @@ TEST_F(URLSessionTest, StreamedBodiesAreSentAndAskedForAgainAfterAChallenge)
         // first stream is still whole and nothing is asked.
         EXPECT_LE(delegate->newStreamsAsked, 1);
         if (giveStream || delegate->newStreamsAsked == 0) {
-            EXPECT_FALSE(delegate->error);
+            EXPECT_FALSE(delegate->error) << *delegate->error;
             EXPECT_EQ(delegate->status(), 405); // authorised, but a file takes no POST
         } else {
             ASSERT_TRUE(delegate->error);
             EXPECT_TRUE(delegate->error->is(kURLErrorDomain, kURLErrorRequestBodyStreamExhausted));
         }
     }
+}
+
+TEST_F(URLSessionTest, AConnectionAfterARefusedOneHearsOnlyItsOwnEvents)
+{
+    // The refused connection's descriptor is closed; the next connection,
+    // started from a block in a later pass of the loop, usually gets the
+    // same number. Whatever the loop saw of the old one must not fail it.
+    auto session = URLSession::create({});
+    auto loop = RunLoop::current();
+    const std::string refusedURL = "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/";
+    for (int round = 0; round < 3; ++round) {
+        std::optional<Error> refusal;
+        std::optional<Error> followError;
+        std::string followText;
+        bool followed = false;
+        session->dataTaskWithRequest(request(refusedURL), [&](const Data&, std::shared_ptr<URLResponse>, const std::optional<Error>& error) {
+            refusal = error;
+            loop->perform([&] {
+                session->dataTaskWithRequest(request(s_nginx->url("/files/hello.txt")),
+                    [&](const Data& body, std::shared_ptr<URLResponse>, const std::optional<Error>& error) {
+                        followError = error;
+                        followText = stringFromData(body);
+                        followed = true;
+                    })->resume();
+            });
+        })->resume();
+        ASSERT_TRUE(runUntil([&] { return followed; }));
+        ASSERT_TRUE(refusal);
+        EXPECT_TRUE(refusal->is(kURLErrorDomain, kURLErrorCannotConnectToHost)) << *refusal;
+        EXPECT_FALSE(followError) << *followError;
+        EXPECT_EQ(followText, "Hello, world!\n");
+    }
+    session->finishTasksAndInvalidate();
 }
 
 TEST_F(URLSessionTest, InvalidationWaitsForRunningTasksThenLetsTheDelegateGo)
@@ -334,13 +367,43 @@ TEST_F(URLSessionTest, DownloadWritesATemporaryFileThatIsRemovedAfterTheEvent)
     EXPECT_FALSE(std::filesystem::exists(d->downloadedPath));
 }
 
-TEST_F(URLSessionTest, GzipBodiesArriveDecoded)
+TEST_F(URLSessionTest, GzipBodiesArriveDecodedWhoeverAskedForThem)
 {
-    auto d = run(request(s_nginx->url("/files/big.txt")));
-    auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
-    ASSERT_TRUE(http);
-    EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), "gzip");
-    EXPECT_EQ(d->text(), testsupport::readFile(s_nginx->files() + "/big.txt"));
+    // nginx compresses text/plain for a client that accepts gzip; the
+    // response keeps its Content-Encoding, the body arrives decoded.
+    enum class Asker { Nobody, Request, Configuration };
+    struct Case {
+        Asker asker;
+        const char* acceptEncoding;
+        const char* expectedEncoding; // "" when nginx sent the file as it is
+    };
+    const Case cases[] = {
+        { Asker::Nobody, nullptr, "gzip" },
+        { Asker::Request, "gzip", "gzip" },
+        { Asker::Request, "gzip, deflate", "gzip" },
+        { Asker::Configuration, "gzip", "gzip" },
+        { Asker::Request, "identity", "" }, // the caller's value goes out as written
+    };
+    const std::string original = testsupport::readFile(s_nginx->files() + "/big.txt");
+    for (const Case& c : cases) {
+        const std::string label = c.acceptEncoding ? c.acceptEncoding : "(none)";
+        auto req = request(s_nginx->url("/files/big.txt"));
+        auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
+        if (c.asker == Asker::Request)
+            req->setValue(std::string(c.acceptEncoding), "Accept-Encoding");
+        if (c.asker == Asker::Configuration)
+            configuration.httpAdditionalHeaders = Value::dictionary({ { "Accept-Encoding", std::string(c.acceptEncoding) } });
+        auto d = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create(configuration, d);
+        session->dataTaskWithRequest(req)->resume();
+        ASSERT_TRUE(runUntil([&] { return d->completed; })) << label;
+        session->finishTasksAndInvalidate();
+        EXPECT_FALSE(d->error) << label;
+        auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+        ASSERT_TRUE(http) << label;
+        EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), c.expectedEncoding) << label;
+        EXPECT_EQ(d->text(), original) << label;
+    }
 }
 
 TEST_F(URLSessionTest, RedirectionsAreFollowedRefusedOrCutOff)
@@ -431,28 +494,21 @@ TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
     EXPECT_EQ(accepting->text(), "Hello, world!\n");
 }
 
-// A loopback listener that accepts and then does what the case asks.
+// A loopback listener that accepts one connection, reads the request and
+// answers as the case asks.
 class RawServer {
 public:
     enum class Behaviour { NeverAnswer, Truncate, Garbage };
     explicit RawServer(Behaviour behaviour)
     {
-        m_fd = testsupport::listenOnLoopback(8, m_port);
-        if (behaviour == Behaviour::NeverAnswer)
+        if (behaviour == Behaviour::NeverAnswer) {
+            m_fd = testsupport::listenOnLoopback(8, m_port);
             return;
-        m_thread = std::thread([this, behaviour] {
-            int client = accept(m_fd, nullptr, nullptr);
-            if (client < 0)
-                return;
-            char buffer[4096];
-            (void)!read(client, buffer, sizeof buffer);
-            const char* reply = behaviour == Behaviour::Truncate
-                ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part"
-                : "\x01\x02garbage that is no HTTP\r\n\r\n";
-            (void)!write(client, reply, strlen(reply));
-            close(client);
-        });
+        }
+        start(behaviour == Behaviour::Truncate ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part"
+                                               : "\x01\x02garbage that is no HTTP\r\n\r\n");
     }
+    explicit RawServer(std::string reply) { start(std::move(reply)); }
     ~RawServer()
     {
         shutdown(m_fd, SHUT_RDWR);
@@ -461,12 +517,77 @@ public:
             m_thread.join();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    // The request as read, once the answer has gone out.
+    const std::string& received()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_received;
+    }
 
 private:
+    void start(std::string reply)
+    {
+        m_fd = testsupport::listenOnLoopback(8, m_port);
+        m_thread = std::thread([this, reply = std::move(reply)] {
+            int client = accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            ssize_t n = read(client, buffer, sizeof buffer);
+            if (n > 0)
+                m_received.assign(buffer, std::size_t(n));
+            (void)!write(client, reply.data(), reply.size());
+            close(client);
+        });
+    }
+
     int m_fd { -1 };
     int m_port { 0 };
     std::thread m_thread;
+    std::string m_received;
 };
+
+TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsTheyCame)
+{
+    // "Hello, deflate!\n" in the zlib format, made by Python's zlib.compress.
+    const unsigned char deflated[] = { 0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0x49, 0x4d,
+        0xcb, 0x49, 0x2c, 0x49, 0x55, 0xe4, 0x02, 0x00, 0x2f, 0x65, 0x05, 0x41 };
+    const std::string deflatedBody(reinterpret_cast<const char*>(deflated), sizeof deflated);
+    struct Case {
+        const char* acceptEncoding; // the caller's, or none
+        const char* contentEncoding;
+        std::string body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { nullptr, "deflate", deflatedBody, "Hello, deflate!\n" },
+        { "deflate", "deflate", deflatedBody, "Hello, deflate!\n" },
+        { "compress", "compress", "bytes in a coding nobody here decodes", "bytes in a coding nobody here decodes" },
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.acceptEncoding ? c.acceptEncoding : "(none)") + " -> " + c.contentEncoding;
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: " + std::string(c.contentEncoding)
+            + "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n" + c.body);
+        auto req = request(server.url());
+        if (c.acceptEncoding)
+            req->setValue(std::string(c.acceptEncoding), "Accept-Encoding");
+        auto d = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create({}, d);
+        session->dataTaskWithRequest(req)->resume();
+        ASSERT_TRUE(runUntil([&] { return d->completed; })) << label;
+        session->finishTasksAndInvalidate();
+        EXPECT_FALSE(d->error) << label << ": " << *d->error;
+        EXPECT_EQ(d->text(), c.expected) << label;
+        auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+        ASSERT_TRUE(http) << label;
+        EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), c.contentEncoding) << label;
+        if (c.acceptEncoding) {
+            EXPECT_NE(server.received().find("\r\nAccept-Encoding: " + std::string(c.acceptEncoding) + "\r\n"), std::string::npos)
+                << server.received();
+        }
+    }
+}
 
 TEST(URLSessionBadInput, EveryFailureEndsInAnErrorRecord)
 {

@@ -259,13 +259,13 @@ TEST(Controls, MailComposerWritesAMimeMessageAndTellsItsDelegate)
 TEST(Controls, ImagePickerListsPicturesAndHandsOneBack)
 {
     platform::testing::TemporaryFolder folder;
-    ImagePickerController::setPhotoLibraryFolder(folder.path());
+    ImagePickerController::setPhotoLibraryFolderForTesting(folder.path());
     ImageRenderer r({ 4, 4 });
     Data png = r.image()->pngData();
-    FileManager::writeAtomically(folder.file("b.png"), png);
-    FileManager::writeAtomically(folder.file("a.jpg"), r.image()->jpegData(0.8));
-    FileManager::writeAtomically(folder.file("notes.txt"), dataFromString("no"));
-    FileManager::writeAtomically(folder.file("broken.png"), dataFromString("not a png"));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("b.png"), png));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("a.jpg"), r.image()->jpegData(0.8)));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("notes.txt"), dataFromString("no")));
+    ASSERT_FALSE(FileManager::writeAtomically(folder.file("broken.png"), dataFromString("not a png")));
     struct Delegate : ImagePickerControllerDelegate {
         std::string picked;
         int cancelled = 0;
@@ -286,5 +286,5 @@ TEST(Controls, ImagePickerListsPicturesAndHandsOneBack)
     EXPECT_EQ(delegate->picked, folder.file("b.png"));
     picker->pick(folder.file("broken.png"));
     EXPECT_EQ(delegate->cancelled, 1);
-    ImagePickerController::setPhotoLibraryFolder({});
+    ImagePickerController::setPhotoLibraryFolderForTesting({});
 }

@@ -66,7 +66,7 @@ ImagePickerController::ImagePickerController() : NavigationController(std::make_
 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) { return type != ImagePickerSourceType::Camera; }
 
-void ImagePickerController::setPhotoLibraryFolder(const std::string& folder) { folderOverride() = folder; }
+void ImagePickerController::setPhotoLibraryFolderForTesting(const std::string& folder) { folderOverride() = folder; }
 
 std::string ImagePickerController::photoLibraryFolder()
 {

@@ -35,7 +35,7 @@ public:
     static bool isSourceTypeAvailable(ImagePickerSourceType type);
     // The folder the photo library lists; empty goes back to the default
     // ($XDG_PICTURES_DIR, else ~/Pictures).
-    static void setPhotoLibraryFolder(const std::string& folder);
+    static void setPhotoLibraryFolderForTesting(const std::string& folder);
     static std::string photoLibraryFolder();
 
     ImagePickerSourceType sourceType() const { return m_sourceType; }

@@ -90,7 +90,7 @@ Result<std::shared_ptr<Image>> snapshotView(View& view, double scale)
     return renderer.image();
 }
 
-std::optional<Error> writeScreenshot(View& view, const std::string& path, double scale)
+Status writeScreenshot(View& view, const std::string& path, double scale)
 {
     auto image = snapshotView(view, scale);
     if (!image)

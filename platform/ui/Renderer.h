@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 #include "platform/graphics/Image.h"
 
 namespace platform {
@@ -24,6 +25,6 @@ void renderView(View& view, GraphicsContext& context);
 // a view without area.
 Result<std::shared_ptr<Image>> snapshotView(View& view, double scale = 1);
 // A PNG file of the view; the error tells why not.
-std::optional<Error> writeScreenshot(View& view, const std::string& path, double scale = 1);
+Status writeScreenshot(View& view, const std::string& path, double scale = 1);
 
 } // namespace platform

@@ -167,8 +167,6 @@ public:
     std::vector<IndexPath> indexPathsForSelectedRows() const { return { m_selected.begin(), m_selected.end() }; }
     void selectRow(const std::optional<IndexPath>& path, bool animated, TableViewScrollPosition position);
     void deselectRow(const IndexPath& path, bool animated);
-    // What a tap on a row does: ask the delegate, select, tell it.
-    void userSelectRow(const IndexPath& path);
 
     // Editing.
     bool isEditing() const { return m_editing; }
@@ -192,6 +190,9 @@ public:
     void touchesMoved(const TouchSet& touches, const Event& event) override;
 
 private:
+    // What a tap on a row does: ask the delegate, select, tell it.
+    void userSelectRow(const IndexPath& path);
+
     struct SectionGeometry {
         double top { 0 };
         double headerHeight { 0 };

@@ -246,10 +246,7 @@ public:
     std::string description() const override;
 
     // Layout machinery; not for screens.
-    void layoutSubtree();
-    View* layoutIslandRoot();
     LayoutEngine* layoutEngine() const { return m_layoutEngine.get(); }
-    LayoutEngine& ensureLayoutEngine();
     void constraintsChanged();
     void setFrameFromLayout(const Rect& frame);
 
@@ -260,6 +257,9 @@ protected:
     void frameDidChange(const Rect& oldFrame);
 
 private:
+    void layoutSubtree();
+    View* layoutIslandRoot();
+    LayoutEngine& ensureLayoutEngine();
     void attachSubview(const ViewRef& view, std::size_t index);
     void detachFromSuperview();
     void moveToWindow(Window* oldWindow, Window* newWindow);
