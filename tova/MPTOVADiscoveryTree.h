@@ -3,6 +3,8 @@
 // listed directly ("SupportedTree", each with its URI) and the interfaces
 // described by manifests ("SupportedIfc", each with its manifest's URI),
 // both by resource type. Elements are matched by local name. Read only.
+// Made on the data-model thread and handed whole to the sender's thread;
+// not changed afterwards.
 
 #include <map>
 #include <memory>

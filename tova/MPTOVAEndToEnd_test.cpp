@@ -2,7 +2,9 @@
 // scheduler's data-model thread and a request processor, to the printer
 // simulator on loopback and back.
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Container.h"
@@ -459,6 +461,59 @@ TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)
     ASSERT_TRUE(printerA->waitForRequests(sent + 1, 30));
     spinUntil([] { return false; }, 0.6);
     EXPECT_TRUE(recorder->resultsFor(late).empty());
+}
+
+namespace {
+
+// A sender that notes the thread it is destroyed on.
+class ReleaseWatch : public MPTOVARequestSchedulerDelegate {
+public:
+    enum Where { NotYet, MainThread, OtherThread };
+    explicit ReleaseWatch(std::atomic<Where>& where) : m_where(where) { }
+    ~ReleaseWatch() override { m_where = platform::Thread::isMainThread() ? MainThread : OtherThread; }
+    void TOVARequestSchedulerDidReceiveResponse(MPTOVARequestScheduler*, const std::shared_ptr<MPTOVAResponse>&,
+        const std::shared_ptr<MPTOVARequest>&) override { }
+    void TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVARequestScheduler*, const std::shared_ptr<MPTOVADiscoveryTree>&,
+        const std::shared_ptr<MPTOVARequest>&) override { }
+    void TOVARequestSchedulerDidFailWithError(MPTOVARequestScheduler*, const platform::Error&,
+        const std::shared_ptr<MPTOVARequest>&) override { }
+
+private:
+    std::atomic<Where>& m_where;
+};
+
+} // namespace
+
+// The scheduler may hold the last reference to a sender (a provider the
+// caller has let go); the sender is still destroyed on its own thread,
+// where its destructor may touch what lives there.
+TEST_F(TOVAEndToEnd, ASenderTheSchedulerLetsGoIsDestroyedOnItsOwnThread)
+{
+    auto scheduler = MPTOVARequestScheduler::defaultRequestScheduler();
+    using Cancel = std::function<void(const std::shared_ptr<MPTOVARequest>&, const std::shared_ptr<MPTOVARequestSchedulerDelegate>&)>;
+    const struct {
+        const char* what;
+        Cancel cancel;
+    } cases[] = {
+        { "its request cancelled", [&](auto& request, auto& sender) { scheduler->cancelRequest(request, sender); } },
+        { "all its requests cancelled", [&](auto&, auto& sender) { scheduler->cancelAllRequestsForSender(sender); } },
+        { "its request answered", [](auto&, auto&) { } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        printerA->waitUntilIdle(10);
+        printerA->setFault(kStatus, fault(0.3)); // the exchange is still out when the sender is let go
+        std::atomic<ReleaseWatch::Where> released { ReleaseWatch::NotYet };
+        auto request = get(tovatest::TOVATestProductStatus::staticClass(), true);
+        request->setHost(address("127.0.0.1"));
+        {
+            std::shared_ptr<MPTOVARequestSchedulerDelegate> sender = std::make_shared<ReleaseWatch>(released);
+            scheduler->scheduleRequest(request, sender);
+            c.cancel(request, sender);
+        }
+        ASSERT_TRUE(spinUntil([&] { return released != ReleaseWatch::NotYet; }, 30));
+        EXPECT_EQ(released, ReleaseWatch::MainThread);
+    }
 }
 
 TEST_F(TOVAEndToEnd, ANewNetworkMeansANewProcessorAndTree)

@@ -14,6 +14,7 @@ MPTOVAHostResolver::MPTOVAHostResolver(std::vector<std::shared_ptr<MPIPAddress>>
 
 void MPTOVAHostResolver::resolveHostWithCompletion(Completion completion)
 {
+    m_threadAffinity.check();
     if (m_completion || !completion)
         return;
     if (m_hosts.size() == 1) {
@@ -30,6 +31,7 @@ void MPTOVAHostResolver::resolveHostWithCompletion(Completion completion)
 
 void MPTOVAHostResolver::cancel()
 {
+    m_threadAffinity.check();
     m_completion = nullptr;
     m_currentRequest.reset();
     if (m_hasSentRequests)
@@ -62,6 +64,7 @@ void MPTOVAHostResolver::notifyDidFinishWithHost(std::shared_ptr<MPIPAddress> ho
 void MPTOVAHostResolver::TOVARequestSchedulerDidReceiveResponse(MPTOVARequestScheduler*,
     const std::shared_ptr<MPTOVAResponse>&, const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     if (request != m_currentRequest)
         return;
     notifyDidFinishWithHost(m_currentHost);
@@ -70,11 +73,13 @@ void MPTOVAHostResolver::TOVARequestSchedulerDidReceiveResponse(MPTOVARequestSch
 void MPTOVAHostResolver::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVARequestScheduler*,
     const std::shared_ptr<MPTOVADiscoveryTree>&, const std::shared_ptr<MPTOVARequest>&)
 {
+    m_threadAffinity.check();
 }
 
 void MPTOVAHostResolver::TOVARequestSchedulerDidFailWithError(MPTOVARequestScheduler*, const platform::Error&,
     const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     if (!m_completion || request != m_currentRequest)
         return;
     auto current = std::find(m_hosts.begin(), m_hosts.end(), m_currentHost);

@@ -2,14 +2,16 @@
 // Finds the first of a printer's addresses on which the data model answers,
 // by asking each in turn, in list order, for the product configuration
 // (10 s time-out each, bypassing the answer cache). With one address the
-// answer is that address at once. Used on its owner's thread; the tries run
-// on the data-model thread and their results come back here.
+// answer is that address at once. Used on its owner's thread, the one that
+// made it (Debug builds check); the tries run on the data-model thread and
+// their results come back here.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/network/MPIPAddress.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "tova/MPTOVARequestSchedulerDelegate.h"
 
 class MPTOVAHostResolver : public MPTOVARequestSchedulerDelegate,
@@ -46,4 +48,5 @@ private:
     // The try in flight; results of earlier ones are ignored.
     std::shared_ptr<MPTOVARequest> m_currentRequest;
     bool m_hasSentRequests { false };
+    platform::ThreadAffinity m_threadAffinity;
 };

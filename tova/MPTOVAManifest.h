@@ -5,6 +5,8 @@
 // link's URI, appended to its parent's path unless the link's base is
 // "Root". Read only; manifests of particular interfaces derive from
 // MPTOVAManifest and add their own readings.
+// Made on the data-model thread and handed whole to the sender's thread;
+// not changed afterwards.
 
 #include <memory>
 #include <optional>

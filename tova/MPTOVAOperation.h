@@ -1,6 +1,7 @@
 #pragma once
 // One queued request inside a request processor, with the path found for
 // it by resolution.
+// Lives on the data-model thread inside its processor.
 
 #include <memory>
 #include <optional>

@@ -33,6 +33,7 @@ const std::shared_ptr<MPTOVAHostResolver>& MPTOVAProvider::hostResolver()
 
 void MPTOVAProvider::scheduleRequest(const std::shared_ptr<MPTOVARequest>& request, Completion completion)
 {
+    m_threadAffinity.check();
     if (!request)
         return;
     if (completion && !request->identifier().empty())
@@ -42,6 +43,7 @@ void MPTOVAProvider::scheduleRequest(const std::shared_ptr<MPTOVARequest>& reque
 
 void MPTOVAProvider::scheduleRequest(const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     if (!request)
         return;
     request->setHost(m_resolvedHost);
@@ -66,6 +68,7 @@ void MPTOVAProvider::sendToScheduler(const std::shared_ptr<MPTOVARequest>& reque
 
 void MPTOVAProvider::hostResolved(std::shared_ptr<MPIPAddress> host)
 {
+    m_threadAffinity.check();
     auto queue = std::move(m_requestsQueue);
     m_requestsQueue.clear();
     if (host) {
@@ -82,6 +85,7 @@ void MPTOVAProvider::hostResolved(std::shared_ptr<MPIPAddress> host)
 
 void MPTOVAProvider::cancelRequest(const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     if (!request)
         return;
     MPTOVARequestScheduler::defaultRequestScheduler()->cancelRequest(request, shared_from_this());
@@ -90,6 +94,7 @@ void MPTOVAProvider::cancelRequest(const std::shared_ptr<MPTOVARequest>& request
 
 void MPTOVAProvider::cancel()
 {
+    m_threadAffinity.check();
     MPTOVARequestScheduler::defaultRequestScheduler()->cancelAllRequestsForSender(shared_from_this());
     m_requestCompletionsMap.clear();
 }
@@ -107,6 +112,7 @@ MPTOVAProvider::Completion MPTOVAProvider::takeCompletion(const std::shared_ptr<
 void MPTOVAProvider::TOVARequestSchedulerDidReceiveResponse(MPTOVARequestScheduler*,
     const std::shared_ptr<MPTOVAResponse>& response, const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     // Keep this provider while its owner may drop it from inside a callback.
     auto self = shared_from_this();
     if (auto completion = takeCompletion(request))
@@ -120,6 +126,7 @@ void MPTOVAProvider::TOVARequestSchedulerDidReceiveResponse(MPTOVARequestSchedul
 void MPTOVAProvider::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVARequestScheduler*,
     const std::shared_ptr<MPTOVADiscoveryTree>& tree, const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     auto self = shared_from_this();
     if (request && !request->responseObjectClass())
         if (auto completion = takeCompletion(request))
@@ -132,6 +139,7 @@ void MPTOVAProvider::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVARequestSch
 void MPTOVAProvider::TOVARequestSchedulerDidFailWithError(MPTOVARequestScheduler*, const platform::Error& error,
     const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     auto self = shared_from_this();
     if (auto completion = takeCompletion(request))
         completion(Value::dictionary({ { kMPTOVARequestValueKey, Value(std::static_pointer_cast<platform::Object>(request)) } }),

@@ -7,8 +7,9 @@
 // printer's addresses answers, once, then passes requests to the shared
 // scheduler. It does no networking itself.
 //
-// A provider is used from one thread, whose run loop must run. Providers
-// are not shared; all of them share the scheduler, processors and caches.
+// A provider is used from the thread that made it, whose run loop must run
+// (Debug builds check). Providers are not shared; all of them share the
+// scheduler, processors and caches.
 
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "core/network/MPIPAddress.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/foundation/Value.h"
 #include "tova/MPTOVARequestSchedulerDelegate.h"
 
@@ -96,4 +98,5 @@ private:
     std::weak_ptr<MPTOVAProviderDelegate> m_delegate;
     std::map<std::string, Completion> m_requestCompletionsMap;
     std::shared_ptr<MPIPAddress> m_resolvedHost;
+    platform::ThreadAffinity m_threadAffinity;
 };

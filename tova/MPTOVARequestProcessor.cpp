@@ -175,6 +175,7 @@ MPTOVATreesCacher* MPTOVARequestProcessor::cacher()
 
 void MPTOVARequestProcessor::scheduleRequest(const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     if (!request)
         return;
     m_unhandledOperations.push_front(MPTOVAOperation::operationWithTOVARequest(request));
@@ -183,6 +184,7 @@ void MPTOVARequestProcessor::scheduleRequest(const std::shared_ptr<MPTOVARequest
 
 void MPTOVARequestProcessor::cancelRequest(const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_threadAffinity.check();
     for (auto operation = m_unhandledOperations.rbegin(); operation != m_unhandledOperations.rend(); ++operation) {
         if ((*operation)->TOVARequest() != request)
             continue;
@@ -198,18 +200,21 @@ void MPTOVARequestProcessor::cancelRequest(const std::shared_ptr<MPTOVARequest>&
 
 void MPTOVARequestProcessor::cancel()
 {
+    m_threadAffinity.check();
     m_unhandledOperations.clear();
     endExchange();
 }
 
 void MPTOVARequestProcessor::clearCaches()
 {
+    m_threadAffinity.check();
     if (m_cacher)
         m_cacher->clearCaches();
 }
 
 void MPTOVARequestProcessor::validatePersistentCaches()
 {
+    m_threadAffinity.check();
     if (m_cacher)
         m_cacher->validatePersistentCaches();
 }
@@ -402,6 +407,7 @@ void MPTOVARequestProcessor::endExchange()
 void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
     const std::shared_ptr<platform::URLResponse>& response)
 {
+    m_threadAffinity.check();
     if (!m_exchange || exchange != m_exchangeNumber)
         return;
     auto http = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
@@ -424,6 +430,7 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
 
 void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, const platform::Data& data)
 {
+    m_threadAffinity.check();
     if (!m_exchange || exchange != m_exchangeNumber)
         return;
     // Without an announced length (chunked) the running count decides.
@@ -436,6 +443,7 @@ void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, const platfo
 
 void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange, const std::optional<platform::Error>& error)
 {
+    m_threadAffinity.check();
     if (!m_exchange || exchange != m_exchangeNumber)
         return;
     // The task is over; nothing is left to cancel.
@@ -454,6 +462,7 @@ void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange, const 
 std::shared_ptr<platform::URLRequest> MPTOVARequestProcessor::redirectedRequest(
     const std::shared_ptr<platform::URLRequest>& originalRequest, const std::shared_ptr<platform::URLRequest>& newRequest) const
 {
+    m_threadAffinity.check();
     if (!originalRequest || !newRequest)
         return newRequest;
     const auto& original = originalRequest->url();

@@ -10,8 +10,8 @@
 // Answers larger than kMaximumResponseSize are refused as undecodable, from
 // their announced length or, without one, as soon as they grow past it.
 //
-// Lives on the data-model thread: every call and every HTTP event happens
-// there. No retries, no timers.
+// Lives on the data-model thread, the one that makes it: every call and
+// every HTTP event happens there (Debug builds check). No retries, no timers.
 
 #include <cstdint>
 #include <deque>
@@ -22,6 +22,7 @@
 #include "core/network/MPIPAddress.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "tova/MPTOVAOperation.h"
 #include "tova/MPTOVARequestProcessorDelegate.h"
 
@@ -113,4 +114,5 @@ private:
     std::string m_sentMethod;
     std::string m_answerURL;
     bool m_answerFromCache { false };
+    platform::ThreadAffinity m_threadAffinity;
 };

@@ -79,6 +79,8 @@ bool MPTOVARequestScheduler::performOnTOVAThread(std::function<void()> block)
 
 void MPTOVARequestScheduler::TOVAThreadBody()
 {
+    // Nothing reaches this thread's run loop before the loop below runs it.
+    m_TOVAThreadAffinity.rebindToCurrentThread();
     double lastSweep = Date::now().timeIntervalSince1970();
     double lastValidation = lastSweep;
     auto loop = RunLoop::current();
@@ -120,7 +122,9 @@ void MPTOVARequestScheduler::cancelRequest(const std::shared_ptr<MPTOVARequest>&
     if (!request)
         return;
     auto self = shared_from_this();
-    performOnTOVAThread([self, request, sender] { self->cancelRequestOnTOVAThread(request, sender); });
+    // The block must not hold the sender: it ends on the data-model thread,
+    // and its reference could be the sender's last.
+    performOnTOVAThread([self, request] { self->cancelRequestOnTOVAThread(request, nullptr); });
 }
 
 void MPTOVARequestScheduler::cancelAllRequestsForSender(const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender)
@@ -153,6 +157,7 @@ std::shared_ptr<MPTOVARequestProcessor> MPTOVARequestScheduler::processorForHost
 void MPTOVARequestScheduler::scheduleRequestOnTOVAThreadWithSenderHolder(
     const std::shared_ptr<MPTOVARequestSenderHolder>& holder)
 {
+    m_TOVAThreadAffinity.check();
     for (const auto& listed : m_senderHolders)
         if (listed->isEqual(*holder))
             return;
@@ -170,6 +175,7 @@ void MPTOVARequestScheduler::scheduleRequestOnTOVAThreadWithSenderHolder(
 void MPTOVARequestScheduler::cancelRequestOnTOVAThread(const std::shared_ptr<MPTOVARequest>& request,
     const std::shared_ptr<MPTOVARequestSchedulerDelegate>&)
 {
+    m_TOVAThreadAffinity.check();
     if (request->host())
         if (auto processor = processorForHost(*request->host()))
             processor->cancelRequest(request);
@@ -179,6 +185,7 @@ void MPTOVARequestScheduler::cancelRequestOnTOVAThread(const std::shared_ptr<MPT
 
 void MPTOVARequestScheduler::cancelAllRequestsOnTOVAThreadForSender(const MPTOVARequestSchedulerDelegate* sender)
 {
+    m_TOVAThreadAffinity.check();
     auto holders = m_senderHolders;
     for (const auto& holder : holders) {
         if (holder->sender().get() != sender)
@@ -194,6 +201,7 @@ void MPTOVARequestScheduler::cancelAllRequestsOnTOVAThreadForSender(const MPTOVA
 
 void MPTOVARequestScheduler::cancelOnTOVAThread()
 {
+    m_TOVAThreadAffinity.check();
     for (const auto& holder : m_senderHolders)
         holder->invalidate();
     m_senderHolders.clear();
@@ -205,6 +213,7 @@ void MPTOVARequestScheduler::cancelOnTOVAThread()
 
 void MPTOVARequestScheduler::removeIdleRequestProcessorsOnTOVAThread()
 {
+    m_TOVAThreadAffinity.check();
     for (auto entry = m_requestProcessors.begin(); entry != m_requestProcessors.end();) {
         auto& processor = entry->second;
         if (!MPTOVAIsAddressOfAvailableCurrentDevice(*processor->host()) && processor->idleTime() > kMaximumIdleTime) {
@@ -218,6 +227,7 @@ void MPTOVARequestScheduler::removeIdleRequestProcessorsOnTOVAThread()
 
 void MPTOVARequestScheduler::sweepOnTOVAThread()
 {
+    m_TOVAThreadAffinity.check();
     removeIdleRequestProcessorsOnTOVAThread();
     for (const auto& [identifier, processor] : m_requestProcessors)
         if (!MPTOVAIsAddressOfAvailableCurrentDevice(*processor->host()))
@@ -226,6 +236,7 @@ void MPTOVARequestScheduler::sweepOnTOVAThread()
 
 void MPTOVARequestScheduler::validateCachesOnTOVAThread()
 {
+    m_TOVAThreadAffinity.check();
     for (const auto& [identifier, processor] : m_requestProcessors)
         processor->validatePersistentCaches();
 }
@@ -246,6 +257,7 @@ std::shared_ptr<MPTOVARequestSenderHolder> MPTOVARequestScheduler::takeHolderFor
 void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVARequestProcessor*,
     const std::shared_ptr<MPTOVAResponse>& response, const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_TOVAThreadAffinity.check();
     auto holder = takeHolderForRequest(request.get(), true);
     if (!holder)
         return;
@@ -256,6 +268,7 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVAReques
 void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARequestProcessor*,
     const std::shared_ptr<MPTOVADiscoveryTree>& tree, const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_TOVAThreadAffinity.check();
     // A request for the tree itself ends here; any other waits for its answer.
     bool finished = request->responseObjectClass() == nullptr;
     auto holder = takeHolderForRequest(request.get(), finished);
@@ -269,6 +282,7 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARe
 void MPTOVARequestScheduler::TOVARequestProcessorDidFailWithError(MPTOVARequestProcessor*, const platform::Error& error,
     const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_TOVAThreadAffinity.check();
     auto holder = takeHolderForRequest(request.get(), true);
     if (!holder)
         return;

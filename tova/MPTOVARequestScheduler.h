@@ -10,7 +10,7 @@
 //
 // The public operations may be called from any thread; they only post work
 // to the data-model thread and never wait. Holders, processors and caches
-// live on that thread.
+// live on that thread; Debug builds check the work done there.
 
 #include <atomic>
 #include <map>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "tova/MPTOVARequestProcessorDelegate.h"
 #include "tova/MPTOVARequestSchedulerDelegate.h"
 
@@ -93,7 +94,8 @@ private:
     std::atomic<bool> m_started { false };
     mutable std::mutex m_threadMutex;
     std::shared_ptr<platform::Thread> m_TOVAThread;
-    // Data-model thread only.
+    // Data-model thread only; Debug builds check its work there.
+    platform::ThreadAffinity m_TOVAThreadAffinity;
     std::vector<std::shared_ptr<MPTOVARequestSenderHolder>> m_senderHolders;
     std::map<std::string, std::shared_ptr<MPTOVARequestProcessor>> m_requestProcessors;
 };

@@ -19,6 +19,20 @@ std::shared_ptr<MPTOVARequestSenderHolder> MPTOVARequestSenderHolder::holderWith
     return holder;
 }
 
+MPTOVARequestSenderHolder::~MPTOVARequestSenderHolder()
+{
+    invalidate();
+}
+
+void MPTOVARequestSenderHolder::invalidate()
+{
+    auto sender = std::move(m_sender);
+    m_sender.reset();
+    // Dropped here only when the sender's thread has ended.
+    if (sender && m_senderThread)
+        m_senderThread->perform([sender = std::move(sender)] { });
+}
+
 bool MPTOVARequestSenderHolder::isEqual(const MPTOVARequestSenderHolder& other) const
 {
     return &other == this || (other.m_sender == m_sender && other.m_request == m_request);

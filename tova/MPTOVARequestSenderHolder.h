@@ -4,7 +4,7 @@
 // and the thread the sender asked from. Results are forwarded to the sender
 // on that thread, without waiting, and dropped when the thread has ended.
 // A result without its payload reaches the sender as a failure (code 0,
-// "Operation could not be completed.").
+// "Operation could not be completed."). Lives on the data-model thread.
 
 #include <memory>
 
@@ -20,7 +20,11 @@ public:
     const std::shared_ptr<MPTOVARequest>& request() const { return m_request; }
     const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender() const { return m_sender; }
     const std::shared_ptr<platform::Thread>& senderThread() const { return m_senderThread; }
-    void invalidate() { m_sender.reset(); }
+    // Lets go of the sender. The reference goes back to the sender's thread
+    // to be dropped there: it may be the last one, and a sender is
+    // destroyed on its own thread.
+    void invalidate();
+    ~MPTOVARequestSenderHolder() override;
 
     // Same sender and same request (requests are equal only to themselves).
     bool isEqual(const MPTOVARequestSenderHolder& other) const;

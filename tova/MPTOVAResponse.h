@@ -3,6 +3,8 @@
 // request without a response class, the raw body when there was one), the
 // path found for a path-only request or named by a "Location" header, and
 // the printer address that answered.
+// Made on the data-model thread and handed whole to the sender's thread;
+// not changed afterwards.
 
 #include <memory>
 #include <optional>

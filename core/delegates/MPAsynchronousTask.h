@@ -1,6 +1,7 @@
 #pragma once
 // A task that MPTimerScheduler runs over and over. A run ends
 // asynchronously; its owner tells the scheduler with taskDidFinish().
+// Called on the thread of the scheduler that runs it.
 
 class MPAsynchronousTask {
 public:

@@ -15,6 +15,10 @@ MPTimerScheduler::~MPTimerScheduler()
 
 void MPTimerScheduler::scheduleTask(std::shared_ptr<MPAsynchronousTask> task, double interval, std::string_view mode)
 {
+    // A stopped scheduler belongs to whichever thread schedules it next.
+    if (!isStarted())
+        m_threadAffinity.rebindToCurrentThread();
+    m_threadAffinity.check();
     if (m_pollingTimer) // a second start replaces the first schedule
         m_pollingTimer->invalidate();
     m_scheduleInterval = interval;
@@ -29,6 +33,7 @@ void MPTimerScheduler::scheduleTask(std::shared_ptr<MPAsynchronousTask> task, do
 
 void MPTimerScheduler::performTask()
 {
+    m_threadAffinity.check();
     if (m_pollingTimer)
         m_pollingTimer->setFireDate(platform::Date::distantFuture());
     if (m_task)
@@ -37,6 +42,7 @@ void MPTimerScheduler::performTask()
 
 void MPTimerScheduler::taskDidFinish()
 {
+    m_threadAffinity.check();
     if (!isStarted())
         return;
     m_pollingTimer->setFireDate(platform::Date::now().addingTimeInterval(m_scheduleInterval));
@@ -44,6 +50,7 @@ void MPTimerScheduler::taskDidFinish()
 
 void MPTimerScheduler::stop()
 {
+    m_threadAffinity.check();
     if (auto timer = std::move(m_pollingTimer)) {
         m_pollingTimer.reset();
         timer->invalidate();

@@ -2,13 +2,15 @@
 // Runs one asynchronous task over and over on a run-loop timer: once at
 // once, then again one interval after each run has finished, so runs never
 // overlap and a slow run pushes the next one back. Lives on the thread that
-// scheduled it; a started scheduler keeps itself alive until stop().
+// scheduled it (Debug builds check the entry points); a started scheduler
+// keeps itself alive until stop().
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/delegates/MPAsynchronousTask.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/foundation/Timer.h"
 
 class MPTimerScheduler : public std::enable_shared_from_this<MPTimerScheduler> {
@@ -38,4 +40,5 @@ private:
     double m_scheduleInterval { 0 };
     std::shared_ptr<platform::Timer> m_pollingTimer;
     std::string m_runLoopMode;
+    platform::ThreadAffinity m_threadAffinity;
 };

@@ -3,6 +3,7 @@
 // can (copy_file_range), else through a 512 KiB buffer. Used by the
 // temporary copies of downloads, so large files never pass through memory
 // whole.
+// Thread-safe: it touches only the descriptors it is given.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 // cached data, handle cookies and wait 120 s by default. Subclasses in
 // other subsystems override prefferedResponseClass() to stream bodies
 // elsewhere, and copy() to keep their kind.
+// Not thread-safe: one thread at a time; hand another thread a copy().
 
 #include <memory>
 #include <optional>

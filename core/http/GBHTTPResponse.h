@@ -3,6 +3,7 @@
 // delivered it (`originalResponse`) and the body collected in memory.
 // Subclasses (download and cloud print responses) override appendData() to
 // put the body elsewhere. Used by one task at a time; takes no lock.
+// It lives on the thread its task delivers on.
 
 #include <memory>
 #include <optional>

@@ -4,6 +4,7 @@
 // A plain platform::URLRequest answers through
 // NSURLRequest_MPRequestCompatibility (the platform's response, no body);
 // GBHTTPRequest and its subclasses implement this interface themselves.
+// Asked on the thread the session delivers on.
 
 #include <optional>
 

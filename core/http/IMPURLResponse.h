@@ -4,6 +4,7 @@
 // GBHTTPResponse implements it; the platform's own HTTPURLResponse, used
 // as the record of a plain request, keeps no body
 // (NSHTTPURLResponse_MPURLResponceCompatibility).
+// Called on the thread the session delivers on.
 
 #include <optional>
 

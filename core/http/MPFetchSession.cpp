@@ -47,6 +47,7 @@ MPFetchSession::~MPFetchSession()
 
 void MPFetchSession::finishBackgroundTask()
 {
+    m_threadAffinity.check();
     m_hasBackgroundActivity = false;
     if (auto delegate = backgroundTaskDelegate())
         delegate->backgroundTaskDidFinish(*this);

@@ -3,7 +3,8 @@
 // interactive help page and the supplies web session): it ties a session
 // to its device, a request reference (a fresh upper-case UUID) sent with
 // its requests, and the application's background-task bookkeeping.
-// Lives on the main thread.
+// Lives on the thread that made it, the main thread in the application;
+// Debug builds check the entry points.
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/system/MPBackgroundTask.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 class MPFetchSession : public MPBackgroundTask {
 public:
@@ -24,8 +26,16 @@ public:
     virtual void startSessionWithCompletion(Completion completion) = 0;
     virtual void cancel() = 0;
 
-    void setupBackgroundActivity() { m_hasBackgroundActivity = true; }
-    void finishBackgroundActivity() override { m_hasBackgroundActivity = false; }
+    void setupBackgroundActivity()
+    {
+        m_threadAffinity.check();
+        m_hasBackgroundActivity = true;
+    }
+    void finishBackgroundActivity() override
+    {
+        m_threadAffinity.check();
+        m_hasBackgroundActivity = false;
+    }
     // Activity off, the delegate told, the session removed from the manager.
     void finishBackgroundTask();
     bool canBeInterruptedByOpeningURL(const platform::URL&) override { return true; }
@@ -49,6 +59,10 @@ protected:
     // without one (see isValidDevice).
     explicit MPFetchSession(std::shared_ptr<platform::Object> device);
     static bool isValidDevice(const std::shared_ptr<platform::Object>& device) { return device != nullptr; }
+
+    // The thread the session lives on; subclasses check it when they start
+    // and cancel.
+    platform::ThreadAffinity m_threadAffinity;
 
 private:
     std::shared_ptr<platform::Object> m_device;

@@ -2,6 +2,7 @@
 // Facts about the network the device is on, answered on demand: the
 // current Wi-Fi network's name, whether it is a printer's set-up or direct
 // network, the device's interface addresses and the proxy settings.
+// Thread-safe: every answer is read afresh.
 
 #include <cstdint>
 #include <memory>

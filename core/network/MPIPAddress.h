@@ -4,6 +4,8 @@
 // record (see NSData+MPSocketAddressExtension.h); that record is what is
 // archived, compared and copied. The class operations choose the concrete
 // kind.
+// Not thread-safe while it changes (setPort); an address nobody changes
+// may be shared between threads.
 
 #include <cstdint>
 #include <memory>

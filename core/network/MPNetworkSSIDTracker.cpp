@@ -14,6 +14,10 @@ MPNetworkSSIDTracker::~MPNetworkSSIDTracker()
 
 void MPNetworkSSIDTracker::start()
 {
+    // A stopped tracker belongs to whichever thread starts it next.
+    if (!m_fetchSSIDTimer)
+        m_threadAffinity.rebindToCurrentThread();
+    m_threadAffinity.check();
     if (m_fetchSSIDTimer)
         return;
     m_previousNetworkSSID = GBNetworkSettings::currentWiFiSSID();
@@ -26,6 +30,7 @@ void MPNetworkSSIDTracker::start()
 
 void MPNetworkSSIDTracker::stop()
 {
+    m_threadAffinity.check();
     if (!m_fetchSSIDTimer)
         return;
     m_fetchSSIDTimer->invalidate();
@@ -34,6 +39,7 @@ void MPNetworkSSIDTracker::stop()
 
 void MPNetworkSSIDTracker::fetchSSIDHandler()
 {
+    m_threadAffinity.check();
     auto current = GBNetworkSettings::currentWiFiSSID();
     if (current == m_previousNetworkSSID)
         return;

@@ -1,12 +1,14 @@
 #pragma once
 // Polls the name of the current Wi-Fi network and tells its delegate when
 // it changes (joining, leaving or switching networks). Lives on the thread
-// that starts it; its timer runs on that thread's run loop.
+// that starts it (Debug builds check the entry points); its timer runs on
+// that thread's run loop.
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/foundation/Timer.h"
 
 class MPNetworkSSIDTracker;
@@ -42,4 +44,5 @@ private:
     std::optional<std::string> m_previousNetworkSSID;
     std::shared_ptr<platform::Timer> m_fetchSSIDTimer;
     std::weak_ptr<IMPNetworkSSIDTrackerDelegate> m_delegate;
+    platform::ThreadAffinity m_threadAffinity;
 };

@@ -102,6 +102,7 @@ bool MPReachability::isReachableViaWiFiWithFlags(std::uint32_t flags, bool local
 
 bool MPReachability::startTracking()
 {
+    m_threadAffinity.check();
     if (m_tracking)
         return true;
     std::weak_ptr<MPReachability> weak = weak_from_this();
@@ -115,6 +116,7 @@ bool MPReachability::startTracking()
 
 void MPReachability::stopTracking()
 {
+    m_threadAffinity.check();
     if (!m_tracking)
         return;
     m_reachabilityRef->unscheduleFromRunLoop(platform::RunLoop::main(), platform::kDefaultRunLoopMode);

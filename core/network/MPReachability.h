@@ -7,6 +7,10 @@
 //
 // A tracker does not keep itself alive for its change callback; it stops
 // tracking when it goes away.
+//
+// Flags and delegates may be read and changed on any thread; tracking is
+// started and stopped on the thread that made the tracker (Debug builds
+// check).
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +18,7 @@
 
 #include "core/delegates/MPThreadSafeDelegateMultiplexer.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/net/NetworkReachability.h"
 
 class MPReachability;
@@ -80,4 +85,5 @@ private:
     bool m_tracking { false };
     bool m_localWiFi { false };
     MPThreadSafeDelegateMultiplexer<MPReachabilityDelegate> m_delegatesHolder;
+    platform::ThreadAffinity m_threadAffinity;
 };

@@ -14,19 +14,19 @@ constexpr std::size_t kIPv4RecordLength = 16;
 
 } // namespace
 
-MPUDPSocket::~MPUDPSocket()
-{
-    stop();
-}
+// The last reference may go on any thread: the socket closes itself.
+MPUDPSocket::~MPUDPSocket() = default;
 
 bool MPUDPSocket::setupForSendingToAdress(const platform::Data& address, unsigned port)
 {
+    m_threadAffinity.check();
     m_hostAddress = address;
     return setupSocketForAddress(address, port);
 }
 
 bool MPUDPSocket::listenOnPort(unsigned port)
 {
+    m_threadAffinity.check();
     return setupSocketForAddress(std::nullopt, port);
 }
 
@@ -42,6 +42,7 @@ bool MPUDPSocket::prepareNativeAddress(platform::Data& record, const platform::D
 
 bool MPUDPSocket::setupSocketForAddress(const std::optional<platform::Data>& address, unsigned port)
 {
+    m_threadAffinity.check();
     if (port > 65535)
         return false;
     stop();
@@ -79,11 +80,13 @@ bool MPUDPSocket::setupSocketForAddress(const std::optional<platform::Data>& add
 
 bool MPUDPSocket::sendData(const platform::Data& data)
 {
+    m_threadAffinity.check();
     return sendData(data, std::nullopt);
 }
 
 bool MPUDPSocket::sendData(const platform::Data& data, const std::optional<platform::Data>& address)
 {
+    m_threadAffinity.check();
     if (!m_socket)
         return false;
     platform::Data destination;
@@ -97,6 +100,7 @@ bool MPUDPSocket::sendData(const platform::Data& data, const std::optional<platf
 
 void MPUDPSocket::stop()
 {
+    m_threadAffinity.check();
     m_port = 0;
     if (!m_socket)
         return;

@@ -2,7 +2,8 @@
 // An IPv4 UDP socket served by the run loop of the thread that sets it up:
 // either it sends to one fixed address, or it listens on a port and hands
 // every datagram (up to 65536 bytes) to its delegate with the sender's
-// socket address record. Lives on that thread.
+// socket address record. Lives on that thread (the one that made it);
+// Debug builds check the entry points.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/net/Socket.h"
 
 inline constexpr const char* kMPUDPSocketErrorDomain = "MPUDPSocketErrorDomain";
@@ -59,4 +61,5 @@ private:
     unsigned m_port { 0 };
     std::shared_ptr<platform::Socket> m_socket;
     std::shared_ptr<platform::RunLoop> m_runLoop;
+    platform::ThreadAffinity m_threadAffinity;
 };

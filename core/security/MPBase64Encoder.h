@@ -1,6 +1,7 @@
 #pragma once
 // Base64 with the standard alphabet and "=" padding, without line breaks
 // (Basic authorisation data, OAuth token requests).
+// Thread-safe: functions without shared state.
 
 #include <optional>
 #include <string>

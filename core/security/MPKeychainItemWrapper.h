@@ -4,6 +4,7 @@
 // attributes that is written back to the keychain on every change. The
 // password (kSecValueData) is held as text here and stored by the keychain
 // as bytes, never in the clear on disk.
+// Not thread-safe: used on one thread at a time.
 
 #include <mutex>
 #include <optional>

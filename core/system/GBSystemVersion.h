@@ -1,6 +1,7 @@
 #pragma once
 // The running system's version as one comparable number:
 // major × 10000 + minor × 100 + patch (8.0 is 80000).
+// Thread-safe: functions without shared state.
 
 #include <string_view>
 

@@ -3,6 +3,8 @@
 // application's background-task manager sees it, and that manager as the
 // layers below the application shell reach it. The shell installs its
 // manager with MPBackgroundTaskManaging::setSharedManager when it starts.
+// Tasks and the manager live on the main thread; the shared manager may be
+// set and read from any thread.
 
 #include <memory>
 

@@ -2,6 +2,7 @@
 // Sets one environment variable for the life of the object and puts the
 // previous value back (test helper; the tests of one program run one after
 // another).
+// Use it on the test's thread while no other thread reads the environment.
 
 #include <cstdlib>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // A POSIX regular expression with an optional whole-string match. A pattern
 // that does not compile matches nothing.
+// A compiled pattern may be matched on several threads at once.
 
 #include <memory>
 #include <string_view>

@@ -8,6 +8,8 @@
 // (fraction digits), Z ZZ ZZZ (+0100), ZZZZ (GMT+01:00), ZZZZZ XXX xxx
 // (+01:00, "Z" for X when zero), X x (+01), z (GMT+1). Text in single
 // quotes is literal, '' is a quote. Parsing must consume the whole text.
+//
+// Not thread-safe: used on one thread at a time.
 
 #include <optional>
 #include <string>

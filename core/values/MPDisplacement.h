@@ -1,5 +1,7 @@
 #pragma once
 // A move from one point to another, with an optional description of its own.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <cstdio>
 #include <memory>

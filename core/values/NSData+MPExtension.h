@@ -1,5 +1,6 @@
 #pragma once
 // Digests, hexadecimal forms and text-file loading for byte buffers.
+// Thread-safe: functions without shared state.
 
 #include <optional>
 #include <string>

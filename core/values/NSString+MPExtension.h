@@ -3,6 +3,7 @@
 // escaping of the five predefined XML entities, percent encoding, UUIDs and
 // nonces, MD5 digests, key=value lists, e-mail and IP address checks and
 // hexadecimal conversions. Strings are UTF-8.
+// Thread-safe: functions without shared state.
 
 #include <cstdint>
 #include <functional>

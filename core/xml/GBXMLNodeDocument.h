@@ -1,6 +1,7 @@
 #pragma once
 // The top of an XML tree: processing instructions and one root element.
 // Serialises its children as they are, with no declaration of its own.
+// A tree lives on one thread at a time (GBXMLNode.h).
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #pragma once
 // An XML node that holds children: elements, attributes, namespace
 // declarations, processing instructions and text, in document order.
+// A tree lives on one thread at a time (GBXMLNode.h).
 
 #include <map>
 #include <memory>

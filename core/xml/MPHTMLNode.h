@@ -2,6 +2,7 @@
 // An owner wrapper around one node of a libxml2 (HTML) tree: with `owned`
 // the wrapper frees the node, exactly once, when it goes away; otherwise
 // the node belongs to its document.
+// Used on the thread of its document: libxml2 trees are not thread-safe.
 
 typedef struct _xmlNode xmlNode;
 

@@ -17,6 +17,8 @@
 //       }
 //       std::optional<std::string> status;
 //   };
+//
+// Its operations run on the thread of the coder that calls them.
 
 class MPXMLCoder;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The TXT record of a Bonjour service as strings, its addresses as
 // MPIPAddress objects (IPv6 first), and the re-confirmation of its record.
+// Called on the thread the service lives on (NetService.h).
 
 #include <memory>
 #include <optional>

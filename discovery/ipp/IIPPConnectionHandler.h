@@ -1,6 +1,7 @@
 #pragma once
 // The transport of one IPP request, and what it reports to its delegate
 // (the request). All delegate operations are optional.
+// A handler lives on the thread of its run loop (IPPConnectionHandler.h).
 
 #include <functional>
 #include <memory>

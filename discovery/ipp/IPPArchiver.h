@@ -1,6 +1,7 @@
 #pragma once
 // Writes IPP messages in the binary form: big-endian integers, byte blocks
 // with a 16-bit length, texts converted to their wire encoding.
+// Not thread-safe: used on one thread at a time.
 
 #include <cstdint>
 #include <string_view>

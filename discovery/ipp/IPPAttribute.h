@@ -1,5 +1,6 @@
 #pragma once
 // An IPP attribute: a name and one value (an IPPArray when multi-valued).
+// Not thread-safe: used on one thread at a time.
 
 #include <map>
 #include <memory>

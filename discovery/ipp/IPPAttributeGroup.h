@@ -2,6 +2,7 @@
 // The attributes under one delimiter tag of an IPP message. One subclass per
 // delimiter; the operation group answers its attributes in the written
 // order of request operation attributes.
+// Not thread-safe: used on one thread at a time.
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // Byte sources the IPP decoder reads from: in-memory bytes, a file
 // descriptor, or a caller's read function (an input stream).
+// Not thread-safe: used on one thread at a time.
 
 #include <cstddef>
 #include <cstdint>

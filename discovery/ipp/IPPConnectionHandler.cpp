@@ -118,6 +118,7 @@ private:
         auto handler = m_handler.lock();
         if (!handler || !handler->m_task || static_cast<const platform::Object*>(handler->m_task.get()) != &task)
             return nullptr;
+        handler->checkThread();
         return handler;
     }
 
@@ -216,6 +217,7 @@ void IPPConnectionHandler::deliver(std::function<void()> event)
 
 void IPPConnectionHandler::start()
 {
+    checkThread();
     if (m_task)
         return;
     auto request = m_request.lock();
@@ -262,6 +264,7 @@ void IPPConnectionHandler::start()
 
 void IPPConnectionHandler::stop()
 {
+    checkThread();
     auto keep = std::move(m_selfWhileRunning);
     m_selfWhileRunning.reset();
     if (m_task) {
@@ -279,6 +282,7 @@ void IPPConnectionHandler::stop()
 
 void IPPConnectionHandler::onDidFinishWithError(const platform::Error& error)
 {
+    checkThread();
     auto keep = shared_from_this();
     notifyIPPError(IPPErrorForNSURLError(error));
     stop();
@@ -286,6 +290,7 @@ void IPPConnectionHandler::onDidFinishWithError(const platform::Error& error)
 
 void IPPConnectionHandler::onFinishLoadingWithHTTPStatusCode(int status, const platform::Data& body)
 {
+    checkThread();
     auto keep = shared_from_this();
     if (status == 200) {
         decodeIPPMessageFromData(body);
@@ -334,6 +339,7 @@ private:
 
 void IPPConnectionHandler::decodeIPPMessageFromData(const platform::Data& body)
 {
+    checkThread();
     std::size_t consumed = 0;
     std::shared_ptr<IPPResponse> response;
     if (auto reader = IPPBytesReader::readerWithBytes(body.data(), body.size()))

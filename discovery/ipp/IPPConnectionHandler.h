@@ -4,7 +4,9 @@
 // server answers 426, decodes the answer and reports it to its delegate.
 // Events arrive on the given delegate queue, or else on the given run loop
 // (or that of the thread that called start()) in the given mode (or the
-// default mode). A handler lives on the thread of that run loop.
+// default mode). A handler lives on the thread that made it, which is the
+// thread of that run loop (Debug builds check), unless it delivers to a
+// delegate queue.
 
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "discovery/ipp/IIPPConnectionHandler.h"
 #include "discovery/ipp/IPPResponse.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/net/URLSession.h"
 
 class IPPRequest;
@@ -62,6 +65,13 @@ private:
     // Runs an event where the handler delivers: its queue, or where the
     // session delivered it (the run loop).
     void deliver(std::function<void()> event);
+    // Without a delegate queue the handler is bound to the thread that made
+    // it; with one, the queue's operations may run on any of its threads.
+    void checkThread(platform::SourceLocation where = platform::SourceLocation::current()) const
+    {
+        if (!m_delegateQueue)
+            m_threadAffinity.check(where);
+    }
 
     std::weak_ptr<IPPRequest> m_request;
     std::string m_targetURI;
@@ -78,4 +88,5 @@ private:
     bool m_useEncryption { false };
     unsigned m_upgrades { 0 };
     unsigned m_retryAfterErrorCount { 0 };
+    platform::ThreadAffinity m_threadAffinity;
 };

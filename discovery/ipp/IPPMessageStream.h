@@ -1,6 +1,8 @@
 #pragma once
 // An input stream that yields an encoded IPP request and then the document
 // data that follows it in one HTTP body. A single read never mixes the two.
+// Lives on the thread that made it until the request hands it to the
+// URL session, which reads it on its own thread (Stream.h).
 
 #include <memory>
 

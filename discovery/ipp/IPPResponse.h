@@ -2,6 +2,8 @@
 // An IPP message whose tag is a status code: its status, the error record of
 // a failed status, and typed accessors of job, printer, queue and
 // subscription attributes.
+// A decoded response is handed whole to its delegate's thread; not
+// changed afterwards.
 
 #include <optional>
 #include <string>

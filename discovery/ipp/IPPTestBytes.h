@@ -1,5 +1,6 @@
 #pragma once
 // Builders of IPP wire bytes for the tests.
+// Not thread-safe: used on one thread at a time.
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,6 +1,8 @@
 #pragma once
 // A text encoding named by an IANA character-set name. Texts inside the IPP
 // client are UTF-8; this converts them to and from the wire encoding.
+// Thread-safe: an encoding is a name; each conversion opens its own
+// converter.
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 // Reads IPP messages in the binary form. Every read is exact: a short read,
 // a negative block length or a bad value field raises IPPDecodingError,
 // which the message decoder catches so that the whole message is refused.
+// Not thread-safe: used on one thread at a time.
 
 #include <cstdint>
 #include <memory>

@@ -7,6 +7,8 @@
 // Factories answer null when given something the syntax does not admit
 // (too long a keyword, an empty array...): that is a programming error of
 // the caller.
+//
+// Being immutable, values may be shared between threads.
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,5 +1,6 @@
 #pragma once
 // The concrete value classes, one per syntax.
+// Immutable, like every IPPValue: values may be shared between threads.
 
 #include "discovery/ipp/IPPValue.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 // The description of one printer the user asks for, by name or by address.
+// Not thread-safe: used on one thread at a time.
 
 #include <memory>
 #include <optional>

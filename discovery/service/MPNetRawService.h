@@ -1,5 +1,6 @@
 #pragma once
 // The raw service of a Bonjour service.
+// Used on one thread at a time, like every service (MPService.h).
 
 #include "discovery/service/MPRawService.h"
 #include "platform/net/NetService.h"

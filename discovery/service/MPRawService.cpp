@@ -49,6 +49,11 @@ MPRawService::~MPRawService()
 
 void MPRawService::resolve()
 {
+    // A service may change hands between resolutions; a resolution stays
+    // on the thread that started it.
+    if (!m_resolving)
+        m_resolutionAffinity.rebindToCurrentThread();
+    m_resolutionAffinity.check();
     if (m_resolving)
         return;
     m_productConfig.reset();
@@ -64,6 +69,7 @@ void MPRawService::resolve()
             auto self = weakSelf.lock();
             if (!self || !self->m_resolving || self->m_resolution != resolution)
                 return;
+            self->m_resolutionAffinity.check();
             self->m_resolving = false;
             self->m_cancelResolution = nullptr;
             if (config) {
@@ -81,6 +87,7 @@ void MPRawService::resolve()
 void MPRawService::cancel()
 {
     if (m_resolving) {
+        m_resolutionAffinity.check();
         m_resolving = false;
         ++m_resolution;
         if (auto canceller = std::move(m_cancelResolution)) {

@@ -1,13 +1,16 @@
 #pragma once
 // The base of raw services: a printer's network endpoint with its
 // addresses. Resolving reads the printer's product configuration through
-// the data-model client, which installs itself as the resolver.
+// the data-model client, which installs itself as the resolver. A service
+// is used on one thread at a time; a resolution stays on the thread that
+// started it.
 
 #include <cstdint>
 #include <functional>
 
 #include "discovery/service/MPService.h"
 #include "discovery/snmp/GBSNMPRequest.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 class MPRawService : public MPService, public IMPNetService {
     PLATFORM_CLASS(MPRawService, MPService)
@@ -58,4 +61,7 @@ protected:
     std::optional<ProductConfiguration> m_productConfig;
     std::uint64_t m_resolution { 0 }; // which resolution an answer belongs to
     ResolutionCanceller m_cancelResolution; // of the resolution under way
+    // The thread of the resolution under way: resolve(), its answer and
+    // cancel() happen there (Debug builds check).
+    platform::ThreadAffinity m_resolutionAffinity;
 };

@@ -3,10 +3,16 @@
 #include "discovery/snmp/MPSNMPSocketFacade.h"
 #include "platform/foundation/Timer.h"
 
-MPServiceAvailability::~MPServiceAvailability() { stopPolling(); }
+// The last reference may go on any thread; a timer may be invalidated from any.
+MPServiceAvailability::~MPServiceAvailability()
+{
+    if (m_pollingTimer)
+        m_pollingTimer->invalidate();
+}
 
 void MPServiceAvailability::testServiceAvailability()
 {
+    m_threadAffinity.check();
     m_runLoop = platform::RunLoop::current();
     m_runLoopMode = std::string(platform::kDefaultRunLoopMode);
     m_available = false;
@@ -15,6 +21,7 @@ void MPServiceAvailability::testServiceAvailability()
 
 void MPServiceAvailability::startTrackingInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_runLoop || !m_runLoopMode.empty())
         return;
     m_runLoop = loop;
@@ -25,6 +32,7 @@ void MPServiceAvailability::startTrackingInRunLoop(const std::shared_ptr<platfor
 
 void MPServiceAvailability::stopTrackingInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_runLoop == loop && m_runLoopMode == mode) {
         stopPolling();
         m_socketFacade.reset();
@@ -37,6 +45,7 @@ void MPServiceAvailability::stopTrackingInRunLoop(const std::shared_ptr<platform
 
 void MPServiceAvailability::startPolling()
 {
+    m_threadAffinity.check();
     if (m_pollingTimer || !m_runLoop)
         return;
     std::weak_ptr<MPServiceAvailability> weak = weak_from_this();
@@ -51,6 +60,7 @@ void MPServiceAvailability::startPolling()
 
 void MPServiceAvailability::stopPolling()
 {
+    m_threadAffinity.check();
     if (m_pollingTimer) {
         m_pollingTimer->invalidate();
         m_pollingTimer.reset();
@@ -59,6 +69,7 @@ void MPServiceAvailability::stopPolling()
 
 void MPServiceAvailability::scheduleTestServiceAvailability()
 {
+    m_threadAffinity.check();
     stopPolling();
     m_socketFacade = MPSNMPSocketFacade::connectSocketWithType(MPSNMPSocketType::Stream, MPSNMPSocketProtocol::TCP);
     m_socketFacade->scheduleInRunLoop(m_runLoop, m_runLoopMode);
@@ -77,6 +88,7 @@ void MPServiceAvailability::scheduleTestServiceAvailability()
 
 void MPServiceAvailability::serviceDidConnectWithStatus(int status)
 {
+    m_threadAffinity.check();
     auto keep = shared_from_this();
     if (m_tracking)
         handleAvailabilityChangeWithCurrentConnectionStatus(status);
@@ -86,6 +98,7 @@ void MPServiceAvailability::serviceDidConnectWithStatus(int status)
 
 void MPServiceAvailability::handleServiceAvailabilityDidTestWithResult(int status)
 {
+    m_threadAffinity.check();
     m_available = status == 0;
     if (auto d = delegate())
         d->serviceAvailabilityTrackerDidTestAvailability(*this);
@@ -96,6 +109,7 @@ void MPServiceAvailability::handleServiceAvailabilityDidTestWithResult(int statu
 
 void MPServiceAvailability::handleAvailabilityChangeWithCurrentConnectionStatus(int status)
 {
+    m_threadAffinity.check();
     const bool available = status == 0;
     if (available != m_available) {
         m_available = available;

@@ -1,13 +1,15 @@
 #pragma once
 // Tells whether a printer answers at one address and TCP port by opening a
 // connection to it: once (a test), or every 15 seconds while tracking,
-// reporting changes. Lives on the thread of its run loop.
+// reporting changes. Lives on the thread that made it, and tracks only in
+// that thread's run loop; Debug builds check the entry points.
 
 #include <memory>
 #include <string>
 
 #include "core/network/MPIPAddress.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 class Timer;
@@ -63,4 +65,5 @@ private:
     std::shared_ptr<platform::RunLoop> m_runLoop;
     std::string m_runLoopMode;
     std::shared_ptr<platform::Timer> m_pollingTimer;
+    platform::ThreadAffinity m_threadAffinity;
 };

@@ -4,6 +4,8 @@
 // class says whether it accepts a raw service on a device with given traits
 // and builds its service; the catalogue builds one service per accepting
 // class, highest priority first.
+// Services are used on one thread at a time (MPService.h); catalogues are
+// filled at load time and read from any thread after.
 
 #include <functional>
 #include <map>

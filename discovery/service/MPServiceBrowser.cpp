@@ -18,8 +18,13 @@ public:
             std::lock_guard lock(m_mutex);
             browser = m_browser.lock();
         }
-        if (browser)
-            browser->reachabilityDidChange(reachability);
+        if (!browser)
+            return;
+        browser->reachabilityDidChange(reachability);
+        // This reference may be the last one; the browser goes on its
+        // browsing thread, where its destructor may stop it.
+        if (auto thread = browser->browsingThread())
+            thread->perform([browser = std::move(browser)] { });
     }
 
     void attach(std::weak_ptr<MPServiceBrowser> browser)
@@ -67,6 +72,10 @@ void MPServiceBrowser::setBrowsingThread(std::shared_ptr<platform::Thread> threa
 
 void MPServiceBrowser::start()
 {
+    // The thread that starts a stopped browser becomes its browsing thread.
+    if (!m_started)
+        m_threadAffinity.rebindToCurrentThread();
+    m_threadAffinity.check();
     if (m_started)
         return;
     m_started = true;
@@ -80,6 +89,7 @@ void MPServiceBrowser::stop()
 {
     if (!m_started)
         return;
+    m_threadAffinity.check();
     m_started = false;
     setBrowsingThread(nullptr);
     stopBrowserActivity();

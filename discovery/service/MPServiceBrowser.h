@@ -9,7 +9,7 @@
 // base cannot reach the subclass's activity once it is being destroyed.
 //
 // Lives on its browsing thread; only reachabilityDidChange and
-// browsingThread() may be called from other threads.
+// browsingThread() may be called from other threads (Debug builds check).
 
 #include <atomic>
 #include <memory>
@@ -20,6 +20,7 @@
 #include "core/network/MPReachability.h"
 #include "discovery/service/MPDeviceDescriptor.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 class Thread;
@@ -76,6 +77,11 @@ public:
     virtual void cancelSearch() = 0;
     virtual void startBrowserActivity() = 0;
     virtual void stopBrowserActivity() = 0;
+
+protected:
+    // The browsing thread, from start(); subclasses check it at their entry
+    // points (search, cancel, activity, scheduling).
+    platform::ThreadAffinity m_threadAffinity;
 
 private:
     class ReachabilityListener;

@@ -162,6 +162,9 @@ TEST(MPServiceBrowser, ADeliveryInFlightFindsNoDestroyedBrowser)
 
         std::thread deliverer([&] { tracker->notifyReachabilityChanged(); });
         gate->waitUntilEntered();
+        // A started browser is stopped on its browsing thread; once stopped
+        // it may go on any thread.
+        thread->perform([&] { browser->stop(); }, true);
         std::weak_ptr<RecordingBrowser> gone = browser;
         browser.reset();
         ASSERT_TRUE(gone.expired());
@@ -197,14 +200,68 @@ TEST(MPServiceBrowser, BrowsersComeAndGoWhileChangesAreDelivered)
         const int seen = deliveries;
         while (deliveries < seen + 2)
             std::this_thread::yield();
-        if (round % 2)
-            thread->perform([&] { browser->stop(); }, true);
         activities += browser->starts;
-        browser.reset();
+        if (round % 2) {
+            thread->perform([&] { browser->stop(); }, true);
+            browser.reset();
+        } else {
+            // The last reference goes on the browsing thread, which stops it.
+            thread->perform([&] { browser.reset(); }, true);
+        }
     }
     done = true;
     deliverer.join();
     EXPECT_GE(activities, 300);
+    thread->cancel();
+    thread->waitUntilFinished();
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+}
+
+namespace {
+
+// A browser whose reachability delivery waits at a gate while the delivery
+// holds it, and that notes the thread it is destroyed on.
+class GatedBrowser : public RecordingBrowser {
+public:
+    GatedBrowser(std::shared_ptr<DestroyingGate> gate, std::atomic<std::thread::id>& destroyedOn)
+        : m_gate(std::move(gate)), m_destroyedOn(destroyedOn) { }
+    ~GatedBrowser() override { m_destroyedOn = std::this_thread::get_id(); }
+
+    void reachabilityDidChange(MPReachability& reachability) override
+    {
+        m_gate->reachabilityDidChange(reachability);
+        RecordingBrowser::reachabilityDidChange(reachability);
+    }
+
+private:
+    std::shared_ptr<DestroyingGate> m_gate;
+    std::atomic<std::thread::id>& m_destroyedOn;
+};
+
+} // namespace
+
+TEST(MPServiceBrowser, ABrowserLastHeldByADeliveryGoesOnItsBrowsingThread)
+{
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
+    auto tracker = MPReachability::sharedReachabilityForLocalWiFiConnection();
+    ASSERT_TRUE(tracker);
+    auto thread = browsingThread();
+    std::thread::id browsingId;
+    thread->perform([&] { browsingId = std::this_thread::get_id(); }, true);
+
+    auto gate = std::make_shared<DestroyingGate>();
+    std::atomic<std::thread::id> destroyedOn {};
+    auto browser = std::make_shared<GatedBrowser>(gate, destroyedOn);
+    thread->perform([&] { browser->start(); }, true);
+
+    std::thread deliverer([&] { tracker->notifyReachabilityChanged(); });
+    gate->waitUntilEntered();
+    browser.reset(); // the delivery now holds the last reference
+    gate->release();
+    deliverer.join();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return destroyedOn.load() != std::thread::id(); }));
+    EXPECT_EQ(destroyedOn.load(), browsingId) << "a started browser is stopped and destroyed where it browses";
+
     thread->cancel();
     thread->waitUntilFinished();
     NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);

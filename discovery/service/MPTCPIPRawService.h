@@ -3,6 +3,7 @@
 // the port of its service type (9100). It has no discovery information; its
 // name is the make and model once resolved. Its print channel is a TCP
 // connection to the first address at that address's port.
+// Used on one thread at a time, like every service (MPService.h).
 
 #include <cstddef>
 

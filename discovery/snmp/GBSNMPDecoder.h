@@ -1,6 +1,7 @@
 #pragma once
 // Reads BER elements from a byte buffer with a moving read position. Every
 // read is checked against the bytes left; nothing reads past the end.
+// Not thread-safe: used on one thread at a time.
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // Appends BER elements (the subset SNMP version 1 requests use) to a
 // growing byte buffer.
+// Not thread-safe: used on one thread at a time.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,6 @@
 #pragma once
 // An SNMP version 1 message: version, community and PDU.
+// Not thread-safe: used on one thread at a time.
 
 #include <memory>
 #include <optional>

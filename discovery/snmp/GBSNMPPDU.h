@@ -1,6 +1,7 @@
 #pragma once
 // An SNMP PDU: command (its tag byte), request id, error status, error
 // index and bindings.
+// Not thread-safe: used on one thread at a time.
 
 #include <cstdint>
 #include <memory>

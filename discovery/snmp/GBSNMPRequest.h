@@ -2,6 +2,7 @@
 // SNMP requests for one object identifier of one printer: the base with
 // destination addresses, delegate, resend counter and clock; the GET
 // request; the SET request of one integer value; and one answered variable.
+// Requests live on the thread of the SNMP service that sends them.
 
 #include <cstdint>
 #include <memory>

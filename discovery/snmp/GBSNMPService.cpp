@@ -63,6 +63,7 @@ std::shared_ptr<MPSNMPSetRequest> GBSocketSNMPService::requestSETForNetService(c
 // so does the service.
 void GBSocketSNMPService::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_runLoop || !loop || mode.empty())
         return;
     m_socketFacade->scheduleInRunLoop(loop, mode);
@@ -72,6 +73,7 @@ void GBSocketSNMPService::scheduleInRunLoop(const std::shared_ptr<platform::RunL
 
 void GBSocketSNMPService::removeFromRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (!m_runLoop || m_runLoop != loop || m_runLoopMode != mode)
         return;
     m_socketFacade->removeFromRunLoop(loop, mode);
@@ -91,6 +93,7 @@ void GBSocketSNMPService::stopTimer()
 
 bool GBSocketSNMPService::sendRequest(GBSNMPRequestBase& request)
 {
+    m_threadAffinity.check();
     for (const auto& address : request.addresses()) {
         const auto bytes = request.requestData();
         if (bytes.empty())
@@ -105,6 +108,7 @@ bool GBSocketSNMPService::sendRequest(GBSNMPRequestBase& request)
 
 bool GBSocketSNMPService::scheduleRequest(const std::shared_ptr<GBSNMPRequestBase>& request)
 {
+    m_threadAffinity.check();
     if (!request || !sendRequest(*request))
         return false;
     m_requests.push_back(request);
@@ -121,11 +125,13 @@ bool GBSocketSNMPService::scheduleRequest(const std::shared_ptr<GBSNMPRequestBas
 
 void GBSocketSNMPService::removeRequest(const std::shared_ptr<GBSNMPRequestBase>& request)
 {
+    m_threadAffinity.check();
     m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), request), m_requests.end());
 }
 
 void GBSocketSNMPService::removeRequestsWithDelegate(const GBSNMPRequestDelegate* delegate)
 {
+    m_threadAffinity.check();
     m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(),
                          [delegate](const auto& request) { return request->hasDelegate(delegate); }),
         m_requests.end());
@@ -133,6 +139,7 @@ void GBSocketSNMPService::removeRequestsWithDelegate(const GBSNMPRequestDelegate
 
 void GBSocketSNMPService::checkRequestsTimeout()
 {
+    m_threadAffinity.check();
     auto self = shared_from_this();
     const auto snapshot = m_requests;
     std::vector<std::shared_ptr<GBSNMPRequestBase>> expired;
@@ -154,6 +161,7 @@ void GBSocketSNMPService::checkRequestsTimeout()
 
 void GBSocketSNMPService::processResponse(const std::shared_ptr<GBSNMPResponce>& responce)
 {
+    m_threadAffinity.check();
     const auto snapshot = m_requests;
     std::vector<std::shared_ptr<GBSNMPRequestBase>> answered;
     for (const auto& request : snapshot) {
@@ -168,6 +176,7 @@ void GBSocketSNMPService::processResponse(const std::shared_ptr<GBSNMPResponce>&
 
 void GBSocketSNMPService::dataArrived(const platform::Data& datagram, const platform::Data& address)
 {
+    m_threadAffinity.check();
     auto self = shared_from_this();
     auto answers = GBSNMPResponce::responcesListWithData(datagram, address);
     if (!answers)

@@ -3,7 +3,8 @@
 // identifier over UDP, resends them, matches the answers and tells each
 // request's delegate its answer or its time-out, all on the run loop the
 // service is scheduled in. One default service per thread; a service lives
-// on the thread whose run loop it is scheduled in.
+// on the thread that made it and is scheduled in that thread's run loop
+// (Debug builds check the entry points).
 
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "discovery/snmp/GBSNMPRequest.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 class Timer;
@@ -72,4 +74,5 @@ private:
     std::string m_runLoopMode;
     std::vector<std::shared_ptr<GBSNMPRequestBase>> m_requests;
     std::shared_ptr<platform::Timer> m_requestsTimer;
+    platform::ThreadAffinity m_threadAffinity;
 };

@@ -2,6 +2,7 @@
 // One SNMP variable binding: object identifier, value tag and value (a
 // number for integer-like values, a string for string-like values, null
 // for NULL).
+// Not thread-safe: used on one thread at a time.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 #pragma once
 // The bindings of a PDU, in order.
+// Not thread-safe: used on one thread at a time.
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,8 @@
 // A run-loop socket that reports arriving datagrams, connection results and
 // accepted connections through handler blocks. Addresses are socket
 // address records (platform/net/SocketAddress.h). A socket lives on the
-// thread whose run loop it is scheduled in; every handler runs there.
+// thread that made it and is scheduled in that thread's run loop; every
+// handler runs there.
 
 #include <functional>
 #include <memory>

@@ -26,6 +26,7 @@ MPSNMPSocketBase::~MPSNMPSocketBase()
 
 void MPSNMPSocketBase::setSocket(std::shared_ptr<platform::Socket> socket)
 {
+    m_threadAffinity.check();
     if (m_socket)
         m_socket->invalidate();
     m_socket = std::move(socket);
@@ -35,6 +36,7 @@ void MPSNMPSocketBase::setSocket(std::shared_ptr<platform::Socket> socket)
 
 void MPSNMPSocketBase::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_scheduled && m_runLoop.lock() == loop && m_runLoopMode == mode)
         return;
     if (m_scheduled && m_socket) {
@@ -54,6 +56,7 @@ void MPSNMPSocketBase::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop
 
 void MPSNMPSocketBase::removeFromRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (!m_scheduled || m_runLoop.lock() != loop || m_runLoopMode != mode)
         return;
     if (m_socket)
@@ -65,6 +68,7 @@ void MPSNMPSocketBase::removeFromRunLoop(const std::shared_ptr<platform::RunLoop
 
 int MPSNMPSocketBase::sendData(const platform::Data& data, const platform::Data& address, double timeout)
 {
+    m_threadAffinity.check();
     if (!m_socket)
         return -1;
     m_socket->enableCallBacks(platform::kSocketDataCallBack);
@@ -73,6 +77,7 @@ int MPSNMPSocketBase::sendData(const platform::Data& data, const platform::Data&
 
 int MPSNMPSocketBase::connectToAddress(const platform::Data& address)
 {
+    m_threadAffinity.check();
     if (!m_socket)
         return -1;
     m_connectAddress = address;
@@ -82,6 +87,7 @@ int MPSNMPSocketBase::connectToAddress(const platform::Data& address)
 
 int MPSNMPSocketBase::setAddress(const platform::Data& address, platform::Data* actualAddress)
 {
+    m_threadAffinity.check();
     if (!m_socket)
         return -1;
     m_socket->enableCallBacks(platform::kSocketAcceptCallBack);

@@ -1,10 +1,13 @@
 #pragma once
-// The run-loop socket wrapper, and the IP sockets of the two families.
+// The run-loop socket wrapper, and the IP sockets of the two families. A
+// socket lives on the thread that made it (see IMPSNMPSocket.h); Debug
+// builds check the entry points.
 
 #include <memory>
 #include <string>
 
 #include "discovery/snmp/IMPSNMPSocket.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 class Socket;
@@ -48,6 +51,7 @@ protected:
     SendDataCompletion m_sendDataCompletion;
     ConnectStatusHandler m_connectStatusHandler;
     AcceptConnectionHandler m_acceptConnectionHandler;
+    platform::ThreadAffinity m_threadAffinity;
 };
 
 class MPSNMPIPSocket : public MPSNMPSocketBase {

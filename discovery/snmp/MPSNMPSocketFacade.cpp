@@ -26,6 +26,7 @@ MPSNMPSocketFacade::~MPSNMPSocketFacade()
 
 void MPSNMPSocketFacade::setSendDataCompletion(SendDataCompletion handler)
 {
+    m_threadAffinity.check();
     m_sendDataCompletion = std::move(handler);
     for (auto& [family, socket] : m_socketsMap)
         socket->setSendDataCompletion(m_sendDataCompletion);
@@ -33,6 +34,7 @@ void MPSNMPSocketFacade::setSendDataCompletion(SendDataCompletion handler)
 
 void MPSNMPSocketFacade::setConnectStatusHandler(ConnectStatusHandler handler)
 {
+    m_threadAffinity.check();
     m_connectStatusHandler = std::move(handler);
     for (auto& [family, socket] : m_socketsMap)
         socket->setConnectStatusHandler(m_connectStatusHandler);
@@ -40,6 +42,7 @@ void MPSNMPSocketFacade::setConnectStatusHandler(ConnectStatusHandler handler)
 
 void MPSNMPSocketFacade::setAcceptConnectionHandler(AcceptConnectionHandler handler)
 {
+    m_threadAffinity.check();
     m_acceptConnectionHandler = std::move(handler);
     for (auto& [family, socket] : m_socketsMap)
         socket->setAcceptConnectionHandler(m_acceptConnectionHandler);
@@ -47,6 +50,7 @@ void MPSNMPSocketFacade::setAcceptConnectionHandler(AcceptConnectionHandler hand
 
 void MPSNMPSocketFacade::scheduleInRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_runLoop.lock() || !m_runLoopMode.empty() || !loop || mode.empty())
         return;
     m_runLoop = loop;
@@ -57,6 +61,7 @@ void MPSNMPSocketFacade::scheduleInRunLoop(const std::shared_ptr<platform::RunLo
 
 void MPSNMPSocketFacade::removeFromRunLoop(const std::shared_ptr<platform::RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (m_runLoop.lock() != loop || m_runLoopMode != mode || !loop)
         return;
     for (auto& [family, socket] : m_socketsMap)
@@ -67,6 +72,7 @@ void MPSNMPSocketFacade::removeFromRunLoop(const std::shared_ptr<platform::RunLo
 
 std::shared_ptr<MPSNMPIPSocket> MPSNMPSocketFacade::socketForAddress(const platform::Data& address)
 {
+    m_threadAffinity.check();
     auto loop = m_runLoop.lock();
     if (!loop || m_runLoopMode.empty())
         return nullptr;
@@ -97,18 +103,21 @@ std::shared_ptr<MPSNMPIPSocket> MPSNMPSocketFacade::socketForAddress(const platf
 
 int MPSNMPSocketFacade::sendData(const platform::Data& data, const platform::Data& address, double timeout)
 {
+    m_threadAffinity.check();
     auto socket = socketForAddress(address);
     return socket ? socket->sendData(data, address, timeout) : -1;
 }
 
 int MPSNMPSocketFacade::connectToAddress(const platform::Data& address)
 {
+    m_threadAffinity.check();
     auto socket = socketForAddress(address);
     return socket ? socket->connectToAddress(address) : -1;
 }
 
 int MPSNMPSocketFacade::setAddress(const platform::Data& address, platform::Data* actualAddress)
 {
+    m_threadAffinity.check();
     auto socket = socketForAddress(address);
     return socket ? socket->setAddress(address, actualAddress) : -1;
 }

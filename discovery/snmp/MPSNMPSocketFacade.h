@@ -1,7 +1,9 @@
 #pragma once
 // Hides the address family: keeps one IPv4 and one IPv6 socket of the same
 // kind, made on first use, and routes every operation to the socket that
-// fits the destination. Acts only while scheduled in a run loop.
+// fits the destination. Acts only while scheduled in a run loop. Lives on
+// the thread that made it and is scheduled in that thread's run loop; Debug
+// builds check the entry points.
 
 #include <map>
 #include <memory>
@@ -47,4 +49,5 @@ private:
     SendDataCompletion m_sendDataCompletion;
     ConnectStatusHandler m_connectStatusHandler;
     AcceptConnectionHandler m_acceptConnectionHandler;
+    platform::ThreadAffinity m_threadAffinity;
 };

@@ -3,6 +3,7 @@
 // strict: characters outside the alphabet, misplaced padding or a length
 // that is not a multiple of four give none, unless asked to skip unknown
 // characters (line breaks and the like).
+// Thread-safe: functions without shared state.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 // A class as a value: its name, its superclass and a factory. Stands where
 // the object model passes classes around (a request naming the response
 // class it wants, NSClassFromString, archives that record class names).
+// Thread-safe: classes enter the registry at load time and never change.
 
 #include <functional>
 #include <memory>

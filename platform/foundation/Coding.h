@@ -13,6 +13,8 @@
 // Only classes declared codable are ever created from an archive: an
 // archive naming any other class is refused (the safe form of keyed
 // unarchiving).
+//
+// A coder is used on one thread.
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,8 @@
 #pragma once
 // A point in time, in seconds since 1970-01-01 00:00:00 UTC. Formatting and
 // parsing live in DateFormatting.h.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <compare>
 

@@ -3,6 +3,7 @@
 // ("2024-05-01T12:30:00Z", with fractional seconds and "+hh:mm" offsets)
 // and HTTP dates (RFC 1123 "Sun, 06 Nov 1994 08:49:37 GMT"; reading also
 // accepts RFC 850 and asctime forms). Text that is not a date gives none.
+// Thread-safe: functions without shared state.
 
 #include <optional>
 #include <string>

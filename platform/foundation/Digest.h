@@ -1,5 +1,6 @@
 #pragma once
 // Message digests through OpenSSL, as raw bytes or lower-case hexadecimal.
+// Thread-safe: functions without shared state.
 
 #include <string>
 #include <string_view>

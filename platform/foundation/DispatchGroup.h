@@ -1,6 +1,7 @@
 #pragma once
 // A group of dispatched blocks (or any work bracketed by enter/leave): wait
 // for all of them, or have a block submitted when the last one has left.
+// Thread-safe.
 
 #include <condition_variable>
 #include <functional>

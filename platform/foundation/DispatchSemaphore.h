@@ -1,6 +1,7 @@
 #pragma once
 // A counting semaphore: wait() takes one unit, waiting while there is
 // none; signal() adds one and wakes a waiter.
+// Thread-safe.
 
 #include <condition_variable>
 #include <mutex>

@@ -4,6 +4,8 @@
 // public interface; operations hand an Error to their delegate or
 // completion, or return Result<T> / Status (platform/foundation/Status.h),
 // both of which a caller must look at.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <cstdint>
 #include <memory>

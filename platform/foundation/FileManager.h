@@ -2,6 +2,7 @@
 // File and folder operations on plain path strings. Every failing operation
 // gives an Error (kCocoaErrorDomain, with the path and the system's reason
 // as the underlying POSIX error); nothing throws.
+// Thread-safe: every call works on the paths it is given.
 
 #include <cstdint>
 #include <optional>

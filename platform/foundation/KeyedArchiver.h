@@ -14,6 +14,8 @@
 // one object; a cycle of objects is refused (decoders could not rebuild it
 // without handing out half-made objects). Keys that begin with '$' are
 // stored with one more '$' in front.
+//
+// An archiver is used on one thread.
 
 #include <map>
 #include <memory>

@@ -5,6 +5,7 @@
 // kind, a class that is unknown or not declared codable) gives an Error,
 // never a crash and never an object of a class the archive should not
 // create.
+// An unarchiver is used on one thread.
 
 #include <map>
 #include <memory>

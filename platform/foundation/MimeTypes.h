@@ -3,6 +3,7 @@
 // shared MIME database (GIO content types and shared-mime-info's globs),
 // with a small table for the types the application names that the
 // database lacks or spells differently. Lookups ignore case.
+// Thread-safe.
 
 #include <optional>
 #include <string>

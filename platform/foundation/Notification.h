@@ -2,6 +2,8 @@
 // A posted notification: its name, the object that posted it (held, when
 // it is an object of the model, or only as an identity key) and its
 // user-information dictionary.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // Root of the classes that take part in the object model: anything that is
 // archived by class name, created from a class object, or held in a Value.
+// An object says in its own header on which thread it lives.
 
 #include <memory>
 #include <string>

@@ -8,6 +8,8 @@
 // stores) with kPropertyListWriteInvalidError.
 //
 // Keyed-archive references (UIDs) read as a dictionary {"CF$UID": n}.
+//
+// Thread-safe: functions without shared state.
 
 #include <string_view>
 

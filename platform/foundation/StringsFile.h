@@ -4,6 +4,7 @@
 // with the escapes \" \\ \n \t \r and \Uxxxx, in UTF-8 or in UTF-16 with a
 // byte-order mark; a table stored as an XML or binary property list is
 // read too.
+// Not thread-safe: used on one thread at a time.
 
 #include <map>
 #include <string>

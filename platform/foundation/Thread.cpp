@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/foundation/SteadyDeadline.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 
@@ -113,6 +114,9 @@ void Thread::body()
     Block block = std::move(m_block);
     if (block)
         block();
+    block = nullptr;
+    // What this thread owned is free once waitUntilFinished() returns.
+    ThreadAffinity::endCurrentThread();
 
     {
         std::lock_guard lock(m_mutex);

@@ -2,6 +2,8 @@
 // A timer that fires on the run loops it is added to. A repeating timer
 // fires every `interval` seconds (missed firings are skipped, not queued);
 // a one-shot timer invalidates itself after firing.
+// Thread-safe: a timer may be changed and invalidated from any thread; its
+// block runs on the thread of the run loop that fires it.
 
 #include <functional>
 #include <memory>

@@ -8,6 +8,8 @@
 // Accessors follow the object model: scheme in lower case; host, user,
 // password and path percent-decoded; query and fragment as written
 // (percent-encoded). A URL is an immutable value.
+//
+// Being immutable, a URL may be shared between threads.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 // Universally unique identifiers (random, version 4) and their text form,
 // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F" (upper case, as the object model
 // writes them).
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <array>
 #include <cstdint>

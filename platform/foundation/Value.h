@@ -3,6 +3,8 @@
 // with hyphenated keys ("paper-name"), user-information dictionaries and
 // archives. Copies are cheap: arrays and dictionaries are shared until one
 // copy is changed.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <cstdint>
 #include <initializer_list>

@@ -2,6 +2,8 @@
 // Text with attributes over byte ranges of its UTF-8 string: font, colour,
 // underline and link. Ranges without a font or colour take the defaults of
 // whoever draws the text.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <cstddef>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 // An RGBA colour with components from 0 to 1, or a pattern that tiles an image.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,8 @@
 // A font: a family, a weight, a slant and a size in points. Families are
 // matched through fontconfig; a name it does not know falls back to the
 // default sans-serif face, so text always shows.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <string>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Points, sizes, rectangles, insets and affine transforms in points, with
 // the origin at the top left and y growing downwards.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 // A drawing context over a bitmap or a PDF page: a transform stack, clips,
 // fills, strokes, images and text. Made by ImageRenderer or PDFDocument.
+// Not thread-safe: a context is drawn into on one thread.
 
 #include <memory>
 #include <string>

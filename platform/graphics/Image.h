@@ -4,6 +4,7 @@
 // Decodes PNG, JPEG and GIF (every frame with its delay) and encodes PNG
 // and JPEG. A picture that cannot be read gives null; drawing code treats
 // null as an empty image.
+// Immutable: an image made on one thread may be handed to another.
 
 #include <cstdint>
 #include <memory>

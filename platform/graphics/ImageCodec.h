@@ -1,6 +1,7 @@
 #pragma once
 // Decoders and encoders between encoded bytes and pixel stores. Internal to
 // the graphics library; code outside reads pictures through Image.
+// Thread-safe: functions without shared state.
 
 #include <cstddef>
 #include <cstdint>

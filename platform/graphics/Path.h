@@ -1,5 +1,7 @@
 #pragma once
 // A vector path in user space: lines, curves, arcs and rectangles.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <vector>
 

@@ -2,6 +2,7 @@
 // Lays out a paragraph of attributed text with Pango: wrapping, truncation
 // at the head, middle or tail, alignment, a line limit. Measures, draws and
 // finds characters and links under a point.
+// Not thread-safe: used on one thread at a time.
 
 #include <cstddef>
 #include <memory>

@@ -51,6 +51,7 @@ Result<std::vector<Data>> Host::resolveNow(const std::string& name)
 
 void Host::startInfoResolution(Completion completion)
 {
+    m_threadAffinity.check();
     if (m_pending && *m_pending)
         return;
     auto pending = std::make_shared<bool>(true);
@@ -87,6 +88,7 @@ void Host::startInfoResolution(Completion completion)
 
 void Host::cancelInfoResolution()
 {
+    m_threadAffinity.check();
     if (m_pending)
         *m_pending = false;
     m_pending.reset();

@@ -3,6 +3,9 @@
 // a thread of its own and the result is delivered on the run loop of the
 // thread that started it. Numeric addresses resolve at once (still
 // delivered through the run loop).
+//
+// Lives on the thread that made it: start and cancel resolutions there
+// (Debug builds check); resolveNow may be called from any thread.
 
 #include <functional>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 
@@ -48,6 +52,7 @@ private:
     std::vector<Data> m_addresses;
     bool m_resolved { false };
     std::shared_ptr<bool> m_pending; // shared with the lookup; false once cancelled
+    ThreadAffinity m_threadAffinity;
 };
 
 } // namespace platform

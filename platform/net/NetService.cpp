@@ -190,6 +190,7 @@ std::shared_ptr<NetService> NetService::create(std::string domain, std::string t
 
 bool NetService::setTXTRecordData(const Data& record)
 {
+    m_threadAffinity.check();
     if (!record.empty() && dictionaryFromTXTRecordData(record).isNull())
         return false;
     m_txt = record;
@@ -205,6 +206,7 @@ bool NetService::setTXTRecordData(const Data& record)
 
 void NetService::resolveWithTimeout(double seconds)
 {
+    m_threadAffinity.check();
     auto delegate = this->delegate();
     if (m_impl->resolving || m_impl->publishing) {
         if (delegate)
@@ -256,6 +258,7 @@ void NetService::resolveWithTimeout(double seconds)
 
 void NetService::publish()
 {
+    m_threadAffinity.check();
     auto delegate = this->delegate();
     if (m_impl->resolving || m_impl->publishing || m_port < 0 || m_port > 65535) {
         if (delegate)
@@ -293,6 +296,7 @@ void NetService::publish()
 
 void NetService::stop()
 {
+    m_threadAffinity.check();
     bool wasActive = m_impl->resolving || m_impl->publishing;
     ++m_impl->generation;
     m_impl->clear();
@@ -304,6 +308,7 @@ void NetService::stop()
 
 bool NetService::getStreams(std::shared_ptr<InputStream>* input, std::shared_ptr<OutputStream>* output)
 {
+    m_threadAffinity.check();
     SocketStreamPair pair;
     if (!m_addresses.empty())
         pair = streamPairToAddress(m_addresses.front());

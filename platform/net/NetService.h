@@ -3,7 +3,9 @@
 // browser that finds services of a type (NetServiceBrowser.h). Built on the
 // Avahi daemon through its client library: each thread that uses them gets
 // one connection to the daemon, served by that thread's run loop (default
-// mode); every delegate call arrives on that thread.
+// mode); every delegate call arrives on that thread. A service lives on the
+// thread that made it, which resolves or publishes it; Debug builds check
+// the entry points.
 //
 // Types and domains are written as the platform writes them, ending in a
 // dot ("_pdl-datastream._tcp.", "local."). Addresses are socket address
@@ -20,6 +22,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/SocketStreams.h"
 
@@ -127,6 +130,7 @@ private:
     Data m_txt;
     std::weak_ptr<NetServiceDelegate> m_delegate;
     std::unique_ptr<Impl> m_impl;
+    ThreadAffinity m_threadAffinity;
 };
 
 } // namespace platform

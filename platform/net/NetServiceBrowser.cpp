@@ -160,6 +160,7 @@ NetServiceBrowser::~NetServiceBrowser()
 
 void NetServiceBrowser::searchForServicesOfType(const std::string& type, const std::string& domain)
 {
+    m_threadAffinity.check();
     auto delegate = this->delegate();
     if (m_impl->searching) {
         if (delegate)
@@ -204,6 +205,7 @@ void NetServiceBrowser::searchForServicesOfType(const std::string& type, const s
 
 void NetServiceBrowser::stop()
 {
+    m_threadAffinity.check();
     if (!m_impl->searching)
         return;
     m_impl->searching = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Finds DNS-SD services of one type in a domain and reports their coming
 // and going. Served by the run loop of the thread that starts the search
-// (default mode); the delegate is called on that thread.
+// (default mode); the delegate is called on that thread. A browser lives on
+// the thread that made it, which starts and stops the search; Debug builds
+// check the entry points.
 //
 // The moreComing flag: the daemon says when it has told everything it
 // knows for now, not whether another event follows at once. Events that
@@ -17,6 +19,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/NetService.h"
 
@@ -56,6 +59,7 @@ private:
     friend struct NetServiceAccess;
     std::weak_ptr<NetServiceBrowserDelegate> m_delegate;
     std::shared_ptr<Impl> m_impl;
+    ThreadAffinity m_threadAffinity;
 };
 
 } // namespace platform

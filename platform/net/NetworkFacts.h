@@ -11,6 +11,8 @@
 // Each fact has a seam: a test sets what the machine should look like (a
 // Wi-Fi name, no network at all) and clears it again with std::nullopt.
 // Changing the connectivity seam tells every scheduled NetworkReachability.
+//
+// Thread-safe.
 
 #include <cstdint>
 #include <optional>

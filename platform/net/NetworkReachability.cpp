@@ -144,6 +144,7 @@ std::optional<std::uint32_t> NetworkReachability::flags() const
 
 bool NetworkReachability::scheduleWithRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (!loop || m_loop)
         return false;
     m_netlink = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
@@ -176,6 +177,7 @@ bool NetworkReachability::scheduleWithRunLoop(const std::shared_ptr<RunLoop>& lo
 
 bool NetworkReachability::unscheduleFromRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (!m_loop || loop != m_loop || mode != m_mode)
         return false;
     if (m_source)

@@ -8,6 +8,10 @@
 // interface that is up are reachable and direct (no gateway); an address of
 // the machine itself is also local. Changes are noticed through the kernel's
 // routing socket (netlink) and through NetworkFacts' connectivity seam.
+//
+// flags() may be read on any thread. The callback is set, scheduled and
+// unscheduled on the thread that made the object (Debug builds check) and
+// runs on the run loop it is scheduled in, which may be another thread's.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +22,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 
@@ -49,7 +54,11 @@ public:
     // The flags now (synchronous).
     std::optional<std::uint32_t> flags() const;
 
-    void setCallback(Callback callback) { m_callback = std::move(callback); }
+    void setCallback(Callback callback)
+    {
+        m_threadAffinity.check();
+        m_callback = std::move(callback);
+    }
     // Starts watching for changes on the run loop; false when already
     // scheduled or the kernel refuses the routing socket.
     bool scheduleWithRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode);
@@ -74,6 +83,7 @@ private:
     std::shared_ptr<FileDescriptorSource> m_source;
     int m_netlink { -1 };
     std::optional<std::uint32_t> m_lastFlags;
+    ThreadAffinity m_threadAffinity;
 };
 
 } // namespace platform

@@ -70,13 +70,15 @@ Socket::Socket(int fd, unsigned callbackTypes, Callback callback)
 {
 }
 
+// The last reference may go on any thread (a callback's capture, say).
 Socket::~Socket()
 {
-    invalidate();
+    close();
 }
 
 SocketError Socket::setAddress(const Data& address)
 {
+    m_threadAffinity.check();
     sockaddr_storage native {};
     std::size_t length = nativeSocketAddress(address, &native, sizeof native);
     if (!isValid() || !length)
@@ -97,6 +99,7 @@ SocketError Socket::setAddress(const Data& address)
 
 SocketError Socket::connectToAddress(const Data& address, double timeout)
 {
+    m_threadAffinity.check();
     sockaddr_storage native {};
     std::size_t length = nativeSocketAddress(address, &native, sizeof native);
     if (!isValid() || !length)
@@ -133,6 +136,7 @@ SocketError Socket::connectToAddress(const Data& address, double timeout)
 
 SocketError Socket::sendData(const Data& address, const Data& data, double timeout)
 {
+    m_threadAffinity.check();
     if (!isValid())
         return SocketError::Error;
     sockaddr_storage native {};
@@ -162,6 +166,7 @@ SocketError Socket::sendData(const Data& address, const Data& data, double timeo
 
 std::optional<Data> Socket::copyAddress() const
 {
+    m_threadAffinity.check();
     sockaddr_storage native {};
     socklen_t length = sizeof native;
     if (!isValid() || getsockname(m_fd, reinterpret_cast<sockaddr*>(&native), &length) != 0)
@@ -171,6 +176,7 @@ std::optional<Data> Socket::copyAddress() const
 
 std::optional<Data> Socket::copyPeerAddress() const
 {
+    m_threadAffinity.check();
     sockaddr_storage native {};
     socklen_t length = sizeof native;
     if (!isValid() || getpeername(m_fd, reinterpret_cast<sockaddr*>(&native), &length) != 0)
@@ -180,6 +186,7 @@ std::optional<Data> Socket::copyPeerAddress() const
 
 void Socket::scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (!loop || m_loop)
         return;
     m_loop = loop;
@@ -189,6 +196,7 @@ void Socket::scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, std::string
 
 void Socket::removeFromRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (loop != m_loop || mode != m_mode)
         return;
     if (m_source)
@@ -200,12 +208,14 @@ void Socket::removeFromRunLoop(const std::shared_ptr<RunLoop>& loop, std::string
 
 void Socket::enableCallBacks(unsigned types)
 {
+    m_threadAffinity.check();
     m_enabled |= types & m_callbackTypes;
     updateInterest();
 }
 
 void Socket::disableCallBacks(unsigned types)
 {
+    m_threadAffinity.check();
     m_enabled &= ~types;
     if (kindOf(types))
         m_enabled &= ~3u;
@@ -213,6 +223,12 @@ void Socket::disableCallBacks(unsigned types)
 }
 
 void Socket::invalidate()
+{
+    m_threadAffinity.check();
+    close();
+}
+
+void Socket::close()
 {
     if (m_source)
         m_source->invalidate();
@@ -246,6 +262,7 @@ void Socket::updateInterest()
 
 void Socket::handle(unsigned ready)
 {
+    m_threadAffinity.check();
     auto self = shared_from_this(); // the callback may drop the last reference
     if (!isValid())
         return;

@@ -5,7 +5,8 @@
 // callback runs on the run loop the socket is scheduled in. Addresses are
 // socket address records (SocketAddress.h).
 //
-// Not thread-safe: use a socket on the thread whose run loop serves it.
+// Not thread-safe: use a socket on the thread that made it, and schedule it
+// only in that thread's run loop; Debug builds check the entry points.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 
@@ -81,6 +83,7 @@ private:
     Socket(int fd, unsigned callbackTypes, Callback callback);
     void updateInterest();
     void handle(unsigned events);
+    void close();
 
     int m_fd { -1 };
     unsigned m_callbackTypes { 0 };
@@ -91,6 +94,7 @@ private:
     std::shared_ptr<RunLoop> m_loop;
     std::string m_mode;
     std::shared_ptr<FileDescriptorSource> m_source;
+    ThreadAffinity m_threadAffinity;
 };
 
 } // namespace platform

@@ -69,6 +69,7 @@ public:
 
     void open() override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::NotOpen)
             return;
         setStatus(StreamStatus::Opening);
@@ -80,12 +81,14 @@ public:
     }
     void close() override
     {
+        m_threadAffinity.check();
         closeStream();
         setStatus(StreamStatus::Closed);
     }
 
     long read(std::uint8_t* buffer, std::size_t length) override
     {
+        m_threadAffinity.check();
         if (streamStatus() == StreamStatus::AtEnd)
             return 0;
         if (streamStatus() != StreamStatus::Open || m_connection->fd < 0)
@@ -175,6 +178,7 @@ public:
 
     void open() override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::NotOpen)
             return;
         setStatus(StreamStatus::Opening);
@@ -186,12 +190,14 @@ public:
     }
     void close() override
     {
+        m_threadAffinity.check();
         closeStream();
         setStatus(StreamStatus::Closed);
     }
 
     long write(const std::uint8_t* buffer, std::size_t length) override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::Open || m_connection->fd < 0)
             return -1;
         for (;;) {

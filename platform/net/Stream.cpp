@@ -17,11 +17,13 @@ Stream::~Stream() = default;
 
 void Stream::setDelegate(std::weak_ptr<StreamDelegate> delegate)
 {
+    m_threadAffinity.check();
     m_delegate = std::move(delegate);
 }
 
 void Stream::scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     if (!loop)
         return;
     for (const Schedule& s : m_schedules)
@@ -34,6 +36,7 @@ void Stream::scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, std::string
 
 void Stream::removeFromRunLoop(const std::shared_ptr<RunLoop>& loop, std::string_view mode)
 {
+    m_threadAffinity.check();
     auto it = std::find_if(m_schedules.begin(), m_schedules.end(),
         [&](const Schedule& s) { return s.loop == loop && s.mode == mode; });
     if (it == m_schedules.end())
@@ -84,16 +87,22 @@ public:
 
     void open() override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::NotOpen)
             return;
         setStatus(StreamStatus::Open);
         postEvent(kStreamEventOpenCompleted);
         announce();
     }
-    void close() override { setStatus(StreamStatus::Closed); }
+    void close() override
+    {
+        m_threadAffinity.check();
+        setStatus(StreamStatus::Closed);
+    }
 
     long read(std::uint8_t* buffer, std::size_t length) override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::Open)
             return streamStatus() == StreamStatus::AtEnd ? 0 : -1;
         std::size_t count = std::min(length, m_data.size() - m_offset);
@@ -134,6 +143,7 @@ public:
 
     void open() override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::NotOpen)
             return;
         m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -147,12 +157,14 @@ public:
     }
     void close() override
     {
+        m_threadAffinity.check();
         closeFile();
         setStatus(StreamStatus::Closed);
     }
 
     long read(std::uint8_t* buffer, std::size_t length) override
     {
+        m_threadAffinity.check();
         if (streamStatus() == StreamStatus::AtEnd)
             return 0;
         if (streamStatus() != StreamStatus::Open)
@@ -191,15 +203,21 @@ class MemoryOutputStream final : public OutputStream {
 public:
     void open() override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::NotOpen)
             return;
         setStatus(StreamStatus::Open);
         postEvent(kStreamEventOpenCompleted);
         postEvent(kStreamEventHasSpaceAvailable);
     }
-    void close() override { setStatus(StreamStatus::Closed); }
+    void close() override
+    {
+        m_threadAffinity.check();
+        setStatus(StreamStatus::Closed);
+    }
     long write(const std::uint8_t* buffer, std::size_t length) override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::Open)
             return -1;
         m_data.insert(m_data.end(), buffer, buffer + length);
@@ -220,6 +238,7 @@ public:
 
     void open() override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::NotOpen)
             return;
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (m_append ? O_APPEND : O_TRUNC);
@@ -234,11 +253,13 @@ public:
     }
     void close() override
     {
+        m_threadAffinity.check();
         closeFile();
         setStatus(StreamStatus::Closed);
     }
     long write(const std::uint8_t* buffer, std::size_t length) override
     {
+        m_threadAffinity.check();
         if (streamStatus() != StreamStatus::Open)
             return -1;
         ssize_t count;

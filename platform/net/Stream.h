@@ -2,8 +2,9 @@
 // Byte streams driven by a run loop: an input stream is read, an output
 // stream is written, and the delegate hears of opening, readiness, end and
 // errors on the run loop the stream is scheduled in. A stream lives on the
-// thread whose run loop it is scheduled in; read and write never block on a
-// socket (they answer what is ready), memory and file streams answer at once.
+// thread that made it and is scheduled only in that thread's run loop; Debug
+// builds check the entry points. Read and write never block on a socket
+// (they answer what is ready), memory and file streams answer at once.
 //
 // Readiness is reported once and again only after the owner has read or
 // written: a delegate that gets kStreamEventHasBytesAvailable and does not
@@ -19,6 +20,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 namespace platform {
 
@@ -60,6 +62,11 @@ public:
     StreamStatus streamStatus() const { return m_status; }
     const std::optional<Error>& streamError() const { return m_error; }
 
+    // Hands a stream that nothing has used yet, or that its old thread no
+    // longer touches, to the calling thread (a request body given to the
+    // thread that sends it).
+    void rebindToCurrentThread() { m_threadAffinity.rebindToCurrentThread(); }
+
 protected:
     Stream() = default;
     void setStatus(StreamStatus status) { m_status = status; }
@@ -73,6 +80,9 @@ protected:
     virtual void scheduleChanged() { }
     std::shared_ptr<RunLoop> scheduledLoop() const;
     std::string scheduledMode() const;
+
+    // Subclasses check it at open, close, read and write.
+    ThreadAffinity m_threadAffinity;
 
 private:
     struct Schedule {

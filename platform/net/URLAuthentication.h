@@ -10,6 +10,9 @@
 // certificate for the task (the connection is made again without
 // verification), anything else fails the task with
 // kURLErrorServerCertificateUntrusted.
+//
+// Challenges and credentials are values handed between the session's
+// thread and the delegate's.
 
 #include <memory>
 #include <optional>

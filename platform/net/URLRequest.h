@@ -3,6 +3,7 @@
 // time-out and cache policy. One class serves both the platform's immutable
 // and mutable requests; copy() gives an independent request. Subclasses
 // (requests that choose their own response records) override copy().
+// Not thread-safe: one thread at a time; hand another thread a copy().
 
 #include <memory>
 #include <optional>

@@ -2,6 +2,8 @@
 // The head of an answer: URL, MIME type, expected length and text encoding,
 // and for HTTP the status code and header fields. Subclasses (response
 // records that keep or write the body) may override the HTTP accessors.
+// Made by the session and handed whole to the delegate's thread; not
+// changed afterwards.
 
 #include <cstdint>
 #include <memory>

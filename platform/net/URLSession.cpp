@@ -947,6 +947,7 @@ void Engine::start(TaskRef task, URLSessionConfiguration configuration)
             transfer->hasBody = true;
         } else if (transfer->request->httpBodyStream()) {
             transfer->bodyStream = transfer->request->httpBodyStream();
+            transfer->bodyStream->rebindToCurrentThread(); // the transfer's thread reads it from now on
             transfer->hasBody = true;
         } else if (transfer->request->httpBody()) {
             transfer->body = *transfer->request->httpBody();
@@ -1431,6 +1432,7 @@ void Engine::askForNewBodyStream(Transfer& t)
                 }
                 t.bodyStream->close();
                 t.bodyStream = stream;
+                t.bodyStream->rebindToCurrentThread();
                 t.bodyStream->open();
                 t.streamConsumed = false;
                 engine.restart(t);

@@ -1,5 +1,6 @@
 #pragma once
 // The spinning wheel of a task in progress.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <optional>
 

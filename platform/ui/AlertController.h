@@ -2,6 +2,8 @@
 // An alert or action sheet: a title, a message, buttons with styles and
 // handlers, and text fields for alerts. Shown by presenting it; a button
 // dismisses it and then runs its handler.
+// Lives on the thread that made it, the main thread, like every view
+// controller.
 
 #include <functional>
 #include <memory>

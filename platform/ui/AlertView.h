@@ -1,6 +1,7 @@
 #pragma once
 // The older alert: buttons by index, a delegate told which one was
 // tapped, optional text fields; shown over the key window's top screen.
+// Lives on the main thread with the views it serves.
 
 #include <memory>
 #include <string>

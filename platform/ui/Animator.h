@@ -4,6 +4,7 @@
 // them, eased in and out, over the animation's duration. The model (what
 // layout and hit testing read) changes at once; only drawing follows the
 // animation. Runs only while the window host has installed a scheduler.
+// Lives on the main thread with the views it serves.
 
 #include <functional>
 #include <memory>

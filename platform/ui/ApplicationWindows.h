@@ -2,6 +2,7 @@
 // The application's windows: the list in the order they were shown, the
 // key window (which the application object reports), the status bar, and
 // the switch that ignores touches while set.
+// Lives on the main thread with the views it serves.
 
 #include <memory>
 #include <vector>

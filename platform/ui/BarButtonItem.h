@@ -1,6 +1,7 @@
 #pragma once
 // An item of a navigation bar or toolbar: a title, an image, a system
 // item or a custom view, with a target-action.
+// Lives on the main thread with the views it serves.
 
 #include <functional>
 #include <memory>

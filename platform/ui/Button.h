@@ -1,6 +1,7 @@
 #pragma once
 // A button: a title and an image per control state, a background image,
 // insets, and the platform's system look (tinted title that dims while pressed).
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <map>
 #include <memory>

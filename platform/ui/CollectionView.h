@@ -1,6 +1,7 @@
 #pragma once
 // A scrolling grid of items in sections, laid out by a flow layout (rows
 // of equal-sized items that wrap), with cell reuse and selection.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <functional>
 #include <map>

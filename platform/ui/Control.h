@@ -1,6 +1,7 @@
 #pragma once
 // A view that turns touches into actions: states (normal, highlighted,
 // disabled, selected), touch tracking, and target-action per event.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <functional>
 #include <memory>

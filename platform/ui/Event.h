@@ -1,5 +1,6 @@
 #pragma once
 // Touches and the events that carry them, as the window delivers them.
+// Lives on the main thread with the views it serves.
 
 #include <memory>
 #include <vector>

@@ -2,6 +2,7 @@
 // Gesture recognisers: they watch the touches that reach their view (and
 // its subviews) before the view does, and call their actions as the
 // gesture begins, changes and ends.
+// Lives on the main thread with the views it serves.
 
 #include <functional>
 #include <memory>

@@ -3,6 +3,8 @@
 // of pictures (the user's Pictures folder unless the application sets
 // another); there is no camera. The delegate gets the picture or the
 // cancellation and dismisses the picker.
+// Lives on the thread that made it, the main thread, like every view
+// controller.
 
 #include <memory>
 #include <string>

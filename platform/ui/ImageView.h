@@ -1,5 +1,6 @@
 #pragma once
 // Shows an image (or a sequence of frames) scaled by its content mode.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 // A row (or item) in a section.
+// A value: copies may go to any thread; one instance is not changed on
+// one thread while another uses it.
 
 #include <compare>
 #include <iosfwd>

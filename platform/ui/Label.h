@@ -1,6 +1,7 @@
 #pragma once
 // A read-only text: plain or attributed, one line or several, wrapped or
 // truncated, aligned, in a font and colour.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <optional>

@@ -3,6 +3,7 @@
 // views inside it) into frames: views that translate their frames into
 // constraints are pinned to their frames, the others take their frames
 // from the solver. Changes are applied incrementally.
+// Lives on the main thread with the views it serves.
 
 #include <memory>
 #include <unordered_map>

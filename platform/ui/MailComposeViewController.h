@@ -4,6 +4,8 @@
 // account on this platform: Send writes the message as a MIME file
 // (RFC 5322) to the outbox folder and hands it to the desktop's mail
 // program. The delegate hears the result and dismisses the composer.
+// Lives on the thread that made it, the main thread, like every view
+// controller.
 
 #include <memory>
 #include <optional>

@@ -3,6 +3,8 @@
 // in, Cancel and Send. Send hands an "sms:" address to the desktop; where
 // nothing takes it the result is a failure. canSendText() is false unless
 // the window host says the desktop can take such addresses.
+// Lives on the thread that made it, the main thread, like every view
+// controller.
 
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The bar at the top of a navigation controller: the back button, the
 // left and right items and the title of the top navigation item.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <functional>
 #include <memory>

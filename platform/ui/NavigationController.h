@@ -2,6 +2,8 @@
 // A stack of controllers with a navigation bar over the top one and an
 // optional toolbar under it: push, pop, pop to root, with appearance
 // callbacks in the platform's order.
+// Lives on the thread that made it, the main thread, like every view
+// controller.
 
 #include <memory>
 #include <vector>

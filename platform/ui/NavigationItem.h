@@ -1,6 +1,7 @@
 #pragma once
 // What a controller shows in the navigation bar while it is on top: a
 // title or title view, bar button items on either side, the back item.
+// Lives on the main thread with the views it serves.
 
 #include <functional>
 #include <memory>

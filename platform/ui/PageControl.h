@@ -1,6 +1,7 @@
 #pragma once
 // A row of dots for the pages of a paged view; a tap left or right of the
 // current dot moves one page.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <optional>
 

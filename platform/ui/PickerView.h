@@ -1,5 +1,6 @@
 #pragma once
 // Spinning wheels of rows, one selected per component.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <optional>

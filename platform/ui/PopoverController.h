@@ -3,6 +3,7 @@
 // controller in a popover from a rectangle in a view or from a bar button
 // item, with its own delegate and visibility. Each presentation goes
 // through the popover presentation of the content controller.
+// Lives on the main thread with the views it serves.
 
 #include <functional>
 #include <memory>

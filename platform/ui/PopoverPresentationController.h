@@ -3,6 +3,7 @@
 // rectangle in a view, or a bar button item). A tap outside dismisses it
 // when the delegate agrees. The background view, which draws the panel
 // and the arrow, can be replaced.
+// Lives on the main thread with the views it serves.
 
 #include <functional>
 #include <memory>

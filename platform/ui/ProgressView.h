@@ -1,5 +1,6 @@
 #pragma once
 // A bar that fills from left to right with the progress of a task.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <optional>

@@ -1,10 +1,15 @@
 #pragma once
 // The responder chain: touches, motion and text input travel from a view
 // to its controller, its superview and on to the window and application.
+//
+// Responders (views, controllers, windows) live on the thread that made
+// them, the main thread in the application; their entry points check it in
+// Debug builds.
 
 #include <string>
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/ThreadAffinity.h"
 #include "platform/ui/Event.h"
 
 namespace platform {
@@ -43,6 +48,10 @@ public:
 
 protected:
     static void setFirstResponder(Responder* responder);
+
+    // The thread this responder lives on; subclasses check it at their
+    // public entry points.
+    ThreadAffinity m_threadAffinity;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The screen: its size in points by the device's idiom (a phone or a
 // tablet), its orientation and scale, and the status bar.
+// Lives on the main thread with the views it serves.
 
 #include <string>
 

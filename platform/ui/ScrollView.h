@@ -2,6 +2,7 @@
 // A view whose content is larger than itself: dragging, the wheel or code
 // move the content offset (the bounds origin), within the content size and
 // insets; optional paging and pinch zoom.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 

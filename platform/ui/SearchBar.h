@@ -1,5 +1,6 @@
 #pragma once
 // A search field with an optional cancel button and scope bar.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // A row of segments, one selected (or, when momentary, none stays selected).
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <optional>

@@ -1,5 +1,6 @@
 #pragma once
 // A value between a minimum and a maximum, chosen by dragging a thumb along a track.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <optional>

@@ -5,6 +5,7 @@
 // ones satisfied as far as their strengths allow, with constraints added
 // and removed one at a time and edit variables whose suggested values are
 // re-solved by the dual simplex without starting again.
+// Not thread-safe: a solver and its variables are used on one thread.
 
 #include <cstdint>
 #include <memory>

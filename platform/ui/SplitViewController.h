@@ -2,6 +2,8 @@
 // Two controllers side by side on a tablet in landscape (master on the
 // left, 320 points wide); in portrait and on a phone the detail fills the
 // view and the master is hidden (a phone shows the master alone).
+// Lives on the thread that made it, the main thread, like every view
+// controller.
 
 #include <memory>
 #include <vector>

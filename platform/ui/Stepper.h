@@ -1,5 +1,6 @@
 #pragma once
 // A value moved up and down by a step with minus and plus halves.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include "platform/ui/Control.h"
 

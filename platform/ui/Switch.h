@@ -1,5 +1,6 @@
 #pragma once
 // An on/off switch: a tap flips it and sends value-changed.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <optional>
 

@@ -3,6 +3,7 @@
 // source for counts and cells, lays out only the visible rows, reuses
 // cells by identifier, shows section headers and footers, selects and
 // edits rows, and animates inserts, deletes and reloads.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <functional>
 #include <map>

@@ -2,6 +2,7 @@
 // A row of a table: a content view with a text label, a detail label and
 // an image laid out by the cell style, an accessory, selection and the
 // editing controls. Each cell solves its own constraints.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <functional>
 #include <memory>

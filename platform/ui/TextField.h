@@ -2,6 +2,7 @@
 // A one-line editable text: placeholder, border, clear button, side
 // views, secure entry and keyboard type; typing comes from the window
 // while the field is the first responder.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
 #include <optional>

@@ -77,6 +77,7 @@ Rect View::frame() const
 
 void View::setFrame(const Rect& frame)
 {
+    m_threadAffinity.check();
     Rect old = this->frame();
     m_center = frame.center();
     // Through setBounds, so views that watch their bounds hear frame changes too.
@@ -107,6 +108,7 @@ void View::frameDidChange(const Rect& old)
 
 void View::setBounds(const Rect& bounds)
 {
+    m_threadAffinity.check();
     Rect old = frame();
     Size oldSize = m_bounds.size;
     Point oldOrigin = m_bounds.origin;
@@ -123,6 +125,7 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point center)
 {
+    m_threadAffinity.check();
     Rect old = frame();
     m_center = center;
     frameDidChange(old);
@@ -130,18 +133,21 @@ void View::setCenter(Point center)
 
 void View::setTransform(const AffineTransform& t)
 {
+    m_threadAffinity.check();
     m_transform = t;
     markDisplayDirty();
 }
 
 void View::setAlpha(double alpha)
 {
+    m_threadAffinity.check();
     m_alpha = std::clamp(alpha, 0.0, 1.0);
     markDisplayDirty();
 }
 
 void View::setHidden(bool hidden)
 {
+    m_threadAffinity.check();
     if (m_hidden == hidden)
         return;
     m_hidden = hidden;
@@ -150,6 +156,7 @@ void View::setHidden(bool hidden)
 
 void View::setBackgroundColor(const std::optional<Color>& color)
 {
+    m_threadAffinity.check();
     m_backgroundColor = color;
     markDisplayDirty();
 }
@@ -232,6 +239,7 @@ void View::addSubview(const ViewRef& view) { insertSubview(view, m_subviews.size
 
 void View::insertSubview(const ViewRef& view, std::size_t index)
 {
+    m_threadAffinity.check();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     if (view->m_superview == this) {
@@ -312,6 +320,7 @@ void View::detachFromSuperview()
 
 void View::replaceHeldSubview(ViewRef& slot, ViewRef view, std::optional<std::size_t> index)
 {
+    m_threadAffinity.check();
     if (slot)
         slot->removeFromSuperview();
     slot = std::move(view);
@@ -325,6 +334,7 @@ void View::replaceHeldSubview(ViewRef& slot, ViewRef view, std::optional<std::si
 
 void View::removeFromSuperview()
 {
+    m_threadAffinity.check();
     if (!m_superview)
         return;
     ViewRef keep = self();
@@ -343,6 +353,7 @@ void View::removeFromSuperview()
 
 void View::bringSubviewToFront(const View* view)
 {
+    m_threadAffinity.check();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == view; });
     if (it == m_subviews.end())
         return;
@@ -354,6 +365,7 @@ void View::bringSubviewToFront(const View* view)
 
 void View::sendSubviewToBack(const View* view)
 {
+    m_threadAffinity.check();
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == view; });
     if (it == m_subviews.end())
         return;
@@ -377,6 +389,7 @@ void View::insertSubviewAbove(const ViewRef& view, const View* sibling)
 
 void View::exchangeSubviews(std::size_t a, std::size_t b)
 {
+    m_threadAffinity.check();
     if (a >= m_subviews.size() || b >= m_subviews.size())
         return;
     std::swap(m_subviews[a], m_subviews[b]);
@@ -415,6 +428,7 @@ void View::layoutSubviews() { }
 
 void View::setNeedsLayout()
 {
+    m_threadAffinity.check();
     m_needsLayout = true;
     markDisplayDirty();
 }
@@ -429,6 +443,7 @@ View* View::layoutIslandRoot()
 
 void View::layoutSubtree()
 {
+    m_threadAffinity.check();
     for (int pass = 0; pass < 4; ++pass) {
         bool worked = false;
         if (m_layoutEngine && m_layoutEngine->isDirty()) {
@@ -449,6 +464,7 @@ void View::layoutSubtree()
 
 void View::layoutIfNeeded()
 {
+    m_threadAffinity.check();
     ViewRef keep = self();
     View* top = this;
     View* island = layoutIslandRoot();
@@ -479,6 +495,7 @@ void View::sizeToFit()
 
 void View::invalidateIntrinsicContentSize()
 {
+    m_threadAffinity.check();
     if (View* island = layoutIslandRoot(); island->m_layoutEngine)
         island->m_layoutEngine->noteIntrinsicSizeChange(this);
     if (m_superview)
@@ -549,6 +566,7 @@ LayoutEngine& View::ensureLayoutEngine()
 
 void View::addConstraint(const std::shared_ptr<LayoutConstraint>& c)
 {
+    m_threadAffinity.check();
     if (!c || std::find(m_constraints.begin(), m_constraints.end(), c) != m_constraints.end())
         return;
     m_constraints.push_back(c);
@@ -566,6 +584,7 @@ void View::addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& 
 
 void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& c)
 {
+    m_threadAffinity.check();
     auto it = std::find(m_constraints.begin(), m_constraints.end(), c);
     if (it == m_constraints.end())
         return;
@@ -592,6 +611,7 @@ std::vector<std::shared_ptr<LayoutConstraint>> View::constraintsAffecting(Layout
 
 void View::setNeedsUpdateConstraints()
 {
+    m_threadAffinity.check();
     m_needsUpdateConstraints = true;
     constraintsChanged();
     setNeedsLayout();
@@ -634,7 +654,10 @@ Size View::systemLayoutSizeFitting(Size target, double horizontalPriority, doubl
 
 // Drawing
 
-void View::setNeedsDisplay() { markDisplayDirty(); }
+void View::setNeedsDisplay() {
+    m_threadAffinity.check();
+    markDisplayDirty();
+}
 
 bool View::takeDisplayDirty()
 {
@@ -678,6 +701,7 @@ Rect View::convertRectFrom(const Rect& r, const View* view) const
 
 ViewRef View::hitTest(Point p, const Event* event)
 {
+    m_threadAffinity.check();
     if (m_hidden || !m_userInteractionEnabled || m_alpha < 0.01)
         return nullptr;
     if (!pointInside(p, event))
@@ -697,6 +721,7 @@ bool View::pointInside(Point p, const Event*) const { return m_bounds.contains(p
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& r)
 {
+    m_threadAffinity.check();
     if (!r || std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), r) != m_gestureRecognizers.end())
         return;
     if (View* old = r->view())
@@ -707,6 +732,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& r)
 
 void View::removeGestureRecognizer(const GestureRecognizer* r)
 {
+    m_threadAffinity.check();
     auto it = std::find_if(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), [&](auto& g) { return g.get() == r; });
     if (it == m_gestureRecognizers.end())
         return;

@@ -2,6 +2,9 @@
 // A rectangle on screen and the root of every visible thing: a tree of
 // views with geometry, appearance, layout (autoresizing and constraints),
 // drawing, hit testing and gesture recognisers.
+//
+// Lives on the thread that made it (the main thread in the application);
+// Debug builds check that at the entry points.
 
 #include <functional>
 #include <memory>

@@ -79,6 +79,7 @@ ViewController::~ViewController()
 
 ViewRef ViewController::view()
 {
+    m_threadAffinity.check();
     if (!m_view) {
         auto keep = selfRef();
         loadView();
@@ -91,6 +92,7 @@ ViewRef ViewController::view()
 
 void ViewController::setView(const ViewRef& view)
 {
+    m_threadAffinity.check();
     if (m_view && m_view->viewController() == this)
         m_view->setViewController(nullptr);
     m_view = view;
@@ -108,6 +110,7 @@ void ViewController::loadView()
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 {
+    m_threadAffinity.check();
     auto keep = selfRef();
     if (appearing) {
         if (m_appearance == AppearanceState::Appeared || m_appearance == AppearanceState::Appearing)
@@ -131,6 +134,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
 
 void ViewController::endAppearanceTransition()
 {
+    m_threadAffinity.check();
     auto keep = selfRef();
     if (m_appearance == AppearanceState::Appearing) {
         m_appearance = AppearanceState::Appeared;
@@ -150,6 +154,7 @@ void ViewController::endAppearanceTransition()
 
 void ViewController::setTitle(const std::string& title)
 {
+    m_threadAffinity.check();
     m_title = title;
     navigationItem().setTitle(title);
 }
@@ -184,6 +189,7 @@ std::shared_ptr<BarButtonItem> ViewController::editButtonItem()
 
 void ViewController::setEditing(bool editing, bool)
 {
+    m_threadAffinity.check();
     m_editing = editing;
     if (m_editButtonItem) {
         m_editButtonItem->setTitle(editing ? "Done" : "Edit");
@@ -195,6 +201,7 @@ void ViewController::setEditing(bool editing, bool)
 
 void ViewController::addChildViewController(const ViewControllerRef& child)
 {
+    m_threadAffinity.check();
     if (!child || child.get() == this)
         return;
     if (child->m_parent == this)
@@ -208,6 +215,7 @@ void ViewController::addChildViewController(const ViewControllerRef& child)
 
 void ViewController::removeFromParentViewController()
 {
+    m_threadAffinity.check();
     ViewController* parent = m_parent;
     if (!parent)
         return;
@@ -250,6 +258,7 @@ ViewController* ViewController::presentingViewController() const
 
 void ViewController::presentViewController(const ViewControllerRef& controller, bool animated, std::function<void()> completion)
 {
+    m_threadAffinity.check();
     if (!controller)
         return;
     // Full-window presentations go from the outermost container.
@@ -351,6 +360,7 @@ void ViewController::presentViewController(const ViewControllerRef& controller, 
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion)
 {
+    m_threadAffinity.check();
     // Asked of a presented controller (or a child of one), its presenter dismisses it.
     ViewController* presenter = this;
     if (!m_presented) {

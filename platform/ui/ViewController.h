@@ -3,6 +3,9 @@
 // appearance of that view in the platform's order, contains child
 // controllers, presents other controllers modally, and answers for
 // rotation, navigation items and toolbars.
+//
+// Lives on the thread that made it (the main thread in the application);
+// Debug builds check that at the entry points.
 
 #include <functional>
 #include <memory>

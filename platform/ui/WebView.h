@@ -3,6 +3,7 @@
 // evaluates scripts and tells its delegate about loads. The engine behind
 // it is replaceable; the one built in shows the text of HTML it is given
 // and local files, and reports other addresses as not loadable.
+// Lives on the thread that made it, the main thread, like every view.
 
 #include <functional>
 #include <map>

@@ -34,6 +34,7 @@ Window::~Window() { ApplicationWindows::shared().unregisterWindow(this); }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 {
+    m_threadAffinity.check();
     if (controller == m_rootViewController)
         return;
     auto old = m_rootViewController;
@@ -65,11 +66,13 @@ bool Window::isKeyWindow() const { return ApplicationWindows::shared().keyWindow
 
 void Window::makeKeyWindow()
 {
+    m_threadAffinity.check();
     ApplicationWindows::shared().setKeyWindow(std::static_pointer_cast<Window>(self()));
 }
 
 void Window::makeKeyAndVisible()
 {
+    m_threadAffinity.check();
     setHidden(false);
     makeKeyWindow();
     if (m_rootViewController && m_rootViewController->appearanceState() == AppearanceState::Disappeared) {
@@ -104,6 +107,7 @@ void Window::didAddSubview(View*) { }
 
 void Window::sendEvent(const Event& event)
 {
+    m_threadAffinity.check();
     if (ApplicationWindows::shared().isIgnoringInteractionEvents() && event.type() == EventType::Touches)
         return;
     if (event.type() == EventType::Motion) {
@@ -189,6 +193,7 @@ void Window::finishRecognizers(TrackedTouch& tracked)
 
 void Window::touchDown(Point location, double time, int id)
 {
+    m_threadAffinity.check();
     if (ApplicationWindows::shared().isIgnoringInteractionEvents())
         return;
     layoutIfNeeded();
@@ -228,6 +233,7 @@ void Window::touchDown(Point location, double time, int id)
 
 void Window::touchMove(Point location, double time, int id)
 {
+    m_threadAffinity.check();
     auto it = m_touches.find(id);
     if (it == m_touches.end())
         return;
@@ -238,6 +244,7 @@ void Window::touchMove(Point location, double time, int id)
 
 void Window::touchUp(Point location, double time, int id)
 {
+    m_threadAffinity.check();
     auto it = m_touches.find(id);
     if (it == m_touches.end())
         return;
@@ -254,6 +261,7 @@ void Window::touchUp(Point location, double time, int id)
 
 void Window::cancelTouches(double time)
 {
+    m_threadAffinity.check();
     auto touches = std::move(m_touches);
     m_touches.clear();
     for (auto& [id, tracked] : touches) {
@@ -279,6 +287,7 @@ void Window::tick(double time)
 
 void Window::typeText(const std::string& text)
 {
+    m_threadAffinity.check();
     if (auto* r = Responder::firstResponder())
         r->insertText(text);
 }
@@ -303,6 +312,7 @@ void Window::pressArrow(Responder::CaretMove move)
 
 void Window::shake(double time)
 {
+    m_threadAffinity.check();
     Event event(EventType::Motion, time);
     event.setSubtype(EventSubtype::MotionShake);
     sendEvent(event);
@@ -310,6 +320,7 @@ void Window::shake(double time)
 
 void Window::scrollWheel(Point location, double dx, double dy)
 {
+    m_threadAffinity.check();
     layoutIfNeeded();
     ViewRef hit = hitTest(location, nullptr);
     for (View* v = hit.get(); v; v = v->superview()) {
@@ -328,6 +339,7 @@ void Window::scrollWheel(Point location, double dx, double dy)
 
 void Window::pinchWheel(Point location, double factor, bool ended)
 {
+    m_threadAffinity.check();
     auto pinch = std::dynamic_pointer_cast<PinchGestureRecognizer>(m_wheelPinch.lock());
     if (!pinch) {
         ViewRef hit = hitTest(location, nullptr);
@@ -407,6 +419,7 @@ void Window::keyboardFocusChanged()
 
 void Window::setInterfaceOrientation(InterfaceOrientation orientation)
 {
+    m_threadAffinity.check();
     if (orientation == Screen::main().orientation())
         return;
     ViewController* root = m_rootViewController.get();

@@ -2,6 +2,9 @@
 // A window: the root of a view tree shown on the screen, with a root view
 // controller, a level, key status, and the touch and key dispatch that
 // the window host (or a test) feeds it.
+//
+// Lives on the thread that made it (the main thread in the application);
+// Debug builds check that at the entry points.
 
 #include <map>
 #include <memory>

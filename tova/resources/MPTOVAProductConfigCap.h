@@ -2,6 +2,8 @@
 // What the printer accepts as product settings (ProductConfigCap, listed
 // directly in the discovery tree): its languages and, when the region can be
 // written, its countries and regions. Read only.
+// Decoded on the data-model thread and handed whole to the sender's
+// thread; not changed afterwards.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 // The printer's product configuration (ProductConfigDyn, listed directly in
 // the discovery tree): its identity and the settings that can be written
 // back (language, country or region).
+// Decoded on the data-model thread and handed whole to the sender's
+// thread; not changed afterwards.
 
 #include <memory>
 #include <optional>

@@ -3,6 +3,8 @@
 // listed directly in the discovery tree, one found through the jobs
 // manifest, one whose type the printer does not list. The real resource
 // classes of those documents belong to their own subsystems.
+// Decoded on the data-model thread and handed whole to the sender's
+// thread, like the real resources.
 
 #include <optional>
 #include <string>

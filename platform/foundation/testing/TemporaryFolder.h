@@ -1,5 +1,6 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it at the end.
+// Used on the test's thread.
 
 #include <cstdlib>
 #include <filesystem>

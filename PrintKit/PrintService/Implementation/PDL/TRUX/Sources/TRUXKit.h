@@ -2,6 +2,10 @@
 // The flat layer through which the application drives the kit: plain
 // functions over opaque handles, each forwarding to one kit operation and
 // returning its result code unchanged.
+//
+// Single-threaded per job: a job, its print context and its services are
+// used by one thread at a time; separate jobs may run on separate threads
+// (the printer registry is filled at load time and only read afterwards).
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/ITRUXDataConsumer.h"
 
