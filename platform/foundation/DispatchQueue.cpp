@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/foundation/DispatchGroup.h"
+#include "platform/foundation/PostedWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/WorkerPool.h"
@@ -58,10 +59,11 @@ public:
 
     bool isSerial() const override { return false; }
 
-    void async(Block block) override
+    void async(Block block, SourceLocation where) override
     {
-        WorkerPool::shared().submit([this, block = std::move(block)] {
+        WorkerPool::shared().submit([this, block = std::move(block), where] {
             RunningOn running(this);
+            PostedWork posted(where);
             block();
         }, m_priority);
     }
@@ -83,13 +85,16 @@ public:
     bool isSerial() const override { return true; }
     bool isCurrent() const override { return RunLoop::isMainThread(); }
 
-    void async(Block block) override { RunLoop::main()->perform(std::move(block)); }
+    void async(Block block, SourceLocation where) override
+    {
+        RunLoop::main()->perform(std::move(block), kRunLoopCommonModes, where);
+    }
 
     void sync(const Block& block) override { RunLoop::main()->performAndWait(block); }
 
-    void after(double seconds, Block block) override
+    void after(double seconds, Block block, SourceLocation where) override
     {
-        RunLoop::main()->performAfterDelay(seconds, nullptr, std::move(block), kRunLoopCommonModes);
+        RunLoop::main()->performAfterDelay(seconds, nullptr, std::move(block), kRunLoopCommonModes, where);
     }
 };
 
@@ -99,12 +104,12 @@ public:
 
     bool isSerial() const override { return true; }
 
-    void async(Block block) override
+    void async(Block block, SourceLocation where) override
     {
         bool schedule = false;
         {
             std::lock_guard lock(m_mutex);
-            m_blocks.push_back(std::move(block));
+            m_blocks.push_back({ std::move(block), where });
             schedule = !m_scheduled;
             m_scheduled = true;
         }
@@ -126,7 +131,7 @@ private:
     {
         RunningOn running(this);
         for (int ran = 0;; ++ran) {
-            Block block;
+            Submitted next;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_blocks.empty()) {
@@ -135,16 +140,21 @@ private:
                 }
                 if (ran == kBlocksPerTurn)
                     break;
-                block = std::move(m_blocks.front());
+                next = std::move(m_blocks.front());
                 m_blocks.pop_front();
             }
-            block();
+            PostedWork posted(next.where);
+            next.block();
         }
         scheduleDrain();
     }
 
+    struct Submitted {
+        Block block;
+        SourceLocation where;
+    };
     std::mutex m_mutex;
-    std::deque<Block> m_blocks;
+    std::deque<Submitted> m_blocks;
     bool m_scheduled { false };
 };
 
@@ -178,13 +188,13 @@ bool DispatchQueue::isCurrent() const
     return t_currentQueue == this;
 }
 
-void DispatchQueue::async(const std::shared_ptr<DispatchGroup>& group, Block block)
+void DispatchQueue::async(const std::shared_ptr<DispatchGroup>& group, Block block, SourceLocation where)
 {
     group->enter();
     async([group, block = std::move(block)] {
         block();
         group->leave();
-    });
+    }, where);
 }
 
 void DispatchQueue::sync(const Block& block)
@@ -206,12 +216,12 @@ void DispatchQueue::sync(const Block& block)
     ran.wait(lock, [&] { return done; });
 }
 
-void DispatchQueue::after(double seconds, Block block)
+void DispatchQueue::after(double seconds, Block block, SourceLocation where)
 {
     auto self = shared_from_this();
-    delayLoop()->performAfterDelay(seconds, nullptr, [self, block = std::move(block)]() mutable {
-        self->async(std::move(block));
-    }, kRunLoopCommonModes);
+    delayLoop()->performAfterDelay(seconds, nullptr, [self, block = std::move(block), where]() mutable {
+        self->async(std::move(block), where);
+    }, kRunLoopCommonModes, where);
 }
 
 } // namespace platform

@@ -8,12 +8,16 @@
 #include <cassert>
 #include <condition_variable>
 #include <deque>
+#include <iomanip>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/PostedWork.h"
 #include "platform/foundation/Timer.h"
 
 namespace platform {
@@ -26,6 +30,7 @@ const std::thread::id kMainThreadId = std::this_thread::get_id();
 struct QueuedBlock {
     std::uint64_t sequence;
     std::function<void()> block;
+    SourceLocation postedFrom;
 };
 
 } // namespace
@@ -47,6 +52,9 @@ struct RunLoop::Impl {
     std::map<std::string, std::deque<QueuedBlock>, std::less<>> queues; // by mode, and the common-modes key
     std::uint64_t nextSequence { 0 };
     std::multimap<const void*, std::shared_ptr<Timer>> delayedPerforms;
+    // Every timer added, with its mode, for dumpPendingWork; pruned as
+    // timers end.
+    std::vector<std::pair<std::weak_ptr<Timer>, std::string>> timers;
 
     // Touched only on the loop's own thread.
     std::vector<const std::string*> modeStack;
@@ -191,8 +199,10 @@ void RunLoop::Impl::drain(const std::string& mode)
         }
     }
     queuedBlocks.fetch_sub(batch.size(), std::memory_order_relaxed);
-    for (QueuedBlock& queued : batch)
+    for (QueuedBlock& queued : batch) {
+        PostedWork posted(queued.postedFrom);
         queued.block();
+    }
 }
 
 // ---- run loops per thread -----------------------------------------------
@@ -308,7 +318,7 @@ bool RunLoop::isMain() const
 
 // ---- performing ---------------------------------------------------------
 
-void RunLoop::perform(std::function<void()> block, std::string_view mode)
+void RunLoop::perform(std::function<void()> block, std::string_view mode, SourceLocation where)
 {
     std::vector<GSource*> toWake;
     {
@@ -316,7 +326,7 @@ void RunLoop::perform(std::function<void()> block, std::string_view mode)
         auto queue = m_impl->queues.find(mode);
         if (queue == m_impl->queues.end())
             queue = m_impl->queues.emplace(std::string(mode), std::deque<QueuedBlock>()).first;
-        queue->second.push_back({ m_impl->nextSequence++, std::move(block) });
+        queue->second.push_back({ m_impl->nextSequence++, std::move(block), where });
         m_impl->queuedBlocks.fetch_add(1, std::memory_order_seq_cst);
         m_impl->forEachPerformSource(mode, [&](GSource* source) { toWake.push_back(source); });
     }
@@ -330,7 +340,7 @@ void RunLoop::perform(std::function<void()> block, std::string_view mode)
     }
 }
 
-void RunLoop::performAndWait(const std::function<void()>& block)
+void RunLoop::performAndWait(const std::function<void()>& block, SourceLocation where)
 {
     if (isCurrent()) {
         block();
@@ -344,14 +354,15 @@ void RunLoop::performAndWait(const std::function<void()>& block)
         std::lock_guard lock(m);
         done = true;
         cv.notify_one();
-    });
+    }, kRunLoopCommonModes, where);
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return done; });
 }
 
-void RunLoop::performAfterDelay(double seconds, const void* target, std::function<void()> block, std::string_view mode)
+void RunLoop::performAfterDelay(double seconds, const void* target, std::function<void()> block, std::string_view mode,
+    SourceLocation where)
 {
-    auto timer = Timer::create(std::max(seconds, 0.0), false, nullptr);
+    auto timer = Timer::create(std::max(seconds, 0.0), false, nullptr, where);
     std::weak_ptr<RunLoop> weakSelf = weak_from_this();
     std::weak_ptr<Timer> weakTimer = timer;
     timer->m_block = [weakSelf, weakTimer, target, block = std::move(block)](Timer&) {
@@ -390,6 +401,14 @@ void RunLoop::cancelPerforms(const void* target)
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode)
 {
+    {
+        std::lock_guard lock(m_impl->mutex);
+        std::erase_if(m_impl->timers, [&](const auto& entry) {
+            auto listed = entry.first.lock();
+            return !listed || (listed == timer && entry.second == mode);
+        });
+        m_impl->timers.emplace_back(timer, std::string(mode));
+    }
     timer->attach(shared_from_this(), mode);
 }
 
@@ -712,6 +731,79 @@ std::string RunLoop::currentMode() const
     if (!isCurrent() || m_impl->modeStack.empty())
         return {};
     return *m_impl->modeStack.back();
+}
+
+// ---- diagnostics ----------------------------------------------------------
+
+namespace {
+
+std::ostream& operator<<(std::ostream& out, const SourceLocation& where)
+{
+    return out << where.file_name() << ':' << where.line();
+}
+
+} // namespace
+
+void RunLoop::dumpPendingWork(std::ostream& out) const
+{
+    struct Block {
+        std::string mode;
+        SourceLocation postedFrom;
+    };
+    std::vector<Block> blocks;
+    std::vector<std::pair<std::shared_ptr<Timer>, std::string>> timers;
+    std::multimap<const Timer*, const void*> delayedTargets;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        for (const auto& [mode, queue] : m_impl->queues)
+            for (const QueuedBlock& queued : queue)
+                blocks.push_back({ mode, queued.postedFrom });
+        for (const auto& [timer, mode] : m_impl->timers)
+            if (auto alive = timer.lock())
+                timers.emplace_back(std::move(alive), mode);
+        for (const auto& [target, timer] : m_impl->delayedPerforms)
+            delayedTargets.emplace(timer.get(), target);
+    }
+    // Timers are asked outside the loop's lock: they take their own.
+    std::erase_if(timers, [](const auto& entry) { return !entry.first->isValid(); });
+
+    out << "RunLoop ";
+    if (isMain())
+        out << "main";
+    else
+        out << "of thread " << m_impl->thread;
+    out << '\n';
+    out << "  blocks: " << blocks.size() << '\n';
+    for (const Block& block : blocks)
+        out << "    mode " << block.mode << ", posted from " << block.postedFrom << '\n';
+    const auto delayedCount = static_cast<std::size_t>(std::count_if(timers.begin(), timers.end(),
+        [&](const auto& entry) { return delayedTargets.count(entry.first.get()) > 0; }));
+    out << "  delayed performs: " << delayedCount << '\n';
+    for (const auto& [timer, mode] : timers) {
+        auto target = delayedTargets.find(timer.get());
+        if (target == delayedTargets.end())
+            continue;
+        out << "    fires in " << std::fixed << std::setprecision(3) << timer->fireDate().timeIntervalSinceNow() << " s, mode " << mode
+            << ", target " << target->second << ", posted from " << timer->createdAt() << '\n';
+    }
+    out << "  timers: " << timers.size() - delayedCount << '\n';
+    for (const auto& [timer, mode] : timers) {
+        if (delayedTargets.count(timer.get()))
+            continue;
+        out << "    fires in " << std::fixed << std::setprecision(3) << timer->fireDate().timeIntervalSinceNow() << " s, ";
+        if (timer->repeats())
+            out << "every " << timer->timeInterval() << " s, ";
+        else
+            out << "once, ";
+        out << "mode " << mode << ", created at " << timer->createdAt() << '\n';
+    }
+}
+
+std::string RunLoop::debugDescription() const
+{
+    std::ostringstream out;
+    dumpPendingWork(out);
+    return out.str();
 }
 
 } // namespace platform

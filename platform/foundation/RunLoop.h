@@ -9,14 +9,20 @@
 // main thread), so GIO work started on a thread completes on its run loop.
 // A block, timer or descriptor source added in the common modes is served
 // by every mode marked common ("default" and any added with addCommonMode).
+//
+// Posted work remembers where it was posted from (a defaulted source
+// location): while a block, delayed perform or timer runs, PostedWork.h
+// says where, and dumpPendingWork lists what waits with those lines.
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/SourceLocation.h"
 
 namespace platform {
 
@@ -68,16 +74,17 @@ public:
     // Queues a block to run on this run loop's thread when it runs in `mode`;
     // safe from any thread, never runs the block before returning. Blocks
     // posted from one thread run in the order they were posted.
-    void perform(std::function<void()> block, std::string_view mode = kRunLoopCommonModes);
+    void perform(std::function<void()> block, std::string_view mode = kRunLoopCommonModes,
+        SourceLocation where = SourceLocation::current());
     // Runs the block on this run loop and waits for it: at once when called on
     // this loop's thread, else queued and the caller blocks until it has run.
-    void performAndWait(const std::function<void()>& block);
+    void performAndWait(const std::function<void()>& block, SourceLocation where = SourceLocation::current());
 
     // Runs the block after `seconds` in the given mode, unless cancelled
     // first with cancelPerforms(target). `target` is only a key: any pointer
     // identifying the requester (usually `this`); it may be null.
     void performAfterDelay(double seconds, const void* target, std::function<void()> block,
-        std::string_view mode = kDefaultRunLoopMode);
+        std::string_view mode = kDefaultRunLoopMode, SourceLocation where = SourceLocation::current());
     // Cancels the delayed performs that `target` queued on this run loop.
     void cancelPerforms(const void* target);
 
@@ -105,6 +112,12 @@ public:
 
     // The mode of the innermost run, empty when the loop is not running.
     std::string currentMode() const;
+
+    // What waits on this run loop, one line each with where it was posted
+    // from: blocks not yet run, delayed performs and timers (next firing,
+    // interval, mode). Safe from any thread; for diagnostics, not parsing.
+    void dumpPendingWork(std::ostream& out) const;
+    std::string debugDescription() const;
 
     struct Impl; // internal
     Impl& impl() { return *m_impl; }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -339,4 +340,43 @@ TEST(RunLoop, TimeLimitHoldsWhileBlocksKeepArriving)
     // Let the chain run out so it does not reach later tests.
     while (platform::Date::now().timeIntervalSince(start) < 0.7)
         loop->runInMode(platform::kDefaultRunLoopMode, 0.1);
+}
+
+TEST(RunLoop, PendingWorkIsListedWithWhereItWasPosted)
+{
+    using testing::ContainsRegex;
+    using testing::HasSubstr;
+    using testing::Not;
+    std::shared_ptr<RunLoop> loop;
+    std::thread([&] { loop = RunLoop::current(); }).join(); // a loop nobody runs
+    const std::string file = __FILE__;
+    int target = 0;
+
+    const int blockLine = __LINE__ + 1;
+    loop->perform([] { }, "steward.test.pending");
+    const int delayedLine = __LINE__ + 1;
+    loop->performAfterDelay(100, &target, [] { });
+    const int timerLine = __LINE__ + 1;
+    auto timer = Timer::create(60, true, [](Timer&) { });
+    loop->addTimer(timer, platform::kDefaultRunLoopMode);
+
+    std::string dump = loop->debugDescription();
+    EXPECT_THAT(dump, HasSubstr("blocks: 1\n"));
+    EXPECT_THAT(dump, HasSubstr("mode steward.test.pending, posted from " + file + ":" + std::to_string(blockLine) + "\n"));
+    EXPECT_THAT(dump, HasSubstr("delayed performs: 1\n"));
+    EXPECT_THAT(dump, ContainsRegex("fires in (99|100)\\.[0-9]+ s, mode kCFRunLoopDefaultMode, .*posted from .*RunLoop_test\\.cpp:"
+                          + std::to_string(delayedLine) + "\n"));
+    EXPECT_THAT(dump, HasSubstr("timers: 1\n"));
+    EXPECT_THAT(dump, ContainsRegex("fires in (59|60)\\.[0-9]+ s, every 60.* s, mode kCFRunLoopDefaultMode, created at .*RunLoop_test\\.cpp:"
+                          + std::to_string(timerLine) + "\n"));
+
+    // Cancelled and invalidated work is no longer pending.
+    loop->cancelPerforms(&target);
+    timer->invalidate();
+    dump = loop->debugDescription();
+    EXPECT_THAT(dump, HasSubstr("delayed performs: 0\n"));
+    EXPECT_THAT(dump, HasSubstr("timers: 0\n"));
+    EXPECT_THAT(dump, Not(HasSubstr(":" + std::to_string(delayedLine) + "\n")));
+    EXPECT_THAT(dump, Not(HasSubstr(":" + std::to_string(timerLine) + "\n")));
+    EXPECT_THAT(dump, HasSubstr("blocks: 1\n"));
 }

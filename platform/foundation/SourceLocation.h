@@ -2,7 +2,8 @@
 // Where a call was written, taken as a defaulted argument
 // (`SourceLocation where = SourceLocation::current()`): std::source_location
 // where the standard library provides it, else the same from the compiler's
-// builtins (clang before 15, which the fuzz builds use).
+// builtins (clang before 15, which the fuzz builds use). A plain value,
+// safe on any thread.
 
 #include <version>
 

@@ -145,15 +145,15 @@ std::shared_ptr<RunLoop> Thread::runLoop() const
     return m_runLoop;
 }
 
-bool Thread::perform(std::function<void()> block, bool waitUntilDone)
+bool Thread::perform(std::function<void()> block, bool waitUntilDone, SourceLocation where)
 {
     auto loop = runLoop();
     if (!loop || isFinished())
         return false;
     if (waitUntilDone)
-        loop->performAndWait(block);
+        loop->performAndWait(block, where);
     else
-        loop->perform(std::move(block));
+        loop->perform(std::move(block), kRunLoopCommonModes, where);
     return true;
 }
 

@@ -22,6 +22,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SourceLocation.h"
 
 namespace platform {
 
@@ -65,7 +66,7 @@ public:
     // `waitUntilDone`, the caller waits until it has run (at once when
     // called on this thread). False when the thread has no run loop (not
     // started) or has finished; the block is then dropped.
-    bool perform(std::function<void()> block, bool waitUntilDone = false);
+    bool perform(std::function<void()> block, bool waitUntilDone = false, SourceLocation where = SourceLocation::current());
 
     // Blocks until the thread's block has returned (at once for a thread
     // not made here). Must not be called on the thread itself.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/foundation/PostedWork.h"
+
 namespace platform {
 
 #ifndef NDEBUG
@@ -65,6 +67,8 @@ void ThreadAffinity::failCheck(const SourceLocation& where) const noexcept
 #ifndef NDEBUG
     text << "; the object lives on thread " << m_owner;
 #endif
+    if (const SourceLocation* posted = PostedWork::current())
+        text << "; posted from " << posted->file_name() << ':' << posted->line();
     std::fprintf(stderr, "thread affinity violated: %s\n", text.str().c_str());
     std::fflush(stderr);
     std::abort();

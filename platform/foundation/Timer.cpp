@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/PostedWork.h"
+
 namespace platform {
 
 // One GLib source per run-loop mode the timer is in. The source keeps the
@@ -52,21 +54,22 @@ long long monotonicNow()
 
 } // namespace
 
-std::shared_ptr<Timer> Timer::create(double interval, bool repeats, Block block)
+std::shared_ptr<Timer> Timer::create(double interval, bool repeats, Block block, SourceLocation where)
 {
-    return std::shared_ptr<Timer>(new Timer(interval, repeats, std::move(block)));
+    return std::shared_ptr<Timer>(new Timer(interval, repeats, std::move(block), where));
 }
 
-std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block block)
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block block, SourceLocation where)
 {
-    auto timer = create(interval, repeats, std::move(block));
+    auto timer = create(interval, repeats, std::move(block), where);
     RunLoop::current()->addTimer(timer, kDefaultRunLoopMode);
     return timer;
 }
 
-Timer::Timer(double interval, bool repeats, Block block)
+Timer::Timer(double interval, bool repeats, Block block, SourceLocation where)
     : m_interval(std::max(interval, repeats ? kMinimumInterval : 0.0))
     , m_repeats(repeats)
+    , m_createdAt(where)
     , m_block(std::move(block))
 {
 }
@@ -155,6 +158,7 @@ void Timer::fireFromRunLoop()
         g_source_destroy(gsource);
         g_source_unref(gsource);
     }
+    PostedWork posted(m_createdAt);
     fire();
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SourceLocation.h"
 
 namespace platform {
 
@@ -20,15 +21,20 @@ public:
     using Block = std::function<void(Timer&)>;
 
     // A timer not yet added to any run loop; it first fires `interval`
-    // seconds after it is added (or at setFireDate).
-    static std::shared_ptr<Timer> create(double interval, bool repeats, Block block);
+    // seconds after it is added (or at setFireDate). `where` is kept for
+    // diagnostics (RunLoop::dumpPendingWork, PostedWork while it fires).
+    static std::shared_ptr<Timer> create(double interval, bool repeats, Block block,
+        SourceLocation where = SourceLocation::current());
     // A timer added to the current run loop in the default mode.
-    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Block block);
+    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Block block,
+        SourceLocation where = SourceLocation::current());
 
     ~Timer();
 
     double timeInterval() const { return m_interval; }
     bool repeats() const { return m_repeats; }
+    // Where the timer was made.
+    const SourceLocation& createdAt() const { return m_createdAt; }
     double tolerance() const;
     void setTolerance(double seconds);
     Date fireDate() const;
@@ -44,13 +50,14 @@ public:
 private:
     friend class RunLoop;
     friend struct TimerDispatcher;
-    Timer(double interval, bool repeats, Block block);
+    Timer(double interval, bool repeats, Block block, SourceLocation where);
     void attach(const std::shared_ptr<RunLoop>& loop, std::string_view mode);
     void fireFromRunLoop();
     void rescheduleSources();
 
     const double m_interval;
     const bool m_repeats;
+    const SourceLocation m_createdAt;
     Block m_block;
     mutable std::mutex m_mutex;
     bool m_valid { true };
