@@ -150,8 +150,16 @@ TEST(SNMPMessage, MalformedMessagesGiveNothing)
             EXPECT_TRUE(m->variablesList().variables().empty()) << cut;
         }
     }
-    auto emptyCommunity = hex("30 0B 020100 0400 A2 06 020100 020100");
+    // An answer otherwise whole, with an empty community, is refused.
+    auto emptyCommunity = hex("30 1B 020100 0400 A2 14 020100 020100 020100 3009 3007 06022B06 020105");
     EXPECT_FALSE(GBSNMPMessage::messageWithData(emptyCommunity));
+    // A community that is only a character-set marker reads as an empty
+    // text; written again it has no content, so the copy is refused.
+    auto markerOnly = GBSNMPMessage::messageWithData(hex("30 1D 020100 0402000E A2 14 020100 020100 020100 3009 3007 06022B06 020105"));
+    ASSERT_TRUE(markerOnly);
+    EXPECT_EQ(markerOnly->community(), "");
+    ASSERT_EQ(markerOnly->variablesList().variables().size(), 1u);
+    EXPECT_EQ(markerOnly->encode(), emptyCommunity);
 }
 
 TEST(SNMPMessage, ListMadeFromArrayKeepsItsOwnCopy)
