@@ -17,6 +17,8 @@ namespace platform {
 
 namespace animator_detail {
 
+constexpr double kLeavingGrace = 1.0;
+
 double ease(double t)
 {
     t = std::clamp(t, 0.0, 1.0);
@@ -149,19 +151,24 @@ Animator::Recording Animator::record()
 void Animator::animateChanges(double duration, double delay, const std::function<void()>& changes)
 {
     Recording before = record();
+    // A view already moving starts from where it is drawn now.
+    const double now = AnimationClock::now();
+    std::unordered_map<const View*, PresentationState> shownBefore;
+    for (auto& [key, entry] : before)
+        if (auto it = m_animations.find(key); it != m_animations.end() && now < it->second.start + it->second.duration)
+            if (auto v = entry.first.lock())
+                shownBefore[key] = presentation(*v);
     m_open.push_back(&before);
     if (changes)
         changes();
     m_open.pop_back();
-    const double start = AnimationClock::now() + delay;
     for (auto& [key, entry] : before) {
         auto v = entry.first.lock();
         if (!v || animator_detail::same(entry.second, modelState(*v)))
             continue;
-        // A view already moving starts from where it is drawn now.
-        auto running = m_animations.find(key);
-        PresentationState from = running != m_animations.end() && !running->second.view.expired() ? presentation(*v) : entry.second;
-        m_animations[key] = Animation { v, from, modelState(*v), true, start, duration };
+        auto shown = shownBefore.find(key);
+        PresentationState from = shown != shownBefore.end() ? shown->second : entry.second;
+        m_animations[key] = Animation { v, from, modelState(*v), true, now + delay, duration };
     }
     View::markDisplayDirty();
 }
@@ -249,7 +256,13 @@ bool Animator::tick()
 {
     double t = AnimationClock::now();
     for (auto it = m_animations.begin(); it != m_animations.end();) {
-        if (it->second.view.expired() || t >= it->second.start + it->second.duration)
+        const Animation& a = it->second;
+        auto view = a.view.lock();
+        const double end = a.start + a.duration;
+        // A view animated on its way out keeps its end state until it
+        // leaves the window (a moment later), so it never flashes back.
+        const bool leaving = view && !a.toModel && view->window() && t < end + animator_detail::kLeavingGrace;
+        if (!view || (t >= end && !leaving))
             it = m_animations.erase(it);
         else
             ++it;
