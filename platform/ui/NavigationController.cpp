@@ -87,6 +87,9 @@ void NavigationController::loadView()
             c->setParent(nullptr);
             addChildViewController(c);
         }
+    // Shown in a popover, the stack starts at its root's preferred size.
+    if (auto* top = topViewController(); top && !top->preferredContentSize().isEmpty() && preferredContentSize().isEmpty())
+        setPreferredContentSize(top->preferredContentSize());
     container->addSubview(navigationBar().self());
     container->addSubview(toolbar().self());
     toolbar().setHidden(m_toolbarHidden);
@@ -198,6 +201,12 @@ void NavigationController::slideBar(bool& hidden, bool& sliding, unsigned& gener
         });
 }
 
+void NavigationController::preferredContentSizeDidChangeForChild(ViewController& child)
+{
+    if (&child == topViewController() && !child.preferredContentSize().isEmpty())
+        setPreferredContentSize(child.preferredContentSize());
+}
+
 void NavigationController::toolbarItemsChanged(ViewController* controller)
 {
     if (controller == topViewController() && m_toolbar)
@@ -219,6 +228,13 @@ void NavigationController::transition(ViewControllerRef from, ViewControllerRef 
     }
     if (auto d = delegate(); d && to)
         d->willShowViewController(*this, *to, animated);
+    // A popover showing the stack resizes along with the push or pop.
+    if (to && !to->preferredContentSize().isEmpty()) {
+        if (animated)
+            setPreferredContentSize(to->preferredContentSize());
+        else
+            View::performWithoutAnimation([&] { setPreferredContentSize(to->preferredContentSize()); });
+    }
     m_transitioning = showing && animated && View::areAnimationsEnabled();
     const bool slides = m_transitioning && View::hasDeferredCallScheduler();
     // On screen the outgoing view slides away under (push) or over (pop)

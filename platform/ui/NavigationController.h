@@ -53,6 +53,8 @@ public:
     void toolbarItemsChanged(ViewController* controller);
     // Places the bar, the toolbar and the top controller's view.
     void layoutContainer();
+    // In a popover the navigation controller takes its top's preferred size.
+    void preferredContentSizeDidChangeForChild(ViewController& child) override;
     // Whether a transition is running (pushes and pops wait for it).
     bool isTransitioning() const { return m_transitioning; }
 
