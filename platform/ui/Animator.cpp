@@ -167,7 +167,7 @@ void Animator::animateChanges(double duration, double delay, const std::function
         if (!v || animator_detail::same(entry.second, modelState(*v)))
             continue;
         auto shown = shownBefore.find(key);
-        PresentationState from = shown != shownBefore.end() ? shown->second : entry.second;
+        const PresentationState& from = shown != shownBefore.end() ? shown->second : entry.second;
         m_animations[key] = Animation { v, from, modelState(*v), true, now + delay, duration };
     }
     View::markDisplayDirty();
