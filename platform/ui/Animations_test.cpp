@@ -54,9 +54,6 @@ struct Stage {
 
 int channel(std::uint32_t argb, int shift) { return int(argb >> shift & 0xff); }
 
-} // namespace animations_test
-
-using namespace animations_test;
 
 TEST(Animations, TransformsMoveByTheirParts)
 {
@@ -336,3 +333,5 @@ TEST(Animations, BarsSlideOutAndInWhenAskedToAnimate)
     nav->setToolbarHidden(true, false);
     EXPECT_TRUE(toolbar.isHidden());
 }
+
+} // namespace animations_test

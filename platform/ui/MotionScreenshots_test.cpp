@@ -22,21 +22,21 @@ namespace motion_screenshots_test {
 
 // A phone or a tablet for the length of a test, with deferred calls held
 // and a clock moved by hand (animations stop where the test looks).
-struct Device {
+struct PhoneOrTablet {
     bool pad;
     Size size;
     std::vector<std::function<void()>> later;
     double clock = 2000;
     std::shared_ptr<Window> window;
 
-    explicit Device(bool isPad) : pad(isPad), size(isPad ? Size { 768, 1024 } : Size { 320, 568 })
+    explicit PhoneOrTablet(bool isPad) : pad(isPad), size(isPad ? Size { 768, 1024 } : Size { 320, 568 })
     {
         platform::Device::currentDevice()->setUserInterfaceIdiom(pad ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone);
         window = makeView<Window>(Rect { { 0, 0 }, size });
         window->setBackgroundColor(Color::whiteColor());
         window->makeKeyAndVisible();
     }
-    ~Device()
+    ~PhoneOrTablet()
     {
         View::setDeferredCallScheduler({});
         AnimationClock::setSourceForTesting({});
@@ -109,15 +109,12 @@ private:
     std::shared_ptr<Rows> m_rows;
 };
 
-} // namespace motion_screenshots_test
-
-using namespace motion_screenshots_test;
 
 TEST(MotionScreenshots, PullToRefreshTableMidPull)
 {
     for (bool pad : { false, true }) {
         SCOPED_TRACE(pad ? "tablet" : "phone");
-        motion_screenshots_test::Device device(pad);
+        PhoneOrTablet device(pad);
         const double w = device.size.width;
         auto rows = std::make_shared<Rows>(numbered("Document", 40));
         auto table = makeView<TableView>(Rect { 0, 20, w, device.size.height - 20 }, TableViewStyle::Plain);
@@ -158,7 +155,7 @@ TEST(MotionScreenshots, CrossDissolveHalfWay)
 {
     for (bool pad : { false, true }) {
         SCOPED_TRACE(pad ? "tablet" : "phone");
-        motion_screenshots_test::Device device(pad);
+        PhoneOrTablet device(pad);
         device.holdAnimations();
         auto card = makeView<View>(rectFromCenter(device.window->bounds().center(), { device.size.width - 40, 120 }));
         card->setBackgroundColor(Color::fromRGB255(40, 160, 70));
@@ -185,7 +182,7 @@ TEST(MotionScreenshots, PopoverAfterResizing)
 {
     for (bool pad : { false, true }) {
         SCOPED_TRACE(pad ? "tablet" : "phone");
-        motion_screenshots_test::Device device(pad);
+        PhoneOrTablet device(pad);
         auto screen = std::make_shared<ListScreen>("Print", numbered("Page", 3), Size {});
         device.window->setRootViewController(screen);
         device.window->layoutIfNeeded();
@@ -211,3 +208,5 @@ TEST(MotionScreenshots, PopoverAfterResizing)
         settings->dismissViewController(false);
     }
 }
+
+} // namespace motion_screenshots_test

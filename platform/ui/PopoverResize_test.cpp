@@ -52,9 +52,6 @@ struct TabletStage {
     static View* panelOf(ViewController& c) { return c.view()->superview(); }
 };
 
-} // namespace popover_resize_test
-
-using namespace popover_resize_test;
 
 TEST(PopoverResize, APopoverFollowsThePreferredSizeOfWhatItShows)
 {
@@ -144,3 +141,5 @@ TEST(PopoverResize, TheOlderPopoverControllerResizesWhileShown)
     popover->setPopoverContentSize({ 320, 100 }); // not shown: kept for next time
     EXPECT_EQ(popover->popoverContentSize(), (Size { 320, 100 }));
 }
+
+} // namespace popover_resize_test

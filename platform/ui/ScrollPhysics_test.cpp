@@ -116,9 +116,6 @@ struct HostScheduler {
     ~HostScheduler() { View::setDeferredCallScheduler({}); }
 };
 
-} // namespace scroll_physics_test
-
-using namespace scroll_physics_test;
 
 TEST(ScrollPhysics, DragPastTheTopStretchesLessThanTheFingerAndSpringsBack)
 {
@@ -346,3 +343,5 @@ TEST(ScrollPhysics, AScrollViewReleasedWhileGlidingIsForgotten)
     EXPECT_TRUE(weak.expired());
     ASSERT_TRUE(stays.settle()); // timers kept running, the dead one's did nothing
 }
+
+} // namespace scroll_physics_test

@@ -18,9 +18,6 @@ struct Counting : SearchBarDelegate {
     void searchButtonClicked(SearchBar&) override { ++returns; }
 };
 
-} // namespace search_bar_test
-
-using namespace search_bar_test;
 
 TEST(SearchBar, ItsPartsOutlivingItCallNothing)
 {
@@ -52,3 +49,5 @@ TEST(SearchBar, ItsPartsOutlivingItCallNothing)
     EXPECT_EQ(counting->changes, 1);
     EXPECT_EQ(counting->cancels, 1);
 }
+
+} // namespace search_bar_test
