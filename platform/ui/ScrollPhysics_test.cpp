@@ -206,7 +206,8 @@ TEST(ScrollPhysics, AFlingIntoTheEndBouncesOnlyWhenTheViewBounces)
         SCOPED_TRACE(bounces ? "bounces" : "does not bounce");
         ScrollScreen s(1500); // the greatest offset is 1500 - 568 = 932
         s.scroll->setBounces(bounces);
-        s.scroll->setContentOffset({ 0, 800 });
+        s.listener->onEndDragging = [&](ScrollView&) { s.listener->scrolled.clear(); };
+        // Released at 300 points, on its way to 300 + 10,000 / 2.002.
         s.drag({ 160, 500 }, { 160, 200 }, 3, false);
         EXPECT_EQ(s.listener->target.y, 932);
         ASSERT_TRUE(s.settle());
@@ -306,9 +307,13 @@ TEST(ScrollPhysics, TheIndicatorFadesAfterReleaseAndTheScreenIsRedrawn)
     EXPECT_TRUE(indicatorShown());
     s.lift({ 160, 300 });
     ASSERT_TRUE(spinUntil([&] { return s.scroll->scrollIndicatorAlpha() < 1; }));
-    (void)View::takeDisplayDirty();
-    ASSERT_TRUE(spinUntil([&] { return s.scroll->scrollIndicatorAlpha() == 0; }));
-    EXPECT_TRUE(View::takeDisplayDirty()); // the window host draws the faded frame
+    // Gone, and the window host told to draw the frame without it.
+    bool redrawnFaded = false;
+    EXPECT_TRUE(spinUntil([&] {
+        if (View::takeDisplayDirty() && s.scroll->scrollIndicatorAlpha() == 0)
+            redrawnFaded = true;
+        return redrawnFaded;
+    }));
     EXPECT_FALSE(indicatorShown());
 }
 
