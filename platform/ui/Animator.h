@@ -18,11 +18,11 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 
 class Image;
-class View;
 
 struct PresentationState {
     Point center;
@@ -31,9 +31,6 @@ struct PresentationState {
     double alpha { 1 };
     std::optional<Color> backgroundColor;
 };
-
-// How `View::transition` and `View::transitionFromView` replace a look.
-enum class ViewTransition { None, CrossDissolve, FlipFromLeft, FlipFromRight, FlipFromTop, FlipFromBottom };
 
 // A transform split into the parts that animate.
 struct TransformParts {

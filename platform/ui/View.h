@@ -25,7 +25,9 @@ class LayoutConstraint;
 class LayoutEngine;
 class ViewController;
 class Window;
-enum class ViewTransition;
+
+// How `View::transition` and `View::transitionFromView` replace a look.
+enum class ViewTransition { None, CrossDissolve, FlipFromLeft, FlipFromRight, FlipFromTop, FlipFromBottom };
 
 class View;
 using ViewRef = std::shared_ptr<View>;
