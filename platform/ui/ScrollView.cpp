@@ -319,7 +319,7 @@ Point ScrollView::pagingTarget(Point o, Point v) const
     return clamp(target);
 }
 
-ScrollView::AxisMotion ScrollView::releaseMotion(double o, double v, double min, double max, bool bounces, double, double now) const
+ScrollView::AxisMotion ScrollView::releaseMotion(double o, double v, double min, double max, double now) const
 {
     using namespace scroll_view_detail;
     AxisMotion m;
@@ -339,7 +339,6 @@ ScrollView::AxisMotion ScrollView::releaseMotion(double o, double v, double min,
     m.phase = AxisMotion::Phase::Glide;
     m.velocity = v;
     m.rate = glideRate();
-    (void)bounces;
     return m;
 }
 
@@ -348,6 +347,7 @@ void ScrollView::endDrag(Point fingerVelocity)
     using namespace scroll_view_detail;
     if (!m_dragging)
         return;
+    auto keep = weak_from_this().lock(); // through the delegate's calls
     const double now = AnimationClock::now();
     Point v { canScrollHorizontally() ? -fingerVelocity.x : 0, canScrollVertically() ? -fingerVelocity.y : 0 };
     if (!std::isfinite(v.x) || !std::isfinite(v.y))
@@ -376,8 +376,7 @@ void ScrollView::endDrag(Point fingerVelocity)
 
     // Each axis: springs back, glides on, or settles on a chosen target
     // (a page, or where the delegate asked) by gliding just that far.
-    auto plan = [&](double offset, double speed, double lo, double hi, bool bounces, double dimension, double restAt,
-                    double asked) {
+    auto plan = [&](double offset, double speed, double lo, double hi, double restAt, double asked) {
         if (paging || asked != restAt) {
             AxisMotion m;
             if (offset < lo || offset > hi || asked != offset) {
@@ -386,28 +385,28 @@ void ScrollView::endDrag(Point fingerVelocity)
             }
             return m;
         }
-        return releaseMotion(offset, speed, lo, hi, bounces, dimension, now);
+        return releaseMotion(offset, speed, lo, hi, now);
     };
-    m_motionX = plan(o.x, v.x, min.x, max.x, bouncesHorizontally(), bounds().width(), rest.x, target.x);
-    m_motionY = plan(o.y, v.y, min.y, max.y, bouncesVertically(), bounds().height(), rest.y, target.y);
+    // (Running into an edge is handled as the glide goes: it may move.)
+    m_motionX = plan(o.x, v.x, min.x, max.x, rest.x, target.x);
+    m_motionY = plan(o.y, v.y, min.y, max.y, rest.y, target.y);
     const bool decelerate = m_motionX.phase != AxisMotion::Phase::Idle || m_motionY.phase != AxisMotion::Phase::Idle;
 
     m_dragging = false;
     m_releasing = true;
-    auto keep = weak_from_this().lock();
     if (d)
         d->scrollViewDidEndDragging(*this, decelerate);
     m_releasing = false;
     // The delegate may have moved the limits (a refresh header showing).
-    Point now2 = contentOffset();
+    Point after = contentOffset();
     min = minimumContentOffset();
     max = maximumContentOffset();
     auto springIfOutside = [&](AxisMotion& m, double offset, double lo, double hi) {
         if (m.phase == AxisMotion::Phase::Idle && (offset < lo || offset > hi))
             m = { AxisMotion::Phase::Spring, now, offset, 0, offset < lo ? lo : hi, kSpringStiffness, 0, offset < lo ? -1 : 1 };
     };
-    springIfOutside(m_motionX, now2.x, min.x, max.x);
-    springIfOutside(m_motionY, now2.y, min.y, max.y);
+    springIfOutside(m_motionX, after.x, min.x, max.x);
+    springIfOutside(m_motionY, after.y, min.y, max.y);
     if (m_motionX.phase == AxisMotion::Phase::Idle && m_motionY.phase == AxisMotion::Phase::Idle) {
         noteActivity();
         return;

@@ -154,7 +154,7 @@ private:
     bool bouncesVertically() const;
     double glideRate() const;
     Point pagingTarget(Point offset, Point velocity) const;
-    AxisMotion releaseMotion(double offset, double velocity, double min, double max, bool bounces, double dimension, double now) const;
+    AxisMotion releaseMotion(double offset, double velocity, double min, double max, double now) const;
     void startMotion(Motion kind);
     void stopMotion();
     // Advances the motion to `now`; answers whether it still runs.
