@@ -3,3 +3,9 @@
 steward_executable(bench_ui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp
   DEPS platform_ui)
+
+# A 1,000-row table flung with momentum: layout and drawing per frame of
+# the glide.
+steward_executable(bench_ui_fling
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_fling_bench.cpp
+  DEPS platform_ui)

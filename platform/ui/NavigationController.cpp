@@ -25,6 +25,11 @@ public:
 };
 } // namespace
 
+namespace navigation_controller_detail {
+// How long a navigation bar or toolbar takes to slide in or out.
+constexpr double kHideShowBarDuration = 0.2;
+} // namespace navigation_controller_detail
+
 NavigationController::NavigationController() = default;
 
 NavigationController::NavigationController(const ViewControllerRef& root)
@@ -82,6 +87,9 @@ void NavigationController::loadView()
             c->setParent(nullptr);
             addChildViewController(c);
         }
+    // Shown in a popover, the stack starts at its root's preferred size.
+    if (auto* top = topViewController(); top && !top->preferredContentSize().isEmpty() && preferredContentSize().isEmpty())
+        setPreferredContentSize(top->preferredContentSize());
     container->addSubview(navigationBar().self());
     container->addSubview(toolbar().self());
     toolbar().setHidden(m_toolbarHidden);
@@ -119,21 +127,26 @@ void NavigationController::layoutContainer()
     }
     double top = 0;
     if (m_bar) {
-        m_bar->setHidden(m_barHidden);
+        m_bar->setHidden(m_barHidden && !m_barSliding);
+        m_bar->setExtendsUpward(status);
         if (!m_barHidden) {
             m_bar->setFrame({ 0, status, b.width(), kBarHeight });
-            m_bar->setExtendsUpward(status);
             top = status + kBarHeight;
+        } else if (m_barSliding) {
+            // Above the top edge, status bar area included.
+            m_bar->setFrame({ 0, -kBarHeight, b.width(), kBarHeight });
         }
     }
     double bottom = b.height();
     ViewController* topController = topViewController();
     bool toolbarShown = !m_toolbarHidden && !(topController && topController->hidesBottomBarWhenPushed() && m_stack.size() > 1);
     if (m_toolbar) {
-        m_toolbar->setHidden(!toolbarShown);
+        m_toolbar->setHidden(!toolbarShown && !m_toolbarSliding);
         if (toolbarShown) {
             m_toolbar->setFrame({ 0, b.height() - kBarHeight, b.width(), kBarHeight });
             bottom -= kBarHeight;
+        } else if (m_toolbarSliding) {
+            m_toolbar->setFrame({ 0, b.height(), b.width(), kBarHeight });
         }
     }
     if (topController)
@@ -141,20 +154,57 @@ void NavigationController::layoutContainer()
             cv->setFrame({ 0, top, b.width(), std::max(0.0, bottom - top) });
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool)
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
 {
-    m_barHidden = hidden;
-    if (auto v = viewIfLoaded())
-        v->setNeedsLayout();
+    slideBar(m_barHidden, m_barSliding, m_barSlides, hidden, animated);
 }
 
-void NavigationController::setToolbarHidden(bool hidden, bool)
+void NavigationController::setToolbarHidden(bool hidden, bool animated)
 {
-    m_toolbarHidden = hidden;
-    if (m_toolbar)
-        m_toolbar->setHidden(hidden);
-    if (auto v = viewIfLoaded())
-        v->setNeedsLayout();
+    slideBar(m_toolbarHidden, m_toolbarSliding, m_toolbarSlides, hidden, animated);
+}
+
+void NavigationController::slideBar(bool& hidden, bool& sliding, unsigned& generation, bool hide, bool animated)
+{
+    ViewRef v = viewIfLoaded();
+    const bool slides = animated && hide != hidden && v && v->window() && View::areAnimationsEnabled();
+    if (!slides) {
+        hidden = hide;
+        sliding = false;
+        ++generation;
+        if (v) {
+            layoutContainer();
+            v->setNeedsLayout();
+        }
+        return;
+    }
+    // A bar coming in starts just outside the edge; one going out stays
+    // shown until it is outside; the content follows in the same animation.
+    sliding = true;
+    const unsigned mine = ++generation;
+    if (!hide)
+        View::performWithoutAnimation([&] { layoutContainer(); });
+    hidden = hide;
+    std::weak_ptr<ViewController> weak = selfRef();
+    View::animate(
+        navigation_controller_detail::kHideShowBarDuration,
+        [&] {
+            layoutContainer();
+            v->layoutIfNeeded();
+        },
+        [weak, &sliding, &generation, mine](bool) {
+            auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+            if (!self || generation != mine)
+                return;
+            sliding = false;
+            self->layoutContainer();
+        });
+}
+
+void NavigationController::preferredContentSizeDidChangeForChild(ViewController& child)
+{
+    if (&child == topViewController() && !child.preferredContentSize().isEmpty())
+        setPreferredContentSize(child.preferredContentSize());
 }
 
 void NavigationController::toolbarItemsChanged(ViewController* controller)
@@ -178,29 +228,67 @@ void NavigationController::transition(ViewControllerRef from, ViewControllerRef 
     }
     if (auto d = delegate(); d && to)
         d->willShowViewController(*this, *to, animated);
+    // A popover showing the stack resizes along with the push or pop.
+    if (to && !to->preferredContentSize().isEmpty()) {
+        if (animated)
+            setPreferredContentSize(to->preferredContentSize());
+        else
+            View::performWithoutAnimation([&] { setPreferredContentSize(to->preferredContentSize()); });
+    }
+    m_transitioning = showing && animated && View::areAnimationsEnabled();
+    const bool slides = m_transitioning && View::hasDeferredCallScheduler();
+    // On screen the outgoing view slides away under (push) or over (pop)
+    // the incoming one, and leaves the tree when the slide ends.
+    ViewRef outgoing;
+    bool outgoingInteraction = true;
     if (ViewRef container = viewIfLoaded()) {
-        if (from)
-            if (auto fv = from->viewIfLoaded(); fv && fv->superview() == container.get())
+        ViewRef fv = from ? from->viewIfLoaded() : nullptr;
+        if (fv && fv->superview() != container.get())
+            fv = nullptr;
+        if (fv && slides && to && to->view() != fv) {
+            outgoing = fv;
+            outgoingInteraction = fv->isUserInteractionEnabled();
+            fv->setUserInteractionEnabled(false);
+            if (pushing)
+                container->insertSubviewAbove(to->view(), fv.get());
+            else
+                container->insertSubviewBelow(to->view(), fv.get());
+        } else {
+            if (fv)
                 fv->removeFromSuperview();
-        if (to)
-            container->insertSubview(to->view(), 0);
+            if (to)
+                container->insertSubview(to->view(), 0);
+        }
         layoutContainer();
         container->layoutIfNeeded();
     }
     if (m_toolbar && to)
         m_toolbar->setItems(to->toolbarItems());
-    m_transitioning = showing && animated && View::areAnimationsEnabled();
-    // On screen the new top slides in: from the right on a push, from a
-    // little to the left on a pop.
-    if (m_transitioning && View::hasDeferredCallScheduler() && to) {
+    // The new top slides in: from the right on a push, from a little to
+    // the left on a pop.
+    if (slides && to) {
         ViewRef tv = to->view();
-        PresentationState from = Animator::modelState(*tv);
+        PresentationState start = Animator::modelState(*tv);
         double width = tv->bounds().width();
-        from.center.x += pushing ? width : -width / 3;
-        Animator::shared().animate(*tv, from, kPushDuration);
+        start.center.x += pushing ? width : -width / 3;
+        Animator::shared().animate(*tv, start, kPushDuration);
+        if (outgoing) {
+            PresentationState now = Animator::modelState(*outgoing);
+            PresentationState gone = now;
+            gone.center.x += pushing ? -width / 3 : width;
+            Animator::shared().animate(*outgoing, now, gone, kPushDuration);
+        }
     }
     std::weak_ptr<NavigationController> weak = keep;
-    auto finish = [weak, from, to, animated, pushing, removed, showing] {
+    auto finish = [weak, from, to, animated, pushing, removed, showing, outgoing, outgoingInteraction] {
+        if (outgoing) {
+            outgoing->setUserInteractionEnabled(outgoingInteraction);
+            auto self = weak.lock();
+            ViewRef container = self ? self->viewIfLoaded() : nullptr;
+            ViewController* top = self ? self->topViewController() : nullptr;
+            if (outgoing->superview() == container.get() && !(top && top->viewIfLoaded() == outgoing))
+                outgoing->removeFromSuperview();
+        }
         auto self = weak.lock();
         if (!self)
             return;

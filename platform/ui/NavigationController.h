@@ -53,6 +53,8 @@ public:
     void toolbarItemsChanged(ViewController* controller);
     // Places the bar, the toolbar and the top controller's view.
     void layoutContainer();
+    // In a popover the navigation controller takes its top's preferred size.
+    void preferredContentSizeDidChangeForChild(ViewController& child) override;
     // Whether a transition is running (pushes and pops wait for it).
     bool isTransitioning() const { return m_transitioning; }
 
@@ -60,12 +62,19 @@ private:
     void transition(ViewControllerRef from, ViewControllerRef to, bool animated, bool pushing,
         std::vector<ViewControllerRef> removed);
     bool isShowing() const;
+    // Moves a bar in or out of view, animated when asked and shown.
+    void slideBar(bool& hidden, bool& sliding, unsigned& generation, bool hide, bool animated);
 
     std::vector<ViewControllerRef> m_stack;
     std::shared_ptr<NavigationBar> m_bar;
     std::shared_ptr<Toolbar> m_toolbar;
     bool m_barHidden { false };
     bool m_toolbarHidden { true };
+    // A hidden bar still on screen while it slides away (or in).
+    bool m_barSliding { false };
+    bool m_toolbarSliding { false };
+    unsigned m_barSlides { 0 };
+    unsigned m_toolbarSlides { 0 };
     bool m_transitioning { false };
     std::weak_ptr<NavigationControllerDelegate> m_delegate;
 };

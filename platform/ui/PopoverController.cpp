@@ -58,6 +58,17 @@ void PopoverController::present(const std::function<void(PopoverPresentationCont
     m_direction = popover->arrowDirection();
 }
 
+void PopoverController::setPopoverContentSize(Size size, bool animated)
+{
+    m_contentSize = size;
+    if (!m_visible || !m_content)
+        return;
+    if (animated)
+        m_content->setPreferredContentSize(size);
+    else
+        View::performWithoutAnimation([&] { m_content->setPreferredContentSize(size); });
+}
+
 void PopoverController::presentFromRect(const Rect& rect, const std::shared_ptr<View>& view, unsigned arrows, bool animated)
 {
     present([&](PopoverPresentationController& p) {

@@ -33,7 +33,8 @@ public:
     const ViewControllerRef& contentViewController() const { return m_content; }
     void setContentViewController(ViewControllerRef content) { m_content = std::move(content); }
     Size popoverContentSize() const { return m_contentSize; }
-    void setPopoverContentSize(Size size) { m_contentSize = size; }
+    // While shown, the popover follows (animated when asked).
+    void setPopoverContentSize(Size size, bool animated = false);
     bool isPopoverVisible() const { return m_visible; }
     PopoverArrowDirection popoverArrowDirection() const { return m_direction; }
     void setPassthroughViews(std::vector<std::shared_ptr<View>> views) { m_passthrough = std::move(views); }

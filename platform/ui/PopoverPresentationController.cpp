@@ -31,6 +31,11 @@ std::shared_ptr<View> findItemView(View& root, const BarButtonItem* item)
 }
 } // namespace
 
+namespace popover_presentation_detail {
+// How long a shown popover takes to follow a new preferred size.
+constexpr double kResizeDuration = 0.25;
+} // namespace popover_presentation_detail
+
 void PopoverBackgroundView::setArrowOffset(double offset)
 {
     m_arrowOffset = offset;
@@ -171,10 +176,16 @@ Rect PopoverPresentationController::panelFrame(Rect anchor, Size content, Rect b
     return f;
 }
 
-std::shared_ptr<View> PopoverPresentationController::makeContainer(Window& window, const std::shared_ptr<View>& content, Size size)
+Size PopoverPresentationController::usableContentSize(Size preferred)
 {
-    if (auto d = delegate())
-        d->prepareForPopoverPresentation(*this);
+    auto usable = [](double v) { return std::isfinite(v) && v > 0; };
+    if (!usable(preferred.width) || !usable(preferred.height))
+        return { 320, 480 };
+    return preferred;
+}
+
+Rect PopoverPresentationController::anchorIn(Window& window) const
+{
     Rect anchor = rectFromCenter(window.bounds().center(), { 1, 1 });
     if (auto item = barButtonItem()) {
         if (auto v = findItemView(window, item.get()))
@@ -182,19 +193,12 @@ std::shared_ptr<View> PopoverPresentationController::makeContainer(Window& windo
     } else if (auto source = sourceView()) {
         anchor = source->convertRectTo(m_sourceRect, &window);
     }
-    m_background = m_backgroundFactory ? m_backgroundFactory() : makeView<PopoverBackgroundView>();
-    double arrowHeight = m_background->arrowHeight();
-    double offset = 0;
-    PopoverArrowDirection direction;
-    Rect frame = panelFrame(anchor, size, window.bounds(), direction, m_permitted, arrowHeight, offset);
-    m_arrowDirection = direction;
-    auto panel = makeView<View>(frame);
-    m_background->setFrame(panel->bounds());
-    m_background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    m_background->setArrowDirection(direction);
-    m_background->setArrowOffset(offset);
-    panel->addSubview(m_background);
-    Rect inner = panel->bounds();
+    return anchor;
+}
+
+Rect PopoverPresentationController::contentFrame(Rect b, PopoverArrowDirection direction, double arrowHeight)
+{
+    Rect inner = { 0, 0, b.width(), b.height() };
     switch (direction) {
     case PopoverArrowDirectionUp: inner = { 0, arrowHeight, inner.width(), inner.height() - arrowHeight }; break;
     case PopoverArrowDirectionDown: inner = { 0, 0, inner.width(), inner.height() - arrowHeight }; break;
@@ -202,14 +206,66 @@ std::shared_ptr<View> PopoverPresentationController::makeContainer(Window& windo
     case PopoverArrowDirectionRight: inner = { 0, 0, inner.width() - arrowHeight, inner.height() }; break;
     default: break;
     }
-    content->setFrame(inner);
+    return inner;
+}
+
+std::shared_ptr<View> PopoverPresentationController::makeContainer(Window& window, const std::shared_ptr<View>& content, Size size)
+{
+    if (auto d = delegate())
+        d->prepareForPopoverPresentation(*this);
+    Rect anchor = anchorIn(window);
+    m_background = m_backgroundFactory ? m_backgroundFactory() : makeView<PopoverBackgroundView>();
+    double arrowHeight = m_background->arrowHeight();
+    double offset = 0;
+    PopoverArrowDirection direction;
+    Rect frame = panelFrame(anchor, usableContentSize(size), window.bounds(), direction, m_permitted, arrowHeight, offset);
+    m_arrowDirection = direction;
+    auto panel = makeView<View>(frame);
+    m_background->setFrame(panel->bounds());
+    m_background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_background->setArrowDirection(direction);
+    m_background->setArrowOffset(offset);
+    panel->addSubview(m_background);
+    content->setFrame(contentFrame(panel->bounds(), direction, arrowHeight));
     content->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     content->setCornerRadius(13);
     content->setClipsToBounds(true);
     if (m_backgroundColor)
         content->setBackgroundColor(m_backgroundColor);
     panel->addSubview(content);
+    m_panel = panel;
+    m_content = content;
+    m_window = window.self();
     return panel;
+}
+
+void PopoverPresentationController::preferredContentSizeDidChange(bool animated)
+{
+    auto panel = m_panel.lock();
+    auto content = m_content.lock();
+    auto window = std::dynamic_pointer_cast<Window>(m_window.lock());
+    if (!panel || !content || !window || !m_presented || !m_background || content->superview() != panel.get())
+        return;
+    const double arrowHeight = m_background->arrowHeight();
+    double offset = 0;
+    PopoverArrowDirection direction;
+    Rect frame = panelFrame(anchorIn(*window), usableContentSize(m_presented->preferredContentSize()), window->bounds(), direction,
+        m_permitted, arrowHeight, offset);
+    if (frame == panel->frame() && direction == m_arrowDirection)
+        return;
+    m_arrowDirection = direction;
+    auto resize = [&] {
+        panel->setFrame(frame);
+        m_background->setFrame(panel->bounds());
+        m_background->setArrowDirection(direction);
+        m_background->setArrowOffset(offset);
+        content->setFrame(contentFrame(panel->bounds(), direction, arrowHeight));
+        panel->layoutIfNeeded();
+    };
+    if (animated)
+        View::animate(popover_presentation_detail::kResizeDuration, resize);
+    else
+        View::performWithoutAnimation(resize);
 }
 
 void PopoverPresentationController::outsideTapped()

@@ -84,6 +84,13 @@ public:
     // Builds the panel for the presented controller inside `container`
     // (the full-window view that catches outside taps).
     std::shared_ptr<View> makeContainer(Window& window, const std::shared_ptr<View>& content, Size contentSize);
+    // The presented controller's preferred size changed while shown: the
+    // panel takes the new size (animated when asked). No size (zero,
+    // negative or not a number) means the standard 320 x 480; a size
+    // larger than the window is held inside it.
+    void preferredContentSizeDidChange(bool animated);
+    // The size a panel is given for a preferred size.
+    static Size usableContentSize(Size preferred);
     // An outside tap: asks the delegate, then dismisses.
     void outsideTapped();
     std::shared_ptr<PopoverBackgroundView> backgroundView() const { return m_background; }
@@ -92,7 +99,13 @@ public:
         double arrowHeight, double& arrowOffset);
 
 private:
+    Rect anchorIn(Window& window) const;
+    static Rect contentFrame(Rect panelBounds, PopoverArrowDirection direction, double arrowHeight);
+
     ViewController* m_presented { nullptr };
+    std::weak_ptr<View> m_panel;
+    std::weak_ptr<View> m_content;
+    std::weak_ptr<View> m_window;
     std::weak_ptr<View> m_sourceView;
     Rect m_sourceRect;
     std::weak_ptr<BarButtonItem> m_barButtonItem;

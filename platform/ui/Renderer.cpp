@@ -1,6 +1,8 @@
 #include "platform/ui/Renderer.h"
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Animator.h"
@@ -8,55 +10,55 @@
 
 namespace platform {
 
-namespace {
+namespace renderer_detail {
 
-Path shapeOf(const View& v)
+Path shapeOf(const View& v, const Rect& b)
 {
-    return v.cornerRadius() > 0 ? Path::roundedRect(v.bounds(), v.cornerRadius()) : Path::rect(v.bounds());
+    return v.cornerRadius() > 0 ? Path::roundedRect(b, v.cornerRadius()) : Path::rect(b);
 }
 
-void drawTree(View& v, GraphicsContext& ctx, double alpha)
+void drawTree(View& v, GraphicsContext& ctx, const PresentationState& shown);
+
+// The view itself: shadow, background, content, subviews, overlay, border.
+// `shown` is what the animator puts on screen for it (the model when still).
+void drawContent(View& v, GraphicsContext& ctx, const PresentationState& shown)
 {
-    if (v.isHidden() || alpha <= 0.001)
-        return;
-    const bool layer = alpha < 0.999;
-    if (layer)
-        ctx.beginTransparencyLayer(alpha);
-    const Rect b = v.bounds();
-    Path shape = shapeOf(v);
-    if (v.shadowOpacity() > 0 && v.backgroundColor() && !v.backgroundColor()->isClear()) {
+    const Rect b = shown.bounds;
+    Path shape = shapeOf(v, b);
+    const std::optional<Color>& background = shown.backgroundColor;
+    if (v.shadowOpacity() > 0 && background && !background->isClear()) {
         ctx.save();
         ctx.translate(0, 2);
         ctx.setFillColor(Color(0, 0, 0, 0.25 * v.shadowOpacity()));
         ctx.fillPath(shape);
         ctx.restore();
     }
-    if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
-        ctx.setFillColor(*bg);
+    if (background && !background->isClear()) {
+        ctx.setFillColor(*background);
         ctx.fillPath(shape);
     }
     ctx.save();
     if (v.clipsToBounds())
         ctx.clipToPath(shape);
-    v.draw(ctx, b);
+    v.draw(ctx, v.bounds());
     Rect visible = ctx.clipBounds();
     const Animator& animator = Animator::shared();
     const bool animating = animator.isAnimating();
     for (auto& sub : std::vector<ViewRef>(v.subviews())) {
-        PresentationState shown = animating ? animator.presentation(*sub) : Animator::modelState(*sub);
-        if (sub->isHidden() || shown.alpha <= 0.001)
+        PresentationState subShown = animating ? animator.presentation(*sub) : Animator::modelState(*sub);
+        if (sub->isHidden() || subShown.alpha <= 0.001)
             continue;
-        const Rect sb = sub->bounds();
-        if (shown.transform.isIdentity() && !rectFromCenter(shown.center, sb.size).insetBy(-20, -20).intersects(visible)
+        const Rect sb = subShown.bounds;
+        if (subShown.transform.isIdentity() && !rectFromCenter(subShown.center, sb.size).insetBy(-20, -20).intersects(visible)
             && (sub->clipsToBounds() || sub->subviews().empty()))
             continue;
         ctx.save();
-        Point c = shown.center;
+        Point c = subShown.center;
         ctx.translate(c.x, c.y);
-        if (!shown.transform.isIdentity())
-            ctx.concat(shown.transform);
+        if (!subShown.transform.isIdentity())
+            ctx.concat(subShown.transform);
         ctx.translate(-sb.width() / 2 - sb.x(), -sb.height() / 2 - sb.y());
-        drawTree(*sub, ctx, shown.alpha);
+        drawTree(*sub, ctx, subShown);
         ctx.restore();
     }
     v.drawOverlay(ctx);
@@ -68,13 +70,59 @@ void drawTree(View& v, GraphicsContext& ctx, double alpha)
         ctx.setStrokeColor(v.borderColor());
         ctx.strokePath(v.cornerRadius() > 0 ? Path::roundedRect(inner, std::max(0.0, v.cornerRadius() - w / 2)) : Path::rect(inner));
     }
+}
+
+// A transition: the picture of the old look and the new look, by style.
+void drawTransition(View& v, GraphicsContext& ctx, const PresentationState& shown, const Animator::TransitionFrame& frame)
+{
+    const Rect b = shown.bounds;
+    if (frame.style == ViewTransition::CrossDissolve) {
+        drawContent(v, ctx, shown);
+        ctx.drawImage(frame.before, b, 1 - frame.progress);
+        return;
+    }
+    // A flip turns the view edge-on at half time: the old look narrows
+    // away, then the new look widens in.
+    const bool horizontal = frame.style == ViewTransition::FlipFromLeft || frame.style == ViewTransition::FlipFromRight;
+    const double squeeze = std::max(0.001, std::abs(std::cos(std::numbers::pi * frame.progress)));
+    ctx.save();
+    ctx.translate(b.midX(), b.midY());
+    ctx.scale(horizontal ? squeeze : 1, horizontal ? 1 : squeeze);
+    ctx.translate(-b.midX(), -b.midY());
+    if (frame.progress < 0.5)
+        ctx.drawImage(frame.before, b);
+    else
+        drawContent(v, ctx, shown);
+    ctx.restore();
+}
+
+void drawTree(View& v, GraphicsContext& ctx, const PresentationState& shown)
+{
+    if (v.isHidden() || shown.alpha <= 0.001)
+        return;
+    const bool layer = shown.alpha < 0.999;
+    if (layer)
+        ctx.beginTransparencyLayer(shown.alpha);
+    const Animator& animator = Animator::shared();
+    if (auto frame = animator.isAnimating() ? animator.transitionFrame(v) : std::nullopt)
+        drawTransition(v, ctx, shown, *frame);
+    else
+        drawContent(v, ctx, shown);
     if (layer)
         ctx.endTransparencyLayer();
 }
 
-} // namespace
+PresentationState rootState(const View& view)
+{
+    // The root is drawn in its own coordinates: only its look animates.
+    PresentationState shown = Animator::shared().isAnimating() ? Animator::shared().presentation(view) : Animator::modelState(view);
+    shown.bounds = view.bounds();
+    return shown;
+}
 
-void renderView(View& view, GraphicsContext& context) { drawTree(view, context, view.alpha()); }
+} // namespace renderer_detail
+
+void renderView(View& view, GraphicsContext& context) { renderer_detail::drawTree(view, context, renderer_detail::rootState(view)); }
 
 Result<std::shared_ptr<Image>> snapshotView(View& view, double scale)
 {
@@ -86,7 +134,7 @@ Result<std::shared_ptr<Image>> snapshotView(View& view, double scale)
     ImageRenderer renderer(b.size, scale);
     GraphicsContext& ctx = renderer.context();
     ctx.translate(-b.x(), -b.y());
-    drawTree(view, ctx, view.alpha());
+    renderer_detail::drawTree(view, ctx, renderer_detail::rootState(view));
     return renderer.image();
 }
 

@@ -7,38 +7,69 @@ namespace platform {
 
 PLATFORM_DEFINE_CLASS(SearchBar);
 
+namespace search_bar_detail {
+
+// The bar while it lives, kept alive for the length of one call; null
+// once it is gone (its field or Cancel button may outlive it).
+std::shared_ptr<View> lockBar(const std::weak_ptr<SearchBar*>& token, SearchBar*& bar)
+{
+    auto alive = token.lock();
+    bar = alive ? *alive : nullptr;
+    if (!bar)
+        return nullptr;
+    // Views are always held by shared pointers: none left means it is going.
+    auto keep = bar->weak_from_this().lock();
+    if (!keep)
+        bar = nullptr;
+    return keep ? std::static_pointer_cast<View>(keep) : nullptr;
+}
+
+} // namespace search_bar_detail
+
 // Passes the field's events on as search bar events.
 class SearchBar::FieldDelegate : public TextFieldDelegate {
 public:
-    SearchBar* bar { nullptr };
+    std::weak_ptr<SearchBar*> token;
     bool shouldBeginEditing(TextField&) override
     {
-        auto d = bar->delegate();
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        auto d = bar ? bar->delegate() : nullptr;
         return !d || d->shouldBeginEditing(*bar);
     }
     void didBeginEditing(TextField&) override
     {
-        if (auto d = bar->delegate())
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        if (auto d = bar ? bar->delegate() : nullptr)
             d->textDidBeginEditing(*bar);
     }
     bool shouldEndEditing(TextField&) override
     {
-        auto d = bar->delegate();
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        auto d = bar ? bar->delegate() : nullptr;
         return !d || d->shouldEndEditing(*bar);
     }
     void didEndEditing(TextField&) override
     {
-        if (auto d = bar->delegate())
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        if (auto d = bar ? bar->delegate() : nullptr)
             d->textDidEndEditing(*bar);
     }
     bool shouldChangeCharacters(TextField&, std::size_t start, std::size_t length, const std::string& replacement) override
     {
-        auto d = bar->delegate();
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        auto d = bar ? bar->delegate() : nullptr;
         return !d || d->shouldChangeText(*bar, start, length, replacement);
     }
     bool shouldReturn(TextField&) override
     {
-        if (auto d = bar->delegate())
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        if (auto d = bar ? bar->delegate() : nullptr)
             d->searchButtonClicked(*bar);
         return true;
     }
@@ -65,21 +96,25 @@ void SearchBar::init()
     m_field->setLeftViewMode(TextFieldViewMode::Always);
     addSubview(m_field);
     m_fieldDelegate = std::make_shared<FieldDelegate>();
-    m_fieldDelegate->bar = this;
+    m_fieldDelegate->token = m_token;
     m_field->setDelegate(m_fieldDelegate);
-    View* self = this;
-    m_field->addAction([self](Control& c) {
-        auto* bar = static_cast<SearchBar*>(self);
-        if (auto d = bar->delegate())
+    // The field and the button may outlive the bar: they reach it through
+    // the token, which dies with it.
+    std::weak_ptr<SearchBar*> token = m_token;
+    m_field->addAction([token](Control& c) {
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        if (auto d = bar ? bar->delegate() : nullptr)
             d->textDidChange(*bar, static_cast<TextField&>(c).text());
     },
         ControlEventEditingChanged);
     m_cancel = Button::withType(ButtonType::System);
     m_cancel->setTitle("Cancel", ControlStateNormal);
     m_cancel->titleLabel().setFont(Font::systemFont(17));
-    m_cancel->addAction([self](Control&) {
-        auto* bar = static_cast<SearchBar*>(self);
-        if (auto d = bar->delegate())
+    m_cancel->addAction([token](Control&) {
+        SearchBar* bar = nullptr;
+        auto keep = search_bar_detail::lockBar(token, bar);
+        if (auto d = bar ? bar->delegate() : nullptr)
             d->cancelButtonClicked(*bar);
     },
         ControlEventTouchUpInside);

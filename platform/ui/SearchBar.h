@@ -75,6 +75,8 @@ private:
     std::shared_ptr<TextField> m_field;
     std::shared_ptr<Button> m_cancel;
     std::shared_ptr<FieldDelegate> m_fieldDelegate;
+    // Names this bar to the closures of its parts; gone with it.
+    std::shared_ptr<SearchBar*> m_token { std::make_shared<SearchBar*>(this) };
     std::string m_prompt;
     bool m_showsCancel { false };
     std::vector<std::string> m_scopeTitles;

@@ -775,7 +775,51 @@ void View::animate(double duration, double delay, const std::function<void()>& a
 
 void View::transition(View* view, double duration, const std::function<void()>& animations, std::function<void(bool)> completion)
 {
-    animate(duration, animations, std::move(completion));
+    transition(view, duration, ViewTransition::CrossDissolve, animations, std::move(completion));
+}
+
+void View::transition(View* view, double duration, ViewTransition style, const std::function<void()>& animations,
+    std::function<void(bool)> completion)
+{
+    // What changes inside is not animated view by view: the whole look
+    // gives way at once.
+    if (view && g_scheduler && g_animationsEnabled && duration > 0)
+        Animator::shared().transition(*view, style, duration, [&] { performWithoutAnimation(animations); });
+    else if (animations)
+        animations();
+    markDisplayDirty();
+    if (completion)
+        performAfterDelay(g_animationsEnabled && view ? duration : 0, [completion] { completion(true); });
+}
+
+void View::transitionFromView(const ViewRef& from, const ViewRef& to, double duration, ViewTransition style,
+    std::function<void(bool)> completion)
+{
+    if (!from || !to || from == to) {
+        if (completion)
+            performAfterDelay(0, [completion] { completion(false); });
+        return;
+    }
+    ViewRef container = from->superviewRef();
+    auto swap = [&] {
+        if (!container) {
+            from->removeFromSuperview();
+            return;
+        }
+        if (to->bounds().size.isEmpty())
+            to->setFrame(from->frame());
+        container->insertSubviewAbove(to, from.get());
+        from->removeFromSuperview();
+    };
+    transition(container.get(), duration, style, swap, std::move(completion));
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes)
+{
+    const bool was = g_animationsEnabled;
+    g_animationsEnabled = false;
+    Animator::shared().withoutAnimation(changes);
+    g_animationsEnabled = was;
 }
 
 bool View::areAnimationsEnabled() { return g_animationsEnabled; }

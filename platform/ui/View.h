@@ -26,6 +26,9 @@ class LayoutEngine;
 class ViewController;
 class Window;
 
+// How `View::transition` and `View::transitionFromView` replace a look.
+enum class ViewTransition { None, CrossDissolve, FlipFromLeft, FlipFromRight, FlipFromTop, FlipFromBottom };
+
 class View;
 using ViewRef = std::shared_ptr<View>;
 
@@ -225,9 +228,20 @@ public:
     static void animate(double duration, const std::function<void()>& animations, std::function<void(bool)> completion = {});
     static void animate(double duration, double delay, const std::function<void()>& animations,
         std::function<void(bool)> completion = {});
-    static void performWithoutAnimation(const std::function<void()>& changes) { changes(); }
+    // Runs `changes` with animations switched off, even inside an
+    // animation block: what they change takes effect on screen at once.
+    static void performWithoutAnimation(const std::function<void()>& changes);
     // A cross-fade of the view's content (transition with a fade).
     static void transition(View* view, double duration, const std::function<void()>& animations,
+        std::function<void(bool)> completion = {});
+    // The view's old look gives way to the one `animations` leave, by
+    // `style` (a cross-dissolve or a flip).
+    static void transition(View* view, double duration, ViewTransition style, const std::function<void()>& animations,
+        std::function<void(bool)> completion = {});
+    // Puts `to` in the place of `from` in from's superview (same index,
+    // same frame unless `to` has one of its own), with `style` played on
+    // the superview; `from` leaves the tree.
+    static void transitionFromView(const ViewRef& from, const ViewRef& to, double duration, ViewTransition style,
         std::function<void(bool)> completion = {});
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);

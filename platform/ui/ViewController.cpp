@@ -430,7 +430,17 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         finish();
 }
 
-void ViewController::setPreferredContentSize(Size size) { m_preferredContentSize = size; }
+void ViewController::setPreferredContentSize(Size size)
+{
+    m_threadAffinity.check();
+    if (size == m_preferredContentSize)
+        return;
+    m_preferredContentSize = size;
+    if (m_parent)
+        m_parent->preferredContentSizeDidChangeForChild(*this);
+    if (m_presenting && m_popover && m_presentationStyle == ModalPresentationStyle::Popover)
+        m_popover->preferredContentSizeDidChange(View::areAnimationsEnabled());
+}
 
 PopoverPresentationController* ViewController::popoverPresentationController()
 {

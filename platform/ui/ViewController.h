@@ -107,7 +107,12 @@ public:
     bool isModalInPopover() const { return m_modalInPopover; }
     void setModalInPopover(bool flag) { m_modalInPopover = flag; }
     Size preferredContentSize() const { return m_preferredContentSize; }
+    // A change reaches the parent, and a popover showing this controller
+    // follows it (animated).
     virtual void setPreferredContentSize(Size size);
+    // A child's preferred size changed; containers that take their child's
+    // size (a navigation controller its top) override it.
+    virtual void preferredContentSizeDidChangeForChild(ViewController& child) { }
     // The popover presentation of a controller whose style is Popover.
     PopoverPresentationController* popoverPresentationController();
     std::shared_ptr<PopoverPresentationController> popoverPresentationControllerRef();

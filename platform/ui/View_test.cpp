@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -217,6 +218,7 @@ TEST(View, ScrollViewPagesZoomsAndTakesTheWheel)
     window->touchMove({ 180, 100 }, 1.05);
     window->touchMove({ 130, 100 }, 1.1);
     window->touchUp({ 130, 100 }, 1.15);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !pages->isDecelerating(); }));
     EXPECT_EQ(pages->contentOffset(), (Point { 320, 0 }));
     // The wheel over it turns one page at a time, never past the end.
     window->scrollWheel({ 100, 100 }, 40, 0);
