@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/http/GBHTTPResponse.h"
 #include "core/http/NSHTTPURLResponse+MPURLResponceCompatibility.h"
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
@@ -50,6 +52,23 @@ TEST(CertificateHostTable, HostsCompareInLowerCaseAndKeepRefusals)
     EXPECT_FALSE(compat::allowedHosts().at("printer.local"));
     EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("10.0.0.9"));
     compat::setAllowsAnyHTTPSCertificates(false, { "10.0.0.9" });
+}
+
+TEST(CertificateHostTable, GrantsLastWhileHeldAndAddUp)
+{
+    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44"));
+    {
+        auto first = std::make_unique<compat::HTTPSCertificateAcceptance>(std::vector<std::string> { "192.0.2.44", "Printer-B.Local", "" });
+        EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44"));
+        EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("printer-b.local"));
+        EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.45"));
+        compat::HTTPSCertificateAcceptance second({ "192.0.2.44" });
+        first.reset();
+        EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44")) << "the other grant still holds it";
+        EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("printer-b.local"));
+    }
+    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44")) << "nothing stays behind";
+    EXPECT_EQ(compat::allowedHosts().count("192.0.2.44"), 0u);
 }
 
 TEST(GBHTTPRequest, InitialisersSetPolicyTimeoutAndOriginalURL)

@@ -12,6 +12,7 @@ namespace {
 struct HostTable {
     std::mutex mutex;
     std::map<std::string, bool> hosts;
+    std::map<std::string, int> grants; // host → live HTTPSCertificateAcceptance count
 };
 
 HostTable& hostTable()
@@ -60,8 +61,33 @@ bool allowsAnyHTTPSCertificatesForHost(std::string_view host)
         return false;
     auto& table = hostTable();
     std::lock_guard lock(table.mutex);
-    auto found = table.hosts.find(lowercased(host));
+    std::string key = lowercased(host);
+    if (auto granted = table.grants.find(key); granted != table.grants.end() && granted->second > 0)
+        return true;
+    auto found = table.hosts.find(key);
     return found != table.hosts.end() && found->second;
+}
+
+HTTPSCertificateAcceptance::HTTPSCertificateAcceptance(const std::vector<std::string>& hosts)
+{
+    for (const auto& host : hosts)
+        if (!host.empty())
+            m_hosts.push_back(lowercased(host));
+    auto& table = hostTable();
+    std::lock_guard lock(table.mutex);
+    for (const auto& host : m_hosts)
+        ++table.grants[host];
+}
+
+HTTPSCertificateAcceptance::~HTTPSCertificateAcceptance()
+{
+    auto& table = hostTable();
+    std::lock_guard lock(table.mutex);
+    for (const auto& host : m_hosts) {
+        auto found = table.grants.find(host);
+        if (found != table.grants.end() && --found->second <= 0)
+            table.grants.erase(found);
+    }
 }
 
 std::map<std::string, bool> allowedHosts()
