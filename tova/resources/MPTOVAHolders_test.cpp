@@ -167,11 +167,14 @@ TEST_F(TOVAHolders, WritingResolvesThePathThenPutsAndReadsBack)
 
     ASSERT_FALSE(info->putProductSettings(platform::Value::dictionary({ { "language", "de" }, { "region", "germany" } })));
     waitFor([&] { return recorder->count(true) == 3; });
-    auto requests = TOVASimulatorSession::printer().requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.front().method, "PUT") << "the path is resolved from the cached tree, then the PUT goes out";
-    EXPECT_EQ(requests.front().path, kConfigPath);
-    std::string body = requests.front().body;
+    std::vector<testsupport::PrinterSimulator::Request> requests;
+    for (const auto& request : TOVASimulatorSession::printer().requests())
+        if (request.path == kConfigPath)
+            requests.push_back(request);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "PUT") << "the path is resolved without reading the resource, then the PUT goes out";
+    EXPECT_EQ(requests[1].method, "GET");
+    std::string body = requests[0].body;
     EXPECT_NE(body.find("<prdcfgdyn2:ProductSettings><prdcfgdyn:ProductLanguage><dd:DeviceLanguage>de</dd:DeviceLanguage>"
                         "</prdcfgdyn:ProductLanguage><prdcfgdyn:CountryAndRegionName>germany</prdcfgdyn:CountryAndRegionName>"
                         "</prdcfgdyn2:ProductSettings>"),

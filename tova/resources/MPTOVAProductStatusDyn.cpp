@@ -78,10 +78,10 @@ void MPTOVAAlert::encodeWithXMLCoder(MPXMLCoder& coder) const
     coder.encodeString(MPTOVAEnumeratedText::textForValue(product_status_detail::kSeverities, severity()), "ad:Severity");
     if (priority() != 0)
         coder.encodeString(std::to_string(priority()), "ad:AlertPriority");
-    if (m_alertDetails)
-        coder.encodeObject(m_alertDetails, "ad:AlertDetails");
-    else
-        coder.encodeKeyWithoutValue("ad:AlertDetails");
+    // The record's details are the ones written, however they were set.
+    MPTOVAAlertDetails written;
+    written.setDetails(details());
+    coder.encodeObject(&written, "ad:AlertDetails");
 }
 
 void MPTOVAAlert::setDetails(platform::Value details)
