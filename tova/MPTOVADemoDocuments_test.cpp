@@ -54,7 +54,8 @@ TEST(DemoPrinterDocuments, EveryNamespaceIsOnTheSchemaHostUnderTheDataModelPaths
             }
             bool ours = uri.rfind(MPTOVANamespace("/schemas/imaging/con/tova/"), 0) == 0
                 || uri.rfind(MPTOVANamespace("/schemas/imaging/con/dictionaries/"), 0) == 0
-                || uri == MPTOVANamespace("/schemas/imaging/con/wifi/2009/06/26");
+                || uri == MPTOVANamespace("/schemas/imaging/con/wifi/2009/06/26")
+                || uri == MPTOVANamespace("/schemas/imaging/con/wendra/2010/04/30");
             EXPECT_TRUE(ours) << uri;
         }
     }
@@ -83,6 +84,11 @@ TEST(DemoPrinterDocuments, DocumentedNamespacesAreExact)
         { "DevMgmt/ConsumableConfigDyn.xml", "ccdyn", "/schemas/imaging/con/tova/consumableconfigdyn/2007/11/19" },
         { "Jobs/JobList.xml", "j", "/schemas/imaging/con/tova/jobs/2009/04/30" },
         { "Jobs/JobsManifest.xml", "map", "/schemas/imaging/con/tova/resourcemap/2009/01/27" },
+        { "DevMgmt/ConsumableConfigDyn.xml", "dd2", "/schemas/imaging/con/dictionaries/2008/10/10" },
+        { "Wendra/WendraConfigDyn.xml", "ep", "/schemas/imaging/con/wendra/2010/04/30" },
+        { "ConsumableSubscription/Info.xml", "cs", "/schemas/imaging/con/tova/consumablesubscription/2012/06/18" },
+        { "FirmwareUpdate/Settings/Config.xml", "fwudyn", "/schemas/imaging/con/tova/firmwareupdatedyn/2010/12/12" },
+        { "EventMgmt/SubscriptionList.xml", "ev", "/schemas/imaging/con/tova/events/2007/09/16" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.document) + " xmlns:" + c.prefix);
