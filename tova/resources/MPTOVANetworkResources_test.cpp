@@ -12,6 +12,7 @@
 #include "tova/resources/MPTOVAIOProtocols.h"
 #include "tova/resources/MPTOVAIOWifiNetworks.h"
 #include "tova/resources/MPTOVANetApps.h"
+#include "tova/resources/MPTOVANetAppsCap.h"
 #include "tova/resources/MPTOVANetworkText.h"
 
 namespace tova_network_resources_test {
@@ -442,6 +443,31 @@ TEST(MPTOVANetworkText, NonASCIINamesReadAsTheyWereWritten)
          })
         EXPECT_EQ(MPTOVANetworkText::displayTextFromHexadecimal(c.hex), c.text) << c.hex;
     EXPECT_EQ(MPTOVANetworkText::hexadecimalFromText("gr\xC3\xBCne Wiese 2024"), "6772C3BC6E652057696573652032303234");
+}
+
+} // namespace tova_network_resources_test
+
+namespace tova_network_resources_test {
+
+TEST(MPTOVANetAppsCap, ReadsTheServiceNameLimitAndTheDirectPrintSwitch)
+{
+    auto cap = decode<MPTOVANetAppsCap>(document("/DevMgmt/NetAppsCap.xml"));
+    ASSERT_TRUE(cap && cap->appServiceName() && cap->directPrintSupport());
+    EXPECT_EQ(cap->appServiceName()->length(), 63u);
+    EXPECT_EQ(cap->appServiceName()->type(), MPCapabilityTypeString);
+    EXPECT_EQ(cap->directPrintSupport()->access(), MPCapabilityAccessReadWrite);
+
+    auto bare = decode<MPTOVANetAppsCap>("<NetAppsCap><DirectPrintSupport/></NetAppsCap>");
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->appServiceName());
+    ASSERT_TRUE(bare->directPrintSupport());
+    EXPECT_EQ(bare->directPrintSupport()->access(), MPCapabilityAccessUnknown);
+
+    auto older = decode<MPTOVAIOConfigCap>(R"(<IOConfigCap><IOAdaptorConfigSupportCap><ApplicationConfigSupport>
+        <BonjourConfigSupport><BonjourServiceName access="readWrite" typeof="dd:String" length="32"/></BonjourConfigSupport>
+        </ApplicationConfigSupport></IOAdaptorConfigSupportCap></IOConfigCap>)");
+    ASSERT_TRUE(older && older->appServiceName());
+    EXPECT_EQ(older->appServiceName()->length(), 32u);
 }
 
 } // namespace tova_network_resources_test
