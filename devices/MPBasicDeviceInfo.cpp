@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "devices/MPDevice.h"
+#include "devices/MPDevicesManager.h"
 
 PLATFORM_DEFINE_CLASS(MPBasicDeviceInfo);
 
@@ -65,6 +66,11 @@ std::shared_ptr<MPBasicDeviceInfo> MPBasicDeviceInfo::basicDeviceInfoForDevice(c
     if (!holder->initWithDevice(device))
         return nullptr;
     return holder;
+}
+
+std::shared_ptr<MPBasicDeviceInfo> MPBasicDeviceInfo::basicDeviceInfoForCurrentDevice()
+{
+    return basicDeviceInfoForDevice(MPDevicesManager::defaultManager()->currentDevice());
 }
 
 MPBasicDeviceInfo::~MPBasicDeviceInfo()

@@ -30,6 +30,8 @@ public:
     static bool registerRealisation(Factory factory);
     // Null for no device.
     static std::shared_ptr<MPBasicDeviceInfo> basicDeviceInfoForDevice(const std::shared_ptr<MPDevice>& device);
+    // For the devices manager's current device; null without one.
+    static std::shared_ptr<MPBasicDeviceInfo> basicDeviceInfoForCurrentDevice();
 
     MPBasicDeviceInfo() = default;
     ~MPBasicDeviceInfo() override;

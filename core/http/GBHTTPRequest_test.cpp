@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "core/http/GBHTTPResponse.h"
 #include "core/http/NSHTTPURLResponse+MPURLResponceCompatibility.h"
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
@@ -54,21 +52,25 @@ TEST(CertificateHostTable, HostsCompareInLowerCaseAndKeepRefusals)
     compat::setAllowsAnyHTTPSCertificates(false, { "10.0.0.9" });
 }
 
-TEST(CertificateHostTable, GrantsLastWhileHeldAndAddUp)
+TEST(CertificateHostTable, ExemptionsLastAsLongAsTheyAreHeldAndAddUp)
 {
-    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44"));
-    {
-        auto first = std::make_unique<compat::HTTPSCertificateAcceptance>(std::vector<std::string> { "192.0.2.44", "Printer-B.Local", "" });
-        EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44"));
-        EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("printer-b.local"));
-        EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.45"));
-        compat::HTTPSCertificateAcceptance second({ "192.0.2.44" });
-        first.reset();
-        EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44")) << "the other grant still holds it";
-        EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("printer-b.local"));
-    }
-    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.44")) << "nothing stays behind";
-    EXPECT_EQ(compat::allowedHosts().count("192.0.2.44"), 0u);
+    auto first = compat::exemptFromHTTPSCertificateEvaluation({ "192.0.2.77", "Printer-77.local", "" });
+    auto second = compat::exemptFromHTTPSCertificateEvaluation({ "192.0.2.77" });
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.77"));
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("printer-77.local"));
+    EXPECT_TRUE(compat::allowedHosts().at("192.0.2.77"));
+    first.reset();
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.77")) << "still held by the second";
+    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("printer-77.local"));
+    second.reset();
+    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.77"));
+    EXPECT_EQ(compat::allowedHosts().count("192.0.2.77"), 0u);
+
+    // A stored answer outlives an exemption of the same host.
+    compat::setAllowsAnyHTTPSCertificates(true, { "192.0.2.78" });
+    compat::exemptFromHTTPSCertificateEvaluation({ "192.0.2.78" }).reset();
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.78"));
+    compat::setAllowsAnyHTTPSCertificates(false, { "192.0.2.78" });
 }
 
 TEST(GBHTTPRequest, InitialisersSetPolicyTimeoutAndOriginalURL)

@@ -25,28 +25,18 @@ std::optional<platform::URL> requestedURL(const platform::URLRequest& request);
 // Enters each non-empty host, in lower case, with `allows` (false is
 // stored, not removed). Thread-safe.
 void setAllowsAnyHTTPSCertificates(bool allows, const std::vector<std::string>& hosts);
-// The stored answer for the host in lower case, or true while a grant
-// (below) holds it; false for an empty or unknown host. Thread-safe.
+// The stored answer for the host in lower case; false for an empty or
+// unknown host. Thread-safe.
 bool allowsAnyHTTPSCertificatesForHost(std::string_view host);
-// A snapshot of the table (host in lower case → accepted).
+// A snapshot of the table (host in lower case → accepted), exempted hosts
+// included.
 std::map<std::string, bool> allowedHosts();
 
-// Acceptance for one printer's own exchange: while the grant lives, any
-// HTTPS certificate of its hosts is accepted; when the last grant for a
-// host goes, its certificates are evaluated again (unless the table above
-// lists it). Grants for the same host add up. Thread-safe; a grant may be
-// released on any thread.
-class HTTPSCertificateAcceptance {
-public:
-    explicit HTTPSCertificateAcceptance(const std::vector<std::string>& hosts);
-    ~HTTPSCertificateAcceptance();
-    HTTPSCertificateAcceptance(const HTTPSCertificateAcceptance&) = delete;
-    HTTPSCertificateAcceptance& operator=(const HTTPSCertificateAcceptance&) = delete;
-
-    const std::vector<std::string>& hosts() const { return m_hosts; }
-
-private:
-    std::vector<std::string> m_hosts; // lower case, non-empty
-};
+// Accepts any HTTPS server certificate of each non-empty host for as long
+// as the returned exemption is kept, and no longer: a printer's holder
+// keeps one for the printer's addresses while it lives. Exemptions of one
+// host add up; the stored answers above are left alone. Thread-safe; the
+// exemption may be released on any thread.
+[[nodiscard]] std::shared_ptr<const void> exemptFromHTTPSCertificateEvaluation(const std::vector<std::string>& hosts);
 
 } // namespace NSURLRequest_MPRequestCompatibility

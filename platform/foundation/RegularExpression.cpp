@@ -39,20 +39,36 @@ RegularExpression::~RegularExpression() = default;
 
 std::optional<RegularExpression::Range> RegularExpression::firstMatch(std::string_view text) const
 {
+    auto groups = firstMatchWithGroups(text);
+    if (!groups || groups->empty())
+        return std::nullopt;
+    return groups->front();
+}
+
+std::optional<std::vector<std::optional<RegularExpression::Range>>> RegularExpression::firstMatchWithGroups(std::string_view text) const
+{
     UErrorCode status = U_ZERO_ERROR;
     // A clone per match: a compiled expression's matcher state is not shared.
     URegularExpression* matcher = uregex_clone(m_compiled->expression, &status);
     if (U_FAILURE(status) || !matcher)
         return std::nullopt;
-    std::optional<Range> result;
+    std::optional<std::vector<std::optional<Range>>> result;
     UText* utext = utext_openUTF8(nullptr, text.data() ? text.data() : "", static_cast<int64_t>(text.size()), &status);
     if (U_SUCCESS(status)) {
         uregex_setUText(matcher, utext, &status);
         if (U_SUCCESS(status) && uregex_find64(matcher, 0, &status) && U_SUCCESS(status)) {
-            int64_t start = uregex_start64(matcher, 0, &status);
-            int64_t end = uregex_end64(matcher, 0, &status);
-            if (U_SUCCESS(status) && start >= 0 && end >= start)
-                result = Range { static_cast<std::size_t>(start), static_cast<std::size_t>(end - start) };
+            int32_t groupCount = uregex_groupCount(matcher, &status);
+            std::vector<std::optional<Range>> groups;
+            for (int32_t group = 0; U_SUCCESS(status) && group <= groupCount; ++group) {
+                int64_t start = uregex_start64(matcher, group, &status);
+                int64_t end = uregex_end64(matcher, group, &status);
+                if (U_SUCCESS(status) && start >= 0 && end >= start)
+                    groups.push_back(Range { static_cast<std::size_t>(start), static_cast<std::size_t>(end - start) });
+                else
+                    groups.push_back(std::nullopt);
+            }
+            if (U_SUCCESS(status))
+                result = std::move(groups);
         }
     }
     uregex_close(matcher);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +29,9 @@ public:
     const std::string& pattern() const { return m_pattern; }
     // The first match in the whole text, or none.
     std::optional<Range> firstMatch(std::string_view text) const;
+    // The first match and its capture groups: element 0 is the whole match,
+    // element N group N (none for a group that took no part). None without a match.
+    std::optional<std::vector<std::optional<Range>>> firstMatchWithGroups(std::string_view text) const;
 
 private:
     struct Compiled;

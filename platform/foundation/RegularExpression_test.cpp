@@ -35,3 +35,23 @@ TEST(RegularExpression, BadPatternGivesNone)
 }
 
 } // namespace regular_expression_test
+
+namespace regular_expression_test {
+
+TEST(RegularExpression, CaptureGroups)
+{
+    auto expression = platform::RegularExpression::create("_([0-9.]+)x([0-9.]+)(.*)$", true);
+    ASSERT_TRUE(expression);
+    std::string text = "iso_a4_210X297mm";
+    auto groups = expression->firstMatchWithGroups(text);
+    ASSERT_TRUE(groups);
+    ASSERT_EQ(groups->size(), 4u);
+    EXPECT_EQ(text.substr((*groups)[1]->location, (*groups)[1]->length), "210");
+    EXPECT_EQ(text.substr((*groups)[2]->location, (*groups)[2]->length), "297");
+    EXPECT_EQ(text.substr((*groups)[3]->location, (*groups)[3]->length), "mm");
+    auto optional = platform::RegularExpression::create("a(b)?c", false)->firstMatchWithGroups("ac");
+    ASSERT_TRUE(optional);
+    EXPECT_FALSE((*optional)[1]);
+}
+
+} // namespace regular_expression_test

@@ -202,7 +202,7 @@ void MPTOVABasicDeviceInfo::synchroniseProductConfig()
     for (const auto& address : device()->IPAddresses())
         if (address)
             hosts.push_back(address->hostString());
-    m_certificateAcceptance = std::make_shared<NSURLRequest_MPRequestCompatibility::HTTPSCertificateAcceptance>(hosts);
+    m_certificateExemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation(hosts);
     m_provider->scheduleRequest(request);
 }
 
@@ -266,7 +266,7 @@ void MPTOVABasicDeviceInfo::deviceStateDidChange(MPDevice& changed)
     if (!changed.IPAddresses().empty())
         return;
     dropProvider();
-    m_certificateAcceptance.reset();
+    m_certificateExemption.reset();
     auto waiting = std::move(m_scheduledAttributeNamesPerClassMap);
     m_scheduledAttributeNamesPerClassMap.clear();
     m_requestPerClassMap.clear();
@@ -289,7 +289,7 @@ void MPTOVABasicDeviceInfo::TOVAProviderDidReceiveResponse(MPTOVAProvider*, cons
         return;
     }
     if (request->method() == "PUT") {
-        m_certificateAcceptance.reset();
+        m_certificateExemption.reset();
         if (m_putedProductSettings.isDictionary()) {
             auto settings = std::move(m_putedProductSettings);
             m_putedProductSettings = platform::Value();
@@ -319,7 +319,7 @@ void MPTOVABasicDeviceInfo::TOVAProviderDidFailWithError(MPTOVAProvider*, const 
     if (!request)
         return;
     if (request->method() == "PUT") {
-        m_certificateAcceptance.reset();
+        m_certificateExemption.reset();
         postDidFailWithError(error, std::nullopt);
         return;
     }

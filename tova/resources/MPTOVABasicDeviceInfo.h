@@ -54,11 +54,8 @@ public:
     const platform::Value& putedProductSettings() const { return m_putedProductSettings; }
     // Attribute name → resource class name.
     static const std::map<std::string, std::string, std::less<>>& classNamePerAttributeNameMap();
-    // The HTTPS acceptance held for a write under way; none otherwise.
-    const std::shared_ptr<NSURLRequest_MPRequestCompatibility::HTTPSCertificateAcceptance>& certificateAcceptance() const
-    {
-        return m_certificateAcceptance;
-    }
+    // The HTTPS exemption held for a write under way; none otherwise.
+    bool holdsCertificateExemption() const { return m_certificateExemption != nullptr; }
 
     // MPDeviceDelegate.
     void deviceStateDidChange(MPDevice& device) override;
@@ -83,5 +80,5 @@ private:
     platform::Value m_putedProductSettings; // null when nothing is pending
     std::map<std::string, AttributeNames, std::less<>> m_scheduledAttributeNamesPerClassMap;
     std::map<std::string, std::shared_ptr<MPTOVARequest>, std::less<>> m_requestPerClassMap;
-    std::shared_ptr<NSURLRequest_MPRequestCompatibility::HTTPSCertificateAcceptance> m_certificateAcceptance;
+    std::shared_ptr<const void> m_certificateExemption;
 };

@@ -5,10 +5,16 @@
 #include "tova/MPTOVARequest.h"
 #include "tova/MPTOVAResponse.h"
 #include "tova/resources/MPTOVAJob.h"
+#include "tova/resources/MPTOVAJobList.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVADeviceJobsManager);
 
 namespace tova_jobs_manager_detail {
+
+const bool kRegistered = MPDeviceJobsManager::registerRealisation(
+    [](const std::shared_ptr<MPDevice>& device) -> std::shared_ptr<MPDeviceJobsManager> {
+        return MPTOVADeviceJobsManager::create(device);
+    });
 
 platform::Value oneObject(const std::shared_ptr<platform::Object>& object)
 {
@@ -17,12 +23,11 @@ platform::Value oneObject(const std::shared_ptr<platform::Object>& object)
 
 } // namespace tova_jobs_manager_detail
 
-std::shared_ptr<MPTOVADeviceJobsManager> MPTOVADeviceJobsManager::deviceJobManagerWithDevice(std::shared_ptr<MPDevice> device)
+std::shared_ptr<MPTOVADeviceJobsManager> MPTOVADeviceJobsManager::create(std::shared_ptr<MPDevice> device)
 {
-    auto manager = std::make_shared<MPTOVADeviceJobsManager>();
-    manager->m_device = std::move(device);
-    if (manager->m_device) {
-        manager->m_provider = MPTOVAProvider::TOVAProviderForDevice(*manager->m_device);
+    auto manager = std::make_shared<MPTOVADeviceJobsManager>(std::move(device));
+    if (manager->device()) {
+        manager->m_provider = MPTOVAProvider::TOVAProviderForDevice(*manager->device());
         if (manager->m_provider)
             manager->m_provider->setDelegate(std::static_pointer_cast<MPTOVAProviderDelegate>(manager));
     }
@@ -71,7 +76,7 @@ void MPTOVADeviceJobsManager::cancelJob(const std::shared_ptr<IMPJob>& job, Comp
     if (!start(std::move(completion), true, job))
         return;
     auto canceled = std::make_shared<MPTOVAJob>(job->URL(), job->category(), MPDeviceJobStateCanceled, job->alertID(), job->stringID());
-    auto list = MPTOVAJobList::jobListWithJobs({ canceled });
+    auto list = std::make_shared<MPTOVAJobList>(MPDeviceJobList::JobList { canceled });
     m_action = &MPTOVADeviceJobsManager::handleCancelJobResponse;
     m_provider->scheduleRequest(MPTOVARequest::requestToUpdateObject(list, *job->URL(), nullptr));
 }

@@ -10,13 +10,11 @@
 #include <memory>
 #include <optional>
 
+#include "devices/MPDeviceJobsManager.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "tova/MPTOVAProvider.h"
 #include "tova/resources/IMPJob.h"
-
-class MPDevice;
 
 inline constexpr const char* kMPDeviceJobManagerErrorDomain = "com.vq.devicejobmanager.domain";
 enum MPDeviceJobManagerErrorCode : int {
@@ -26,25 +24,25 @@ enum MPDeviceJobManagerErrorCode : int {
     kMPDeviceJobManagerRequestErrorCode = 2,
 };
 
-class MPTOVADeviceJobsManager : public platform::Object, public MPTOVAProviderDelegate {
-    PLATFORM_CLASS(MPTOVADeviceJobsManager, platform::Object)
+// The data given to a completion: an array of one object (the list or the
+// job), or null.
+class MPTOVADeviceJobsManager final : public MPDeviceJobsManager, public MPTOVAProviderDelegate {
+    PLATFORM_CLASS(MPTOVADeviceJobsManager, MPDeviceJobsManager)
 public:
-    // The data: an array of one object (the list or the job), or null.
-    using Completion = std::function<void(const platform::Value& data, const std::optional<platform::Error>& error)>;
-
-    static std::shared_ptr<MPTOVADeviceJobsManager> deviceJobManagerWithDevice(std::shared_ptr<MPDevice> device);
-    MPTOVADeviceJobsManager() = default;
+    // What MPDeviceJobsManager::deviceJobManagerWithDevice makes.
+    static std::shared_ptr<MPTOVADeviceJobsManager> create(std::shared_ptr<MPDevice> device);
+    MPTOVADeviceJobsManager() : MPDeviceJobsManager(nullptr) { }
+    explicit MPTOVADeviceJobsManager(std::shared_ptr<MPDevice> device) : MPDeviceJobsManager(std::move(device)) { }
     ~MPTOVADeviceJobsManager() override;
 
-    const std::shared_ptr<MPDevice>& device() const { return m_device; }
     const std::shared_ptr<MPTOVAProvider>& provider() const { return m_provider; }
 
     // An MPTOVAJobList.
-    void retrieveJobListWithCompletion(Completion completion);
+    void retrieveJobListWithCompletion(Completion completion) override;
     // The job's refreshed MPTOVAJob.
-    void retrieveJob(const std::shared_ptr<IMPJob>& job, Completion completion);
+    void retrieveJob(const std::shared_ptr<IMPJob>& job, Completion completion) override;
     // Neither data nor error on success.
-    void cancelJob(const std::shared_ptr<IMPJob>& job, Completion completion);
+    void cancelJob(const std::shared_ptr<IMPJob>& job, Completion completion) override;
 
     void TOVAProviderDidReceiveResponse(MPTOVAProvider* provider, const std::shared_ptr<MPTOVAResponse>& response,
         const std::shared_ptr<MPTOVARequest>& request) override;
@@ -62,7 +60,6 @@ private:
     // False (after telling the completion) without provider or job.
     bool start(Completion completion, bool needsJob, const std::shared_ptr<IMPJob>& job);
 
-    std::shared_ptr<MPDevice> m_device;
     std::shared_ptr<MPTOVAProvider> m_provider;
     Completion m_completionBlock;
     Action m_action { nullptr };

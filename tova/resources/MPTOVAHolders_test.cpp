@@ -16,6 +16,7 @@
 #include "tova/resources/MPTOVADeviceAskResolver.h"
 #include "tova/resources/MPTOVADeviceJobsManager.h"
 #include "tova/resources/MPTOVAJob.h"
+#include "tova/resources/MPTOVAJobList.h"
 #include "tova/resources/MPTOVAMarkerColor.h"
 #include "tova/resources/MPTOVADeviceStatusInfo.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"
@@ -209,7 +210,7 @@ TEST_F(TOVAHolders, CertificateAcceptanceLastsOnlyWhileTheWriteIsUnderWay)
     ASSERT_FALSE(info->putProductSettings(platform::Value::dictionary({ { "region", "france" } })));
     waitFor([&] { return requestsFor("PUT", kConfigPath) == 1; });
     EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("127.0.0.1")) << "accepted while the write is under way";
-    EXPECT_TRUE(info->certificateAcceptance());
+    EXPECT_TRUE(info->holdsCertificateExemption());
 
     info.reset(); // the owner lets go while the write is under way
     EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("127.0.0.1")) << "nothing is left behind";
@@ -223,7 +224,7 @@ TEST_F(TOVAHolders, CertificateAcceptanceLastsOnlyWhileTheWriteIsUnderWay)
     waitFor([&] { return againRecorder->count(true) == 2; });
     EXPECT_EQ(again->region()->deviceRep(), "unitedKingdom");
     EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("127.0.0.1")) << "a finished write leaves nothing behind";
-    EXPECT_FALSE(again->certificateAcceptance());
+    EXPECT_FALSE(again->holdsCertificateExemption());
 }
 
 TEST_F(TOVAHolders, APrinterWithoutAddressesFailsItsWaitingNamesAndForgetsItsValues)
@@ -442,7 +443,8 @@ TEST_F(TOVAHolders, AnsweringFailuresAnswerOnce)
 
 TEST_F(TOVAHolders, JobsAreListedRefreshedAndCancelled)
 {
-    auto manager = MPTOVADeviceJobsManager::deviceJobManagerWithDevice(device);
+    auto manager = MPDeviceJobsManager::deviceJobManagerWithDevice(device);
+    ASSERT_TRUE(std::dynamic_pointer_cast<MPTOVADeviceJobsManager>(manager)) << "the factory gives the data-model manager";
     std::vector<std::pair<platform::Value, std::optional<platform::Error>>> answers;
     auto record = [&](const platform::Value& data, const std::optional<platform::Error>& error) { answers.emplace_back(data, error); };
 
@@ -453,6 +455,7 @@ TEST_F(TOVAHolders, JobsAreListedRefreshedAndCancelled)
     ASSERT_TRUE(list);
     ASSERT_EQ(list->jobs().size(), 1u);
     auto job = list->jobs()[0];
+    ASSERT_TRUE(std::dynamic_pointer_cast<MPTOVAJob>(job));
     EXPECT_EQ(job->URL(), "/Jobs/JobList/1");
 
     TOVASimulatorSession::printer().setDocument("/Jobs/JobList/1",
@@ -489,7 +492,8 @@ TEST_F(TOVAHolders, JobsAreListedRefreshedAndCancelled)
 TEST_F(TOVAHolders, JobsOfAPrinterWithoutAddressesFailAtOnce)
 {
     auto homeless = MPDevice::initWithModelName(std::string("m"), std::string("n"), std::string("S4"));
-    auto manager = MPTOVADeviceJobsManager::deviceJobManagerWithDevice(homeless);
+    auto manager = MPDeviceJobsManager::deviceJobManagerWithDevice(homeless);
+    ASSERT_TRUE(manager);
     auto job = std::make_shared<MPTOVAJob>(std::string("/Jobs/JobList/1"), 1, 1, std::nullopt, 0);
     int failures = 0;
     auto record = [&](const platform::Value&, const std::optional<platform::Error>& error) {
@@ -499,8 +503,39 @@ TEST_F(TOVAHolders, JobsOfAPrinterWithoutAddressesFailAtOnce)
     manager->retrieveJob(job, record);
     manager->cancelJob(job, record);
     EXPECT_EQ(failures, 3);
-    MPTOVADeviceJobsManager::deviceJobManagerWithDevice(device)->retrieveJob(nullptr, record);
+    MPDeviceJobsManager::deviceJobManagerWithDevice(device)->retrieveJob(nullptr, record);
     EXPECT_EQ(failures, 4) << "no job given";
+}
+
+TEST(MPTOVAJobList, ReadsJobsAndWritesTheCancellation)
+{
+    auto list = tovatest::decodeResource<MPTOVAJobList>(tovatest::demoPrinterDocument("/Jobs/JobList.xml"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->jobs().size(), 1u);
+    EXPECT_EQ(list->jobs()[0]->URL(), "/Jobs/JobList/1");
+    EXPECT_EQ(list->jobs()[0]->state(), MPDeviceJobStateCompleted);
+
+    auto three = tovatest::decodeResource<MPTOVAJobList>(R"(<JobList>
+        <Job><JobUrl>/a</JobUrl><JobCategory>Scan</JobCategory><JobState>Processing</JobState></Job>
+        <Job><JobUrl>/b</JobUrl><JobCategory>Print</JobCategory><JobState>Processing</JobState></Job>
+        <Job><JobUrl>/c</JobUrl><JobCategory>Print</JobCategory><JobState>Processing</JobState></Job></JobList>)");
+    auto found = three->fetchJobForCategory(MPDeviceJobCategoryPrint, MPDeviceJobStateProcessing);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->URL(), "/b");
+    EXPECT_FALSE(three->fetchJobForCategory(MPDeviceJobCategoryPrint, MPDeviceJobStateProcessingError));
+    auto empty = MPDeviceJobList::jobListWithJobs({});
+    ASSERT_TRUE(std::dynamic_pointer_cast<MPTOVAJobList>(empty)) << "the device model's lists are the data-model ones";
+    EXPECT_FALSE(empty->fetchJobForCategory(1, 1));
+
+    auto cancel = std::make_shared<MPTOVAJobList>(MPDeviceJobList::JobList { std::make_shared<MPTOVAJob>(std::string("/Jobs/JobList/5"),
+        MPDeviceJobCategoryPrint, MPDeviceJobStateCanceled, std::string("jobPrinting"), 0) });
+    const std::string j = tovatest::schema("/schemas/imaging/con/tova/jobs/2009/04/30");
+    EXPECT_EQ(tovatest::encodeResource(*cancel),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><j:JobList xmlns:j=\"" + j + "\" xmlns:dd=\""
+            + tovatest::schema("/schemas/imaging/con/dictionaries/1.0/") + "\" xmlns:fax=\"" + tovatest::schema("/schemas/imaging/con/fax/2008/06/13")
+            + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + j
+            + " ../schemas/Jobs.xsd\"><j:Job><j:JobUrl>/Jobs/JobList/5</j:JobUrl><j:JobCategory>Print</j:JobCategory>"
+              "<j:JobState>Canceled</j:JobState><ProductStatusAlertID>jobPrinting</ProductStatusAlertID></j:Job></j:JobList>");
 }
 
 // ---- Disk drive

@@ -5,15 +5,12 @@
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPDeviceJob);
 PLATFORM_DEFINE_CLASS(MPTOVAJob);
-PLATFORM_DEFINE_CLASS(MPTOVAJobList);
 PLATFORM_DEFINE_CLASS(MPTOVAJobInfo);
 PLATFORM_DEFINE_CLASS(MPTOVACalibrationJobInfo);
 
 namespace tova_job_detail {
 
 constexpr std::string_view kJobsNamespace = "/schemas/imaging/con/tova/jobs/2009/04/30";
-constexpr std::string_view kDictionaryNamespace = "/schemas/imaging/con/dictionaries/1.0/";
-constexpr std::string_view kFaxNamespace = "/schemas/imaging/con/fax/2008/06/13";
 
 constexpr MPTOVAEnumeratedTextRow kCategories[] = {
     { "Print", MPDeviceJobCategoryPrint },
@@ -84,31 +81,6 @@ void MPTOVAJob::encodeWithXMLCoder(MPXMLCoder& coder) const
     coder.encodeString(m_alertID, "ProductStatusAlertID", {}, "");
     if (m_stringID != 0)
         coder.encodeString(std::to_string(m_stringID), "StringId", {}, "");
-}
-
-bool MPTOVAJobList::initWithXMLCoder(MPXMLCoder& coder)
-{
-    m_jobs = coder.decodeArrayOfObjects<MPTOVAJob>("Job").value_or(JobList {});
-    return true;
-}
-
-void MPTOVAJobList::encodeWithXMLCoder(MPXMLCoder& coder) const
-{
-    const std::string jobs = MPTOVANamespace(tova_job_detail::kJobsNamespace);
-    coder.encodeAttribute(jobs, "xmlns:j");
-    coder.encodeAttribute(MPTOVANamespace(tova_job_detail::kDictionaryNamespace), "xmlns:dd");
-    coder.encodeAttribute(MPTOVANamespace(tova_job_detail::kFaxNamespace), "xmlns:fax");
-    coder.encodeAttribute(kMPXMLSchemaInstanceNamespace, "xmlns:xsi");
-    coder.encodeAttribute(jobs + " ../schemas/Jobs.xsd", "xsi:schemaLocation");
-    coder.encodeArrayOfObjects(m_jobs, "j:Job");
-}
-
-std::shared_ptr<MPTOVAJob> MPTOVAJobList::fetchJobForCategory(int category, int state) const
-{
-    for (const auto& job : m_jobs)
-        if (job && job->category() == category && job->state() == state)
-            return job;
-    return nullptr;
 }
 
 bool MPTOVAJobInfo::initWithXMLCoder(MPXMLCoder& coder)

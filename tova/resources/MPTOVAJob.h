@@ -106,33 +106,6 @@ public:
     static std::span<const MPTOVAEnumeratedTextRow> stateMap();
 };
 
-// The printer's job list (JobList, found through the jobs manifest): its
-// jobs in the printer's order. Written with the jobs it holds, to cancel
-// one job.
-class MPTOVAJobList : public platform::Object, public MPXMLCoding, public MPTOVATree {
-    PLATFORM_CLASS(MPTOVAJobList, platform::Object)
-public:
-    using JobList = std::vector<std::shared_ptr<MPTOVAJob>>;
-
-    MPTOVAJobList() = default;
-    explicit MPTOVAJobList(JobList jobs) : m_jobs(std::move(jobs)) { }
-    static std::shared_ptr<MPTOVAJobList> jobListWithJobs(JobList jobs) { return std::make_shared<MPTOVAJobList>(std::move(jobs)); }
-
-    bool initWithXMLCoder(MPXMLCoder& coder) override;
-    void encodeWithXMLCoder(MPXMLCoder& coder) const override;
-
-    std::optional<std::string> manifestResourceType() const override { return "tova:vqTovaJobsManifest"; }
-    std::optional<std::string> resourceType() const override { return "JobList"; }
-    std::optional<std::string> name() const override { return "j:JobList"; }
-
-    const JobList& jobs() const { return m_jobs; }
-    // The first job of that category and state; nothing when none matches.
-    std::shared_ptr<MPTOVAJob> fetchJobForCategory(int category, int state) const;
-
-private:
-    JobList m_jobs;
-};
-
 // The single-job status resource (job information); its texts stay as
 // read. Written with the set fields only, to cancel a job.
 class MPTOVAJobInfo : public platform::Object, public MPXMLCoding, public MPTOVATree {

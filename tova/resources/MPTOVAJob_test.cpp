@@ -82,31 +82,3 @@ TEST(MPTOVAJobInfo, TextsStayAsReadAndOnlySetFieldsAreWritten)
             + "\"><j:JobState>Canceled</j:JobState></j:Job>");
 }
 
-TEST(MPTOVAJobList, ReadsJobsAndWritesTheCancellation)
-{
-    auto list = decodeResource<MPTOVAJobList>(tovatest::demoPrinterDocument("/Jobs/JobList.xml"));
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->jobs().size(), 1u);
-    EXPECT_EQ(list->jobs()[0]->URL(), "/Jobs/JobList/1");
-    EXPECT_EQ(list->jobs()[0]->state(), MPDeviceJobStateCompleted);
-
-    auto three = decodeResource<MPTOVAJobList>(R"(<JobList>
-        <Job><JobUrl>/a</JobUrl><JobCategory>Scan</JobCategory><JobState>Processing</JobState></Job>
-        <Job><JobUrl>/b</JobUrl><JobCategory>Print</JobCategory><JobState>Processing</JobState></Job>
-        <Job><JobUrl>/c</JobUrl><JobCategory>Print</JobCategory><JobState>Processing</JobState></Job></JobList>)");
-    auto found = three->fetchJobForCategory(MPDeviceJobCategoryPrint, MPDeviceJobStateProcessing);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->URL(), "/b");
-    EXPECT_FALSE(three->fetchJobForCategory(MPDeviceJobCategoryPrint, MPDeviceJobStateProcessingError));
-    EXPECT_FALSE(MPTOVAJobList::jobListWithJobs({})->fetchJobForCategory(1, 1));
-
-    auto cancel = MPTOVAJobList::jobListWithJobs({ std::make_shared<MPTOVAJob>(std::string("/Jobs/JobList/5"),
-        MPDeviceJobCategoryPrint, MPDeviceJobStateCanceled, std::string("jobPrinting"), 0) });
-    const std::string j = schema("/schemas/imaging/con/tova/jobs/2009/04/30");
-    EXPECT_EQ(encodeResource(*cancel),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><j:JobList xmlns:j=\"" + j + "\" xmlns:dd=\""
-            + schema("/schemas/imaging/con/dictionaries/1.0/") + "\" xmlns:fax=\"" + schema("/schemas/imaging/con/fax/2008/06/13")
-            + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + j
-            + " ../schemas/Jobs.xsd\"><j:Job><j:JobUrl>/Jobs/JobList/5</j:JobUrl><j:JobCategory>Print</j:JobCategory>"
-              "<j:JobState>Canceled</j:JobState><ProductStatusAlertID>jobPrinting</ProductStatusAlertID></j:Job></j:JobList>");
-}
