@@ -1,6 +1,7 @@
 // The demo printer's canned documents (resources/VirtualPrinter) declare the
 // data model's own namespaces: every one on our schema host under the
-// "tova" or "dictionaries" schema paths, and the documented ones exactly.
+// "tova" or "dictionaries" schema paths (or the Wi-Fi schema), and the
+// documented ones exactly.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,9 @@ TEST(DemoPrinterDocuments, EveryNamespaceIsOnTheSchemaHostUnderTheDataModelPaths
                 continue;
             }
             bool ours = uri.rfind(MPTOVANamespace("/schemas/imaging/con/tova/"), 0) == 0
-                || uri.rfind(MPTOVANamespace("/schemas/imaging/con/dictionaries/"), 0) == 0;
+                || uri.rfind(MPTOVANamespace("/schemas/imaging/con/dictionaries/"), 0) == 0
+                || uri == MPTOVANamespace("/schemas/imaging/con/wifi/2009/06/26")
+                || uri == MPTOVANamespace("/schemas/imaging/con/wendra/2010/04/30");
             EXPECT_TRUE(ours) << uri;
         }
     }
@@ -68,6 +71,9 @@ TEST(DemoPrinterDocuments, DocumentedNamespacesAreExact)
     } cases[] = {
         { "DevMgmt/DiscoveryTree.xml", "tova", "/schemas/imaging/con/tova/2007/09/21" },
         { "DevMgmt/DiscoveryTree.xml", "dd", "/schemas/imaging/con/dictionaries/1.0/" },
+        { "IoMgmt/Adapters.xml", "io", "/schemas/imaging/con/tova/iomgmt/2008/11/30" },
+        { "IoMgmt/Adapters.xml", "wifi", "/schemas/imaging/con/wifi/2009/06/26" },
+        { "DevMgmt/NetAppsDyn.xml", "nadyn", "/schemas/imaging/con/tova/netappdyn/2009/06/24" },
         { "DevMgmt/ProductConfigDyn.xml", "prdcfgdyn2", "/schemas/imaging/con/tova/productconfigdyn/2009/03/16" },
         { "DevMgmt/ProductConfigDyn.xml", "prdcfgdyn", "/schemas/imaging/con/tova/productconfigdyn/2007/11/05" },
         { "DevMgmt/ProductStatusDyn.xml", "dd", "/schemas/imaging/con/dictionaries/1.0/" },
@@ -78,6 +84,11 @@ TEST(DemoPrinterDocuments, DocumentedNamespacesAreExact)
         { "DevMgmt/ConsumableConfigDyn.xml", "ccdyn", "/schemas/imaging/con/tova/consumableconfigdyn/2007/11/19" },
         { "Jobs/JobList.xml", "j", "/schemas/imaging/con/tova/jobs/2009/04/30" },
         { "Jobs/JobsManifest.xml", "map", "/schemas/imaging/con/tova/resourcemap/2009/01/27" },
+        { "DevMgmt/ConsumableConfigDyn.xml", "dd2", "/schemas/imaging/con/dictionaries/2008/10/10" },
+        { "Wendra/WendraConfigDyn.xml", "ep", "/schemas/imaging/con/wendra/2010/04/30" },
+        { "ConsumableSubscription/Info.xml", "cs", "/schemas/imaging/con/tova/consumablesubscription/2012/06/18" },
+        { "FirmwareUpdate/Settings/Config.xml", "fwudyn", "/schemas/imaging/con/tova/firmwareupdatedyn/2010/12/12" },
+        { "EventMgmt/SubscriptionList.xml", "ev", "/schemas/imaging/con/tova/events/2007/09/16" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.document) + " xmlns:" + c.prefix);

@@ -52,6 +52,27 @@ TEST(CertificateHostTable, HostsCompareInLowerCaseAndKeepRefusals)
     compat::setAllowsAnyHTTPSCertificates(false, { "10.0.0.9" });
 }
 
+TEST(CertificateHostTable, ExemptionsLastAsLongAsTheyAreHeldAndAddUp)
+{
+    auto first = compat::exemptFromHTTPSCertificateEvaluation({ "192.0.2.77", "Printer-77.local", "" });
+    auto second = compat::exemptFromHTTPSCertificateEvaluation({ "192.0.2.77" });
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.77"));
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("printer-77.local"));
+    EXPECT_TRUE(compat::allowedHosts().at("192.0.2.77"));
+    first.reset();
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.77")) << "still held by the second";
+    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("printer-77.local"));
+    second.reset();
+    EXPECT_FALSE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.77"));
+    EXPECT_EQ(compat::allowedHosts().count("192.0.2.77"), 0u);
+
+    // A stored answer outlives an exemption of the same host.
+    compat::setAllowsAnyHTTPSCertificates(true, { "192.0.2.78" });
+    compat::exemptFromHTTPSCertificateEvaluation({ "192.0.2.78" }).reset();
+    EXPECT_TRUE(compat::allowsAnyHTTPSCertificatesForHost("192.0.2.78"));
+    compat::setAllowsAnyHTTPSCertificates(false, { "192.0.2.78" });
+}
+
 TEST(GBHTTPRequest, InitialisersSetPolicyTimeoutAndOriginalURL)
 {
     auto request = GBHTTPRequest::requestWithURL(URL::parse("http://10.0.0.2/DevMgmt/ProductConfigDyn.xml"));

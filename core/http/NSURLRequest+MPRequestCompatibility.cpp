@@ -12,6 +12,7 @@ namespace {
 struct HostTable {
     std::mutex mutex;
     std::map<std::string, bool> hosts;
+    std::map<std::string, int> exemptions; // host → exemptions held
 };
 
 HostTable& hostTable()
@@ -60,7 +61,10 @@ bool allowsAnyHTTPSCertificatesForHost(std::string_view host)
         return false;
     auto& table = hostTable();
     std::lock_guard lock(table.mutex);
-    auto found = table.hosts.find(lowercased(host));
+    const std::string key = lowercased(host);
+    if (table.exemptions.count(key))
+        return true;
+    auto found = table.hosts.find(key);
     return found != table.hosts.end() && found->second;
 }
 
@@ -68,7 +72,31 @@ std::map<std::string, bool> allowedHosts()
 {
     auto& table = hostTable();
     std::lock_guard lock(table.mutex);
-    return table.hosts;
+    auto snapshot = table.hosts;
+    for (const auto& [host, count] : table.exemptions)
+        snapshot[host] = true;
+    return snapshot;
+}
+
+std::shared_ptr<const void> exemptFromHTTPSCertificateEvaluation(const std::vector<std::string>& hosts)
+{
+    auto exempted = std::make_shared<std::vector<std::string>>();
+    for (const auto& host : hosts)
+        if (!host.empty())
+            exempted->push_back(lowercased(host));
+    {
+        auto& table = hostTable();
+        std::lock_guard lock(table.mutex);
+        for (const auto& host : *exempted)
+            ++table.exemptions[host];
+    }
+    return std::shared_ptr<const void>(exempted.get(), [exempted](const void*) {
+        auto& table = hostTable();
+        std::lock_guard lock(table.mutex);
+        for (const auto& host : *exempted)
+            if (--table.exemptions[host] <= 0)
+                table.exemptions.erase(host);
+    });
 }
 
 } // namespace NSURLRequest_MPRequestCompatibility

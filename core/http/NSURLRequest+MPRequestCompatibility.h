@@ -28,7 +28,15 @@ void setAllowsAnyHTTPSCertificates(bool allows, const std::vector<std::string>& 
 // The stored answer for the host in lower case; false for an empty or
 // unknown host. Thread-safe.
 bool allowsAnyHTTPSCertificatesForHost(std::string_view host);
-// A snapshot of the table (host in lower case → accepted).
+// A snapshot of the table (host in lower case → accepted), exempted hosts
+// included.
 std::map<std::string, bool> allowedHosts();
+
+// Accepts any HTTPS server certificate of each non-empty host for as long
+// as the returned exemption is kept, and no longer: a printer's holder
+// keeps one for the printer's addresses while it lives. Exemptions of one
+// host add up; the stored answers above are left alone. Thread-safe; the
+// exemption may be released on any thread.
+[[nodiscard]] std::shared_ptr<const void> exemptFromHTTPSCertificateEvaluation(const std::vector<std::string>& hosts);
 
 } // namespace NSURLRequest_MPRequestCompatibility

@@ -1,0 +1,264 @@
+#include "PrintKit/PrintService/Printer/GBPrinter.h"
+
+#include <algorithm>
+
+PLATFORM_DEFINE_CLASS(GBPrinter);
+PLATFORM_DEFINE_CLASS(GBPrintJobErrorInfo);
+
+namespace gb_printer_detail {
+
+bool sameOptional(const std::optional<std::string>& a, const std::optional<std::string>& b)
+{
+    return a == b;
+}
+
+} // namespace gb_printer_detail
+
+bool GBPrinter::isServiceAcceptable(const std::shared_ptr<MPService>& service)
+{
+    return service && service->isKindOfClass(GBPrintService::staticClass());
+}
+
+std::shared_ptr<GBPrinter> GBPrinter::initWithPrintService(const std::shared_ptr<GBPrintService>& service)
+{
+    if (!service)
+        return nullptr;
+    auto printer = std::make_shared<GBPrinter>();
+    printer->m_printServices.push_back(service);
+    service->addDelegate(printer->selfAsServiceDelegate());
+    printer->m_serialNumber = service->serialNumber();
+    printer->setCurrentPrintService(service);
+    printer->savePrinterState();
+    return printer;
+}
+
+GBPrinter::~GBPrinter()
+{
+    for (const auto& service : m_printServices)
+        service->removeDelegate(this);
+}
+
+std::shared_ptr<MPServiceDelegate> GBPrinter::selfAsServiceDelegate()
+{
+    return std::static_pointer_cast<GBPrinter>(shared_from_this());
+}
+
+bool GBPrinter::containsPrintService(const std::shared_ptr<GBPrintService>& service) const
+{
+    if (!service)
+        return false;
+    for (const auto& held : m_printServices)
+        if (held == service || held->isEqual(*service))
+            return true;
+    return false;
+}
+
+bool GBPrinter::addPrintService(const std::shared_ptr<GBPrintService>& service)
+{
+    m_threadAffinity.check();
+    if (!service)
+        return false;
+    for (const auto& held : m_printServices) {
+        if (held == service) {
+            notifyAvailability();
+            return true;
+        }
+    }
+    std::shared_ptr<GBPrintService> found;
+    for (const auto& held : m_printServices) {
+        if (held->isEqual(*service)) {
+            found = held;
+            break;
+        }
+    }
+    if (found) {
+        auto foundSerial = found->serialNumber();
+        if ((m_serialNumber || foundSerial) && !gb_printer_detail::sameOptional(m_serialNumber, foundSerial))
+            return false;
+        service->addDelegate(selfAsServiceDelegate());
+        m_printServices.push_back(service);
+        if (currentPrintService() == found)
+            m_currentPrintService.reset();
+        found->removeDelegate(this);
+        std::erase(m_printServices, found);
+    } else {
+        auto serial = service->serialNumber();
+        bool sameDevice = serial && serial == m_serialNumber && printServicesOfType(service->type()).empty();
+        bool sameName = !serial && !m_serialNumber && name() == service->name();
+        if (!sameDevice && !sameName)
+            return false;
+        m_printServices.push_back(service);
+        service->addDelegate(selfAsServiceDelegate());
+    }
+    updateCurrentPrintService();
+    savePrinterState();
+    notifyAvailability();
+    return true;
+}
+
+bool GBPrinter::removzAdadeService(const std::shared_ptr<GBPrintService>& service)
+{
+    m_threadAffinity.check();
+    if (!service)
+        return false;
+    std::shared_ptr<GBPrintService> found;
+    for (const auto& held : m_printServices) {
+        if (held == service || held->isEqual(*service)) {
+            found = held;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    found->removeDelegate(this);
+    std::erase(m_printServices, found);
+    if (currentPrintService() == found)
+        m_currentPrintService.reset();
+    updateCurrentPrintService();
+    notifyAvailability();
+    return true;
+}
+
+GBPrinter::PrintServiceList GBPrinter::printServicesOfType(int type) const
+{
+    PrintServiceList result;
+    for (const auto& service : m_printServices)
+        if (service->type() == type)
+            result.push_back(service);
+    return result;
+}
+
+void GBPrinter::updateCurrentPrintService()
+{
+    auto current = currentPrintService();
+    std::shared_ptr<GBPrintService> chosen;
+    if (current && current->type() == defaultServiceType() && current->isAvailable())
+        chosen = current;
+    for (const auto& service : m_printServices)
+        if (!chosen && service->type() == defaultServiceType() && service->isAvailable())
+            chosen = service;
+    for (const auto& service : m_printServices)
+        if (!chosen && service->isAvailable())
+            chosen = service;
+    for (auto it = m_printServices.rbegin(); !chosen && it != m_printServices.rend(); ++it)
+        if ((*it)->type() == defaultServiceType())
+            chosen = *it;
+    if (!chosen && !m_printServices.empty())
+        chosen = m_printServices.back();
+    setCurrentPrintService(chosen);
+}
+
+void GBPrinter::setCurrentPrintService(const std::shared_ptr<GBPrintService>& service)
+{
+    auto current = currentPrintService();
+    if (service && current == service)
+        return;
+    if (service && std::find(m_printServices.begin(), m_printServices.end(), service) == m_printServices.end())
+        return;
+    m_currentPrintService = service;
+    savePrinterState();
+    notifyAvailability();
+}
+
+std::optional<std::string> GBPrinter::savedString(const char* key) const
+{
+    if (const std::string* text = m_savedState[key].asString())
+        return *text;
+    return std::nullopt;
+}
+
+std::optional<std::string> GBPrinter::name() const
+{
+    auto service = currentPrintService();
+    auto value = service ? service->name() : std::nullopt;
+    return value ? value : savedString("name");
+}
+
+std::optional<std::string> GBPrinter::humanReadableName() const
+{
+    auto service = currentPrintService();
+    auto value = service ? service->humanReadableName() : std::nullopt;
+    return value ? value : savedString("humanReadableName");
+}
+
+std::optional<std::string> GBPrinter::makeAndModelName() const
+{
+    auto service = currentPrintService();
+    auto value = service ? service->makeAndModelName() : std::nullopt;
+    return value ? value : savedString("makeAndModelName");
+}
+
+bool GBPrinter::isAvailable() const
+{
+    auto service = currentPrintService();
+    return service && service->isAvailable();
+}
+
+void GBPrinter::savePrinterState()
+{
+    platform::Value state = platform::Value::dictionary();
+    if (auto value = name())
+        state.set("name", *value);
+    if (auto value = humanReadableName())
+        state.set("humanReadableName", *value);
+    if (auto value = makeAndModelName())
+        state.set("makeAndModelName", *value);
+    if (m_serialNumber)
+        state.set("serialNumber", *m_serialNumber);
+    if (state == m_savedState)
+        return;
+    platform::Value old = m_savedState;
+    m_savedState = state;
+    platform::Value changes = platform::Value::dictionary();
+    for (const char* key : { "name", "humanReadableName", "makeAndModelName", "serialNumber" }) {
+        const platform::Value& before = old.isDictionary() ? old[key] : platform::Value();
+        const platform::Value& after = state[key];
+        if (before == after)
+            continue;
+        platform::Value change = platform::Value::dictionary();
+        if (!before.isNull())
+            change.set("old", before);
+        if (!after.isNull())
+            change.set("new", after);
+        changes.set(key, change);
+    }
+    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerAttributesDidChange(*this, changes); });
+}
+
+void GBPrinter::notifyAvailability()
+{
+    bool available = isAvailable();
+    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerDidBecomeAvailable(*this, available); });
+}
+
+void GBPrinter::cancelJob()
+{
+}
+
+void GBPrinter::jobDidStart(const std::shared_ptr<platform::Object>& job)
+{
+    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobDidStart(*this, job); });
+}
+
+void GBPrinter::jobStateDidChange(const std::shared_ptr<platform::Object>& job, const platform::Value& state)
+{
+    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobStateDidChange(*this, job, state); });
+}
+
+void GBPrinter::jobDidComplete(const std::shared_ptr<platform::Object>& job)
+{
+    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobDidComplete(*this, job); });
+}
+
+void GBPrinter::serviceDidResolveAttributes(MPService&)
+{
+    savePrinterState();
+}
+
+std::string GBPrinter::description() const
+{
+    auto service = currentPrintService();
+    return platform::Object::description() + "\n{\n\tprint service: " + (service ? service->description() : "(null)")
+        + ",\n\tname: " + name().value_or("(null)") + ",\n\thuman-readable name: " + humanReadableName().value_or("(null)")
+        + ",\n\tmake and model name: " + makeAndModelName().value_or("(null)") + ",\n\tlocation: (null)\n}";
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The one registry of the printers the application knows and the owner of
+// the current device. Keeps the devices in discovery order, each marked
+// supported or not; chooses the current device again whenever the Wi-Fi
+// network changes, remembering one per network across launches
+// ("MPDevicesManagerLastUsedDevices"); owns the current device's status
+// observer; tells its delegates of every change.
+//
+// It also answers the data-model thread's question whether an address
+// belongs to the available current device (MPTOVASetCurrentDeviceProbe):
+// the main thread publishes the current device's addresses and availability
+// under a lock whenever they change, and the probe reads only that copy,
+// never the device itself.
+//
+// Lives on the main thread (the thread that starts discovery); delegates are
+// called synchronously there.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/delegates/GBDelegateMultiplexer.h"
+#include "core/network/MPReachability.h"
+#include "devices/MPDevice.h"
+#include "devices/MPStatusObserver.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ThreadAffinity.h"
+
+class MPDevicesManager;
+
+inline constexpr const char* kMPDevicesManagerLastUsedDevicesKey = "MPDevicesManagerLastUsedDevices";
+inline constexpr const char* kMPWendraEnabledForCurrentDeviceKey = "WendraEnabledForCurrentDevice";
+inline constexpr const char* kMPCurrentDeviceSetupErrorDomain = "MPCurrentDeviceSetupErrorDomain";
+inline constexpr const char* kMP3GNetworkName = "MP3GNetwork";
+inline constexpr const char* kMPDefaultDiscoveryServiceType = "_pdl-datastream._tcp.";
+
+// Every operation optional.
+class MPDevicesManagerDelegate {
+public:
+    virtual ~MPDevicesManagerDelegate() = default;
+    virtual void devicesManagerDidStart(MPDevicesManager& manager) { }
+    virtual void devicesManagerWillStop(MPDevicesManager& manager) { }
+    virtual void devicesManagerDidStop(MPDevicesManager& manager) { }
+    virtual void devicesManagerDidFindDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) { }
+    virtual void devicesManagerDidFindUnsupportedDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) { }
+    virtual void devicesManagerDidRemoveDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) { }
+    virtual void devicesManagerDidRemoveUnsupportedDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) { }
+    virtual void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) { }
+};
+
+class MPDevicesManager : public platform::Object,
+                         public MPDeviceDelegate,
+                         public MPReachabilityDelegate,
+                         public MPStatusObserverDelegate {
+    PLATFORM_CLASS(MPDevicesManager, platform::Object)
+public:
+    // Made on first use; also installs the data-model thread's current-device probe.
+    static std::shared_ptr<MPDevicesManager> defaultManager();
+    // A manager of its own (tests); nothing is started.
+    static std::shared_ptr<MPDevicesManager> initWithServiceType(std::optional<std::string> serviceType);
+
+    MPDevicesManager() = default;
+    ~MPDevicesManager() override;
+
+    // Discovery runs between start and stop; stop invalidates every real
+    // device and prunes the list.
+    void start();
+    void stop();
+    bool isStarted() const { return m_started; }
+
+    void addDelegate(const std::shared_ptr<MPDevicesManagerDelegate>& delegate) { m_delegateMultiplexer.addDelegate(delegate); }
+    void removeDelegate(const MPDevicesManagerDelegate* delegate) { m_delegateMultiplexer.removeDelegate(delegate); }
+
+    std::vector<std::shared_ptr<MPDevice>> devices() const;
+    std::vector<std::shared_ptr<MPDevice>> unsupportedDevices() const;
+    const std::vector<std::shared_ptr<MPDeviceItem>>& deviceItems() const { return m_deviceItems; }
+    const std::shared_ptr<MPDevice>& currentDevice() const { return m_currentDevice; }
+    void setCurrentDevice(const std::shared_ptr<MPDevice>& device);
+    // Lists a device a setup flow built and makes it current.
+    void addDevice(const std::shared_ptr<MPDevice>& device, bool makeCurrent);
+    bool isAvailableDevicePresent() const;
+    const std::optional<std::string>& currentNetworkSSID() const { return m_currentNetworkSSID; }
+    const std::string& serviceType() const { return m_serviceType; }
+    bool isVirtualDeviceStarted() const { return m_virtualDeviceStarted; }
+    void setVirtualDeviceStarted(bool value) { m_virtualDeviceStarted = value; }
+
+    // Status observers.
+    std::shared_ptr<MPStatusObserver> currentDeviceStatusObserver();
+    std::shared_ptr<MPStatusObserver> statusObserverWithDevice(const std::shared_ptr<MPDevice>& device);
+    void resetStatusObserver();
+
+    // Networks.
+    void updateForCurrentNetwork();
+    [[nodiscard]] bool checkNetworkChange();
+    std::optional<std::string> retrieveCurrentNetworkSSID() const;
+    void setLastUsedDevice(const std::shared_ptr<MPDevice>& device, const std::optional<std::string>& ssid);
+    std::shared_ptr<MPDevice> lastUsedDeviceForSSID(const std::optional<std::string>& ssid) const;
+    platform::Value lastUsedDevices() const;
+    void applicationWillResignActive();
+
+    // Registry.
+    std::shared_ptr<MPDeviceItem> addDeviceItemForDevice(const std::shared_ptr<MPDevice>& device);
+    void removeDeviceAtIndex(std::size_t index);
+    void postDidFindDevice(const std::shared_ptr<MPDeviceItem>& item);
+    std::optional<std::size_t> indexOfDevice(const std::shared_ptr<MPDevice>& device) const;
+    bool shouldRemoveDevice(const std::shared_ptr<MPDevice>& device) const;
+
+    // MPDeviceDelegate, MPReachabilityDelegate, MPStatusObserverDelegate.
+    void deviceStateDidChange(MPDevice& device) override;
+    void reachabilityDidChange(MPReachability& reachability) override;
+    void statusObserverDidFailRetreivingAttribute(MPStatusObserver& observer, const std::string& attribute,
+        const std::optional<platform::Error>& error) override;
+
+    // Whether the data-model thread's probe reads this manager's current
+    // device (the default manager does; tests may ask another one to).
+    void setPublishesCurrentDevice(bool value);
+    // The probe's answer: safe from any thread.
+    static bool isAddressOfAvailableCurrentDevice(const MPIPAddress& host);
+
+private:
+    void setUp(std::optional<std::string> serviceType);
+    std::shared_ptr<MPDevicesManager> sharedSelf() { return std::static_pointer_cast<MPDevicesManager>(shared_from_this()); }
+    void publishCurrentDevice();
+    bool isLocalWiFiReachable() const;
+
+    bool m_started { false };
+    bool m_virtualDeviceStarted { false };
+    bool m_publishesCurrentDevice { false };
+    std::vector<std::shared_ptr<MPDeviceItem>> m_deviceItems;
+    GBDelegateMultiplexer<MPDevicesManagerDelegate> m_delegateMultiplexer;
+    std::shared_ptr<MPStatusObserver> m_currentDeviceStatusObserver;
+    std::shared_ptr<MPDevice> m_currentDevice;
+    std::string m_serviceType { kMPDefaultDiscoveryServiceType };
+    std::optional<std::string> m_currentNetworkSSID;
+    std::optional<platform::NotificationCenter::ObserverToken> m_resignActiveObservation;
+    platform::ThreadAffinity m_threadAffinity;
+};

@@ -1,0 +1,223 @@
+// The devices manager: registry, current device per network and its
+// persistence, and the current-device probe the data-model thread reads.
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+#include "devices/MPDevicesManager.h"
+#include "devices/testing/DevicesTestDoubles.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkFacts.h"
+
+namespace devices_manager_test {
+
+class ManagerRecorder : public MPDevicesManagerDelegate {
+public:
+    void devicesManagerDidFindDevice(MPDevicesManager&, const std::shared_ptr<MPDevice>& device) override
+    {
+        events.push_back("found:" + device->serialNumber().value_or(""));
+    }
+    void devicesManagerDidFindUnsupportedDevice(MPDevicesManager&, const std::shared_ptr<MPDevice>& device) override
+    {
+        events.push_back("unsupported:" + device->serialNumber().value_or(""));
+    }
+    void devicesManagerDidRemoveDevice(MPDevicesManager&, const std::shared_ptr<MPDevice>& device) override
+    {
+        events.push_back("removed:" + device->serialNumber().value_or(""));
+    }
+    void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override
+    {
+        events.push_back("current:" + (manager.currentDevice() ? manager.currentDevice()->serialNumber().value_or("") : "none"));
+    }
+    std::vector<std::string> events;
+};
+
+std::shared_ptr<MPDevice> printerDevice(const char* serial, const char* model = "Example Laser 5")
+{
+    return MPDevice::initWithModelName(model, std::string("Printer ") + serial, serial);
+}
+
+// A device whose service appeared at an address.
+void becomeAvailable(MPDevice& device, const char* address)
+{
+    device.setIPAddresses({ devices_testing::address(address) });
+    device.postDeviceStateDidChange();
+}
+
+class DevicesManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path() / ("devices-manager-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        platform::Container::setRoot(root.string());
+        platform::UserDefaults::resetStandardUserDefaults();
+        setNetwork("Home");
+        recorder = std::make_shared<ManagerRecorder>();
+    }
+    void TearDown() override
+    {
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::Container::setRoot("");
+        std::filesystem::remove_all(root);
+    }
+    static void setNetwork(const char* ssid) { platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>(ssid)); }
+    std::shared_ptr<MPDevicesManager> makeManager()
+    {
+        auto manager = MPDevicesManager::initWithServiceType(std::nullopt);
+        manager->addDelegate(recorder);
+        return manager;
+    }
+    // A device found by discovery: listed, then its service arrives.
+    static std::shared_ptr<MPDevice> discover(MPDevicesManager& manager, const char* serial, const char* address,
+        const char* model = "Example Laser 5")
+    {
+        auto device = manager.addDeviceItemForDevice(printerDevice(serial, model))->device();
+        becomeAvailable(*device, address);
+        return device;
+    }
+
+    std::filesystem::path root;
+    std::shared_ptr<ManagerRecorder> recorder;
+};
+
+TEST_F(DevicesManager, FirstSupportedAvailableDeviceBecomesCurrent)
+{
+    auto manager = makeManager();
+    EXPECT_EQ(manager->serviceType(), "_pdl-datastream._tcp.");
+    EXPECT_EQ(manager->currentNetworkSSID(), "Home");
+    EXPECT_FALSE(manager->currentDevice());
+    discover(*manager, "SN-U", "127.0.0.20", "Unknown Printer");
+    EXPECT_FALSE(manager->currentDevice());
+    auto supported = discover(*manager, "SN-S", "127.0.0.21");
+    EXPECT_EQ(manager->currentDevice(), supported);
+    EXPECT_EQ(recorder->events, std::vector<std::string>({ "unsupported:SN-U", "found:SN-S", "current:SN-S" }));
+    EXPECT_EQ(manager->devices().size(), 1u);
+    EXPECT_EQ(manager->unsupportedDevices().size(), 1u);
+    EXPECT_TRUE(manager->currentDeviceStatusObserver());
+    EXPECT_EQ(manager->statusObserverWithDevice(supported), manager->currentDeviceStatusObserver());
+    EXPECT_NE(manager->statusObserverWithDevice(manager->unsupportedDevices().front()), manager->currentDeviceStatusObserver());
+}
+
+TEST_F(DevicesManager, CurrentDevicePerNetworkSurvivesARestart)
+{
+    {
+        auto manager = makeManager();
+        discover(*manager, "SN-A", "127.0.0.20");
+        ASSERT_TRUE(manager->currentDevice());
+    }
+    recorder->events.clear();
+    auto restarted = makeManager();
+    ASSERT_TRUE(restarted->currentDevice());
+    EXPECT_EQ(restarted->currentDevice()->serialNumber(), "SN-A");
+    EXPECT_EQ(restarted->currentDevice()->name(), "Printer SN-A");
+    EXPECT_TRUE(restarted->currentDevice()->didBecomeCurrentFlag());
+    EXPECT_EQ(restarted->devices().size(), 1u);
+    EXPECT_TRUE(recorder->events.empty()) << "made current directly, without a notice";
+
+    setNetwork("Office");
+    auto elsewhere = makeManager();
+    EXPECT_FALSE(elsewhere->currentDevice());
+}
+
+TEST_F(DevicesManager, NetworkChangesSwitchToTheRememberedDevice)
+{
+    auto manager = makeManager();
+    auto home = discover(*manager, "SN-H", "127.0.0.20");
+    ASSERT_EQ(manager->currentDevice(), home);
+
+    setNetwork("Office");
+    EXPECT_TRUE(manager->checkNetworkChange());
+    EXPECT_FALSE(manager->currentDevice()) << "nothing remembered for the new network";
+    auto office = discover(*manager, "SN-O", "127.0.0.21");
+    EXPECT_EQ(manager->currentDevice(), office);
+
+    setNetwork("Home");
+    EXPECT_TRUE(manager->checkNetworkChange());
+    ASSERT_TRUE(manager->currentDevice());
+    EXPECT_EQ(manager->currentDevice()->serialNumber(), "SN-H");
+    EXPECT_FALSE(manager->checkNetworkChange()) << "same network: nothing to do";
+
+    // The remembered device is listed again as the current one.
+    EXPECT_TRUE(manager->indexOfDevice(manager->currentDevice()));
+    EXPECT_TRUE(manager->currentDevice()->didBecomeCurrentFlag());
+}
+
+TEST_F(DevicesManager, CurrentDeviceIsNeverPrunedOthersAre)
+{
+    auto manager = makeManager();
+    auto current = discover(*manager, "SN-C", "127.0.0.20");
+    auto other = discover(*manager, "SN-X", "127.0.0.21");
+    manager->start();
+    manager->stop();
+    EXPECT_EQ(manager->currentDevice(), current);
+    EXPECT_TRUE(manager->indexOfDevice(current));
+    EXPECT_FALSE(manager->indexOfDevice(other));
+    EXPECT_NE(std::find(recorder->events.begin(), recorder->events.end(), "removed:SN-X"), recorder->events.end());
+    EXPECT_FALSE(manager->shouldRemoveDevice(current));
+}
+
+TEST_F(DevicesManager, ChoosingAnotherDeviceDropsTheUnavailableOldOne)
+{
+    auto manager = makeManager();
+    auto first = discover(*manager, "SN-1", "127.0.0.20");
+    auto second = discover(*manager, "SN-2", "127.0.0.21");
+    first->setIPAddresses({});
+    manager->setCurrentDevice(second);
+    EXPECT_FALSE(first->didBecomeCurrentFlag());
+    EXPECT_TRUE(second->didBecomeCurrentFlag());
+    EXPECT_FALSE(manager->indexOfDevice(first));
+    EXPECT_EQ(manager->lastUsedDeviceForSSID(std::string("Home"))->serialNumber(), "SN-2");
+    EXPECT_NE(manager->lastUsedDeviceForSSID(std::string("Home")), second) << "a decoded copy";
+}
+
+TEST_F(DevicesManager, ProbeAnswersFromThePublishedCopyOnly)
+{
+    auto manager = makeManager();
+    manager->setPublishesCurrentDevice(true);
+    auto current = discover(*manager, "SN-P", "127.0.0.20");
+    ASSERT_EQ(manager->currentDevice(), current);
+    auto host = MPIPAddress::addressWithString("127.0.0.20", 80);
+    EXPECT_TRUE(MPDevicesManager::isAddressOfAvailableCurrentDevice(*host));
+    EXPECT_FALSE(MPDevicesManager::isAddressOfAvailableCurrentDevice(*MPIPAddress::addressWithString("127.0.0.21", 80)));
+    current->setIPAddresses({});
+    current->postDeviceStateDidChange();
+    EXPECT_FALSE(MPDevicesManager::isAddressOfAvailableCurrentDevice(*host));
+}
+
+// The data-model thread asks while the main thread changes the current
+// device: run under ThreadSanitizer, any unguarded read shows as a race.
+TEST_F(DevicesManager, ProbeIsSafeWhileTheCurrentDeviceChanges)
+{
+    auto manager = makeManager();
+    manager->setPublishesCurrentDevice(true);
+    auto a = discover(*manager, "SN-A", "127.0.0.20");
+    auto b = discover(*manager, "SN-B", "127.0.0.21");
+    std::atomic<bool> done { false };
+    std::atomic<int> answers { 0 };
+    std::thread dataModelThread([&] {
+        auto host = MPIPAddress::addressWithString("127.0.0.20", 80);
+        while (!done.load()) {
+            if (MPDevicesManager::isAddressOfAvailableCurrentDevice(*host))
+                answers.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        manager->setCurrentDevice(i % 2 ? b : a);
+        becomeAvailable(*manager->currentDevice(), i % 2 ? "127.0.0.21" : "127.0.0.20");
+    }
+    manager->setCurrentDevice(a);
+    while (answers.load() == 0) {
+        std::this_thread::yield();
+    }
+    done = true;
+    dataModelThread.join();
+    EXPECT_GT(answers.load(), 0);
+}
+
+} // namespace devices_manager_test
