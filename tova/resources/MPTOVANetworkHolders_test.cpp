@@ -88,6 +88,7 @@ TEST_F(TOVANetworkHolders, OneRetrievalBuildsARecordPerAdapter)
     EXPECT_TRUE(holder->finishedAllRequests());
     EXPECT_EQ(requestsTo("/DevMgmt/DiscoveryTree.xml"), 1u);
     EXPECT_EQ(requestsTo("/IoMgmt/Adapters/Eth0/Protocols.xml"), 1u);
+    EXPECT_EQ(requestsTo("/DevMgmt/IOConfigDyn.xml"), 0u) << "the wired record is complete without it";
     ASSERT_TRUE(listener->values[0].asArray());
     EXPECT_EQ(listener->values[0].asArray()->size(), 3u);
 
@@ -157,6 +158,76 @@ TEST_F(TOVANetworkHolders, TheDemoPrinterShowsItsOwnNetworkNameAndAnUnconfigured
     plain->scheduleRetrievingAttributeWithName("networkInfoList");
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty(); }, 60));
     EXPECT_EQ(byName(plain->networkInfoList()).at("Wifi0")->humanReadableSSID(), platform::localized("cUnconfigured"));
+}
+
+// The simulator's document at `path` with `from` replaced by `to`.
+void changeDocument(const std::string& path, const std::string& from, const std::string& to)
+{
+    auto& printer = TOVASimulatorSession::printer();
+    auto text = printer.document(path);
+    ASSERT_TRUE(text) << path;
+    auto at = text->find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text->replace(at, from.size(), to);
+    printer.setDocument(path, *text);
+}
+
+TEST_F(TOVANetworkHolders, FinalCorrectionsFillWhatThePrinterLeftOut)
+{
+    // The Wi-Fi adapter has no IPv4 address and no signal.
+    changeDocument("/IoMgmt/Adapters/Wifi0/Protocols.xml", "<dd:IPv4Address>192.0.2.21</dd:IPv4Address>", "");
+    changeDocument("/IoMgmt/Adapters.xml", "<wifi:SignalStrength>4</wifi:SignalStrength>", "");
+    auto holder = MPTOVADeviceNetworkInfo::create(simulatedDevice());
+    holder->addDelegate(listener);
+    holder->scheduleRetrievingAttributeWithName("networkInfoList");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty(); }, 60));
+    auto records = byName(holder->networkInfoList());
+    EXPECT_EQ(records.at("Wifi0")->IPAddress(), "192.0.2.20") << "the wired address";
+    EXPECT_EQ(records.at("Wifi1")->signalStrength(), 5u) << "a direct network on, with no signal known";
+
+    // A Wi-Fi adapter that is not connected shows no address.
+    changeDocument("/IoMgmt/Adapters.xml", "<dd:IsConnected>true</dd:IsConnected>\n      <io:WifiNetwork>",
+        "<dd:IsConnected>false</dd:IsConnected>\n      <io:WifiNetwork>");
+    listener->retrieved.clear();
+    auto again = MPTOVADeviceNetworkInfo::create(simulatedDevice());
+    again->addDelegate(listener);
+    again->scheduleRetrievingAttributeWithName("networkInfoList");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty(); }, 60));
+    EXPECT_FALSE(byName(again->networkInfoList()).at("Wifi0")->isConnected());
+    EXPECT_EQ(byName(again->networkInfoList()).at("Wifi0")->IPAddress(), platform::localized("cNotApplicable"));
+}
+
+TEST_F(TOVANetworkHolders, ASingleAdapterThatSaysItIsDisconnectedIsShownConnected)
+{
+    auto& printer = TOVASimulatorSession::printer();
+    printer.setDocument("/IoMgmt/IoMgmtManifest.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><man:Manifest xmlns:man="http://schemas.steward.example/schemas/imaging/con/tova/manifest/1.0/" xmlns:map="http://schemas.steward.example/schemas/imaging/con/tova/resourcemap/2009/01/27" xmlns:dd="http://schemas.steward.example/schemas/imaging/con/dictionaries/1.0/" xmlns:io="http://schemas.steward.example/schemas/imaging/con/tova/iomgmt/2008/11/30">)"
+        R"(<map:ResourceMap><map:ResourceLink><dd:ResourceURI>/IoMgmt</dd:ResourceURI></map:ResourceLink>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>IoMgmtCap.xml</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>IoMgmtCap</io:T></map:ResourceType></map:ResourceNode>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>Adapters.xml</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>Adapters</io:T></map:ResourceType>)"
+        R"(<map:ResourceMap><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters</dd:ResourceURI><dd:Base>Root</dd:Base></map:ResourceLink>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>Eth0</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>EthernetAdapter</io:T></map:ResourceType></map:ResourceNode>)"
+        R"(</map:ResourceMap></map:ResourceNode></map:ResourceMap></man:Manifest>)");
+    printer.setDocument("/IoMgmt/Adapters.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><io:Adapters xmlns:io="http://schemas.steward.example/schemas/imaging/con/tova/iomgmt/2008/11/30" xmlns:map="http://schemas.steward.example/schemas/imaging/con/tova/resourcemap/2009/01/27" xmlns:dd="http://schemas.steward.example/schemas/imaging/con/dictionaries/1.0/">)"
+        R"(<io:Adapter><io:HardwareConfig><dd:Name>Eth0</dd:Name><dd:Power>on</dd:Power><dd:IsConnected>false</dd:IsConnected></io:HardwareConfig>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters/Eth0</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>EthernetAdapter</io:T></map:ResourceType></map:ResourceNode></io:Adapter></io:Adapters>)");
+    auto holder = MPTOVADeviceNetworkInfo::create(simulatedDevice());
+    holder->addDelegate(listener);
+    holder->scheduleRetrievingAttributeWithName("networkInfoList");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty() || !listener->failed.empty(); }, 60));
+    ASSERT_EQ(listener->retrieved.size(), 1u);
+    auto records = holder->networkInfoList();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0]->isConnected());
+    // Without an IoConfig in the manifest the IO configuration answers: its
+    // wired address, host name and Bonjour name under the older capability.
+    EXPECT_EQ(records[0]->IPAddress(), "192.0.2.20");
+    EXPECT_EQ(records[0]->hostName(), "steward-demo");
+    ASSERT_TRUE(records[0]->bonjourName());
+    EXPECT_EQ(records[0]->bonjourName()->value(), "Steward Demo Printer");
+    EXPECT_EQ(requestsTo("/DevMgmt/IOConfigCap.xml"), 1u);
+    EXPECT_GE(requestsTo("/DevMgmt/IOConfigDyn.xml"), 1u);
 }
 
 TEST_F(TOVANetworkHolders, AFailedRequestIsReportedOnceAndLateAnswersAreIgnored)
