@@ -121,18 +121,22 @@ void MPDocumentsStorage::saveDocumentWithSourceURL(const std::optional<std::stri
     documents_storage_detail::unrecognizedSelector("saveDocumentWithSourceURL: is not implemented by " + storageName());
 }
 
-std::string MPDocumentsStorage::sizeLocalizedDescriptionForDocumentItem(const MPStoredDocumentItem& item)
+std::pair<std::string, double> MPDocumentsStorage::sizeDescriptionKeyAndValue(std::int64_t n)
 {
-    using MPDocumentsStorageTexts::formatNumber;
-    std::int64_t n = item.size();
     constexpr double kStep = 0.0009765625;
     if ((n >> 10) == 0)
-        return formatNumber(platform::localized("c%dBytes"), static_cast<double>(n));
+        return { "c%dBytes", static_cast<double>(n) };
     if ((n >> 20) == 0)
-        return formatNumber(platform::localized("c%Dot0FKb"), static_cast<double>(n) * kStep);
+        return { "c%Dot0FKb", static_cast<double>(n) * kStep };
     if ((n >> 30) == 0)
-        return formatNumber(platform::localized("c%Dot0FMb"), static_cast<double>(n) * kStep * kStep);
-    return formatNumber(platform::localized("c%Dot0FGb"), static_cast<double>(n) * kStep * kStep * kStep);
+        return { "c%Dot0FMb", static_cast<double>(n) * kStep * kStep };
+    return { "c%Dot0FGb", static_cast<double>(n) * kStep * kStep * kStep };
+}
+
+std::string MPDocumentsStorage::sizeLocalizedDescriptionForDocumentItem(const MPStoredDocumentItem& item)
+{
+    auto [key, value] = sizeDescriptionKeyAndValue(item.size());
+    return MPDocumentsStorageTexts::formatNumber(platform::localized(key), value);
 }
 
 std::optional<std::string> MPDocumentsStorage::modifiedDateLocalizedDescriptionForStorageItem(const MPStorageItem* item, platform::Date now)

@@ -32,6 +32,8 @@ public:
 
     // "c%dBytes", "c%Dot0FKb", "c%Dot0FMb" or "c%Dot0FGb" filled with the size.
     static std::string sizeLocalizedDescriptionForDocumentItem(const MPStoredDocumentItem& item);
+    // The localisation key and the value the size text is made of.
+    static std::pair<std::string, double> sizeDescriptionKeyAndValue(std::int64_t size);
     // "Today %@", "Yesterday %@" or the medium date and short time; none for
     // an item without a date.
     static std::optional<std::string> modifiedDateLocalizedDescriptionForStorageItem(const MPStorageItem* item,
