@@ -132,8 +132,10 @@ void MPFileEventsObserver::stop()
 void MPFileEventsObserver::armTimer(std::vector<std::string> paths)
 {
     // Each event of a burst replaces the pending wait.
-    if (m_timer)
+    if (m_timer && m_timer->isValid())
         m_timer->invalidate();
+    else
+        ++m_pendingWaits;
     std::weak_ptr<MPFileEventsObserver> weak = weak_from_this();
     m_timer = platform::Timer::create(kSettleDelay, false, [weak, paths](platform::Timer&) {
         auto observer = weak.lock();
@@ -150,6 +152,7 @@ void MPFileEventsObserver::armTimer(std::vector<std::string> paths)
 
 void MPFileEventsObserver::postDidGetEventForPaths(const std::vector<std::string>& paths)
 {
+    --m_pendingWaits;
     if (!m_running)
         return;
     if (auto listener = delegate())

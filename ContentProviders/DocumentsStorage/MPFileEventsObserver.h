@@ -48,6 +48,8 @@ public:
     static constexpr double kWalkInterval = 5.0;
     // True when some watched folder is not watched by the kernel.
     bool isWalking() const;
+    // A wait is armed and its delegate call not yet made (or dropped).
+    bool hasPendingWait() const { return m_pendingWaits > 0; }
 
 private:
     explicit MPFileEventsObserver(std::vector<std::string> paths);
@@ -59,6 +61,7 @@ private:
     std::vector<std::string> m_pathsToWatch;
     std::weak_ptr<MPFileEventsObserverDelegate> m_delegate;
     bool m_running { false };
+    int m_pendingWaits { 0 };
     std::vector<std::shared_ptr<platform::DirectoryWatch>> m_watches;
     std::shared_ptr<platform::Timer> m_timer;
     // The walk thread, only where the kernel does not watch.
