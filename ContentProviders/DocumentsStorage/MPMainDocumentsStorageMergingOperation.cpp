@@ -1,7 +1,10 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageMergingOperation.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +40,20 @@ std::string withSuffix(const std::string& path)
     if (base.empty())
         return folder + "/" + name + "_1";
     return folder + "/" + base + "_1" + (extension.empty() ? "" : "." + extension);
+}
+
+// Moves an item to a place where nothing stands: a rename that never
+// replaces (so a newcomer at the destination is not lost), or a copy and
+// removal across file systems.
+bool moveToFreePlace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (platform::FileManager::fileExists(to))
+        return false;
+    return MPItemReplacement::replaceItem(from, to, true).ok();
 }
 
 bool isHidden(const std::string& name)
@@ -126,8 +143,9 @@ void MPMainDocumentsStorageMergingOperation::mergeSandboxedItemAtURL(const std::
     if (from == Kind::None)
         return;
     if (to == Kind::None) {
+        // An item that does not move stays for the next merge.
         if (!isCancelled())
-            MPItemReplacement::replaceItem(source, destination, true).ignore("an item that does not move stays for the next merge");
+            (void)moveToFreePlace(source, destination);
         return;
     }
     if (from == Kind::Folder && to == Kind::Folder) {
@@ -190,7 +208,7 @@ bool MPMainDocumentsStorageMergingOperation::bringBack(const std::string& source
         there = Kind::None;
     }
     if (there == Kind::None)
-        return MPItemReplacement::replaceItem(source, destination, move).ok();
+        return move ? moveToFreePlace(source, destination) : MPItemReplacement::replaceItem(source, destination, false).ok();
     if (move)
         return NSFileManager_MPExtension::moveItemRenamingIfExists(source, destination);
     return NSFileManager_MPExtension::copyItemRenamingIfExists(source, destination);

@@ -161,7 +161,10 @@ private:
                 continue;
             }
             while (const char* name = g_dir_read_name(dir)) {
-                std::string child = folder == "/" ? "/" + std::string(name) : folder + "/" + name;
+                std::string child = folder;
+                if (child.back() != '/')
+                    child.push_back('/');
+                child.append(name);
                 struct stat childInfo {};
                 if (::lstat(child.c_str(), &childInfo) == 0 && S_ISDIR(childInfo.st_mode))
                     pending.push_back(std::move(child));
