@@ -243,7 +243,8 @@ TEST(MPSharedDocumentsStorage, FileEventsRefreshOnlyWhileSharing)
     EXPECT_TRUE(root->children().empty());
     sharing->on = true;
     writeFile(docs + "/new.txt", "x");
-    ASSERT_TRUE(spinUntil([&] { return root->childWithName("new.txt") != nullptr; }));
-    EXPECT_GE(delegate->updates, 1);
+    // The list changes on the refreshing queue; the folder tells its delegate after.
+    ASSERT_TRUE(spinUntil([&] { return delegate->updates >= 1; }));
+    EXPECT_TRUE(root->childWithName("new.txt"));
     MPLocalStorageSharingManaging::setDefaultStorageSharingManager(nullptr);
 }
