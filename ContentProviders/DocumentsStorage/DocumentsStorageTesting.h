@@ -4,7 +4,10 @@
 // folders and storages tell them. Used on the test's (main) thread.
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +75,35 @@ inline std::vector<std::string> names(const MPStorageItems& items)
         result.push_back(item->name());
     return result;
 }
+
+// Makes a folder immutable for its lifetime (ext4 and most Linux file
+// systems), so that even root cannot remove or add entries in it.
+class Immutable {
+public:
+    explicit Immutable(const std::string& path) : m_path(path) { m_set = change(true); }
+    ~Immutable()
+    {
+        if (m_set)
+            change(false);
+    }
+    bool holds() const { return m_set; }
+
+private:
+    bool change(bool on)
+    {
+        int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    std::string m_path;
+    bool m_set { false };
+};
 
 class RecordingContainerDelegate : public MPStorageItemsContainerDelegate {
 public:

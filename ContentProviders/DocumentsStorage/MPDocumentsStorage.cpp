@@ -84,7 +84,11 @@ std::string formatNumber(const std::string& fmt, double value)
 
 std::shared_ptr<MPMainDocumentsStorage> MPDocumentsStorage::defaultMainDocumentsStorage()
 {
-    static std::shared_ptr<MPMainDocumentsStorage> storage = MPMainDocumentsStorage::create();
+    static std::shared_ptr<MPMainDocumentsStorage> storage = [] {
+        auto made = MPMainDocumentsStorage::create();
+        made->observeApplicationState();
+        return made;
+    }();
     return storage;
 }
 

@@ -4,7 +4,9 @@
 #include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorage.h"
 #include "core/files/NSFileManager+MPExtension.h"
 #include "platform/files/Ubiquity.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 std::shared_ptr<MPMainDocumentsStorage> MPMainDocumentsStorage::create()
@@ -21,6 +23,7 @@ MPMainDocumentsStorage::MPMainDocumentsStorage()
 
 MPMainDocumentsStorage::~MPMainDocumentsStorage()
 {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_mergingOperationQueue)
         m_mergingOperationQueue->cancelAllOperations();
     if (m_sharedFolderObserver)
@@ -228,6 +231,21 @@ void MPMainDocumentsStorage::handleDidBecomeActive()
                     finish();
             });
         });
+    });
+}
+
+void MPMainDocumentsStorage::observeApplicationState()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    std::weak_ptr<MPMainDocumentsStorage> weak = self();
+    center.addObserver(this, platform::kApplicationDidBecomeActiveNotification, nullptr, [weak](const platform::Notification&) {
+        if (auto storage = weak.lock())
+            storage->handleDidBecomeActive();
+    });
+    center.addObserver(this, platform::kApplicationDidEnterBackgroundNotification, nullptr, [weak](const platform::Notification&) {
+        if (auto storage = weak.lock())
+            storage->didEnterBackground();
     });
 }
 

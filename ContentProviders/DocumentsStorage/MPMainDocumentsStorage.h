@@ -42,6 +42,9 @@ public:
     void disableDocumentSync(bool keepLocalCopies);
     void handleDidBecomeActive();
     void didEnterBackground();
+    // Follows the platform application's activations and moves to the
+    // background (the application shell's calls, until it makes them).
+    void observeApplicationState();
     void updateMainDocumentItemWithUrl(const std::string& path);
     void blockThumbnailForItemWithUrl(const std::string& path);
     void unblockThumbnailForItemWithUrl(const std::string& path);

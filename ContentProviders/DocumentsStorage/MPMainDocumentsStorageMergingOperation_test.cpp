@@ -85,21 +85,21 @@ TEST(MPMainDocumentsStorageMergingOperation, AFolderWithEntriesLeftStays)
 {
     Places places;
     writeFile(places.sandbox + "/Scans/a.jpg", "a");
-    writeFile(places.sandbox + "/Scans/stuck.jpg", "stuck");
-    std::filesystem::create_directories(places.container + "/Scans/stuck.jpg");
-    // The folder in the way is full; its namesake goes to the _1 name, and
-    // a further clash is made impossible by a read-only container folder.
-    writeFile(places.container + "/Scans/stuck_1.jpg/x", "x");
-    std::filesystem::permissions(places.container + "/Scans", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    bool blocked = ::access((places.container + "/Scans").c_str(), W_OK) != 0;
-    EXPECT_TRUE(runMerge(MPMergingOperationTypeMergeIntoContainer, places));
-    std::filesystem::permissions(places.container + "/Scans", std::filesystem::perms::owner_all);
-    if (blocked) {
-        EXPECT_EQ(readFile(places.sandbox + "/Scans/stuck.jpg"), "stuck") << "an entry that did not move stays with its folder";
-    } else {
-        // Running as root the folder is writable anyway: the entry moved.
-        EXPECT_TRUE(exists(places.container + "/Scans/stuck_1_1.jpg") || exists(places.sandbox + "/Scans/stuck.jpg"));
+    std::filesystem::create_directories(places.container + "/Scans/Stuck");
+    writeFile(places.sandbox + "/Scans/Stuck/b.jpg", "b");
+    {
+        // Nothing can enter the container's Stuck folder: b.jpg stays behind.
+        Immutable guard(places.container + "/Scans/Stuck");
+        if (!guard.holds())
+            GTEST_SKIP() << "this file system cannot make a folder immutable";
+        EXPECT_TRUE(runMerge(MPMergingOperationTypeMergeIntoContainer, places));
     }
+    EXPECT_EQ(readFile(places.container + "/Scans/a.jpg"), "a");
+    EXPECT_EQ(readFile(places.sandbox + "/Scans/Stuck/b.jpg"), "b") << "an entry that did not move stays with its folders";
+    // The next merge picks it up.
+    EXPECT_TRUE(runMerge(MPMergingOperationTypeMergeIntoContainer, places));
+    EXPECT_EQ(readFile(places.container + "/Scans/Stuck/b.jpg"), "b");
+    EXPECT_FALSE(exists(places.sandbox + "/Scans"));
 }
 
 TEST(MPMainDocumentsStorageMergingOperation, BringingBackKeepsWhatTheSandboxHolds)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "platform/foundation/Application.h"
 #include "tests/support/UbiquitySimulator.h"
 
 namespace main_storage_test {
@@ -205,4 +206,36 @@ TEST(MPMainDocumentsStorage, SwitchingOffAfterTheIdentityWentKeepsWhatWasSavedMe
     EXPECT_EQ(readFile(kit.sandbox + "/Unmerged/notes.txt"), "never merged");
     EXPECT_TRUE(kit.listed("meanwhile.pdf"));
     EXPECT_TRUE(exists(kit.cloud.cloud() + "/Documents/a.pdf"));
+}
+
+TEST(MPMainDocumentsStorage, TheApplicationsStateChangesReachTheStorage)
+{
+    Kit kit;
+    kit.storage->enableDocumentSync();
+    ASSERT_TRUE(kit.idle());
+    kit.storage->observeApplicationState();
+    auto application = platform::Application::sharedApplication();
+    application->enterBackground();
+    EXPECT_FALSE(kit.storage->isQueryRunning());
+    EXPECT_FALSE(kit.storage->isObservingSharedLocation());
+    application->enterForeground();
+    application->becomeActive();
+    ASSERT_TRUE(spinUntil([&] { return kit.storage->isQueryRunning() && kit.storage->isObservingSharedLocation(); }));
+}
+
+TEST(MPMainDocumentsStorage, TheLegacyFolderMergesIntoTheSandbox)
+{
+    Kit kit;
+    std::string legacy = kit.sandbox + "/.SynchronizedDocuments";
+    writeFile(legacy + "/Inbox/handed.pdf", "handed");
+    writeFile(legacy + "/Report.pdf", "legacy report");
+    writeFile(legacy + "/Scans/p.jpg", "p");
+    writeFile(kit.sandbox + "/Report.pdf", "current report");
+    ASSERT_TRUE(kit.storage->needsMergeLegacyStorage());
+    kit.storage->mergeLegacyStorage();
+    EXPECT_FALSE(exists(legacy));
+    EXPECT_EQ(readFile(kit.sandbox + "/Inbox_1/handed.pdf"), "handed");
+    EXPECT_EQ(readFile(kit.sandbox + "/Report.pdf"), "current report");
+    EXPECT_EQ(readFile(kit.sandbox + "/Report_1.pdf"), "legacy report");
+    EXPECT_EQ(readFile(kit.sandbox + "/Scans/p.jpg"), "p");
 }

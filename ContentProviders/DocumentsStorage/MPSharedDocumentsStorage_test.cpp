@@ -2,45 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 
 namespace shared_storage_test {
 
 using namespace documents_storage_testing;
-
-// Makes a folder immutable for its lifetime (ext4 and most Linux file
-// systems), so that even root cannot remove or add entries in it.
-class Immutable {
-public:
-    explicit Immutable(const std::string& path) : m_path(path) { m_set = change(true); }
-    ~Immutable()
-    {
-        if (m_set)
-            change(false);
-    }
-    bool holds() const { return m_set; }
-
-private:
-    bool change(bool on)
-    {
-        int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    std::string m_path;
-    bool m_set { false };
-};
 
 class SharingSwitch : public MPLocalStorageSharingManaging {
 public:
