@@ -67,14 +67,14 @@ std::string formatNumber(const std::string& fmt, double value)
     auto end = fmt.find_first_of("@dDfFiu", start + 1);
     if (end == std::string::npos)
         return fmt;
-    std::string spec = fmt.substr(start, end - start + 1);
+    std::string conversion = fmt.substr(start, end - start + 1);
     char text[64];
-    if (spec.back() == 'd' || spec.back() == 'D' || spec.back() == 'i' || spec.back() == 'u')
+    if (conversion.back() == 'd' || conversion.back() == 'D' || conversion.back() == 'i' || conversion.back() == 'u')
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
     else {
         int precision = 0;
-        if (auto dot = spec.find('.'); dot != std::string::npos)
-            precision = std::atoi(spec.c_str() + dot + 1);
+        if (auto dot = conversion.find('.'); dot != std::string::npos)
+            precision = std::atoi(conversion.c_str() + dot + 1);
         std::snprintf(text, sizeof text, "%.*f", precision, value);
     }
     return fmt.substr(0, start) + text + fmt.substr(end + 1);

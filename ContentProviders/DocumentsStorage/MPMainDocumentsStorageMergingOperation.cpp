@@ -75,7 +75,13 @@ std::vector<std::string> entries(const std::string& folder, bool skipHidden)
 
 } // namespace merging_operation_detail
 
-using namespace merging_operation_detail;
+using merging_operation_detail::entries;
+using merging_operation_detail::isHidden;
+using merging_operation_detail::Kind;
+using merging_operation_detail::kindOf;
+using merging_operation_detail::moveToFreePlace;
+using merging_operation_detail::withSuffix;
+namespace fs = std::filesystem;
 
 MPMainDocumentsStorageMergingOperation::MPMainDocumentsStorageMergingOperation(MPMergingOperationType type, std::string sandboxUrl,
     std::optional<std::string> ubiquitousUrl)

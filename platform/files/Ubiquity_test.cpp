@@ -9,7 +9,7 @@
 
 namespace ubiquity_test {
 
-void write(const std::string& path, const std::string& text)
+void writeText(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path) << text;
@@ -18,7 +18,7 @@ void write(const std::string& path, const std::string& text)
 } // namespace ubiquity_test
 
 using platform::Ubiquity;
-using ubiquity_test::write;
+using ubiquity_test::writeText;
 
 TEST(Ubiquity, NoSettingMeansNoICloud)
 {
@@ -38,18 +38,18 @@ TEST(Ubiquity, DownloadAndUploadStateFollowTheCloudFolder)
     ubiquity.setConfiguredContainerForTesting(container);
     std::filesystem::create_directories(container + "/Documents");
     EXPECT_FALSE(ubiquity.containerPath()) << "nobody signed in";
-    write(container + ".cloud/.identity", "user-a");
+    writeText(container + ".cloud/.identity", "user-a");
     ASSERT_EQ(ubiquity.containerPath(), container);
     EXPECT_EQ(ubiquity.identityToken(), "user-a");
 
-    write(container + ".cloud/Documents/remote.pdf", "remote");
+    writeText(container + ".cloud/Documents/remote.pdf", "remote");
     std::string remote = container + "/Documents/remote.pdf";
     EXPECT_EQ(ubiquity.downloadingStatus(remote), Ubiquity::DownloadingStatus::NotDownloaded);
     EXPECT_TRUE(ubiquity.startDownloading(remote).ok());
     EXPECT_EQ(ubiquity.downloadingStatus(remote), Ubiquity::DownloadingStatus::Current);
     EXPECT_EQ(ubiquity.isUploaded(remote), true);
 
-    write(container + "/Documents/local.pdf", "local");
+    writeText(container + "/Documents/local.pdf", "local");
     EXPECT_EQ(ubiquity.isUploaded(container + "/Documents/local.pdf"), false);
     EXPECT_TRUE(ubiquity.evict(container + "/Documents").ok());
     EXPECT_FALSE(std::filesystem::exists(remote)) << "uploaded copies are evicted";
