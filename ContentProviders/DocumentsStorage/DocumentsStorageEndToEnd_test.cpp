@@ -143,6 +143,9 @@ TEST(DocumentsEndToEnd, TheMainTreeFollowsTheSharedTree)
     ASSERT_TRUE(spinUntil([&] { return main->childWithName("copy.txt") != nullptr; }));
     ASSERT_TRUE(club->copyItem(shared->childWithName("copy.txt"), std::string("moved.txt"), true));
     ASSERT_TRUE(spinUntil([&] { return main->childWithPath("Club/moved.txt") && !main->childWithName("copy.txt"); }));
+    // A copy beside its source, in the same folder.
+    ASSERT_TRUE(club->copyItem(club->childWithName("moved.txt"), std::string("twin.txt"), false));
+    ASSERT_TRUE(spinUntil([&] { return main->childWithPath("Club/twin.txt") != nullptr; }));
     ASSERT_TRUE(club->deleteChild(club->childWithName("minutes.txt")));
     ASSERT_TRUE(spinUntil([&] { return !main->childWithPath("Club/minutes.txt"); }));
     EXPECT_EQ(readFile(documents() + "/Club/moved.txt"), "hi");

@@ -7,6 +7,7 @@
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
+#include "ContentProviders/DocumentsStorage/MPFileCache.h"
 #include "ContentProviders/DocumentsStorage/MPStorageThumbnailManager.h"
 
 namespace documents_storage_test {
@@ -117,4 +118,52 @@ TEST(MPDocumentsStorageDeathTest, AStorageWithoutDelegatesRefusesThem)
     };
     CloudLike storage;
     EXPECT_DEATH(storage.addDelegate(nullptr), "addDelegate");
+}
+
+TEST(MPFileCache, CachedFilesLiveAsLongAsTheCache)
+{
+    FreshContainer container;
+    writeFile(container.path() + "/a.pdf", "a");
+    writeFile(container.path() + "/b.pdf", "b");
+    {
+        MPFileCache cache;
+        cache.cacheFileAtPath(container.path() + "/a.pdf", "first");
+        cache.cacheFileAtPath(container.path() + "/b.pdf", "second");
+        cache.cacheFileAtPath("", "ignored");
+        EXPECT_EQ(cache.cachedFilePathWithKey("first"), container.path() + "/a.pdf");
+        EXPECT_FALSE(cache.cachedFilePathWithKey("ignored"));
+        cache.clear();
+        EXPECT_FALSE(exists(container.path() + "/a.pdf"));
+        EXPECT_EQ(cache.cachedFilePathWithKey("first"), container.path() + "/a.pdf") << "entries stay";
+        writeFile(container.path() + "/b.pdf", "b again");
+    }
+    EXPECT_FALSE(exists(container.path() + "/b.pdf")) << "removed with the cache";
+}
+
+TEST(MPStorageThumbnailManager, ObserversAreToldPerRegistrationAndRemovedAtOnce)
+{
+    class Counting : public MPThumbnailGenerationObserver {
+    public:
+        void thumbnailManagerDidFinishThumbnailGeneration(MPStorageThumbnailManager&, const std::shared_ptr<platform::Image>&,
+            const std::string&, const std::string&, const std::optional<std::string>&) override
+        {
+            ++told;
+        }
+        int told { 0 };
+    };
+    auto manager = MPStorageThumbnailManager::defaultManager();
+    auto one = std::make_shared<Counting>();
+    auto two = std::make_shared<Counting>();
+    manager->addThumbnailGenerationObserver(one, "/tmp/example/a.png");
+    manager->addThumbnailGenerationObserver(one, "/tmp/example/a.png");
+    manager->addThumbnailGenerationObserver(two, "/tmp/example/a.png");
+    manager->addThumbnailGenerationObserver(two, "/tmp/example/other.png");
+    manager->imageProcessingManagerDidGenerateThumbnail(nullptr, "/tmp/example/a.png", "/tmp/example/a.png_thumb.png", std::nullopt);
+    EXPECT_EQ(one->told, 2);
+    EXPECT_EQ(two->told, 1);
+    manager->removeThumbnailGenerationObserver(one.get());
+    manager->removeThumbnailGenerationObserver(two.get());
+    manager->imageProcessingManagerDidGenerateThumbnail(nullptr, "/tmp/example/a.png", "/tmp/example/a.png_thumb.png", std::nullopt);
+    EXPECT_EQ(one->told, 2);
+    EXPECT_EQ(two->told, 1);
 }

@@ -484,11 +484,13 @@ bool MPSharedDocumentsStorageFolder::copyItem(const MPStorageItemRef& child, con
     }
     insertChildNamed(name);
     resetNumberOfChildren();
+    // The main tree re-reads this folder (a new or replaced entry) and,
+    // after a move, the folder the source left.
     MPDocumentsStorage::updateMainDocumentItemWithUrl(destination);
-    if (sourceVisible && sourceFolder && sourceFolder.get() != this && removeSourceItem)
-        MPDocumentsStorage::updateMainDocumentItemWithUrl(sourceFolder->path());
-    if (sourceVisible && (!sourceFolder || sourceFolder.get() != this))
+    if (name[0] != '.' || sourceVisible)
         MPDocumentsStorage::updateMainDocumentItemWithUrl(m_path);
+    if (removeSourceItem && sourceVisible && sourceFolder && sourceFolder.get() != this)
+        MPDocumentsStorage::updateMainDocumentItemWithUrl(sourceFolder->path());
     return true;
 }
 

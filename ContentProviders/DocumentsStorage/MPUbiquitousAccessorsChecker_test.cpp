@@ -4,6 +4,7 @@
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "tests/support/UbiquitySimulator.h"
 
 namespace ubiquitous_checker_test {
@@ -87,4 +88,54 @@ TEST(MPUbiquitousAccessorsChecker, TheSettingsScreenSeesDocumentsNotDownloaded)
     ASSERT_TRUE(spinUntil([&] { return file->isDownloaded(); })) << "the background check finds the file current";
     EXPECT_FALSE(storage->rootFolder()->hasNotDownloadedChildren());
     EXPECT_EQ(file->percentDownloaded(), 100);
+}
+
+TEST(MPMainDocumentsStorageFile, AnICloudDocumentIsShownFromAPrivateCopy)
+{
+    FreshContainer container;
+    testsupport::UbiquitySimulator cloud(container.path());
+    cloud.signIn("user-a");
+    auto storage = MPMainDocumentsStorage::create();
+    storage->enableDocumentSync();
+    ASSERT_TRUE(spinUntil([&] { return !storage->isBusy(); }));
+    writeFile(cloud.documents() + "/doc.pdf", "contents");
+    bool refreshed = false;
+    storage->rootFolder()->recursiveRefreshChildrenWithCompletion([&] { refreshed = true; });
+    ASSERT_TRUE(spinUntil([&] { return refreshed; }));
+    auto file = std::dynamic_pointer_cast<MPMainDocumentsStorageFile>(storage->rootFolder()->childWithName("doc.pdf"));
+    ASSERT_TRUE(file);
+    class Listener : public MPStorageItemDelegate {
+    public:
+        void storageItemDidStartPreparingForPresentation(MPStorageItem&) override { ++started; }
+        void storageItemDidFinishPreparingForPresentation(MPStorageItem&) override { ++finished; }
+        void storageItemDidFailPreparingForPresentationWithError(MPStorageItem&, const platform::Error&) override { ++failed; }
+        int started { 0 }, finished { 0 }, failed { 0 };
+    };
+    auto listener = std::make_shared<Listener>();
+    file->setDelegate(listener);
+    file->prepareForPresentation();
+    file->prepareForPresentation(); // running: no second start
+    EXPECT_EQ(listener->started, 1);
+    EXPECT_EQ(listener->finished, 0) << "an iCloud item finishes later, on the main thread";
+    ASSERT_TRUE(spinUntil([&] { return listener->finished == 1; }));
+    auto copy = file->temporaryFileURL();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(*copy, file->path());
+    EXPECT_EQ(readFile(*copy), "contents");
+    auto document = std::dynamic_pointer_cast<MPLocalStorageItem>(file->document());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->path(), *copy);
+    file->cleanUp();
+    EXPECT_FALSE(file->temporaryFileURL());
+    ASSERT_TRUE(spinUntil([&] { return !exists(*copy); }));
+
+    // A cancelled preparation tells nothing.
+    listener->finished = 0;
+    file->prepareForPresentation();
+    file->cancelPreparingForPresentation();
+    bool drained = false;
+    MPMainDocumentsStorageItem::loadItemQueue()->async([&] { platform::DispatchQueue::main()->async([&] { drained = true; }); });
+    ASSERT_TRUE(spinUntil([&] { return drained; }));
+    EXPECT_EQ(listener->finished + listener->failed, 0);
+    file->cleanUp();
 }
