@@ -90,8 +90,10 @@ void MPFileEventsObserver::run()
         m_walk = std::make_shared<Walk>();
         auto walk = m_walk;
         auto paths = m_pathsToWatch;
-        walk->thread = std::thread([walk, weak, loop, paths] {
-            auto last = file_events_observer_detail::collectFilesInfo(paths);
+        // The first snapshot is taken now, so a change right after run() is seen.
+        auto first = file_events_observer_detail::collectFilesInfo(paths);
+        walk->thread = std::thread([walk, weak, loop, paths, first = std::move(first)]() mutable {
+            auto last = std::move(first);
             std::unique_lock lock(walk->mutex);
             while (!walk->wake.wait_for(lock, std::chrono::duration<double>(kWalkInterval), [&] { return walk->stopping; })) {
                 lock.unlock();

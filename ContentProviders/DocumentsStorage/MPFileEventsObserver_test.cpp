@@ -91,3 +91,20 @@ TEST(MPFileEventsObserver, AnOverflowReportsEveryWatchedPath)
     ASSERT_TRUE(spinUntil([&] { return !listener->calls.empty(); }));
     EXPECT_EQ(listener->calls.back(), (std::vector<std::string> { one.path(), two.path() }));
 }
+
+TEST(MPFileEventsObserver, WhereTheKernelWillNotWatchTheTreeIsWalked)
+{
+    platform::testing::TemporaryFolder folder;
+    writeFile(folder.file("a/b/deep.txt"), "1");
+    // Room for one more monitor only: the tree's three folders do not fit.
+    platform::DirectoryWatch::setMonitorLimitForTesting(platform::DirectoryWatch::monitorCountForTesting() + 1);
+    auto observer = MPFileEventsObserver::create({ folder.path() });
+    auto listener = std::make_shared<Listener>();
+    observer->setDelegate(listener);
+    observer->run();
+    platform::DirectoryWatch::setMonitorLimitForTesting(static_cast<std::size_t>(-1));
+    EXPECT_TRUE(observer->isWalking());
+    writeFile(folder.file("a/b/deep.txt"), "changed");
+    ASSERT_TRUE(spinUntil([&] { return !listener->calls.empty(); }));
+    EXPECT_EQ(listener->calls.front(), (std::vector<std::string> { folder.path() }));
+}

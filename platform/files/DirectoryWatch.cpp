@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
@@ -92,6 +93,7 @@ public:
     }
 
     std::size_t monitorCount() const { return m_monitors.size(); }
+    void setMonitorLimit(std::size_t limit) { m_monitorLimit = limit; }
 
     void overflow()
     {
@@ -180,6 +182,8 @@ private:
             ++found->second.references;
             return true;
         }
+        if (m_monitors.size() >= m_monitorLimit)
+            return false;
         GFile* file = g_file_new_for_path(folder.c_str());
         GError* error = nullptr;
         GFileMonitor* monitor = g_file_monitor_directory(file, G_FILE_MONITOR_NONE, nullptr, &error);
@@ -241,7 +245,21 @@ private:
         }
     }
 
+    // The kernel's per-user watch limit, less room for other users of it.
+    static std::size_t systemMonitorLimit()
+    {
+        std::size_t limit = 8192;
+        if (FILE* file = std::fopen("/proc/sys/fs/inotify/max_user_watches", "r")) {
+            unsigned long value = 0;
+            if (std::fscanf(file, "%lu", &value) == 1)
+                limit = value;
+            std::fclose(file);
+        }
+        return limit > 256 ? limit - 256 : limit / 2;
+    }
+
     GMainContext* m_context { nullptr };
+    std::size_t m_monitorLimit { systemMonitorLimit() };
     std::thread::id m_threadId;
     std::map<std::string, Monitor> m_monitors;
     std::vector<std::shared_ptr<DirectoryWatch::State>> m_watches;
@@ -301,6 +319,11 @@ std::size_t DirectoryWatch::monitorCountForTesting()
     std::size_t count = 0;
     Hub::shared().runAndWait([&] { count = Hub::shared().monitorCount(); });
     return count;
+}
+
+void DirectoryWatch::setMonitorLimitForTesting(std::size_t limit)
+{
+    Hub::shared().runAndWait([limit] { Hub::shared().setMonitorLimit(limit); });
 }
 
 void DirectoryWatch::simulateOverflowForTesting()

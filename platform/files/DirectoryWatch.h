@@ -6,7 +6,8 @@
 //
 // Where the kernel will not watch a folder (watch limit reached, unreadable
 // folder) the watch says so through `isFullyWatched()`, and the owner falls
-// back on walking the tree. A queue overflow is reported to the handler
+// back on walking the tree; the process stops adding monitors at the
+// system's watch limit rather than lose events silently. A queue overflow is reported to the handler
 // with `overflow` set: what changed meanwhile is unknown, so the owner
 // treats the whole tree as changed.
 //
@@ -40,6 +41,9 @@ public:
 
     // Number of kernel monitors the process holds (each folder once).
     static std::size_t monitorCountForTesting();
+    // The number of kernel monitors the process may hold (the system's
+    // inotify watch limit); folders past it are walked instead.
+    static void setMonitorLimitForTesting(std::size_t limit);
     // Reports an overflow to every watch, as the kernel does when its
     // event queue ran full.
     static void simulateOverflowForTesting();
