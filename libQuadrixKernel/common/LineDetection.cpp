@@ -373,13 +373,15 @@ struct Chains {
     std::vector<char> taken;
     std::vector<char> inChain;
 
-    int bestPartner(int e, int f) const
+    // Members of the growing chain stay free (the mutual check sees them)
+    // but are never taken twice.
+    int bestPartner(int e, int f, bool skipMembers = true) const
     {
         const LineRecord& E = segs[static_cast<std::size_t>(e)];
         int best = -1;
         float bestCost = 0;
         for (int n = 0; n < static_cast<int>(segs.size()); ++n) {
-            if (n == e || taken[static_cast<std::size_t>(n)] || inChain[static_cast<std::size_t>(n)])
+            if (n == e || taken[static_cast<std::size_t>(n)] || (skipMembers && inChain[static_cast<std::size_t>(n)]))
                 continue;
             const LineRecord& S = segs[static_cast<std::size_t>(n)];
             if (std::fabs(S.rho - E.rho) > 20)
@@ -486,7 +488,7 @@ int EdgeMap::DetectLine(int minLength, float maxPDev, int maxDAngle, LineRecord*
         // Front.
         for (;;) {
             const int partner = chains.bestPartner(frontIndex, 0);
-            if (partner < 0 || chains.bestPartner(partner, 1) != frontIndex)
+            if (partner < 0 || chains.bestPartner(partner, 1, false) != frontIndex)
                 break;
             const LineRecord& F = chain.front();
             LineRecord N = segs[static_cast<std::size_t>(partner)];
@@ -501,7 +503,7 @@ int EdgeMap::DetectLine(int minLength, float maxPDev, int maxDAngle, LineRecord*
         // Back.
         for (;;) {
             const int partner = chains.bestPartner(backIndex, 1);
-            if (partner < 0 || chains.bestPartner(partner, 0) != backIndex)
+            if (partner < 0 || chains.bestPartner(partner, 0, false) != backIndex)
                 break;
             const LineRecord& B = chain.back();
             LineRecord N = segs[static_cast<std::size_t>(partner)];
