@@ -183,7 +183,7 @@ Photo photograph(const Scene& s)
         double l = 1.0 - 0.18 * (u / kPageWidthMM) - 0.12 * (v / kPageHeightMM);
         if (s.shadow) {
             const double edge = shadowEdge * kPageWidthMM + 0.15 * (v - kPageHeightMM / 2);
-            const double t = std::clamp((u - edge) / 12.0 + 0.5, 0.0, 1.0);
+            const double t = std::clamp((u - edge) / 35.0 + 0.5, 0.0, 1.0); // a soft penumbra
             l *= 1.0 - 0.35 * t;
         }
         return onPage ? l : l * 0.95;

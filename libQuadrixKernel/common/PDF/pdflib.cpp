@@ -73,7 +73,7 @@ std::size_t qxpdf_write_page_header(char* buf, std::size_t buflen, PdfDocumentSt
     s->offset += static_cast<unsigned>(used - pageStart);
     s->object_table[static_cast<std::size_t>(C - 1)] = static_cast<int>(s->offset);
     const std::size_t contentStart = used;
-    if (!append(buf, buflen, used, "%d 0 obj\r<<\r/Length %d\r>>\rstream\rq\r%G 0 0 %G 0 0 cm\r/Image%d Do\rQ\rendstream\rendobj\r",
+    if (!append(buf, buflen, used, "%d 0 obj\r<<\r/Length %d\r>>\rstream\r\nq\r%G 0 0 %G 0 0 cm\r/Image%d Do\rQ\rendstream\rendobj\r",
             C, length, s->pageWidth, s->pageHeight, k))
         return 0;
     s->offset += static_cast<unsigned>(used - contentStart);
@@ -87,7 +87,7 @@ std::size_t qxpdf_write_page_header(char* buf, std::size_t buflen, PdfDocumentSt
         return 0;
     if (s->colourType == 2 && s->invertedCMYK && !append(buf, buflen, used, "/Decode [1 0 1 0 1 0 1 0]\r"))
         return 0;
-    if (!append(buf, buflen, used, ">>\rstream\r"))
+    if (!append(buf, buflen, used, ">>\rstream\r\n"))
         return 0;
     s->objectCount = static_cast<std::uint16_t>(s->objectCount + 3);
     s->offset += static_cast<unsigned>(used - imageStart);

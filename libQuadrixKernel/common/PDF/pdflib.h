@@ -1,7 +1,9 @@
 #pragma once
 // The kernel's PDF writer: JPEG files become pages of a PDF 1.1 file (CR
-// line ends), each shown as a DCTDecode image XObject filling its page,
-// without decoding the image. The file is a complete PDF after every page.
+// line ends, except CR LF after each "stream" keyword, which a lone CR may
+// not follow), each shown as a DCTDecode image XObject filling its page,
+// without decoding the image. The colour space comes from the JPEG's frame
+// header. The file is a complete PDF after every page.
 // One writer per output file; lives on one thread.
 
 #include <cstddef>
