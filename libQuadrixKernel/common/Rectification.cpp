@@ -53,6 +53,21 @@ void multiply(const Matrix a, const Matrix b, Matrix out)
         }
 }
 
+bool convex(const int p[4][2])
+{
+    int sign = 0;
+    for (int k = 0; k < 4; ++k) {
+        const long long ar = p[(k + 1) & 3][0] - p[k][0], ac = p[(k + 1) & 3][1] - p[k][1];
+        const long long br = p[(k + 2) & 3][0] - p[(k + 1) & 3][0], bc = p[(k + 2) & 3][1] - p[(k + 1) & 3][1];
+        const long long cross = ar * bc - ac * br;
+        const int s = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+        if (s == 0 || (sign && s != sign))
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
 inline int down16(int v) { return v & ~15; }
 inline int near16(float f) { return (static_cast<int>(f) + 8) & ~15; }
 
@@ -103,6 +118,10 @@ ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
         src[k][0] = static_cast<int>(quad.corners[k].row + 0.5f);
         src[k][1] = static_cast<int>(quad.corners[k].column + 0.5f);
     }
+    // A crossed, folded or collapsed quadrilateral has no rectangle: its
+    // projective denominator can vanish inside the output.
+    if (!convex(src))
+        return nullptr;
     int W = 0, H = 0;
     // A non-positive or non-finite area or ratio gives no image.
     if (!outputSize(quad.area, quad.aspectRatio, W, H))
