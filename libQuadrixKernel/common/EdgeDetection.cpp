@@ -2,6 +2,7 @@
 // edge map; the plain gradient magnitude of the enhancement.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "libQuadrixKernel/common/EdgeMap.h"
@@ -9,12 +10,6 @@
 namespace quadrix {
 
 namespace edge_detection_detail {
-
-struct Gradient {
-    int gr;
-    int gc;
-    int m2;
-};
 
 // Sobel sums of one sample plane (stride `spp`, channel `k`) at (r, c),
 // border rows and columns replaced by the pixel's own.
@@ -28,35 +23,72 @@ inline void sobel(const Image& image, int r, int c, int k, int& dr, int& dc)
     dc = at(ra, cr) + 2 * at(r, cr) + at(rb, cr) - at(ra, cl) - 2 * at(r, cl) - at(rb, cl);
 }
 
-void gradientRow(const Image& image, int r, std::vector<Gradient>& out)
+// Gradients of one row into separate arrays (row, column, squared
+// magnitude), the channel with the largest magnitude winning; the border
+// columns repeat themselves. Interior columns run without branches so that
+// the compiler can vectorise them.
+struct GradientRow {
+    std::vector<int> gr, gc, m2;
+    explicit GradientRow(int w)
+        : gr(static_cast<std::size_t>(w))
+        , gc(static_cast<std::size_t>(w))
+        , m2(static_cast<std::size_t>(w))
+    {
+    }
+};
+
+void gradientRow(const Image& image, int r, GradientRow& out, std::vector<int>& scratch)
 {
-    const int W = image.width(), spp = image.samplesPerPixel();
-    for (int c = 0; c < W; ++c) {
-        Gradient best { 0, 0, -1 };
-        for (int k = 0; k < spp; ++k) {
-            int dr, dc;
-            sobel(image, r, c, k, dr, dc);
-            const int gr = dr >> 2, gc = dc >> 2;
-            const int m2 = gr * gr + gc * gc;
-            if (m2 > best.m2)
-                best = { gr, gc, m2 };
+    const int W = image.width(), H = image.height(), spp = image.samplesPerPixel();
+    const std::uint8_t* A = image.row(r > 0 ? r - 1 : r);
+    const std::uint8_t* M = image.row(r);
+    const std::uint8_t* B = image.row(r + 1 < H ? r + 1 : r);
+    int* gr = out.gr.data();
+    int* gc = out.gc.data();
+    int* m2 = out.m2.data();
+    scratch.resize(static_cast<std::size_t>(2 * W));
+    int* tr = scratch.data();
+    int* tc = tr + W;
+    for (int k = 0; k < spp; ++k) {
+        auto edge = [&](int c) {
+            const int cl = c > 0 ? c - 1 : c, cr = c + 1 < W ? c + 1 : c;
+            const int dr = B[cl * spp + k] + 2 * B[c * spp + k] + B[cr * spp + k] - A[cl * spp + k] - 2 * A[c * spp + k] - A[cr * spp + k];
+            const int dc = A[cr * spp + k] + 2 * M[cr * spp + k] + B[cr * spp + k] - A[cl * spp + k] - 2 * M[cl * spp + k] - B[cl * spp + k];
+            tr[c] = dr >> 2;
+            tc[c] = dc >> 2;
+        };
+        edge(0);
+        if (W > 1)
+            edge(W - 1);
+        for (int c = 1; c < W - 1; ++c) {
+            const int l = (c - 1) * spp + k, m = c * spp + k, rr = (c + 1) * spp + k;
+            const int dr = B[l] + 2 * B[m] + B[rr] - A[l] - 2 * A[m] - A[rr];
+            const int dc = A[rr] + 2 * M[rr] + B[rr] - A[l] - 2 * M[l] - B[l];
+            tr[c] = dr >> 2;
+            tc[c] = dc >> 2;
         }
-        out[static_cast<std::size_t>(c)] = best;
+        for (int c = 0; c < W; ++c) {
+            const int q = tr[c] * tr[c] + tc[c] * tc[c];
+            if (k == 0 || q > m2[c]) {
+                gr[c] = tr[c];
+                gc[c] = tc[c];
+                m2[c] = q;
+            }
+        }
     }
 }
 
-float tanTable(int k)
-{
-    static const auto table = [] {
-        std::vector<float> t(45);
-        for (int i = 0; i < 45; ++i)
-            t[static_cast<std::size_t>(i)] = static_cast<float>(std::round(std::tan(2.0 * i * M_PI / 180.0) * 1e6) / 1e6);
-        return t;
-    }();
-    return table[static_cast<std::size_t>(k)];
-}
+// tan(2k°) for k = 0 … 44, to six decimal places, as 32-bit floats.
+const std::array<float, 45> kTanTable = [] {
+    std::array<float, 45> t {};
+    for (int i = 0; i < 45; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<float>(std::round(std::tan(2.0 * i * M_PI / 180.0) * 1e6) / 1e6);
+    return t;
+}();
 
-std::uint8_t directionOf(int gr, int gc, bool rgb)
+inline float tanTable(int k) { return kTanTable[static_cast<std::size_t>(k)]; }
+
+inline std::uint8_t directionOf(int gr, int gc, bool rgb)
 {
     if (gc == 0)
         return 0;
@@ -67,10 +99,16 @@ std::uint8_t directionOf(int gr, int gc, bool rgb)
     else if (c > tanTable(44))
         k = 44;
     else {
-        k = 0;
-        for (int i = 0; i <= 43; ++i)
-            if (tanTable(i) < c)
-                k = i;
+        // The largest k of 0 … 43 with tan(2k°) < c.
+        int lo = 0, hi = 43;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (tanTable(mid) < c)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        k = lo;
     }
     int d;
     if (gc < 0)
@@ -94,52 +132,54 @@ std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
         const double v = std::floor(5 - a * e + e * std::sqrt(static_cast<double>(m2 - 1)) + 0.5);
         table[static_cast<std::size_t>(m2)] = static_cast<std::uint8_t>(std::min(255.0, v));
     }
-    std::vector<Gradient> rows[3];
-    for (auto& r : rows)
-        r.resize(static_cast<std::size_t>(W));
-    gradientRow(image, 0, rows[0]);
-    gradientRow(image, 1, rows[1]);
+    std::vector<GradientRow> rows(3, GradientRow(W));
+    std::vector<int> scratch;
+    gradientRow(image, 0, rows[0], scratch);
+    gradientRow(image, 1, rows[1], scratch);
+    const int a2 = a * a, b2 = b * b;
     for (int r = 1; r < H - 1; ++r) {
-        gradientRow(image, r + 1, rows[(r + 1) % 3]);
-        const auto& up = rows[(r - 1) % 3];
-        const auto& mid = rows[r % 3];
-        const auto& down = rows[(r + 1) % 3];
+        gradientRow(image, r + 1, rows[static_cast<std::size_t>((r + 1) % 3)], scratch);
+        const int* up = rows[static_cast<std::size_t>((r - 1) % 3)].m2.data();
+        const GradientRow& midRow = rows[static_cast<std::size_t>(r % 3)];
+        const int* mid = midRow.m2.data();
+        const int* down = rows[static_cast<std::size_t>((r + 1) % 3)].m2.data();
         const int from = rgb ? 0 : 1, to = rgb ? W - 1 : W - 2;
+        std::uint8_t* out = map->rowPointer(r);
         for (int c = from; c <= to; ++c) {
+            const int m2i = mid[c];
+            if (m2i <= a2)
+                continue;
             const int cl = c > 0 ? c - 1 : c + 1;
             const int cr = c < W - 1 ? c + 1 : c - 1;
-            const Gradient& g = mid[static_cast<std::size_t>(c)];
-            const float m2 = static_cast<float>(g.m2);
-            auto M = [](const std::vector<Gradient>& row, int col) { return static_cast<float>(row[static_cast<std::size_t>(col)].m2); };
-            const float above = M(up, c), below = M(down, c), left = M(mid, cl), right = M(mid, cr);
-            const float aboveRight = M(up, cr), aboveLeft = M(up, cl), belowRight = M(down, cr), belowLeft = M(down, cl);
+            const int gr = midRow.gr[static_cast<std::size_t>(c)], gc = midRow.gc[static_cast<std::size_t>(c)];
+            const float m2 = static_cast<float>(m2i);
             float n1, n2;
-            if (g.gr == 0) {
-                n1 = left;
-                n2 = right;
-            } else if (g.gc == 0) {
-                n1 = above;
-                n2 = below;
+            if (gr == 0) {
+                n1 = static_cast<float>(mid[cl]);
+                n2 = static_cast<float>(mid[cr]);
+            } else if (gc == 0) {
+                n1 = static_cast<float>(up[c]);
+                n2 = static_cast<float>(down[c]);
             } else {
-                const float t = static_cast<float>(g.gc) / static_cast<float>(g.gr);
+                const float t = static_cast<float>(gc) / static_cast<float>(gr);
                 const float at = std::fabs(t);
                 if (t < 0 && t > -1) {
-                    n1 = (1 - at) * above + at * aboveRight;
-                    n2 = (1 - at) * below + at * belowLeft;
+                    n1 = (1 - at) * static_cast<float>(up[c]) + at * static_cast<float>(up[cr]);
+                    n2 = (1 - at) * static_cast<float>(down[c]) + at * static_cast<float>(down[cl]);
                 } else if (t <= -1) {
-                    n1 = (1 - 1 / at) * right + (1 / at) * aboveRight;
-                    n2 = (1 - 1 / at) * left + (1 / at) * belowLeft;
+                    n1 = (1 - 1 / at) * static_cast<float>(mid[cr]) + (1 / at) * static_cast<float>(up[cr]);
+                    n2 = (1 - 1 / at) * static_cast<float>(mid[cl]) + (1 / at) * static_cast<float>(down[cl]);
                 } else if (t < 1) {
-                    n1 = (1 - t) * below + t * belowRight;
-                    n2 = (1 - t) * above + t * aboveLeft;
+                    n1 = (1 - t) * static_cast<float>(down[c]) + t * static_cast<float>(down[cr]);
+                    n2 = (1 - t) * static_cast<float>(up[c]) + t * static_cast<float>(up[cl]);
                 } else {
-                    n1 = (1 - 1 / t) * right + (1 / t) * belowRight;
-                    n2 = (1 - 1 / t) * left + (1 / t) * aboveLeft;
+                    n1 = (1 - 1 / t) * static_cast<float>(mid[cr]) + (1 / t) * static_cast<float>(down[cr]);
+                    n2 = (1 - 1 / t) * static_cast<float>(mid[cl]) + (1 / t) * static_cast<float>(up[cl]);
                 }
             }
-            if (g.m2 > a * a && m2 > n1 && m2 >= n2) {
-                map->strength(r, c) = g.m2 >= b * b ? 255 : table[static_cast<std::size_t>(g.m2)];
-                map->direction(r, c) = directionOf(g.gr, g.gc, rgb);
+            if (m2 > n1 && m2 >= n2) {
+                out[2 * c] = m2i >= b2 ? 255 : table[static_cast<std::size_t>(m2i)];
+                out[2 * c + 1] = directionOf(gr, gc, rgb);
             }
         }
     }
