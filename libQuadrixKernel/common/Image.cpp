@@ -29,7 +29,6 @@ void copyText(char* destination, std::size_t capacity, const char* text)
 
 } // namespace image_detail
 
-using image_detail::area;
 
 // ---- base ----
 
@@ -91,7 +90,7 @@ GRAYImage::GRAYImage(int width, int height, float xres, float yres, const char* 
     m_yres = yres;
     setName(name);
     setDescription("8-bit Gray level");
-    allocate(area(width, height));
+    allocate(image_detail::area(width, height));
 }
 
 RGBImage::RGBImage(int width, int height, float xres, float yres, const char* name)
@@ -104,7 +103,7 @@ RGBImage::RGBImage(int width, int height, float xres, float yres, const char* na
     m_yres = yres;
     setName(name);
     setDescription("24-bit RGB color");
-    allocate(area(width, height) * 3);
+    allocate(image_detail::area(width, height) * 3);
 }
 
 YCbYCrImage::YCbYCrImage(int width, int height, float xres, float yres, const char* name)
@@ -117,7 +116,7 @@ YCbYCrImage::YCbYCrImage(int width, int height, float xres, float yres, const ch
     m_yres = yres;
     setName(name);
     setDescription("16-bit/pix YCbYCr color");
-    allocate(area(m_width, m_height) * 2);
+    allocate(image_detail::area(m_width, m_height) * 2);
 }
 
 YCC420Image::YCC420Image(int width, int height, float xres, float yres, const char* name)
@@ -130,7 +129,7 @@ YCC420Image::YCC420Image(int width, int height, float xres, float yres, const ch
     m_yres = yres;
     setName(name);
     setDescription("YCC420 planar");
-    allocate(area(m_width, m_height) * 3 / 2);
+    allocate(image_detail::area(m_width, m_height) * 3 / 2);
 }
 
 // ---- Clone ----
@@ -195,7 +194,7 @@ ImagePtr YCC420Image::Clone(const CloneRect* rect) const
     if (!rect) {
         auto copy = std::make_unique<YCC420Image>(m_width, m_height, m_xres, m_yres, m_name);
         if (copy->hasBuffer() && hasBuffer())
-            std::memcpy(copy->data(), data(), area(m_width, m_height) * 3 / 2);
+            std::memcpy(copy->data(), data(), image_detail::area(m_width, m_height) * 3 / 2);
         return copy;
     }
     CloneRect r = *rect;
@@ -247,7 +246,7 @@ ImagePtr GRAYImage::ToGRAY() const { return Clone(); }
 ImagePtr GRAYImage::ToRGB() const
 {
     auto rgb = std::make_unique<RGBImage>(m_width, m_height, m_xres, m_yres, m_name);
-    const std::size_t n = area(m_width, m_height);
+    const std::size_t n = image_detail::area(m_width, m_height);
     for (std::size_t i = 0; i < n; ++i)
         rgb->data()[3 * i] = rgb->data()[3 * i + 1] = rgb->data()[3 * i + 2] = m_pData[i];
     return rgb;
@@ -255,10 +254,10 @@ ImagePtr GRAYImage::ToRGB() const
 
 ImagePtr RGBImage::ToGRAY() const
 {
-    if (area(m_width, m_height) == 0)
+    if (image_detail::area(m_width, m_height) == 0)
         return nullptr;
     auto gray = std::make_unique<GRAYImage>(m_width, m_height, m_xres, m_yres, m_name);
-    const std::size_t n = area(m_width, m_height);
+    const std::size_t n = image_detail::area(m_width, m_height);
     const std::uint8_t* p = data();
     for (std::size_t i = 0; i < n; ++i, p += 3)
         gray->data()[i] = static_cast<std::uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8);
@@ -272,7 +271,7 @@ ImagePtr RGBImage::ToYCbYCr() const
     if (m_width & 1)
         return nullptr;
     auto out = std::make_unique<YCbYCrImage>(m_width, m_height, m_xres, m_yres, m_name);
-    const std::size_t pairs = area(m_width, m_height) / 2;
+    const std::size_t pairs = image_detail::area(m_width, m_height) / 2;
     const std::uint8_t* s = data();
     std::uint8_t* d = out->data();
     for (std::size_t i = 0; i < pairs; ++i, s += 6, d += 4) {
@@ -315,10 +314,10 @@ ImagePtr RGBImage::ToYCC420() const
 
 ImagePtr YCbYCrImage::ToGRAY() const
 {
-    if (area(m_width, m_height) == 0)
+    if (image_detail::area(m_width, m_height) == 0)
         return nullptr;
     auto gray = std::make_unique<GRAYImage>(m_width, m_height, m_xres, m_yres, m_name);
-    const std::size_t n = area(m_width, m_height);
+    const std::size_t n = image_detail::area(m_width, m_height);
     for (std::size_t i = 0; i < n; ++i)
         gray->data()[i] = m_pData[2 * i];
     return gray;
@@ -329,7 +328,7 @@ ImagePtr YCbYCrImage::ToRGB() const
     if (m_width & 1)
         return nullptr;
     auto rgb = std::make_unique<RGBImage>(m_width, m_height, m_xres, m_yres, m_name);
-    const std::size_t pairs = area(m_width, m_height) / 2;
+    const std::size_t pairs = image_detail::area(m_width, m_height) / 2;
     const std::uint8_t* s = data();
     std::uint8_t* d = rgb->data();
     for (std::size_t i = 0; i < pairs; ++i, s += 4, d += 6) {
@@ -343,10 +342,10 @@ ImagePtr YCbYCrImage::ToYCbYCr() const { return Clone(); }
 
 ImagePtr YCC420Image::ToGRAY() const
 {
-    if (area(m_width, m_height) == 0)
+    if (image_detail::area(m_width, m_height) == 0)
         return nullptr;
     auto gray = std::make_unique<GRAYImage>(m_width, m_height, m_xres, m_yres, m_name);
-    std::memcpy(gray->data(), data(), area(m_width, m_height));
+    std::memcpy(gray->data(), data(), image_detail::area(m_width, m_height));
     return gray;
 }
 
@@ -394,7 +393,7 @@ int Rotate90(Image* image, int direction)
         return 1;
     const int w = image->width(), h = image->height();
     const std::size_t unit = image->imageType() == kYCbYCrImage ? 2 : static_cast<std::size_t>(image->samplesPerPixel());
-    const std::size_t pixels = area(w, h);
+    const std::size_t pixels = image_detail::area(w, h);
     // A rotation through one temporary copy of the pixel plane keeps the
     // code plain; the in-place square rotation is an optimisation only.
     std::unique_ptr<std::uint8_t[]> rotated(new std::uint8_t[pixels * unit]);

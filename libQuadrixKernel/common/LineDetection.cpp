@@ -402,10 +402,10 @@ struct Chains {
 
 } // namespace line_detection_detail
 
-using namespace line_detection_detail;
 
 int EdgeMap::DetectLineSegs(int minLength, float maxPDev, int maxDAngle, LineRecord* segments, int maxSegments)
 {
+    using namespace line_detection_detail;
     if (maxSegments <= 0)
         return 0;
     Tracer t(*this);
@@ -439,6 +439,7 @@ int EdgeMap::DetectLineSegs(int minLength, float maxPDev, int maxDAngle, LineRec
 
 void EdgeMap::SimpleTracingLineFilter(int minLength, int maxDAngle)
 {
+    using namespace line_detection_detail;
     Tracer t(*this);
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
@@ -461,6 +462,7 @@ void EdgeMap::SimpleTracingLineFilter(int minLength, int maxDAngle)
 
 int EdgeMap::DetectLine(int minLength, float maxPDev, int maxDAngle, LineRecord* lines, int maxLines)
 {
+    using namespace line_detection_detail;
     const int maxSegs = 4 * maxLines;
     std::vector<LineRecord> segs(static_cast<std::size_t>(std::max(0, maxSegs)));
     const int nSegs = DetectLineSegs(minLength, maxPDev, maxDAngle, segs.data(), maxSegs);

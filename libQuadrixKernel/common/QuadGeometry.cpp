@@ -53,10 +53,10 @@ double heron(KPoint a, KPoint b, KPoint c)
 
 } // namespace quad_geometry_detail
 
-using namespace quad_geometry_detail;
 
 bool PairTest(const LineRecord& l1, const LineRecord& l2, float cosT, LinePair& pair)
 {
+    using namespace quad_geometry_detail;
     const float d1r = l1.p2.row - l1.p1.row, d1c = l1.p2.column - l1.p1.column;
     const float d2r = l2.p2.row - l2.p1.row, d2c = l2.p2.column - l2.p1.column;
     const float dot = d1r * d2r + d1c * d2c;
@@ -127,6 +127,7 @@ struct Side {
 
 bool BuildCandidate(const LineRecord* lines, int lineCount, const LinePair& a, const LinePair& b, DocQuadrilateral& quad)
 {
+    using namespace quad_geometry_detail;
     quad = DocQuadrilateral {};
     const int A[2] = { a.firstLine, a.secondLine };
     const int B[2] = { b.firstLine, b.secondLine };
@@ -380,6 +381,7 @@ bool aligned(const LineRecord& l, const LinePair& pair, KPoint m)
 
 void ComputeSupport(const LineRecord* lines, int lineCount, const LinePair& a, const LinePair& b, DocQuadrilateral& quad)
 {
+    using namespace quad_geometry_detail;
     float mr = 0, mc = 0;
     for (const auto& c : quad.corners) {
         mr += c.row / 4;
@@ -445,6 +447,7 @@ Geometry geometry(const DocQuadrilateral& quad, int W, int H)
 
 void FocalEstimate(DocQuadrilateral& quad, int width, int height)
 {
+    using namespace quad_geometry_detail;
     const auto g = geometry(quad, width, height);
     if (g.degenerate)
         quad.focalLength = FLT_MAX;
@@ -454,6 +457,7 @@ void FocalEstimate(DocQuadrilateral& quad, int width, int height)
 
 void FinalGeometry(DocQuadrilateral& quad, int width, int height)
 {
+    using namespace quad_geometry_detail;
     const auto g = geometry(quad, width, height);
     const double f = (g.degenerate || g.f2 < 0) ? 0.96 * std::max(width, height) : std::sqrt(g.f2);
     quad.focalLength = static_cast<float>(f);

@@ -28,7 +28,6 @@ bool sameSize(const Image* a, const Image* b) { return a && b && a->width() == b
 
 } // namespace tone_detail
 
-using namespace tone_detail;
 
 // ---- MeasureBackground ----
 
@@ -79,6 +78,7 @@ int measure(const Image& image, const GRAYImage* mask, BackgroundInfo* info, Val
 
 int GRAYImage::MeasureBackground(const GRAYImage* mask, BackgroundInfo* info) const
 {
+    using namespace tone_detail;
     return tone_detail::measure(*this, mask, info, [&](int r, int c, double* s) {
         const double v = at(r, c);
         s[0] += v;
@@ -90,6 +90,7 @@ int GRAYImage::MeasureBackground(const GRAYImage* mask, BackgroundInfo* info) co
 
 int RGBImage::MeasureBackground(const GRAYImage* mask, BackgroundInfo* info) const
 {
+    using namespace tone_detail;
     return tone_detail::measure(*this, mask, info, [&](int r, int c, double* s) {
         const std::uint8_t* p = px(r, c);
         s[0] += luma(p);
@@ -103,6 +104,7 @@ int RGBImage::MeasureBackground(const GRAYImage* mask, BackgroundInfo* info) con
 
 int GRAYImage::NormalizeBackground(const GRAYImage* background)
 {
+    using namespace tone_detail;
     if (!background || !hasBuffer())
         return 0;
     const auto t = indexTable(m_width, m_height, background->height());
@@ -119,6 +121,7 @@ int GRAYImage::NormalizeBackground(const GRAYImage* background)
 
 int RGBImage::NormalizeBackground(const GRAYImage* background)
 {
+    using namespace tone_detail;
     if (!background || !hasBuffer())
         return 0;
     const auto t = indexTable(m_width, m_height, background->height());
@@ -144,6 +147,7 @@ int RGBImage::NormalizeBackground(const GRAYImage* background)
 
 int NormalizeByBackgroundRGB(RGBImage* image, const RGBImage* background)
 {
+    using namespace tone_detail;
     if (!image || !background || !image->hasBuffer() || !background->hasBuffer() || background->width() < 1 || background->height() < 1)
         return 0;
     const int W = image->width(), H = image->height();
@@ -212,6 +216,7 @@ int whitePoint(const std::vector<long>& histogram)
 
 void GRAYImage::StretchWhitePoint()
 {
+    using namespace tone_detail;
     std::vector<long> histogram(256, 0);
     const std::size_t n = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     for (std::size_t i = 0; i < n; ++i)
@@ -225,6 +230,7 @@ void GRAYImage::StretchWhitePoint()
 
 void RGBImage::StretchWhitePoint()
 {
+    using namespace tone_detail;
     if (!hasBuffer())
         return;
     std::vector<long> histogram(256, 0);

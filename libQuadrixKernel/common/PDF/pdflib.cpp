@@ -36,12 +36,12 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace pdflib_detail
 
-using pdflib_detail::append;
+
 
 std::size_t qxpdf_write_file_header(char* buf, std::size_t buflen, PdfDocumentState* state)
 {
     std::size_t used = 0;
-    if (!append(buf, buflen, used, "%%PDF-%1d.%1d\n%% %c%c%c%c\r", 1, 1, 226, 227, 207, 211))
+    if (!pdflib_detail::append(buf, buflen, used, "%%PDF-%1d.%1d\n%% %c%c%c%c\r", 1, 1, 226, 227, 207, 211))
         return 0;
     state->imageNumber = 1;
     state->objectCount = 2;
@@ -67,27 +67,27 @@ std::size_t qxpdf_write_page_header(char* buf, std::size_t buflen, PdfDocumentSt
         + std::snprintf(digits, sizeof digits, "%d", k);
     s->object_table[static_cast<std::size_t>(P - 1)] = static_cast<int>(s->offset);
     const std::size_t pageStart = used;
-    if (!append(buf, buflen, used, "%d 0 obj\r<<\r/Type /Page\r/Parent 2 0 R\r/MediaBox [0 0 %G %G]\r/Resources\r<<\r/XObject\r<<\r/Image%d %d 0 R\r>>\r>>\r/Contents %d 0 R\r>>\rendobj\r",
+    if (!pdflib_detail::append(buf, buflen, used, "%d 0 obj\r<<\r/Type /Page\r/Parent 2 0 R\r/MediaBox [0 0 %G %G]\r/Resources\r<<\r/XObject\r<<\r/Image%d %d 0 R\r>>\r>>\r/Contents %d 0 R\r>>\rendobj\r",
             P, s->pageWidth, s->pageHeight, k, X, C))
         return 0;
     s->offset += static_cast<unsigned>(used - pageStart);
     s->object_table[static_cast<std::size_t>(C - 1)] = static_cast<int>(s->offset);
     const std::size_t contentStart = used;
-    if (!append(buf, buflen, used, "%d 0 obj\r<<\r/Length %d\r>>\rstream\r\nq\r%G 0 0 %G 0 0 cm\r/Image%d Do\rQ\rendstream\rendobj\r",
+    if (!pdflib_detail::append(buf, buflen, used, "%d 0 obj\r<<\r/Length %d\r>>\rstream\r\nq\r%G 0 0 %G 0 0 cm\r/Image%d Do\rQ\rendstream\rendobj\r",
             C, length, s->pageWidth, s->pageHeight, k))
         return 0;
     s->offset += static_cast<unsigned>(used - contentStart);
     s->object_table[static_cast<std::size_t>(X - 1)] = static_cast<int>(s->offset);
     const std::size_t imageStart = used;
-    if (!append(buf, buflen, used, "%d 0 obj\r<<\r/Type /Xobject\r/Subtype /Image\r/Name /Image%u\r/Width %u\r/Height %u\r/BitsPerComponent 8\r/Length %u\r/Filter /DCTDecode\r/ColorSpace ",
+    if (!pdflib_detail::append(buf, buflen, used, "%d 0 obj\r<<\r/Type /Xobject\r/Subtype /Image\r/Name /Image%u\r/Width %u\r/Height %u\r/BitsPerComponent 8\r/Length %u\r/Filter /DCTDecode\r/ColorSpace ",
             X, static_cast<unsigned>(k), s->imageWidth, s->imageHeight, s->jpegLength))
         return 0;
     const char* space = s->colourType == 0 ? "/DeviceGray\r" : (s->colourType == 2 ? "/DeviceCMYK\r" : "/DeviceRGB \r");
-    if (!append(buf, buflen, used, "%s", space))
+    if (!pdflib_detail::append(buf, buflen, used, "%s", space))
         return 0;
-    if (s->colourType == 2 && s->invertedCMYK && !append(buf, buflen, used, "/Decode [1 0 1 0 1 0 1 0]\r"))
+    if (s->colourType == 2 && s->invertedCMYK && !pdflib_detail::append(buf, buflen, used, "/Decode [1 0 1 0 1 0 1 0]\r"))
         return 0;
-    if (!append(buf, buflen, used, ">>\rstream\r\n"))
+    if (!pdflib_detail::append(buf, buflen, used, ">>\rstream\r\n"))
         return 0;
     s->objectCount = static_cast<std::uint16_t>(s->objectCount + 3);
     s->offset += static_cast<unsigned>(used - imageStart);
@@ -97,7 +97,7 @@ std::size_t qxpdf_write_page_header(char* buf, std::size_t buflen, PdfDocumentSt
 std::size_t qxpdf_write_page_trailer(char* buf, std::size_t buflen, PdfDocumentState* s)
 {
     std::size_t used = 0;
-    if (!append(buf, buflen, used, "\rendstream\rendobj\r"))
+    if (!pdflib_detail::append(buf, buflen, used, "\rendstream\rendobj\r"))
         return 0;
     s->offset += static_cast<unsigned>(used);
     ++s->imageNumber;
@@ -110,23 +110,23 @@ std::size_t qxpdf_write_file_trailer(char* buf, std::size_t buflen, PdfDocumentS
     const int pages = s->imageNumber - 1;
     const unsigned start = s->offset;
     s->object_table[0] = static_cast<int>(start);
-    if (!append(buf, buflen, used, "1 0 obj\r<<\r/Type /Catalog\r/Pages 2 0 R\r>>\rendobj\r"))
+    if (!pdflib_detail::append(buf, buflen, used, "1 0 obj\r<<\r/Type /Catalog\r/Pages 2 0 R\r>>\rendobj\r"))
         return 0;
     s->object_table[1] = static_cast<int>(start + used);
-    if (!append(buf, buflen, used, "2 0 obj\r<<\r/Type /Pages\r/Kids [ "))
+    if (!pdflib_detail::append(buf, buflen, used, "2 0 obj\r<<\r/Type /Pages\r/Kids [ "))
         return 0;
     for (int k = 1; k <= pages; ++k)
-        if (!append(buf, buflen, used, "%d 0 R ", 3 * k))
+        if (!pdflib_detail::append(buf, buflen, used, "%d 0 R ", 3 * k))
             return 0;
-    if (!append(buf, buflen, used, "]\r/Count %d\r>>\rendobj\r", pages))
+    if (!pdflib_detail::append(buf, buflen, used, "]\r/Count %d\r>>\rendobj\r", pages))
         return 0;
     const unsigned xref = start + static_cast<unsigned>(used);
-    if (!append(buf, buflen, used, "xref\r0 %d\r0000000000 65535 f \r", 3 * pages + 3))
+    if (!pdflib_detail::append(buf, buflen, used, "xref\r0 %d\r0000000000 65535 f \r", 3 * pages + 3))
         return 0;
     for (int i = 0; i < 3 * pages + 2; ++i)
-        if (!append(buf, buflen, used, "%010u 00000 n \r", static_cast<unsigned>(s->object_table[static_cast<std::size_t>(i)])))
+        if (!pdflib_detail::append(buf, buflen, used, "%010u 00000 n \r", static_cast<unsigned>(s->object_table[static_cast<std::size_t>(i)])))
             return 0;
-    if (!append(buf, buflen, used, "trailer\r<<\r/Size %d\r/Root 1 0 R\r>>\rstartxref\r%u\r%%%%EOF\r", 3 * pages + 3, xref))
+    if (!pdflib_detail::append(buf, buflen, used, "trailer\r<<\r/Size %d\r/Root 1 0 R\r>>\rstartxref\r%u\r%%%%EOF\r", 3 * pages + 3, xref))
         return 0;
     s->offset += static_cast<unsigned>(used);
     return used;
