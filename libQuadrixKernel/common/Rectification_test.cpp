@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "libQuadrixKernel/common/EdgeMap.h"
 #include "libQuadrixKernel/common/QuadGeometry.h"
 #include "libQuadrixKernel/common/Rectification.h"
 
@@ -143,6 +144,70 @@ TEST(KernelRectification, YCbYCrSourceGivesNothing)
     std::memset(source.data(), 100, 64 * 64 * 2);
     const QXQuadrilateral q { { 0, 0 }, { 0, 60 }, { 60, 60 }, { 60, 0 }, false };
     EXPECT_EQ(source.FastRectifyCrop(&q), nullptr);
+}
+
+} // namespace rectification_test
+
+namespace rectification_test {
+
+// CropRect: the first record gives the angle, origin and width, the second
+// the height; 185 degrees turns into 5, 170 stays.
+TEST(KernelCropRect, AnglesAndBorders)
+{
+    auto source = texture(200, 120);
+    LineRecord lines[2];
+    lines[0].p1 = { 20, 30 };
+    lines[0].p2 = { 20, 90 };
+    lines[1].p1 = { 20, 30 };
+    lines[1].p2 = { 60, 30 };
+    lines[0].angle = 0;
+    auto straight = source->CropRect(lines);
+    ASSERT_NE(straight, nullptr);
+    EXPECT_EQ(straight->width(), 60);
+    EXPECT_EQ(straight->height(), 40);
+    const auto& s = static_cast<const RGBImage&>(*straight);
+    EXPECT_EQ(std::memcmp(s.px(0, 0), source->px(20, 30), 3), 0);
+    EXPECT_EQ(std::memcmp(s.px(10, 7), source->px(30, 37), 3), 0);
+
+    lines[0].angle = 185; // used as 5 degrees
+    auto turned = source->CropRect(lines);
+    lines[0].angle = 5;
+    auto five = source->CropRect(lines);
+    EXPECT_EQ(std::memcmp(turned->data(), five->data(), turned->rowBytes() * static_cast<std::size_t>(turned->height())), 0);
+
+    // Near the border the pixel is the 7 × 7 mean around a pulled-in point.
+    lines[0].p1 = { 1, 1 };
+    lines[0].angle = 0;
+    auto border = source->CropRect(lines);
+    int sum = 0;
+    for (int r = 2; r <= 8; ++r)
+        for (int c = 2; c <= 8; ++c)
+            sum += source->px(r, c)[0];
+    EXPECT_EQ(static_cast<const RGBImage&>(*border).px(0, 0)[0], sum / 49);
+}
+
+// A sharp rectangle is found in a small image searched unscaled and in one
+// a pixel too wide, searched at 300/301 with corners mapped back.
+TEST(KernelDetection, RectangleCornersAtBothScales)
+{
+    for (int width : { 300, 301 }) {
+        GRAYImage g(width, 200);
+        for (int r = 0; r < 200; ++r)
+            for (int c = 0; c < width; ++c)
+                g.at(r, c) = (r >= 40 && r < 160 && c >= 60 && c < 240) ? 230 : 40;
+        DocQuadrilateral quads[3];
+        const int n = DetectQuadrilateral(g, quads);
+        ASSERT_GE(n, 1) << width;
+        const float expected[4][2] = { { 40, 60 }, { 40, 240 }, { 160, 240 }, { 160, 60 } };
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(quads[0].corners[k].row, expected[k][0], 2.0) << width << " corner " << k;
+            EXPECT_NEAR(quads[0].corners[k].column, expected[k][1], 2.0) << width << " corner " << k;
+        }
+        EXPECT_NEAR(quads[0].aspectRatio, 180.0 / 120.0, 0.05);
+    }
+    RGBImage empty(0, 0);
+    DocQuadrilateral quads[3];
+    EXPECT_EQ(DetectQuadrilateral(empty, quads), 0);
 }
 
 } // namespace rectification_test
