@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "libQuadrixKernel/common/EdgeMap.h"
 
@@ -86,6 +87,14 @@ const std::array<float, 45> kTanTable = [] {
     return t;
 }();
 
+// The same values padded with infinity to 64 entries for the search.
+const std::array<float, 64> kTanSearch = [] {
+    std::array<float, 64> t {};
+    t.fill(std::numeric_limits<float>::infinity());
+    std::copy(kTanTable.begin(), kTanTable.end(), t.begin());
+    return t;
+}();
+
 inline float tanTable(int k) { return kTanTable[static_cast<std::size_t>(k)]; }
 
 inline std::uint8_t directionOf(int gr, int gc, bool rgb)
@@ -137,50 +146,83 @@ std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
     gradientRow(image, 0, rows[0], scratch);
     gradientRow(image, 1, rows[1], scratch);
     const int a2 = a * a, b2 = b * b;
+    // Per row: the two interpolated neighbour magnitudes of every pixel,
+    // computed without branches, then a pass over the maxima.
+    std::vector<float> n1Row(static_cast<std::size_t>(W)), n2Row(static_cast<std::size_t>(W));
+    std::vector<int> left(static_cast<std::size_t>(W)), right(static_cast<std::size_t>(W));
+    std::vector<int> upLeft(static_cast<std::size_t>(W)), upRight(static_cast<std::size_t>(W));
+    std::vector<int> downLeft(static_cast<std::size_t>(W)), downRight(static_cast<std::size_t>(W));
+    std::vector<int> kRow(static_cast<std::size_t>(W));
     for (int r = 1; r < H - 1; ++r) {
         gradientRow(image, r + 1, rows[static_cast<std::size_t>((r + 1) % 3)], scratch);
         const int* up = rows[static_cast<std::size_t>((r - 1) % 3)].m2.data();
         const GradientRow& midRow = rows[static_cast<std::size_t>(r % 3)];
         const int* mid = midRow.m2.data();
         const int* down = rows[static_cast<std::size_t>((r + 1) % 3)].m2.data();
+        // Neighbour columns; a missing one is replaced by the other side.
+        auto shifted = [&](const int* row, std::vector<int>& l, std::vector<int>& rr) {
+            for (int c = 1; c < W - 1; ++c) {
+                l[static_cast<std::size_t>(c)] = row[c - 1];
+                rr[static_cast<std::size_t>(c)] = row[c + 1];
+            }
+            l[0] = row[W > 1 ? 1 : 0];
+            rr[0] = row[W > 1 ? 1 : 0];
+            l[static_cast<std::size_t>(W - 1)] = row[W > 1 ? W - 2 : 0];
+            rr[static_cast<std::size_t>(W - 1)] = row[W > 1 ? W - 2 : 0];
+        };
+        shifted(mid, left, right);
+        shifted(up, upLeft, upRight);
+        shifted(down, downLeft, downRight);
+        const int* grs = midRow.gr.data();
+        const int* gcs = midRow.gc.data();
+        float* n1s = n1Row.data();
+        float* n2s = n2Row.data();
+        for (int c = 0; c < W; ++c) {
+            const int gr = grs[c], gc = gcs[c];
+            const float t = static_cast<float>(gc) / static_cast<float>(gr == 0 ? 1 : gr);
+            const float at = std::fabs(t);
+            const bool negative = t < 0;
+            const bool steep = at >= 1;
+            const float w = steep ? 1 / at : at;
+            const float U = static_cast<float>(up[c]), D = static_cast<float>(down[c]);
+            const float L = static_cast<float>(left[static_cast<std::size_t>(c)]), R = static_cast<float>(right[static_cast<std::size_t>(c)]);
+            const float UR = static_cast<float>(upRight[static_cast<std::size_t>(c)]), UL = static_cast<float>(upLeft[static_cast<std::size_t>(c)]);
+            const float DR = static_cast<float>(downRight[static_cast<std::size_t>(c)]), DL = static_cast<float>(downLeft[static_cast<std::size_t>(c)]);
+            const float p1 = steep ? R : (negative ? U : D);
+            const float q1 = negative ? UR : DR;
+            const float p2 = steep ? L : (negative ? D : U);
+            const float q2 = negative ? DL : UL;
+            float n1 = (1 - w) * p1 + w * q1;
+            float n2 = (1 - w) * p2 + w * q2;
+            n1 = gc == 0 ? U : n1;
+            n2 = gc == 0 ? D : n2;
+            n1s[c] = gr == 0 ? L : n1;
+            n2s[c] = gr == 0 ? R : n2;
+        }
+        // Directions of the whole row: k is the largest table angle whose
+        // tangent lies below the gradient's slope, by a search without
+        // branches over the table padded to 64 entries.
+        int* k = kRow.data();
+        for (int c = 0; c < W; ++c) {
+            const int gr = grs[c], gc = gcs[c];
+            const float slope = gr == 0 ? 10000.0f : std::fabs(static_cast<float>(gc) / static_cast<float>(gr == 0 ? 1 : gr));
+            int lo = 0;
+            for (int step = 32; step >= 1; step /= 2)
+                lo = kTanSearch[static_cast<std::size_t>(lo + step)] < slope ? lo + step : lo;
+            k[c] = lo;
+        }
         const int from = rgb ? 0 : 1, to = rgb ? W - 1 : W - 2;
         std::uint8_t* out = map->rowPointer(r);
         for (int c = from; c <= to; ++c) {
             const int m2i = mid[c];
-            if (m2i <= a2)
-                continue;
-            const int cl = c > 0 ? c - 1 : c + 1;
-            const int cr = c < W - 1 ? c + 1 : c - 1;
-            const int gr = midRow.gr[static_cast<std::size_t>(c)], gc = midRow.gc[static_cast<std::size_t>(c)];
             const float m2 = static_cast<float>(m2i);
-            float n1, n2;
-            if (gr == 0) {
-                n1 = static_cast<float>(mid[cl]);
-                n2 = static_cast<float>(mid[cr]);
-            } else if (gc == 0) {
-                n1 = static_cast<float>(up[c]);
-                n2 = static_cast<float>(down[c]);
-            } else {
-                const float t = static_cast<float>(gc) / static_cast<float>(gr);
-                const float at = std::fabs(t);
-                if (t < 0 && t > -1) {
-                    n1 = (1 - at) * static_cast<float>(up[c]) + at * static_cast<float>(up[cr]);
-                    n2 = (1 - at) * static_cast<float>(down[c]) + at * static_cast<float>(down[cl]);
-                } else if (t <= -1) {
-                    n1 = (1 - 1 / at) * static_cast<float>(mid[cr]) + (1 / at) * static_cast<float>(up[cr]);
-                    n2 = (1 - 1 / at) * static_cast<float>(mid[cl]) + (1 / at) * static_cast<float>(down[cl]);
-                } else if (t < 1) {
-                    n1 = (1 - t) * static_cast<float>(down[c]) + t * static_cast<float>(down[cr]);
-                    n2 = (1 - t) * static_cast<float>(up[c]) + t * static_cast<float>(up[cl]);
-                } else {
-                    n1 = (1 - 1 / t) * static_cast<float>(mid[cr]) + (1 / t) * static_cast<float>(down[cr]);
-                    n2 = (1 - 1 / t) * static_cast<float>(mid[cl]) + (1 / t) * static_cast<float>(up[cl]);
-                }
-            }
-            if (m2 > n1 && m2 >= n2) {
-                out[2 * c] = m2i >= b2 ? 255 : table[static_cast<std::size_t>(m2i)];
-                out[2 * c + 1] = directionOf(gr, gc, rgb);
-            }
+            const bool edge = m2i > a2 && m2 > n1s[c] && m2 >= n2s[c];
+            const int gr = grs[c], gc = gcs[c], kk = k[c];
+            const bool lowGr = rgb ? gr < 0 : gr <= 0;
+            const int d = gc == 0 ? 0 : (gc < 0 ? (lowGr ? kk + 90 : 179 - kk) : (gr < 0 ? 89 - kk : kk));
+            const std::uint8_t strength = m2i >= b2 ? 255 : table[static_cast<std::size_t>(std::min(m2i, b2 - 1))];
+            out[2 * c] = edge ? strength : 0;
+            out[2 * c + 1] = edge ? static_cast<std::uint8_t>(d) : 0;
         }
     }
     return map;
