@@ -95,37 +95,6 @@ const std::array<float, 64> kTanSearch = [] {
     return t;
 }();
 
-inline float tanTable(int k) { return kTanTable[static_cast<std::size_t>(k)]; }
-
-inline std::uint8_t directionOf(int gr, int gc, bool rgb)
-{
-    if (gc == 0)
-        return 0;
-    const float c = gr == 0 ? 10000.0f : std::fabs(static_cast<float>(gc) / static_cast<float>(gr));
-    int k;
-    if (c < tanTable(1))
-        k = 0;
-    else if (c > tanTable(44))
-        k = 44;
-    else {
-        // The largest k of 0 … 43 with tan(2k°) < c.
-        int lo = 0, hi = 43;
-        while (lo < hi) {
-            const int mid = (lo + hi + 1) / 2;
-            if (tanTable(mid) < c)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        k = lo;
-    }
-    int d;
-    if (gc < 0)
-        d = (rgb ? gr < 0 : gr <= 0) ? k + 90 : 179 - k;
-    else
-        d = gr < 0 ? 89 - k : k;
-    return static_cast<std::uint8_t>(d);
-}
 
 std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
 {
