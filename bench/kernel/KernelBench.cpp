@@ -1,6 +1,6 @@
 // The kernel's edge map and page detection beside OpenCV on the same
 // 12-megapixel camera frames (made by the capture fixture), on one core.
-// Prints milliseconds for each side and their ratio in one run:
+// Prints processor milliseconds for each side and their ratio in one run:
 //  - DetectEdges against cv::Canny, on the 300-pixel working image the
 //    detection uses and on the full gray frame (goal: within 2×);
 //  - DetectQuadrilateral per frame against resize + GaussianBlur + Canny +
@@ -22,17 +22,20 @@
 
 #include "libQuadrixKernel/common/EdgeMap.h"
 #include "libQuadrixKernel/common/Image.h"
+#include "bench/support/Stopwatch.h"
 #include "libQuadrixKernel/testing/CapturedPageFixture.h"
 
 namespace kernel_bench {
 
+// The best processor time of a few rounds: a busy machine disturbs it far
+// less than elapsed time.
 double bestMilliseconds(int rounds, const std::function<void()>& work)
 {
     double best = 1e30;
     for (int k = 0; k < rounds; ++k) {
-        const auto start = std::chrono::steady_clock::now();
+        benchsupport::Stopwatch watch;
         work();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, watch.elapsed().cpuSeconds * 1000);
     }
     return best;
 }
