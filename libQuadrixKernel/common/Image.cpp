@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "libQuadrixKernel/common/EdgeMap.h"
 #include "libQuadrixKernel/common/KernelDiagnostics.h"
@@ -391,22 +392,32 @@ int Rotate90(Image* image, int direction)
 {
     if (!image || direction == 0 || !image->hasBuffer())
         return 1;
-    const int w = image->width(), h = image->height();
+    const std::size_t w = static_cast<std::size_t>(image->width()), h = static_cast<std::size_t>(image->height());
     const std::size_t unit = image->imageType() == kYCbYCrImage ? 2 : static_cast<std::size_t>(image->samplesPerPixel());
-    const std::size_t pixels = image_detail::area(w, h);
-    // A rotation through one temporary copy of the pixel plane keeps the
-    // code plain; the in-place square rotation is an optimisation only.
-    std::unique_ptr<std::uint8_t[]> rotated(new std::uint8_t[pixels * unit]);
-    const std::uint8_t* s = image->data();
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            // clockwise: (r, c) → (c, h-1-r) in an h-wide image
-            const int nr = direction > 0 ? c : w - 1 - c;
-            const int nc = direction > 0 ? h - 1 - r : r;
-            std::memcpy(rotated.get() + (static_cast<std::size_t>(nr) * static_cast<std::size_t>(h) + static_cast<std::size_t>(nc)) * unit,
-                s + (static_cast<std::size_t>(r) * static_cast<std::size_t>(w) + static_cast<std::size_t>(c)) * unit, unit);
-        }
-    std::memcpy(image->data(), rotated.get(), pixels * unit);
+    const std::size_t pixels = w * h;
+    // In place, by following the permutation's cycles; one bit a pixel
+    // marks those already moved, so a large photograph is never held twice.
+    auto destination = [&](std::size_t i) {
+        const std::size_t r = i / w, c = i % w;
+        return direction > 0 ? c * h + (h - 1 - r) : (w - 1 - c) * h + r;
+    };
+    std::vector<bool> moved(pixels, false);
+    std::uint8_t* data = image->data();
+    std::uint8_t carried[4], swapped[4];
+    for (std::size_t start = 0; start < pixels; ++start) {
+        if (moved[start])
+            continue;
+        std::memcpy(carried, data + start * unit, unit);
+        std::size_t i = start;
+        do {
+            const std::size_t j = destination(i);
+            std::memcpy(swapped, data + j * unit, unit);
+            std::memcpy(data + j * unit, carried, unit);
+            std::memcpy(carried, swapped, unit);
+            moved[j] = true;
+            i = j;
+        } while (i != start);
+    }
     image->swapSides();
     return 1;
 }

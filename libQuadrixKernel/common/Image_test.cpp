@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "libQuadrixKernel/common/Image.h"
 
@@ -129,6 +130,24 @@ TEST(KernelImage, Rotate90)
     EXPECT_EQ(g->at(0, 2), 2);
     EXPECT_EQ(Rotate90(g.get(), 0), 1);
     EXPECT_EQ(g->width(), 3);
+}
+
+TEST(KernelImage, Rotate90MatchesTheDefinition)
+{
+    RGBImage image(7, 4);
+    for (int i = 0; i < 7 * 4 * 3; ++i)
+        image.data()[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::vector<std::uint8_t> before(image.data(), image.data() + 84);
+    Rotate90(&image, 1);
+    ASSERT_EQ(image.width(), 4);
+    ASSERT_EQ(image.height(), 7);
+    // Clockwise: new (r, c) is old (height - 1 - c, r).
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(image.px(r, c)[k], before[static_cast<std::size_t>(((3 - c) * 7 + r) * 3 + k)]);
+    Rotate90(&image, -1);
+    EXPECT_EQ(std::vector<std::uint8_t>(image.data(), image.data() + 84), before);
 }
 
 } // namespace image_model_test
