@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "libQuadrixKernel/QXEdgeMap.h"
 #include "libQuadrixKernel/QXImage.h"
 
 namespace qximage_test {
@@ -79,6 +80,25 @@ TEST(KernelWrappers, EnhancedColourPageIsA420ImageInAnRGBWrapper)
     ASSERT_NE(out, nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<QXRGBImage>(out), nullptr);
     EXPECT_EQ(out->imageType(), kYCC420Image);
+}
+
+TEST(KernelWrappers, EdgeMapWrapper)
+{
+    QXEdgeMap none(nullptr);
+    EXPECT_EQ(none.getRowPointer(0), nullptr);
+    quadrix::DocQuadrilateral a, b, c;
+    none.detectQuadrilateral(a, b, c); // nothing happens
+    GRAYImage g(64, 48);
+    for (int r = 0; r < 48; ++r)
+        for (int col = 0; col < 64; ++col)
+            g.at(r, col) = col < 32 ? 0 : 200;
+    QXEdgeMap map(g.DetectEdges(0));
+    ASSERT_NE(map.getRawPtr(), nullptr);
+    EXPECT_EQ(map.getRowPointer(10)[2 * 31], 255); // the step's edge, full strength
+    LineRecord lines[4];
+    map.detectLine(4, 0.8f, 25, lines, 4);
+    EXPECT_NEAR(lines[0].angle, 90, 1);
+    EXPECT_NEAR(lines[0].rho, 31, 1);
 }
 
 } // namespace qximage_test
