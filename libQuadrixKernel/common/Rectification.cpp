@@ -1,0 +1,310 @@
+#include "libQuadrixKernel/common/Rectification.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "libQuadrixKernel/common/QuadGeometry.h"
+
+namespace quadrix {
+
+namespace rectification_detail {
+
+using Matrix = double[3][3];
+
+void squareToQuad(const int p[4][2], Matrix m)
+{
+    const double x0 = p[0][0], y0 = p[0][1], x1 = p[1][0], y1 = p[1][1], x2 = p[2][0], y2 = p[2][1], x3 = p[3][0], y3 = p[3][1];
+    const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+    if (std::fabs(sx) < 1e-10 && std::fabs(sy) < 1e-10) {
+        const double r[3][3] = { { x1 - x0, x2 - x1, x0 }, { y1 - y0, y2 - y1, y0 }, { 0, 0, 1 } };
+        std::copy(&r[0][0], &r[0][0] + 9, &m[0][0]);
+        return;
+    }
+    const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+    const double det = dx1 * dy2 - dx2 * dy1;
+    const double g = det != 0 ? (sx * dy2 - sy * dx2) / det : 0;
+    const double h = det != 0 ? (sy * dx1 - sx * dy1) / det : 0;
+    const double r[3][3] = { { x1 - x0 + g * x1, x3 - x0 + h * x3, x0 }, { y1 - y0 + g * y1, y3 - y0 + h * y3, y0 }, { g, h, 1 } };
+    std::copy(&r[0][0], &r[0][0] + 9, &m[0][0]);
+}
+
+void adjugate(const Matrix a, Matrix out)
+{
+    out[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+    out[0][1] = a[0][2] * a[2][1] - a[0][1] * a[2][2];
+    out[0][2] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
+    out[1][0] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+    out[1][1] = a[0][0] * a[2][2] - a[0][2] * a[2][0];
+    out[1][2] = a[0][2] * a[1][0] - a[0][0] * a[1][2];
+    out[2][0] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    out[2][1] = a[0][1] * a[2][0] - a[0][0] * a[2][1];
+    out[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+}
+
+void multiply(const Matrix a, const Matrix b, Matrix out)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k)
+                s += a[i][k] * b[k][j];
+            out[i][j] = s;
+        }
+}
+
+bool convex(const int p[4][2])
+{
+    int sign = 0;
+    for (int k = 0; k < 4; ++k) {
+        const long long ar = p[(k + 1) & 3][0] - p[k][0], ac = p[(k + 1) & 3][1] - p[k][1];
+        const long long br = p[(k + 2) & 3][0] - p[(k + 1) & 3][0], bc = p[(k + 2) & 3][1] - p[(k + 1) & 3][1];
+        const long long cross = ar * bc - ac * br;
+        const int s = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+        if (s == 0 || (sign && s != sign))
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
+inline int down16(int v) { return v & ~15; }
+inline int near16(float f) { return (static_cast<int>(f) + 8) & ~15; }
+
+// Output sides from the area and the width-over-height ratio.
+bool outputSize(float A, float R, int& W, int& H)
+{
+    if (!(A > 0) || !(R > 0) || !std::isfinite(A) || !std::isfinite(R))
+        return false;
+    const double root = std::sqrt(static_cast<double>(A * R));
+    if (!(root < 1e6))
+        return false;
+    const int a = static_cast<int>(root);
+    const int b = static_cast<int>(static_cast<float>(a) / R);
+    if ((a % 16) < (b % 16)) {
+        W = down16(a);
+        H = near16(static_cast<float>(W) / R);
+        if (static_cast<float>(W) * static_cast<float>(H) > A) {
+            H -= 16;
+            W = near16(static_cast<float>(H) * R);
+        }
+    } else {
+        H = down16(b);
+        W = near16(static_cast<float>(H) * R);
+        if (static_cast<float>(W) * static_cast<float>(H) > A) {
+            W -= 16;
+            H = near16(static_cast<float>(W) / R);
+        }
+    }
+    if (static_cast<float>(W * H) > A) {
+        W = down16(a);
+        H = down16(b);
+    }
+    W = std::max(W, 0);
+    H = std::max(H, 0);
+    return true;
+}
+
+} // namespace rectification_detail
+
+ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
+{
+    using namespace rectification_detail;
+    const int spp = source.samplesPerPixel();
+    if (source.imageType() == kYCbYCrImage || (spp != 1 && spp != 3) || !source.hasBuffer())
+        return nullptr;
+    int src[4][2];
+    for (int k = 0; k < 4; ++k) {
+        src[k][0] = static_cast<int>(quad.corners[k].row + 0.5f);
+        src[k][1] = static_cast<int>(quad.corners[k].column + 0.5f);
+    }
+    // A crossed, folded or collapsed quadrilateral has no rectangle: its
+    // projective denominator can vanish inside the output.
+    if (!convex(src))
+        return nullptr;
+    int W = 0, H = 0;
+    // A non-positive or non-finite area or ratio gives no image.
+    if (!outputSize(quad.area, quad.aspectRatio, W, H))
+        return nullptr;
+    ImagePtr out;
+    if (spp == 3)
+        out = std::make_unique<RGBImage>(W, H, 300, 300, "RGB Rectifed");
+    else if (W > 0 && H > 0)
+        out = std::make_unique<GRAYImage>(W, H, 300, 300, "GRAY Rectified");
+    else
+        return nullptr; // a gray image has at least one pixel
+    if (W == 0 || H == 0)
+        return out;
+    const int dst[4][2] = { { 0, 0 }, { 0, W - 1 }, { H - 1, W - 1 }, { H - 1, 0 } };
+    Matrix sq, dq, dqa, M;
+    squareToQuad(src, sq);
+    squareToQuad(dst, dq);
+    adjugate(dq, dqa);
+    multiply(sq, dqa, M);
+    if (M[2][2] == 0)
+        return nullptr;
+    const double last = M[2][2];
+    float m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = static_cast<float>(M[i][j] / last * 8);
+    for (int j = 0; j < 3; ++j)
+        m[2][j] *= 0.00048828125f;
+
+    const int sh = source.height(), sw = source.width();
+    auto toFixed = [](float v) {
+        // Positions beyond any image are held at a far outside value.
+        if (!std::isfinite(v) || v > 1e9f || v < -1e9f)
+            return -(1 << 30);
+        return static_cast<int>(v);
+    };
+    for (int r = 0; r < H; ++r) {
+        std::uint8_t* o = out->row(r);
+        const float fr = static_cast<float>(r);
+        const float Nx = m[0][0] * fr + m[0][2], Ny = m[1][0] * fr + m[1][2], D = m[2][0] * fr + m[2][2];
+        if (D == 0) {
+            std::fill(o, o + out->rowBytes(), 0);
+            continue;
+        }
+        int X = toFixed(Nx / D), Y = toFixed(Ny / D);
+        for (int c = 0; c < W; c += 16) {
+            const int e = c + 16;
+            const float De = D + m[2][1] * static_cast<float>(e);
+            const int n = std::min(16, W - c);
+            if (De == 0) {
+                // Cannot divide: these pixels stay 0 and the walk restarts
+                // from the projective formula at the next block.
+                std::fill(o + c * spp, o + (c + n) * spp, 0);
+                const float Dn = D + m[2][1] * static_cast<float>(e);
+                if (Dn != 0) {
+                    X = toFixed((Nx + m[0][1] * static_cast<float>(e)) / Dn);
+                    Y = toFixed((Ny + m[1][1] * static_cast<float>(e)) / Dn);
+                }
+                continue;
+            }
+            const int Xe = toFixed((Nx + m[0][1] * static_cast<float>(e)) / De);
+            const int Ye = toFixed((Ny + m[1][1] * static_cast<float>(e)) / De);
+            const int dX = static_cast<int>((static_cast<long long>(Xe) - X) >> 4);
+            const int dY = static_cast<int>((static_cast<long long>(Ye) - Y) >> 4);
+            for (int k = 0; k < n; ++k) {
+                const int xx = static_cast<int>(static_cast<long long>(X) + static_cast<long long>(k) * dX);
+                const int yy = static_cast<int>(static_cast<long long>(Y) + static_cast<long long>(k) * dY);
+                const int i = xx >> 11, j = yy >> 11;
+                std::uint8_t* dstPixel = o + (c + k) * spp;
+                if (i >= 0 && j >= 0 && i + 1 < sh && j + 1 < sw) {
+                    const int frr = (xx >> 4) & 127, fc = (yy >> 4) & 127;
+                    const std::uint8_t* p0 = source.row(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(spp);
+                    const std::uint8_t* p1 = source.row(i + 1) + static_cast<std::size_t>(j) * static_cast<std::size_t>(spp);
+                    for (int ch = 0; ch < spp; ++ch)
+                        dstPixel[ch] = static_cast<std::uint8_t>((p0[ch] * (128 - frr) * (128 - fc) + p1[ch] * frr * (128 - fc) + p0[spp + ch] * (128 - frr) * fc + p1[spp + ch] * frr * fc) >> 14);
+                } else {
+                    for (int ch = 0; ch < spp; ++ch)
+                        dstPixel[ch] = 240;
+                }
+            }
+            X = static_cast<int>(static_cast<long long>(X) + static_cast<long long>(n) * dX);
+            Y = static_cast<int>(static_cast<long long>(Y) + static_cast<long long>(n) * dY);
+        }
+    }
+    return out;
+}
+
+double QuadrilateralArea(const int p[4][2])
+{
+    auto side = [&](int a, int b) {
+        const int dx = p[a][0] - p[b][0], dy = p[a][1] - p[b][1];
+        return std::sqrt(static_cast<double>(static_cast<float>(dx * dx) + static_cast<float>(dy * dy)));
+    };
+    const double s01 = side(0, 1), s12 = side(1, 2), s23 = side(2, 3), s30 = side(3, 0), d02 = side(0, 2);
+    auto heron = [](double a, double b, double c) {
+        const double s = (a + b + c) / 2;
+        return std::sqrt(std::max(0.0, s * (s - a) * (s - b) * (s - c)));
+    };
+    return heron(s01, s12, d02) + heron(d02, s23, s30);
+}
+
+ImagePtr Image::FastRectifyCrop(const QXQuadrilateral* quad) const
+{
+    if (!quad)
+        throw std::invalid_argument("quad != NULL");
+    DocQuadrilateral record;
+    const QXPoint* corners[4] = { &quad->topLeft, &quad->topRight, &quad->bottomRight, &quad->bottomLeft };
+    int integer[4][2];
+    for (int k = 0; k < 4; ++k) {
+        record.corners[k].row = corners[k]->x + 0.5f;
+        record.corners[k].column = corners[k]->y + 0.5f;
+        integer[k][0] = static_cast<int>(corners[k]->x + 0.5f);
+        integer[k][1] = static_cast<int>(corners[k]->y + 0.5f);
+    }
+    const float limit = static_cast<float>(m_width * m_height);
+    record.area = std::min(static_cast<float>(QuadrilateralArea(integer)), limit);
+    FinalGeometry(record, m_width, m_height);
+    return WarpQuadrilateral(*this, record);
+}
+
+ImagePtr GRAYImage::RectifyQLToRect(const QXQuadrilateral* quad) const { return FastRectifyCrop(quad); }
+ImagePtr RGBImage::RectifyQLToRect(const QXQuadrilateral* quad) const { return FastRectifyCrop(quad); }
+
+namespace rectification_detail {
+
+template <class T>
+ImagePtr cropRect(const T& image, const LineRecord* lines)
+{
+    if (!lines || !image.hasBuffer())
+        return nullptr;
+    const int spp = image.samplesPerPixel();
+    auto len = [](const LineRecord& l) {
+        const double dr = static_cast<double>(l.p1.row) - l.p2.row, dc = static_cast<double>(l.p1.column) - l.p2.column;
+        return std::sqrt(dr * dr + dc * dc);
+    };
+    const int W = static_cast<int>(len(lines[0]) + 0.5), H = static_cast<int>(len(lines[1]) + 0.5);
+    if (W < 1 || H < 1)
+        return nullptr;
+    auto out = std::make_unique<T>(W, H, image.xres(), image.yres());
+    const float t = lines[0].angle;
+    double angle;
+    if (std::fabs(t - 180) < 10)
+        angle = std::fmod(static_cast<double>(t) + 180, 360) * 0.01745329238474369;
+    else
+        angle = static_cast<double>(t * 0.017453292f);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const int X0 = static_cast<int>(lines[0].p1.row + 0.5f), Y0 = static_cast<int>(lines[0].p1.column + 0.5f);
+    const int sh = image.height(), sw = image.width();
+    for (int i = 0; i < H; ++i)
+        for (int j = 0; j < W; ++j) {
+            int u = static_cast<int>(X0 + c * i - s * j + 0.5);
+            int v = static_cast<int>(Y0 + s * i + c * j + 0.5);
+            std::uint8_t* o = out->row(i) + j * spp;
+            if (u >= 3 && u <= sh - 3 && v >= 3 && v <= sw - 3 && u < sh && v < sw) {
+                const std::uint8_t* p = image.row(u) + v * spp;
+                for (int ch = 0; ch < spp; ++ch)
+                    o[ch] = p[ch];
+                continue;
+            }
+            if (u < 3)
+                u = 5;
+            else if (u > sh - 4)
+                u = sh - 5;
+            if (v < 3)
+                v = 5;
+            else if (v > sw - 4)
+                v = sw - 5;
+            for (int ch = 0; ch < spp; ++ch) {
+                int sum = 0;
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx) {
+                        const int rr = std::clamp(u + dy, 0, sh - 1), cc = std::clamp(v + dx, 0, sw - 1);
+                        sum += image.row(rr)[cc * spp + ch];
+                    }
+                o[ch] = static_cast<std::uint8_t>(sum / 49);
+            }
+        }
+    return out;
+}
+
+} // namespace rectification_detail
+
+ImagePtr GRAYImage::CropRect(const LineRecord* lines) const { return rectification_detail::cropRect(*this, lines); }
+ImagePtr RGBImage::CropRect(const LineRecord* lines) const { return rectification_detail::cropRect(*this, lines); }
+
+} // namespace quadrix

@@ -1,0 +1,117 @@
+// Scaling and the plane builders, with the values the scaling rules give.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "libQuadrixKernel/common/Image.h"
+#include "libQuadrixKernel/common/Scaling.h"
+
+namespace scaling_test {
+
+using namespace quadrix;
+
+std::unique_ptr<GRAYImage> uniform(int w, int h, std::uint8_t v)
+{
+    auto g = std::make_unique<GRAYImage>(w, h, 300, 300, "scan");
+    std::memset(g->data(), v, static_cast<std::size_t>(w * h));
+    return g;
+}
+
+TEST(KernelScaling, BoxReductions)
+{
+    struct Case {
+        double factor;
+        std::uint8_t in, out;
+        int width, height;
+    } cases[] = {
+        { 0.5, 200, 200, 300, 200 },
+        { 1.0 / 3, 200, 199, 200, 133 }, // 3×3 boxes: the reciprocal is rounded down
+    };
+    for (const auto& c : cases) {
+        auto image = uniform(600, 400, c.in);
+        ImagePtr small = image->Scale(c.factor);
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(small->width(), c.width);
+        EXPECT_EQ(small->height(), c.height);
+        EXPECT_EQ(small->data()[0], c.out);
+        EXPECT_STREQ(small->name(), "scan");
+        EXPECT_FLOAT_EQ(small->xres(), static_cast<float>(300 * c.factor));
+    }
+}
+
+TEST(KernelScaling, FactorOneCopiesAndZeroGivesNothing)
+{
+    auto image = uniform(4, 3, 9);
+    ImagePtr same = image->Scale(1.0);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->width(), 4);
+    EXPECT_STREQ(same->name(), "scan");
+    EXPECT_EQ(image->Scale(0.0), nullptr);
+}
+
+TEST(KernelScaling, SidesScaledBelowOneAreRefused)
+{
+    // Not a precondition failure of the gray image: no image.
+    auto image = uniform(10, 10, 1);
+    EXPECT_EQ(image->Scale(0.01), nullptr);
+    EXPECT_EQ(image->Scale(-1.0), nullptr);
+    RGBImage rgb(3, 1);
+    std::memset(rgb.data(), 0, 9);
+    EXPECT_EQ(rgb.Scale(0.2), nullptr);
+    ImagePtr one = rgb.Scale(0.34); // 1 × 0 … refused
+    EXPECT_EQ(one, nullptr);
+    GRAYImage pixel(1, 1);
+    pixel.data()[0] = 5;
+    ImagePtr bigger = pixel.Scale(3.0);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(bigger->data()[8], 5);
+}
+
+TEST(KernelScaling, EnlargingTwoByTwoCopiesPixels)
+{
+    GRAYImage g(2, 2);
+    const std::uint8_t v[4] = { 10, 20, 30, 40 };
+    std::memcpy(g.data(), v, 4);
+    auto big = g.Scale(2.0);
+    ASSERT_EQ(big->width(), 4);
+    for (int i = 0; i < 16; ++i) {
+        const int r = i / 4, c = i % 4;
+        EXPECT_EQ(big->data()[i], v[(r / 2) * 2 + c / 2]) << i;
+    }
+}
+
+TEST(KernelScaling, HalveByMean)
+{
+    std::uint8_t plane[15];
+    for (int i = 0; i < 15; ++i)
+        plane[i] = static_cast<std::uint8_t>(i * 10);
+    std::uint8_t out[2] = {};
+    HalveByMean(plane, out, 5, 3);
+    EXPECT_EQ(out[0], (0 + 10 + 50 + 60 + 2) >> 2);
+    EXPECT_EQ(out[1], (20 + 30 + 70 + 80 + 2) >> 2);
+}
+
+TEST(KernelScaling, PlanesOfWhiteAndBlue)
+{
+    struct Case {
+        std::uint8_t r, g, b;
+        int y, cb, cr;
+    } cases[] = { { 255, 255, 255, 255, 128, 128 }, { 0, 0, 255, 29, 255, 107 } };
+    for (const auto& c : cases) {
+        std::uint8_t rgb[12];
+        for (int i = 0; i < 4; ++i) {
+            rgb[3 * i] = c.r;
+            rgb[3 * i + 1] = c.g;
+            rgb[3 * i + 2] = c.b;
+        }
+        std::uint8_t full[4], halfY, cb, cr;
+        BuildRGBPlanes(full, &halfY, &cb, &cr, rgb, 2, 2);
+        EXPECT_EQ(full[0], c.y);
+        EXPECT_EQ(halfY, c.y);
+        EXPECT_EQ(cb, c.cb);
+        EXPECT_EQ(cr, c.cr);
+    }
+}
+
+} // namespace scaling_test
