@@ -92,32 +92,6 @@ MPDevicesManager::~MPDevicesManager()
     }
 }
 
-void MPDevicesManager::start()
-{
-    m_threadAffinity.check();
-    if (m_started)
-        return;
-    m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidStart(*this); });
-    m_started = true;
-}
-
-void MPDevicesManager::stop()
-{
-    m_threadAffinity.check();
-    if (!m_started)
-        return;
-    m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerWillStop(*this); });
-    m_started = false;
-    auto items = m_deviceItems;
-    for (const auto& item : items)
-        if (!item->device()->isVirtual())
-            item->device()->invalidate();
-    for (std::size_t index = m_deviceItems.size(); index-- > 0;)
-        if (index < m_deviceItems.size() && shouldRemoveDevice(m_deviceItems[index]->device()))
-            removeDeviceAtIndex(index);
-    m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidStop(*this); });
-}
-
 std::vector<std::shared_ptr<MPDevice>> MPDevicesManager::devices() const
 {
     std::vector<std::shared_ptr<MPDevice>> list;
@@ -320,6 +294,8 @@ std::shared_ptr<MPDeviceItem> MPDevicesManager::addDeviceItemForDevice(const std
     device->addDelegate(sharedSelf());
     item->setIsDeviceSupported(MPDeviceInfoManager::defaultManager().isDeviceSupportedForName(device->modelName()));
     m_deviceItems.push_back(item);
+    if (!hasUnresolvedDevices())
+        trackCountOfPrintersEvent();
     return item;
 }
 
@@ -330,6 +306,8 @@ void MPDevicesManager::removeDeviceAtIndex(std::size_t index)
     auto item = m_deviceItems[index];
     item->device()->removeDelegate(this);
     m_deviceItems.erase(m_deviceItems.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!hasUnresolvedDevices())
+        trackCountOfPrintersEvent();
     auto device = item->device();
     if (item->isDeviceSupported())
         m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidRemoveDevice(*this, device); });
@@ -347,6 +325,18 @@ void MPDevicesManager::postDidFindDevice(const std::shared_ptr<MPDeviceItem>& it
     else
         m_delegateMultiplexer.makeDelegatesPerform(
             [&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidFindUnsupportedDevice(*this, device); });
+    auto descriptor = discoveringDeviceDescriptor();
+    if (descriptor && descriptor->isValid() && descriptor->describesDevice(*device)) {
+        if (item->isDeviceSupported()) {
+            {
+                std::lock_guard lock(m_sharedLock);
+                m_discoveringDeviceDescriptor.reset();
+            }
+            setCurrentDevice(device);
+        } else {
+            failCurrentDeviceSetup(kMPCurrentDeviceSetupPrinterNotSupported);
+        }
+    }
 }
 
 std::optional<std::size_t> MPDevicesManager::indexOfDevice(const std::shared_ptr<MPDevice>& device) const
@@ -381,7 +371,7 @@ void MPDevicesManager::deviceStateDidChange(MPDevice& device)
     auto item = m_deviceItems[*index];
     if (device.isAvailable() && !item->didFindIsPosted())
         postDidFindDevice(item);
-    if (!m_currentDevice && item->isDeviceSupported())
+    if (!m_currentDevice && item->isDeviceSupported() && !discoveringDeviceDescriptor())
         setCurrentDevice(item->device());
 }
 
@@ -392,6 +382,7 @@ void MPDevicesManager::reachabilityDidChange(MPReachability&)
         bool switched = checkNetworkChange();
         (void)switched;
     } else {
+        failCurrentDeviceSetup(kMPCurrentDeviceSetupPrinterNotFound);
         m_currentNetworkSSID.reset();
         stop();
     }
