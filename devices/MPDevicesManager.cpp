@@ -5,6 +5,7 @@
 
 #include "core/network/GBNetworkSettings.h"
 #include "devices/MPDeviceInfoManager.h"
+#include "devices/MPDevicesAnalytics.h"
 #include "devices/MPPrintInterface.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -135,6 +136,7 @@ void MPDevicesManager::setCurrentDevice(const std::shared_ptr<MPDevice>& device)
             stop();
     } else {
         setLastUsedDevice(m_currentDevice, m_currentNetworkSSID);
+        updateTindleBlockFlag();
         m_virtualDeviceStarted = false;
     }
     publishCurrentDevice();
@@ -439,4 +441,58 @@ bool MPDevicesManager::isAddressOfAvailableCurrentDevice(const MPIPAddress& host
     if (!snapshot.available || text.empty())
         return false;
     return std::find(snapshot.addresses.begin(), snapshot.addresses.end(), text) != snapshot.addresses.end();
+}
+
+void MPDevicesManager::updateTindleBlockFlag()
+{
+    if (!m_currentDevice)
+        return;
+    std::optional<bool> block;
+    if (m_currentDevice->isRowlite() || m_currentDevice->isYarrowinPro())
+        block = true;
+    else if (m_currentDevice->isTindleCompatible())
+        block = false;
+    if (!block)
+        return;
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    platform::Value stored = defaults->objectForKey(kMPDevicesManagerTindleBlockKey);
+    if (!stored.isNull() && stored.boolValue(false) == *block)
+        return;
+    defaults->setBool(*block, kMPDevicesManagerTindleBlockKey);
+    bool written = defaults->synchronize();
+    (void)written; // kept in memory; written again at exit
+}
+
+bool MPDevicesManager::isTindleSupportAvailable() const
+{
+    if (!m_currentDevice || m_currentDevice->isRowlite() || m_currentDevice->isYarrowinPro())
+        return false;
+    platform::Value stored = platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerTindleBlockKey);
+    if (!stored.isNull())
+        return !stored.boolValue(false);
+    for (const auto& device : devices())
+        if (device->isRowlite() || device->isYarrowinPro())
+            return false;
+    return true;
+}
+
+void MPDevicesManager::GANTrackCurrentDeviceStatuses()
+{
+    auto observer = currentDeviceStatusObserver();
+    if (!observer || observer->status().empty()) {
+        m_GANTrackOfCurrentPrinterStatusNeeded = true;
+        return;
+    }
+    for (const auto& state : observer->status())
+        if (state && state->name())
+            MPDevicesAnalytics::send({ "Printer", "Printers-status", *state->name(), 0, {} });
+}
+
+void MPDevicesManager::statusObserverDidChangeAttribute(MPStatusObserver& observer, const std::string& attribute)
+{
+    if (!m_GANTrackOfCurrentPrinterStatusNeeded || &observer != m_currentDeviceStatusObserver.get() || attribute != kMPDeviceStatusInfoStatusKey
+        || !m_currentDevice || !m_currentDevice->modelName())
+        return;
+    m_GANTrackOfCurrentPrinterStatusNeeded = false;
+    GANTrackCurrentDeviceStatuses();
 }

@@ -48,6 +48,7 @@ inline constexpr const char* kMPDevicesManagerLastUsedDevicesKey = "MPDevicesMan
 inline constexpr const char* kMPWendraEnabledForCurrentDeviceKey = "WendraEnabledForCurrentDevice";
 inline constexpr const char* kMPCurrentDeviceSetupErrorDomain = "MPCurrentDeviceSetupErrorDomain";
 inline constexpr const char* kMP3GNetworkName = "MP3GNetwork";
+inline constexpr const char* kMPDevicesManagerTindleBlockKey = "MPDevicesManagerTindleBlockKey";
 inline constexpr const char* kMPDefaultDiscoveryServiceType = "_pdl-datastream._tcp.";
 
 // Every operation optional.
@@ -163,6 +164,13 @@ public:
     bool hasUnresolvedDevices() const;
     // From any thread: the event is built on the starting thread.
     void trackCountOfPrintersEvent();
+
+    // The ink subscription offer.
+    void updateTindleBlockFlag();
+    bool isTindleSupportAvailable() const;
+    // Status events of the current printer (now, or on its first status).
+    void GANTrackCurrentDeviceStatuses();
+    void statusObserverDidChangeAttribute(MPStatusObserver& observer, const std::string& attribute) override;
     std::size_t unresolvedServicesCountForTesting() const { return m_unresolvedCount.load(); }
 
     // Whether the data-model thread's probe reads this manager's current
@@ -190,6 +198,7 @@ private:
     bool m_started { false };
     bool m_virtualDeviceStarted { false };
     bool m_publishesCurrentDevice { false };
+    bool m_GANTrackOfCurrentPrinterStatusNeeded { false };
     std::vector<std::shared_ptr<MPDeviceItem>> m_deviceItems;
     GBDelegateMultiplexer<MPDevicesManagerDelegate> m_delegateMultiplexer;
     std::shared_ptr<MPStatusObserver> m_currentDeviceStatusObserver;
