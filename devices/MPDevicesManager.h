@@ -138,6 +138,9 @@ public:
         const std::optional<platform::Error>& error) override;
 
     // Discovery (browsing thread unless said otherwise).
+    // The virtual demo printer, once: its raw service is resolved like a
+    // found one and its device becomes current (main thread).
+    void startVirtualDevice();
     void startCurrentDeviceSetupWithDeviceDescriptor(const std::shared_ptr<MPDeviceDescriptor>& descriptor); // main thread
     void cancelStartedCurrentDeviceSetup(); // main thread
     std::shared_ptr<MPDeviceDescriptor> discoveringDeviceDescriptor() const;

@@ -7,6 +7,7 @@
 #include "devices/MPDeviceInfoManager.h"
 #include "devices/MPDevicesAnalytics.h"
 #include "devices/MPPrintInterface.h"
+#include "devices/virtual/MPVirtualRawService.h"
 #include "discovery/service/MPBonjourServiceBrowser.h"
 #include "discovery/service/MPManualServiceBrowser.h"
 #include "discovery/snmp/GBSNMPService.h"
@@ -342,6 +343,16 @@ void MPDevicesManager::removeServiceFromDevices(const std::shared_ptr<MPService>
                 removeDeviceAtIndex(*at);
         return;
     }
+}
+
+void MPDevicesManager::startVirtualDevice()
+{
+    m_threadAffinity.check();
+    if (m_virtualDeviceStarted)
+        return;
+    start();
+    m_virtualDeviceStarted = true;
+    startResolvingServiceOnBrowsingThread(std::make_shared<MPVirtualRawService>());
 }
 
 void MPDevicesManager::startCurrentDeviceSetupWithDeviceDescriptor(const std::shared_ptr<MPDeviceDescriptor>& descriptor)
