@@ -65,10 +65,29 @@ void MPDevicesManager::setUp(std::optional<std::string> serviceType)
         m_currentDevice->didBecomeCurrent();
         if (auto observer = currentDeviceStatusObserver())
             observer->subscribeDelegate(sharedSelf(), { kMPDeviceStatusInfoStatusKey });
-        addDeviceItemForDevice(m_currentDevice);
     }
+    // The e-mail-print devices first, then the current device.
+    platform::Value stored = platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerWendraDevicesKey);
+    if (const platform::Data* data = stored.asData()) {
+        auto decoded = platform::KeyedUnarchiver::unarchiveValueWithData(*data);
+        if (decoded && decoded.value().isArray())
+            for (const auto& entry : *decoded.value().asArray())
+                if (auto device = entry.as<MPDevice>())
+                    m_wendraDevices.push_back(device);
+    }
+    for (const auto& device : m_wendraDevices)
+        if (!(m_currentDevice && m_currentDevice->isEqual(*device)))
+            addDeviceItemForDevice(device);
+    if (m_currentDevice)
+        addDeviceItemForDevice(m_currentDevice);
+    synchronizeWendraDevices();
     MPReachability::sharedReachabilityForLocalWiFiConnection()->addDelegate(sharedSelf());
     std::weak_ptr<MPDevicesManager> weakSelf = sharedSelf();
+    m_favoritesObservation = platform::NotificationCenter::defaultCenter().addObserver(this,
+        kGBCPFavoritesBrowserDidUpdateServicesListNotification, nullptr, [weakSelf](const platform::Notification&) {
+            if (auto self = weakSelf.lock())
+                self->wendraDevicesListDidChange();
+        });
     m_resignActiveObservation = platform::NotificationCenter::defaultCenter().addObserver(this,
         platform::kApplicationWillResignActiveNotification, nullptr, [weakSelf](const platform::Notification&) {
             if (auto self = weakSelf.lock())
@@ -495,4 +514,57 @@ void MPDevicesManager::statusObserverDidChangeAttribute(MPStatusObserver& observ
         return;
     m_GANTrackOfCurrentPrinterStatusNeeded = false;
     GANTrackCurrentDeviceStatuses();
+}
+
+bool MPDevicesManager::hasCurrentDeviceEPathEnabled() const
+{
+    auto favorites = MPPrintInterface::cloudPrintFavorites();
+    return favorites && m_currentDevice && m_currentDevice->serialNumber()
+        && favorites->isPrinterRegisteredWithSerialNumber(*m_currentDevice->serialNumber());
+}
+
+void MPDevicesManager::wendraDevicesListDidChange()
+{
+    // The favourites browser may post on any thread.
+    m_hasBackgroundActivityFlag = true;
+    if (MPDevicesAnalytics::isEnabled() && m_threadAffinity.isOnOwningThread())
+        MPDevicesAnalytics::send({ std::string(hasCurrentDeviceEPathEnabled() ? "Enabled" : "Disabled") + " Wendra path to printer",
+            m_currentDevice ? m_currentDevice->name() : std::nullopt, std::nullopt, 0, {} });
+    auto loop = platform::RunLoop::main();
+    std::weak_ptr<MPDevicesManager> weakSelf = sharedSelf();
+    loop->perform([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->synchronizeWendraDevices();
+    });
+}
+
+void MPDevicesManager::synchronizeWendraDevices()
+{
+    auto favorites = MPPrintInterface::cloudPrintFavorites();
+    if (favorites)
+        favorites->setResolvingEmail(true);
+    std::vector<std::shared_ptr<MPDevice>> registered;
+    if (favorites)
+        for (const auto& device : devices())
+            if (device->serialNumber() && favorites->isPrinterRegisteredWithSerialNumber(*device->serialNumber()))
+                registered.push_back(device);
+    for (const auto& previous : m_wendraDevices) {
+        bool still = std::any_of(registered.begin(), registered.end(), [&](const auto& device) { return device->isEqual(*previous); });
+        if (still)
+            continue;
+        if (auto index = indexOfDevice(previous))
+            if (!m_deviceItems[*index]->device()->isAvailable())
+                removeDeviceAtIndex(*index);
+    }
+    m_wendraDevices = std::move(registered);
+    platform::Value list = platform::Value::array();
+    for (const auto& device : m_wendraDevices)
+        list.append(platform::Value(std::static_pointer_cast<platform::Object>(device)));
+    if (auto data = platform::KeyedArchiver::archivedDataWithRootValue(list)) {
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setObject(platform::Value(data.value()), kMPDevicesManagerWendraDevicesKey);
+        bool written = defaults->synchronize();
+        (void)written; // kept in memory; written again at exit
+    }
+    m_hasBackgroundActivityFlag = false;
 }

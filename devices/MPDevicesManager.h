@@ -49,6 +49,7 @@ inline constexpr const char* kMPWendraEnabledForCurrentDeviceKey = "WendraEnable
 inline constexpr const char* kMPCurrentDeviceSetupErrorDomain = "MPCurrentDeviceSetupErrorDomain";
 inline constexpr const char* kMP3GNetworkName = "MP3GNetwork";
 inline constexpr const char* kMPDevicesManagerTindleBlockKey = "MPDevicesManagerTindleBlockKey";
+inline constexpr const char* kMPDevicesManagerWendraDevicesKey = "MPDevicesManagerWendraDevices";
 inline constexpr const char* kMPDefaultDiscoveryServiceType = "_pdl-datastream._tcp.";
 
 // Every operation optional.
@@ -168,6 +169,14 @@ public:
     // From any thread: the event is built on the starting thread.
     void trackCountOfPrintersEvent();
 
+    // Devices registered for cloud e-mail printing stay listed while
+    // unreachable: the list as last synchronised, kept across launches.
+    const std::vector<std::shared_ptr<MPDevice>>& wendraDevices() const { return m_wendraDevices; }
+    void synchronizeWendraDevices();
+    void wendraDevicesListDidChange();
+    bool hasCurrentDeviceEPathEnabled() const;
+    bool hasBackgroundActivity() const { return m_hasBackgroundActivityFlag.load(); }
+
     // The ink subscription offer.
     void updateTindleBlockFlag();
     bool isTindleSupportAvailable() const;
@@ -218,6 +227,9 @@ private:
     std::shared_ptr<platform::RunLoop> m_startingLoop;
     std::shared_ptr<MPDeviceDescriptor> m_discoveringDeviceDescriptor;
     std::atomic<bool> m_allowTrackCountOfDevicesEvents { false };
+    std::atomic<bool> m_hasBackgroundActivityFlag { false };
+    std::vector<std::shared_ptr<MPDevice>> m_wendraDevices;
+    std::optional<platform::NotificationCenter::ObserverToken> m_favoritesObservation;
     std::atomic<std::size_t> m_unresolvedCount { 0 };
     // The browsing thread's own.
     std::vector<std::shared_ptr<MPService>> m_unresolvedServices;
