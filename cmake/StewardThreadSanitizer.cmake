@@ -51,4 +51,4 @@ steward_tsan_test(discovery_ipp_handler_test)
 # The data-model client's scheduler thread and request processors.
 steward_tsan_test(tova_end_to_end_test)
 # The devices manager's current-device probe, read on the data-model thread.
-steward_tsan_test(devices_manager_test FILTER DevicesManager.Probe*)
+steward_tsan_test(devices_manager_test FILTER "DevicesManager.Probe*:DevicesManagerDiscovery.*")

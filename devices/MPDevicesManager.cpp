@@ -5,6 +5,7 @@
 
 #include "core/network/GBNetworkSettings.h"
 #include "devices/MPDeviceInfoManager.h"
+#include "devices/MPDevicesAnalytics.h"
 #include "devices/MPPrintInterface.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -64,10 +65,29 @@ void MPDevicesManager::setUp(std::optional<std::string> serviceType)
         m_currentDevice->didBecomeCurrent();
         if (auto observer = currentDeviceStatusObserver())
             observer->subscribeDelegate(sharedSelf(), { kMPDeviceStatusInfoStatusKey });
-        addDeviceItemForDevice(m_currentDevice);
     }
+    // The e-mail-print devices first, then the current device.
+    platform::Value stored = platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerWendraDevicesKey);
+    if (const platform::Data* data = stored.asData()) {
+        auto decoded = platform::KeyedUnarchiver::unarchiveValueWithData(*data);
+        if (decoded && decoded.value().isArray())
+            for (const auto& entry : *decoded.value().asArray())
+                if (auto device = entry.as<MPDevice>())
+                    m_wendraDevices.push_back(device);
+    }
+    for (const auto& device : m_wendraDevices)
+        if (!(m_currentDevice && m_currentDevice->isEqual(*device)))
+            addDeviceItemForDevice(device);
+    if (m_currentDevice)
+        addDeviceItemForDevice(m_currentDevice);
+    synchronizeWendraDevices();
     MPReachability::sharedReachabilityForLocalWiFiConnection()->addDelegate(sharedSelf());
     std::weak_ptr<MPDevicesManager> weakSelf = sharedSelf();
+    m_favoritesObservation = platform::NotificationCenter::defaultCenter().addObserver(this,
+        kGBCPFavoritesBrowserDidUpdateServicesListNotification, nullptr, [weakSelf](const platform::Notification&) {
+            if (auto self = weakSelf.lock())
+                self->wendraDevicesListDidChange();
+        });
     m_resignActiveObservation = platform::NotificationCenter::defaultCenter().addObserver(this,
         platform::kApplicationWillResignActiveNotification, nullptr, [weakSelf](const platform::Notification&) {
             if (auto self = weakSelf.lock())
@@ -90,32 +110,6 @@ MPDevicesManager::~MPDevicesManager()
         snapshot.available = false;
         snapshot.addresses.clear();
     }
-}
-
-void MPDevicesManager::start()
-{
-    m_threadAffinity.check();
-    if (m_started)
-        return;
-    m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidStart(*this); });
-    m_started = true;
-}
-
-void MPDevicesManager::stop()
-{
-    m_threadAffinity.check();
-    if (!m_started)
-        return;
-    m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerWillStop(*this); });
-    m_started = false;
-    auto items = m_deviceItems;
-    for (const auto& item : items)
-        if (!item->device()->isVirtual())
-            item->device()->invalidate();
-    for (std::size_t index = m_deviceItems.size(); index-- > 0;)
-        if (index < m_deviceItems.size() && shouldRemoveDevice(m_deviceItems[index]->device()))
-            removeDeviceAtIndex(index);
-    m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidStop(*this); });
 }
 
 std::vector<std::shared_ptr<MPDevice>> MPDevicesManager::devices() const
@@ -161,6 +155,7 @@ void MPDevicesManager::setCurrentDevice(const std::shared_ptr<MPDevice>& device)
             stop();
     } else {
         setLastUsedDevice(m_currentDevice, m_currentNetworkSSID);
+        updateTindleBlockFlag();
         m_virtualDeviceStarted = false;
     }
     publishCurrentDevice();
@@ -320,6 +315,8 @@ std::shared_ptr<MPDeviceItem> MPDevicesManager::addDeviceItemForDevice(const std
     device->addDelegate(sharedSelf());
     item->setIsDeviceSupported(MPDeviceInfoManager::defaultManager().isDeviceSupportedForName(device->modelName()));
     m_deviceItems.push_back(item);
+    if (!hasUnresolvedDevices())
+        trackCountOfPrintersEvent();
     return item;
 }
 
@@ -330,6 +327,8 @@ void MPDevicesManager::removeDeviceAtIndex(std::size_t index)
     auto item = m_deviceItems[index];
     item->device()->removeDelegate(this);
     m_deviceItems.erase(m_deviceItems.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!hasUnresolvedDevices())
+        trackCountOfPrintersEvent();
     auto device = item->device();
     if (item->isDeviceSupported())
         m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidRemoveDevice(*this, device); });
@@ -347,6 +346,18 @@ void MPDevicesManager::postDidFindDevice(const std::shared_ptr<MPDeviceItem>& it
     else
         m_delegateMultiplexer.makeDelegatesPerform(
             [&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidFindUnsupportedDevice(*this, device); });
+    auto descriptor = discoveringDeviceDescriptor();
+    if (descriptor && descriptor->isValid() && descriptor->describesDevice(*device)) {
+        if (item->isDeviceSupported()) {
+            {
+                std::lock_guard lock(m_sharedLock);
+                m_discoveringDeviceDescriptor.reset();
+            }
+            setCurrentDevice(device);
+        } else {
+            failCurrentDeviceSetup(kMPCurrentDeviceSetupPrinterNotSupported);
+        }
+    }
 }
 
 std::optional<std::size_t> MPDevicesManager::indexOfDevice(const std::shared_ptr<MPDevice>& device) const
@@ -381,7 +392,7 @@ void MPDevicesManager::deviceStateDidChange(MPDevice& device)
     auto item = m_deviceItems[*index];
     if (device.isAvailable() && !item->didFindIsPosted())
         postDidFindDevice(item);
-    if (!m_currentDevice && item->isDeviceSupported())
+    if (!m_currentDevice && item->isDeviceSupported() && !discoveringDeviceDescriptor())
         setCurrentDevice(item->device());
 }
 
@@ -392,6 +403,7 @@ void MPDevicesManager::reachabilityDidChange(MPReachability&)
         bool switched = checkNetworkChange();
         (void)switched;
     } else {
+        failCurrentDeviceSetup(kMPCurrentDeviceSetupPrinterNotFound);
         m_currentNetworkSSID.reset();
         stop();
     }
@@ -448,4 +460,111 @@ bool MPDevicesManager::isAddressOfAvailableCurrentDevice(const MPIPAddress& host
     if (!snapshot.available || text.empty())
         return false;
     return std::find(snapshot.addresses.begin(), snapshot.addresses.end(), text) != snapshot.addresses.end();
+}
+
+void MPDevicesManager::updateTindleBlockFlag()
+{
+    if (!m_currentDevice)
+        return;
+    std::optional<bool> block;
+    if (m_currentDevice->isRowlite() || m_currentDevice->isYarrowinPro())
+        block = true;
+    else if (m_currentDevice->isTindleCompatible())
+        block = false;
+    if (!block)
+        return;
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    platform::Value stored = defaults->objectForKey(kMPDevicesManagerTindleBlockKey);
+    if (!stored.isNull() && stored.boolValue(false) == *block)
+        return;
+    defaults->setBool(*block, kMPDevicesManagerTindleBlockKey);
+    bool written = defaults->synchronize();
+    (void)written; // kept in memory; written again at exit
+}
+
+bool MPDevicesManager::isTindleSupportAvailable() const
+{
+    if (!m_currentDevice || m_currentDevice->isRowlite() || m_currentDevice->isYarrowinPro())
+        return false;
+    platform::Value stored = platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerTindleBlockKey);
+    if (!stored.isNull())
+        return !stored.boolValue(false);
+    for (const auto& device : devices())
+        if (device->isRowlite() || device->isYarrowinPro())
+            return false;
+    return true;
+}
+
+void MPDevicesManager::GANTrackCurrentDeviceStatuses()
+{
+    auto observer = currentDeviceStatusObserver();
+    if (!observer || observer->status().empty()) {
+        m_GANTrackOfCurrentPrinterStatusNeeded = true;
+        return;
+    }
+    for (const auto& state : observer->status())
+        if (state && state->name())
+            MPDevicesAnalytics::send({ "Printer", "Printers-status", *state->name(), 0, {} });
+}
+
+void MPDevicesManager::statusObserverDidChangeAttribute(MPStatusObserver& observer, const std::string& attribute)
+{
+    if (!m_GANTrackOfCurrentPrinterStatusNeeded || &observer != m_currentDeviceStatusObserver.get() || attribute != kMPDeviceStatusInfoStatusKey
+        || !m_currentDevice || !m_currentDevice->modelName())
+        return;
+    m_GANTrackOfCurrentPrinterStatusNeeded = false;
+    GANTrackCurrentDeviceStatuses();
+}
+
+bool MPDevicesManager::hasCurrentDeviceEPathEnabled() const
+{
+    auto favorites = MPPrintInterface::cloudPrintFavorites();
+    return favorites && m_currentDevice && m_currentDevice->serialNumber()
+        && favorites->isPrinterRegisteredWithSerialNumber(*m_currentDevice->serialNumber());
+}
+
+void MPDevicesManager::wendraDevicesListDidChange()
+{
+    // The favourites browser may post on any thread.
+    m_hasBackgroundActivityFlag = true;
+    if (MPDevicesAnalytics::isEnabled() && m_threadAffinity.isOnOwningThread())
+        MPDevicesAnalytics::send({ std::string(hasCurrentDeviceEPathEnabled() ? "Enabled" : "Disabled") + " Wendra path to printer",
+            m_currentDevice ? m_currentDevice->name() : std::nullopt, std::nullopt, 0, {} });
+    auto loop = platform::RunLoop::main();
+    std::weak_ptr<MPDevicesManager> weakSelf = sharedSelf();
+    loop->perform([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->synchronizeWendraDevices();
+    });
+}
+
+void MPDevicesManager::synchronizeWendraDevices()
+{
+    auto favorites = MPPrintInterface::cloudPrintFavorites();
+    if (favorites)
+        favorites->setResolvingEmail(true);
+    std::vector<std::shared_ptr<MPDevice>> registered;
+    if (favorites)
+        for (const auto& device : devices())
+            if (device->serialNumber() && favorites->isPrinterRegisteredWithSerialNumber(*device->serialNumber()))
+                registered.push_back(device);
+    for (const auto& previous : m_wendraDevices) {
+        bool still = std::any_of(registered.begin(), registered.end(), [&](const auto& device) { return device->isEqual(*previous); });
+        if (still)
+            continue;
+        if (auto index = indexOfDevice(previous))
+            if (!m_deviceItems[*index]->device()->isAvailable())
+                removeDeviceAtIndex(*index);
+    }
+    m_wendraDevices = std::move(registered);
+    platform::Value list = platform::Value::array();
+    for (const auto& device : m_wendraDevices)
+        list.append(platform::Value(std::static_pointer_cast<platform::Object>(device)));
+    if (auto data = platform::KeyedArchiver::archivedDataWithRootValue(list)) {
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setObject(platform::Value(data.value()), kMPDevicesManagerWendraDevicesKey);
+        bool written = defaults->synchronize();
+        (void)written; // kept in memory; written again at exit
+    }
+    m_hasBackgroundActivityFlag = false;
 }

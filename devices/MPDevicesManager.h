@@ -12,6 +12,13 @@
 // under a lock whenever they change, and the probe reads only that copy,
 // never the device itself.
 //
+// Discovery runs on a browsing thread of its own (the Bonjour and typed-
+// address browsers, and the resolution of what they find); every result is
+// handed to the thread that started discovery, where the registry changes.
+// start() returns once the browsing thread is ready, stop() once it ended.
+// The count-of-printers event is always built on the starting thread, so
+// the browsing thread never reads the registry.
+//
 // Lives on the main thread (the thread that starts discovery); delegates are
 // called synchronously there.
 
@@ -20,11 +27,19 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <mutex>
+
 #include "core/delegates/GBDelegateMultiplexer.h"
 #include "core/network/MPReachability.h"
 #include "devices/MPDevice.h"
 #include "devices/MPStatusObserver.h"
+#include "discovery/service/MPDeviceDescriptor.h"
+#include "discovery/service/MPServiceBrowser.h"
+#include "platform/foundation/Condition.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/ThreadAffinity.h"
 
 class MPDevicesManager;
@@ -33,6 +48,8 @@ inline constexpr const char* kMPDevicesManagerLastUsedDevicesKey = "MPDevicesMan
 inline constexpr const char* kMPWendraEnabledForCurrentDeviceKey = "WendraEnabledForCurrentDevice";
 inline constexpr const char* kMPCurrentDeviceSetupErrorDomain = "MPCurrentDeviceSetupErrorDomain";
 inline constexpr const char* kMP3GNetworkName = "MP3GNetwork";
+inline constexpr const char* kMPDevicesManagerTindleBlockKey = "MPDevicesManagerTindleBlockKey";
+inline constexpr const char* kMPDevicesManagerWendraDevicesKey = "MPDevicesManagerWendraDevices";
 inline constexpr const char* kMPDefaultDiscoveryServiceType = "_pdl-datastream._tcp.";
 
 // Every operation optional.
@@ -47,12 +64,21 @@ public:
     virtual void devicesManagerDidRemoveDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) { }
     virtual void devicesManagerDidRemoveUnsupportedDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) { }
     virtual void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) { }
+    virtual void devicesManagerDidFailToChangeCurrentDeviceWithDescriptor(MPDevicesManager& manager,
+        const std::shared_ptr<MPDeviceDescriptor>& descriptor, const platform::Error& error) { }
+};
+
+enum MPCurrentDeviceSetupErrorCode : int {
+    kMPCurrentDeviceSetupPrinterNotFound = 1000,
+    kMPCurrentDeviceSetupPrinterNotSupported = 1001,
 };
 
 class MPDevicesManager : public platform::Object,
                          public MPDeviceDelegate,
                          public MPReachabilityDelegate,
-                         public MPStatusObserverDelegate {
+                         public MPStatusObserverDelegate,
+                         public MPServiceBrowserDelegate,
+                         public MPServiceDelegate {
     PLATFORM_CLASS(MPDevicesManager, platform::Object)
 public:
     // Made on first use; also installs the data-model thread's current-device probe.
@@ -112,6 +138,53 @@ public:
     void statusObserverDidFailRetreivingAttribute(MPStatusObserver& observer, const std::string& attribute,
         const std::optional<platform::Error>& error) override;
 
+    // Discovery (browsing thread unless said otherwise).
+    // The virtual demo printer, once: its raw service is resolved like a
+    // found one and its device becomes current (main thread).
+    void startVirtualDevice();
+    void startCurrentDeviceSetupWithDeviceDescriptor(const std::shared_ptr<MPDeviceDescriptor>& descriptor); // main thread
+    void cancelStartedCurrentDeviceSetup(); // main thread
+    std::shared_ptr<MPDeviceDescriptor> discoveringDeviceDescriptor() const;
+    std::shared_ptr<platform::Thread> browsingThread() const;
+    static bool isSupportedService(const MPService& service);
+    void serviceBrowser(MPServiceBrowser& browser, const std::shared_ptr<MPRawService>& didFindService) override;
+    void serviceBrowser(MPServiceBrowser& browser, const std::shared_ptr<MPRawService>& didRemoveService, bool moreComing) override;
+    void serviceBrowserDidComplete(MPServiceBrowser& browser) override;
+    void serviceBrowserDidFailToFindServiceWithDescriptor(MPServiceBrowser& browser,
+        const std::shared_ptr<MPDeviceDescriptor>& descriptor) override;
+    void serviceDidResolveAttributes(MPService& service) override;
+    void serviceDidNotResolve(MPService& service, const std::optional<platform::Error>& error) override;
+    // Hands a found service to the browsing thread as if a browser had found it.
+    void startResolvingServiceOnBrowsingThread(const std::shared_ptr<MPService>& service);
+    // Main thread.
+    void handleServiceDidResolveAttributes(const std::shared_ptr<MPService>& service);
+    void removeServiceFromDevices(const std::shared_ptr<MPService>& service);
+    void notifyDeviceNotFound();
+    void notifyDeviceNotSupported();
+
+    // Counts (main thread) and the count-of-printers event.
+    std::size_t numberOfLocalDevices() const;
+    std::size_t numberOfWendraDevices() const;
+    bool hasUnresolvedDevices() const;
+    // From any thread: the event is built on the starting thread.
+    void trackCountOfPrintersEvent();
+
+    // Devices registered for cloud e-mail printing stay listed while
+    // unreachable: the list as last synchronised, kept across launches.
+    const std::vector<std::shared_ptr<MPDevice>>& wendraDevices() const { return m_wendraDevices; }
+    void synchronizeWendraDevices();
+    void wendraDevicesListDidChange();
+    bool hasCurrentDeviceEPathEnabled() const;
+    bool hasBackgroundActivity() const { return m_hasBackgroundActivityFlag.load(); }
+
+    // The ink subscription offer.
+    void updateTindleBlockFlag();
+    bool isTindleSupportAvailable() const;
+    // Status events of the current printer (now, or on its first status).
+    void GANTrackCurrentDeviceStatuses();
+    void statusObserverDidChangeAttribute(MPStatusObserver& observer, const std::string& attribute) override;
+    std::size_t unresolvedServicesCountForTesting() const { return m_unresolvedCount.load(); }
+
     // Whether the data-model thread's probe reads this manager's current
     // device (the default manager does; tests may ask another one to).
     void setPublishesCurrentDevice(bool value);
@@ -120,6 +193,16 @@ public:
 
 private:
     void setUp(std::optional<std::string> serviceType);
+    void browserThreadBody();
+    void startResolvingService(const std::shared_ptr<MPService>& service);
+    void dropUnresolvedService(const MPService& service);
+    bool setupDescribesService(const MPService& service) const;
+    void updateBrowserWithDesiredDeviceDescriptor();
+    void performOnStartingThread(std::function<void(MPDevicesManager&)> work);
+    void performOnBrowsingThread(std::function<void(MPDevicesManager&)> work);
+    void failCurrentDeviceSetup(int code);
+    bool addServiceToDevices(const std::shared_ptr<MPService>& service);
+    void addDeviceWithService(const std::shared_ptr<MPService>& service);
     std::shared_ptr<MPDevicesManager> sharedSelf() { return std::static_pointer_cast<MPDevicesManager>(shared_from_this()); }
     void publishCurrentDevice();
     bool isLocalWiFiReachable() const;
@@ -127,6 +210,7 @@ private:
     bool m_started { false };
     bool m_virtualDeviceStarted { false };
     bool m_publishesCurrentDevice { false };
+    bool m_GANTrackOfCurrentPrinterStatusNeeded { false };
     std::vector<std::shared_ptr<MPDeviceItem>> m_deviceItems;
     GBDelegateMultiplexer<MPDevicesManagerDelegate> m_delegateMultiplexer;
     std::shared_ptr<MPStatusObserver> m_currentDeviceStatusObserver;
@@ -135,4 +219,20 @@ private:
     std::optional<std::string> m_currentNetworkSSID;
     std::optional<platform::NotificationCenter::ObserverToken> m_resignActiveObservation;
     platform::ThreadAffinity m_threadAffinity;
+
+    // Shared with the browsing thread.
+    platform::Condition m_browsingThreadStateCondition; // guards m_browsingThread
+    std::shared_ptr<platform::Thread> m_browsingThread;
+    mutable std::mutex m_sharedLock; // guards the starting loop and the descriptor
+    std::shared_ptr<platform::RunLoop> m_startingLoop;
+    std::shared_ptr<MPDeviceDescriptor> m_discoveringDeviceDescriptor;
+    std::atomic<bool> m_allowTrackCountOfDevicesEvents { false };
+    std::atomic<bool> m_hasBackgroundActivityFlag { false };
+    std::vector<std::shared_ptr<MPDevice>> m_wendraDevices;
+    std::optional<platform::NotificationCenter::ObserverToken> m_favoritesObservation;
+    std::atomic<std::size_t> m_unresolvedCount { 0 };
+    // The browsing thread's own.
+    std::vector<std::shared_ptr<MPService>> m_unresolvedServices;
+    std::shared_ptr<MPServiceBrowser> m_bonjourServiceBrowser;
+    std::shared_ptr<MPServiceBrowser> m_manualServiceBrowser;
 };

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "devices/MPDevicesManager.h"
+#include "devices/MPPrintInterface.h"
+#include <set>
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
@@ -218,6 +220,77 @@ TEST_F(DevicesManager, ProbeIsSafeWhileTheCurrentDeviceChanges)
     done = true;
     dataModelThread.join();
     EXPECT_GT(answers.load(), 0);
+}
+
+} // namespace devices_manager_test
+
+namespace devices_manager_test {
+
+TEST_F(DevicesManager, InkSubscriptionOfferFollowsTheBlockFlag)
+{
+    auto manager = makeManager();
+    EXPECT_FALSE(manager->isTindleSupportAvailable()) << "no current device";
+    // An ink-jet current and a laser printer listed, nothing stored: not offered.
+    auto inkjet = discover(*manager, "SN-I", "127.0.0.20", "Example OfficeJet 1 series");
+    ASSERT_EQ(manager->currentDevice(), inkjet);
+    ASSERT_TRUE(platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerTindleBlockKey).isNull())
+        << "an ink-jet whose traits do not mention the subscription leaves the flag as it was";
+    EXPECT_TRUE(manager->isTindleSupportAvailable());
+    auto laser = discover(*manager, "SN-L", "127.0.0.21", "VQ Rowlite 7");
+    ASSERT_TRUE(laser->isRowlite());
+    EXPECT_FALSE(manager->isTindleSupportAvailable()) << "a laser printer is listed and nothing is stored";
+
+    // A current device whose traits support the subscription clears the block.
+    auto subscribing = discover(*manager, "SN-T", "127.0.0.22", "Example OfficeJet 2 series");
+    subscribing->updateWithDeviceTraits(MPDeviceTraits::initWithTraits({}, false, true));
+    manager->setCurrentDevice(subscribing);
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerTindleBlockKey), platform::Value(false));
+    EXPECT_TRUE(manager->isTindleSupportAvailable());
+}
+
+} // namespace devices_manager_test
+
+namespace devices_manager_test {
+
+// The cloud print favourites as the print interface and the manager ask them.
+class RegisteredPrinters : public MPCloudPrintFavorites {
+public:
+    bool isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const override { return serials.contains(serialNumber); }
+    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string&) const override { return std::nullopt; }
+    void setResolvingEmail(bool resolving) override { resolvingEmail = resolving; }
+    std::set<std::string> serials;
+    bool resolvingEmail { false };
+};
+
+TEST_F(DevicesManager, EmailPrintDevicesStayListedWhileUnreachable)
+{
+    auto favorites = std::make_shared<RegisteredPrinters>();
+    favorites->serials = { "SN-E" };
+    MPPrintInterface::setCloudPrintFavorites(favorites);
+    {
+        auto manager = makeManager();
+        auto current = discover(*manager, "SN-C", "127.0.0.20");
+        auto emailed = discover(*manager, "SN-E", "127.0.0.21");
+        emailed->updateWithDeviceTraits(MPDeviceTraits::initWithTraits({}, false, false)); // gets its print interface
+        auto plain = discover(*manager, "SN-P", "127.0.0.22");
+        manager->synchronizeWendraDevices();
+        EXPECT_TRUE(favorites->resolvingEmail);
+        ASSERT_EQ(manager->wendraDevices().size(), 1u);
+        manager->start();
+        manager->stop();
+        EXPECT_TRUE(manager->indexOfDevice(emailed)) << "registered for e-mail printing: kept while unreachable";
+        EXPECT_FALSE(manager->indexOfDevice(plain));
+        EXPECT_TRUE(manager->indexOfDevice(current));
+    }
+    // Listed again at the next launch, before discovery finds them.
+    auto relaunched = makeManager();
+    EXPECT_TRUE(relaunched->indexOfDevice(MPDevice::initWithModelName("Example Laser 5", "x", "SN-E")));
+    // No longer registered and unreachable: gone at the next synchronisation.
+    favorites->serials.clear();
+    relaunched->synchronizeWendraDevices();
+    EXPECT_FALSE(relaunched->indexOfDevice(MPDevice::initWithModelName("Example Laser 5", "x", "SN-E")));
+    EXPECT_TRUE(relaunched->wendraDevices().empty());
+    MPPrintInterface::setCloudPrintFavorites(nullptr);
 }
 
 } // namespace devices_manager_test

@@ -38,6 +38,11 @@ void MPPrintInterface::setCloudPrintFavorites(std::shared_ptr<MPCloudPrintFavori
     print_interface_detail::installedFavorites() = std::move(favorites);
 }
 
+std::shared_ptr<MPCloudPrintFavorites> MPPrintInterface::cloudPrintFavorites()
+{
+    return print_interface_detail::favorites();
+}
+
 MPPrintInterface::~MPPrintInterface()
 {
     if (m_printer)

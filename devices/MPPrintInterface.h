@@ -25,7 +25,11 @@ public:
     virtual ~MPCloudPrintFavorites() = default;
     virtual bool isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const = 0;
     virtual std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serialNumber) const = 0;
+    virtual void setResolvingEmail(bool resolving) { }
 };
+
+// Posted by the cloud print favourites browser when its list changes.
+inline constexpr const char* kGBCPFavoritesBrowserDidUpdateServicesListNotification = "GBCPFavoritesBrowserDidUpdateServicesListNotification";
 
 class MPPrintInterface : public MPDeviceFacetFacadeInterface, public GBPrinterDelegate, public MPJobInterface {
     PLATFORM_CLASS(MPPrintInterface, MPDeviceFacetFacadeInterface)
@@ -34,6 +38,8 @@ public:
     static constexpr unsigned kOrder = 10;
     static bool isSuitableForDeviceTraits(const MPDeviceTraits&) { return true; }
     static void setCloudPrintFavorites(std::shared_ptr<MPCloudPrintFavorites> favorites);
+    // The installed favourites, or null.
+    static std::shared_ptr<MPCloudPrintFavorites> cloudPrintFavorites();
 
     MPPrintInterface() = default;
     ~MPPrintInterface() override;

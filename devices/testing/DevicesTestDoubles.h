@@ -28,8 +28,15 @@ public:
     std::optional<std::string> humanReadableName() const override { return m_model; }
     void setModel(std::optional<std::string> model) { m_model = std::move(model); }
     bool isVirtual() const override { return m_virtual; }
-    void resolve() override { notifyDidResolve(); }
+    void resolve() override
+    {
+        if (failResolution)
+            notifyDidNotResolve(std::nullopt);
+        else
+            notifyDidResolve();
+    }
     void refresh() override { ++refreshCount; }
+    bool failResolution { false };
     bool getInputStream(std::shared_ptr<platform::InputStream>*, std::shared_ptr<platform::OutputStream>*) override { return false; }
     bool isEqual(const MPService& other) const override;
     std::size_t hash() const override;

@@ -1,0 +1,228 @@
+// Devices manager discovery: the browsing thread, a printer found at a
+// typed address (the printer simulator answers its data model and stands
+// in for its print port), current-device setups, and the count event under
+// discovery churn (also run under ThreadSanitizer).
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+#include "devices/MPDevicesAnalytics.h"
+#include "devices/MPDevicesManager.h"
+#include "devices/testing/DevicesTestDoubles.h"
+#include "discovery/service/MPManualServiceBrowser.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/net/NetworkFacts.h"
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+#include "tova/MPTOVARequestProcessor.h"
+#include "tova/MPTOVARequestScheduler.h"
+
+namespace devices_manager_discovery_test {
+
+using platform::testing::spinUntil;
+using testsupport::PrinterSimulator;
+
+class Recorder : public MPDevicesManagerDelegate {
+public:
+    void devicesManagerDidStart(MPDevicesManager&) override { events.push_back("start"); }
+    void devicesManagerWillStop(MPDevicesManager&) override { events.push_back("willStop"); }
+    void devicesManagerDidStop(MPDevicesManager&) override { events.push_back("didStop"); }
+    void devicesManagerDidFindDevice(MPDevicesManager&, const std::shared_ptr<MPDevice>& device) override
+    {
+        events.push_back("found:" + device->serialNumber().value_or(""));
+    }
+    void devicesManagerDidFindUnsupportedDevice(MPDevicesManager&, const std::shared_ptr<MPDevice>& device) override
+    {
+        events.push_back("unsupported:" + device->serialNumber().value_or(""));
+    }
+    void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override
+    {
+        events.push_back("current:" + (manager.currentDevice() ? manager.currentDevice()->serialNumber().value_or("") : "none"));
+    }
+    void devicesManagerDidFailToChangeCurrentDeviceWithDescriptor(MPDevicesManager&, const std::shared_ptr<MPDeviceDescriptor>&,
+        const platform::Error& error) override
+    {
+        events.push_back("setupFailed:" + std::to_string(error.code()));
+    }
+    bool saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+    std::vector<std::string> events;
+};
+
+platform::NetworkConnectivity onWiFi()
+{
+    platform::InterfaceAddress entry;
+    entry.interfaceName = "wlan0";
+    entry.address = MPIPAddress::addressWithString(std::string_view("192.0.2.20"), 0)->data();
+    entry.netmask = MPIPAddress::addressWithString(std::string_view("255.255.255.0"), 0)->data();
+    entry.isUp = true;
+    return platform::NetworkConnectivity { { entry }, true };
+}
+
+class DevicesManagerDiscovery : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        printer = new PrinterSimulator({ {}, "127.0.0.2", 0, false });
+        ASSERT_TRUE(printer->start());
+        MPTOVARequestProcessor::setHTTPPortForTesting(printer->port());
+    }
+    static void TearDownTestSuite()
+    {
+        delete printer;
+        printer = nullptr;
+    }
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path() / ("devices-discovery-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        platform::Container::setRoot(root.string());
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
+        // The simulator's own port stands in for the print port.
+        MPManualServiceBrowser::setServiceTypeToTCPPortMapForTesting(
+            std::map<std::string, unsigned> { { kMPDefaultDiscoveryServiceType, printer->port() } });
+        printer->waitUntilIdle(10);
+        printer->reset();
+        recorder = std::make_shared<Recorder>();
+    }
+    void TearDown() override
+    {
+        if (manager)
+            manager->stop();
+        manager.reset();
+        MPDevicesAnalytics::setSink(nullptr);
+        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+        MPTOVARequestScheduler::resetDefaultRequestScheduler();
+        if (thread)
+            thread->waitUntilFinished();
+        MPManualServiceBrowser::setServiceTypeToTCPPortMapForTesting(std::nullopt);
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
+        platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::Container::setRoot("");
+        std::filesystem::remove_all(root);
+    }
+    void typeAddresses(std::initializer_list<const char*> addresses)
+    {
+        platform::Value list = platform::Value::array();
+        for (const char* text : addresses)
+            list.append(platform::Value(std::static_pointer_cast<platform::Object>(MPIPAddress::addressWithString(std::string_view(text), 9100))));
+        auto data = platform::KeyedArchiver::archivedDataWithRootValue(list);
+        ASSERT_TRUE(data);
+        platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(*data), "IPServices");
+    }
+    void makeManager()
+    {
+        manager = MPDevicesManager::initWithServiceType(std::nullopt);
+        manager->addDelegate(recorder);
+    }
+
+    static PrinterSimulator* printer;
+    std::filesystem::path root;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<MPDevicesManager> manager;
+};
+
+PrinterSimulator* DevicesManagerDiscovery::printer = nullptr;
+
+TEST_F(DevicesManagerDiscovery, StartAndStopWaitForTheBrowsingThread)
+{
+    makeManager();
+    manager->start();
+    EXPECT_TRUE(manager->isStarted());
+    auto thread = manager->browsingThread();
+    ASSERT_TRUE(thread);
+    EXPECT_FALSE(thread->isMain());
+    manager->start(); // nothing
+    manager->stop();
+    EXPECT_FALSE(manager->browsingThread());
+    EXPECT_FALSE(manager->isStarted());
+    manager->stop(); // nothing
+    EXPECT_EQ(recorder->events, std::vector<std::string>({ "start", "willStop", "didStop" }));
+}
+
+TEST_F(DevicesManagerDiscovery, PrinterAtATypedAddressBecomesTheCurrentDevice)
+{
+    typeAddresses({ "127.0.0.2" });
+    makeManager();
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return recorder->saw("current:SIM0000001"); }, 60));
+    EXPECT_TRUE(recorder->saw("found:SIM0000001"));
+    ASSERT_EQ(manager->devices().size(), 1u);
+    auto device = manager->devices().front();
+    EXPECT_EQ(device->modelName(), "Steward Demo Printer 100 series");
+    EXPECT_EQ(device->serviceContainers().size(), 1u);
+    EXPECT_EQ(manager->currentDevice(), device);
+    manager->stop();
+    EXPECT_EQ(manager->currentDevice(), device) << "the current device is never pruned";
+}
+
+TEST_F(DevicesManagerDiscovery, SetupByAnAddressNobodyAnswersFails)
+{
+    makeManager();
+    manager->start();
+    // The typed-address browser tests (and reports) the address at the print
+    // port, here the simulator's.
+    auto descriptor = std::make_shared<MPDeviceDescriptor>(std::nullopt,
+        MPIPAddress::addressWithString(std::string_view("127.0.0.3"), printer->port()));
+    manager->startCurrentDeviceSetupWithDeviceDescriptor(descriptor);
+    ASSERT_TRUE(spinUntil([&] { return recorder->saw("setupFailed:1000"); }, 60));
+    EXPECT_FALSE(manager->discoveringDeviceDescriptor());
+}
+
+TEST_F(DevicesManagerDiscovery, SetupWithoutDiscoveryFailsAtOnceAndListedDevicesAreTakenAtOnce)
+{
+    makeManager();
+    auto byName = std::make_shared<MPDeviceDescriptor>(std::string("Printer"), nullptr);
+    manager->startCurrentDeviceSetupWithDeviceDescriptor(byName);
+    EXPECT_TRUE(recorder->saw("setupFailed:1000"));
+
+    manager->start();
+    auto listed = manager->addDeviceItemForDevice(MPDevice::initWithModelName("Example Laser 5", "Lobby", "SN-L"))->device();
+    manager->startCurrentDeviceSetupWithDeviceDescriptor(std::make_shared<MPDeviceDescriptor>(std::string("Lobby"), nullptr));
+    EXPECT_EQ(manager->currentDevice(), listed);
+    EXPECT_FALSE(manager->discoveringDeviceDescriptor());
+    auto unsupported = manager->addDeviceItemForDevice(MPDevice::initWithModelName("Unknown", "Closet", "SN-U"))->device();
+    manager->startCurrentDeviceSetupWithDeviceDescriptor(std::make_shared<MPDeviceDescriptor>(std::string("Closet"), nullptr));
+    EXPECT_TRUE(recorder->saw("setupFailed:1001"));
+}
+
+// Services that fail to resolve on the browsing thread send the count
+// event while the main thread changes the list: the event is built on the
+// main thread only.
+TEST_F(DevicesManagerDiscovery, CountEventIsBuiltOnTheStartingThreadDuringChurn)
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "MPGANEnable");
+    auto mainThread = std::this_thread::get_id();
+    std::atomic<int> events { 0 };
+    std::atomic<int> offMain { 0 };
+    MPDevicesAnalytics::setSink([&](const MPDevicesAnalyticsEvent& event) {
+        if (event.action != std::optional<std::string>("Printers-found"))
+            return;
+        events.fetch_add(1);
+        if (std::this_thread::get_id() != mainThread)
+            offMain.fetch_add(1);
+    });
+    makeManager();
+    manager->start();
+    auto completion = std::make_shared<MPManualServiceBrowser>(std::set<std::string> { kMPDefaultDiscoveryServiceType });
+    manager->serviceBrowserDidComplete(*completion);
+    for (int i = 0; i < 40; ++i) {
+        auto failing = devices_testing::FakeRawService::make("SN-F" + std::to_string(i), "failing", { "127.0.0.9" });
+        failing->failResolution = true;
+        manager->startResolvingServiceOnBrowsingThread(failing);
+        auto device = manager->addDeviceItemForDevice(MPDevice::initWithModelName("Example Laser 5", "churn", "SN-C" + std::to_string(i)));
+        if (i % 2)
+            manager->removeDeviceAtIndex(manager->deviceItems().size() - 1);
+    }
+    ASSERT_TRUE(spinUntil([&] { return events.load() >= 40 && manager->unresolvedServicesCountForTesting() == 0; }, 30));
+    EXPECT_EQ(offMain.load(), 0);
+}
+
+} // namespace devices_manager_discovery_test
