@@ -159,7 +159,7 @@ void solverChain()
     for (int r = 0; r < 200; ++r) {
         auto t0 = Clock::now();
         solver.removeConstraint(cs[500]);
-        cs[500] = makeConstraint(vars[400], RelationalOperator::Equal, vars[399] + LinearExpression(8 + (r % 7)));
+        cs[500] = makeConstraint(vars[500], RelationalOperator::Equal, vars[499] + LinearExpression(8 + (r % 7)));
         solver.addConstraint(cs[500]);
         solver.updateVariables();
         incremental.push_back(ms(Clock::now() - t0));
