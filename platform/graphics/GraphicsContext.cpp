@@ -177,6 +177,24 @@ void GraphicsContext::drawImage(const Image* image, const Rect& r, double alpha)
     const double sc = image->scale();
     const double pw = image->pixelWidth(), ph = image->pixelHeight();
     const EdgeInsets in = image->capInsets();
+    const ImageOrientation orientation = image->imageOrientation();
+    if (orientation != ImageOrientation::Up) {
+        if (!(in == EdgeInsets {})) {
+            // The insets are those of the picture as seen: cut it upright.
+            drawImage(image->upright().get(), r, alpha);
+            return;
+        }
+        // Upright pixel space onto `r`, then the stored pixels onto that.
+        const bool turned = isQuarterTurn(orientation);
+        cairo_save(cr);
+        cairo_translate(cr, r.x(), r.y());
+        cairo_scale(cr, r.width() / (turned ? ph : pw), r.height() / (turned ? pw : ph));
+        cairo_matrix_t m = orientationMatrix(orientation, pw, ph);
+        cairo_transform(cr, &m);
+        drawPart(cr, s, { 0, 0, pw, ph }, { 0, 0, pw, ph }, false, sc, alpha);
+        cairo_restore(cr);
+        return;
+    }
     if (in == EdgeInsets {}) {
         drawPart(cr, s, { 0, 0, pw, ph }, r, false, sc, alpha);
         return;
