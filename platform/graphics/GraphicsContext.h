@@ -46,6 +46,11 @@ public:
     void fillPath(const Path& path);
     void strokePath(const Path& path);
     void clearRect(const Rect& r);
+    // The shadow `path` would cast: its shape moved by `offset` (user
+    // space), blurred by a Gaussian whose standard deviation is half
+    // `blurRadius`, painted in `color` (its alpha included). A radius of 0
+    // gives a hard-edged shadow.
+    void drawShadow(const Path& path, const Color& color, Size offset, double blurRadius);
 
     // Draws the image into `r`, honouring its cap insets (nine parts,
     // stretched or tiled); a null image draws nothing.
