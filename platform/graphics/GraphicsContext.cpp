@@ -78,6 +78,8 @@ GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : m_impl(std::move(
 GraphicsContext::~GraphicsContext() = default;
 
 void GraphicsContext::save() { cairo_save(m_impl->cr); }
+void GraphicsContext::setTextHinting(bool hinted) { m_impl->hintedText = hinted; }
+bool GraphicsContext::textHinting() const { return m_impl->hintedText; }
 void GraphicsContext::restore() { cairo_restore(m_impl->cr); }
 void GraphicsContext::translate(double x, double y) { cairo_translate(m_impl->cr, x, y); }
 void GraphicsContext::scale(double sx, double sy) { cairo_scale(m_impl->cr, sx, sy); }

@@ -57,6 +57,13 @@ public:
     void drawImage(const Image* image, const Rect& r, double alpha = 1);
     void drawImage(const std::shared_ptr<Image>& image, const Rect& r, double alpha = 1) { drawImage(image.get(), r, alpha); }
 
+    // Text hinting: outlines fitted to the device's pixels, for drawing on
+    // a screen (sharper at scale 1). Off by default, so bitmaps, PDF pages
+    // and reference screenshots stay independent of the font hinter; the
+    // text's measurements are the same either way.
+    void setTextHinting(bool hinted);
+    bool textHinting() const;
+
     Impl& impl() { return *m_impl; }
 
 private:

@@ -44,6 +44,7 @@ inline cairo_matrix_t orientationMatrix(ImageOrientation o, double w, double h)
 
 struct GraphicsContext::Impl {
     cairo_t* cr { nullptr };
+    bool hintedText { false };
     explicit Impl(cairo_t* c) : cr(c) { }
     ~Impl()
     {
@@ -55,6 +56,10 @@ struct GraphicsContext::Impl {
 // The Pango context of the calling thread: 72 dpi, so a point is a device
 // unit, and no metric hinting, so sizes are stable.
 PangoContext* sharedPangoContext();
+// The same for drawing text on a screen: glyph outlines fitted to the
+// pixel grid (slight hinting), metrics still unhinted, so text measured in
+// the shared context fits where it is drawn.
+PangoContext* hintedPangoContext();
 PangoFontDescription* newFontDescription(const Font& font);
 
 } // namespace platform

@@ -95,6 +95,8 @@ void drawWindows(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
     cairo_save(cr);
     cairo_scale(cr, d->zoom, d->zoom);
     GraphicsContext context(std::make_unique<GraphicsContext::Impl>(cairo_reference(cr)));
+    // On the screen text is hinted: crisp at a zoom of 1.
+    context.setTextHinting(true);
     auto windows = ApplicationWindows::shared().windows();
     std::stable_sort(windows.begin(), windows.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
     for (auto& w : windows) {
