@@ -16,9 +16,6 @@ std::mutex g_pathMutex;
 std::string g_resourcesPath;
 } // namespace image_detail
 
-using image_detail::g_pathMutex;
-using image_detail::g_resourcesPath;
-
 ImageOrientation imageOrientationFromExif(int tag)
 {
     switch (tag) {
@@ -47,15 +44,15 @@ Image::Image(std::shared_ptr<Pixels> pixels, double scale)
 
 void Image::setResourcesPathForTesting(const std::string& path)
 {
-    std::lock_guard lock(g_pathMutex);
-    g_resourcesPath = path;
+    std::lock_guard lock(image_detail::g_pathMutex);
+    image_detail::g_resourcesPath = path;
 }
 
 std::string Image::resourcesPath()
 {
-    std::lock_guard lock(g_pathMutex);
-    if (!g_resourcesPath.empty())
-        return g_resourcesPath;
+    std::lock_guard lock(image_detail::g_pathMutex);
+    if (!image_detail::g_resourcesPath.empty())
+        return image_detail::g_resourcesPath;
     return Bundle::mainBundle()->resourcePath();
 }
 

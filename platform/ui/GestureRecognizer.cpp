@@ -19,8 +19,6 @@ namespace gesture_recognizer_detail {
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 } // namespace gesture_recognizer_detail
 
-using gesture_recognizer_detail::distance;
-
 void GestureRecognizer::setEnabled(bool enabled)
 {
     m_enabled = enabled;
@@ -165,7 +163,7 @@ void TapGestureRecognizer::touchesBegan(const TouchSet& t, const Event& e)
 void TapGestureRecognizer::touchesMoved(const TouchSet& t, const Event& e)
 {
     GestureRecognizer::touchesMoved(t, e);
-    if (state() == GestureState::Possible && distance(t.front()->locationInWindow(), m_start) > 10)
+    if (state() == GestureState::Possible && gesture_recognizer_detail::distance(t.front()->locationInWindow(), m_start) > 10)
         setState(GestureState::Failed);
 }
 
@@ -211,7 +209,7 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet& t, const Event& e)
 {
     GestureRecognizer::touchesMoved(t, e);
     tick(e.timestamp());
-    if (state() == GestureState::Possible && distance(t.front()->locationInWindow(), m_start) > m_allowable)
+    if (state() == GestureState::Possible && gesture_recognizer_detail::distance(t.front()->locationInWindow(), m_start) > m_allowable)
         setState(GestureState::Failed);
     else if (state() == GestureState::Began || state() == GestureState::Changed)
         setState(GestureState::Changed);
@@ -254,7 +252,7 @@ void PanGestureRecognizer::touchesMoved(const TouchSet& t, const Event& e)
     m_lastTime = e.timestamp();
     m_currentInWindow = p;
     if (state() == GestureState::Possible) {
-        if (distance(p, m_startInWindow) >= 10)
+        if (gesture_recognizer_detail::distance(p, m_startInWindow) >= 10)
             setState(GestureState::Began);
     } else if (state() == GestureState::Began || state() == GestureState::Changed) {
         setState(GestureState::Changed);
@@ -300,7 +298,7 @@ double PinchGestureRecognizer::spread() const
 {
     if (m_touches.size() < 2)
         return 0;
-    return distance(m_touches[0]->locationInWindow(), m_touches[1]->locationInWindow());
+    return gesture_recognizer_detail::distance(m_touches[0]->locationInWindow(), m_touches[1]->locationInWindow());
 }
 
 void PinchGestureRecognizer::touchesBegan(const TouchSet& t, const Event& e)
