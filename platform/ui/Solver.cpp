@@ -187,43 +187,71 @@ private:
     Cells m_cells;
 };
 
-// The objective: one row per strength level, strongest first. A symbol's
-// cost is the vector of its coefficients in those rows, compared
-// lexicographically, so error at one level outweighs any amount of error at
-// all the levels below it (every constraint weighs 1 within its level).
+// The objective: each symbol's cost is a vector with one coefficient per
+// strength level, strongest first, and costs compare lexicographically, so
+// error at one level outweighs any amount of error at all the levels below
+// it (every constraint weighs 1 within its level). Symbols are kept sorted
+// by id with their vectors in one flat array.
 class Objective {
 public:
-    void insert(const Symbol& s, double level, double coefficient) { levelRow(level).insert(s, coefficient); }
-    void insert(const Row& row, double level, double coefficient) { levelRow(level).insert(row, coefficient); }
+    void insert(const Symbol& s, double level, double coefficient)
+    {
+        const std::size_t k = levelIndex(level);
+        std::size_t i = find(s);
+        if (i == m_symbols.size() || !(m_symbols[i] == s)) {
+            if (nearZero(coefficient))
+                return;
+            m_symbols.insert(m_symbols.begin() + i, s);
+            m_costs.insert(m_costs.begin() + i * width(), width(), 0.0);
+        }
+        const bool wasZero = isZero(i);
+        double& c = m_costs[i * width() + k];
+        c += coefficient;
+        if (nearZero(c))
+            c = 0;
+        m_zeroes += static_cast<std::size_t>(isZero(i)) - static_cast<std::size_t>(wasZero);
+    }
+
+    // this += row * coefficient at one level.
+    void insert(const Row& row, double level, double coefficient)
+    {
+        const std::size_t k = levelIndex(level);
+        m_vector.assign(width(), 0.0);
+        m_vector[k] = coefficient;
+        addRow(row, m_vector);
+    }
 
     void substitute(const Symbol& s, const Row& row)
     {
-        for (auto& [level, r] : m_levels)
-            r.substitute(s, row);
+        std::size_t i = find(s);
+        if (i == m_symbols.size() || !(m_symbols[i] == s))
+            return;
+        if (isZero(i))
+            return;
+        m_vector.assign(m_costs.begin() + i * width(), m_costs.begin() + (i + 1) * width());
+        // Left as a zero vector (a tombstone) rather than shifting the arrays.
+        std::fill(m_costs.begin() + i * width(), m_costs.begin() + (i + 1) * width(), 0.0);
+        ++m_zeroes;
+        addRow(row, m_vector);
     }
 
     void remove(const Symbol& s)
     {
-        for (auto& [level, r] : m_levels)
-            r.remove(s);
-    }
-
-    // The sign of the first non-zero coefficient of `s`, strongest level first.
-    int sign(const Symbol& s) const
-    {
-        for (const auto& [level, r] : m_levels) {
-            double c = r.coefficientFor(s);
-            if (c != 0)
-                return c < 0 ? -1 : 1;
+        std::size_t i = find(s);
+        if (i < m_symbols.size() && m_symbols[i] == s) {
+            if (isZero(i))
+                --m_zeroes;
+            erase(i);
         }
-        return 0;
     }
 
     // Whether cost(a) / ka is lexicographically below cost(b) / kb (ka, kb > 0).
     bool ratioBelow(const Symbol& a, double ka, const Symbol& b, double kb) const
     {
-        for (const auto& [level, r] : m_levels) {
-            double x = r.coefficientFor(a) / ka, y = r.coefficientFor(b) / kb;
+        const double* ca = costOf(a);
+        const double* cb = costOf(b);
+        for (std::size_t k = 0; k < width(); ++k) {
+            double x = ca ? ca[k] / ka : 0, y = cb ? cb[k] / kb : 0;
             if (!nearZero(x - y))
                 return x < y;
         }
@@ -231,46 +259,165 @@ public:
     }
 
     // The entering symbol of the primal simplex: the one of lowest id whose
-    // cost is lexicographically negative (Bland's rule, so no cycling). The
-    // levels are walked together in id order, so each cell is seen once.
+    // cost is lexicographically negative (Bland's rule, so no cycling).
     Symbol entering() const
     {
-        const std::size_t n = m_levels.size();
-        m_cursor.assign(n, 0);
-        for (;;) {
-            std::uint64_t id = std::numeric_limits<std::uint64_t>::max();
-            for (std::size_t i = 0; i < n; ++i) {
-                const Row::Cells& cells = m_levels[i].second.cells();
-                if (m_cursor[i] < cells.size())
-                    id = std::min(id, cells[m_cursor[i]].first.id);
+        const std::size_t n = width();
+        for (std::size_t i = 0; i < m_symbols.size(); ++i) {
+            if (m_symbols[i].kind == Symbol::Kind::Dummy)
+                continue;
+            const double* c = &m_costs[i * n];
+            for (std::size_t k = 0; k < n; ++k) {
+                if (c[k] == 0)
+                    continue;
+                if (c[k] < 0)
+                    return m_symbols[i];
+                break;
             }
-            if (id == std::numeric_limits<std::uint64_t>::max())
-                return {};
-            const Row::Cell* decisive = nullptr;
-            for (std::size_t i = 0; i < n; ++i) {
-                const Row::Cells& cells = m_levels[i].second.cells();
-                if (m_cursor[i] < cells.size() && cells[m_cursor[i]].first.id == id) {
-                    if (!decisive)
-                        decisive = &cells[m_cursor[i]];
-                    ++m_cursor[i];
-                }
-            }
-            if (decisive->second < 0 && decisive->first.kind != Symbol::Kind::Dummy)
-                return decisive->first;
         }
+        return {};
     }
 
 private:
-    Row& levelRow(double level)
+    std::size_t width() const { return m_levels.size(); }
+
+    std::size_t find(const Symbol& s) const
     {
-        auto it = std::lower_bound(m_levels.begin(), m_levels.end(), level, [](const auto& entry, double l) { return entry.first > l; });
-        if (it == m_levels.end() || it->first != level)
-            it = m_levels.insert(it, { level, Row() });
-        return it->second;
+        return std::lower_bound(m_symbols.begin(), m_symbols.end(), s.id, [](const Symbol& x, std::uint64_t id) { return x.id < id; })
+            - m_symbols.begin();
     }
 
-    std::vector<std::pair<double, Row>> m_levels;
-    mutable std::vector<std::size_t> m_cursor; // scratch for entering()
+    const double* costOf(const Symbol& s) const
+    {
+        std::size_t i = find(s);
+        return i < m_symbols.size() && m_symbols[i] == s ? &m_costs[i * width()] : nullptr;
+    }
+
+    void erase(std::size_t i)
+    {
+        m_symbols.erase(m_symbols.begin() + i);
+        m_costs.erase(m_costs.begin() + i * width(), m_costs.begin() + (i + 1) * width());
+    }
+
+    bool isZero(std::size_t i) const
+    {
+        for (std::size_t k = 0; k < width(); ++k)
+            if (m_costs[i * width() + k] != 0)
+                return false;
+        return true;
+    }
+
+    // The index of a level, added (a zero in every vector) when new.
+    std::size_t levelIndex(double level)
+    {
+        auto it = std::lower_bound(m_levels.begin(), m_levels.end(), level, [](double l, double wanted) { return l > wanted; });
+        std::size_t k = it - m_levels.begin();
+        if (it != m_levels.end() && *it == level)
+            return k;
+        const std::size_t old = width();
+        m_levels.insert(it, level);
+        std::vector<double> costs;
+        costs.reserve(m_symbols.size() * (old + 1));
+        for (std::size_t i = 0; i < m_symbols.size(); ++i) {
+            costs.insert(costs.end(), m_costs.begin() + i * old, m_costs.begin() + i * old + k);
+            costs.push_back(0);
+            costs.insert(costs.end(), m_costs.begin() + i * old + k, m_costs.begin() + (i + 1) * old);
+        }
+        m_costs.swap(costs);
+        return k;
+    }
+
+    // this += row * v: each symbol of the row gains its coefficient times
+    // v. Symbols already present change in place; new ones are merged in
+    // one pass; vectors that become zero stay until there are many.
+    void addRow(const Row& row, const std::vector<double>& v)
+    {
+        const std::size_t n = width();
+        m_added.clear();
+        std::size_t from = 0;
+        for (const auto& [t, coefficient] : row.cells()) {
+            from = std::lower_bound(m_symbols.begin() + from, m_symbols.end(), t.id, [](const Symbol& x, std::uint64_t id) { return x.id < id; })
+                - m_symbols.begin();
+            if (from < m_symbols.size() && m_symbols[from] == t) {
+                double* c = &m_costs[from * n];
+                bool wasZero = true, nowZero = true;
+                for (std::size_t k = 0; k < n; ++k) {
+                    wasZero = wasZero && c[k] == 0;
+                    c[k] += coefficient * v[k];
+                    if (nearZero(c[k]))
+                        c[k] = 0;
+                    nowZero = nowZero && c[k] == 0;
+                }
+                m_zeroes += static_cast<std::size_t>(nowZero) - static_cast<std::size_t>(wasZero);
+            } else {
+                bool any = false;
+                for (std::size_t k = 0; k < n; ++k)
+                    any = any || !nearZero(coefficient * v[k]);
+                if (any)
+                    m_added.push_back({ t, coefficient });
+            }
+        }
+        if (!m_added.empty())
+            mergeAdded(v);
+        if (m_zeroes > 64 && m_zeroes * 2 > m_symbols.size())
+            compact();
+    }
+
+    void mergeAdded(const std::vector<double>& v)
+    {
+        const std::size_t n = width();
+        m_mergedSymbols.clear();
+        m_mergedCosts.clear();
+        m_mergedSymbols.reserve(m_symbols.size() + m_added.size());
+        m_mergedCosts.reserve((m_symbols.size() + m_added.size()) * n);
+        std::size_t a = 0;
+        for (const auto& [t, coefficient] : m_added) {
+            std::size_t until = std::lower_bound(m_symbols.begin() + a, m_symbols.end(), t.id, [](const Symbol& x, std::uint64_t id) { return x.id < id; })
+                - m_symbols.begin();
+            m_mergedSymbols.insert(m_mergedSymbols.end(), m_symbols.begin() + a, m_symbols.begin() + until);
+            m_mergedCosts.insert(m_mergedCosts.end(), m_costs.begin() + a * n, m_costs.begin() + until * n);
+            a = until;
+            m_mergedSymbols.push_back(t);
+            for (std::size_t k = 0; k < n; ++k) {
+                double c = coefficient * v[k];
+                m_mergedCosts.push_back(nearZero(c) ? 0 : c);
+            }
+        }
+        m_mergedSymbols.insert(m_mergedSymbols.end(), m_symbols.begin() + a, m_symbols.end());
+        m_mergedCosts.insert(m_mergedCosts.end(), m_costs.begin() + a * n, m_costs.end());
+        m_symbols.swap(m_mergedSymbols);
+        m_costs.swap(m_mergedCosts);
+    }
+
+    // Drops the zero vectors.
+    void compact()
+    {
+        const std::size_t n = width();
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < m_symbols.size(); ++i) {
+            bool zero = true;
+            for (std::size_t k = 0; k < n && zero; ++k)
+                zero = m_costs[i * n + k] == 0;
+            if (zero)
+                continue;
+            if (out != i) {
+                m_symbols[out] = m_symbols[i];
+                std::copy(m_costs.begin() + i * n, m_costs.begin() + (i + 1) * n, m_costs.begin() + out * n);
+            }
+            ++out;
+        }
+        m_symbols.resize(out);
+        m_costs.resize(out * n);
+        m_zeroes = 0;
+    }
+
+    std::vector<double> m_levels; // strongest first
+    std::vector<Symbol> m_symbols; // sorted by id
+    std::vector<double> m_costs; // width() per symbol
+    std::vector<double> m_vector, m_mergedCosts; // scratch
+    std::vector<Symbol> m_mergedSymbols; // scratch
+    std::vector<std::pair<Symbol, double>> m_added; // scratch
+    std::size_t m_zeroes { 0 }; // zero vectors not yet dropped
 };
 
 struct Tag {
