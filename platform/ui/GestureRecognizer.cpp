@@ -403,6 +403,18 @@ void RotationGestureRecognizer::touchesEnded(const TouchSet& t, const Event& e)
         setState(GestureState::Failed);
 }
 
+void RotationGestureRecognizer::applyRotationStep(double radians, Point location)
+{
+    m_rotation += radians;
+    auto touch = std::make_shared<Touch>(location, 0);
+    trackTouches({ touch }, true);
+    trackTouches({ touch }, false);
+    if (state() == GestureState::Possible)
+        setState(GestureState::Began);
+    else if (state() == GestureState::Began || state() == GestureState::Changed)
+        setState(GestureState::Changed);
+}
+
 void RotationGestureRecognizer::reset()
 {
     GestureRecognizer::reset();

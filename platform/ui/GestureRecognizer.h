@@ -219,6 +219,9 @@ public:
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void reset() override;
 
+    // A turn without two fingers: the desktop wheel with Shift.
+    void applyRotationStep(double radians, Point locationInWindow);
+
     // Turning by less than this does not start the gesture.
     static constexpr double kStartAngle = 0.05;
 

@@ -189,6 +189,18 @@ TEST(Gestures, RotationFollowsTwoTouchesTurning)
     EXPECT_NEAR(velocities[1], M_PI / 12 / 0.1, 1e-6);
     EXPECT_NEAR(velocities[2], -M_PI / 18 / 0.1, 1e-6);
     EXPECT_EQ(rotation->state(), GestureState::Possible); // reset once the touches ended
+
+    // Shift and the wheel on the desktop: steps add up, the rest ends it.
+    states.clear();
+    rotations.clear();
+    window->rotateWheel({ 100, 100 }, 0.1, false);
+    window->rotateWheel({ 100, 100 }, 0.1, false);
+    window->rotateWheel({ 100, 100 }, -0.05, false);
+    window->rotateWheel({ 100, 100 }, 0, true);
+    EXPECT_EQ(states, (std::vector<std::string> { "began", "changed", "changed", "ended" }));
+    ASSERT_EQ(rotations.size(), 4u);
+    EXPECT_NEAR(rotations[2], 0.15, 1e-12);
+    EXPECT_NEAR(rotations[3], 0.15, 1e-12);
 }
 
 TEST(Gestures, TouchesReachEveryVisibleWindowNotOnlyTheKeyWindow)

@@ -423,6 +423,34 @@ void Window::pinchWheel(Point location, double factor, bool ended)
     pinch->applyScaleStep(factor, location);
 }
 
+void Window::rotateWheel(Point location, double radians, bool ended)
+{
+    m_threadAffinity.check();
+    auto rotation = std::dynamic_pointer_cast<RotationGestureRecognizer>(m_wheelRotation.lock());
+    if (!rotation) {
+        if (ended)
+            return;
+        ViewRef hit = hitTest(location, nullptr);
+        for (View* v = hit.get(); v && !rotation; v = v->superview())
+            for (auto& r : v->gestureRecognizers())
+                if (auto p = std::dynamic_pointer_cast<RotationGestureRecognizer>(r); p && p->isEnabled()) {
+                    rotation = p;
+                    break;
+                }
+        if (!rotation)
+            return;
+        m_wheelRotation = rotation;
+    }
+    if (ended) {
+        if (rotation->state() == GestureState::Began || rotation->state() == GestureState::Changed)
+            rotation->setState(GestureState::Ended);
+        rotation->reset();
+        m_wheelRotation.reset();
+        return;
+    }
+    rotation->applyRotationStep(radians, location);
+}
+
 void Window::drawOverlay(GraphicsContext& context)
 {
     if (!m_showsStatusBar || Screen::main().isStatusBarHidden())

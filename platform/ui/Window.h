@@ -64,6 +64,8 @@ public:
     void scrollWheel(Point location, double dx, double dy);
     // Ctrl and the wheel: a pinch of `factor` over `location`.
     void pinchWheel(Point location, double factor, bool ended);
+    // Shift and the wheel: a rotation by `radians` over `location`.
+    void rotateWheel(Point location, double radians, bool ended);
 
     // The software keyboard: shown while a text input has the focus.
     bool isKeyboardVisible() const { return m_keyboardVisible; }
@@ -104,6 +106,7 @@ private:
     bool m_keyboardVisible { false };
     bool m_showsStatusBar { true };
     std::weak_ptr<GestureRecognizer> m_wheelPinch;
+    std::weak_ptr<GestureRecognizer> m_wheelRotation;
 };
 
 using WindowRef = std::shared_ptr<Window>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -82,6 +83,9 @@ struct Desktop {
     bool dragging { false };
     double pinchIdleAt { 0 };
     bool pinching { false };
+    bool rotating { false };
+    // The window the wheel pinches or turns in, until the wheel rests.
+    std::weak_ptr<Window> wheelWindow;
     bool wasAnimating { false };
 };
 
@@ -159,6 +163,16 @@ gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, gp
     if (mods & GDK_CONTROL_MASK) {
         w->pinchWheel(d->pointer, dy < 0 ? 1.1 : 1 / 1.1, false);
         d->pinching = true;
+        d->wheelWindow = w;
+        d->pinchIdleAt = now() + 0.3;
+        return TRUE;
+    }
+    if (mods & GDK_SHIFT_MASK) {
+        // Five degrees a notch; some systems turn Shift and the wheel sideways.
+        double notch = dy != 0 ? dy : dx;
+        w->rotateWheel(d->pointer, (notch < 0 ? -5 : 5) * M_PI / 180, false);
+        d->rotating = true;
+        d->wheelWindow = w;
         d->pinchIdleAt = now() + 0.3;
         return TRUE;
     }
@@ -206,11 +220,15 @@ gboolean onFrame(gpointer data)
     auto* d = static_cast<Desktop*>(data);
     ApplicationWindows::shared().tick(now());
     auto w = keyWindow();
-    if (w) {
-        if (d->pinching && now() > d->pinchIdleAt) {
-            d->pinching = false;
-            w->pinchWheel(d->pointer, 1, true);
+    if ((d->pinching || d->rotating) && now() > d->pinchIdleAt) {
+        if (auto wheel = d->wheelWindow.lock()) {
+            if (d->pinching)
+                wheel->pinchWheel(d->pointer, 1, true);
+            if (d->rotating)
+                wheel->rotateWheel(d->pointer, 0, true);
         }
+        d->pinching = d->rotating = false;
+        d->wheelWindow.reset();
     }
     // One more frame after the last animation ends shows the final state.
     bool animating = Animator::shared().tick();
