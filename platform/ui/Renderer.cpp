@@ -27,11 +27,8 @@ void drawContent(View& v, GraphicsContext& ctx, const PresentationState& shown)
     Path shape = shapeOf(v, b);
     const std::optional<Color>& background = shown.backgroundColor;
     if (v.shadowOpacity() > 0 && background && !background->isClear()) {
-        ctx.save();
-        ctx.translate(0, 2);
-        ctx.setFillColor(Color(0, 0, 0, 0.25 * v.shadowOpacity()));
-        ctx.fillPath(shape);
-        ctx.restore();
+        const Color& c = v.shadowColor();
+        ctx.drawShadow(shape, c.withAlpha(c.alpha() * v.shadowOpacity()), v.shadowOffset(), v.shadowRadius());
     }
     if (background && !background->isClear()) {
         ctx.setFillColor(*background);

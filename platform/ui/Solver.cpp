@@ -46,7 +46,7 @@ double strength::fromPriority(double priority)
 {
     if (priority >= 1000)
         return required;
-    return std::exp(std::max(priority, 0.0) / 60.0);
+    return std::max(priority, 0.0);
 }
 
 SolverConstraint::SolverConstraint(LinearExpression expression, RelationalOperator op, double strength)
@@ -61,7 +61,7 @@ SolverConstraint makeConstraint(const LinearExpression& lhs, RelationalOperator 
 
 // The tableau
 
-namespace {
+namespace solver_tableau {
 
 bool nearZero(double v) { return std::abs(v) < 1e-8; }
 
@@ -187,6 +187,239 @@ private:
     Cells m_cells;
 };
 
+// The objective: each symbol's cost is a vector with one coefficient per
+// strength level, strongest first, and costs compare lexicographically, so
+// error at one level outweighs any amount of error at all the levels below
+// it (every constraint weighs 1 within its level). Symbols are kept sorted
+// by id with their vectors in one flat array.
+class Objective {
+public:
+    void insert(const Symbol& s, double level, double coefficient)
+    {
+        const std::size_t k = levelIndex(level);
+        std::size_t i = find(s);
+        if (i == m_symbols.size() || !(m_symbols[i] == s)) {
+            if (nearZero(coefficient))
+                return;
+            m_symbols.insert(m_symbols.begin() + i, s);
+            m_costs.insert(m_costs.begin() + i * width(), width(), 0.0);
+        }
+        const bool wasZero = isZero(i);
+        double& c = m_costs[i * width() + k];
+        c += coefficient;
+        if (nearZero(c))
+            c = 0;
+        m_zeroes += static_cast<std::size_t>(isZero(i)) - static_cast<std::size_t>(wasZero);
+    }
+
+    // this += row * coefficient at one level.
+    void insert(const Row& row, double level, double coefficient)
+    {
+        const std::size_t k = levelIndex(level);
+        m_vector.assign(width(), 0.0);
+        m_vector[k] = coefficient;
+        addRow(row, m_vector);
+    }
+
+    void substitute(const Symbol& s, const Row& row)
+    {
+        std::size_t i = find(s);
+        if (i == m_symbols.size() || !(m_symbols[i] == s))
+            return;
+        if (isZero(i))
+            return;
+        m_vector.assign(m_costs.begin() + i * width(), m_costs.begin() + (i + 1) * width());
+        // Left as a zero vector (a tombstone) rather than shifting the arrays.
+        std::fill(m_costs.begin() + i * width(), m_costs.begin() + (i + 1) * width(), 0.0);
+        ++m_zeroes;
+        addRow(row, m_vector);
+    }
+
+    void remove(const Symbol& s)
+    {
+        std::size_t i = find(s);
+        if (i < m_symbols.size() && m_symbols[i] == s) {
+            if (isZero(i))
+                --m_zeroes;
+            erase(i);
+        }
+    }
+
+    // Whether cost(a) / ka is lexicographically below cost(b) / kb (ka, kb > 0).
+    bool ratioBelow(const Symbol& a, double ka, const Symbol& b, double kb) const
+    {
+        const double* ca = costOf(a);
+        const double* cb = costOf(b);
+        for (std::size_t k = 0; k < width(); ++k) {
+            double x = ca ? ca[k] / ka : 0, y = cb ? cb[k] / kb : 0;
+            if (!nearZero(x - y))
+                return x < y;
+        }
+        return false;
+    }
+
+    // The entering symbol of the primal simplex: the one of lowest id whose
+    // cost is lexicographically negative (Bland's rule, so no cycling).
+    Symbol entering() const
+    {
+        const std::size_t n = width();
+        for (std::size_t i = 0; i < m_symbols.size(); ++i) {
+            if (m_symbols[i].kind == Symbol::Kind::Dummy)
+                continue;
+            const double* c = &m_costs[i * n];
+            for (std::size_t k = 0; k < n; ++k) {
+                if (c[k] == 0)
+                    continue;
+                if (c[k] < 0)
+                    return m_symbols[i];
+                break;
+            }
+        }
+        return {};
+    }
+
+private:
+    std::size_t width() const { return m_levels.size(); }
+
+    std::size_t find(const Symbol& s) const
+    {
+        return std::lower_bound(m_symbols.begin(), m_symbols.end(), s.id, [](const Symbol& x, std::uint64_t id) { return x.id < id; })
+            - m_symbols.begin();
+    }
+
+    const double* costOf(const Symbol& s) const
+    {
+        std::size_t i = find(s);
+        return i < m_symbols.size() && m_symbols[i] == s ? &m_costs[i * width()] : nullptr;
+    }
+
+    void erase(std::size_t i)
+    {
+        m_symbols.erase(m_symbols.begin() + i);
+        m_costs.erase(m_costs.begin() + i * width(), m_costs.begin() + (i + 1) * width());
+    }
+
+    bool isZero(std::size_t i) const
+    {
+        for (std::size_t k = 0; k < width(); ++k)
+            if (m_costs[i * width() + k] != 0)
+                return false;
+        return true;
+    }
+
+    // The index of a level, added (a zero in every vector) when new.
+    std::size_t levelIndex(double level)
+    {
+        auto it = std::lower_bound(m_levels.begin(), m_levels.end(), level, [](double l, double wanted) { return l > wanted; });
+        std::size_t k = it - m_levels.begin();
+        if (it != m_levels.end() && *it == level)
+            return k;
+        const std::size_t old = width();
+        m_levels.insert(it, level);
+        std::vector<double> costs;
+        costs.reserve(m_symbols.size() * (old + 1));
+        for (std::size_t i = 0; i < m_symbols.size(); ++i) {
+            costs.insert(costs.end(), m_costs.begin() + i * old, m_costs.begin() + i * old + k);
+            costs.push_back(0);
+            costs.insert(costs.end(), m_costs.begin() + i * old + k, m_costs.begin() + (i + 1) * old);
+        }
+        m_costs.swap(costs);
+        return k;
+    }
+
+    // this += row * v: each symbol of the row gains its coefficient times
+    // v. Symbols already present change in place; new ones are merged in
+    // one pass; vectors that become zero stay until there are many.
+    void addRow(const Row& row, const std::vector<double>& v)
+    {
+        const std::size_t n = width();
+        m_added.clear();
+        std::size_t from = 0;
+        for (const auto& [t, coefficient] : row.cells()) {
+            from = std::lower_bound(m_symbols.begin() + from, m_symbols.end(), t.id, [](const Symbol& x, std::uint64_t id) { return x.id < id; })
+                - m_symbols.begin();
+            if (from < m_symbols.size() && m_symbols[from] == t) {
+                double* c = &m_costs[from * n];
+                bool wasZero = true, nowZero = true;
+                for (std::size_t k = 0; k < n; ++k) {
+                    wasZero = wasZero && c[k] == 0;
+                    c[k] += coefficient * v[k];
+                    if (nearZero(c[k]))
+                        c[k] = 0;
+                    nowZero = nowZero && c[k] == 0;
+                }
+                m_zeroes += static_cast<std::size_t>(nowZero) - static_cast<std::size_t>(wasZero);
+            } else {
+                bool any = false;
+                for (std::size_t k = 0; k < n; ++k)
+                    any = any || !nearZero(coefficient * v[k]);
+                if (any)
+                    m_added.push_back({ t, coefficient });
+            }
+        }
+        if (!m_added.empty())
+            mergeAdded(v);
+        if (m_zeroes > 64 && m_zeroes * 2 > m_symbols.size())
+            compact();
+    }
+
+    void mergeAdded(const std::vector<double>& v)
+    {
+        const std::size_t n = width();
+        m_mergedSymbols.clear();
+        m_mergedCosts.clear();
+        m_mergedSymbols.reserve(m_symbols.size() + m_added.size());
+        m_mergedCosts.reserve((m_symbols.size() + m_added.size()) * n);
+        std::size_t a = 0;
+        for (const auto& [t, coefficient] : m_added) {
+            std::size_t until = std::lower_bound(m_symbols.begin() + a, m_symbols.end(), t.id, [](const Symbol& x, std::uint64_t id) { return x.id < id; })
+                - m_symbols.begin();
+            m_mergedSymbols.insert(m_mergedSymbols.end(), m_symbols.begin() + a, m_symbols.begin() + until);
+            m_mergedCosts.insert(m_mergedCosts.end(), m_costs.begin() + a * n, m_costs.begin() + until * n);
+            a = until;
+            m_mergedSymbols.push_back(t);
+            for (std::size_t k = 0; k < n; ++k) {
+                double c = coefficient * v[k];
+                m_mergedCosts.push_back(nearZero(c) ? 0 : c);
+            }
+        }
+        m_mergedSymbols.insert(m_mergedSymbols.end(), m_symbols.begin() + a, m_symbols.end());
+        m_mergedCosts.insert(m_mergedCosts.end(), m_costs.begin() + a * n, m_costs.end());
+        m_symbols.swap(m_mergedSymbols);
+        m_costs.swap(m_mergedCosts);
+    }
+
+    // Drops the zero vectors.
+    void compact()
+    {
+        const std::size_t n = width();
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < m_symbols.size(); ++i) {
+            bool zero = true;
+            for (std::size_t k = 0; k < n && zero; ++k)
+                zero = m_costs[i * n + k] == 0;
+            if (zero)
+                continue;
+            if (out != i) {
+                m_symbols[out] = m_symbols[i];
+                std::copy(m_costs.begin() + i * n, m_costs.begin() + (i + 1) * n, m_costs.begin() + out * n);
+            }
+            ++out;
+        }
+        m_symbols.resize(out);
+        m_costs.resize(out * n);
+        m_zeroes = 0;
+    }
+
+    std::vector<double> m_levels; // strongest first
+    std::vector<Symbol> m_symbols; // sorted by id
+    std::vector<double> m_costs; // width() per symbol
+    std::vector<double> m_vector, m_mergedCosts; // scratch
+    std::vector<Symbol> m_mergedSymbols; // scratch
+    std::vector<std::pair<Symbol, double>> m_added; // scratch
+    std::size_t m_zeroes { 0 }; // zero vectors not yet dropped
+};
+
 struct Tag {
     Symbol marker;
     Symbol other;
@@ -198,15 +431,22 @@ struct EditInfo {
     double constant { 0 };
 };
 
-} // namespace
+} // namespace solver_tableau
 
 struct Solver::Impl {
+    using Symbol = solver_tableau::Symbol;
+    using Row = solver_tableau::Row;
+    using Tag = solver_tableau::Tag;
+    using EditInfo = solver_tableau::EditInfo;
+    using Objective = solver_tableau::Objective;
+    static bool nearZero(double v) { return solver_tableau::nearZero(v); }
+
     std::unordered_map<const void*, std::pair<SolverConstraint, Tag>> constraints;
     std::map<Symbol, Row> rows;
     std::unordered_map<const void*, std::pair<SolverVariable, Symbol>> vars;
     std::unordered_map<const void*, EditInfo> edits;
     std::vector<Symbol> infeasible;
-    Row objective;
+    Objective objective;
     std::unique_ptr<Row> artificial;
     std::uint64_t tick { 1 };
 
@@ -247,7 +487,7 @@ struct Solver::Impl {
                 Symbol error = make(Symbol::Kind::Error);
                 tag.other = error;
                 row.insert(error, -k);
-                objective.insert(error, c.strength());
+                objective.insert(error, c.strength(), 1.0);
             }
             break;
         }
@@ -258,8 +498,8 @@ struct Solver::Impl {
                 tag.other = minus;
                 row.insert(plus, -1.0);
                 row.insert(minus, 1.0);
-                objective.insert(plus, c.strength());
-                objective.insert(minus, c.strength());
+                objective.insert(plus, c.strength(), 1.0);
+                objective.insert(minus, c.strength(), 1.0);
             } else {
                 Symbol dummy = make(Symbol::Kind::Dummy);
                 tag.marker = dummy;
@@ -306,13 +546,15 @@ struct Solver::Impl {
             artificial->substitute(s, row);
     }
 
-    static Symbol enteringSymbol(const Row& objective)
+    static Symbol enteringSymbol(const Row& goal)
     {
-        for (const auto& [s, c] : objective.cells())
+        for (const auto& [s, c] : goal.cells())
             if (s.kind != Symbol::Kind::Dummy && c < 0)
                 return s;
         return {};
     }
+
+    static Symbol enteringSymbol(const Objective& goal) { return goal.entering(); }
 
     std::map<Symbol, Row>::iterator leavingRow(const Symbol& entering)
     {
@@ -333,7 +575,8 @@ struct Solver::Impl {
         return found;
     }
 
-    bool optimize(const Row& goal)
+    template <class Goal>
+    bool optimize(const Goal& goal)
     {
         for (;;) {
             Symbol entering = enteringSymbol(goal);
@@ -354,13 +597,12 @@ struct Solver::Impl {
     Symbol dualEnteringSymbol(const Row& row) const
     {
         Symbol entering;
-        double best = std::numeric_limits<double>::max();
+        double enteringCoefficient = 0;
         for (const auto& [s, c] : row.cells()) {
             if (c > 0 && s.kind != Symbol::Kind::Dummy) {
-                double ratio = objective.coefficientFor(s) / c;
-                if (ratio < best) {
-                    best = ratio;
+                if (!entering.valid() || objective.ratioBelow(s, c, entering, enteringCoefficient)) {
                     entering = s;
+                    enteringCoefficient = c;
                 }
             }
         }
@@ -425,9 +667,9 @@ struct Solver::Impl {
     {
         auto it = rows.find(marker);
         if (it != rows.end())
-            objective.insert(it->second, -strength);
+            objective.insert(it->second, strength, -1.0);
         else
-            objective.insert(marker, -strength);
+            objective.insert(marker, strength, -1.0);
     }
 
     std::map<Symbol, Row>::iterator markerLeavingRow(const Symbol& marker)
@@ -495,11 +737,11 @@ Solver::Status Solver::addConstraint(const SolverConstraint& c)
         return Status::UnknownConstraint;
     if (s.constraints.count(c.id()))
         return Status::DuplicateConstraint;
-    Tag tag;
-    Row row = s.createRow(c, tag);
-    Symbol subject = s.chooseSubject(row, tag);
+    Impl::Tag tag;
+    Impl::Row row = s.createRow(c, tag);
+    Impl::Symbol subject = s.chooseSubject(row, tag);
     if (!subject.valid() && Impl::allDummies(row)) {
-        if (!nearZero(row.constant()))
+        if (!Impl::nearZero(row.constant()))
             return Status::Unsatisfiable;
         subject = tag.marker;
     }
@@ -526,7 +768,7 @@ Solver::Status Solver::removeConstraint(const SolverConstraint& c)
     auto it = c ? s.constraints.find(c.id()) : s.constraints.end();
     if (it == s.constraints.end())
         return Status::UnknownConstraint;
-    Tag tag = it->second.second;
+    Impl::Tag tag = it->second.second;
     SolverConstraint held = it->second.first;
     s.constraints.erase(it);
     s.removeInstalled(held, tag);
@@ -546,7 +788,7 @@ Solver::Status Solver::addEditVariable(const SolverVariable& v, double strength)
     Status st = addConstraint(c);
     if (st != Status::Ok)
         return st;
-    s.edits.emplace(v.id(), EditInfo { s.constraints.at(c.id()).second, c, 0 });
+    s.edits.emplace(v.id(), Impl::EditInfo { s.constraints.at(c.id()).second, c, 0 });
     return Status::Ok;
 }
 
@@ -569,7 +811,7 @@ Solver::Status Solver::suggestValue(const SolverVariable& v, double value)
     auto it = s.edits.find(v.id());
     if (it == s.edits.end())
         return Status::UnknownEdit;
-    EditInfo& info = it->second;
+    Impl::EditInfo& info = it->second;
     double delta = value - info.constant;
     info.constant = value;
     if (delta == 0)
@@ -590,7 +832,7 @@ Solver::Status Solver::suggestValue(const SolverVariable& v, double value)
     }
     for (auto& [sym, row] : s.rows) {
         double c = row.coefficientFor(info.tag.marker);
-        if (c != 0 && row.add(delta * c) < 0 && sym.kind != Symbol::Kind::External)
+        if (c != 0 && row.add(delta * c) < 0 && sym.kind != Impl::Symbol::Kind::External)
             s.infeasible.push_back(sym);
     }
     s.dualOptimize();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -82,6 +83,9 @@ struct Desktop {
     bool dragging { false };
     double pinchIdleAt { 0 };
     bool pinching { false };
+    bool rotating { false };
+    // The window the wheel pinches or turns in, until the wheel rests.
+    std::weak_ptr<Window> wheelWindow;
     bool wasAnimating { false };
 };
 
@@ -95,6 +99,8 @@ void drawWindows(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
     cairo_save(cr);
     cairo_scale(cr, d->zoom, d->zoom);
     GraphicsContext context(std::make_unique<GraphicsContext::Impl>(cairo_reference(cr)));
+    // On the screen text is hinted: crisp at a zoom of 1.
+    context.setTextHinting(true);
     auto windows = ApplicationWindows::shared().windows();
     std::stable_sort(windows.begin(), windows.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
     for (auto& w : windows) {
@@ -113,10 +119,9 @@ void drawWindows(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
 void onPressed(GtkGestureDrag*, double x, double y, gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
-    if (auto w = keyWindow()) {
-        d->dragging = true;
-        w->touchDown(toPoints(*d, x, y), now());
-    }
+    // Every visible window takes touches, not only the key window.
+    d->dragging = true;
+    ApplicationWindows::shared().touchDown(toPoints(*d, x, y), now());
     gtk_widget_grab_focus(d->area);
 }
 
@@ -125,8 +130,8 @@ void onDragged(GtkGestureDrag* gesture, double dx, double dy, gpointer data)
     auto* d = static_cast<Desktop*>(data);
     double x, y;
     gtk_gesture_drag_get_start_point(gesture, &x, &y);
-    if (auto w = keyWindow(); w && d->dragging)
-        w->touchMove(toPoints(*d, x + dx, y + dy), now());
+    if (d->dragging)
+        ApplicationWindows::shared().touchMove(toPoints(*d, x + dx, y + dy), now());
 }
 
 void onReleased(GtkGestureDrag* gesture, double dx, double dy, gpointer data)
@@ -134,8 +139,8 @@ void onReleased(GtkGestureDrag* gesture, double dx, double dy, gpointer data)
     auto* d = static_cast<Desktop*>(data);
     double x, y;
     gtk_gesture_drag_get_start_point(gesture, &x, &y);
-    if (auto w = keyWindow(); w && d->dragging)
-        w->touchUp(toPoints(*d, x + dx, y + dy), now());
+    if (d->dragging)
+        ApplicationWindows::shared().touchUp(toPoints(*d, x + dx, y + dy), now());
     d->dragging = false;
 }
 
@@ -148,13 +153,26 @@ void onMotion(GtkEventControllerMotion*, double x, double y, gpointer data)
 gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
-    auto w = keyWindow();
+    // The wheel goes to the window under the pointer, key or not.
+    auto w = ApplicationWindows::shared().windowForTouch(d->pointer);
+    if (!w)
+        w = keyWindow();
     if (!w)
         return FALSE;
     GdkModifierType mods = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
     if (mods & GDK_CONTROL_MASK) {
         w->pinchWheel(d->pointer, dy < 0 ? 1.1 : 1 / 1.1, false);
         d->pinching = true;
+        d->wheelWindow = w;
+        d->pinchIdleAt = now() + 0.3;
+        return TRUE;
+    }
+    if (mods & GDK_SHIFT_MASK) {
+        // Five degrees a notch; some systems turn Shift and the wheel sideways.
+        double notch = dy != 0 ? dy : dx;
+        w->rotateWheel(d->pointer, (notch < 0 ? -5 : 5) * M_PI / 180, false);
+        d->rotating = true;
+        d->wheelWindow = w;
         d->pinchIdleAt = now() + 0.3;
         return TRUE;
     }
@@ -200,13 +218,17 @@ gboolean onKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType mods
 gboolean onFrame(gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
+    ApplicationWindows::shared().tick(now());
     auto w = keyWindow();
-    if (w) {
-        w->tick(now());
-        if (d->pinching && now() > d->pinchIdleAt) {
-            d->pinching = false;
-            w->pinchWheel(d->pointer, 1, true);
+    if ((d->pinching || d->rotating) && now() > d->pinchIdleAt) {
+        if (auto wheel = d->wheelWindow.lock()) {
+            if (d->pinching)
+                wheel->pinchWheel(d->pointer, 1, true);
+            if (d->rotating)
+                wheel->rotateWheel(d->pointer, 0, true);
         }
+        d->pinching = d->rotating = false;
+        d->wheelWindow.reset();
     }
     // One more frame after the last animation ends shows the final state.
     bool animating = Animator::shared().tick();
