@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UINotifications.h"
@@ -312,4 +315,73 @@ TEST(TextEditing, TextViewSelectsWithTheMouse)
     EXPECT_EQ(d.notes->contentOffset().y, 0);
     d.control("c");
     EXPECT_EQ(Pasteboard::general().string(), "first line\nsecond line");
+}
+
+namespace text_editing_test {
+
+std::string referencePath(const std::string& name)
+{
+    const char* root = std::getenv("STEWARD_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/platform/ui/testdata/" + name;
+}
+
+// The mean channel difference, and the share of pixels off by more than
+// 64, against the committed reference; STEWARD_UPDATE_REFERENCES=1
+// rewrites it.
+void expectLooksLikeReference(const Image& image, const std::string& name)
+{
+    std::string path = referencePath(name);
+    if (std::getenv("STEWARD_UPDATE_REFERENCES")) {
+        Data png = image.pngData();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    auto reference = Image::fromFile(path);
+    ASSERT_TRUE(reference) << "missing reference " << path;
+    ASSERT_EQ(reference->pixelWidth(), image.pixelWidth());
+    ASSERT_EQ(reference->pixelHeight(), image.pixelHeight());
+    long total = 0, bad = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            std::uint32_t a = image.pixel(x, y), b = reference->pixel(x, y);
+            int worst = 0;
+            for (int shift : { 0, 8, 16, 24 })
+                worst = std::max(worst, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+            total += worst;
+            if (worst > 64)
+                ++bad;
+        }
+    }
+    double pixels = double(image.pixelWidth()) * image.pixelHeight();
+    EXPECT_LT(total / pixels, 2.0) << name;
+    EXPECT_LT(bad / pixels, 0.01) << name;
+}
+
+} // namespace text_editing_test
+
+TEST(TextEditing, ATextViewWithASelectionMatchesItsReference)
+{
+    // A notes screen at phone size: a title field and a text view in which
+    // the user dragged over a line and a half.
+    auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    window->setBackgroundColor(Color::white(0.95));
+    auto title = makeView<TextField>(Rect { 12, 32, 296, 30 });
+    title->setBorderStyle(TextBorderStyle::RoundedRect);
+    title->setText("Office printer");
+    auto notes = makeView<TextView>(Rect { 12, 74, 296, 220 });
+    notes->setFont(Font("DejaVu Sans", 15));
+    notes->setCornerRadius(6);
+    notes->setText("Paper jams in tray 2 when printing on both sides.\n\n"
+                   "It happens with heavy paper only; plain paper feeds well. "
+                   "The last service was in spring.");
+    window->addSubview(title);
+    window->addSubview(notes);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    notes->becomeFirstResponder();
+    std::size_t start = notes->text().find("It happens");
+    notes->setSelectedRange({ start, notes->text().find("feeds") - start });
+    auto image = snapshotView(*window, 1);
+    ASSERT_TRUE(image.ok());
+    expectLooksLikeReference(*image.value(), "text-view-selection.png");
+    notes->resignFirstResponder();
 }
