@@ -247,8 +247,15 @@ std::vector<Rect> TextLayout::selectionRects(std::size_t start, std::size_t end)
             // In layout coordinates.
             double x0 = std::max(ranges[2 * i] / double(PANGO_SCALE), 0.0);
             double x1 = ranges[2 * i + 1] / double(PANGO_SCALE);
-            if (x1 > x0)
-                rects.push_back({ x0, y0 / double(PANGO_SCALE), x1 - x0, (y1 - y0) / double(PANGO_SCALE) });
+            if (x1 <= x0)
+                continue;
+            Rect box { x0, y0 / double(PANGO_SCALE), x1 - x0, (y1 - y0) / double(PANGO_SCALE) };
+            // Pango gives the space after a selected line end as a range of
+            // its own: one box per line.
+            if (i > 0 && !rects.empty() && rects.back().y() == box.y() && box.x() <= rects.back().maxX() + 0.5)
+                rects.back().size.width = std::max(rects.back().maxX(), box.maxX()) - rects.back().x();
+            else
+                rects.push_back(box);
         }
         g_free(ranges);
     } while (pango_layout_iter_next_line(iter));

@@ -175,7 +175,7 @@ void TextView::draw(GraphicsContext& context, const Rect&)
     const TextLayout& l = layout();
     Point o = textOrigin();
     TextRange sel = m_editor.selectedRange();
-    if (sel.length > 0 && (m_editing || m_selectable)) {
+    if (sel.length > 0 && m_editing) {
         context.setFillColor(tintColor().withAlpha(0.25));
         for (const Rect& box : l.selectionRects(sel.location, sel.end()))
             context.fillRect(box.offsetBy(o.x, o.y));
