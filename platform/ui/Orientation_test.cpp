@@ -54,11 +54,9 @@ struct Turntable {
 
 } // namespace orientation_test
 
-using namespace orientation_test;
-
 TEST(Orientation, APortraitOnlyScreenHearsTheDeviceTurnButStaysUpright)
 {
-    Turntable t;
+    orientation_test::Turntable t;
     t.root->mask = OrientationMaskPortrait;
     setDeviceOrientation(DeviceOrientation::LandscapeLeft);
     EXPECT_EQ(t.deviceTurns, 1);
@@ -75,7 +73,7 @@ TEST(Orientation, APortraitOnlyScreenHearsTheDeviceTurnButStaysUpright)
 TEST(Orientation, TheInterfaceFollowsTheDeviceWhereAllowed)
 {
     // The device's landscape left shows the interface's landscape right.
-    Turntable t;
+    orientation_test::Turntable t;
     setDeviceOrientation(DeviceOrientation::LandscapeLeft);
     EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::LandscapeRight);
     EXPECT_EQ(t.window->bounds().size, (Size { 568, 320 }));
@@ -95,8 +93,8 @@ TEST(Orientation, TheInterfaceFollowsTheDeviceWhereAllowed)
 
 TEST(Orientation, ThePresentedScreenDecidesNotOnlyTheRoot)
 {
-    Turntable t;
-    auto presented = std::make_shared<Screenish>();
+    orientation_test::Turntable t;
+    auto presented = std::make_shared<orientation_test::Screenish>();
     presented->mask = OrientationMaskPortrait;
     t.root->presentViewController(presented, false);
     ASSERT_EQ(t.window->orientationDecidingController(), presented.get());
@@ -109,7 +107,7 @@ TEST(Orientation, ThePresentedScreenDecidesNotOnlyTheRoot)
     setDeviceOrientation(DeviceOrientation::Portrait);
 
     // A presentation over the screen leaves the decision to the one beneath.
-    auto over = std::make_shared<Screenish>();
+    auto over = std::make_shared<orientation_test::Screenish>();
     over->mask = OrientationMaskPortrait;
     over->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
     t.root->presentViewController(over, false);
@@ -120,7 +118,7 @@ TEST(Orientation, ThePresentedScreenDecidesNotOnlyTheRoot)
 
 TEST(Orientation, TheApplicationLimitsEveryWindow)
 {
-    Turntable t;
+    orientation_test::Turntable t;
     ApplicationWindows::shared().setSupportedOrientationsProvider([](const Window&) { return unsigned(OrientationMaskPortrait); });
     setDeviceOrientation(DeviceOrientation::LandscapeLeft);
     EXPECT_EQ(Screen::main().orientation(), InterfaceOrientation::Portrait);
@@ -163,7 +161,7 @@ TEST(ApplicationStates, TheWindowsFocusAndMinimisingDriveTheApplication)
         { "minimized", false, {} },
     };
     auto app = Application::create();
-    auto log = std::make_shared<StateLog>();
+    auto log = std::make_shared<orientation_test::StateLog>();
     app->setDelegate(log);
     app->becomeActive();
     ApplicationStateFeed feed(app);

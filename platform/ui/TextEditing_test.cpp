@@ -72,12 +72,10 @@ struct RecordingViewDelegate : TextViewDelegate {
 
 } // namespace text_editing_test
 
-using namespace text_editing_test;
-
 TEST(TextEditing, ShiftArrowsSelectAndTheEditCommandsUseThePasteboard)
 {
-    Desk d;
-    auto delegate = std::make_shared<RecordingFieldDelegate>();
+    text_editing_test::Desk d;
+    auto delegate = std::make_shared<text_editing_test::RecordingFieldDelegate>();
     d.field->setDelegate(delegate);
     d.window->tap(d.inWindow(*d.field, d.field->bounds().center()), 1.0);
     ASSERT_TRUE(d.field->isFirstResponder());
@@ -128,7 +126,7 @@ TEST(TextEditing, ShiftArrowsSelectAndTheEditCommandsUseThePasteboard)
 
 TEST(TextEditing, SecureEntryNeverCopies)
 {
-    Desk d;
+    text_editing_test::Desk d;
     d.field->setSecureTextEntry(true);
     d.field->becomeFirstResponder();
     d.type("secret");
@@ -142,7 +140,7 @@ TEST(TextEditing, SecureEntryNeverCopies)
 
 TEST(TextEditing, TheMouseSelectsInAField)
 {
-    Desk d;
+    text_editing_test::Desk d;
     d.field->setText("Print twice");
     d.window->tap(d.inWindow(*d.field, { 140, 15 }), 1.0);
     ASSERT_TRUE(d.field->isFirstResponder());
@@ -160,8 +158,8 @@ TEST(TextEditing, TheMouseSelectsInAField)
 
 TEST(TextEditing, InputMethodTextIsComposedThenCommitted)
 {
-    Desk d;
-    auto delegate = std::make_shared<RecordingFieldDelegate>();
+    text_editing_test::Desk d;
+    auto delegate = std::make_shared<text_editing_test::RecordingFieldDelegate>();
     d.field->setDelegate(delegate);
     d.field->becomeFirstResponder();
     d.type("caf");
@@ -199,7 +197,7 @@ TEST(TextEditing, BadClipboardTextPastesSanely)
         { "NUL bytes", std::string("a\0b", 3), "ab", "ab" },
     };
     for (const Case& c : cases) {
-        Desk d;
+        text_editing_test::Desk d;
         Pasteboard::general().setString(c.clip);
         d.field->becomeFirstResponder();
         d.control("v");
@@ -210,7 +208,7 @@ TEST(TextEditing, BadClipboardTextPastesSanely)
     }
 
     // Ten megabytes: cut at the limits, on a character boundary.
-    Desk d;
+    text_editing_test::Desk d;
     std::string huge;
     huge.reserve(10 * 1024 * 1024);
     while (huge.size() < 10 * 1024 * 1024)
@@ -235,8 +233,8 @@ TEST(TextEditing, BadClipboardTextPastesSanely)
 
 TEST(TextEditing, TextViewTellsItsDelegateInThePlatformsOrder)
 {
-    Desk d;
-    auto delegate = std::make_shared<RecordingViewDelegate>();
+    text_editing_test::Desk d;
+    auto delegate = std::make_shared<text_editing_test::RecordingViewDelegate>();
     d.notes->setDelegate(delegate);
     std::vector<std::string> notifications;
     auto token = NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const Notification& n) {
@@ -261,7 +259,7 @@ TEST(TextEditing, TextViewTellsItsDelegateInThePlatformsOrder)
 
 TEST(TextEditing, TextViewScrollsToKeepTheCaretInViewAndMovesByLines)
 {
-    Desk d;
+    text_editing_test::Desk d;
     d.notes->becomeFirstResponder();
     for (int line = 1; line <= 20; ++line) {
         d.type("line " + std::to_string(line));
@@ -299,7 +297,7 @@ TEST(TextEditing, TextViewScrollsToKeepTheCaretInViewAndMovesByLines)
 
 TEST(TextEditing, TextViewSelectsWithTheMouse)
 {
-    Desk d;
+    text_editing_test::Desk d;
     d.notes->setText("first line\nsecond line");
     d.window->tap(d.inWindow(*d.notes, { 270, 110 }), 1.0);
     ASSERT_TRUE(d.notes->isFirstResponder());
@@ -382,6 +380,6 @@ TEST(TextEditing, ATextViewWithASelectionMatchesItsReference)
     notes->setSelectedRange({ start, notes->text().find("feeds") - start });
     auto image = snapshotView(*window, 1);
     ASSERT_TRUE(image.ok());
-    expectLooksLikeReference(*image.value(), "text-view-selection.png");
+    text_editing_test::expectLooksLikeReference(*image.value(), "text-view-selection.png");
     notes->resignFirstResponder();
 }

@@ -438,6 +438,8 @@ bool parseHostOptions(int& argc, char** argv, HostOptions& options)
             }
         } else if (arg == "--landscape") {
             Screen::main().setOrientation(InterfaceOrientation::LandscapeLeft);
+            // The device held so that the interface shows landscape left.
+            setDeviceOrientation(DeviceOrientation::LandscapeRight);
         } else if (const char* v = value("--zoom=")) {
             options.zoom = std::atof(v);
             if (options.zoom <= 0 || options.zoom > 4) {
