@@ -105,6 +105,7 @@ const TextLayout& TextView::layout() const
             content.addAttributes(caret, marked.size(), underline);
         }
         m_layout.emplace(content, style, width);
+        m_layoutShowsMarkedText = !marked.empty();
         m_layoutWidth = width;
     }
     return *m_layout;
@@ -250,7 +251,9 @@ void TextView::textEditorDidChange()
 
 void TextView::textEditorDidChangeSelection()
 {
-    m_layout.reset();
+    // Composed text sits at the caret: only then does a move change the layout.
+    if (m_layoutShowsMarkedText || !m_editor.markedText().empty())
+        m_layout.reset();
     updateContentSize();
     setNeedsDisplay();
     if (m_editing)

@@ -140,6 +140,7 @@ private:
     bool m_selectingByDrag { false };
     mutable std::optional<TextLayout> m_layout;
     mutable double m_layoutWidth { -1 };
+    mutable bool m_layoutShowsMarkedText { false };
 };
 
 using TextViewRef = std::shared_ptr<TextView>;
