@@ -7,8 +7,10 @@ namespace platform::demo {
 
 namespace notes_screen_detail {
 
-class NotesController : public ViewController {
+class NotesController : public ViewController, public TextViewDelegate {
 public:
+    explicit NotesController(std::function<void(const std::string&, const std::string&)> changed) : m_changed(std::move(changed)) { }
+
     void loadView() override
     {
         auto root = makeView<View>(Screen::main().bounds());
@@ -24,12 +26,30 @@ public:
         root->addSubview(title);
         root->addSubview(notes);
         setView(root);
+        if (!m_changed)
+            return;
+        title->addAction([this](Control& c) { m_changed("title", static_cast<TextField&>(c).text()); }, ControlEventEditingChanged);
+        m_notes = notes;
     }
+    void viewDidLoad() override
+    {
+        ViewController::viewDidLoad();
+        if (auto notes = m_notes.lock())
+            notes->setDelegate(std::static_pointer_cast<NotesController>(shared_from_this()));
+    }
+    void didChange(TextView& notes) override { m_changed("notes", notes.text()); }
     unsigned supportedInterfaceOrientations() const override { return OrientationMaskPortrait; }
+
+private:
+    std::function<void(const std::string&, const std::string&)> m_changed;
+    std::weak_ptr<TextView> m_notes;
 };
 
 } // namespace notes_screen_detail
 
-std::shared_ptr<ViewController> makeNotesController() { return std::make_shared<notes_screen_detail::NotesController>(); }
+std::shared_ptr<ViewController> makeNotesController(std::function<void(const std::string& part, const std::string& text)> changed)
+{
+    return std::make_shared<notes_screen_detail::NotesController>(std::move(changed));
+}
 
 } // namespace platform::demo

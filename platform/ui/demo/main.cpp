@@ -1,6 +1,6 @@
 // The toolkit's demonstration: a navigation bar, a grouped table and an
 // alert, in a desktop window or headless; or (--notes) a notes screen for
-// trying text editing.
+// trying text editing, which prints each edit ("notes: TEXT") on stdout.
 //   steward-ui-demo [--headless] [--screenshot=PATH] [--screenshot-scale=1|2] [--idiom=pad|phone] [--zoom=N] [--alert | --notes]
 #include <cstring>
 #include <iostream>
@@ -31,7 +31,9 @@ int main(int argc, char** argv)
     return platform::runApplication(argc, argv, options, [&] {
         window = platform::makeView<platform::Window>();
         if (notes) {
-            window->setRootViewController(platform::demo::makeNotesController());
+            window->setRootViewController(platform::demo::makeNotesController([](const std::string& part, const std::string& text) {
+                std::cout << part << ": " << text << std::endl;
+            }));
             window->makeKeyAndVisible();
             return;
         }
