@@ -122,6 +122,11 @@ TEST(TextEditing, ShiftArrowsSelectAndTheEditCommandsUseThePasteboard)
     // Control with another letter does nothing and types nothing.
     EXPECT_FALSE(d.control("q"));
     EXPECT_EQ(d.field->text(), "bc");
+    // A program's range beyond the text is clamped to it.
+    d.field->setSelectedRange({ 1, 1000 });
+    EXPECT_EQ(d.field->selectedRange(), (TextRange { 1, 1 }));
+    d.field->setSelectedRange({ std::string::npos, std::string::npos });
+    EXPECT_EQ(d.field->selectedRange(), (TextRange { 2, 0 }));
 }
 
 TEST(TextEditing, SecureEntryNeverCopies)

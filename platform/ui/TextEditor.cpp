@@ -42,8 +42,10 @@ TextRange TextEditor::selectedRange() const
 
 void TextEditor::setSelectedRange(TextRange range)
 {
+    // Clamped to the text without overflowing, whatever the range says.
     std::size_t start = text_editor_detail::boundaryAtOrBefore(m_text, range.location);
-    std::size_t end = text_editor_detail::boundaryAtOrBefore(m_text, std::max(start, range.location + std::min(range.length, m_text.size())));
+    std::size_t end = text_editor_detail::boundaryAtOrBefore(m_text, start + std::min(range.length, m_text.size() - start));
+    m_marked.clear();
     select(start, end);
 }
 
