@@ -129,6 +129,25 @@ TEST(TextEditing, ShiftArrowsSelectAndTheEditCommandsUseThePasteboard)
     EXPECT_EQ(d.field->selectedRange(), (TextRange { 2, 0 }));
 }
 
+TEST(TextEditing, LongTextInAFieldScrollsOnlyAsTheCaretNeeds)
+{
+    text_editing_test::Desk d;
+    d.field->becomeFirstResponder();
+    d.type("Office printer on the second floor near the stairs");
+    // The caret stands at the field's right edge after typing.
+    Rect field = d.field->convertRectTo(d.field->bounds(), nullptr);
+    double atEnd = d.field->caretRectInWindow().x();
+    EXPECT_GT(atEnd, field.maxX() - 10);
+    // Moving left moves the caret, not the text, until it reaches the left edge.
+    for (int i = 0; i < 6; ++i)
+        d.key(Key::Left, KeyModifierShift);
+    EXPECT_LT(d.field->caretRectInWindow().x(), atEnd - 30);
+    d.key(Key::Home);
+    EXPECT_NEAR(d.field->caretRectInWindow().x(), field.x(), 2);
+    d.key(Key::Right);
+    EXPECT_LT(d.field->caretRectInWindow().x(), field.x() + 20);
+}
+
 TEST(TextEditing, SecureEntryNeverCopies)
 {
     text_editing_test::Desk d;

@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cmath>
@@ -351,7 +352,7 @@ bool TextField::resignFirstResponder()
     return true;
 }
 
-// While editing the text is one unbounded line, moved left so that the
+// While editing the text is one unbounded line, scrolled so that the
 // caret stays in view; composed input-method text shows underlined at the
 // caret.
 TextField::EditingLayout TextField::editingLayout() const
@@ -377,13 +378,18 @@ TextField::EditingLayout TextField::editingLayout() const
     double width = shown.empty() && marked.empty() ? 0 : layout.size().width;
     double x = r.x();
     if (width < r.width()) {
+        m_textScroll = 0;
         if (m_alignment == TextAlignment::Center)
             x = r.midX() - width / 2;
         else if (m_alignment == TextAlignment::Right)
             x = r.maxX() - width;
     } else {
+        // Scroll only as far as the caret needs, and never past the end.
         double caretX = layout.caretRect(caret + marked.size()).x();
-        x = r.x() - std::max(0.0, caretX - (r.width() - 3));
+        double visible = r.width() - 3;
+        double scroll = std::clamp(m_textScroll, caretX - visible, caretX);
+        m_textScroll = std::clamp(scroll, 0.0, std::max(0.0, width - visible));
+        x = r.x() - m_textScroll;
     }
     double y = r.y() + std::round((r.height() - std::ceil(m_font.lineHeight())) / 2);
     return { std::move(layout), r, { x, y } };

@@ -176,6 +176,9 @@ private:
     bool m_editing { false };
     // A mouse drag that extends the selection from where it went down.
     bool m_selectingByDrag { false };
+    // How far long text is scrolled left while editing; kept from draw to
+    // draw so the text moves only when the caret would leave the field.
+    mutable double m_textScroll { 0 };
 };
 
 using TextFieldRef = std::shared_ptr<TextField>;
