@@ -219,6 +219,68 @@ Rect TextLayout::characterRect(std::size_t index) const
     return { r.x / double(PANGO_SCALE), r.y / double(PANGO_SCALE), r.width / double(PANGO_SCALE), r.height / double(PANGO_SCALE) };
 }
 
+std::size_t TextLayout::caretOffsetAt(Point p) const
+{
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(m_impl->layout, static_cast<int>(p.x * PANGO_SCALE), static_cast<int>(p.y * PANGO_SCALE), &index,
+        &trailing);
+    const std::string& text = m_text.string();
+    std::size_t offset = std::min(static_cast<std::size_t>(std::max(index, 0)), text.size());
+    if (trailing > 0 && offset < text.size()) {
+        const char* start = text.c_str() + offset;
+        offset = static_cast<std::size_t>(g_utf8_offset_to_pointer(start, trailing) - text.c_str());
+    }
+    return std::min(offset, text.size());
+}
+
+Rect TextLayout::caretRect(std::size_t offset) const
+{
+    PangoRectangle strong;
+    offset = std::min(offset, m_text.length());
+    pango_layout_get_cursor_pos(m_impl->layout, static_cast<int>(offset), &strong, nullptr);
+    return { strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE) };
+}
+
+std::vector<Rect> TextLayout::selectionRects(std::size_t start, std::size_t end) const
+{
+    std::vector<Rect> rects;
+    start = std::min(start, m_text.length());
+    end = std::min(end, m_text.length());
+    if (start >= end)
+        return rects;
+    PangoLayoutIter* iter = pango_layout_get_iter(m_impl->layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        auto lineStart = static_cast<std::size_t>(line->start_index);
+        auto lineEnd = lineStart + static_cast<std::size_t>(line->length);
+        bool endsWithBreak = lineEnd < m_text.length();
+        if (lineEnd < start || lineStart > end || (lineEnd == start && endsWithBreak))
+            continue;
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(line, static_cast<int>(start), static_cast<int>(end), &ranges, &count);
+        for (int i = 0; i < count; ++i) {
+            // In layout coordinates.
+            double x0 = std::max(ranges[2 * i] / double(PANGO_SCALE), 0.0);
+            double x1 = ranges[2 * i + 1] / double(PANGO_SCALE);
+            if (x1 <= x0)
+                continue;
+            Rect box { x0, y0 / double(PANGO_SCALE), x1 - x0, (y1 - y0) / double(PANGO_SCALE) };
+            // Pango gives the space after a selected line end as a range of
+            // its own: one box per line.
+            if (i > 0 && !rects.empty() && rects.back().y() == box.y() && box.x() <= rects.back().maxX() + 0.5)
+                rects.back().size.width = std::max(rects.back().maxX(), box.maxX()) - rects.back().x();
+            else
+                rects.push_back(box);
+        }
+        g_free(ranges);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return rects;
+}
+
 std::optional<std::string> TextLayout::linkAt(Point p) const
 {
     auto index = characterIndexAt(p);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Geometry.h"
@@ -54,6 +55,14 @@ public:
     std::optional<std::size_t> characterIndexAt(Point point) const;
     // The box of the character at byte offset `index`.
     Rect characterRect(std::size_t index) const;
+    // The insertion point nearest to `point`: a byte offset between
+    // characters, the end of a line for points right of it, the first or
+    // last line for points above or below the text.
+    std::size_t caretOffsetAt(Point point) const;
+    // The caret at byte offset `offset`: zero width, the line's height.
+    Rect caretRect(std::size_t offset) const;
+    // The boxes covering the bytes from `start` to `end`, one per line.
+    std::vector<Rect> selectionRects(std::size_t start, std::size_t end) const;
     // The link under `point`, if any.
     std::optional<std::string> linkAt(Point point) const;
 

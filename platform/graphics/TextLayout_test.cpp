@@ -193,3 +193,35 @@ TEST(TextLayout, HintedTextIsSharperAndTakesTheSamePlace)
     drawn("Steward 12:40", 13, true);
     EXPECT_EQ(TextLayout("Steward 12:40", style, 0).size(), before);
 }
+
+TEST(TextLayout, CaretsAndSelectionsFollowTheLaidOutLines)
+{
+    TextStyle style;
+    style.font = Font("DejaVu Sans", 14);
+    style.numberOfLines = 0;
+    const std::string text = "first line\nsecond";
+    TextLayout layout(text, style, 300);
+    ASSERT_EQ(layout.lineCount(), 2);
+    Rect start = layout.caretRect(0);
+    Rect second = layout.caretRect(11);
+    EXPECT_EQ(start.x(), 0);
+    EXPECT_EQ(second.x(), 0);
+    EXPECT_GT(second.y(), start.y());
+    EXPECT_GT(start.height(), 0);
+
+    // Points past a line's end, above and below the text land on its edges.
+    EXPECT_EQ(layout.caretOffsetAt({ 290, start.midY() }), 10u);
+    EXPECT_EQ(layout.caretOffsetAt({ -5, -20 }), 0u);
+    EXPECT_EQ(layout.caretOffsetAt({ 290, 500 }), text.size());
+    // The middle of a character's right half puts the caret after it.
+    Rect f = layout.characterRect(0);
+    EXPECT_EQ(layout.caretOffsetAt({ f.x() + f.width() * 0.75, f.midY() }), 1u);
+    EXPECT_EQ(layout.caretOffsetAt({ f.x() + f.width() * 0.25, f.midY() }), 0u);
+
+    // A range over the line break gives one box per line, stacked.
+    auto boxes = layout.selectionRects(6, 14);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_LT(boxes[0].maxY(), boxes[1].maxY());
+    EXPECT_EQ(boxes[1].x(), 0);
+    EXPECT_TRUE(layout.selectionRects(3, 3).empty());
+}

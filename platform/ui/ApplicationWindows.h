@@ -4,6 +4,7 @@
 // the switch that ignores touches while set.
 // Lives on the main thread with the views it serves.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,6 +45,19 @@ public:
     bool isStatusBarHidden() const { return Screen::main().isStatusBarHidden(); }
     void setStatusBarHidden(bool hidden) { Screen::main().setStatusBarHidden(hidden); }
 
+    // The orientations the application allows in a window (the application
+    // delegate's supported-orientations-for-window); all four unless a
+    // provider is set. A window shows the orientations both this and its
+    // deciding controller allow.
+    unsigned supportedInterfaceOrientations(const Window& window) const
+    {
+        return m_orientationsProvider ? m_orientationsProvider(window) : OrientationMaskAll;
+    }
+    void setSupportedOrientationsProvider(std::function<unsigned(const Window&)> provider)
+    {
+        m_orientationsProvider = std::move(provider);
+    }
+
     void beginIgnoringInteractionEvents() { ++m_ignoring; }
     void endIgnoringInteractionEvents()
     {
@@ -58,6 +72,7 @@ private:
     std::weak_ptr<Window> m_keyWindow;
     std::map<int, std::weak_ptr<Window>> m_touchWindows;
     int m_ignoring { 0 };
+    std::function<unsigned(const Window&)> m_orientationsProvider;
 };
 
 } // namespace platform

@@ -40,9 +40,23 @@ public:
     virtual void deleteBackward() { }
     // Return pressed.
     virtual void insertNewline() { }
-    // Arrow, Home and End keys.
-    enum class CaretMove { Left, Right, Start, End };
+    // The Delete key: the character after the caret.
+    virtual void deleteForward() { }
+    // Arrow, Home and End keys; with Shift they extend the selection.
+    enum class CaretMove { Left, Right, Start, End, Up, Down };
     virtual void moveCaret(CaretMove move) { }
+    virtual void extendSelection(CaretMove move) { }
+    // The standard edit commands (Ctrl+A, C, X, V on the desktop).
+    virtual void selectAll() { }
+    virtual void copy() { }
+    virtual void cut() { }
+    virtual void paste() { }
+    // Input-method text being composed (a dead key, a compose sequence):
+    // shown at the caret, not yet part of the text; empty ends it. The
+    // composed result arrives through insertText.
+    virtual void setMarkedText(const std::string& text) { }
+    // The caret's box in window coordinates, for the input method's popup.
+    virtual Rect caretRectInWindow() const { return {}; }
     // The focused responder, or null.
     static Responder* firstResponder();
 

@@ -1,8 +1,12 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cmath>
+#include <utility>
+
+#include "platform/graphics/UTF8Text.h"
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/UINotifications.h"
@@ -12,7 +16,7 @@ namespace platform {
 
 PLATFORM_DEFINE_CLASS(TextField);
 
-namespace {
+namespace text_field_detail {
 constexpr double kClearSize = 19;
 
 bool allowedFor(KeyboardType type, const std::string& text)
@@ -31,18 +35,6 @@ bool allowedFor(KeyboardType type, const std::string& text)
     }
 }
 
-// The byte length of the last UTF-8 character of `s`.
-std::size_t lastCharacterLength(const std::string& s)
-{
-    std::size_t n = 0;
-    for (auto it = s.rbegin(); it != s.rend(); ++it) {
-        ++n;
-        if ((static_cast<unsigned char>(*it) & 0xC0) != 0x80)
-            break;
-    }
-    return n;
-}
-
 std::size_t characterCount(const std::string& s)
 {
     std::size_t n = 0;
@@ -51,7 +43,14 @@ std::size_t characterCount(const std::string& s)
             ++n;
     return n;
 }
-} // namespace
+} // namespace text_field_detail
+
+
+struct TextField::EditingLayout {
+    TextLayout layout;
+    Rect rect;
+    Point origin;
+};
 
 TextField::TextField() { init(); }
 TextField::TextField(Rect frame) : Control(frame) { init(); }
@@ -64,8 +63,7 @@ void TextField::init()
 
 void TextField::setText(const std::string& text)
 {
-    m_text = text;
-    m_caret = m_text.size();
+    m_editor.setText(text);
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -151,6 +149,7 @@ void TextField::setRightViewMode(TextFieldViewMode m)
 void TextField::setSecureTextEntry(bool s)
 {
     m_secure = s;
+    m_editor.setAllowsCopying(!s);
     setNeedsDisplay();
 }
 
@@ -165,7 +164,7 @@ bool TextField::showsView(TextFieldViewMode mode) const
     return false;
 }
 
-bool TextField::showsClearButton() const { return !m_text.empty() && showsView(m_clearMode); }
+bool TextField::showsClearButton() const { return !text().empty() && showsView(m_clearMode); }
 
 Rect TextField::leftViewRectForBounds(const Rect& b) const
 {
@@ -186,7 +185,7 @@ Rect TextField::rightViewRectForBounds(const Rect& b) const
 Rect TextField::clearButtonRectForBounds(const Rect& b) const
 {
     double right = m_rightView && showsView(m_rightMode) ? rightViewRectForBounds(b).x() : b.width();
-    return { right - kClearSize - 6, std::round((b.height() - kClearSize) / 2), kClearSize, kClearSize };
+    return { right - text_field_detail::kClearSize - 6, std::round((b.height() - text_field_detail::kClearSize) / 2), text_field_detail::kClearSize, text_field_detail::kClearSize };
 }
 
 Rect TextField::textRectForBounds(const Rect& b) const
@@ -235,9 +234,9 @@ void TextField::layoutSubviews()
 std::string TextField::displayedText() const
 {
     if (!m_secure)
-        return m_text;
+        return text();
     std::string bullets;
-    for (std::size_t i = 0, n = characterCount(m_text); i < n; ++i)
+    for (std::size_t i = 0, n = text_field_detail::characterCount(text()); i < n; ++i)
         bullets += "\u2022";
     return bullets;
 }
@@ -256,39 +255,41 @@ void TextField::draw(GraphicsContext& context, const Rect&)
         context.setLineWidth(1);
         context.strokeRect(b.insetBy(0.5, 0.5));
     }
-    Rect r = m_editing ? editingRectForBounds(b) : textRectForBounds(b);
-    std::string shown = displayedText();
-    TextStyle style;
-    style.font = m_font;
-    style.alignment = m_alignment;
-    style.lineBreakMode = m_editing ? LineBreakMode::TruncateHead : LineBreakMode::TruncateTail;
-    style.color = shown.empty() ? Color::white(0.7) : m_textColor;
-    if (!isEnabled())
-        style.color = style.color.withAlpha(0.5);
-    TextLayout layout(shown.empty() ? m_placeholder : shown, style, r.width());
-    double y = r.y() + std::round((r.height() - std::ceil(m_font.lineHeight())) / 2);
-    context.save();
-    context.clipToRect(r);
-    layout.draw(context, { r.x(), y });
     if (m_editing) {
-        // The caret sits after the characters before it (bullets count one each).
-        std::size_t caretOffset = std::min(m_caret, m_text.size());
-        std::string before = m_secure ? std::string() : m_text.substr(0, caretOffset);
-        if (m_secure)
-            for (std::size_t i = 0, n = characterCount(m_text.substr(0, caretOffset)); i < n; ++i)
-                before += "\u2022";
-        double prefix = TextLayout::measure(before, m_font).width;
-        double full = layout.size().width;
-        double x0 = r.x();
-        if (m_alignment == TextAlignment::Center)
-            x0 = r.midX() - (shown.empty() ? 0 : full / 2);
-        else if (m_alignment == TextAlignment::Right)
-            x0 = r.maxX() - (shown.empty() ? 0 : full);
-        double caret = std::min(x0 + prefix + (caretOffset > 0 ? 1 : 0), r.maxX() - 2);
-        context.setFillColor(tintColor());
-        context.fillRect({ caret, y, 2, std::ceil(m_font.lineHeight()) });
+        EditingLayout e = editingLayout();
+        context.save();
+        context.clipToRect(e.rect);
+        TextRange sel = m_editor.selectedRange();
+        if (sel.length > 0) {
+            context.setFillColor(tintColor().withAlpha(0.25));
+            for (const Rect& box : e.layout.selectionRects(displayOffset(sel.location), displayOffset(sel.end())))
+                context.fillRect(box.offsetBy(e.origin.x, e.origin.y));
+        }
+        e.layout.draw(context, e.origin);
+        if (sel.length == 0) {
+            Rect caret = e.layout.caretRect(displayOffset(m_editor.caret()) + m_editor.markedText().size());
+            double x = std::min(e.origin.x + caret.x(), e.rect.maxX() - 2);
+            context.setFillColor(tintColor());
+            context.fillRect({ x, e.origin.y, 2, std::ceil(m_font.lineHeight()) });
+        }
+        context.restore();
+    } else {
+        Rect r = textRectForBounds(b);
+        std::string shown = displayedText();
+        TextStyle style;
+        style.font = m_font;
+        style.alignment = m_alignment;
+        style.lineBreakMode = LineBreakMode::TruncateTail;
+        style.color = shown.empty() ? Color::white(0.7) : m_textColor;
+        if (!isEnabled())
+            style.color = style.color.withAlpha(0.5);
+        TextLayout layout(shown.empty() ? m_placeholder : shown, style, r.width());
+        double y = r.y() + std::round((r.height() - std::ceil(m_font.lineHeight())) / 2);
+        context.save();
+        context.clipToRect(r);
+        layout.draw(context, { r.x(), y });
+        context.restore();
     }
-    context.restore();
     if (showsClearButton()) {
         Rect c = clearButtonRectForBounds(b);
         context.setFillColor(Color::white(0.7));
@@ -318,7 +319,7 @@ bool TextField::becomeFirstResponder()
         return false;
     m_editing = true;
     if (m_clearsOnBegin)
-        m_text.clear();
+        m_editor.setText({});
     setNeedsLayout();
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingDidBegin);
@@ -351,57 +352,172 @@ bool TextField::resignFirstResponder()
     return true;
 }
 
-void TextField::replace(std::size_t start, std::size_t length, const std::string& replacement)
+// While editing the text is one unbounded line, scrolled so that the
+// caret stays in view; composed input-method text shows underlined at the
+// caret.
+TextField::EditingLayout TextField::editingLayout() const
 {
-    if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, start, length, replacement))
-        return;
-    m_text.replace(start, length, replacement);
-    m_caret = std::min(start + replacement.size(), m_text.size());
+    const Rect r = editingRectForBounds(bounds());
+    std::string shown = displayedText();
+    const std::string& marked = m_editor.markedText();
+    std::size_t caret = displayOffset(m_editor.caret());
+    TextStyle style;
+    style.font = m_font;
+    style.color = m_textColor;
+    AttributedString content(shown.empty() && marked.empty() ? m_placeholder : shown.substr(0, caret) + marked + shown.substr(caret));
+    if (shown.empty() && marked.empty()) {
+        style.color = Color::white(0.7);
+    } else if (!marked.empty()) {
+        TextAttributes underline;
+        underline.underline = true;
+        content.addAttributes(caret, marked.size(), underline);
+    }
+    if (!isEnabled())
+        style.color = style.color.withAlpha(0.5);
+    TextLayout layout(content, style, 0);
+    double width = shown.empty() && marked.empty() ? 0 : layout.size().width;
+    double x = r.x();
+    if (width < r.width()) {
+        m_textScroll = 0;
+        if (m_alignment == TextAlignment::Center)
+            x = r.midX() - width / 2;
+        else if (m_alignment == TextAlignment::Right)
+            x = r.maxX() - width;
+    } else {
+        // Scroll only as far as the caret needs, and never past the end.
+        double caretX = layout.caretRect(caret + marked.size()).x();
+        double visible = r.width() - 3;
+        double scroll = std::clamp(m_textScroll, caretX - visible, caretX);
+        m_textScroll = std::clamp(scroll, 0.0, std::max(0.0, width - visible));
+        x = r.x() - m_textScroll;
+    }
+    double y = r.y() + std::round((r.height() - std::ceil(m_font.lineHeight())) / 2);
+    return { std::move(layout), r, { x, y } };
+}
+
+std::size_t TextField::displayOffset(std::size_t textOffset) const
+{
+    if (!m_secure)
+        return textOffset;
+    // Each character shows as one bullet of three bytes.
+    return text_field_detail::characterCount(text().substr(0, std::min(textOffset, text().size()))) * 3;
+}
+
+std::size_t TextField::textOffsetAt(Point p) const
+{
+    EditingLayout e = editingLayout();
+    if (!m_editor.markedText().empty() || (text().empty()))
+        return m_editor.caret();
+    std::size_t shown = e.layout.caretOffsetAt({ p.x - e.origin.x, 0 });
+    if (!m_secure)
+        return shown;
+    // Back from bullets to the text's bytes.
+    std::size_t characters = shown / 3, offset = 0;
+    const std::string& t = text();
+    while (characters > 0 && offset < t.size()) {
+        offset = nextCharacterOffset(t, offset);
+        --characters;
+    }
+    return offset;
+}
+
+bool TextField::textEditorShouldReplace(TextRange range, const std::string& replacement)
+{
+    if (!replacement.empty() && !text_field_detail::allowedFor(m_keyboardType, replacement))
+        return false;
+    auto d = delegate();
+    return !d || d->shouldChangeCharacters(*this, range.location, range.length, replacement);
+}
+
+void TextField::textEditorDidChange()
+{
+    invalidateIntrinsicContentSize();
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingChanged);
     postUINotification(kTextFieldTextDidChangeNotification, this);
 }
 
+void TextField::textEditorDidChangeSelection() { setNeedsDisplay(); }
+
 void TextField::insertText(const std::string& text)
 {
-    if (!m_editing || text.empty() || !allowedFor(m_keyboardType, text))
+    if (!m_editing || text.empty())
         return;
     auto keep = self();
-    replace(std::min(m_caret, m_text.size()), 0, text);
+    m_editor.insert(text);
+    setNeedsDisplay();
 }
 
 void TextField::deleteBackward()
 {
-    std::size_t caret = std::min(m_caret, m_text.size());
-    if (!m_editing || caret == 0)
+    if (!m_editing)
         return;
     auto keep = self();
-    std::size_t n = lastCharacterLength(m_text.substr(0, caret));
-    replace(caret - n, n, "");
+    m_editor.deleteBackward();
+}
+
+void TextField::deleteForward()
+{
+    if (!m_editing)
+        return;
+    auto keep = self();
+    m_editor.deleteForward();
 }
 
 void TextField::moveCaret(CaretMove move)
 {
+    if (m_editing)
+        m_editor.move(move, false);
+}
+
+void TextField::extendSelection(CaretMove move)
+{
+    if (m_editing)
+        m_editor.move(move, true);
+}
+
+void TextField::selectAll()
+{
+    if (m_editing)
+        m_editor.selectAll();
+}
+
+void TextField::copy()
+{
+    if (m_editing)
+        m_editor.copy();
+}
+
+void TextField::cut()
+{
     if (!m_editing)
         return;
-    std::size_t caret = std::min(m_caret, m_text.size());
-    switch (move) {
-    case CaretMove::Start: caret = 0; break;
-    case CaretMove::End: caret = m_text.size(); break;
-    case CaretMove::Left:
-        if (caret > 0)
-            caret -= lastCharacterLength(m_text.substr(0, caret));
-        break;
-    case CaretMove::Right:
-        while (caret < m_text.size()) {
-            ++caret;
-            if (caret == m_text.size() || (static_cast<unsigned char>(m_text[caret]) & 0xC0) != 0x80)
-                break;
-        }
-        break;
-    }
-    m_caret = caret;
+    auto keep = self();
+    m_editor.cut();
+}
+
+void TextField::paste()
+{
+    if (!m_editing)
+        return;
+    auto keep = self();
+    m_editor.paste();
+}
+
+void TextField::setMarkedText(const std::string& text)
+{
+    if (!m_editing)
+        return;
+    m_editor.setMarkedText(text);
     setNeedsDisplay();
+}
+
+Rect TextField::caretRectInWindow() const
+{
+    EditingLayout e = editingLayout();
+    Rect caret = e.layout.caretRect(displayOffset(m_editor.caret()));
+    Rect local { e.origin.x + caret.x(), e.origin.y, 2, std::ceil(m_font.lineHeight()) };
+    return convertRectTo(local, nullptr);
 }
 
 void TextField::insertNewline()
@@ -417,19 +533,47 @@ void TextField::insertNewline()
         resignFirstResponder();
 }
 
+void TextField::touchesBegan(const TouchSet& touches, const Event& event)
+{
+    Control::touchesBegan(touches, event);
+    m_selectingByDrag = false;
+    if (!m_editing || touches.empty())
+        return;
+    Point p = touches.front()->locationInView(this);
+    if (showsClearButton() && clearButtonRectForBounds(bounds()).insetBy(-6, -6).contains(p))
+        return;
+    if (touches.front()->tapCount() == 2) {
+        m_editor.selectWord(textOffsetAt(p));
+        return;
+    }
+    m_selectingByDrag = true;
+    m_editor.placeCaret(textOffsetAt(p), false);
+}
+
+void TextField::touchesMoved(const TouchSet& touches, const Event& event)
+{
+    Control::touchesMoved(touches, event);
+    if (m_selectingByDrag && !touches.empty())
+        m_editor.placeCaret(textOffsetAt(touches.front()->locationInView(this)), true);
+}
+
 void TextField::touchesEnded(const TouchSet& touches, const Event& event)
 {
     Control::touchesEnded(touches, event);
+    bool wasSelecting = std::exchange(m_selectingByDrag, false);
     if (!isEnabled() || touches.empty())
         return;
     Point p = touches.front()->locationInView(this);
     if (showsClearButton() && clearButtonRectForBounds(bounds()).insetBy(-6, -6).contains(p)) {
         auto d = delegate();
-        if (!d || d->shouldClear(*this))
-            replace(0, m_text.size(), "");
+        if (!d || d->shouldClear(*this)) {
+            m_editor.setSelectedRange({ 0, text().size() });
+            m_editor.insert({});
+        }
         return;
     }
-    becomeFirstResponder();
+    if (!wasSelecting)
+        becomeFirstResponder();
 }
 
 } // namespace platform

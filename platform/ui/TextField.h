@@ -1,7 +1,9 @@
 #pragma once
 // A one-line editable text: placeholder, border, clear button, side
-// views, secure entry and keyboard type; typing comes from the window
-// while the field is the first responder.
+// views, secure entry and keyboard type; typing, the selection keys, the
+// edit commands and input-method text come from the window while the field
+// is the first responder, and the mouse places the caret (a drag selects,
+// a double tap selects a word). Secure entry never copies or cuts.
 // Lives on the thread that made it, the main thread, like every view.
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/TextEditor.h"
 
 namespace platform {
 
@@ -36,14 +39,14 @@ public:
     virtual bool shouldReturn(TextField&) { return true; }
 };
 
-class TextField : public Control {
+class TextField : public Control, private TextEditorClient {
     PLATFORM_CLASS(TextField, Control)
 
 public:
     TextField();
     explicit TextField(Rect frame);
 
-    const std::string& text() const { return m_text; }
+    const std::string& text() const { return m_editor.text(); }
     void setText(const std::string& text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(const std::string& p);
@@ -105,25 +108,49 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     void insertNewline() override;
+    void deleteForward() override;
     void moveCaret(CaretMove move) override;
-    // The insertion point, a byte offset into the text.
-    std::size_t caretOffset() const { return m_caret; }
+    void extendSelection(CaretMove move) override;
+    void selectAll() override;
+    void copy() override;
+    void cut() override;
+    void paste() override;
+    void setMarkedText(const std::string& text) override;
+    Rect caretRectInWindow() const override;
+    // The insertion point, a byte offset into the text (the moving end of
+    // the selection).
+    std::size_t caretOffset() const { return m_editor.caret(); }
+    // The selection in bytes of the text; empty at the caret.
+    TextRange selectedRange() const { return m_editor.selectedRange(); }
+    void setSelectedRange(TextRange range) { m_editor.setSelectedRange(range); }
+    const std::string& markedText() const { return m_editor.markedText(); }
+    // Pastes longer than this are cut (64 KiB by default).
+    void setMaximumPasteLength(std::size_t bytes) { m_editor.setMaximumPasteLength(bytes); }
 
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;
     double firstBaselineOffsetFromTop() const override;
     void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& rect) override;
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
 
 private:
+    bool textEditorShouldReplace(TextRange range, const std::string& replacement) override;
+    void textEditorDidChange() override;
+    void textEditorDidChangeSelection() override;
+    // The text as drawn while editing, with where it starts in the field.
+    struct EditingLayout;
+    EditingLayout editingLayout() const;
+    std::size_t displayOffset(std::size_t textOffset) const;
+    std::size_t textOffsetAt(Point pointInField) const;
     void init();
     bool showsView(TextFieldViewMode mode) const;
     bool showsClearButton() const;
-    void replace(std::size_t start, std::size_t length, const std::string& replacement);
     std::string displayedText() const;
 
-    std::string m_text;
+    TextEditor m_editor { *this, TextEditor::Lines::Single };
     std::string m_placeholder;
     Font m_font { Font::systemFont(17) };
     Color m_textColor { Color::black() };
@@ -147,7 +174,11 @@ private:
     std::shared_ptr<View> m_inputAccessory;
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_editing { false };
-    std::size_t m_caret { 0 };
+    // A mouse drag that extends the selection from where it went down.
+    bool m_selectingByDrag { false };
+    // How far long text is scrolled left while editing; kept from draw to
+    // draw so the text moves only when the caret would leave the field.
+    mutable double m_textScroll { 0 };
 };
 
 using TextFieldRef = std::shared_ptr<TextField>;

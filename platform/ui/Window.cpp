@@ -364,10 +364,65 @@ void Window::pressReturn()
         r->insertNewline();
 }
 
-void Window::pressArrow(Responder::CaretMove move)
+void Window::pressArrow(Responder::CaretMove move, bool extendSelection)
 {
-    if (auto* r = Responder::firstResponder())
+    m_threadAffinity.check();
+    auto* r = Responder::firstResponder();
+    if (!r)
+        return;
+    if (extendSelection)
+        r->extendSelection(move);
+    else
         r->moveCaret(move);
+}
+
+bool Window::pressKey(const KeyPress& key)
+{
+    m_threadAffinity.check();
+    Responder* r = Responder::firstResponder();
+    if (!r)
+        return false;
+    const bool shift = (key.modifiers & KeyModifierShift) != 0;
+    const bool control = (key.modifiers & KeyModifierControl) != 0;
+    using Move = Responder::CaretMove;
+    switch (key.key) {
+    case Key::Backspace: r->deleteBackward(); return true;
+    case Key::Delete: r->deleteForward(); return true;
+    case Key::Return: r->insertNewline(); return true;
+    case Key::Escape: r->resignFirstResponder(); return true;
+    case Key::Tab: return false;
+    case Key::Left: pressArrow(Move::Left, shift); return true;
+    case Key::Right: pressArrow(Move::Right, shift); return true;
+    case Key::Up: pressArrow(Move::Up, shift); return true;
+    case Key::Down: pressArrow(Move::Down, shift); return true;
+    case Key::Home: pressArrow(Move::Start, shift); return true;
+    case Key::End: pressArrow(Move::End, shift); return true;
+    case Key::Character: break;
+    }
+    if (control) {
+        if (key.text == "a" || key.text == "A")
+            r->selectAll();
+        else if (key.text == "c" || key.text == "C")
+            r->copy();
+        else if (key.text == "x" || key.text == "X")
+            r->cut();
+        else if (key.text == "v" || key.text == "V")
+            r->paste();
+        else
+            return false;
+        return true;
+    }
+    if ((key.modifiers & KeyModifierAlt) != 0 || key.text.empty())
+        return false;
+    r->insertText(key.text);
+    return true;
+}
+
+void Window::setMarkedText(const std::string& text)
+{
+    m_threadAffinity.check();
+    if (auto* r = Responder::firstResponder())
+        r->setMarkedText(text);
 }
 
 void Window::shake(double time)
@@ -510,9 +565,9 @@ void Window::setInterfaceOrientation(InterfaceOrientation orientation)
     m_threadAffinity.check();
     if (orientation == Screen::main().orientation())
         return;
-    ViewController* root = m_rootViewController.get();
-    if (root && !(root->supportedInterfaceOrientations() & maskFor(orientation)))
+    if (orientation == InterfaceOrientation::Unknown || !(supportedInterfaceOrientations() & maskFor(orientation)))
         return;
+    ViewController* root = m_rootViewController.get();
     InterfaceOrientation from = Screen::main().orientation();
     postUINotification(kApplicationWillChangeStatusBarOrientationNotification, &ApplicationWindows::shared(),
         Value::dictionary({ { kApplicationStatusBarOrientationUserInfoKey, static_cast<int>(orientation) } }));
@@ -532,7 +587,38 @@ void Window::setInterfaceOrientation(InterfaceOrientation orientation)
     layoutIfNeeded();
     each(root, [&](ViewController* c) { c->willAnimateRotationToInterfaceOrientation(orientation, 0.3); });
     each(root, [&](ViewController* c) { c->didRotateFromInterfaceOrientation(from); });
-    postUINotification(kDeviceOrientationDidChangeNotification, nullptr);
+}
+
+ViewController* Window::orientationDecidingController() const
+{
+    ViewController* decider = m_rootViewController.get();
+    for (ViewController* c = decider; c && c->presentedViewController();) {
+        c = c->presentedViewController();
+        ModalPresentationStyle style = c->modalPresentationStyle();
+        bool sheet = style == ModalPresentationStyle::PageSheet || style == ModalPresentationStyle::FormSheet;
+        if (style == ModalPresentationStyle::FullScreen || (sheet && !isPadIdiom()))
+            decider = c;
+    }
+    return decider;
+}
+
+unsigned Window::supportedInterfaceOrientations() const
+{
+    unsigned mask = ApplicationWindows::shared().supportedInterfaceOrientations(*this);
+    if (ViewController* c = orientationDecidingController())
+        mask &= c->supportedInterfaceOrientations();
+    return mask;
+}
+
+void Window::followDeviceOrientation(DeviceOrientation orientation)
+{
+    m_threadAffinity.check();
+    InterfaceOrientation target = interfaceOrientationFor(orientation);
+    if (target == InterfaceOrientation::Unknown)
+        return;
+    if (ViewController* c = orientationDecidingController(); c && !c->shouldAutorotate())
+        return;
+    setInterfaceOrientation(target);
 }
 
 } // namespace platform

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/ui/DeviceOrientation.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
@@ -58,7 +60,18 @@ public:
     void typeText(const std::string& text);
     void pressBackspace();
     void pressReturn();
-    void pressArrow(Responder::CaretMove move);
+    // An arrow, Home or End; with `extendSelection` (Shift) the selection
+    // grows from its anchor.
+    void pressArrow(Responder::CaretMove move, bool extendSelection = false);
+    // A key from the desktop keyboard: Backspace, Delete, Return, the
+    // arrows, Home and End (Shift extends the selection), Escape (ends
+    // editing), Ctrl+A, C, X and V (select all, copy, cut, paste), and
+    // character keys without Control or Alt, which type. Answers whether
+    // the key did something.
+    bool pressKey(const KeyPress& key);
+    // Input-method text being composed, shown at the first responder's
+    // caret; empty ends it. Committed text comes through typeText.
+    void setMarkedText(const std::string& text);
     void shake(double time);
     // The mouse wheel over `location`: the scroll view under it moves.
     void scrollWheel(Point location, double dx, double dy);
@@ -72,8 +85,20 @@ public:
     Rect keyboardFrame() const;
     void keyboardFocusChanged();
 
-    // Orientation: swaps the bounds and tells the controllers.
+    // Orientation: swaps the bounds and tells the controllers, when the
+    // window allows the orientation.
     void setInterfaceOrientation(InterfaceOrientation orientation);
+    // The controller that decides the orientation: the root, or the
+    // topmost controller presented over it that takes the whole screen
+    // (full screen; page and form sheets on a phone). Popovers, sheets on a
+    // tablet and presentations over the screen leave it to the one beneath.
+    ViewController* orientationDecidingController() const;
+    // The orientations the window allows now: the deciding controller's
+    // and the application's (ApplicationWindows).
+    unsigned supportedInterfaceOrientations() const;
+    // The device turned: the interface follows when the deciding controller
+    // autorotates and the orientation is allowed.
+    void followDeviceOrientation(DeviceOrientation orientation);
 
     void layoutSubviews() override;
     void didAddSubview(View* subview) override;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -15,8 +16,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/private/CairoBridge.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/ApplicationStateFeed.h"
 #include "platform/ui/ApplicationWindows.h"
+#include "platform/ui/DeviceOrientation.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/Pasteboard.h"
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -87,6 +92,11 @@ struct Desktop {
     // The window the wheel pinches or turns in, until the wheel rests.
     std::weak_ptr<Window> wheelWindow;
     bool wasAnimating { false };
+    // Dead keys, compose sequences and other input methods.
+    GtkIMContext* inputMethod { nullptr };
+    GdkClipboard* clipboard { nullptr };
+    std::unique_ptr<ApplicationStateFeed> states;
+    Rect caretShownToInputMethod;
 };
 
 std::unique_ptr<Desktop> g_desktop;
@@ -180,39 +190,144 @@ gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, gp
     return TRUE;
 }
 
-gboolean onKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType mods, gpointer)
+std::optional<Key> namedKey(guint keyval)
 {
+    switch (keyval) {
+    case GDK_KEY_BackSpace: return Key::Backspace;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete: return Key::Delete;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return Key::Return;
+    case GDK_KEY_Escape: return Key::Escape;
+    case GDK_KEY_Tab: return Key::Tab;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return Key::Left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return Key::Right;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return Key::Up;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return Key::Down;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return Key::Home;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return Key::End;
+    default: return std::nullopt;
+    }
+}
+
+unsigned modifiersOf(GdkModifierType mods)
+{
+    unsigned m = KeyModifierNone;
+    if (mods & GDK_SHIFT_MASK)
+        m |= KeyModifierShift;
+    if (mods & GDK_CONTROL_MASK)
+        m |= KeyModifierControl;
+    if (mods & GDK_ALT_MASK)
+        m |= KeyModifierAlt;
+    return m;
+}
+
+// The desktop's clipboard text has arrived: it becomes the pasteboard's,
+// then the paste goes on.
+void onClipboardText(GObject* source, GAsyncResult* result, gpointer)
+{
+    GError* error = nullptr;
+    char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
+    if (error)
+        g_error_free(error);
+    Pasteboard::general().takeDesktopString(text ? std::optional<std::string>(text) : std::nullopt);
+    g_free(text);
+    if (auto w = keyWindow())
+        w->pressKey({ Key::Character, "v", KeyModifierControl });
+}
+
+// Keys the input method did not take: named keys, shortcuts, and the
+// window host's own function keys. Text arrives through the input method.
+gboolean onKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType mods, gpointer data)
+{
+    auto* d = static_cast<Desktop*>(data);
     auto w = keyWindow();
     if (!w)
         return FALSE;
     switch (keyval) {
-    case GDK_KEY_BackSpace: w->pressBackspace(); return TRUE;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter: w->pressReturn(); return TRUE;
-    case GDK_KEY_Escape:
-        if (auto* r = Responder::firstResponder())
-            r->resignFirstResponder();
-        return TRUE;
     case GDK_KEY_F5: w->shake(now()); return TRUE;
     case GDK_KEY_F6:
-        // Turns the screen between portrait and landscape.
-        w->setInterfaceOrientation(isLandscape(Screen::main().orientation()) ? InterfaceOrientation::Portrait : InterfaceOrientation::LandscapeLeft);
+        // Turns the device between portrait and landscape; the screen shown
+        // follows when it allows the orientation.
+        setDeviceOrientation(currentDeviceOrientation() == DeviceOrientation::Portrait ? DeviceOrientation::LandscapeRight
+                                                                                     : DeviceOrientation::Portrait);
         return TRUE;
-    case GDK_KEY_Left: w->pressArrow(Responder::CaretMove::Left); return TRUE;
-    case GDK_KEY_Right: w->pressArrow(Responder::CaretMove::Right); return TRUE;
-    case GDK_KEY_Home: w->pressArrow(Responder::CaretMove::Start); return TRUE;
-    case GDK_KEY_End: w->pressArrow(Responder::CaretMove::End); return TRUE;
     default: break;
     }
-    if (mods & (GDK_CONTROL_MASK | GDK_ALT_MASK))
-        return FALSE;
-    gunichar c = gdk_keyval_to_unicode(keyval);
+    unsigned modifiers = modifiersOf(mods);
+    if (auto key = namedKey(keyval))
+        return w->pressKey({ *key, {}, modifiers });
+    gunichar c = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
     if (c == 0 || g_unichar_iscntrl(c))
         return FALSE;
     char utf8[8] = {};
     g_unichar_to_utf8(c, utf8);
-    w->typeText(utf8);
-    return TRUE;
+    if ((modifiers & KeyModifierControl) && (c == 'v' || c == 'V') && d->clipboard && !gdk_clipboard_is_local(d->clipboard)) {
+        // Another program holds the clipboard: read it first.
+        gdk_clipboard_read_text_async(d->clipboard, nullptr, onClipboardText, nullptr);
+        return TRUE;
+    }
+    return w->pressKey({ Key::Character, utf8, modifiers });
+}
+
+void onCommit(GtkIMContext*, const char* text, gpointer)
+{
+    if (auto w = keyWindow()) {
+        w->setMarkedText({});
+        w->typeText(text);
+    }
+}
+
+void onPreeditChanged(GtkIMContext* context, gpointer)
+{
+    char* text = nullptr;
+    gtk_im_context_get_preedit_string(context, &text, nullptr, nullptr);
+    if (auto w = keyWindow())
+        w->setMarkedText(text ? text : "");
+    g_free(text);
+}
+
+void onFocusChanged(GObject* window, GParamSpec*, gpointer data)
+{
+    auto* d = static_cast<Desktop*>(data);
+    bool active = gtk_window_is_active(GTK_WINDOW(window));
+    if (d->inputMethod) {
+        if (active)
+            gtk_im_context_focus_in(d->inputMethod);
+        else
+            gtk_im_context_focus_out(d->inputMethod);
+    }
+    if (d->states)
+        d->states->windowFocusChanged(active);
+}
+
+void onSurfaceState(GObject* surface, GParamSpec*, gpointer data)
+{
+    auto* d = static_cast<Desktop*>(data);
+    bool minimized = (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+    if (d->states)
+        d->states->windowMinimizedChanged(minimized);
+}
+
+// Tells the input method where the caret is, for its candidate popup.
+void updateInputMethodCaret(Desktop& d)
+{
+    if (!d.inputMethod)
+        return;
+    auto* r = Responder::firstResponder();
+    Rect caret = r ? r->caretRectInWindow() : Rect {};
+    if (caret == d.caretShownToInputMethod)
+        return;
+    d.caretShownToInputMethod = caret;
+    GdkRectangle area { static_cast<int>(caret.x() * d.zoom), static_cast<int>(caret.y() * d.zoom),
+        std::max(1, static_cast<int>(caret.width() * d.zoom)), std::max(1, static_cast<int>(caret.height() * d.zoom)) };
+    gtk_im_context_set_cursor_location(d.inputMethod, &area);
 }
 
 gboolean onFrame(gpointer data)
@@ -243,6 +358,7 @@ gboolean onFrame(gpointer data)
                 gtk_widget_set_size_request(d->area, width, height);
         }
         gtk_widget_queue_draw(d->area);
+        updateInputMethodCaret(*d);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -282,13 +398,31 @@ std::unique_ptr<Desktop> openDesktop(const HostOptions& options)
     g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), d.get());
     gtk_widget_add_controller(d->area, scroll);
 
+    // Key presses go to the input method first: it composes dead keys and
+    // compose sequences and commits text; the keys it lets through arrive
+    // as key-pressed.
+    d->inputMethod = gtk_im_multicontext_new();
+    gtk_im_context_set_client_widget(d->inputMethod, d->area);
+    g_signal_connect(d->inputMethod, "commit", G_CALLBACK(onCommit), d.get());
+    g_signal_connect(d->inputMethod, "preedit-changed", G_CALLBACK(onPreeditChanged), d.get());
     GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), d->inputMethod);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(onKey), d.get());
     gtk_widget_add_controller(d->window, keys);
 
+    // Copies reach the desktop's clipboard; pastes read it (onKey).
+    d->clipboard = gtk_widget_get_clipboard(d->area);
+    Pasteboard::general().setCopyObserver([clipboard = d->clipboard](const std::string& text) {
+        gdk_clipboard_set_text(clipboard, text.c_str());
+    });
+
+    d->states = std::make_unique<ApplicationStateFeed>(Application::sharedApplication());
+    g_signal_connect(d->window, "notify::is-active", G_CALLBACK(onFocusChanged), d.get());
     g_signal_connect(d->window, "close-request", G_CALLBACK(onClose), nullptr);
     g_timeout_add(16, onFrame, d.get());
     gtk_window_present(GTK_WINDOW(d->window));
+    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(d->window)))
+        g_signal_connect(surface, "notify::state", G_CALLBACK(onSurfaceState), d.get());
     gtk_widget_grab_focus(d->area);
     return d;
 }
@@ -326,6 +460,8 @@ bool parseHostOptions(int& argc, char** argv, HostOptions& options)
             }
         } else if (arg == "--landscape") {
             Screen::main().setOrientation(InterfaceOrientation::LandscapeLeft);
+            // The device held so that the interface shows landscape left.
+            setDeviceOrientation(DeviceOrientation::LandscapeRight);
         } else if (const char* v = value("--zoom=")) {
             options.zoom = std::atof(v);
             if (options.zoom <= 0 || options.zoom > 4) {
@@ -393,6 +529,11 @@ int runApplication(int argc, char** argv, const HostOptions& options, const std:
     };
     g_status = 0;
     Application::main(argc, argv, [&] { return std::make_shared<Launcher>(options, launch); });
+    Pasteboard::general().setCopyObserver({});
+    if (g_desktop && g_desktop->inputMethod) {
+        gtk_im_context_set_client_widget(g_desktop->inputMethod, nullptr);
+        g_object_unref(g_desktop->inputMethod);
+    }
     if (g_desktop && g_desktop->window)
         gtk_window_destroy(GTK_WINDOW(g_desktop->window));
     g_desktop.reset();
