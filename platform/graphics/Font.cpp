@@ -78,14 +78,14 @@ namespace {
 // threads, and documents may be drawn off the main thread.
 struct ThreadPangoContext {
     PangoContext* context { nullptr };
-    ThreadPangoContext()
+    explicit ThreadPangoContext(cairo_hint_style_t hintStyle)
     {
         PangoFontMap* map = pango_cairo_font_map_new();
         pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
         context = pango_font_map_create_context(map);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_style(options, hintStyle);
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         pango_cairo_context_set_font_options(context, options);
         cairo_font_options_destroy(options);
@@ -98,7 +98,13 @@ struct ThreadPangoContext {
 
 PangoContext* sharedPangoContext()
 {
-    thread_local ThreadPangoContext holder;
+    thread_local ThreadPangoContext holder(CAIRO_HINT_STYLE_NONE);
+    return holder.context;
+}
+
+PangoContext* hintedPangoContext()
+{
+    thread_local ThreadPangoContext holder(CAIRO_HINT_STYLE_SLIGHT);
     return holder.context;
 }
 

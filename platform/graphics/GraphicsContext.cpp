@@ -2,6 +2,10 @@
 
 #include <cairo-pdf.h>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <pixman.h>
 
 #include "platform/graphics/private/CairoBridge.h"
 
@@ -74,6 +78,8 @@ GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : m_impl(std::move(
 GraphicsContext::~GraphicsContext() = default;
 
 void GraphicsContext::save() { cairo_save(m_impl->cr); }
+void GraphicsContext::setTextHinting(bool hinted) { m_impl->hintedText = hinted; }
+bool GraphicsContext::textHinting() const { return m_impl->hintedText; }
 void GraphicsContext::restore() { cairo_restore(m_impl->cr); }
 void GraphicsContext::translate(double x, double y) { cairo_translate(m_impl->cr, x, y); }
 void GraphicsContext::scale(double sx, double sy) { cairo_scale(m_impl->cr, sx, sy); }
@@ -152,6 +158,94 @@ void GraphicsContext::fillPath(const Path& path)
     cairo_fill(m_impl->cr);
 }
 
+namespace graphics_context_shadow {
+
+// Blurs an A8 surface in place by a Gaussian of standard deviation `sigma`
+// pixels: pixman's convolution filter, across and then down.
+void blur(cairo_surface_t* mask, double sigma)
+{
+    const int radius = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
+    const int size = 2 * radius + 1;
+    std::vector<double> weights(size);
+    double total = 0;
+    for (int i = 0; i < size; ++i)
+        total += weights[i] = std::exp(-double((i - radius) * (i - radius)) / (2 * sigma * sigma));
+    std::vector<pixman_fixed_t> across { pixman_int_to_fixed(size), pixman_int_to_fixed(1) };
+    std::vector<pixman_fixed_t> down { pixman_int_to_fixed(1), pixman_int_to_fixed(size) };
+    for (double w : weights) {
+        across.push_back(pixman_double_to_fixed(w / total));
+        down.push_back(pixman_double_to_fixed(w / total));
+    }
+    cairo_surface_flush(mask);
+    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    auto* bits = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(mask));
+    pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8, w, h, bits, cairo_image_surface_get_stride(mask));
+    pixman_image_t* pass = pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0);
+    if (image && pass) {
+        pixman_image_set_filter(image, PIXMAN_FILTER_CONVOLUTION, across.data(), static_cast<int>(across.size()));
+        pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, pass, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_filter(pass, PIXMAN_FILTER_CONVOLUTION, down.data(), static_cast<int>(down.size()));
+        pixman_image_composite32(PIXMAN_OP_SRC, pass, nullptr, image, 0, 0, 0, 0, 0, 0, w, h);
+    }
+    if (pass)
+        pixman_image_unref(pass);
+    if (image)
+        pixman_image_unref(image);
+    cairo_surface_mark_dirty(mask);
+}
+
+} // namespace graphics_context_shadow
+
+void GraphicsContext::drawShadow(const Path& path, const Color& color, Size offset, double blurRadius)
+{
+    if (color.alpha() <= 0)
+        return;
+    cairo_t* cr = m_impl->cr;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const double scale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+    const double sigma = std::max(0.0, blurRadius) / 2 * scale; // in device pixels
+    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 2;
+    // Where the moved shape falls on the device, within the clip.
+    cairo_save(cr);
+    cairo_translate(cr, offset.width, offset.height);
+    appendPath(cr, path);
+    cairo_identity_matrix(cr);
+    double x1, y1, x2, y2, cx1, cy1, cx2, cy2;
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_new_path(cr);
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    cairo_restore(cr);
+    const double left = std::max(std::floor(x1) - margin, std::floor(cx1) - margin);
+    const double top = std::max(std::floor(y1) - margin, std::floor(cy1) - margin);
+    const double right = std::min(std::ceil(x2) + margin, std::ceil(cx2) + margin);
+    const double bottom = std::min(std::ceil(y2) + margin, std::ceil(cy2) + margin);
+    if (right <= left || bottom <= top || x2 <= x1 || y2 <= y1)
+        return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(right - left), static_cast<int>(bottom - top));
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    cairo_t* shape = cairo_create(mask);
+    cairo_translate(shape, -left, -top);
+    cairo_transform(shape, &ctm);
+    cairo_translate(shape, offset.width, offset.height);
+    appendPath(shape, path);
+    cairo_set_source_rgba(shape, 0, 0, 0, 1);
+    cairo_fill(shape);
+    cairo_destroy(shape);
+    if (sigma > 0.05)
+        graphics_context_shadow::blur(mask, sigma);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+    cairo_mask_surface(cr, mask, left, top);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+}
+
 void GraphicsContext::strokePath(const Path& path)
 {
     setSource(m_impl->cr, m_stroke);
@@ -177,6 +271,24 @@ void GraphicsContext::drawImage(const Image* image, const Rect& r, double alpha)
     const double sc = image->scale();
     const double pw = image->pixelWidth(), ph = image->pixelHeight();
     const EdgeInsets in = image->capInsets();
+    const ImageOrientation orientation = image->imageOrientation();
+    if (orientation != ImageOrientation::Up) {
+        if (!(in == EdgeInsets {})) {
+            // The insets are those of the picture as seen: cut it upright.
+            drawImage(image->upright().get(), r, alpha);
+            return;
+        }
+        // Upright pixel space onto `r`, then the stored pixels onto that.
+        const bool turned = isQuarterTurn(orientation);
+        cairo_save(cr);
+        cairo_translate(cr, r.x(), r.y());
+        cairo_scale(cr, r.width() / (turned ? ph : pw), r.height() / (turned ? pw : ph));
+        cairo_matrix_t m = orientationMatrix(orientation, pw, ph);
+        cairo_transform(cr, &m);
+        drawPart(cr, s, { 0, 0, pw, ph }, { 0, 0, pw, ph }, false, sc, alpha);
+        cairo_restore(cr);
+        return;
+    }
     if (in == EdgeInsets {}) {
         drawPart(cr, s, { 0, 0, pw, ph }, r, false, sc, alpha);
         return;

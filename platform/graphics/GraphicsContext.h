@@ -46,11 +46,23 @@ public:
     void fillPath(const Path& path);
     void strokePath(const Path& path);
     void clearRect(const Rect& r);
+    // The shadow `path` would cast: its shape moved by `offset` (user
+    // space), blurred by a Gaussian whose standard deviation is half
+    // `blurRadius`, painted in `color` (its alpha included). A radius of 0
+    // gives a hard-edged shadow.
+    void drawShadow(const Path& path, const Color& color, Size offset, double blurRadius);
 
     // Draws the image into `r`, honouring its cap insets (nine parts,
     // stretched or tiled); a null image draws nothing.
     void drawImage(const Image* image, const Rect& r, double alpha = 1);
     void drawImage(const std::shared_ptr<Image>& image, const Rect& r, double alpha = 1) { drawImage(image.get(), r, alpha); }
+
+    // Text hinting: outlines fitted to the device's pixels, for drawing on
+    // a screen (sharper at scale 1). Off by default, so bitmaps, PDF pages
+    // and reference screenshots stay independent of the font hinter; the
+    // text's measurements are the same either way.
+    void setTextHinting(bool hinted);
+    bool textHinting() const;
 
     Impl& impl() { return *m_impl; }
 

@@ -11,10 +11,30 @@
 
 namespace platform {
 
-namespace {
+namespace image_detail {
 std::mutex g_pathMutex;
 std::string g_resourcesPath;
-} // namespace
+} // namespace image_detail
+
+ImageOrientation imageOrientationFromExif(int tag)
+{
+    switch (tag) {
+    case 2: return ImageOrientation::UpMirrored;
+    case 3: return ImageOrientation::Down;
+    case 4: return ImageOrientation::DownMirrored;
+    case 5: return ImageOrientation::LeftMirrored;
+    case 6: return ImageOrientation::Right;
+    case 7: return ImageOrientation::RightMirrored;
+    case 8: return ImageOrientation::Left;
+    default: return ImageOrientation::Up;
+    }
+}
+
+bool isQuarterTurn(ImageOrientation o)
+{
+    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
+        || o == ImageOrientation::RightMirrored;
+}
 
 Image::Image(std::shared_ptr<Pixels> pixels, double scale)
     : m_pixels(std::move(pixels))
@@ -24,15 +44,15 @@ Image::Image(std::shared_ptr<Pixels> pixels, double scale)
 
 void Image::setResourcesPathForTesting(const std::string& path)
 {
-    std::lock_guard lock(g_pathMutex);
-    g_resourcesPath = path;
+    std::lock_guard lock(image_detail::g_pathMutex);
+    image_detail::g_resourcesPath = path;
 }
 
 std::string Image::resourcesPath()
 {
-    std::lock_guard lock(g_pathMutex);
-    if (!g_resourcesPath.empty())
-        return g_resourcesPath;
+    std::lock_guard lock(image_detail::g_pathMutex);
+    if (!image_detail::g_resourcesPath.empty())
+        return image_detail::g_resourcesPath;
     return Bundle::mainBundle()->resourcePath();
 }
 
@@ -87,8 +107,11 @@ std::shared_ptr<Image> Image::fromData(const Data& data, double scale)
     DecodedImage decoded = decodeImage(data.data(), data.size());
     if (decoded.frames.empty())
         return nullptr;
-    if (decoded.frames.size() == 1)
-        return std::make_shared<Image>(decoded.frames.front(), scale);
+    if (decoded.frames.size() == 1) {
+        auto image = std::make_shared<Image>(decoded.frames.front(), scale);
+        image->m_orientation = imageOrientationFromExif(decoded.exifOrientation);
+        return image;
+    }
     std::vector<std::shared_ptr<Image>> frames;
     double total = 0;
     for (auto& f : decoded.frames)
@@ -98,6 +121,14 @@ std::shared_ptr<Image> Image::fromData(const Data& data, double scale)
     auto image = animated(std::move(frames), total);
     image->m_delays = decoded.delays;
     return image;
+}
+
+std::shared_ptr<Image> Image::fromImage(const Image& image, double scale, ImageOrientation orientation)
+{
+    auto copy = std::make_shared<Image>(image);
+    copy->m_scale = scale > 0 ? scale : 1;
+    copy->m_orientation = orientation;
+    return copy;
 }
 
 std::shared_ptr<Image> Image::blank(int w, int h, double scale)
@@ -122,7 +153,32 @@ std::shared_ptr<Image> Image::animated(std::vector<std::shared_ptr<Image>> frame
     return image;
 }
 
-Size Image::size() const { return { pixelWidth() / m_scale, pixelHeight() / m_scale }; }
+Size Image::size() const
+{
+    Size stored { pixelWidth() / m_scale, pixelHeight() / m_scale };
+    return isQuarterTurn(m_orientation) ? Size { stored.height, stored.width } : stored;
+}
+
+std::shared_ptr<Image> Image::upright() const
+{
+    auto copy = std::make_shared<Image>(*this);
+    if (m_orientation == ImageOrientation::Up || !m_pixels)
+        return copy;
+    const int w = pixelWidth(), h = pixelHeight();
+    const bool turned = isQuarterTurn(m_orientation);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, turned ? h : w, turned ? w : h);
+    cairo_t* cr = cairo_create(out);
+    cairo_matrix_t m = orientationMatrix(m_orientation, w, h);
+    cairo_transform(cr, &m);
+    cairo_set_source_surface(cr, m_pixels->surface, 0, 0);
+    // Whole pixels map onto whole pixels: no filtering.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    copy->m_pixels = std::make_shared<Pixels>(out);
+    copy->m_orientation = ImageOrientation::Up;
+    return copy;
+}
 
 int Image::pixelWidth() const { return m_pixels ? cairo_image_surface_get_width(m_pixels->surface) : 0; }
 int Image::pixelHeight() const { return m_pixels ? cairo_image_surface_get_height(m_pixels->surface) : 0; }
@@ -157,7 +213,7 @@ std::shared_ptr<Image> Image::withScale(double scale) const
     return copy;
 }
 
-Data Image::pngData() const { return m_pixels ? encodePNG(*m_pixels) : Data {}; }
-Data Image::jpegData(double quality) const { return m_pixels ? encodeJPEG(*m_pixels, quality) : Data {}; }
+Data Image::pngData() const { return m_pixels ? encodePNG(*upright()->m_pixels) : Data {}; }
+Data Image::jpegData(double quality) const { return m_pixels ? encodeJPEG(*upright()->m_pixels, quality) : Data {}; }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// An immutable bitmap with a scale (pixels per point), optional cap insets
-// that make it stretch or tile in nine parts, and optional animation frames.
+// An immutable bitmap with a scale (pixels per point), an orientation,
+// optional cap insets that make it stretch or tile in nine parts, and
+// optional animation frames.
 // Decodes PNG, JPEG and GIF (every frame with its delay) and encodes PNG
 // and JPEG. A picture that cannot be read gives null; drawing code treats
 // null as an empty image.
@@ -18,6 +19,18 @@ namespace platform {
 
 enum class ImageResizingMode { Tile, Stretch };
 
+// How the stored pixels are turned to be seen upright: Left is stored
+// turned 90 degrees anticlockwise, Right 90 degrees clockwise; the mirrored
+// ones are also flipped left to right.
+enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
+
+// The orientation an EXIF orientation tag stands for: 1 Up, 2 UpMirrored,
+// 3 Down, 4 DownMirrored, 5 LeftMirrored, 6 Right, 7 RightMirrored,
+// 8 Left; anything else (a missing tag, 0, 9 ...) counts as Up.
+ImageOrientation imageOrientationFromExif(int tag);
+// Whether the orientation swaps width and height.
+bool isQuarterTurn(ImageOrientation orientation);
+
 class Image {
 public:
     struct Pixels; // private: the pixel store
@@ -26,8 +39,11 @@ public:
     // "name@2x.png", "name.jpg", "name.gif" are tried in that order (the @2x
     // file gets scale 2). Null when no file is there.
     static std::shared_ptr<Image> named(const std::string& name);
+    // A JPEG keeps the orientation its EXIF data gives.
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     static std::shared_ptr<Image> fromData(const Data& data, double scale = 1);
+    // The same pixels at another scale and orientation.
+    static std::shared_ptr<Image> fromImage(const Image& image, double scale, ImageOrientation orientation);
     // A transparent image of that size in pixels.
     static std::shared_ptr<Image> blank(int widthPixels, int heightPixels, double scale = 1);
     // An animated image from frames shown for `duration` seconds in all.
@@ -38,16 +54,24 @@ public:
     static void setResourcesPathForTesting(const std::string& path);
     static std::string resourcesPath();
 
-    Size size() const; // points
+    // In points, as seen upright: a quarter-turned image swaps the stored
+    // width and height.
+    Size size() const;
     double scale() const { return m_scale; }
+    ImageOrientation imageOrientation() const { return m_orientation; }
+    // The stored pixels, before the orientation is applied.
     int pixelWidth() const;
     int pixelHeight() const;
-    // 0xAARRGGBB, not premultiplied; zero outside the image.
+    // 0xAARRGGBB, not premultiplied; zero outside the image. Stored pixels.
     std::uint32_t pixel(int x, int y) const;
+    // The image turned upright: the same picture with its pixels stored as
+    // seen and orientation Up (sharing the pixels when already so).
+    std::shared_ptr<Image> upright() const;
 
     const EdgeInsets& capInsets() const { return m_capInsets; }
     ImageResizingMode resizingMode() const { return m_resizingMode; }
     std::shared_ptr<Image> resizable(EdgeInsets capInsets, ImageResizingMode mode = ImageResizingMode::Tile) const;
+    // Keeps the orientation (and the cap insets).
     std::shared_ptr<Image> withScale(double scale) const;
 
     const std::vector<std::shared_ptr<Image>>& frames() const { return m_frames; }
@@ -55,6 +79,8 @@ public:
     // Per-frame delays in seconds of a decoded GIF.
     const std::vector<double>& frameDelays() const { return m_delays; }
 
+    // Both encode the picture as seen (upright), since neither file keeps
+    // an orientation here.
     Data pngData() const;
     // `quality` from 0 to 1.
     Data jpegData(double quality) const;
@@ -65,6 +91,7 @@ public:
 private:
     std::shared_ptr<Pixels> m_pixels;
     double m_scale { 1 };
+    ImageOrientation m_orientation { ImageOrientation::Up };
     EdgeInsets m_capInsets;
     ImageResizingMode m_resizingMode { ImageResizingMode::Tile };
     std::vector<std::shared_ptr<Image>> m_frames;

@@ -4,9 +4,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 
 #include "platform/graphics/private/CairoBridge.h"
 
@@ -204,8 +206,12 @@ DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length)
     static const std::uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     if (std::memcmp(bytes, png, 8) == 0)
         return decodePNG(bytes, length);
-    if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
-        return decodeJPEG(bytes, length);
+    if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        DecodedImage decoded = decodeJPEG(bytes, length);
+        if (!decoded.frames.empty())
+            decoded.exifOrientation = readExifOrientation(bytes, length);
+        return decoded;
+    }
     if (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0)
         return decodeGIF(bytes, length);
     return {};
@@ -266,6 +272,21 @@ Data encodeJPEG(const Image::Pixels& pixels, double quality)
     Data out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+int readExifOrientation(const std::uint8_t* bytes, std::size_t length)
+{
+    if (!bytes || length == 0 || length > std::numeric_limits<unsigned int>::max())
+        return 0;
+    ExifData* exif = exif_data_new_from_data(bytes, static_cast<unsigned int>(length));
+    if (!exif)
+        return 0;
+    int orientation = 0;
+    if (ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->data && entry->size >= 2)
+        orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+    exif_data_unref(exif);
+    return orientation;
 }
 
 } // namespace platform

@@ -8,10 +8,17 @@ namespace platform {
 
 struct TextLayout::Impl {
     PangoLayout* layout { nullptr };
+    // The same text laid out in the hinted context, made on the first
+    // hinted draw (from the style and width kept here).
+    mutable PangoLayout* hinted { nullptr };
+    TextStyle style;
+    double width { 0 };
     ~Impl()
     {
         if (layout)
             g_object_unref(layout);
+        if (hinted)
+            g_object_unref(hinted);
     }
 };
 
@@ -48,9 +55,9 @@ PangoAttrList* attributesFor(const AttributedString& text)
     return list;
 }
 
-PangoLayout* makeLayout(const AttributedString& text, const TextStyle& style, double width)
+PangoLayout* makeLayout(PangoContext* context, const AttributedString& text, const TextStyle& style, double width)
 {
-    PangoLayout* layout = pango_layout_new(sharedPangoContext());
+    PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.length()));
     PangoFontDescription* desc = newFontDescription(style.font);
     pango_layout_set_font_description(layout, desc);
@@ -94,7 +101,9 @@ TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, dou
     : m_impl(std::make_unique<Impl>())
     , m_text(text)
 {
-    m_impl->layout = makeLayout(text, style, width);
+    m_impl->layout = makeLayout(sharedPangoContext(), text, style, width);
+    m_impl->style = style;
+    m_impl->width = width;
     m_lineLimit = style.numberOfLines;
     m_lineBreakMode = style.lineBreakMode;
     m_color = style.color;
@@ -180,8 +189,17 @@ void TextLayout::draw(GraphicsContext& context, Point origin) const
     }
     // Runs without a colour of their own take the style's.
     cairo_set_source_rgba(cr, m_color.red(), m_color.green(), m_color.blue(), m_color.alpha());
-    pango_cairo_update_context(cr, sharedPangoContext());
-    pango_cairo_show_layout(cr, m_impl->layout);
+    if (context.impl().hintedText) {
+        // Outlines fitted to the device's pixels; the metrics are the
+        // unhinted ones, so the text takes the place it was measured for.
+        if (!m_impl->hinted)
+            m_impl->hinted = makeLayout(hintedPangoContext(), m_text, m_impl->style, m_impl->width);
+        pango_cairo_update_context(cr, hintedPangoContext());
+        pango_cairo_show_layout(cr, m_impl->hinted);
+    } else {
+        pango_cairo_update_context(cr, sharedPangoContext());
+        pango_cairo_show_layout(cr, m_impl->layout);
+    }
     cairo_restore(cr);
 }
 

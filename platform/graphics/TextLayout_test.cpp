@@ -116,3 +116,80 @@ TEST(TextLayout, MeasuresTheSameOnAnotherThread)
     worker.join();
     EXPECT_EQ(here, there);
 }
+
+namespace text_hinting_test {
+
+// Black text on white at scale 1, hinted or not.
+std::shared_ptr<Image> drawn(const std::string& text, double pointSize, bool hinted)
+{
+    ImageRenderer r({ 240, 40 }, 1, true);
+    r.context().setFillColor(Color::whiteColor());
+    r.context().fillRect({ 0, 0, 240, 40 });
+    r.context().setTextHinting(hinted);
+    TextStyle style;
+    style.font = Font::systemFont(pointSize);
+    TextLayout(text, style, 0).draw(r.context(), { 4, 4.3 });
+    return r.image();
+}
+
+struct Ink {
+    int soft = 0; // pixels neither background nor text: edges smeared across pixels
+    int any = 0;
+    Rect bounds;
+};
+
+Ink inkOf(const Image& image)
+{
+    Ink ink;
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            double coverage = 1 - (image.pixel(x, y) & 0xff) / 255.0;
+            if (coverage < 0.05)
+                continue;
+            ++ink.any;
+            if (coverage < 0.8)
+                ++ink.soft;
+            minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+        }
+    if (maxX >= 0)
+        ink.bounds = { double(minX), double(minY), double(maxX - minX + 1), double(maxY - minY + 1) };
+    return ink;
+}
+
+} // namespace text_hinting_test
+
+TEST(TextLayout, HintedTextIsSharperAndTakesTheSamePlace)
+{
+    using namespace text_hinting_test;
+    // Horizontal strokes at a fractional position: unhinted they smear over
+    // two rows of pixels; hinted they snap to one. (Slight hinting fits
+    // outlines vertically only, so text without horizontal strokes gains
+    // less; it must still take the same place.)
+    const struct {
+        const char* text;
+        bool horizontalStrokes;
+    } samples[] = { { "EEEE TTTT ==== HHHH", true }, { "FLEET ZONE 7", true }, { "Steward 12:40", false } };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.text);
+        Ink plain = inkOf(*drawn(sample.text, 13, false));
+        Ink hinted = inkOf(*drawn(sample.text, 13, true));
+        ASSERT_GT(plain.any, 0);
+        ASSERT_GT(hinted.any, 0);
+        if (sample.horizontalStrokes)
+            EXPECT_LT(double(hinted.soft) / hinted.any, 0.9 * double(plain.soft) / plain.any);
+        else
+            EXPECT_NE(hinted.soft, plain.soft); // drawn differently all the same
+        // The same place: the ink's box moves by a pixel at most.
+        EXPECT_LE(std::abs(hinted.bounds.x() - plain.bounds.x()), 1);
+        EXPECT_LE(std::abs(hinted.bounds.y() - plain.bounds.y()), 1);
+        EXPECT_LE(std::abs(hinted.bounds.maxX() - plain.bounds.maxX()), 1);
+        EXPECT_LE(std::abs(hinted.bounds.maxY() - plain.bounds.maxY()), 1);
+    }
+    // Measuring does not depend on how the text was last drawn.
+    TextStyle style;
+    style.font = Font::systemFont(13);
+    Size before = TextLayout("Steward 12:40", style, 0).size();
+    drawn("Steward 12:40", 13, true);
+    EXPECT_EQ(TextLayout("Steward 12:40", style, 0).size(), before);
+}

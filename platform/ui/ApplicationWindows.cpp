@@ -52,4 +52,73 @@ void ApplicationWindows::setKeyWindow(const std::shared_ptr<Window>& window)
     m_keyWindow = window;
 }
 
+std::vector<std::shared_ptr<Window>> ApplicationWindows::windowsFrontToBack() const
+{
+    std::vector<std::shared_ptr<Window>> out;
+    for (auto& w : windows())
+        if (!w->isHidden())
+            out.push_back(w);
+    std::reverse(out.begin(), out.end());
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->windowLevel() > b->windowLevel(); });
+    return out;
+}
+
+std::shared_ptr<Window> ApplicationWindows::windowForTouch(Point location) const
+{
+    for (auto& w : windowsFrontToBack()) {
+        if (!w->isUserInteractionEnabled() || w->alpha() <= 0.01 || !w->frame().contains(location))
+            continue;
+        w->layoutIfNeeded();
+        Point local { location.x - w->frame().x(), location.y - w->frame().y() };
+        if (w->hitTest(local, nullptr))
+            return w;
+    }
+    return nullptr;
+}
+
+namespace application_windows_detail {
+Point inWindow(const Window& w, Point location) { return { location.x - w.frame().x(), location.y - w.frame().y() }; }
+} // namespace application_windows_detail
+
+void ApplicationWindows::touchDown(Point location, double time, int touchId)
+{
+    auto w = windowForTouch(location);
+    if (!w)
+        return;
+    m_touchWindows[touchId] = w;
+    w->touchDown(application_windows_detail::inWindow(*w, location), time, touchId);
+}
+
+void ApplicationWindows::touchMove(Point location, double time, int touchId)
+{
+    auto it = m_touchWindows.find(touchId);
+    if (it == m_touchWindows.end())
+        return;
+    if (auto w = it->second.lock())
+        w->touchMove(application_windows_detail::inWindow(*w, location), time, touchId);
+}
+
+void ApplicationWindows::touchUp(Point location, double time, int touchId)
+{
+    auto it = m_touchWindows.find(touchId);
+    if (it == m_touchWindows.end())
+        return;
+    auto w = it->second.lock();
+    m_touchWindows.erase(it);
+    if (w)
+        w->touchUp(application_windows_detail::inWindow(*w, location), time, touchId);
+}
+
+void ApplicationWindows::tap(Point location, double time)
+{
+    touchDown(location, time);
+    touchUp(location, time + 0.05);
+}
+
+void ApplicationWindows::tick(double time)
+{
+    for (auto& w : windows())
+        w->tick(time);
+}
+
 } // namespace platform

@@ -4,6 +4,7 @@
 // the switch that ignores touches while set.
 // Lives on the main thread with the views it serves.
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,21 @@ public:
     void registerWindow(const std::shared_ptr<Window>& window);
     void unregisterWindow(const Window* window);
     void setKeyWindow(const std::shared_ptr<Window>& window);
+    // The visible windows from front to back: higher levels first, and
+    // within a level the one shown last first (the order they are drawn in,
+    // reversed).
+    std::vector<std::shared_ptr<Window>> windowsFrontToBack() const;
+
+    // Touches on the screen, in screen points, for the host and tests. Each
+    // touch goes to the frontmost visible window under it that takes
+    // touches, key or not, and stays with that window until it ends.
+    std::shared_ptr<Window> windowForTouch(Point location) const;
+    void touchDown(Point location, double time, int touchId = 0);
+    void touchMove(Point location, double time, int touchId = 0);
+    void touchUp(Point location, double time, int touchId = 0);
+    void tap(Point location, double time);
+    // Passes time to the recognisers of every window.
+    void tick(double time);
 
     InterfaceOrientation statusBarOrientation() const { return Screen::main().orientation(); }
     Rect statusBarFrame() const { return Screen::main().statusBarFrame(); }
@@ -40,6 +56,7 @@ private:
     ApplicationWindows();
     std::vector<std::weak_ptr<Window>> m_windows;
     std::weak_ptr<Window> m_keyWindow;
+    std::map<int, std::weak_ptr<Window>> m_touchWindows;
     int m_ignoring { 0 };
 };
 

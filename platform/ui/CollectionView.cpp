@@ -57,16 +57,50 @@ void CollectionViewCell::layoutSubviews()
         m_selectedBackgroundView->setFrame(bounds());
 }
 
-CollectionView::CollectionView() { setBackgroundColor(Color::black()); }
+CollectionView::CollectionView() : CollectionView(Rect {}, std::make_shared<CollectionViewFlowLayout>()) { }
 
-CollectionView::CollectionView(Rect frame, FlowLayout layout) : ScrollView(frame), m_layout(layout)
+CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout) : ScrollView(frame)
 {
     setBackgroundColor(Color::black());
+    setCollectionViewLayout(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>());
+}
+
+CollectionView::CollectionView(Rect frame, FlowLayout layout) : CollectionView(frame, std::make_shared<CollectionViewFlowLayout>(layout)) { }
+
+CollectionView::~CollectionView()
+{
+    if (m_collectionLayout && m_collectionLayout->m_collectionView == this)
+        m_collectionLayout->m_collectionView = nullptr;
+}
+
+void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout)
+{
+    if (!layout || layout == m_collectionLayout)
+        return;
+    if (m_collectionLayout && m_collectionLayout->m_collectionView == this)
+        m_collectionLayout->m_collectionView = nullptr;
+    m_collectionLayout = std::move(layout);
+    m_collectionLayout->m_collectionView = this;
+    layoutDidInvalidate();
+}
+
+FlowLayout& CollectionView::layout()
+{
+    if (auto* flow = dynamic_cast<CollectionViewFlowLayout*>(m_collectionLayout.get()))
+        return flow->settings();
+    return m_otherLayoutSettings;
 }
 
 void CollectionView::setLayout(FlowLayout layout)
 {
-    m_layout = layout;
+    if (auto* flow = dynamic_cast<CollectionViewFlowLayout*>(m_collectionLayout.get()))
+        flow->setSettings(layout);
+    else
+        setCollectionViewLayout(std::make_shared<CollectionViewFlowLayout>(layout));
+}
+
+void CollectionView::layoutDidInvalidate()
+{
     m_layoutValid = false;
     setNeedsLayout();
 }
@@ -111,42 +145,20 @@ CollectionViewCellRef CollectionView::dequeueReusableCell(const std::string& ide
 void CollectionView::computeLayout()
 {
     m_layoutValid = true;
-    m_frames.clear();
+    m_itemCounts.clear();
     auto ds = dataSource();
-    auto d = collectionDelegate();
-    const Rect b = bounds();
-    const bool vertical = m_layout.scrollDirection == ScrollDirection::Vertical;
-    double along = 0; // position along the scrolling axis
     int sections = ds ? std::max(0, ds->numberOfSections(*this)) : 0;
-    for (int s = 0; s < sections; ++s) {
-        int items = std::max(0, ds->numberOfItems(*this, s));
-        EdgeInsets in = d ? d->insetForSection(*this, s, m_layout.sectionInset) : m_layout.sectionInset;
-        along += (vertical ? m_layout.headerReferenceSize.height : m_layout.headerReferenceSize.width) + (vertical ? in.top : in.left);
-        double lineStart = vertical ? in.left : in.top;
-        double lineLimit = vertical ? b.width() - in.right : b.height() - in.bottom;
-        double cursor = lineStart, lineDepth = 0;
-        std::vector<Rect> frames;
-        for (int i = 0; i < items; ++i) {
-            Size size = m_layout.itemSize;
-            if (d) {
-                Size custom = d->sizeForItem(*this, { s, i });
-                if (custom.width >= 0)
-                    size = custom;
-            }
-            double extent = vertical ? size.width : size.height;
-            if (cursor > lineStart && cursor + extent > lineLimit) {
-                along += lineDepth + m_layout.minimumLineSpacing;
-                cursor = lineStart;
-                lineDepth = 0;
-            }
-            frames.push_back(vertical ? Rect { cursor, along, size.width, size.height } : Rect { along, cursor, size.width, size.height });
-            cursor += extent + m_layout.minimumInteritemSpacing;
-            lineDepth = std::max(lineDepth, vertical ? size.height : size.width);
-        }
-        along += lineDepth + (vertical ? in.bottom : in.right) + (vertical ? m_layout.footerReferenceSize.height : m_layout.footerReferenceSize.width);
-        m_frames.push_back(std::move(frames));
-    }
-    setContentSize(vertical ? Size { b.width(), along } : Size { along, b.height() });
+    for (int s = 0; s < sections; ++s)
+        m_itemCounts.push_back(std::max(0, ds->numberOfItems(*this, s)));
+    m_collectionLayout->prepareLayout();
+    setContentSize(m_collectionLayout->collectionViewContentSize());
+}
+
+void CollectionView::apply(CollectionViewCell& cell, const CollectionViewLayoutAttributes& attributes)
+{
+    cell.setFrame(attributes.frame);
+    cell.setAlpha(attributes.alpha);
+    cell.setHidden(attributes.hidden);
 }
 
 void CollectionView::recycle(const CollectionViewCellRef& cell)
@@ -170,14 +182,14 @@ int CollectionView::numberOfSections()
 {
     if (!m_layoutValid)
         computeLayout();
-    return static_cast<int>(m_frames.size());
+    return static_cast<int>(m_itemCounts.size());
 }
 
 int CollectionView::numberOfItems(int section)
 {
     if (!m_layoutValid)
         computeLayout();
-    return section >= 0 && section < static_cast<int>(m_frames.size()) ? static_cast<int>(m_frames[section].size()) : 0;
+    return section >= 0 && section < static_cast<int>(m_itemCounts.size()) ? m_itemCounts[section] : 0;
 }
 
 void CollectionView::insertItems(const std::vector<IndexPath>&) { reloadData(); }
@@ -237,10 +249,12 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p)
 {
     if (!m_layoutValid)
         computeLayout();
-    for (std::size_t s = 0; s < m_frames.size(); ++s)
-        for (std::size_t i = 0; i < m_frames[s].size(); ++i)
-            if (m_frames[s][i].contains(p))
-                return IndexPath { static_cast<int>(s), static_cast<int>(i) };
+    std::optional<CollectionViewLayoutAttributes> top;
+    for (auto& a : m_collectionLayout->layoutAttributesForElementsInRect({ p.x, p.y, 1, 1 }))
+        if (!a.hidden && a.frame.contains(p) && (!top || a.zIndex >= top->zIndex))
+            top = a;
+    if (top)
+        return top->indexPath;
     return std::nullopt;
 }
 
@@ -248,9 +262,8 @@ Rect CollectionView::frameForItem(const IndexPath& p)
 {
     if (!m_layoutValid)
         computeLayout();
-    if (p.section < 0 || p.section >= static_cast<int>(m_frames.size()) || p.row < 0 || p.row >= static_cast<int>(m_frames[p.section].size()))
-        return {};
-    return m_frames[p.section][p.row];
+    auto a = m_collectionLayout->layoutAttributesForItem(p);
+    return a ? a->frame : Rect {};
 }
 
 void CollectionView::scrollToItem(const IndexPath& path, bool animated)
@@ -284,25 +297,27 @@ void CollectionView::setBackgroundView(std::shared_ptr<View> v)
 
 void CollectionView::layoutSubviews()
 {
+    if (m_layoutValid && m_collectionLayout->shouldInvalidateLayoutForBoundsChange(bounds()))
+        m_layoutValid = false;
     if (!m_layoutValid)
         computeLayout();
     const Rect visible = bounds();
     if (m_backgroundView)
         m_backgroundView->setFrame(visible);
-    std::set<IndexPath> needed;
-    for (std::size_t s = 0; s < m_frames.size(); ++s)
-        for (std::size_t i = 0; i < m_frames[s].size(); ++i)
-            if (m_frames[s][i].intersects(visible))
-                needed.insert({ static_cast<int>(s), static_cast<int>(i) });
+    std::map<IndexPath, CollectionViewLayoutAttributes> needed;
+    for (auto& a : m_collectionLayout->layoutAttributesForElementsInRect(visible))
+        if (a.indexPath.section >= 0 && a.indexPath.section < static_cast<int>(m_itemCounts.size()) && a.indexPath.row >= 0
+            && a.indexPath.row < m_itemCounts[a.indexPath.section])
+            needed.emplace(a.indexPath, a);
     for (auto& [p, c] : std::map<IndexPath, CollectionViewCellRef>(m_visible))
         if (!needed.count(p)) {
             recycle(c);
             m_visible.erase(p);
         }
     auto ds = dataSource();
-    for (const IndexPath& p : needed) {
+    for (const auto& [p, attributes] : needed) {
         if (auto it = m_visible.find(p); it != m_visible.end()) {
-            it->second->setFrame(m_frames[p.section][p.row]);
+            apply(*it->second, attributes);
             continue;
         }
         if (!ds)
@@ -310,13 +325,22 @@ void CollectionView::layoutSubviews()
         auto cell = ds->cellForItem(*this, p);
         if (!cell)
             cell = makeView<CollectionViewCell>();
-        cell->setFrame(m_frames[p.section][p.row]);
+        apply(*cell, attributes);
         cell->setSelected(m_selected.count(p) > 0);
         m_visible[p] = cell;
         addSubview(cell);
         if (auto d = collectionDelegate())
             d->willDisplayCell(*this, *cell, p);
     }
+    // Cells in the layout's z order (stable for equal ones).
+    std::vector<std::pair<int, CollectionViewCellRef>> order;
+    for (auto& [p, c] : m_visible)
+        order.emplace_back(needed.at(p).zIndex, c);
+    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    bool anyRaised = std::any_of(order.begin(), order.end(), [](auto& e) { return e.first != 0; });
+    if (anyRaised)
+        for (auto& [z, c] : order)
+            bringSubviewToFront(c.get());
 }
 
 void CollectionView::touchesBegan(const TouchSet& touches, const Event&)

@@ -1,6 +1,7 @@
 #pragma once
-// A scrolling grid of items in sections, laid out by a flow layout (rows
-// of equal-sized items that wrap), with cell reuse and selection.
+// A scrolling grid of items in sections, placed by a layout object (a
+// `CollectionViewFlowLayout` unless another is given), with cell reuse and
+// selection.
 // Lives on the thread that made it, the main thread, like every view.
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 
@@ -50,18 +52,6 @@ private:
 
 using CollectionViewCellRef = std::shared_ptr<CollectionViewCell>;
 
-enum class ScrollDirection { Vertical, Horizontal };
-
-struct FlowLayout {
-    Size itemSize { 50, 50 };
-    double minimumLineSpacing { 10 };
-    double minimumInteritemSpacing { 10 };
-    EdgeInsets sectionInset;
-    ScrollDirection scrollDirection { ScrollDirection::Vertical };
-    Size headerReferenceSize;
-    Size footerReferenceSize;
-};
-
 class CollectionViewDataSource {
 public:
     virtual ~CollectionViewDataSource() = default;
@@ -79,7 +69,10 @@ public:
     virtual void willDisplayCell(CollectionView&, CollectionViewCell&, const IndexPath&) { }
     // Flow layout: a size per item, or a negative width for the layout's size.
     virtual Size sizeForItem(CollectionView&, const IndexPath&) { return { -1, -1 }; }
+    // Flow layout, per section: `fallback` is the layout's own setting.
     virtual EdgeInsets insetForSection(CollectionView&, int section, const EdgeInsets& fallback) { return fallback; }
+    virtual double minimumLineSpacingForSection(CollectionView&, int section, double fallback) { return fallback; }
+    virtual double minimumInteritemSpacingForSection(CollectionView&, int section, double fallback) { return fallback; }
 };
 
 class CollectionView : public ScrollView {
@@ -87,10 +80,18 @@ class CollectionView : public ScrollView {
 
 public:
     CollectionView();
+    CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout);
+    // A flow layout with these settings.
     CollectionView(Rect frame, FlowLayout layout);
+    ~CollectionView() override;
 
-    FlowLayout& layout() { return m_layout; }
+    const std::shared_ptr<CollectionViewLayout>& collectionViewLayout() const { return m_collectionLayout; }
+    void setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout);
+    // The settings of the flow layout (an empty set for another kind of layout).
+    FlowLayout& layout();
     void setLayout(FlowLayout layout);
+    // The layout asks to be prepared again.
+    void layoutDidInvalidate();
     void setDataSource(std::weak_ptr<CollectionViewDataSource> ds);
     void setDelegate(std::weak_ptr<CollectionViewDelegate> d);
     std::shared_ptr<CollectionViewDataSource> dataSource() const { return m_dataSource.lock(); }
@@ -134,14 +135,16 @@ public:
 private:
     void computeLayout();
     void recycle(const CollectionViewCellRef& cell);
+    void apply(CollectionViewCell& cell, const CollectionViewLayoutAttributes& attributes);
 
-    FlowLayout m_layout;
+    std::shared_ptr<CollectionViewLayout> m_collectionLayout;
+    FlowLayout m_otherLayoutSettings;
+    std::vector<int> m_itemCounts;
     std::weak_ptr<CollectionViewDataSource> m_dataSource;
     std::weak_ptr<CollectionViewDelegate> m_collectionDelegate;
     std::map<std::string, CellFactory> m_factories;
     std::map<std::string, std::vector<CollectionViewCellRef>> m_pool;
     std::map<IndexPath, CollectionViewCellRef> m_visible;
-    std::vector<std::vector<Rect>> m_frames;
     bool m_layoutValid { false };
     std::set<IndexPath> m_selected;
     bool m_allowsSelection { true };

@@ -13,10 +13,11 @@ PLATFORM_DEFINE_CLASS(LongPressGestureRecognizer);
 PLATFORM_DEFINE_CLASS(PanGestureRecognizer);
 PLATFORM_DEFINE_CLASS(PinchGestureRecognizer);
 PLATFORM_DEFINE_CLASS(SwipeGestureRecognizer);
+PLATFORM_DEFINE_CLASS(RotationGestureRecognizer);
 
-namespace {
+namespace gesture_recognizer_detail {
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-} // namespace
+} // namespace gesture_recognizer_detail
 
 void GestureRecognizer::setEnabled(bool enabled)
 {
@@ -29,16 +30,27 @@ void GestureRecognizer::setState(GestureState state)
 {
     const bool starting = m_state == GestureState::Possible && (state == GestureState::Began || state == GestureState::Ended);
     if (starting) {
+        if (auto other = requiredToFail(); other && other.get() != this) {
+            if (other->hasRecognized()) {
+                m_state = GestureState::Failed;
+                m_heldState = GestureState::Possible;
+                return;
+            }
+            if (other->isUndecided()) {
+                m_heldState = state;
+                return;
+            }
+        }
+        // The delegate is asked when the gesture would really begin.
         if (auto d = delegate(); d && !d->gestureRecognizerShouldBegin(*this)) {
             m_state = GestureState::Failed;
-            return;
-        }
-        if (auto other = requiredToFail(); other && other->hasRecognized()) {
-            m_state = GestureState::Failed;
+            m_heldState = GestureState::Possible;
             return;
         }
     }
     m_state = state;
+    if (state != GestureState::Possible)
+        m_heldState = GestureState::Possible;
     if (state == GestureState::Failed || state == GestureState::Possible)
         return;
     auto keep = shared_from_this();
@@ -46,9 +58,40 @@ void GestureRecognizer::setState(GestureState state)
         action(*this);
 }
 
+bool GestureRecognizer::isUndecided() const
+{
+    return m_state == GestureState::Possible && (!m_touches.empty() || isAwaitingMoreTouches() || isWaitingForFailure());
+}
+
+bool GestureRecognizer::resolveHeldState()
+{
+    if (!isWaitingForFailure())
+        return false;
+    auto other = requiredToFail();
+    if (other && other->hasRecognized()) {
+        m_heldState = GestureState::Possible;
+        m_state = GestureState::Failed;
+        return true;
+    }
+    if (other && other->isUndecided())
+        return false;
+    GestureState held = m_heldState;
+    m_heldState = GestureState::Possible;
+    if (auto d = delegate(); d && !d->gestureRecognizerShouldBegin(*this)) {
+        m_state = GestureState::Failed;
+        return true;
+    }
+    m_state = held;
+    auto keep = shared_from_this();
+    for (auto& action : std::vector<Action>(m_actions))
+        action(*this);
+    return true;
+}
+
 void GestureRecognizer::reset()
 {
     m_state = GestureState::Possible;
+    m_heldState = GestureState::Possible;
     m_touches.clear();
 }
 
@@ -102,6 +145,14 @@ void TapGestureRecognizer::touchesBegan(const TouchSet& t, const Event& e)
     GestureRecognizer::touchesBegan(t, e);
     if (state() != GestureState::Possible)
         return;
+    if (m_nextTapBy > 0) {
+        // The next tap of a multiple tap: in time, and counted as the next.
+        if (e.timestamp() > m_nextTapBy || t.front()->tapCount() == 1) {
+            setState(GestureState::Failed);
+            return;
+        }
+        m_nextTapBy = 0;
+    }
     if (static_cast<int>(m_touches.size()) > m_touchCount) {
         setState(GestureState::Failed);
         return;
@@ -112,20 +163,32 @@ void TapGestureRecognizer::touchesBegan(const TouchSet& t, const Event& e)
 void TapGestureRecognizer::touchesMoved(const TouchSet& t, const Event& e)
 {
     GestureRecognizer::touchesMoved(t, e);
-    if (state() == GestureState::Possible && distance(t.front()->locationInWindow(), m_start) > 10)
+    if (state() == GestureState::Possible && gesture_recognizer_detail::distance(t.front()->locationInWindow(), m_start) > 10)
         setState(GestureState::Failed);
 }
 
 void TapGestureRecognizer::touchesEnded(const TouchSet& t, const Event& e)
 {
     GestureRecognizer::touchesEnded(t, e);
-    if (state() != GestureState::Possible)
+    if (state() != GestureState::Possible || isWaitingForFailure())
         return;
     if (t.front()->tapCount() >= m_taps)
         setState(GestureState::Ended);
+    else
+        m_nextTapBy = e.timestamp() + kMaximumTapInterval;
 }
 
-void TapGestureRecognizer::reset() { GestureRecognizer::reset(); }
+void TapGestureRecognizer::tick(double now)
+{
+    if (isAwaitingMoreTouches() && now > m_nextTapBy)
+        setState(GestureState::Failed);
+}
+
+void TapGestureRecognizer::reset()
+{
+    GestureRecognizer::reset();
+    m_nextTapBy = 0;
+}
 
 // Long press
 
@@ -146,7 +209,7 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet& t, const Event& e)
 {
     GestureRecognizer::touchesMoved(t, e);
     tick(e.timestamp());
-    if (state() == GestureState::Possible && distance(t.front()->locationInWindow(), m_start) > m_allowable)
+    if (state() == GestureState::Possible && gesture_recognizer_detail::distance(t.front()->locationInWindow(), m_start) > m_allowable)
         setState(GestureState::Failed);
     else if (state() == GestureState::Began || state() == GestureState::Changed)
         setState(GestureState::Changed);
@@ -189,7 +252,7 @@ void PanGestureRecognizer::touchesMoved(const TouchSet& t, const Event& e)
     m_lastTime = e.timestamp();
     m_currentInWindow = p;
     if (state() == GestureState::Possible) {
-        if (distance(p, m_startInWindow) >= 10)
+        if (gesture_recognizer_detail::distance(p, m_startInWindow) >= 10)
             setState(GestureState::Began);
     } else if (state() == GestureState::Began || state() == GestureState::Changed) {
         setState(GestureState::Changed);
@@ -235,7 +298,7 @@ double PinchGestureRecognizer::spread() const
 {
     if (m_touches.size() < 2)
         return 0;
-    return distance(m_touches[0]->locationInWindow(), m_touches[1]->locationInWindow());
+    return gesture_recognizer_detail::distance(m_touches[0]->locationInWindow(), m_touches[1]->locationInWindow());
 }
 
 void PinchGestureRecognizer::touchesBegan(const TouchSet& t, const Event& e)
@@ -283,6 +346,69 @@ void PinchGestureRecognizer::reset()
     GestureRecognizer::reset();
     m_scale = 1;
     m_startSpread = 0;
+}
+
+// Rotation
+
+double RotationGestureRecognizer::angle() const
+{
+    if (m_touches.size() < 2)
+        return 0;
+    Point a = m_touches[0]->locationInWindow(), b = m_touches[1]->locationInWindow();
+    return std::atan2(b.y - a.y, b.x - a.x);
+}
+
+void RotationGestureRecognizer::setRotation(double radians)
+{
+    // Later turns count from here.
+    m_startAngle += m_rotation - radians;
+    m_rotation = radians;
+}
+
+void RotationGestureRecognizer::touchesBegan(const TouchSet& t, const Event& e)
+{
+    GestureRecognizer::touchesBegan(t, e);
+    if (m_touches.size() == 2) {
+        m_startAngle = angle() - m_rotation;
+        m_lastTime = e.timestamp();
+    }
+}
+
+void RotationGestureRecognizer::touchesMoved(const TouchSet& t, const Event& e)
+{
+    GestureRecognizer::touchesMoved(t, e);
+    if (m_touches.size() < 2)
+        return;
+    // The turn since the start, taken the short way round.
+    double turned = std::remainder(angle() - m_startAngle, 2 * M_PI);
+    double dt = e.timestamp() - m_lastTime;
+    if (dt > 0)
+        m_velocity = std::remainder(turned - m_rotation, 2 * M_PI) / dt;
+    m_lastTime = e.timestamp();
+    m_rotation = turned;
+    if (state() == GestureState::Possible) {
+        if (std::abs(m_rotation) >= kStartAngle)
+            setState(GestureState::Began);
+    } else if (state() == GestureState::Began || state() == GestureState::Changed) {
+        setState(GestureState::Changed);
+    }
+}
+
+void RotationGestureRecognizer::touchesEnded(const TouchSet& t, const Event& e)
+{
+    GestureRecognizer::touchesEnded(t, e);
+    if (state() == GestureState::Began || state() == GestureState::Changed)
+        setState(GestureState::Ended);
+    else if (state() == GestureState::Possible && m_touches.empty())
+        setState(GestureState::Failed);
+}
+
+void RotationGestureRecognizer::reset()
+{
+    GestureRecognizer::reset();
+    m_rotation = 0;
+    m_startAngle = 0;
+    m_velocity = 0;
 }
 
 // Swipe

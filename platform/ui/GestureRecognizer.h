@@ -57,9 +57,22 @@ public:
     bool delaysTouchesEnded() const { return m_delaysTouchesEnded; }
     void setDelegate(std::weak_ptr<GestureRecognizerDelegate> d) { m_delegate = std::move(d); }
     std::shared_ptr<GestureRecognizerDelegate> delegate() const { return m_delegate.lock(); }
-    // This recogniser waits until `other` has failed.
+    // This recogniser waits until `other` has failed: when it recognises
+    // while `other` may still recognise, its state change is held back
+    // (`isWaitingForFailure()`) and happens once `other` fails; if `other`
+    // recognises, this one fails.
     void requireToFail(const std::shared_ptr<GestureRecognizer>& other) { m_requiredToFail = other; }
     std::shared_ptr<GestureRecognizer> requiredToFail() const { return m_requiredToFail.lock(); }
+    bool isWaitingForFailure() const { return m_heldState != GestureState::Possible; }
+    // Whether the gesture may still go on after its touches have ended
+    // (a multiple tap between its taps).
+    virtual bool isAwaitingMoreTouches() const { return false; }
+    // Whether this recogniser may still recognise: possible, and touched,
+    // waiting for more touches or for another recogniser.
+    bool isUndecided() const;
+    // Applies a held state change once the required recogniser has failed,
+    // or fails once it has recognised; true when something changed.
+    bool resolveHeldState();
 
     // The centroid of the current touches in `view`'s coordinates.
     Point locationInView(const View* view) const;
@@ -91,6 +104,7 @@ private:
     bool m_delaysTouchesEnded { true };
     std::weak_ptr<GestureRecognizerDelegate> m_delegate;
     std::weak_ptr<GestureRecognizer> m_requiredToFail;
+    GestureState m_heldState { GestureState::Possible };
     Point m_lastLocation;
 };
 
@@ -107,12 +121,18 @@ public:
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void tick(double now) override;
     void reset() override;
+    bool isAwaitingMoreTouches() const override { return state() == GestureState::Possible && m_nextTapBy > 0; }
+
+    // The longest pause between the taps of a multiple tap, in seconds.
+    static constexpr double kMaximumTapInterval = 0.35;
 
 private:
     int m_taps { 1 };
     int m_touchCount { 1 };
     Point m_start;
+    double m_nextTapBy { 0 }; // while between taps: when the next must begin
 };
 
 class LongPressGestureRecognizer : public GestureRecognizer {
@@ -180,6 +200,34 @@ private:
     double m_scale { 1 };
     double m_startSpread { 0 };
     double m_velocity { 0 };
+};
+
+// Two touches turning about each other: `rotation()` in radians since the
+// gesture began (clockwise positive, as on screen), `velocity()` in radians
+// per second.
+class RotationGestureRecognizer : public GestureRecognizer {
+    PLATFORM_CLASS(RotationGestureRecognizer, GestureRecognizer)
+
+public:
+    using GestureRecognizer::GestureRecognizer;
+    double rotation() const { return m_rotation; }
+    void setRotation(double radians);
+    double velocity() const { return m_velocity; }
+
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void reset() override;
+
+    // Turning by less than this does not start the gesture.
+    static constexpr double kStartAngle = 0.05;
+
+private:
+    double angle() const;
+    double m_rotation { 0 };
+    double m_startAngle { 0 };
+    double m_velocity { 0 };
+    double m_lastTime { 0 };
 };
 
 enum SwipeDirection : unsigned { SwipeRight = 1, SwipeLeft = 2, SwipeUp = 4, SwipeDown = 8 };

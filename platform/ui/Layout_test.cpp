@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Window.h"
@@ -237,4 +239,82 @@ TEST(Layout, WrappedLabelSizesItsCell)
     double text = TextLayout::measure(label->text(), label->font(), 286, 0).height;
     EXPECT_GT(text, 40); // several lines
     EXPECT_EQ(fitted, (Size { 300, text + 14 }));
+}
+
+namespace layout_priority_test {
+
+using A = LayoutAttribute;
+using R = LayoutRelation;
+
+LayoutConstraintRef at(LayoutConstraintRef c, double priority)
+{
+    c->setPriority(priority);
+    return c;
+}
+
+struct FrameCase {
+    const char* name;
+    // Adds the constraints of `view` (inside `root`, 320 x 568).
+    std::function<void(View& root, const ViewRef& rootRef, const ViewRef& view)> build;
+    Size intrinsic;
+    Rect expected;
+};
+
+class IntrinsicView : public View {
+public:
+    explicit IntrinsicView(Size s) : m_size(s) { setTranslatesAutoresizingMaskIntoConstraints(false); }
+    Size intrinsicContentSize() const override { return m_size; }
+
+private:
+    Size m_size;
+};
+
+} // namespace layout_priority_test
+
+TEST(Layout, PrioritiesRankStrictlyInFrames)
+{
+    using namespace layout_priority_test;
+    const FrameCase cases[] = {
+        { "a width at 751 holds against a trailing edge and a width at 750",
+            [](View& root, const ViewRef& r, const ViewRef& v) {
+                root.addConstraint(LayoutConstraint::make(v, A::Left, R::Equal, r, A::Left, 1, 20));
+                root.addConstraint(at(LayoutConstraint::make(v, A::Width, R::Equal, 100), 751));
+                root.addConstraint(at(LayoutConstraint::make(v, A::Right, R::Equal, r, A::Right, 1, -20), 750));
+                root.addConstraint(at(LayoutConstraint::make(v, A::Width, R::Equal, 280), 750));
+            },
+            { -1, -1 }, { 20, 10, 100, 44 } },
+        { "compression resistance at 750 holds against two widths at 749",
+            [](View& root, const ViewRef& r, const ViewRef& v) {
+                root.addConstraint(LayoutConstraint::make(v, A::Left, R::Equal, r, A::Left, 1, 8));
+                root.addConstraint(at(LayoutConstraint::make(v, A::Width, R::Equal, 40), 749));
+                root.addConstraint(at(LayoutConstraint::make(v, A::Width, R::LessThanOrEqual, 40), 749));
+            },
+            { 80, 44 }, { 8, 10, 80, 44 } },
+        { "a width at 251 stretches a view that hugs at 250",
+            [](View& root, const ViewRef& r, const ViewRef& v) {
+                root.addConstraint(LayoutConstraint::make(v, A::Left, R::Equal, r, A::Left));
+                root.addConstraint(at(LayoutConstraint::make(v, A::Width, R::Equal, 200), 251));
+            },
+            { 80, 44 }, { 0, 10, 200, 44 } },
+        { "a width at 249 gives way to hugging at 250",
+            [](View& root, const ViewRef& r, const ViewRef& v) {
+                root.addConstraint(LayoutConstraint::make(v, A::Left, R::Equal, r, A::Left));
+                root.addConstraint(at(LayoutConstraint::make(v, A::Width, R::Equal, 200), 249));
+            },
+            { 80, 44 }, { 0, 10, 80, 44 } },
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+        auto root = makeView<View>(Rect { 0, 0, 320, 568 });
+        window->addSubview(root);
+        ViewRef view = std::make_shared<IntrinsicView>(c.intrinsic);
+        root->addSubview(view);
+        root->addConstraint(LayoutConstraint::make(view, A::Top, R::Equal, root, A::Top, 1, 10));
+        if (c.intrinsic.height < 0)
+            root->addConstraint(LayoutConstraint::make(view, A::Height, R::Equal, 44));
+        c.build(*root, root, view);
+        window->layoutIfNeeded();
+        EXPECT_EQ(view->frame(), c.expected);
+    }
 }

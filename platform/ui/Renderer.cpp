@@ -25,11 +25,8 @@ void drawTree(View& v, GraphicsContext& ctx, double alpha)
     const Rect b = v.bounds();
     Path shape = shapeOf(v);
     if (v.shadowOpacity() > 0 && v.backgroundColor() && !v.backgroundColor()->isClear()) {
-        ctx.save();
-        ctx.translate(0, 2);
-        ctx.setFillColor(Color(0, 0, 0, 0.25 * v.shadowOpacity()));
-        ctx.fillPath(shape);
-        ctx.restore();
+        const Color& c = v.shadowColor();
+        ctx.drawShadow(shape, c.withAlpha(c.alpha() * v.shadowOpacity()), v.shadowOffset(), v.shadowRadius());
     }
     if (auto bg = v.backgroundColor(); bg && !bg->isClear()) {
         ctx.setFillColor(*bg);

@@ -8,6 +8,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
@@ -157,4 +158,71 @@ TEST(Rendering, ZeroSizedViewIsAnError)
     auto unwritable = writeScreenshot(*fine, "/nonexistent-dir/shot.png");
     ASSERT_TRUE(unwritable);
     EXPECT_TRUE(unwritable->is(kUIErrorDomain, UIErrorWriteFailed));
+}
+
+namespace rendering_gallery_test {
+
+// A gallery of cards of several sizes in two sections, laid out by a flow
+// layout with section insets; each card casts a shadow (the second
+// section's a coloured, softer one further off).
+class Gallery : public CollectionViewController {
+public:
+    explicit Gallery(std::shared_ptr<CollectionViewFlowLayout> layout) : CollectionViewController(std::move(layout)) { }
+    void viewDidLoad() override
+    {
+        collectionView()->setBackgroundColor(Color::fromRGB255(239, 239, 244));
+        collectionView()->registerCell("Card", [] { return makeView<CollectionViewCell>(); });
+    }
+    int numberOfSections(CollectionView&) override { return 2; }
+    int numberOfItems(CollectionView&, int section) override { return section == 0 ? 5 : 7; }
+    Size sizeForItem(CollectionView&, const IndexPath& p) override
+    {
+        static const Size sizes[] = { { 136, 90 }, { 136, 130 }, { 90, 90 }, { 180, 60 }, { 60, 60 } };
+        return p.section == 0 ? sizes[p.row % 5] : Size { -1, -1 };
+    }
+    EdgeInsets insetForSection(CollectionView&, int section, const EdgeInsets& fallback) override
+    {
+        return section == 1 ? EdgeInsets { 30, 40, 30, 40 } : fallback;
+    }
+    CollectionViewCellRef cellForItem(CollectionView& view, const IndexPath& p) override
+    {
+        static const Color colours[] = { Color::fromRGB255(0, 122, 255), Color::fromRGB255(255, 149, 0), Color::fromRGB255(76, 217, 100),
+            Color::fromRGB255(255, 59, 48), Color::fromRGB255(88, 86, 214) };
+        auto cell = view.dequeueReusableCell("Card", p);
+        cell->setBackgroundColor(colours[(p.row + p.section) % 5]);
+        cell->setCornerRadius(8);
+        if (p.section == 0)
+            cell->setShadow(Color::black(), 0.5, { 0, 3 }, 6);
+        else
+            cell->setShadow(Color::fromRGB255(88, 86, 214), 0.8, { 6, 8 }, 12);
+        return cell;
+    }
+};
+
+std::shared_ptr<Image> galleryAt(Size size)
+{
+    auto flow = std::make_shared<CollectionViewFlowLayout>();
+    flow->setItemSize({ 70, 70 });
+    flow->setMinimumInteritemSpacing(16);
+    flow->setMinimumLineSpacing(20);
+    flow->setSectionInset({ 36, 16, 10, 16 });
+    auto window = makeView<Window>(Rect { { 0, 0 }, size });
+    window->setRootViewController(std::make_shared<Gallery>(flow));
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto image = snapshotView(*window, 1);
+    return image.ok() ? image.value() : nullptr;
+}
+
+} // namespace rendering_gallery_test
+
+TEST(Rendering, ShadowsAndAFlowLayoutMatchTheirReferences)
+{
+    using namespace rendering_gallery_test;
+    auto phone = galleryAt({ 320, 568 });
+    ASSERT_TRUE(phone);
+    expectMatchesReference(*phone, "gallery-phone.png");
+    auto tablet = galleryAt({ 768, 1024 });
+    ASSERT_TRUE(tablet);
+    expectMatchesReference(*tablet, "gallery-tablet.png");
 }

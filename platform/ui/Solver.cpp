@@ -46,7 +46,7 @@ double strength::fromPriority(double priority)
 {
     if (priority >= 1000)
         return required;
-    return std::exp(std::max(priority, 0.0) / 60.0);
+    return std::max(priority, 0.0);
 }
 
 SolverConstraint::SolverConstraint(LinearExpression expression, RelationalOperator op, double strength)
@@ -61,7 +61,7 @@ SolverConstraint makeConstraint(const LinearExpression& lhs, RelationalOperator 
 
 // The tableau
 
-namespace {
+namespace solver_tableau {
 
 bool nearZero(double v) { return std::abs(v) < 1e-8; }
 
@@ -187,6 +187,92 @@ private:
     Cells m_cells;
 };
 
+// The objective: one row per strength level, strongest first. A symbol's
+// cost is the vector of its coefficients in those rows, compared
+// lexicographically, so error at one level outweighs any amount of error at
+// all the levels below it (every constraint weighs 1 within its level).
+class Objective {
+public:
+    void insert(const Symbol& s, double level, double coefficient) { levelRow(level).insert(s, coefficient); }
+    void insert(const Row& row, double level, double coefficient) { levelRow(level).insert(row, coefficient); }
+
+    void substitute(const Symbol& s, const Row& row)
+    {
+        for (auto& [level, r] : m_levels)
+            r.substitute(s, row);
+    }
+
+    void remove(const Symbol& s)
+    {
+        for (auto& [level, r] : m_levels)
+            r.remove(s);
+    }
+
+    // The sign of the first non-zero coefficient of `s`, strongest level first.
+    int sign(const Symbol& s) const
+    {
+        for (const auto& [level, r] : m_levels) {
+            double c = r.coefficientFor(s);
+            if (c != 0)
+                return c < 0 ? -1 : 1;
+        }
+        return 0;
+    }
+
+    // Whether cost(a) / ka is lexicographically below cost(b) / kb (ka, kb > 0).
+    bool ratioBelow(const Symbol& a, double ka, const Symbol& b, double kb) const
+    {
+        for (const auto& [level, r] : m_levels) {
+            double x = r.coefficientFor(a) / ka, y = r.coefficientFor(b) / kb;
+            if (!nearZero(x - y))
+                return x < y;
+        }
+        return false;
+    }
+
+    // The entering symbol of the primal simplex: the one of lowest id whose
+    // cost is lexicographically negative (Bland's rule, so no cycling). The
+    // levels are walked together in id order, so each cell is seen once.
+    Symbol entering() const
+    {
+        const std::size_t n = m_levels.size();
+        m_cursor.assign(n, 0);
+        for (;;) {
+            std::uint64_t id = std::numeric_limits<std::uint64_t>::max();
+            for (std::size_t i = 0; i < n; ++i) {
+                const Row::Cells& cells = m_levels[i].second.cells();
+                if (m_cursor[i] < cells.size())
+                    id = std::min(id, cells[m_cursor[i]].first.id);
+            }
+            if (id == std::numeric_limits<std::uint64_t>::max())
+                return {};
+            const Row::Cell* decisive = nullptr;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Row::Cells& cells = m_levels[i].second.cells();
+                if (m_cursor[i] < cells.size() && cells[m_cursor[i]].first.id == id) {
+                    if (!decisive)
+                        decisive = &cells[m_cursor[i]];
+                    ++m_cursor[i];
+                }
+            }
+            if (decisive->second < 0 && decisive->first.kind != Symbol::Kind::Dummy)
+                return decisive->first;
+        }
+    }
+
+private:
+    Row& levelRow(double level)
+    {
+        auto it = std::lower_bound(m_levels.begin(), m_levels.end(), level, [](const auto& entry, double l) { return entry.first > l; });
+        if (it == m_levels.end() || it->first != level)
+            it = m_levels.insert(it, { level, Row() });
+        return it->second;
+    }
+
+    std::vector<std::pair<double, Row>> m_levels;
+    mutable std::vector<std::size_t> m_cursor; // scratch for entering()
+};
+
 struct Tag {
     Symbol marker;
     Symbol other;
@@ -198,15 +284,22 @@ struct EditInfo {
     double constant { 0 };
 };
 
-} // namespace
+} // namespace solver_tableau
 
 struct Solver::Impl {
+    using Symbol = solver_tableau::Symbol;
+    using Row = solver_tableau::Row;
+    using Tag = solver_tableau::Tag;
+    using EditInfo = solver_tableau::EditInfo;
+    using Objective = solver_tableau::Objective;
+    static bool nearZero(double v) { return solver_tableau::nearZero(v); }
+
     std::unordered_map<const void*, std::pair<SolverConstraint, Tag>> constraints;
     std::map<Symbol, Row> rows;
     std::unordered_map<const void*, std::pair<SolverVariable, Symbol>> vars;
     std::unordered_map<const void*, EditInfo> edits;
     std::vector<Symbol> infeasible;
-    Row objective;
+    Objective objective;
     std::unique_ptr<Row> artificial;
     std::uint64_t tick { 1 };
 
@@ -247,7 +340,7 @@ struct Solver::Impl {
                 Symbol error = make(Symbol::Kind::Error);
                 tag.other = error;
                 row.insert(error, -k);
-                objective.insert(error, c.strength());
+                objective.insert(error, c.strength(), 1.0);
             }
             break;
         }
@@ -258,8 +351,8 @@ struct Solver::Impl {
                 tag.other = minus;
                 row.insert(plus, -1.0);
                 row.insert(minus, 1.0);
-                objective.insert(plus, c.strength());
-                objective.insert(minus, c.strength());
+                objective.insert(plus, c.strength(), 1.0);
+                objective.insert(minus, c.strength(), 1.0);
             } else {
                 Symbol dummy = make(Symbol::Kind::Dummy);
                 tag.marker = dummy;
@@ -306,13 +399,15 @@ struct Solver::Impl {
             artificial->substitute(s, row);
     }
 
-    static Symbol enteringSymbol(const Row& objective)
+    static Symbol enteringSymbol(const Row& goal)
     {
-        for (const auto& [s, c] : objective.cells())
+        for (const auto& [s, c] : goal.cells())
             if (s.kind != Symbol::Kind::Dummy && c < 0)
                 return s;
         return {};
     }
+
+    static Symbol enteringSymbol(const Objective& goal) { return goal.entering(); }
 
     std::map<Symbol, Row>::iterator leavingRow(const Symbol& entering)
     {
@@ -333,7 +428,8 @@ struct Solver::Impl {
         return found;
     }
 
-    bool optimize(const Row& goal)
+    template <class Goal>
+    bool optimize(const Goal& goal)
     {
         for (;;) {
             Symbol entering = enteringSymbol(goal);
@@ -354,13 +450,12 @@ struct Solver::Impl {
     Symbol dualEnteringSymbol(const Row& row) const
     {
         Symbol entering;
-        double best = std::numeric_limits<double>::max();
+        double enteringCoefficient = 0;
         for (const auto& [s, c] : row.cells()) {
             if (c > 0 && s.kind != Symbol::Kind::Dummy) {
-                double ratio = objective.coefficientFor(s) / c;
-                if (ratio < best) {
-                    best = ratio;
+                if (!entering.valid() || objective.ratioBelow(s, c, entering, enteringCoefficient)) {
                     entering = s;
+                    enteringCoefficient = c;
                 }
             }
         }
@@ -425,9 +520,9 @@ struct Solver::Impl {
     {
         auto it = rows.find(marker);
         if (it != rows.end())
-            objective.insert(it->second, -strength);
+            objective.insert(it->second, strength, -1.0);
         else
-            objective.insert(marker, -strength);
+            objective.insert(marker, strength, -1.0);
     }
 
     std::map<Symbol, Row>::iterator markerLeavingRow(const Symbol& marker)
@@ -495,11 +590,11 @@ Solver::Status Solver::addConstraint(const SolverConstraint& c)
         return Status::UnknownConstraint;
     if (s.constraints.count(c.id()))
         return Status::DuplicateConstraint;
-    Tag tag;
-    Row row = s.createRow(c, tag);
-    Symbol subject = s.chooseSubject(row, tag);
+    Impl::Tag tag;
+    Impl::Row row = s.createRow(c, tag);
+    Impl::Symbol subject = s.chooseSubject(row, tag);
     if (!subject.valid() && Impl::allDummies(row)) {
-        if (!nearZero(row.constant()))
+        if (!Impl::nearZero(row.constant()))
             return Status::Unsatisfiable;
         subject = tag.marker;
     }
@@ -526,7 +621,7 @@ Solver::Status Solver::removeConstraint(const SolverConstraint& c)
     auto it = c ? s.constraints.find(c.id()) : s.constraints.end();
     if (it == s.constraints.end())
         return Status::UnknownConstraint;
-    Tag tag = it->second.second;
+    Impl::Tag tag = it->second.second;
     SolverConstraint held = it->second.first;
     s.constraints.erase(it);
     s.removeInstalled(held, tag);
@@ -546,7 +641,7 @@ Solver::Status Solver::addEditVariable(const SolverVariable& v, double strength)
     Status st = addConstraint(c);
     if (st != Status::Ok)
         return st;
-    s.edits.emplace(v.id(), EditInfo { s.constraints.at(c.id()).second, c, 0 });
+    s.edits.emplace(v.id(), Impl::EditInfo { s.constraints.at(c.id()).second, c, 0 });
     return Status::Ok;
 }
 
@@ -569,7 +664,7 @@ Solver::Status Solver::suggestValue(const SolverVariable& v, double value)
     auto it = s.edits.find(v.id());
     if (it == s.edits.end())
         return Status::UnknownEdit;
-    EditInfo& info = it->second;
+    Impl::EditInfo& info = it->second;
     double delta = value - info.constant;
     info.constant = value;
     if (delta == 0)
@@ -590,7 +685,7 @@ Solver::Status Solver::suggestValue(const SolverVariable& v, double value)
     }
     for (auto& [sym, row] : s.rows) {
         double c = row.coefficientFor(info.tag.marker);
-        if (c != 0 && row.add(delta * c) < 0 && sym.kind != Symbol::Kind::External)
+        if (c != 0 && row.add(delta * c) < 0 && sym.kind != Impl::Symbol::Kind::External)
             s.infeasible.push_back(sym);
     }
     s.dualOptimize();

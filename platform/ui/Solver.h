@@ -2,7 +2,7 @@
 // An incremental linear-arithmetic constraint solver after the Cassowary
 // algorithm (Badros, Borning and Stuckey, 2001): equalities and
 // inequalities over real variables, required ones held exactly and weaker
-// ones satisfied as far as their strengths allow, with constraints added
+// ones satisfied rank by rank as far as their strengths allow, with constraints added
 // and removed one at a time and edit variables whose suggested values are
 // re-solved by the dual simplex without starting again.
 // Not thread-safe: a solver and its variables are used on one thread.
@@ -67,11 +67,15 @@ inline LinearExpression operator-(const SolverVariable& a, const LinearExpressio
 inline LinearExpression operator*(const SolverVariable& a, double k) { return LinearExpression(a, k); }
 inline LinearExpression operator*(double k, const SolverVariable& a) { return LinearExpression(a, k); }
 
-// Strengths: required is absolute; anything less is a weight.
+// Strengths: required is absolute; anything less is a rank. Ranks are
+// strict: the solver first satisfies the strongest rank as well as it can,
+// then the next one within what that leaves, and so on (lexicographic
+// optimisation), so no number of weaker constraints outweighs a stronger
+// one. Constraints of one rank weigh the same.
 namespace strength {
 inline constexpr double required = 1e15;
-// The weight of a layout priority from 1 to 999: each step of 60 is worth
-// e times the one below, so a stronger priority dominates weaker ones.
+// The rank of a layout priority: 1000 and above are required; 1 to 999
+// rank by their value (below 0 counts as 0).
 double fromPriority(double priority);
 } // namespace strength
 

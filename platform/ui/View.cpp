@@ -188,9 +188,33 @@ void View::setClipsToBounds(bool clips)
 void View::setShadow(const Color& color, double opacity, Size offset, double radius)
 {
     m_shadowColor = color;
-    m_shadowOpacity = opacity;
+    m_shadowOpacity = std::clamp(opacity, 0.0, 1.0);
     m_shadowOffset = offset;
-    m_shadowRadius = radius;
+    m_shadowRadius = std::max(0.0, radius);
+    markDisplayDirty();
+}
+
+void View::setShadowOpacity(double opacity)
+{
+    m_shadowOpacity = std::clamp(opacity, 0.0, 1.0);
+    markDisplayDirty();
+}
+
+void View::setShadowColor(const Color& color)
+{
+    m_shadowColor = color;
+    markDisplayDirty();
+}
+
+void View::setShadowOffset(Size offset)
+{
+    m_shadowOffset = offset;
+    markDisplayDirty();
+}
+
+void View::setShadowRadius(double radius)
+{
+    m_shadowRadius = std::max(0.0, radius);
     markDisplayDirty();
 }
 

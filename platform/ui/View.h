@@ -90,9 +90,19 @@ public:
     void setClipsToBounds(bool clips);
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
-    // Shadow under the view's shape.
+    // The shadow the view's shape casts (drawn when the view has a
+    // background colour): `color` at `opacity`, moved by `offset`, blurred
+    // by `radius` (a Gaussian of standard deviation radius / 2). The
+    // platform's defaults: black, opacity 0 (none), offset (0, -3), radius 3.
     void setShadow(const Color& color, double opacity, Size offset, double radius);
     double shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(double opacity);
+    const Color& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(const Color& color);
+    Size shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(Size offset);
+    double shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(double radius);
     // The tint; inherited from the superview when not set.
     Color tintColor() const;
     void setTintColor(const std::optional<Color>& color);

@@ -102,9 +102,18 @@ TEST(View, TouchesReachControlsAndRecognisers)
     window->tap({ 20, 20 }, 1.0); // on the button: the button keeps it
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(taps, 0);
+    // A double tap: the single tap waits for the double to fail, which it
+    // does not.
     window->tap({ 200, 300 }, 2.0);
-    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(taps, 0);
     window->tap({ 200, 300 }, 2.2); // second tap within the interval
+    window->tick(3.0);
+    EXPECT_EQ(doubleTaps, 1);
+    EXPECT_EQ(taps, 0);
+    // A single tap fires once the pause for a second tap is over.
+    window->tap({ 200, 300 }, 4.0);
+    window->tick(4.5);
+    EXPECT_EQ(taps, 1);
     EXPECT_EQ(doubleTaps, 1);
 
     // Dragging off the button and letting go outside is not a press.

@@ -129,6 +129,15 @@ void Window::dispatch(TrackedTouch& tracked, TouchPhase phase, const Event& even
     for (auto& r : std::vector<std::shared_ptr<GestureRecognizer>>(tracked.recognizers)) {
         if (!r->isEnabled() || r->state() == GestureState::Failed || r->state() == GestureState::Cancelled)
             continue;
+        // A recognition held until another recogniser fails is complete;
+        // when a new touch decides it (the other failed on this touch), the
+        // recogniser starts afresh with the new touch.
+        if (r->isWaitingForFailure()) {
+            if (phase != TouchPhase::Began || !r->resolveHeldState() || r->isWaitingForFailure())
+                continue;
+            m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), r), m_waiting.end());
+            r->reset();
+        }
         if (r->state() == GestureState::Ended && phase != TouchPhase::Began)
             continue;
         switch (phase) {
@@ -182,13 +191,50 @@ void Window::dispatch(TrackedTouch& tracked, TouchPhase phase, const Event& even
     }
 }
 
-void Window::finishRecognizers(TrackedTouch& tracked)
+void Window::finishRecognizers(TrackedTouch& tracked, double time)
 {
     for (auto& r : tracked.recognizers) {
         if (r->state() == GestureState::Began || r->state() == GestureState::Changed)
             r->setState(GestureState::Cancelled);
-        r->reset();
+        if ((r->isWaitingForFailure() || r->isAwaitingMoreTouches())
+            && std::find(m_waiting.begin(), m_waiting.end(), r) == m_waiting.end())
+            m_waiting.push_back(r);
     }
+    resolveWaitingRecognizers(time);
+    for (auto& r : tracked.recognizers)
+        if (std::find(m_waiting.begin(), m_waiting.end(), r) == m_waiting.end() && !isTracking(r.get()))
+            r->reset();
+}
+
+bool Window::isTracking(const GestureRecognizer* recognizer) const
+{
+    for (auto& [id, tracked] : m_touches)
+        for (auto& r : tracked.recognizers)
+            if (r.get() == recognizer)
+                return true;
+    return false;
+}
+
+void Window::resolveWaitingRecognizers(double time)
+{
+    if (m_waiting.empty())
+        return;
+    auto waiting = m_waiting;
+    for (auto& r : waiting)
+        r->tick(time);
+    // One resolution may decide another (a chain of required failures).
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto& r : waiting)
+            changed = r->resolveHeldState() || changed;
+    }
+    std::vector<std::shared_ptr<GestureRecognizer>> decided;
+    m_waiting.clear();
+    for (auto& r : waiting)
+        (r->isWaitingForFailure() || r->isAwaitingMoreTouches() ? m_waiting : decided).push_back(r);
+    for (auto& r : decided)
+        if (!isTracking(r.get()))
+            r->reset();
 }
 
 void Window::touchDown(Point location, double time, int id)
@@ -197,6 +243,9 @@ void Window::touchDown(Point location, double time, int id)
     if (ApplicationWindows::shared().isIgnoringInteractionEvents())
         return;
     layoutIfNeeded();
+    resolveWaitingRecognizers(time);
+    if (m_touches.count(id))
+        return;
     auto touch = std::make_shared<Touch>(location, time);
     touch->setWindow(this);
     if (time - m_lastTapTime < kDoubleTapInterval
@@ -207,6 +256,15 @@ void Window::touchDown(Point location, double time, int id)
     touch->setTapCount(m_tapCount);
     Event event(EventType::Touches, time, { touch });
     ViewRef hit = hitTest(location, &event);
+    // A view with exclusive touch takes no touch while others are down, and
+    // keeps all others out while it is touched.
+    if (!m_touches.empty()) {
+        if (hit && hit->isExclusiveTouch())
+            return;
+        for (auto& [otherId, other] : m_touches)
+            if (auto v = other.touch->view(); v && v->isExclusiveTouch())
+                return;
+    }
     touch->setView(hit);
     TrackedTouch tracked;
     tracked.touch = touch;
@@ -253,7 +311,7 @@ void Window::touchUp(Point location, double time, int id)
     tracked.touch->update(location, TouchPhase::Ended, time);
     Event event(EventType::Touches, time, { tracked.touch });
     dispatch(tracked, TouchPhase::Ended, event);
-    finishRecognizers(tracked);
+    finishRecognizers(tracked, time);
     m_lastTapTime = time;
     m_lastTapLocation = location;
     layoutIfNeeded();
@@ -268,7 +326,7 @@ void Window::cancelTouches(double time)
         tracked.touch->update(tracked.touch->locationInWindow(), TouchPhase::Cancelled, time);
         Event event(EventType::Touches, time, { tracked.touch });
         dispatch(tracked, TouchPhase::Cancelled, event);
-        finishRecognizers(tracked);
+        finishRecognizers(tracked, time);
     }
 }
 
@@ -280,9 +338,11 @@ void Window::tap(Point location, double time)
 
 void Window::tick(double time)
 {
+    m_threadAffinity.check();
     for (auto& [id, tracked] : m_touches)
         for (auto& r : tracked.recognizers)
             r->tick(time);
+    resolveWaitingRecognizers(time);
 }
 
 void Window::typeText(const std::string& text)

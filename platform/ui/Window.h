@@ -51,7 +51,8 @@ public:
     void cancelTouches(double time);
     // A tap: down and up at one place.
     void tap(Point location, double time);
-    // Passes time to recognisers that wait (long press).
+    // Passes time to recognisers that wait (long press, the pause after a
+    // tap of a multiple tap, a recogniser held until another fails).
     void tick(double time);
     // Keys typed while a responder in this window has the focus.
     void typeText(const std::string& text);
@@ -86,11 +87,17 @@ private:
         bool viewCancelled { false };
     };
     void dispatch(TrackedTouch& tracked, TouchPhase phase, const Event& event);
-    void finishRecognizers(TrackedTouch& tracked);
+    void finishRecognizers(TrackedTouch& tracked, double time);
+    // Settles the recognisers that outlived their touches: expired pauses
+    // fail, held recognitions happen or fail; the decided ones are reset.
+    void resolveWaitingRecognizers(double time);
+    bool isTracking(const GestureRecognizer* recognizer) const;
 
     std::shared_ptr<ViewController> m_rootViewController;
     double m_level { kWindowLevelNormal };
     std::map<int, TrackedTouch> m_touches;
+    // Recognisers whose touches have ended but whose gesture is not decided.
+    std::vector<std::shared_ptr<GestureRecognizer>> m_waiting;
     double m_lastTapTime { -1 };
     Point m_lastTapLocation;
     int m_tapCount { 0 };

@@ -23,8 +23,28 @@ struct Image::Pixels {
     Pixels& operator=(const Pixels&) = delete;
 };
 
+// The matrix from stored pixel coordinates (a w x h store) to the
+// coordinates of the picture seen upright.
+inline cairo_matrix_t orientationMatrix(ImageOrientation o, double w, double h)
+{
+    cairo_matrix_t m;
+    // cairo_matrix_init(m, xx, yx, xy, yy, x0, y0): u = xx x + xy y + x0, v = yx x + yy y + y0.
+    switch (o) {
+    case ImageOrientation::Up: cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0); break;
+    case ImageOrientation::Down: cairo_matrix_init(&m, -1, 0, 0, -1, w, h); break;
+    case ImageOrientation::Left: cairo_matrix_init(&m, 0, -1, 1, 0, 0, w); break;
+    case ImageOrientation::Right: cairo_matrix_init(&m, 0, 1, -1, 0, h, 0); break;
+    case ImageOrientation::UpMirrored: cairo_matrix_init(&m, -1, 0, 0, 1, w, 0); break;
+    case ImageOrientation::DownMirrored: cairo_matrix_init(&m, 1, 0, 0, -1, 0, h); break;
+    case ImageOrientation::LeftMirrored: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
+    case ImageOrientation::RightMirrored: cairo_matrix_init(&m, 0, -1, -1, 0, h, w); break;
+    }
+    return m;
+}
+
 struct GraphicsContext::Impl {
     cairo_t* cr { nullptr };
+    bool hintedText { false };
     explicit Impl(cairo_t* c) : cr(c) { }
     ~Impl()
     {
@@ -36,6 +56,10 @@ struct GraphicsContext::Impl {
 // The Pango context of the calling thread: 72 dpi, so a point is a device
 // unit, and no metric hinting, so sizes are stable.
 PangoContext* sharedPangoContext();
+// The same for drawing text on a screen: glyph outlines fitted to the
+// pixel grid (slight hinting), metrics still unhinted, so text measured in
+// the shared context fits where it is drawn.
+PangoContext* hintedPangoContext();
 PangoFontDescription* newFontDescription(const Font& font);
 
 } // namespace platform

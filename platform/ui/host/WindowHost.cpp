@@ -95,6 +95,8 @@ void drawWindows(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
     cairo_save(cr);
     cairo_scale(cr, d->zoom, d->zoom);
     GraphicsContext context(std::make_unique<GraphicsContext::Impl>(cairo_reference(cr)));
+    // On the screen text is hinted: crisp at a zoom of 1.
+    context.setTextHinting(true);
     auto windows = ApplicationWindows::shared().windows();
     std::stable_sort(windows.begin(), windows.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
     for (auto& w : windows) {
@@ -113,10 +115,9 @@ void drawWindows(GtkDrawingArea*, cairo_t* cr, int, int, gpointer data)
 void onPressed(GtkGestureDrag*, double x, double y, gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
-    if (auto w = keyWindow()) {
-        d->dragging = true;
-        w->touchDown(toPoints(*d, x, y), now());
-    }
+    // Every visible window takes touches, not only the key window.
+    d->dragging = true;
+    ApplicationWindows::shared().touchDown(toPoints(*d, x, y), now());
     gtk_widget_grab_focus(d->area);
 }
 
@@ -125,8 +126,8 @@ void onDragged(GtkGestureDrag* gesture, double dx, double dy, gpointer data)
     auto* d = static_cast<Desktop*>(data);
     double x, y;
     gtk_gesture_drag_get_start_point(gesture, &x, &y);
-    if (auto w = keyWindow(); w && d->dragging)
-        w->touchMove(toPoints(*d, x + dx, y + dy), now());
+    if (d->dragging)
+        ApplicationWindows::shared().touchMove(toPoints(*d, x + dx, y + dy), now());
 }
 
 void onReleased(GtkGestureDrag* gesture, double dx, double dy, gpointer data)
@@ -134,8 +135,8 @@ void onReleased(GtkGestureDrag* gesture, double dx, double dy, gpointer data)
     auto* d = static_cast<Desktop*>(data);
     double x, y;
     gtk_gesture_drag_get_start_point(gesture, &x, &y);
-    if (auto w = keyWindow(); w && d->dragging)
-        w->touchUp(toPoints(*d, x + dx, y + dy), now());
+    if (d->dragging)
+        ApplicationWindows::shared().touchUp(toPoints(*d, x + dx, y + dy), now());
     d->dragging = false;
 }
 
@@ -148,7 +149,10 @@ void onMotion(GtkEventControllerMotion*, double x, double y, gpointer data)
 gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
-    auto w = keyWindow();
+    // The wheel goes to the window under the pointer, key or not.
+    auto w = ApplicationWindows::shared().windowForTouch(d->pointer);
+    if (!w)
+        w = keyWindow();
     if (!w)
         return FALSE;
     GdkModifierType mods = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
@@ -200,9 +204,9 @@ gboolean onKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType mods
 gboolean onFrame(gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
+    ApplicationWindows::shared().tick(now());
     auto w = keyWindow();
     if (w) {
-        w->tick(now());
         if (d->pinching && now() > d->pinchIdleAt) {
             d->pinching = false;
             w->pinchWheel(d->pointer, 1, true);
