@@ -83,8 +83,6 @@ private:
 
 } // namespace capture_image_utils_detail
 
-using namespace capture_image_utils_detail;
-
 platform::ImageRef MPDocumentCaptureImageUtils::imageByRotating(const platform::ImageRef& image) const
 {
     if (!image || !image->pixels())
@@ -110,8 +108,8 @@ platform::AffineTransform MPDocumentCaptureImageUtils::transformForImage(const p
 {
     const double w = image.pixelWidth(), h = image.pixelHeight();
     if (direction == -1)
-        return quarterRotation(1).concat(platform::AffineTransform::translation(h, 0));
-    return quarterRotation(3).concat(platform::AffineTransform::translation(0, w));
+        return capture_image_utils_detail::quarterRotation(1).concat(platform::AffineTransform::translation(h, 0));
+    return capture_image_utils_detail::quarterRotation(3).concat(platform::AffineTransform::translation(0, w));
 }
 
 platform::ImageRef MPDocumentCaptureImageUtils::imageByRotating90(const platform::ImageRef& image, int direction) const
@@ -133,8 +131,8 @@ platform::ImageRef MPDocumentCaptureImageUtils::imageByRotatingImage(
     auto bitmap = makeBitmap(h, w);
     if (!bitmap)
         return nullptr;
-    prepareQuarterTurnContext(bitmap->context(), w, h, transform);
-    bitmap->context().drawImage(storedPixels(*image), { 0, 0, double(w), double(h) });
+    capture_image_utils_detail::prepareQuarterTurnContext(bitmap->context(), w, h, transform);
+    bitmap->context().drawImage(capture_image_utils_detail::storedPixels(*image), { 0, 0, double(w), double(h) });
     auto turned = bitmap->takeImage();
     if (!turned)
         return nullptr;
@@ -143,12 +141,12 @@ platform::ImageRef MPDocumentCaptureImageUtils::imageByRotatingImage(
 
 bool MPDocumentCaptureImageUtils::isImageTooHugeToRotate(const platform::Image* image) const
 {
-    return image && bitmapBytes(*image) > kTooLargeToRotateBytes;
+    return image && capture_image_utils_detail::bitmapBytes(*image) > kTooLargeToRotateBytes;
 }
 
 bool MPDocumentCaptureImageUtils::imageShouldBeRotatedWithSliceApproach(const platform::Image* image) const
 {
-    return image && bitmapBytes(*image) > kSliceApproachBytes;
+    return image && capture_image_utils_detail::bitmapBytes(*image) > kSliceApproachBytes;
 }
 
 std::optional<std::vector<std::string>> MPDocumentCaptureImageUtils::slicesOfImage(
@@ -158,7 +156,7 @@ std::optional<std::vector<std::string>> MPDocumentCaptureImageUtils::slicesOfIma
     if (w <= 0 || h <= 0 || folder.empty())
         return std::nullopt;
     const int stripWidth = static_cast<int>(std::max<std::int64_t>(1, slicePixelBudget() / h));
-    const auto source = storedPixels(image);
+    const auto source = capture_image_utils_detail::storedPixels(image);
     std::vector<std::string> paths;
     for (int x = 0; x < w; x += stripWidth) {
         const int width = std::min(stripWidth, w - x);
@@ -196,7 +194,7 @@ platform::ImageRef MPDocumentCaptureImageUtils::imageByRotating90ImageAtPath(con
     if (!imageShouldBeRotatedWithSliceApproach(image.get()))
         return imageByRotating90(image, direction);
 
-    const PrivateSliceFolder folder;
+    const capture_image_utils_detail::PrivateSliceFolder folder;
     if (folder.path().empty())
         return nullptr;
     const auto strips = slicesOfImage(*image, folder.path());
@@ -212,14 +210,14 @@ platform::ImageRef MPDocumentCaptureImageUtils::imageByRotating90ImageAtPath(con
     auto bitmap = makeBitmap(h, w);
     if (!bitmap)
         return nullptr;
-    prepareQuarterTurnContext(bitmap->context(), w, h, transform);
+    capture_image_utils_detail::prepareQuarterTurnContext(bitmap->context(), w, h, transform);
     double x = 0;
     for (const auto& stripPath : *strips) {
         const auto strip = platform::Image::fromFile(stripPath);
         if (!strip)
             return nullptr;
         const double width = strip->pixelWidth();
-        bitmap->context().drawImage(storedPixels(*strip), { x, 0, width, double(strip->pixelHeight()) });
+        bitmap->context().drawImage(capture_image_utils_detail::storedPixels(*strip), { x, 0, width, double(strip->pixelHeight()) });
         x += width;
     }
     cleanSlicesDataAtPaths(*strips);
