@@ -1,0 +1,10 @@
+#include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/IPLib/ipJob.h"
+#include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/IPLib/ipXforms.h"
+
+const IP_XFORM_TBL_s* ip_xform_table_for_type(int32_t type) {
+  switch (type) {
+    case X_JPG_DECODE: return &jpgDecodeTbl;
+    case X_PASS_THROUGHT: return &passThroughTbl;
+    default: return nullptr;
+  }
+}
