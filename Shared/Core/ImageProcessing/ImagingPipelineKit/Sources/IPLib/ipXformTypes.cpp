@@ -5,6 +5,7 @@ const IP_XFORM_TBL_s* ip_xform_table_for_type(int32_t type) {
   switch (type) {
     case X_JPG_DECODE: return &jpgDecodeTbl;
     case X_JPG_ENCODE: return &jpgEncodeTbl;
+    case X_JPG_FIX: return &jpgFixTbl;
     case X_PASS_THROUGHT: return &passThroughTbl;
     default: return nullptr;
   }
