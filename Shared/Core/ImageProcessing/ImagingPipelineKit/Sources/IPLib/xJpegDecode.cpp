@@ -97,7 +97,10 @@ struct BitReader {
   [[nodiscard]] bool overran() const { return count < phantom; }
   // Drops the phantom bits so that only bits of consumed bytes stay held.
   void dropPhantom() {
-    if (phantom > 0 && count >= phantom) {
+    if (phantom >= count) {
+      bits = 0;
+      count = 0;
+    } else if (phantom > 0) {
       bits >>= phantom;
       count -= phantom;
     }
