@@ -7,6 +7,9 @@ extern const IP_XFORM_TBL_s passThroughTbl;
 extern const IP_XFORM_TBL_s jpgDecodeTbl;
 extern const IP_XFORM_TBL_s jpgEncodeTbl;
 extern const IP_XFORM_TBL_s jpgFixTbl;
+extern const IP_XFORM_TBL_s rleEncodeTbl;
+extern const IP_XFORM_TBL_s rleDecodeTbl;
+extern const IP_XFORM_TBL_s lzwEncodeTbl;
 
 inline constexpr uint32_t kIPMagicPlain = 0x4BA1DACEu;  // crop, pad, pass-through and the coders
 inline constexpr uint32_t kIPMagicCodec = 0x1CE5CA7Eu;  // decoders and bit-depth transforms

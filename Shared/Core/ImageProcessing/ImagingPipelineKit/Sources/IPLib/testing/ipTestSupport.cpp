@@ -120,6 +120,90 @@ void writePNM(const std::string& path, const Raster& raster) {
   f.write(reinterpret_cast<const char*>(raster.pixels.data()), static_cast<std::streamsize>(raster.pixels.size()));
 }
 
+namespace ip_test_support_detail {
+
+void put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(Bytes& b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+uint32_t get16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0; }
+uint32_t get32(const Bytes& b, size_t at) { return get16(b, at) | (get16(b, at + 2) << 16); }
+
+}  // namespace ip_test_support_detail
+
+void writeTiff(const std::string& path, const TiffImage& image) {
+  using namespace ip_test_support_detail;
+  struct Entry {
+    uint16_t tag;
+    uint32_t value;
+  };
+  std::vector<Entry> entries = {
+      {256, static_cast<uint32_t>(image.width)},  {257, static_cast<uint32_t>(image.height)},
+      {258, static_cast<uint32_t>(image.bitsPerSample)}, {259, static_cast<uint32_t>(image.compression)},
+      {262, static_cast<uint32_t>(image.photometric)},   {273, 0},
+      {277, 1},                                          {278, static_cast<uint32_t>(image.height)},
+      {279, static_cast<uint32_t>(image.strip.size())},
+  };
+  if (image.hasT4Options) entries.push_back({292, image.t4Options});
+  if (image.hasT6Options) entries.push_back({293, image.t6Options});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  const uint32_t ifdSize = 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+  const uint32_t stripAt = 8 + ifdSize;
+  Bytes b = {'I', 'I', 42, 0};
+  put32(b, 8);
+  put16(b, static_cast<uint32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    put16(b, e.tag);
+    put16(b, 4);  // LONG
+    put32(b, 1);
+    put32(b, e.tag == 273 ? stripAt : e.value);
+  }
+  put32(b, 0);
+  b.insert(b.end(), image.strip.begin(), image.strip.end());
+  writeFile(path, b);
+}
+
+std::optional<TiffImage> readTiff(const std::string& path) {
+  using namespace ip_test_support_detail;
+  const Bytes b = readFile(path);
+  if (b.size() < 8 || b[0] != 'I' || b[1] != 'I') return std::nullopt;
+  const uint32_t ifd = get32(b, 4);
+  const uint32_t count = get16(b, ifd);
+  TiffImage image;
+  std::vector<uint32_t> offsets, sizes;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t e = ifd + 2 + 12 * i;
+    const uint32_t tag = get16(b, e), type = get16(b, e + 2), n = get32(b, e + 4);
+    const uint32_t unit = type == 3 ? 2 : 4;
+    const size_t at = n * unit <= 4 ? e + 8 : get32(b, e + 8);
+    std::vector<uint32_t> values;
+    for (uint32_t k = 0; k < n; ++k) values.push_back(unit == 2 ? get16(b, at + 2 * k) : get32(b, at + 4 * k));
+    if (values.empty()) continue;
+    switch (tag) {
+      case 256: image.width = static_cast<int>(values[0]); break;
+      case 257: image.height = static_cast<int>(values[0]); break;
+      case 258: image.bitsPerSample = static_cast<int>(values[0]); break;
+      case 259: image.compression = static_cast<int>(values[0]); break;
+      case 262: image.photometric = static_cast<int>(values[0]); break;
+      case 273: offsets = values; break;
+      case 279: sizes = values; break;
+      case 292: image.t4Options = values[0]; image.hasT4Options = true; break;
+      case 293: image.t6Options = values[0]; image.hasT6Options = true; break;
+      default: break;
+    }
+  }
+  if (offsets.size() != sizes.size()) return std::nullopt;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    if (offsets[i] + sizes[i] > b.size()) return std::nullopt;
+    image.strip.insert(image.strip.end(), b.begin() + offsets[i], b.begin() + offsets[i] + sizes[i]);
+  }
+  return image;
+}
+
 ScratchDir::ScratchDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "ipltest-XXXXXX").string();
   char* made = mkdtemp(templ.data());

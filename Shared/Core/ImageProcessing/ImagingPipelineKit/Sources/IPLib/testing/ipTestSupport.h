@@ -50,6 +50,22 @@ struct Raster {
 [[nodiscard]] std::optional<Raster> readPNM(const std::string& path);
 void writePNM(const std::string& path, const Raster& raster);
 
+// A minimal little-endian TIFF: one strip of 8-bit gray (or 1-bit) rows.
+struct TiffImage {
+  int width = 0;
+  int height = 0;
+  int bitsPerSample = 8;
+  int compression = 1;
+  int photometric = 1;  // 1: 0 is black; 0: 0 is white
+  uint32_t t4Options = 0;
+  uint32_t t6Options = 0;
+  bool hasT4Options = false;
+  bool hasT6Options = false;
+  Bytes strip;  // all strips, in order
+};
+void writeTiff(const std::string& path, const TiffImage& image);
+[[nodiscard]] std::optional<TiffImage> readTiff(const std::string& path);
+
 // A scratch folder removed with its contents.
 class ScratchDir {
 public:
