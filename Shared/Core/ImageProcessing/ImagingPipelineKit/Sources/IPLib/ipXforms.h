@@ -10,6 +10,7 @@ extern const IP_XFORM_TBL_s jpgFixTbl;
 extern const IP_XFORM_TBL_s rleEncodeTbl;
 extern const IP_XFORM_TBL_s rleDecodeTbl;
 extern const IP_XFORM_TBL_s lzwEncodeTbl;
+extern const IP_XFORM_TBL_s cropTbl;
 
 inline constexpr uint32_t kIPMagicPlain = 0x4BA1DACEu;  // crop, pad, pass-through and the coders
 inline constexpr uint32_t kIPMagicCodec = 0x1CE5CA7Eu;  // decoders and bit-depth transforms
