@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "capture/GBImageScalingOperation.h"
+#include "capture/MPImageCropOperation.h"
 #include "capture/GBTwoImagesCompositionOperation.h"
 #include "core/system/GBMemoryInfo.h"
 #include "platform/foundation/Date.h"
@@ -121,6 +122,22 @@ void MPImageProcessingManager::compositeImage(const platform::ImageRef& image, c
     addEntry(std::move(entry));
 }
 
+void MPImageProcessingManager::cropImageAtPath(const std::string& path, const platform::Rect& rect,
+    const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, CropCompletion completion)
+{
+    m_affinity.check();
+    auto operation = MPImageCropOperation::operationWithImagePath(path, rect);
+    if (!operation)
+        return;
+    operation->setDelegate(weak_from_this());
+    auto entry = std::make_shared<MPImageProcessingOperationEntry>(operation, sender);
+    entry->operationID = kCropOperationID;
+    // One completion per crop: a later crop never takes an earlier one's
+    // result.
+    entry->completion = std::move(completion);
+    addEntry(std::move(entry));
+}
+
 void MPImageProcessingManager::addEntry(std::shared_ptr<MPImageProcessingOperationEntry> entry)
 {
     m_operationEntries.push_back(std::move(entry));
@@ -200,22 +217,41 @@ bool MPImageProcessingManager::canProcessImage(const platform::ImageRef& image, 
     return enough;
 }
 
+std::shared_ptr<MPImageProcessingOperationEntry> MPImageProcessingManager::takeCurrentEntry(const platform::Operation* operation)
+{
+    auto current = m_currentEntry.lock();
+    if (!current || current->operation.get() != operation)
+        return nullptr;
+    std::erase(m_operationEntries, current);
+    m_currentEntry.reset();
+    return current;
+}
+
 void MPImageProcessingManager::imagePrepareCompleted(
     const platform::ImageRef& image, const std::shared_ptr<GBImagePrepareOperation>& operation)
 {
     m_affinity.check();
-    auto current = m_currentEntry.lock();
-    auto* finished = dynamic_cast<platform::Operation*>(operation.get());
-    if (current && current->operation.get() == finished) {
-        if (auto sender = current->sender.lock()) {
+    if (auto entry = takeCurrentEntry(dynamic_cast<platform::Operation*>(operation.get()))) {
+        if (auto sender = entry->sender.lock()) {
             if (operation->prepareName() == GBImageScalingOperation::kName)
-                sender->imageProcessingManagerDidFinishImageScaling(*this, image, current->attributes, current->operationID);
+                sender->imageProcessingManagerDidFinishImageScaling(*this, image, entry->attributes, entry->operationID);
             else if (operation->prepareName() == GBTwoImagesCompositionOperation::kName)
-                sender->imageProcessingManagerDidFinishImageCompositing(*this, image, current->attributes, current->operationID);
+                sender->imageProcessingManagerDidFinishImageCompositing(*this, image, entry->attributes, entry->operationID);
         }
-        std::erase(m_operationEntries, current);
-        m_currentEntry.reset();
         operation->setDelegate({});
     }
+    startNextOperation();
+}
+
+void MPImageProcessingManager::imageProcessingOperation(
+    const std::shared_ptr<MPImageProcessingOperation>& operation, const std::optional<platform::Error>& error)
+{
+    m_affinity.check();
+    if (auto entry = takeCurrentEntry(operation.get())) {
+        const auto* crop = dynamic_cast<const MPImageCropOperation*>(operation.get());
+        if (entry->operationID == kCropOperationID && entry->completion && crop)
+            entry->completion(crop->cropedImagePath(), error);
+    }
+    operation->setDelegate({});
     startNextOperation();
 }

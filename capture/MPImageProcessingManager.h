@@ -1,21 +1,25 @@
 #pragma once
-// The process-wide queue of image jobs (scaling, two-copy composition). A
+// The process-wide queue of image jobs (scaling, two-copy composition, JPEG
+// crops). A
 // job is submitted with the object that wants the result (the sender, held
 // weakly) and an operation id of the caller's choosing; one job runs at a
 // time on a private operation queue, waiting jobs run newest first, and the
 // sender gets the result on the main thread through the optional callbacks
-// of MPImageProcessingManagerDelegate. Senders can withdraw their jobs.
-// Thumbnails, PDF previews and JPEG crops join as their operations land.
+// of MPImageProcessingManagerDelegate (a crop: its own completion). Senders
+// can withdraw their jobs. Thumbnails and PDF previews join as their
+// operations land.
 // Not thread-safe: lives on the main thread (make it there); requests,
 // dismissals and callbacks all happen there.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/GBImagePrepareOperation.h"
+#include "capture/MPImageProcessingOperation.h"
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/ThreadAffinity.h"
@@ -50,11 +54,17 @@ struct MPImageProcessingOperationEntry {
     std::string operationID;
     platform::Value attributes;
     std::weak_ptr<MPImageProcessingManagerDelegate> sender;
+    // A crop's own completion (cropped file path, error).
+    std::function<void(const std::string&, const std::optional<platform::Error>&)> completion;
 };
 
 class MPImageProcessingManager : public GBImagePrepareOperationDelegate,
+                                 public IMPImageProcessingOperationDelegate,
                                  public std::enable_shared_from_this<MPImageProcessingManager> {
 public:
+    using CropCompletion = std::function<void(const std::string& croppedPath, const std::optional<platform::Error>& error)>;
+    static constexpr const char* kCropOperationID = "cropOperation";
+
     // Attribute keys.
     static constexpr const char* kScaleFactorKey = "scaleFactor"; // number
     // Sizes are dictionaries {"width": number, "height": number}.
@@ -77,6 +87,13 @@ public:
     void compositeImage(const platform::ImageRef& image, const platform::Value& attributes,
         const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, const std::string& operationID);
 
+    // Crops a JPEG file to `rect` (pixels) into the processed-images folder;
+    // `completion` gets the cropped file's path and the error (none on
+    // success) on the main thread. Each crop keeps its own completion. An
+    // empty path or the zero rectangle queues nothing.
+    void cropImageAtPath(const std::string& path, const platform::Rect& rect,
+        const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, CropCompletion completion);
+
     // Whether a job with that id waits or runs.
     [[nodiscard]] bool containsOperationWithID(const std::string& operationID) const;
     // Removes that sender's waiting jobs; its running job finishes but its
@@ -95,6 +112,8 @@ public:
     static void setFreeMemoryProviderForTesting(std::function<std::uint64_t()> provider);
 
     void imagePrepareCompleted(const platform::ImageRef& image, const std::shared_ptr<GBImagePrepareOperation>& operation) override;
+    void imageProcessingOperation(
+        const std::shared_ptr<MPImageProcessingOperation>& operation, const std::optional<platform::Error>& error) override;
 
     // Waiting and running jobs, oldest first.
     std::size_t entryCount() const { return m_operationEntries.size(); }
@@ -102,6 +121,8 @@ public:
 private:
     void addEntry(std::shared_ptr<MPImageProcessingOperationEntry> entry);
     void startNextOperation();
+    // Ends the current entry if `operation` is its operation; answers it.
+    std::shared_ptr<MPImageProcessingOperationEntry> takeCurrentEntry(const platform::Operation* operation);
     void removeWaiting(const std::function<bool(const MPImageProcessingOperationEntry&)>& matches);
 
     platform::ThreadAffinity m_affinity;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace image_processing_manager_test {
@@ -154,6 +158,94 @@ TEST(MPImageProcessingManager, MemoryCheckTable)
     int code = 7;
     EXPECT_FALSE(manager->canProcessImage(nullptr, &code));
     EXPECT_EQ(code, 7);
+}
+
+class ContainerScope {
+public:
+    ContainerScope() { platform::Container::setRoot(m_folder.path()); }
+    ~ContainerScope() { platform::Container::setRoot(""); }
+    ContainerScope(const ContainerScope&) = delete;
+    ContainerScope& operator=(const ContainerScope&) = delete;
+    std::string file(const std::string& name) const { return m_folder.file(name); }
+
+private:
+    platform::testing::TemporaryFolder m_folder;
+};
+
+std::string writeJPEG(const std::string& path, int w, int h, const platform::Color& colour)
+{
+    platform::ImageRenderer r({ double(w), double(h) }, 1, true);
+    r.context().setFillColor(colour);
+    r.context().fillRect({ 0, 0, double(w), double(h) });
+    platform::FileManager::createDirectory(platform::FileManager::deletingLastPathComponent(path), true)
+        .ignore("the write below fails if the folder is missing");
+    EXPECT_FALSE(platform::FileManager::writeAtomically(path, r.image()->jpegData(0.95)));
+    return path;
+}
+
+struct CropResult {
+    int calls { 0 };
+    std::string path;
+    std::optional<platform::Error> error;
+};
+
+MPImageProcessingManager::CropCompletion recordInto(CropResult& result)
+{
+    return [&result](const std::string& path, const std::optional<platform::Error>& error) {
+        ++result.calls;
+        result.path = path;
+        result.error = error;
+    };
+}
+
+void expectCroppedPicture(const CropResult& result, int w, int h, std::uint32_t colour)
+{
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.error.has_value());
+    const auto cropped = platform::Image::fromFile(result.path);
+    ASSERT_NE(cropped, nullptr) << result.path;
+    EXPECT_EQ(cropped->pixelWidth(), w);
+    EXPECT_EQ(cropped->pixelHeight(), h);
+    const std::uint32_t p = cropped->pixel(w / 2, h / 2);
+    for (int shift : { 0, 8, 16 })
+        EXPECT_NEAR(int(p >> shift & 0xff), int(colour >> shift & 0xff), 8);
+}
+
+TEST(MPImageProcessingManager, TwoCropsEachGetTheirOwnResult)
+{
+    const ContainerScope container;
+    // Two documents of the same name in two folders.
+    const auto red = writeJPEG(container.file("one/page.jpg"), 120, 90, platform::Color(1, 0, 0));
+    const auto blue = writeJPEG(container.file("two/page.jpg"), 100, 80, platform::Color(0, 0, 1));
+    auto manager = std::make_shared<MPImageProcessingManager>();
+    auto sender = std::make_shared<Recorder>();
+    CropResult first, second;
+    manager->cropImageAtPath(red, { 10, 20, 64, 40 }, sender, recordInto(first));
+    manager->cropImageAtPath(blue, { 0, 0, 50, 30 }, sender, recordInto(second));
+    EXPECT_TRUE(manager->containsOperationWithID("cropOperation"));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return manager->entryCount() == 0; }));
+    expectCroppedPicture(first, 64, 40, 0xffff0000u);
+    expectCroppedPicture(second, 50, 30, 0xff0000ffu);
+    EXPECT_NE(first.path, second.path);
+    EXPECT_EQ(first.path, MPImageProcessingOperation::pathToProcessedImageForImageAtPath(red, false));
+}
+
+TEST(MPImageProcessingManager, CropFailuresTable)
+{
+    const ContainerScope container;
+    auto manager = std::make_shared<MPImageProcessingManager>();
+    auto sender = std::make_shared<Recorder>();
+    CropResult none;
+    manager->cropImageAtPath("", { 0, 0, 10, 10 }, sender, recordInto(none));
+    manager->cropImageAtPath(container.file("page.jpg"), {}, sender, recordInto(none));
+    EXPECT_EQ(manager->entryCount(), 0u);
+
+    CropResult missing;
+    manager->cropImageAtPath(container.file("missing.jpg"), { 0, 0, 10, 10 }, sender, recordInto(missing));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return missing.calls == 1 && manager->entryCount() == 0; }));
+    ASSERT_TRUE(missing.error.has_value());
+    EXPECT_EQ(missing.error->domain(), "image.pipeline.domain");
+    EXPECT_EQ(none.calls, 0);
 }
 
 } // namespace image_processing_manager_test
