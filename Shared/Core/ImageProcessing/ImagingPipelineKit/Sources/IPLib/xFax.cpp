@@ -23,12 +23,19 @@ bool pixelAt(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) 
 void changes(const uint8_t* row, int width, std::vector<int>& out) {
   out.clear();
   bool colour = false;
-  for (int x = 0; x < width; ++x) {
+  int x = 0;
+  while (x < width) {
+    // Whole bytes of the current colour are skipped at once.
+    if ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == (colour ? 0xFF : 0x00)) {
+      x += 8;
+      continue;
+    }
     const bool p = pixelAt(row, x);
     if (p != colour) {
       out.push_back(x);
       colour = p;
     }
+    ++x;
   }
   out.push_back(width);
   out.push_back(width);
@@ -37,10 +44,11 @@ void changes(const uint8_t* row, int width, std::vector<int>& out) {
 // b1: the first changing element on the reference row right of a0 whose
 // colour is opposite to a0's colour (`colour`: colour of a0, black = true).
 int findB1(const std::vector<int>& ref, int a0, bool colour, size_t& hint) {
-  // Changing element k turns the row to black when k is even.
-  size_t k = 0;
   (void)hint;
-  while (k < ref.size() && (ref[k] <= a0 || ((k % 2 == 0) == colour))) ++k;
+  // Changing element k turns the row black when k is even: the first one
+  // right of a0 whose colour differs from a0's.
+  size_t k = static_cast<size_t>(std::upper_bound(ref.begin(), ref.end(), a0) - ref.begin());
+  if (k < ref.size() && (k % 2 == 0) == colour) ++k;
   return k < ref.size() ? ref[k] : ref.back();
 }
 
@@ -73,20 +81,21 @@ struct Encoder {
 };
 
 void put(Encoder& e, uint32_t bits, int n) {
-  for (int i = n - 1; i >= 0; --i) {
-    e.acc = (e.acc << 1) | ((bits >> i) & 1);
-    if (--e.freeBits == 24) {
-      if (e.outLen < e.outCap) e.out[e.outLen++] = static_cast<uint8_t>(e.acc);
-      else e.overflow = true;
-      e.freeBits = 32;
-      e.acc = 0;
-    }
+  // Bits collect at the low end of the accumulator; whole bytes leave from the top.
+  e.acc = (e.acc << n) | (bits & ((1u << n) - 1u));
+  e.freeBits -= n;
+  while (e.freeBits <= 24) {
+    const int pending = 32 - e.freeBits;
+    if (e.outLen < e.outCap) e.out[e.outLen++] = static_cast<uint8_t>(e.acc >> (pending - 8));
+    else e.overflow = true;
+    e.freeBits += 8;
   }
 }
+
 void put(Encoder& e, const Code& c) { put(e, c.bits, c.length); }
 
 void alignByte(Encoder& e) {
-  while (e.freeBits != 32) put(e, 0, 1);
+  if (e.freeBits != 32) put(e, 0, e.freeBits - 24);
 }
 
 void putRun(Encoder& e, int run, bool black) {
