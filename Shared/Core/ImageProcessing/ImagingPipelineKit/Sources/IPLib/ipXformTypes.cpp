@@ -3,6 +3,8 @@
 
 const IP_XFORM_TBL_s* ip_xform_table_for_type(int32_t type) {
   switch (type) {
+    case X_FAX_ENCODE: return &faxEncodeTbl;
+    case X_FAX_DECODE: return &faxDecodeTbl;
     case X_JPG_DECODE: return &jpgDecodeTbl;
     case X_JPG_ENCODE: return &jpgEncodeTbl;
     case X_JPG_FIX: return &jpgFixTbl;

@@ -11,6 +11,8 @@ extern const IP_XFORM_TBL_s rleEncodeTbl;
 extern const IP_XFORM_TBL_s rleDecodeTbl;
 extern const IP_XFORM_TBL_s lzwEncodeTbl;
 extern const IP_XFORM_TBL_s cropTbl;
+extern const IP_XFORM_TBL_s faxEncodeTbl;
+extern const IP_XFORM_TBL_s faxDecodeTbl;
 
 inline constexpr uint32_t kIPMagicPlain = 0x4BA1DACEu;  // crop, pad, pass-through and the coders
 inline constexpr uint32_t kIPMagicCodec = 0x1CE5CA7Eu;  // decoders and bit-depth transforms

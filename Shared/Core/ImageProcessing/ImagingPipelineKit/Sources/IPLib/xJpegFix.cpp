@@ -4,6 +4,7 @@
 // An inner "jpg-decode" follows the stream; its rows are thrown away.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -62,7 +63,10 @@ void putTable(Bytes& b, int id, const uint8_t bits[16], const uint8_t* vals, int
 Bytes fullHeaderFor(const uint8_t* d) {
   const int components = std::clamp<int>(d[9], 1, 4);
   const int acFactor = d[8], dcFactor = d[14];
-  Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x00, 0x01};
+  static const uint8_t kJfifStart[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x00, 0x01};
+  Bytes b;
+  b.reserve(1024);  // the whole header: no regrowth
+  b.insert(b.end(), std::begin(kJfifStart), std::end(kJfifStart));
   b.insert(b.end(), d + 4, d + 8);  // the densities
   b.push_back(0);
   b.push_back(0);

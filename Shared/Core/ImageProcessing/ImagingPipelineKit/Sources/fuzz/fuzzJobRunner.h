@@ -10,9 +10,11 @@
 
 namespace pipeline_fuzz {
 
-inline void runOne(int32_t type, const uint8_t* data, size_t size, const IP_IMAGE_TRAITS_s* traits) {
+inline void runOne(int32_t type, const uint8_t* data, size_t size, const IP_IMAGE_TRAITS_s* traits,
+                   uint32_t slot0 = 0) {
   IP_XFORM_SPEC_s spec{};
   spec.eXform = type;
+  spec.aXformInfo[0].dword = slot0;
   IP_JOB_HANDLE job = nullptr;
   if (ip_open(1, &spec, 0, &job) != IPR_DONE) std::abort();
   if (traits != nullptr) (void)ip_set_default_input_traits(job, traits);
