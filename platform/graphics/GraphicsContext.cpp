@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <pixman.h>
@@ -324,6 +325,30 @@ ImageRenderer::ImageRenderer(Size size, double scale, bool opaque)
 }
 
 ImageRenderer::~ImageRenderer() = default;
+
+std::unique_ptr<ImageRenderer> ImageRenderer::create(Size size, double scale, bool opaque)
+{
+    auto renderer = std::make_unique<ImageRenderer>(size, scale, opaque);
+    if (cairo_surface_status(renderer->m_pixels->surface) != CAIRO_STATUS_SUCCESS
+        || cairo_status(renderer->m_context->impl().cr) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return renderer;
+}
+
+std::shared_ptr<Image> ImageRenderer::takeImage()
+{
+    if (!m_context || !m_pixels)
+        return nullptr;
+    if (cairo_image_surface_get_format(m_pixels->surface) != CAIRO_FORMAT_ARGB32) {
+        auto copy = image();
+        m_context.reset();
+        m_pixels.reset();
+        return copy;
+    }
+    m_context.reset(); // ends drawing before the pixels leave
+    cairo_surface_flush(m_pixels->surface);
+    return std::make_shared<Image>(std::exchange(m_pixels, nullptr), m_scale);
+}
 
 std::shared_ptr<Image> ImageRenderer::image() const
 {

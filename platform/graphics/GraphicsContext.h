@@ -79,8 +79,14 @@ class ImageRenderer {
 public:
     ImageRenderer(Size size, double scale = 1, bool opaque = false);
     ~ImageRenderer();
+    // Null when the bitmap cannot be had (too large, or no memory for it),
+    // where the constructor would draw into an empty bitmap.
+    static std::unique_ptr<ImageRenderer> create(Size size, double scale = 1, bool opaque = false);
     GraphicsContext& context() { return *m_context; }
     std::shared_ptr<Image> image() const;
+    // Hands the bitmap over without copying it (for large bitmaps); the
+    // renderer draws no more afterwards, and a second call gives null.
+    std::shared_ptr<Image> takeImage();
 
 private:
     std::shared_ptr<Image::Pixels> m_pixels;

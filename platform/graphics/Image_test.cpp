@@ -133,3 +133,29 @@ TEST(Image, ScaleAndPDF)
     EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
     EXPECT_NE(text.find("/Count 2"), std::string::npos);
 }
+
+TEST(Image, RendererThatCannotHaveItsBitmapIsNull)
+{
+    // Beyond the largest bitmap side (32767 pixels).
+    EXPECT_EQ(ImageRenderer::create({ 40000, 10 }), nullptr);
+    EXPECT_EQ(ImageRenderer::create({ 10, 20000 }, 2), nullptr);
+    EXPECT_NE(ImageRenderer::create({ 10, 10 }), nullptr);
+}
+
+TEST(Image, TakenImageKeepsTheDrawingWithoutACopy)
+{
+    struct Case {
+        bool opaque;
+    };
+    for (const Case c : { Case { false }, Case { true } }) {
+        auto r = ImageRenderer::create({ 3, 2 }, 1, c.opaque);
+        ASSERT_NE(r, nullptr);
+        r->context().setFillColor(Color::blueColor());
+        r->context().fillRect({ 1, 0, 1, 2 });
+        auto image = r->takeImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->pixel(1, 1), 0xff0000ffu);
+        EXPECT_EQ(image->pixel(0, 0), c.opaque ? 0xff000000u : 0u);
+        EXPECT_EQ(r->takeImage(), nullptr);
+    }
+}
