@@ -1,0 +1,793 @@
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <unordered_map>
+
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
+#include "ContentProviders/DocumentsStorage/MPStorageThumbnailManager.h"
+#include "core/files/MPItemReplacement.h"
+#include "core/files/NSFileManager+MPExtension.h"
+#include "platform/foundation/FileManager.h"
+
+namespace main_storage_folder_detail {
+
+std::string lowered(std::string text)
+{
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::shared_ptr<MPMainDocumentsStorageItem> asItem(const MPStorageItemRef& item)
+{
+    return std::dynamic_pointer_cast<MPMainDocumentsStorageItem>(item);
+}
+
+std::vector<std::string> components(const std::string& relative)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        auto end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        if (end > start)
+            parts.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace main_storage_folder_detail
+
+using main_storage_folder_detail::asItem;
+
+std::shared_ptr<MPMainDocumentsStorageFolder> MPMainDocumentsStorageFolder::create(const std::string& path,
+    const std::shared_ptr<MPStorageItem>& parent, std::optional<std::set<std::string>> ignore)
+{
+    return std::make_shared<MPMainDocumentsStorageFolder>(path, parent, std::move(ignore));
+}
+
+MPMainDocumentsStorageFolder::MPMainDocumentsStorageFolder(const std::string& path, const std::shared_ptr<MPStorageItem>& parent,
+    std::optional<std::set<std::string>> ignore)
+    : MPMainDocumentsStorageItem(path, parent, true)
+    , m_ignoreFoldersList(ignore.value_or(std::set<std::string> {}))
+    , m_supportLiveSearch(ignore.has_value())
+{
+}
+
+MPMainDocumentsStorageFolder::~MPMainDocumentsStorageFolder()
+{
+    if (m_localChildren)
+        for (auto& child : *m_localChildren)
+            if (auto item = std::dynamic_pointer_cast<MPLocalStorageItem>(child))
+                item->resetParent();
+}
+
+std::shared_ptr<MPMainDocumentsStorageFolder> MPMainDocumentsStorageFolder::self()
+{
+    return std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(shared_from_this());
+}
+
+std::shared_ptr<platform::DispatchQueue> MPMainDocumentsStorageFolder::refreshingChildrenQueue()
+{
+    static auto queue = platform::DispatchQueue::createSerial("com.example.steward.refreshingChildrenQueue");
+    return queue;
+}
+
+std::shared_ptr<platform::DispatchQueue> MPMainDocumentsStorageFolder::searchProcessingQueue()
+{
+    static auto queue = platform::DispatchQueue::createSerial("com.example.steward.searchFilesInFolderQueue");
+    return queue;
+}
+
+bool MPMainDocumentsStorageFolder::isAcceptableName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
+
+std::shared_ptr<MPStorageItemsContainer> MPMainDocumentsStorageFolder::container()
+{
+    return std::dynamic_pointer_cast<MPStorageItemsContainer>(shared_from_this());
+}
+
+std::shared_ptr<platform::Image> MPMainDocumentsStorageFolder::thumbnail()
+{
+    return MPStorageThumbnailManager::defaultManager()->thumbnailForGenericFolder();
+}
+
+void MPMainDocumentsStorageFolder::resetParent()
+{
+    MPMainDocumentsStorageItem::resetParent();
+    std::lock_guard lock(m_listMutex);
+    if (m_localChildren)
+        for (auto& child : *m_localChildren)
+            if (auto item = std::dynamic_pointer_cast<MPLocalStorageItem>(child))
+                item->resetParent();
+}
+
+void MPMainDocumentsStorageFolder::update()
+{
+    std::weak_ptr<MPStorageItem> weak = weak_from_this();
+    recursiveRefreshChildrenWithCompletion([weak] {
+        if (auto folder = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(weak.lock()))
+            folder->MPMainDocumentsStorageItem::update();
+    });
+}
+
+MPStorageItems MPMainDocumentsStorageFolder::generateChildrenIgnoringFolders(const std::set<std::string>& names)
+{
+    MPStorageItems result;
+    std::string folder = path();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return result;
+    auto parentRef = shared_from_this();
+    std::string prefix = folder == "/" ? folder : folder + "/";
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        std::string child = prefix + name;
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            if (::lstat(child.c_str(), &info) != 0)
+                continue; // vanished meanwhile
+            if (S_ISLNK(info.st_mode)) {
+                struct stat target {};
+                if (::stat(child.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+                    continue; // a link to a folder could lead round in a loop
+            }
+            isDirectory = S_ISDIR(info.st_mode);
+        }
+        if (isDirectory) {
+            if (names.contains(name))
+                continue;
+            result.push_back(create(child, parentRef, m_ignoreFoldersList));
+        } else {
+            result.push_back(MPMainDocumentsStorageFile::create(child, parentRef));
+        }
+    }
+    ::closedir(dir);
+    return result;
+}
+
+MPStorageItems& MPMainDocumentsStorageFolder::localChildren()
+{
+    if (!m_localChildren) {
+        m_localChildren = generateChildrenIgnoringFolders(m_ignoreFoldersList);
+        if (isUbiquitous())
+            for (auto& child : *m_localChildren)
+                if (auto item = asItem(child)) {
+                    item->becomeFilePresenter();
+                    if (!item->isDownloaded())
+                        item->downloadItem();
+                }
+    }
+    return *m_localChildren;
+}
+
+MPStorageItems MPMainDocumentsStorageFolder::children()
+{
+    std::lock_guard lock(m_listMutex);
+    return localChildren();
+}
+
+MPStorageItems MPMainDocumentsStorageFolder::visibleChildren()
+{
+    std::lock_guard lock(m_listMutex);
+    if (!m_localVisibleChildren)
+        updateCachedValues();
+    return *m_localVisibleChildren;
+}
+
+MPStorageItemRef MPMainDocumentsStorageFolder::childWithName(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    std::lock_guard lock(m_listMutex);
+    for (auto& child : localChildren())
+        if (child->name() == name)
+            return child;
+    return nullptr;
+}
+
+MPStorageItemRef MPMainDocumentsStorageFolder::childWithPath(const std::string& relativePath)
+{
+    auto parts = main_storage_folder_detail::components(relativePath);
+    if (parts.empty())
+        return shared_from_this();
+    std::shared_ptr<MPStorageItemsContainer> current = container();
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto next = current->childWithName(parts[i]);
+        if (!next || !(current = next->container()))
+            return nullptr;
+    }
+    return current->childWithName(parts.back());
+}
+
+MPStorageItemRef MPMainDocumentsStorageFolder::childWithAbsolutePath(const std::string& absolute)
+{
+    if (absolute.empty())
+        return nullptr;
+    MPStorageItemRef top = shared_from_this();
+    while (auto above = top->parent())
+        top = above;
+    auto root = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(top);
+    if (!root)
+        return nullptr;
+    std::string base = root->path();
+    std::string wanted = standardizedPath(absolute);
+    if (wanted == base)
+        return root;
+    std::string prefix = base == "/" ? base : base + "/";
+    if (wanted.compare(0, prefix.size(), prefix) != 0)
+        return nullptr;
+    return root->childWithPath(wanted.substr(prefix.size()));
+}
+
+void MPMainDocumentsStorageFolder::recursiveRefreshChildrenWithCompletion(std::function<void()> completion)
+{
+    m_needIgnoreUpdates = true;
+    auto folder = self();
+    refreshingChildrenQueue()->async([folder, completion] {
+        folder->refreshChildrenWithUpdatingDisabled(false);
+        platform::DispatchQueue::main()->sync([&] {
+            folder->m_needIgnoreUpdates = false;
+            if (completion)
+                completion();
+        });
+    });
+}
+
+void MPMainDocumentsStorageFolder::refreshChildrenWithUpdatingDisabled(bool disabled)
+{
+    m_needIgnoreUpdates = disabled;
+    bool listed;
+    {
+        std::lock_guard lock(m_listMutex);
+        listed = m_localChildren.has_value();
+    }
+    if (listed) {
+        MPStorageItems fresh = generateChildrenIgnoringFolders(m_ignoreFoldersList);
+        MPStorageItems current;
+        MPStorageItems visible;
+        {
+            std::lock_guard lock(m_listMutex);
+            current = *m_localChildren;
+        }
+        visible = visibleChildren();
+        std::unordered_map<std::string, MPStorageItemRef> byName;
+        byName.reserve(current.size());
+        for (auto& child : current)
+            byName.emplace(child->name(), child);
+        std::set<const MPStorageItem*> kept;
+        bool ubiquitous = isUbiquitous();
+        for (auto& entry : fresh) {
+            auto found = byName.find(entry->name());
+            if (found != byName.end() && found->second->URL() == entry->URL()) {
+                if (auto item = asItem(entry))
+                    item->resetParent();
+                entry = found->second;
+                kept.insert(entry.get());
+                if (auto folder = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(entry))
+                    folder->refreshChildrenWithUpdatingDisabled(true);
+            } else if (ubiquitous) {
+                if (auto item = asItem(entry)) {
+                    item->becomeFilePresenter();
+                    if (!item->isDownloaded())
+                        item->downloadItem();
+                }
+            }
+        }
+        MPStorageItems gone;
+        for (auto& child : visible)
+            if (!kept.contains(child.get()))
+                gone.push_back(child);
+        if (!gone.empty()) {
+            auto folder = self();
+            platform::DispatchQueue::main()->async([folder, gone] { folder->notifyWillDeleteItems(gone); });
+            for (auto& child : gone)
+                if (auto item = asItem(child))
+                    item->resignFilePresenter();
+        }
+        std::lock_guard lock(m_listMutex);
+        m_localChildren = std::move(fresh);
+    }
+    updateCachedValues();
+    m_needIgnoreUpdates = !disabled;
+}
+
+void MPMainDocumentsStorageFolder::updateCachedValues()
+{
+    std::lock_guard lock(m_listMutex);
+    struct Entry {
+        MPStorageItemRef item;
+        double date;
+        bool folder;
+    };
+    std::vector<Entry> entries;
+    std::int64_t count = 0;
+    std::uint64_t total = 0;
+    for (auto& child : localChildren()) {
+        auto item = std::dynamic_pointer_cast<MPLocalStorageItem>(child);
+        if (!item || !item->isVisible())
+            continue;
+        if (auto folder = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(child)) {
+            entries.push_back({ child, 0, true });
+            count += folder->numberOfChildDocuments();
+            total += folder->sizeOfChildDocuments();
+            continue;
+        }
+        auto attributes = platform::FileManager::attributesOfItem(item->path());
+        double date = attributes ? attributes->modificationDate.timeIntervalSince1970() : 0;
+        entries.push_back({ child, date, false });
+        ++count;
+        if (attributes)
+            total += attributes->size;
+    }
+    // Folders first, then documents newest first.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        return a.date > b.date;
+    });
+    MPStorageItems visible;
+    visible.reserve(entries.size());
+    for (auto& entry : entries)
+        visible.push_back(entry.item);
+    m_localVisibleChildren = std::move(visible);
+    m_numberOfChildDocuments = count;
+    m_sizeOfChildDocuments = total;
+}
+
+std::int64_t MPMainDocumentsStorageFolder::numberOfChildDocuments()
+{
+    std::lock_guard lock(m_listMutex);
+    if (!m_numberOfChildDocuments)
+        updateCachedValues();
+    return *m_numberOfChildDocuments;
+}
+
+std::uint64_t MPMainDocumentsStorageFolder::sizeOfChildDocuments()
+{
+    std::lock_guard lock(m_listMutex);
+    if (!m_numberOfChildDocuments || m_sizeOfChildDocuments == 0)
+        updateCachedValues();
+    return m_sizeOfChildDocuments;
+}
+
+void MPMainDocumentsStorageFolder::resetNumberOfChildren()
+{
+    {
+        std::lock_guard lock(m_listMutex);
+        std::int64_t count = 0;
+        if (m_localVisibleChildren)
+            for (auto& child : *m_localVisibleChildren) {
+                if (auto folder = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(child))
+                    count += folder->numberOfChildDocuments();
+                else
+                    ++count;
+            }
+        m_numberOfChildDocuments = count;
+    }
+    if (auto above = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(parent()))
+        above->resetNumberOfChildren();
+}
+
+bool MPMainDocumentsStorageFolder::hasLockedChildren()
+{
+    for (auto& child : visibleChildren()) {
+        auto item = std::dynamic_pointer_cast<MPLocalStorageItem>(child);
+        if (item && item->isLocked())
+            return true;
+        if (auto folder = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(child); folder && folder->hasLockedChildren())
+            return true;
+    }
+    return false;
+}
+
+bool MPMainDocumentsStorageFolder::hasEditableChildren()
+{
+    for (auto& child : visibleChildren()) {
+        auto item = std::dynamic_pointer_cast<MPLocalStorageItem>(child);
+        if (item && item->isEditable())
+            return true;
+    }
+    return false;
+}
+
+bool MPMainDocumentsStorageFolder::hasNotDownloadedChildren()
+{
+    for (auto& child : visibleChildren()) {
+        if (auto folder = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(child)) {
+            if (folder->hasNotDownloadedChildren())
+                return true;
+        } else if (child->document() && !child->isDownloaded()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MPMainDocumentsStorageFolder::notifyChildrenUpdated()
+{
+    if (m_needIgnoreUpdates)
+        return;
+    if (auto listener = containerDelegate())
+        listener->containerDidUpdateChildren(*this);
+    if (auto above = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(parent()))
+        above->notifyChildPropertiesChanged(*this);
+}
+
+void MPMainDocumentsStorageFolder::notifyChildPropertiesChanged(MPStorageItem& child)
+{
+    if (m_needIgnoreUpdates)
+        return;
+    if (child.container()) {
+        resetNumberOfChildren();
+        if (auto above = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(parent()))
+            above->notifyChildPropertiesChanged(*this);
+    }
+    if (auto listener = containerDelegate())
+        listener->containerDidUpdateChildren(*this);
+}
+
+void MPMainDocumentsStorageFolder::notifyChildThumbnailChanged(MPStorageItem& child)
+{
+    if (auto listener = containerDelegate())
+        listener->containerDidUpdateChildThumbnail(*this, child);
+}
+
+void MPMainDocumentsStorageFolder::notifyWillDeleteItems(const MPStorageItems& items)
+{
+    if (items.empty())
+        return;
+    if (auto listener = containerDelegate())
+        listener->containerWillDeleteChildren(*this, items);
+}
+
+void MPMainDocumentsStorageFolder::preventFileEventsObservation()
+{
+    if (auto above = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(parent()))
+        above->preventFileEventsObservation();
+}
+
+void MPMainDocumentsStorageFolder::restoreFileEventsObservation()
+{
+    if (auto above = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(parent()))
+        above->restoreFileEventsObservation();
+}
+
+std::optional<std::string> MPMainDocumentsStorageFolder::generateDestinationPathWithFileName(const std::string& name) const
+{
+    if (!isAcceptableName(name))
+        return std::nullopt;
+    std::string extension = platform::FileManager::pathExtension(name);
+    std::string base = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+    if (base.empty()) {
+        base = name; // ".profile": the whole name is the base
+        extension.clear();
+    }
+    return NSFileManager_MPExtension::uniquePathInFolder(path(), base, nullptr, extension);
+}
+
+void MPMainDocumentsStorageFolder::saveDocumentWithSourceURL(const std::optional<std::string>& sourcePath,
+    const std::optional<std::string>& preferredName, bool shouldRemoveSource, MPSaveCompletion completion)
+{
+    auto fail = [&] {
+        if (completion)
+            completion(false, std::nullopt);
+    };
+    if (!sourcePath || sourcePath->empty() || (*sourcePath)[0] != '/')
+        return fail();
+    std::string name;
+    std::string sourceName = platform::FileManager::lastPathComponent(*sourcePath);
+    if (!preferredName || preferredName->empty())
+        name = sourceName;
+    else if (!platform::FileManager::pathExtension(*preferredName).empty())
+        name = *preferredName;
+    else {
+        std::string extension = platform::FileManager::pathExtension(sourceName);
+        name = extension.empty() ? *preferredName : *preferredName + "." + extension;
+    }
+    auto destination = generateDestinationPathWithFileName(name);
+    if (!destination)
+        return fail();
+    m_needIgnoreUpdates = true;
+    auto folder = self();
+    std::string source = *sourcePath;
+    std::string target = *destination;
+    platform::DispatchQueue::global()->async([folder, source, target, shouldRemoveSource, completion] {
+        bool copied = NSFileManager_MPExtension::coordinatedCopyRecursively(source, target, shouldRemoveSource);
+        platform::DispatchQueue::main()->async([folder, target, copied, completion] {
+            folder->m_needIgnoreUpdates = false;
+            folder->recursiveRefreshChildrenWithCompletion([folder, target, copied, completion] {
+                if (copied)
+                    if (auto child = std::dynamic_pointer_cast<MPLocalStorageItem>(
+                            folder->childWithName(platform::FileManager::lastPathComponent(target))))
+                        child->onFinishFileOperation();
+                folder->notifyChildrenUpdated();
+                if (completion)
+                    completion(copied, target);
+            });
+        });
+    });
+}
+
+void MPMainDocumentsStorageFolder::createSubcontainerWithPreferredName(const std::string& name, MPCompletion completion)
+{
+    if (!isAcceptableName(name)) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    auto folder = self();
+    std::string target = path() + "/" + name;
+    sharedItemsProcessingQueue()->async([folder, target, name, completion] {
+        folder->m_needIgnoreUpdates = true;
+        platform::FileCoordinator coordinator;
+        bool created = false;
+        auto status = coordinator.coordinateWriting(target, 0, [&](const std::string& path) {
+            created = platform::FileManager::isDirectory(path) || platform::FileManager::createDirectory(path, true).ok();
+        });
+        platform::DispatchQueue::main()->async([folder, name, completion, created, failed = bool(status)] {
+            folder->m_needIgnoreUpdates = false;
+            if (failed) {
+                if (completion)
+                    completion(false);
+                return;
+            }
+            folder->recursiveRefreshChildrenWithCompletion([folder, name, completion, created] {
+                if (created && name[0] != '.') {
+                    if (auto child = std::dynamic_pointer_cast<MPLocalStorageItem>(folder->childWithName(name)))
+                        child->onFinishFileOperation();
+                    folder->notifyChildrenUpdated();
+                }
+                if (completion)
+                    completion(created);
+            });
+        });
+    });
+}
+
+void MPMainDocumentsStorageFolder::finishDeletion(const MPStorageItemRef& child, bool wasVisible)
+{
+    std::lock_guard lock(m_listMutex);
+    if (m_localVisibleChildren)
+        std::erase(*m_localVisibleChildren, child);
+    if (m_localChildren)
+        std::erase(*m_localChildren, child);
+    resetNumberOfChildren();
+}
+
+bool MPMainDocumentsStorageFolder::deleteChild(const MPStorageItemRef& child, MPCompletion completion)
+{
+    auto item = asItem(child);
+    if (!item || !item->isEditable() || item->parent().get() != static_cast<MPStorageItem*>(this))
+        return false;
+    bool visible = item->isVisible();
+    if (visible)
+        notifyWillDeleteItems({ child });
+    item->resignFilePresenter();
+    item->resetParent();
+    auto folder = self();
+    item->deleteCorrespondingFileWithCompletionHandler([folder, child, visible, completion](bool removed) {
+        folder->finishDeletion(child, visible);
+        if (visible)
+            folder->notifyChildrenUpdated();
+        if (completion)
+            completion(removed);
+    });
+    return true;
+}
+
+void MPMainDocumentsStorageFolder::deleteChildren(const MPStorageItems& items, MPCompletion completion)
+{
+    if (items.empty()) {
+        // Nothing to wait for: complete now rather than never.
+        if (completion)
+            completion(true);
+        return;
+    }
+    m_needIgnoreUpdates = true;
+    notifyWillDeleteItems(items);
+    preventFileEventsObservation();
+    struct Progress {
+        bool result { true };
+        std::size_t processed { 0 };
+        std::size_t total { 0 };
+        MPCompletion completion;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->total = items.size();
+    progress->completion = std::move(completion);
+    auto folder = self();
+    auto processed = [folder, progress] {
+        if (++progress->processed < progress->total)
+            return;
+        folder->m_needIgnoreUpdates = false;
+        folder->notifyChildrenUpdated();
+        folder->restoreFileEventsObservation();
+        if (progress->completion)
+            progress->completion(progress->result);
+    };
+    for (auto& child : items) {
+        auto item = asItem(child);
+        if (!item || !item->isEditable() || item->parent().get() != static_cast<MPStorageItem*>(this)) {
+            processed();
+            continue;
+        }
+        item->resignFilePresenter();
+        item->resetParent();
+        item->deleteCorrespondingFileWithCompletionHandler([folder, child, progress, processed](bool removed) {
+            progress->result = progress->result && removed;
+            folder->finishDeletion(child, true);
+            processed();
+        });
+    }
+}
+
+void MPMainDocumentsStorageFolder::moveItem(const MPStorageItemRef& child, const std::string& name,
+    const std::shared_ptr<MPStorageItemsContainer>& target, MPCompletion completion)
+{
+    auto finish = [completion](bool success) {
+        if (completion)
+            completion(success);
+    };
+    auto item = asItem(child);
+    auto destinationFolder = std::dynamic_pointer_cast<MPLocalStorageItem>(target);
+    if (!item || !destinationFolder || !isAcceptableName(name))
+        return finish(false);
+    bool isFolder = child->container() != nullptr;
+    std::string destination = destinationFolder->path() + "/" + name;
+    if (isFolder)
+        destination = platform::FileManager::deletingLastPathComponent(item->path()) + "/" + name;
+    destination = standardizedPath(destination);
+    std::string source = item->path();
+    if (!platform::FileManager::fileExists(source))
+        return finish(false);
+    if (destination == source)
+        return finish(true);
+    if (auto existing = std::dynamic_pointer_cast<MPLocalStorageItem>(target->childWithName(name)))
+        if (!existing->isEditable() || existing->isLocked())
+            return finish(false);
+    m_needIgnoreUpdates = true;
+    auto folder = self();
+    sharedItemsProcessingQueue()->async([folder, item, source, destination, target, name, completion] {
+        platform::FileCoordinator coordinator;
+        bool moved = false;
+        auto status = coordinator.coordinateWriting(source, platform::FileCoordinator::kWritingForMoving, [&](const std::string&) {
+            moved = MPItemReplacement::replaceItem(source, destination, true).ok();
+            if (moved)
+                coordinator.itemAtPathDidMoveToPath(source, destination);
+        });
+        moved = moved && status.ok();
+        platform::DispatchQueue::main()->async([folder, target, name, moved, completion] {
+            folder->m_needIgnoreUpdates = false;
+            folder->recursiveRefreshChildrenWithCompletion([folder, target, name, moved, completion] {
+                if (moved) {
+                    if (auto other = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(target); other && other != folder)
+                        other->recursiveRefreshChildrenWithCompletion([other] { other->notifyChildrenUpdated(); });
+                    if (auto moved = std::dynamic_pointer_cast<MPLocalStorageItem>(folder->childWithName(name)))
+                        moved->onFinishFileOperation();
+                }
+                if (completion)
+                    completion(moved);
+            });
+        });
+    });
+}
+
+void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, bool recursively)
+{
+    searchItemsWithText(text, recursively, nullptr);
+}
+
+void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, bool recursively, std::function<void()> completion)
+{
+    if (text.empty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    m_searchKey = text;
+    if (auto listener = searchDelegate())
+        listener->containerDidStartSearch(*this);
+    auto folder = self();
+    std::string top = path();
+    searchProcessingQueue()->async([folder, top, text, recursively, completion] {
+        namespace fs = std::filesystem;
+        std::string needle = main_storage_folder_detail::lowered(text);
+        std::vector<std::pair<std::string, bool>> matches;
+        std::error_code error;
+        auto consider = [&](const fs::directory_entry& entry) {
+            std::string name = entry.path().filename().string();
+            if (main_storage_folder_detail::lowered(name).find(needle) != std::string::npos)
+                matches.push_back({ entry.path().string(), entry.is_directory(error) && !entry.is_symlink(error) });
+        };
+        auto options = fs::directory_options::skip_permission_denied;
+        if (recursively) {
+            for (auto it = fs::recursive_directory_iterator(top, options, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+                std::string name = it->path().filename().string();
+                if (name.empty() || name[0] == '.') {
+                    it.disable_recursion_pending();
+                    continue;
+                }
+                consider(*it);
+            }
+        } else {
+            for (auto it = fs::directory_iterator(top, options, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+                std::string name = it->path().filename().string();
+                if (!name.empty() && name[0] != '.')
+                    consider(*it);
+            }
+        }
+        MPStorageItems results;
+        MPStorageItems earlier = folder->storageItemsFound();
+        for (auto& [found, isDirectory] : matches) {
+            if (!fs::exists(found, error))
+                continue;
+            MPStorageItemRef item;
+            for (auto& old : earlier)
+                if (auto oldItem = asItem(old); oldItem && oldItem->path() == found && (old->container() != nullptr) == isDirectory)
+                    item = old;
+            if (!item) {
+                if (isDirectory)
+                    item = create(found, folder, std::nullopt);
+                else {
+                    auto file = MPMainDocumentsStorageFile::create(found, folder);
+                    file->markAsSearchResult();
+                    item = file;
+                }
+            }
+            results.push_back(item);
+        }
+        platform::DispatchQueue::main()->async([folder, text, results, completion] {
+            if (folder->m_searchKey != text)
+                return; // a newer search replaced this one
+            for (auto& result : results) {
+                auto item = asItem(result);
+                if (item && item->isUbiquitous()) {
+                    std::string relative = item->path().substr(std::min(item->path().size(), folder->path().size() + 1));
+                    if (auto tree = asItem(folder->childWithPath(relative)))
+                        item->updateWithItem(*tree);
+                }
+            }
+            {
+                std::lock_guard lock(folder->m_listMutex);
+                folder->m_storageItemsFound = results;
+            }
+            if (auto listener = folder->searchDelegate()) {
+                listener->containerDidFinishSearch(*folder);
+                if (completion)
+                    completion();
+            }
+        });
+    });
+}
+
+void MPMainDocumentsStorageFolder::updateSearchResultWithCompletionHandler(std::function<void()> completion)
+{
+    searchItemsWithText(m_searchKey, true, std::move(completion));
+}
+
+MPStorageItems MPMainDocumentsStorageFolder::storageItemsFound()
+{
+    std::lock_guard lock(m_listMutex);
+    return m_storageItemsFound;
+}
+
+void MPMainDocumentsStorageFolder::resetFoundedItems()
+{
+    std::lock_guard lock(m_listMutex);
+    m_searchKey.clear();
+    m_storageItemsFound.clear();
+}

@@ -1,0 +1,299 @@
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
+
+namespace main_storage_folder_test {
+
+using namespace documents_storage_testing;
+
+std::shared_ptr<MPMainDocumentsStorageFolder> rootAt(const std::string& path)
+{
+    return MPMainDocumentsStorageFolder::create(path, nullptr, std::set<std::string> { "Inbox" });
+}
+
+bool refresh(const std::shared_ptr<MPMainDocumentsStorageFolder>& folder)
+{
+    bool done = false;
+    folder->recursiveRefreshChildrenWithCompletion([&] { done = true; });
+    return spinUntil([&] { return done; });
+}
+
+struct Outcome {
+    int calls { 0 };
+    bool success { false };
+    std::optional<std::string> path;
+};
+
+class SearchListener : public MPLocalSearchContainerDelegate {
+public:
+    void containerDidFinishSearch(MPStorageItemsContainer&) override { ++finished; }
+    int finished { 0 };
+};
+
+} // namespace main_storage_folder_test
+
+using namespace main_storage_folder_test;
+
+TEST(MPMainDocumentsStorageFolder, SavingPicksTheFirstFreeName)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/Report.pdf", "old");
+    writeFile(docs + "/Report_1.pdf", "old");
+    writeFile(container.path() + "/in/Report.pdf", "new");
+    writeFile(container.path() + "/in/a.jpg", "jpg");
+    auto root = rootAt(docs);
+    ASSERT_EQ(root->children().size(), 2u);
+
+    Outcome saved;
+    root->saveDocumentWithSourceURL(container.path() + "/in/Report.pdf", std::nullopt, false, [&](bool ok, const auto& path) {
+        ++saved.calls;
+        saved.success = ok;
+        saved.path = path;
+    });
+    ASSERT_TRUE(spinUntil([&] { return saved.calls == 1; }));
+    EXPECT_TRUE(saved.success);
+    EXPECT_EQ(saved.path, docs + "/Report_2.pdf");
+    EXPECT_EQ(readFile(docs + "/Report_2.pdf"), "new");
+    EXPECT_TRUE(root->childWithName("Report_2.pdf"));
+
+    Outcome renamed;
+    root->saveDocumentWithSourceURL(container.path() + "/in/a.jpg", std::string("Scan"), true, [&](bool ok, const auto& path) {
+        ++renamed.calls;
+        renamed.success = ok;
+        renamed.path = path;
+    });
+    ASSERT_TRUE(spinUntil([&] { return renamed.calls == 1; }));
+    EXPECT_EQ(renamed.path, docs + "/Scan.jpg");
+    EXPECT_FALSE(exists(container.path() + "/in/a.jpg")) << "moved";
+
+    Outcome refused;
+    root->saveDocumentWithSourceURL(container.path() + "/in/Report.pdf", std::string(".."), false, [&](bool ok, const auto& path) {
+        ++refused.calls;
+        refused.success = ok;
+    });
+    ASSERT_TRUE(spinUntil([&] { return refused.calls == 1; }));
+    EXPECT_FALSE(refused.success);
+}
+
+TEST(MPMainDocumentsStorageFolder, MoveAndRenameRefuseNamesThatAreNoFileNames)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/Keep/inside.txt", "keep");
+    writeFile(docs + "/a.txt", "a");
+    writeFile(docs + "/Folder/b.txt", "b");
+    auto root = rootAt(docs);
+    auto target = std::dynamic_pointer_cast<MPStorageItemsContainer>(root->childWithName("Keep"));
+    ASSERT_TRUE(target);
+    for (const std::string name : { "", ".", "..", "/", "x/y" }) {
+        for (const std::string item : { "a.txt", "Folder" }) {
+            Outcome moved;
+            root->moveItem(root->childWithName(item), name, target, [&](bool ok) {
+                ++moved.calls;
+                moved.success = ok;
+            });
+            ASSERT_TRUE(spinUntil([&] { return moved.calls == 1; }));
+            EXPECT_FALSE(moved.success) << item << " → '" << name << "'";
+        }
+    }
+    EXPECT_EQ(readFile(docs + "/Keep/inside.txt"), "keep");
+    EXPECT_EQ(readFile(docs + "/a.txt"), "a");
+    EXPECT_EQ(readFile(docs + "/Folder/b.txt"), "b");
+}
+
+TEST(MPMainDocumentsStorageFolder, RenamingMovesTheEntryAndKeepsTheRest)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/a.txt", "a");
+    writeFile(docs + "/Scans/.hidden", "h");
+    writeFile(docs + "/Scans/p.jpg", "p");
+    auto root = rootAt(docs);
+    Outcome same;
+    root->moveItem(root->childWithName("a.txt"), "a.txt", root, [&](bool ok) { ++same.calls; same.success = ok; });
+    ASSERT_TRUE(spinUntil([&] { return same.calls == 1; }));
+    EXPECT_TRUE(same.success);
+
+    Outcome folder;
+    root->moveItem(root->childWithName("Scans"), "Pages", root, [&](bool ok) { ++folder.calls; folder.success = ok; });
+    ASSERT_TRUE(spinUntil([&] { return folder.calls == 1; }));
+    EXPECT_TRUE(folder.success);
+    EXPECT_FALSE(exists(docs + "/Scans")) << "only the new name remains";
+    EXPECT_EQ(readFile(docs + "/Pages/p.jpg"), "p");
+    EXPECT_EQ(readFile(docs + "/Pages/.hidden"), "h") << "hidden entries move with their folder";
+    EXPECT_TRUE(root->childWithName("Pages"));
+}
+
+TEST(MPMainDocumentsStorageFolder, TheSizeTotalPassesFourGiB)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    for (const char* name : { "/big1.bin", "/Sub/big2.bin" }) {
+        writeFile(docs + name, "");
+        int fd = ::open((docs + name).c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0); // sparse: no disk used
+        ::close(fd);
+    }
+    auto root = rootAt(docs);
+    EXPECT_EQ(root->sizeOfChildDocuments(), 6ULL << 30);
+    EXPECT_EQ(root->numberOfChildDocuments(), 2);
+}
+
+TEST(MPMainDocumentsStorageFolder, DeletingAnEmptyListCompletesOnce)
+{
+    FreshContainer container;
+    auto root = rootAt(container.documents());
+    int calls = 0;
+    root->deleteChildren({}, [&](bool ok) {
+        ++calls;
+        EXPECT_TRUE(ok);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(root->needIgnoreUpdates());
+}
+
+TEST(MPMainDocumentsStorageFolder, DeletingChildrenOfAnotherFolderDeletesNothing)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/A/x.txt", "x");
+    auto root = rootAt(docs);
+    auto other = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(root->childWithName("A"));
+    auto delegate = std::make_shared<RecordingContainerDelegate>();
+    root->setContainerDelegate(delegate);
+    int calls = 0;
+    root->deleteChildren(other->children(), [&](bool ok) {
+        ++calls;
+        EXPECT_TRUE(ok);
+    });
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    EXPECT_TRUE(exists(docs + "/A/x.txt"));
+    EXPECT_EQ(delegate->willDelete.size(), 1u);
+}
+
+TEST(MPMainDocumentsStorageFolder, DeletingRemovesEntriesAndCompletesOnceForAll)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/a.txt", "a");
+    writeFile(docs + "/b.txt", "b");
+    auto root = rootAt(docs);
+    int calls = 0;
+    root->deleteChildren(root->children(), [&](bool ok) {
+        ++calls;
+        EXPECT_TRUE(ok);
+    });
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    EXPECT_FALSE(exists(docs + "/a.txt"));
+    EXPECT_FALSE(exists(docs + "/b.txt"));
+    EXPECT_TRUE(root->children().empty());
+}
+
+TEST(MPMainDocumentsStorageFolder, RefreshKeepsObjectsAndAnnouncesWhatWent)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/same.txt", "1");
+    writeFile(docs + "/old.txt", "1");
+    writeFile(docs + "/turns.txt", "1");
+    auto root = rootAt(docs);
+    auto delegate = std::make_shared<RecordingContainerDelegate>();
+    root->setContainerDelegate(delegate);
+    auto same = root->childWithName("same.txt");
+    ASSERT_TRUE(same);
+    writeFile(docs + "/same.txt", "2");
+    std::filesystem::rename(docs + "/old.txt", docs + "/new.txt");
+    // A file turned folder under the same name.
+    std::filesystem::remove(docs + "/turns.txt");
+    std::filesystem::create_directories(docs + "/turns.txt");
+    ASSERT_TRUE(refresh(root));
+    EXPECT_EQ(root->childWithName("same.txt"), same);
+    EXPECT_TRUE(root->childWithName("new.txt"));
+    ASSERT_TRUE(root->childWithName("turns.txt"));
+    EXPECT_TRUE(root->childWithName("turns.txt")->container());
+    ASSERT_TRUE(spinUntil([&] { return !delegate->willDelete.empty(); }));
+    auto gone = delegate->willDelete.front();
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, (std::vector<std::string> { "old.txt", "turns.txt" }));
+}
+
+TEST(MPMainDocumentsStorageFolder, HiddenEntriesAreNeverListedCountedOrFound)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/.DS_Store", "x");
+    writeFile(docs + "/.Trash/report.pdf", "x");
+    writeFile(docs + "/Report.pdf", "x");
+    writeFile(docs + "/Deep/REPORT.txt", "x");
+    writeFile(docs + "/Inbox/report-in-inbox.pdf", "x");
+    auto root = rootAt(docs);
+    EXPECT_EQ(names(root->children()).size(), 2u) << "Report.pdf and Deep";
+    EXPECT_EQ(root->numberOfChildDocuments(), 2);
+    auto listener = std::make_shared<SearchListener>();
+    root->setSearchDelegate(listener);
+    bool done = false;
+    root->searchItemsWithText("rep", true, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    auto found = names(root->storageItemsFound());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string> { "REPORT.txt", "Report.pdf", "report-in-inbox.pdf" }));
+    done = false;
+    root->searchItemsWithText("rep", false, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(names(root->storageItemsFound()), (std::vector<std::string> { "Report.pdf" }));
+}
+
+TEST(MPMainDocumentsStorageFolder, BadEntriesDoNotBreakTheListing)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/line\nbreak.txt", "x");
+    writeFile(docs + "/bad\xff\xfe.txt", "x");
+    writeFile(docs + "/" + std::string(251, 'n') + ".txt", "x");
+    std::filesystem::create_directories(docs + "/Loop");
+    std::filesystem::create_directory_symlink(docs, docs + "/Loop/back");
+    std::filesystem::create_directories(docs + "/Closed/inner");
+    std::filesystem::permissions(docs + "/Closed", std::filesystem::perms::none);
+    auto root = rootAt(docs);
+    EXPECT_EQ(root->numberOfChildDocuments(), 3);
+    auto loop = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(root->childWithName("Loop"));
+    ASSERT_TRUE(loop);
+    EXPECT_TRUE(loop->children().empty()) << "a link back up is not followed";
+    ASSERT_TRUE(refresh(root));
+    EXPECT_EQ(root->numberOfChildDocuments(), 3);
+    std::filesystem::permissions(docs + "/Closed", std::filesystem::perms::owner_all);
+}
+
+TEST(MPMainDocumentsStorageFolder, CreatingAnExistingSubfolderSucceedsOnce)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    std::filesystem::create_directories(docs + "/Scans");
+    auto root = rootAt(docs);
+    auto delegate = std::make_shared<RecordingContainerDelegate>();
+    root->setContainerDelegate(delegate);
+    int calls = 0;
+    root->createSubcontainerWithPreferredName("Scans", [&](bool ok) {
+        ++calls;
+        EXPECT_TRUE(ok);
+    });
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    EXPECT_EQ(names(root->children()), (std::vector<std::string> { "Scans" }));
+    int hidden = 0;
+    int updatesBefore = delegate->updates;
+    root->createSubcontainerWithPreferredName(".Archive", [&](bool ok) {
+        ++hidden;
+        EXPECT_TRUE(ok);
+    });
+    ASSERT_TRUE(spinUntil([&] { return hidden == 1; }));
+    EXPECT_EQ(delegate->updates, updatesBefore) << "a hidden folder sends no update";
+    EXPECT_TRUE(exists(docs + "/.Archive"));
+}

@@ -1,0 +1,19 @@
+# Documents storage: folder refresh against find, shared-folder creation in
+# small and large folders, merging against rsync, event delay against
+# inotifywait.
+steward_executable(bench_documents_refresh
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/FolderRefreshBench.cpp
+  DEPS documents_storage
+)
+steward_executable(bench_documents_shared_create
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/SharedCreateBench.cpp
+  DEPS documents_storage
+)
+steward_executable(bench_documents_merge
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/MergeBench.cpp
+  DEPS documents_storage
+)
+steward_executable(bench_documents_event_delay
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/EventDelayBench.cpp
+  DEPS documents_storage
+)
