@@ -29,7 +29,6 @@ namespace platform {
 namespace photo_library_detail {
 
 constexpr double kRecentlyAddedSeconds = 30.0 * 24 * 3600;
-constexpr const char* kPhotoLibraryErrorDomain = "PhotoLibraryErrorDomain";
 
 std::string lowercaseExtension(const std::filesystem::path& path)
 {
@@ -194,10 +193,15 @@ private:
 
 Error libraryError(std::int64_t code, const std::string& description)
 {
-    return Error(kPhotoLibraryErrorDomain, code, Value::dictionary({ { Error::kLocalizedDescriptionKey, Value(description) } }));
+    return Error(PhotoLibrary::kErrorDomain, code, Value::dictionary({ { Error::kLocalizedDescriptionKey, Value(description) } }));
 }
 
 } // namespace photo_library_detail
+
+Error PhotoLibrary::accessError()
+{
+    return photo_library_detail::libraryError(AccessNotGranted, "The photo library is not accessible.");
+}
 
 std::string PhotoLibrary::folder()
 {
@@ -371,7 +375,7 @@ std::shared_ptr<Image> PhotoLibrary::image(const PhotoAsset& asset, Size targetP
 Result<std::string> PhotoLibrary::saveImage(const std::string& path)
 {
     if (authorizationStatus() != PhotoAuthorizationStatus::Authorized)
-        return photo_library_detail::libraryError(3311, "The photo library is not accessible.");
+        return accessError();
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return posixError(errno ? errno : ENOENT, path);
@@ -379,7 +383,7 @@ Result<std::string> PhotoLibrary::saveImage(const std::string& path)
     const std::filesystem::path source(path);
     if (photo_library_detail::mediaTypeOf(source) != PhotoMediaType::Image
         || !Image::fromData(dataFromString(bytes)))
-        return photo_library_detail::libraryError(3302, "The file is not a picture the library can hold.");
+        return photo_library_detail::libraryError(PhotoLibrary::NotAPicture, "The file is not a picture the library can hold.");
     const std::filesystem::path root = folder();
     std::error_code error;
     std::filesystem::create_directories(root, error);

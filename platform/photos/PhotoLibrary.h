@@ -63,6 +63,11 @@ struct PhotoMetadata {
 
 class PhotoLibrary {
 public:
+    static constexpr const char* kErrorDomain = "PhotoLibraryErrorDomain";
+    enum ErrorCode { AccessNotGranted = 1, NotAPicture = 2 };
+    // The error of a library the user has not let the application read.
+    static Error accessError();
+
     // The library folder (the image picker's).
     static std::string folder();
 
