@@ -92,7 +92,8 @@ void MPALAssetsLibrary::walkAlbums(EnumerationLists lists, unsigned generation)
                 break;
             }
         }
-        lists.take(existing ? existing : MPALAssetsGroup::initWithALAssetsGroup(album), existing != nullptr);
+        auto candidate = existing ? existing : MPALAssetsGroup::initWithALAssetsGroup(album);
+        lists.take(candidate, existing != nullptr, candidate->numberOfAssets());
     }
     completeEnumeration(std::move(lists));
 }

@@ -92,12 +92,12 @@ std::vector<MPAssetsGroupRef> MPAssetsLibrary::reorderGroups(const std::vector<M
     return ordered;
 }
 
-void MPAssetsLibrary::EnumerationLists::take(const MPAssetsGroupRef& candidate, bool existing)
+void MPAssetsLibrary::EnumerationLists::take(const MPAssetsGroupRef& candidate, bool existing, int numberOfAssets)
 {
     if (!candidate)
         return;
     const bool alreadyFound = std::any_of(found.begin(), found.end(), [&](const MPAssetsGroupRef& group) { return group->isEqual(*candidate); });
-    if (alreadyFound || candidate->numberOfAssets() <= 0)
+    if (alreadyFound || numberOfAssets <= 0)
         return;
     found.push_back(candidate);
     removal.erase(std::remove(removal.begin(), removal.end(), candidate), removal.end());

@@ -105,8 +105,10 @@ protected:
         std::vector<MPAssetsGroupRef> updated;
         std::vector<MPAssetsGroupRef> added;
 
-        // Takes a reported album in (existing or new, see the walks).
-        void take(const MPAssetsGroupRef& candidate, bool existing);
+        // Takes a reported album in (existing or new, see the walks) when
+        // it is not found already and `numberOfAssets` (the album's count,
+        // which the caller may have at hand) is above 0.
+        void take(const MPAssetsGroupRef& candidate, bool existing, int numberOfAssets);
     };
     // The end of a walk, on the main thread: clears the flags, replaces the
     // album list by the found albums in display order, invalidates the

@@ -11,8 +11,9 @@ namespace mp_ph_asset_collection_detail {
 
 constexpr unsigned kRecentlyAddedRanksUntilVersion = 80100;
 
-// Items per worker task of a walk: enough to outweigh queueing them.
-constexpr std::size_t kItemsPerTask = 64;
+// Items per worker task of a walk: enough to outweigh queueing them (and
+// the worker that a waiting walk holds); most albums fit in one.
+constexpr std::size_t kItemsPerTask = 256;
 
 } // namespace mp_ph_asset_collection_detail
 
@@ -147,19 +148,22 @@ void MPPHAssetCollection::walkOnWorker()
     // its own results, which are joined in fetch order below.
     std::vector<std::shared_ptr<MPPHAsset>> made(items.size());
     const std::size_t tasks = (items.size() + mp_ph_asset_collection_detail::kItemsPerTask - 1) / mp_ph_asset_collection_detail::kItemsPerTask;
+    auto runTask = [&](std::size_t task) {
+        const std::size_t end = std::min(items.size(), (task + 1) * mp_ph_asset_collection_detail::kItemsPerTask);
+        for (std::size_t i = task * mp_ph_asset_collection_detail::kItemsPerTask; i < end; ++i) {
+            const auto* held = previous.objectForKey(items[i].identifier);
+            if (held && (*held)->updateWithAsset(items[i]))
+                made[i] = *held;
+            else
+                made[i] = MPPHAsset::initWithAsset(items[i]);
+        }
+    };
+    // This worker takes the first share itself; small albums need no other.
     auto group = platform::DispatchGroup::create();
-    for (std::size_t task = 0; task < tasks; ++task) {
-        platform::DispatchQueue::global()->async(group, [&, task] {
-            const std::size_t end = std::min(items.size(), (task + 1) * mp_ph_asset_collection_detail::kItemsPerTask);
-            for (std::size_t i = task * mp_ph_asset_collection_detail::kItemsPerTask; i < end; ++i) {
-                const auto* held = previous.objectForKey(items[i].identifier);
-                if (held && (*held)->updateWithAsset(items[i]))
-                    made[i] = *held;
-                else
-                    made[i] = MPPHAsset::initWithAsset(items[i]);
-            }
-        });
-    }
+    for (std::size_t task = 1; task < tasks; ++task)
+        platform::DispatchQueue::global()->async(group, [&runTask, task] { runTask(task); });
+    if (tasks > 0)
+        runTask(0);
     group->wait();
 
     Dictionary found;

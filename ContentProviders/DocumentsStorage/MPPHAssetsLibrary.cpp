@@ -1,5 +1,7 @@
 #include "ContentProviders/DocumentsStorage/MPPHAssetsLibrary.h"
 
+#include <algorithm>
+
 #include "platform/foundation/DispatchQueue.h"
 
 namespace mp_ph_assets_library_detail {
@@ -135,7 +137,8 @@ void MPPHAssetsLibrary::enumerate()
 
 void MPPHAssetsLibrary::processCollection(const std::shared_ptr<Walk>& walk, const platform::PhotoAlbum& collection)
 {
-    if (platform::PhotoLibrary::fetchAssets(collection).empty())
+    const auto items = platform::PhotoLibrary::fetchAssets(collection);
+    if (items.empty())
         return;
     MPAssetsGroupRef existing;
     for (const auto& group : walk->held) {
@@ -146,11 +149,12 @@ void MPPHAssetsLibrary::processCollection(const std::shared_ptr<Walk>& walk, con
         }
     }
     MPAssetsGroupRef candidate = existing ? existing : MPPHAssetCollection::initWithAssetsCollection(collection, m_systemVersion);
-    // The count reads the folder: outside the lock.
-    const bool hasStillImages = candidate->numberOfAssets() > 0;
+    // The album's count (still images) from the fetch at hand, rather than
+    // reading the folder again.
+    const int stillImages = static_cast<int>(std::count_if(items.begin(), items.end(),
+        [](const platform::PhotoAsset& item) { return item.mediaType == platform::PhotoMediaType::Image; }));
     std::lock_guard lock(m_mutex);
-    if (hasStillImages)
-        walk->lists.take(candidate, existing != nullptr);
+    walk->lists.take(candidate, existing != nullptr, stillImages);
 }
 
 void MPPHAssetsLibrary::countCollection(const std::shared_ptr<Walk>& walk, int fetch)

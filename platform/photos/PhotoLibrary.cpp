@@ -73,9 +73,11 @@ AuthorizationState& authorization()
 
 // Regular files directly inside `folder` (no links, no hidden files) in
 // name order, as assets of the library rooted at `root`.
-void listAssets(const std::filesystem::path& root, const std::filesystem::path& folder, PhotoMediaType wanted,
+void listAssets(const std::filesystem::path& root, const std::string& relativeFolder, PhotoMediaType wanted,
     std::optional<double> changedSince, std::vector<PhotoAsset>& out)
 {
+    const std::filesystem::path folder = relativeFolder.empty() ? root : root / relativeFolder;
+    const std::string prefix = relativeFolder.empty() ? std::string() : relativeFolder + "/";
     std::error_code error;
     std::vector<PhotoAsset> found;
     for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -94,7 +96,7 @@ void listAssets(const std::filesystem::path& root, const std::filesystem::path& 
             if (!date || date->timeIntervalSince1970() < *changedSince)
                 continue;
         }
-        found.push_back({ path.lexically_relative(root).string(), path.string(), type });
+        found.push_back({ prefix + name, path.string(), type });
     }
     std::sort(found.begin(), found.end(), [](const PhotoAsset& a, const PhotoAsset& b) { return a.identifier < b.identifier; });
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -138,12 +140,22 @@ std::optional<Date> parseExifDate(const char* text)
     return Date(static_cast<double>(seconds));
 }
 
-PhotoMetadata readExif(const std::string& path)
+// EXIF sits at the start of a picture file: its block is at most 64 kB,
+// after a few small segments.
+constexpr std::size_t kExifReadLimit = 128 * 1024;
+
+PhotoMetadata readExif(const std::uint8_t* bytes, std::size_t length)
 {
     PhotoMetadata metadata;
-    ExifData* data = exif_data_new_from_file(path.c_str());
+    if (length < 4)
+        return metadata;
+    // Only two tags are read: the fix-ups that following the standard
+    // strictly would make are of no use here.
+    ExifData* data = exif_data_new();
     if (!data)
         return metadata;
+    exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data, bytes, static_cast<unsigned>(length));
     const ExifByteOrder order = exif_data_get_byte_order(data);
     if (ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL);
         entry && entry->format == EXIF_FORMAT_ASCII && entry->data && entry->size >= 19) {
@@ -279,12 +291,12 @@ std::vector<PhotoAsset> PhotoLibrary::fetchAssets(const PhotoAlbum& album, Photo
     const std::filesystem::path root = folder();
     if (album.type == PhotoAlbumType::Regular) {
         if (album.subtype == kPhotoAlbumSubtypeSavedPhotos) {
-            photo_library_detail::listAssets(root, root, mediaType, std::nullopt, assets);
+            photo_library_detail::listAssets(root, std::string(), mediaType, std::nullopt, assets);
         } else if (!album.identifier.empty() && album.identifier.find('/') == std::string::npos && album.identifier != "..") {
             std::error_code error;
             const std::filesystem::path folderPath = root / album.identifier;
             if (!std::filesystem::is_symlink(folderPath, error))
-                photo_library_detail::listAssets(root, folderPath, mediaType, std::nullopt, assets);
+                photo_library_detail::listAssets(root, album.identifier, mediaType, std::nullopt, assets);
         }
         return assets;
     }
@@ -293,9 +305,9 @@ std::vector<PhotoAsset> PhotoLibrary::fetchAssets(const PhotoAlbum& album, Photo
         since = Date::now().timeIntervalSince1970() - photo_library_detail::kRecentlyAddedSeconds;
     else if (album.subtype != kPhotoAlbumSubtypeUserLibrary)
         return assets;
-    photo_library_detail::listAssets(root, root, mediaType, since, assets);
+    photo_library_detail::listAssets(root, std::string(), mediaType, since, assets);
     for (const std::string& name : photo_library_detail::albumFolders(root))
-        photo_library_detail::listAssets(root, root / name, mediaType, since, assets);
+        photo_library_detail::listAssets(root, name, mediaType, since, assets);
     return assets;
 }
 
@@ -312,18 +324,44 @@ PhotoMetadata PhotoLibrary::metadata(const PhotoAsset& asset)
     struct stat info {};
     if (::lstat(asset.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    const std::int64_t modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     auto& cache = photo_library_detail::metadataCache();
-    {
+    auto modifiedOf = [](const struct stat& status) {
+        return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    };
+    auto cached = [&](const struct stat& status) -> std::optional<PhotoMetadata> {
         std::lock_guard lock(cache.mutex);
         auto found = cache.entries.find(asset.path);
-        if (found != cache.entries.end() && found->second.device == info.st_dev && found->second.inode == info.st_ino
-            && found->second.size == info.st_size && found->second.modifiedNanoseconds == modified)
+        if (found != cache.entries.end() && found->second.device == status.st_dev && found->second.inode == status.st_ino
+            && found->second.size == status.st_size && found->second.modifiedNanoseconds == modifiedOf(status))
             return found->second.metadata;
-    }
+        return std::nullopt;
+    };
+    if (auto known = cached(info))
+        return *known;
     PhotoMetadata metadata;
-    if (asset.mediaType == PhotoMediaType::Image)
-        metadata = photo_library_detail::readExif(asset.path);
+    if (asset.mediaType == PhotoMediaType::Image) {
+        // One open and one read: the file is read from where it was
+        // checked, even if it is replaced meanwhile.
+        const int descriptor = ::open(asset.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+            return {};
+        }
+        std::vector<std::uint8_t> head(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), photo_library_detail::kExifReadLimit));
+        std::size_t filled = 0;
+        while (filled < head.size()) {
+            const ssize_t got = ::read(descriptor, head.data() + filled, head.size() - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled += static_cast<std::size_t>(got);
+        }
+        ::close(descriptor);
+        metadata = photo_library_detail::readExif(head.data(), filled);
+    }
+    const std::int64_t modified = modifiedOf(info);
     if (!metadata.creationDate)
         metadata.creationDate = Date(static_cast<double>(modified) / 1e9);
     std::lock_guard lock(cache.mutex);
