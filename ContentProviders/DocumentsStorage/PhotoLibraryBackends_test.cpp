@@ -31,9 +31,11 @@ protected:
     }
     bool older() const { return GetParam() < 80000; }
 
-    // One library walk, to its finish notice.
+    // One library walk, to its finish notice. A walk that a change report
+    // started may be running (and would drop this request): it ends first.
     void walk()
     {
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !library->isEnumerating(); }));
         const int before = delegate->finished;
         library->enumerate();
         ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->finished > before || !delegate->errors.empty(); }));
