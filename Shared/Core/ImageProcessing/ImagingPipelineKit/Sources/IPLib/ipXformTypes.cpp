@@ -9,6 +9,7 @@ const IP_XFORM_TBL_s* ip_xform_table_for_type(int32_t type) {
     case X_JPG_ENCODE: return &jpgEncodeTbl;
     case X_JPG_FIX: return &jpgFixTbl;
     case X_CROP: return &cropTbl;
+    case X_PAD: return &padTbl;
     case X_PASS_THROUGHT: return &passThroughTbl;
     case X_LZW_ENCODE: return &lzwEncodeTbl;
     case X_RLE_ENCODE: return &rleEncodeTbl;

@@ -11,6 +11,7 @@ extern const IP_XFORM_TBL_s rleEncodeTbl;
 extern const IP_XFORM_TBL_s rleDecodeTbl;
 extern const IP_XFORM_TBL_s lzwEncodeTbl;
 extern const IP_XFORM_TBL_s cropTbl;
+extern const IP_XFORM_TBL_s padTbl;
 extern const IP_XFORM_TBL_s faxEncodeTbl;
 extern const IP_XFORM_TBL_s faxDecodeTbl;
 
