@@ -12,6 +12,9 @@ extern const IP_XFORM_TBL_s rleDecodeTbl;
 extern const IP_XFORM_TBL_s lzwEncodeTbl;
 extern const IP_XFORM_TBL_s cropTbl;
 extern const IP_XFORM_TBL_s padTbl;
+extern const IP_XFORM_TBL_s bppTbl;
+extern const IP_XFORM_TBL_s biToGrayTbl;
+extern const IP_XFORM_TBL_s grayToBiTbl;
 extern const IP_XFORM_TBL_s faxEncodeTbl;
 extern const IP_XFORM_TBL_s faxDecodeTbl;
 
