@@ -10,6 +10,7 @@ const IP_XFORM_TBL_s* ip_xform_table_for_type(int32_t type) {
     case X_JPG_FIX: return &jpgFixTbl;
     case X_CROP: return &cropTbl;
     case X_PAD: return &padTbl;
+    case X_ICARAW_ENCODE: return &icaRawEncodeTbl;
     case X_ROTATE: return &rotateTbl;
     case X_COLOR_SPACE: return &colorSpaceTbl;
     case X_CNV_BPP: return &bppTbl;
