@@ -191,4 +191,30 @@ TEST(ImagePipelineOperations, NamesTypesAndCropSlots) {
   EXPECT_EQ(static_cast<int32_t>(lzw->xFormSpec().aXformInfo[0].dword), 9);
 }
 
+TEST(ImagePipelineOperations, FillerSlotsAndRotationCorners) {
+  auto padOp = XIPLKOperationInfo::padInfo();
+  padOp->setFillerValueComponents({10, 20, 30});
+  EXPECT_EQ(padOp->xFormSpec().aXformInfo[4].rgb[0], 10);
+  EXPECT_EQ(padOp->xFormSpec().aXformInfo[4].rgb[1], 20);
+  EXPECT_EQ(padOp->xFormSpec().aXformInfo[4].rgb[2], 30);
+  EXPECT_EQ(padOp->xFormSpec().aXformInfo[6].dword, 1u);
+  const std::string before = padOp->xFormSpecStringRepresentation();
+  padOp->setFillerValueComponents({1, 2});
+  EXPECT_EQ(padOp->xFormSpecStringRepresentation(), before);
+
+  const auto upright = XIPLKOperationInfo::rotationInfoWithRect({10, 20, 100, 50}, 0);
+  EXPECT_EQ(upright->xFormSpec().aXformInfo[0].dword, (10u << 16) | 20u);
+  EXPECT_EQ(upright->xFormSpec().aXformInfo[1].dword, (110u << 16) | 20u);
+  EXPECT_EQ(upright->xFormSpec().aXformInfo[2].dword, (10u << 16) | 70u);
+  EXPECT_EQ(upright->xFormSpec().aXformInfo[5].dword, 255u);
+  EXPECT_TRUE(upright->generatesRawOutput());
+
+  auto rotate = XIPLKOperationInfo::operationInfoWithName("rotate");
+  rotate->setRotationPoints(-1, 2, 0, 0, 0, 0);
+  EXPECT_EQ(rotate->xFormSpec().aXformInfo[0].dword, 0xFFFF0002u);
+  auto bi = XIPLKOperationInfo::BI2GrayOperationInfo();
+  bi->setOutputBitsPerPixel(16);
+  EXPECT_EQ(bi->intValueForKey("outputBitsPerPixel"), 8);
+}
+
 }  // namespace image_pipeline_test

@@ -1,7 +1,10 @@
 #include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/XIPLKOperationInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <utility>
 
 namespace operation_info_detail {
 
@@ -19,11 +22,20 @@ public:
   explicit Operation(int32_t type) : XIPLKOperationInfo(type) {}
 };
 
-class CropOperation : public XIPLKOperationInfo {
+// Crop, rotate and colour-space operations always hand out raw rows.
+class RawOperation : public XIPLKOperationInfo {
 public:
-  CropOperation() : XIPLKOperationInfo(X_CROP) {}
+  explicit RawOperation(int32_t type) : XIPLKOperationInfo(type) {}
   [[nodiscard]] bool generatesRawOutput() const override { return true; }
 };
+
+bool isRawType(int32_t type) { return type == X_CROP || type == X_ROTATE || type == X_COLOR_SPACE; }
+
+// Rounded to the nearest integer, halves away from zero, packed as x << 16 | y.
+uint32_t packPoint(double x, double y) {
+  const auto xi = static_cast<int32_t>(std::lround(x)), yi = static_cast<int32_t>(std::lround(y));
+  return (static_cast<uint32_t>(xi) << 16) | (static_cast<uint32_t>(yi) & 0xFFFF);
+}
 
 }  // namespace operation_info_detail
 
@@ -44,7 +56,7 @@ int32_t XIPLKOperationInfo::typeForName(const std::string& name) {
 std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::operationInfoWithName(const std::string& name) {
   const int32_t type = typeForName(name);
   if (type < 0) return nullptr;
-  if (type == X_CROP) return std::make_shared<CropOperation>();
+  if (isRawType(type)) return std::make_shared<RawOperation>(type);
   return std::make_shared<Operation>(type);
 }
 
@@ -84,9 +96,153 @@ std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::LZWEncodeOperationInfo()
 }
 
 std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::cropInfoWithRect(const XIPLKRect& rect) {
-  auto op = std::make_shared<CropOperation>();
+  auto op = std::make_shared<RawOperation>(X_CROP);
   op->setCropRect(rect);
   return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::faxEncodeOperationInfo() {
+  auto op = std::make_shared<Operation>(X_FAX_ENCODE);
+  op->setFaxEncoding(2);
+  return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::faxDecodeOperationInfo() {
+  auto op = std::make_shared<Operation>(X_FAX_DECODE);
+  op->setFaxEncoding(2);
+  return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::gray2BIOperationInfo() {
+  auto op = std::make_shared<Operation>(X_GRAY_2_BI);
+  op->setThreshold(127);
+  return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::BI2GrayOperationInfo() {
+  auto op = std::make_shared<Operation>(X_BI_2_GRAY);
+  op->setOutputBitsPerPixel(8);
+  return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::convertColorSpaceInfo(uint32_t conversion) {
+  auto op = std::make_shared<RawOperation>(X_COLOR_SPACE);
+  op->setConversion(conversion);
+  return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::padInfo() { return std::make_shared<Operation>(X_PAD); }
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::convertBitsPerPixelsInfo(uint32_t bitsPerPixel) {
+  auto op = std::make_shared<Operation>(X_CNV_BPP);
+  op->setDestinationBitsPerPixel(bitsPerPixel);
+  return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::rotationInfoWithRect(const XIPLKRect& rect, double angle) {
+  auto op = std::make_shared<RawOperation>(X_ROTATE);
+  op->setFillerValue(255);
+  // The bounding box of the turned rectangle, its corners turned back.
+  const double a = angle * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a);
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  for (const auto& [px, py] : {std::pair{rect.x, rect.y}, std::pair{rect.x + rect.width, rect.y},
+                               std::pair{rect.x, rect.y + rect.height},
+                               std::pair{rect.x + rect.width, rect.y + rect.height}}) {
+    const double tx = c * px - s * py, ty = s * px + c * py;
+    minX = std::min(minX, tx);
+    minY = std::min(minY, ty);
+    maxX = std::max(maxX, tx);
+    maxY = std::max(maxY, ty);
+  }
+  auto back = [&](double x, double y) { return std::pair{c * x + s * y, -s * x + c * y}; };
+  const auto ul = back(minX, minY), ur = back(maxX, minY), ll = back(minX, maxY);
+  op->setRotationPoints(ul.first, ul.second, ur.first, ur.second, ll.first, ll.second);
+  return op;
+}
+
+void XIPLKOperationInfo::setFaxEncoding(uint32_t encoding) {
+  setIntValue(encoding, "faxEncoding");
+  m_spec.aXformInfo[0].dword = encoding;
+  m_spec.aXformInfo[1].dword = 0;
+  m_spec.aXformInfo[2].dword = 0;
+}
+
+void XIPLKOperationInfo::setThreshold(uint32_t threshold) {
+  setIntValue(threshold, "threshold");
+  m_spec.aXformInfo[0].dword = threshold;
+}
+
+void XIPLKOperationInfo::setOutputBitsPerPixel(uint32_t bitsPerPixel) {
+  const uint32_t bpp = bitsPerPixel == 24 ? 24 : 8;
+  setIntValue(bpp, "outputBitsPerPixel");
+  m_spec.aXformInfo[0].dword = bpp;
+  m_spec.aXformInfo[1].dword = 0;
+  m_spec.aXformInfo[2].dword = 0;
+  for (int i = 0; i < 3; ++i) {
+    m_spec.aXformInfo[1].rgb[i] = 255;
+    m_spec.aXformInfo[2].rgb[i] = 0;
+  }
+}
+
+void XIPLKOperationInfo::setConversion(uint32_t conversion) {
+  setIntValue(conversion, "conversion");
+  m_spec.aXformInfo[0].dword = conversion;
+}
+
+void XIPLKOperationInfo::setDestinationBitsPerPixel(uint32_t bitsPerPixel) {
+  setIntValue(bitsPerPixel, "destinationBitsPerPixel");
+  m_spec.aXformInfo[0].dword = bitsPerPixel;
+}
+
+void XIPLKOperationInfo::setPadding(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  const int32_t values[4] = {left, right, top, bottom};
+  const char* keys[4] = {"leftPadding", "rightPadding", "topPadding", "bottomPadding"};
+  for (int i = 0; i < 4; ++i) {
+    setIntValue(values[i], keys[i]);
+    m_spec.aXformInfo[i].dword = static_cast<uint32_t>(values[i]);
+  }
+}
+
+void XIPLKOperationInfo::setRotationPoints(double ulx, double uly, double urx, double ury, double llx, double lly) {
+  m_spec.aXformInfo[0].dword = packPoint(ulx, uly);
+  m_spec.aXformInfo[1].dword = packPoint(urx, ury);
+  m_spec.aXformInfo[2].dword = packPoint(llx, lly);
+  setIntValue(m_spec.aXformInfo[0].dword, "rotationUpperLeftPoint");
+  setIntValue(m_spec.aXformInfo[1].dword, "rotationUpperRightPoint");
+  setIntValue(m_spec.aXformInfo[2].dword, "rotationLowerLeftPoint");
+}
+
+void XIPLKOperationInfo::setScaleSize(double width, double height) {
+  m_spec.aXformInfo[3].dword = (static_cast<uint32_t>(width) << 16) | (static_cast<uint32_t>(height) & 0xFFFF);
+  setIntValue(m_spec.aXformInfo[3].dword, "scaleSize");
+}
+
+void XIPLKOperationInfo::setUseInterpolation(bool use) {
+  setIntValue(use ? 1 : 0, "useInterpolation");
+  m_spec.aXformInfo[4].dword = use ? 0 : 1;
+}
+
+int XIPLKOperationInfo::padValueIndex() const { return type() == X_PAD ? 4 : type() == X_ROTATE ? 5 : -1; }
+int XIPLKOperationInfo::padValueAsComponentsIndex() const { return type() == X_PAD || type() == X_ROTATE ? 6 : -1; }
+
+void XIPLKOperationInfo::setFillerValue(uint32_t value) {
+  setIntValue(value, "fillerValue");
+  if (padValueIndex() < 0) return;
+  m_spec.aXformInfo[padValueIndex()].dword = value;
+  m_spec.aXformInfo[padValueAsComponentsIndex()].dword = 0;
+}
+
+void XIPLKOperationInfo::setFillerValueComponents(const std::vector<uint32_t>& components) {
+  if (components.size() == 1) {
+    setFillerValue(components[0]);
+    return;
+  }
+  if (components.size() != 3) return;
+  for (int i = 0; i < 3; ++i) setIntValue(components[i], "fillerColorComponents." + std::to_string(i));
+  if (padValueIndex() < 0) return;
+  m_spec.aXformInfo[padValueIndex()].dword = 0;
+  for (int i = 0; i < 3; ++i) m_spec.aXformInfo[padValueIndex()].rgb[i] = static_cast<uint8_t>(components[i]);
+  m_spec.aXformInfo[padValueAsComponentsIndex()].dword = 1;
 }
 
 bool XIPLKOperationInfo::generatesRawOutput() const { return type() == X_JPG_DECODE; }

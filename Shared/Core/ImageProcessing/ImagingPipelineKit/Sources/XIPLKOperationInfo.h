@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/IPLib/ipTypes.h"
 
@@ -36,6 +37,15 @@ public:
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> LZWEncodeOperationInfo();
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> passThroughOperationInfo();
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> cropInfoWithRect(const XIPLKRect& rect);
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> faxEncodeOperationInfo();
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> faxDecodeOperationInfo();
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> gray2BIOperationInfo();
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> BI2GrayOperationInfo();
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> convertColorSpaceInfo(uint32_t conversion);
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> padInfo();
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> convertBitsPerPixelsInfo(uint32_t bitsPerPixel);
+  // Corners of the rectangle turned by `angle` degrees, filler 255.
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> rotationInfoWithRect(const XIPLKRect& rect, double angle);
 
   [[nodiscard]] int32_t type() const { return m_spec.eXform; }
   [[nodiscard]] std::string name() const { return nameForType(type()); }
@@ -54,6 +64,21 @@ public:
   void setShouldAddDNL(bool add);
   void setCompressionLevel(int32_t level);
   void setCropRect(const XIPLKRect& rect);
+  void setFaxEncoding(uint32_t encoding);
+  void setThreshold(uint32_t threshold);
+  void setOutputBitsPerPixel(uint32_t bitsPerPixel);
+  void setConversion(uint32_t conversion);
+  void setDestinationBitsPerPixel(uint32_t bitsPerPixel);
+  void setPadding(int32_t left, int32_t right, int32_t top, int32_t bottom);
+  void setRotationPoints(double ulx, double uly, double urx, double ury, double llx, double lly);
+  void setScaleSize(double width, double height);
+  void setUseInterpolation(bool use);
+  // The filler's value slot and components-flag slot: 4 and 6 for pad, 5
+  // and 6 for rotate, -1 for the others (which only record the values).
+  [[nodiscard]] int padValueIndex() const;
+  [[nodiscard]] int padValueAsComponentsIndex() const;
+  void setFillerValue(uint32_t value);
+  void setFillerValueComponents(const std::vector<uint32_t>& components);
 
 protected:
   explicit XIPLKOperationInfo(int32_t type);

@@ -294,7 +294,9 @@ IP_RESULT ip_convert(IP_JOB_HANDLE job, uint32_t inAvail, const uint8_t* inBuf, 
         job->dwMidValidLen = 0;
         job->iOwner = -1;
       }
-    } else if (i > 0 && (answer & IPR_ROW_PRODUCED) != 0 && job->iOwner == i) {
+    } else if (i > 0 && prepared && (answer & IPR_ROW_PRODUCED) != 0 && job->iOwner == i) {
+      // Only a transform that was offered the pending row takes it by
+      // producing one; a busy transform (padding rows) leaves it waiting.
       job->dwMidValidLen = 0;
       job->iOwner = -1;
     }

@@ -9,6 +9,13 @@ const IP_XFORM_TBL_s* ip_xform_table_for_type(int32_t type) {
     case X_JPG_ENCODE: return &jpgEncodeTbl;
     case X_JPG_FIX: return &jpgFixTbl;
     case X_CROP: return &cropTbl;
+    case X_PAD: return &padTbl;
+    case X_ICARAW_ENCODE: return &icaRawEncodeTbl;
+    case X_ROTATE: return &rotateTbl;
+    case X_COLOR_SPACE: return &colorSpaceTbl;
+    case X_CNV_BPP: return &bppTbl;
+    case X_BI_2_GRAY: return &biToGrayTbl;
+    case X_GRAY_2_BI: return &grayToBiTbl;
     case X_PASS_THROUGHT: return &passThroughTbl;
     case X_LZW_ENCODE: return &lzwEncodeTbl;
     case X_RLE_ENCODE: return &rleEncodeTbl;

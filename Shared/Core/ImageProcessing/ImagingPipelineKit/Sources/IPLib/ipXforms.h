@@ -11,6 +11,13 @@ extern const IP_XFORM_TBL_s rleEncodeTbl;
 extern const IP_XFORM_TBL_s rleDecodeTbl;
 extern const IP_XFORM_TBL_s lzwEncodeTbl;
 extern const IP_XFORM_TBL_s cropTbl;
+extern const IP_XFORM_TBL_s padTbl;
+extern const IP_XFORM_TBL_s icaRawEncodeTbl;
+extern const IP_XFORM_TBL_s rotateTbl;
+extern const IP_XFORM_TBL_s colorSpaceTbl;
+extern const IP_XFORM_TBL_s bppTbl;
+extern const IP_XFORM_TBL_s biToGrayTbl;
+extern const IP_XFORM_TBL_s grayToBiTbl;
 extern const IP_XFORM_TBL_s faxEncodeTbl;
 extern const IP_XFORM_TBL_s faxDecodeTbl;
 
