@@ -450,9 +450,12 @@ void deliverData(const TaskRef& task, Data chunk)
 
 // The thread whose run loop runs the transfers of sessions that deliver to
 // an operation queue.
+// The worker run loops and the shared session are never destroyed: threads
+// of their own (and other background threads, e.g. the data-model thread)
+// may still use them while the process exits and statics are torn down.
 std::shared_ptr<RunLoop> loadingRunLoop()
 {
-    static std::shared_ptr<RunLoop> loop = [] {
+    static const auto* loop = new std::shared_ptr<RunLoop>([] {
         std::promise<std::shared_ptr<RunLoop>> ready;
         auto future = ready.get_future();
         std::thread([&ready] {
@@ -462,13 +465,13 @@ std::shared_ptr<RunLoop> loadingRunLoop()
                 current->run();
         }).detach();
         return future.get();
-    }();
-    return loop;
+    }());
+    return *loop;
 }
 
 std::shared_ptr<RunLoop> protocolRunLoop()
 {
-    static std::shared_ptr<RunLoop> loop = [] {
+    static const auto* loop = new std::shared_ptr<RunLoop>([] {
         std::promise<std::shared_ptr<RunLoop>> ready;
         auto future = ready.get_future();
         std::thread([&ready] {
@@ -478,8 +481,8 @@ std::shared_ptr<RunLoop> protocolRunLoop()
                 current->run();
         }).detach();
         return future.get();
-    }();
-    return loop;
+    }());
+    return *loop;
 }
 
 class ProtocolClient final : public URLProtocolClient {
@@ -1700,12 +1703,12 @@ std::string URLSessionTask::description() const
 
 std::shared_ptr<URLSession> URLSession::shared()
 {
-    static std::shared_ptr<URLSession> session = [] {
+    static const auto* session = new std::shared_ptr<URLSession>([] {
         auto s = std::shared_ptr<URLSession>(new URLSession());
         s->m_isShared = true;
         return s;
-    }();
-    return session;
+    }());
+    return *session;
 }
 
 std::shared_ptr<URLSession> URLSession::create(URLSessionConfiguration configuration,

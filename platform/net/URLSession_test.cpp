@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -731,6 +732,27 @@ TEST(URLProtocolRegistry, TheSharedSessionAsksRegisteredClassesOnly)
     ASSERT_TRUE(runUntil([&] { return delegate->completed; }));
     EXPECT_TRUE(delegate->error);
     EXPECT_EQ(CannedProtocol::s_started, before + 1);
+}
+
+// Background threads (the data-model thread, the protocol threads) may
+// still reach the shared session while the process exits and its statics
+// are destroyed.
+TEST(URLSessionShared, StaysUsableWhileTheProcessExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> running { false };
+            std::thread([&running] {
+                for (;;) {
+                    auto session = URLSession::shared();
+                    running = true;
+                }
+            }).detach();
+            while (!running) { }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
