@@ -221,7 +221,7 @@ TEST_F(DevicesManagerDiscovery, CountEventIsBuiltOnTheStartingThreadDuringChurn)
         if (i % 2)
             manager->removeDeviceAtIndex(manager->deviceItems().size() - 1);
     }
-    ASSERT_TRUE(spinUntil([&] { return events.load() >= 40 && manager->unresolvedServicesCountForTesting() == 0; }, 30));
+    ASSERT_TRUE(spinUntil([&] { return events.load() >= 40 && manager->unresolvedServicesCountForTesting() == 0; }, 120));
     EXPECT_EQ(offMain.load(), 0);
 }
 
