@@ -1,29 +1,44 @@
 #include "ui/MPCellTheme.h"
 
 #include "core/system/UIDevice+MPExtension.h"
+#include "ui/shell/MPUIScreenBuilding.h"
 
 using namespace platform;
 
 namespace MPCellTheme {
 
+namespace cell_theme_detail {
+
+std::shared_ptr<MPUIScreenBuilding> builder()
+{
+    auto manager = MPUIManaging::sharedManager();
+    return manager ? manager->defaultUIBuilder() : nullptr;
+}
+
+} // namespace cell_theme_detail
+
 Font lightCustomFontWithSize(double size)
 {
-    return Font::systemFont(size);
+    auto b = cell_theme_detail::builder();
+    return b ? b->lightCustomFontWithSize(size) : Font::systemFont(size);
 }
 
 Font regularCustomFontWithSize(double size)
 {
-    return Font::systemFont(size);
+    auto b = cell_theme_detail::builder();
+    return b ? b->regularCustomFontWithSize(size) : Font::systemFont(size);
 }
 
 Font boldCustomFontWithSize(double size)
 {
-    return Font::boldSystemFont(size);
+    auto b = cell_theme_detail::builder();
+    return b ? b->boldCustomFontWithSize(size) : Font::boldSystemFont(size);
 }
 
 Font lightItalicCustomFontWithSize(double size)
 {
-    return Font::italicSystemFont(size);
+    auto b = cell_theme_detail::builder();
+    return b ? b->lightItalicCustomFontWithSize(size) : Font::italicSystemFont(size);
 }
 
 bool isPad()

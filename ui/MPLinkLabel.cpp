@@ -5,6 +5,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "ui/NSString+MPLinkLabelAdditions.h"
+#include "ui/UIColor+KELColors.h"
 
 using namespace platform;
 
@@ -22,12 +23,6 @@ bool containsInclusive(const Rect& r, Point p)
     const double y0 = std::min(r.origin.y, r.origin.y + r.size.height);
     const double y1 = std::max(r.origin.y, r.origin.y + r.size.height);
     return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
-}
-
-// The colour table's control blue (normal 0, highlighted 1).
-Color controlBlueColorForState(unsigned state)
-{
-    return state == 1 ? Color::fromRGB255(0, 123, 187) : Color::fromRGB255(0, 150, 214);
 }
 
 } // namespace link_label_detail
@@ -108,7 +103,7 @@ bool MPLinkLabel::appliesLinkToWholeText() const
 const Color& MPLinkLabel::linkColor()
 {
     if (!m_linkColor)
-        m_linkColor = link_label_detail::controlBlueColorForState(0);
+        m_linkColor = UIColor_KELColors::controlBlueColorForState(0);
     return *m_linkColor;
 }
 
@@ -123,7 +118,7 @@ void MPLinkLabel::setLinkColor(const Color& color)
 const Color& MPLinkLabel::pressedLinkColor()
 {
     if (!m_pressedLinkColor)
-        m_pressedLinkColor = link_label_detail::controlBlueColorForState(1);
+        m_pressedLinkColor = UIColor_KELColors::controlBlueColorForState(1);
     return *m_pressedLinkColor;
 }
 
