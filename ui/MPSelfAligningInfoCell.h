@@ -1,0 +1,30 @@
+#pragma once
+// A cell showing a wrapped informational text; its row height follows the
+// text, never below 44 points on a tablet or 24 on a phone.
+// Lives on the main thread, like every view.
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Label.h"
+#include "ui/MPTableViewCell.h"
+
+class MPSelfAligningInfoCell : public MPTableViewCell {
+    PLATFORM_CLASS(MPSelfAligningInfoCell, MPTableViewCell)
+
+public:
+    explicit MPSelfAligningInfoCell(platform::TableViewCellStyle style = platform::TableViewCellStyle::Default,
+        std::string reuseIdentifier = {});
+
+    void showInfoMessage(const std::string& message);
+    const std::shared_ptr<platform::Label>& infoTextLabel();
+    [[nodiscard]] double proposedHeight() const;
+    static constexpr double horizontalBorderOffset() { return 7; }
+    static constexpr double verticalBorderOffset() { return 7; }
+
+    void setFrame(const platform::Rect& frame) override;
+    [[nodiscard]] double calculateHeigthForWidth(double width) override;
+
+private:
+    std::shared_ptr<platform::Label> m_infoTextLabel;
+};
