@@ -5,6 +5,10 @@
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
+#include "ui/MPBaseHintViewController.h"
 #include "ui/MPHintBackgroundView.h"
 #include "ui/MPHintController.h"
 
@@ -147,4 +151,41 @@ TEST(HintController, SheetSlidesUpFromTheBottom)
     EXPECT_EQ(s.hint->hintView()->frame(), Rect(0, 568 - 80, 200, 87));
     ASSERT_TRUE(s.hint->view()->backgroundColor());
     EXPECT_DOUBLE_EQ(s.hint->view()->backgroundColor()->alpha(), 0.5);
+}
+
+TEST(BaseHintViewController, PhoneShowsTitleAndCloseTabletNeither)
+{
+    struct Case {
+        UserInterfaceIdiom idiom;
+        bool chrome;
+        double width;
+    };
+    for (const auto& c : { Case { UserInterfaceIdiom::Phone, true, 320 }, Case { UserInterfaceIdiom::Pad, false, 340 } }) {
+        Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        auto hint = std::make_shared<MPBaseHintViewController>();
+        hint->view()->setFrame({ 0, 0, 320, 400 });
+        hint->viewDidLoad();
+        EXPECT_EQ(hint->view()->frame().size.width, c.width);
+        EXPECT_EQ(hint->preferredContentSize().width, c.width);
+        EXPECT_EQ(hint->navigationItem().title() == "cHowDoIDoThis", c.chrome);
+        EXPECT_EQ(static_cast<bool>(hint->navigationItem().rightBarButtonItem()), c.chrome);
+        EXPECT_EQ(hint->contentView() == hint->view(), !c.chrome);
+    }
+    Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+TEST(BaseHintViewController, CloseTellsTheDelegate)
+{
+    struct Listener : MPBaseHintViewControllerDelegate {
+        int calls { 0 };
+        void hintViewControllerWantsToDismiss(MPBaseHintViewController&) override { ++calls; }
+    };
+    auto listener = std::make_shared<Listener>();
+    auto hint = std::make_shared<MPBaseHintViewController>();
+    hint->setDelegate(listener);
+    auto button = std::dynamic_pointer_cast<Button>(hint->closeButton()->customView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->titleForState(ControlStateNormal).value_or(""), MPBaseHintViewController::dismissButtonTitle());
+    button->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(listener->calls, 1);
 }
