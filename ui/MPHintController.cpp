@@ -23,11 +23,16 @@ std::shared_ptr<MPHintController> MPHintController::create(platform::ViewControl
     if (!content)
         return nullptr;
     auto controller = std::make_shared<MPHintController>();
-    controller->m_style = style;
-    controller->m_autoPosition = style == MPHintPresentationStylePopover || style == MPHintPresentationStyleHint;
-    controller->m_content = std::move(content);
-    controller->m_layoutMargin = UIDevice_MPExtension::iPadInterface() ? 10.0 : 5.0;
+    controller->setupHint(std::move(content), style);
     return controller;
+}
+
+void MPHintController::setupHint(platform::ViewControllerRef content, unsigned style)
+{
+    m_style = style;
+    m_autoPosition = style == MPHintPresentationStylePopover || style == MPHintPresentationStyleHint;
+    m_content = std::move(content);
+    m_layoutMargin = UIDevice_MPExtension::iPadInterface() ? 10.0 : 5.0;
 }
 
 std::shared_ptr<MPPopoverBackgroundView> MPHintController::backgroundView()

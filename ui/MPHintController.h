@@ -58,6 +58,10 @@ public:
 
     static constexpr double kAnimationDuration = 0.25;
 
+protected:
+    // initWithContentViewController:presentationStyle: for subclasses.
+    void setupHint(platform::ViewControllerRef content, unsigned style);
+
 private:
     [[nodiscard]] double neededHeight();
 
