@@ -104,8 +104,9 @@ void setupNavigationBarForPopover(platform::ViewController& controller)
     auto* navigation = controller.navigationController();
     if (!navigation)
         return;
-    auto image = platform::Image::named("Nav_bar_popover");
-    navigation->navigationBar().setBackgroundColor(image ? std::optional(platform::Color::patternImage(image)) : std::nullopt);
+    // Without the picture the bar keeps its own colour.
+    if (auto image = platform::Image::named("Nav_bar_popover"))
+        navigation->navigationBar().setBackgroundColor(platform::Color::patternImage(image));
 }
 
 void back(platform::ViewController& controller)

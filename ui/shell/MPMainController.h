@@ -39,3 +39,11 @@ public:
     virtual ~MPMainViewControllerOwner() = default;
     [[nodiscard]] virtual std::shared_ptr<platform::Object> mainViewController() const = 0;
 };
+
+// The application delegate's one main window (`window`), which full-window
+// dialogs cover.
+class MPApplicationWindowOwner {
+public:
+    virtual ~MPApplicationWindowOwner() = default;
+    [[nodiscard]] virtual std::shared_ptr<platform::View> window() const = 0;
+};
