@@ -18,7 +18,7 @@ constexpr uint32_t kT41D = 0, kT42D = 1, kT6 = 2;
 constexpr size_t kQueueLimit = 65536;
 
 // Eight row bytes as one word, the first byte in the most significant place.
-uint64_t bigEndianWord(const uint8_t* p) {
+inline uint64_t bigEndianWord(const uint8_t* p) {
   uint64_t w;
   std::memcpy(&w, p, sizeof w);
   if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
@@ -27,7 +27,7 @@ uint64_t bigEndianWord(const uint8_t* p) {
 
 // The first x at or after `x` whose pixel is not `black`, or `width`. Bits
 // past the width are never looked at as pixels.
-int nextOtherPixel(const uint8_t* row, int width, int x, bool black) {
+inline int nextOtherPixel(const uint8_t* row, int width, int x, bool black) {
   if (x >= width) return width;
   const int rowBytes = (width + 7) / 8;
   const uint8_t fill = black ? 0xFF : 0x00;
@@ -74,7 +74,7 @@ struct ChangeCursor {
 // b1: the first changing element on the reference row right of a0 whose
 // colour is opposite to a0's colour (`colour`: colour of a0, black = true).
 // `index` receives its position for b2.
-int findB1(ChangeCursor& ref, int a0, bool colour, size_t& index) {
+inline int findB1(ChangeCursor& ref, int a0, bool colour, size_t& index) {
   // Changing element k turns the row black when k is even: the first one
   // right of a0 whose colour differs from a0's.
   size_t k = ref.firstAfter(a0);
@@ -84,7 +84,7 @@ int findB1(ChangeCursor& ref, int a0, bool colour, size_t& index) {
 }
 
 // b2: the first element greater than b1, found at index `k` of b1.
-int nextAfter(const std::vector<int>& ref, size_t k, int b1) {
+inline int nextAfter(const std::vector<int>& ref, size_t k, int b1) {
   while (k < ref.size() && ref[k] <= b1) ++k;
   return k < ref.size() ? ref[k] : ref.back();
 }
@@ -112,7 +112,7 @@ struct Encoder {
   int32_t outPos = 0;
 };
 
-void put(Encoder& e, uint32_t bits, int n) {
+inline void put(Encoder& e, uint32_t bits, int n) {
   // Bits collect at the low end of the accumulator; whole bytes leave from the top.
   e.acc = (e.acc << n) | (bits & ((1u << n) - 1u));
   e.freeBits -= n;
@@ -381,7 +381,7 @@ struct Decoder {
 };
 
 // A run (make-up codes summed with their terminating code); -1 bad, -2 short.
-int readRun(BitSource& s, bool black) {
+inline int readRun(BitSource& s, bool black) {
   const std::vector<uint16_t>& t = black ? lookup().black : lookup().white;
   int total = 0;
   for (;;) {
@@ -421,14 +421,14 @@ struct ModeEntry {
 
 // Mode codes by the next seven bits.
 struct ModeTable {
-  ModeEntry byBits[128];
-  ModeTable() {
+  ModeEntry byBits[128]{};
+  constexpr ModeTable() {
     struct M {
       uint32_t bits;
       int len;
       int mode;
     };
-    static const M kModes[] = {{1, 1, 3}, {0b011, 3, 4}, {0b010, 3, 2}, {0b001, 3, 10}, {0b0001, 4, 11},
+    constexpr M kModes[] = {{1, 1, 3}, {0b011, 3, 4}, {0b010, 3, 2}, {0b001, 3, 10}, {0b0001, 4, 11},
                                {0b000011, 6, 5}, {0b000010, 6, 1}, {0b0000011, 7, 6}, {0b0000010, 7, 0}};
     for (const M& m : kModes)
       for (uint32_t tail = 0; tail < (1u << (7 - m.len)); ++tail)
@@ -436,15 +436,12 @@ struct ModeTable {
   }
 };
 
-const ModeTable& modeTable() {
-  static const ModeTable table;
-  return table;
-}
+constexpr ModeTable kModeTable;
 
-int readMode(BitSource& s) {
+inline int readMode(BitSource& s) {
   // P 0001, H 001, V0 1, VR1 011, VL1 010, VR2 000011, VL2 000010, VR3 0000011, VL3 0000010.
   if (s.left() == 0) return -2;
-  const ModeEntry m = modeTable().byBits[s.peek(7)];
+  const ModeEntry m = kModeTable.byBits[s.peek(7)];
   // Zero bits short of an EOL may be its start; other bits that match no
   // mode are damage.
   if (m.length == 0) return s.left() < 12 && s.peek(12) == 0 ? -2 : -1;
@@ -494,7 +491,7 @@ Step decodeRow2D(Decoder& d, BitSource& s, std::vector<int>& cur) {
 }
 
 // Sets pixels [from, to) of a row black, whole bytes at a time.
-void fillBlack(uint8_t* row, int from, int to) {
+inline void fillBlack(uint8_t* row, int from, int to) {
   if (from >= to) return;
   const int firstByte = from >> 3, lastByte = (to - 1) >> 3;
   const auto head = static_cast<uint8_t>(0xFFu >> (from & 7));
@@ -520,8 +517,9 @@ void paint(const std::vector<int>& ch, int width, std::vector<uint8_t>& row) {
   }
 }
 
-void setReference(Decoder& d, const std::vector<int>& ch) {
-  d.refChanges = ch;
+// Takes `ch` over as the reference row (`ch` is left for reuse).
+void setReference(Decoder& d, std::vector<int>&& ch) {
+  std::swap(d.refChanges, ch);
   d.refChanges.push_back(d.width);
   d.refChanges.push_back(d.width);
 }
@@ -693,7 +691,7 @@ IP_RESULT decConvert(IP_XFORM_HANDLE h, uint32_t inAvail, const uint8_t* in, uin
   if (st == Step::Row || st == Step::Damaged) {
     if (st == Step::Row) {
       paint(d.curChanges, d.width, d.row);
-      setReference(d, d.curChanges);
+      setReference(d, std::move(d.curChanges));
       std::memcpy(out, d.row.data(), d.rowBytes);
     } else {
       std::memcpy(out, d.reference.data(), d.rowBytes);  // the previous row stands in
