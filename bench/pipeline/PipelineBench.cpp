@@ -1,7 +1,8 @@
 // Figures of the pipeline kit on one letter page at 300 dpi, each beside its
 // reference in the same run: JPEG decoding against djpeg, JPEG encoding
 // against cjpeg (processor time of the tool, its start-up included), and
-// T.6 coding against libtiff's Group 4 coder writing to memory-backed files.
+// T.6 coding and decoding against libtiff's Group 4 coder writing to and
+// reading from memory-backed files.
 // Goals: within 3x of djpeg and cjpeg, within 1.5x of libtiff.
 
 #include <sys/resource.h>
@@ -62,8 +63,10 @@ Bytes textBitmap() {
   return b;
 }
 
-// Runs one transform over `input` in memory, output discarded; answers processor seconds.
-double runJob(int32_t type, const Bytes& input, const IP_IMAGE_TRAITS_s* traits, uint32_t slot0, size_t* outBytes) {
+// Runs one transform over `input` in memory, output kept in `kept` when
+// given; answers processor seconds.
+double runJob(int32_t type, const Bytes& input, const IP_IMAGE_TRAITS_s* traits, uint32_t slot0, size_t* outBytes,
+              Bytes* kept = nullptr) {
   IP_XFORM_SPEC_s spec{};
   spec.eXform = type;
   spec.aXformInfo[0].dword = slot0;
@@ -81,6 +84,7 @@ double runJob(int32_t type, const Bytes& input, const IP_IMAGE_TRAITS_s* traits,
     const IP_RESULT r = ip_convert(job, avail, avail ? input.data() + pos : nullptr, &used, &next,
                                    static_cast<uint32_t>(out.size()), out.data(), &written, &outPos);
     produced += written;
+    if (kept != nullptr) kept->insert(kept->end(), out.data(), out.data() + written);
     pos = static_cast<size_t>(next);
     if (r & (IPR_DONE | IPR_FATAL)) break;
   }
@@ -106,6 +110,17 @@ double libtiffG4(const Bytes& bitmap, const std::string& path) {
     std::copy_n(bitmap.begin() + static_cast<long>(y) * rowBytes, rowBytes, row.begin());
     TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
   }
+  TIFFClose(tif);
+  return watch.elapsed().cpuSeconds;
+}
+
+// Reads back the G4 file libtiffG4 wrote, row by row.
+double libtiffG4Read(const std::string& path) {
+  benchsupport::Stopwatch watch;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return -1;
+  Bytes row(static_cast<size_t>(TIFFScanlineSize(tif)));
+  for (int y = 0; y < kHeight; ++y) TIFFReadScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
   TIFFClose(tif);
   return watch.elapsed().cpuSeconds;
 }
@@ -148,14 +163,29 @@ int main() {
 
   const Bytes bitmap = textBitmap();
   IP_IMAGE_TRAITS_s bilevel{kWidth, 1, 1, 300, 300, kHeight, 1, 0};
-  double t6Ours = 1e9, t6Ref = 1e9;
+  double t6Ours = 1e9, t6Ref = 1e9, t6DecOurs = 1e9, t6DecRef = 1e9;
   size_t t6Bytes = 0;
+  Bytes t6;
+  (void)runJob(X_FAX_ENCODE, bitmap, &bilevel, 2, &t6Bytes, &t6);
+  // A page codes in milliseconds, near the clock's step: each figure is the
+  // best of three rounds of ten pages, the two sides taking turns.
+  constexpr int kPages = 10;
   for (int round = 0; round < 3; ++round) {
-    t6Ours = std::min(t6Ours, runJob(X_FAX_ENCODE, bitmap, &bilevel, 2, &t6Bytes));
-    t6Ref = std::min(t6Ref, libtiffG4(bitmap, dir + "/steward-bench.tif"));
+    double encOursRound = 0, encRefRound = 0, decOursRound = 0, decRefRound = 0;
+    for (int page = 0; page < kPages; ++page) {
+      encOursRound += runJob(X_FAX_ENCODE, bitmap, &bilevel, 2, &t6Bytes);
+      encRefRound += libtiffG4(bitmap, dir + "/steward-bench.tif");
+      decOursRound += runJob(X_FAX_DECODE, t6, &bilevel, 2, nullptr);
+      decRefRound += libtiffG4Read(dir + "/steward-bench.tif");
+    }
+    t6Ours = std::min(t6Ours, encOursRound / kPages);
+    t6Ref = std::min(t6Ref, encRefRound / kPages);
+    t6DecOurs = std::min(t6DecOurs, decOursRound / kPages);
+    t6DecRef = std::min(t6DecRef, decRefRound / kPages);
   }
   std::printf("T.6, %d x %d text page (%zu bytes)\n", kWidth, kHeight, t6Bytes);
   line("encode", t6Ours, t6Ref, "libtiff G4", 1.5);
+  line("decode", t6DecOurs, t6DecRef, "libtiff G4", 1.5);
   std::remove(ppm.c_str());
   std::remove(jpg.c_str());
   std::remove((dir + "/steward-bench.tif").c_str());

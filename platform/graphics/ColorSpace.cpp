@@ -115,6 +115,23 @@ std::shared_ptr<const ColorSpace> ColorSpace::iccBasedFromFile(const std::string
     return data ? iccBased(*data, components, std::move(alternate)) : nullptr;
 }
 
+Data ColorSpace::iccProfile() const
+{
+    if (m_model == ColorSpaceModel::ICCBased)
+        return m_profile;
+    if (m_model != ColorSpaceModel::DeviceRGB)
+        return {};
+    Profile srgb(cmsCreate_sRGBProfile());
+    cmsUInt32Number size = 0;
+    if (!srgb || !cmsSaveProfileToMem(srgb.get(), nullptr, &size) || size == 0)
+        return {};
+    Data bytes(size);
+    if (!cmsSaveProfileToMem(srgb.get(), bytes.data(), &size))
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
+
 struct ColorTransform::Impl {
     Transform transform;
     PixelLayout sourceLayout;

@@ -41,6 +41,11 @@ public:
     const std::shared_ptr<const ColorSpace>& alternate() const { return m_alternate; }
     // The profile's bytes; empty for the device spaces.
     const Data& iccData() const { return m_profile; }
+    // The ICC profile that describes the space, for embedding in a file: an
+    // ICC-based space's own profile bytes, for device RGB the sRGB profile
+    // as LittleCMS writes it (device RGB counts as sRGB), empty for device
+    // gray (no profile stands for it).
+    [[nodiscard]] Data iccProfile() const;
 
     ColorSpace(ColorSpaceModel model, int components, std::string name, Data profile,
         std::shared_ptr<const ColorSpace> alternate);

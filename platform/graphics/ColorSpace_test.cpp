@@ -212,3 +212,39 @@ TEST(ColorTransform, OnlyThreeComponentSpaces)
     EXPECT_FALSE(ColorTransform::create(*ColorSpace::deviceGray(), PixelLayout::RGB, *space, PixelLayout::RGB));
     EXPECT_FALSE(ColorTransform::create(*space, PixelLayout::RGB, *ColorSpace::deviceGray(), PixelLayout::RGB));
 }
+
+namespace color_space_profile_test {
+
+uint32_t bigEndian32(const Data& bytes, std::size_t at)
+{
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+std::string tag(const Data& bytes, std::size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 4); }
+
+} // namespace color_space_profile_test
+
+TEST(ColorSpace, ICCProfileOfEachSpace)
+{
+    using namespace color_space_profile_test;
+    auto space = srgb();
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->iccProfile(), fileBytes(srgbProfilePath())) << "an ICC-based space hands out its own profile";
+    EXPECT_TRUE(ColorSpace::deviceGray()->iccProfile().empty());
+
+    // Device RGB: an sRGB profile that LittleCMS's own tool reads back and
+    // that converts to its built-in sRGB without change.
+    Data profile = ColorSpace::deviceRGB()->iccProfile();
+    ASSERT_GE(profile.size(), 132u);
+    EXPECT_EQ(bigEndian32(profile, 0), profile.size()) << "declared profile size";
+    EXPECT_EQ(tag(profile, 36), "acsp");
+    EXPECT_EQ(tag(profile, 16), "RGB ");
+    std::string path = ::testing::TempDir() + "device-rgb-profile.icc";
+    ASSERT_TRUE(FileManager::writeAtomically(path, profile).ok());
+    std::vector<int> colours = { 10, 128, 250, 255, 0, 64 };
+    std::vector<double> converted = transicc(path, "*sRGB", colours);
+    ASSERT_EQ(converted.size(), colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        EXPECT_NEAR(converted[i], colours[i], 1.0) << i;
+    std::remove(path.c_str());
+}

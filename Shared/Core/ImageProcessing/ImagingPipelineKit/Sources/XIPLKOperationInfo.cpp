@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -158,6 +159,55 @@ std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::rotationInfoWithRect(con
   const auto ul = back(minX, minY), ur = back(maxX, minY), ll = back(minX, maxY);
   op->setRotationPoints(ul.first, ul.second, ur.first, ur.second, ll.first, ll.second);
   return op;
+}
+
+std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::ICARAWEncodeInfoWithColorSpace(
+    std::shared_ptr<const platform::ColorSpace> colorSpace, const std::optional<std::string>& colorSyncMode) {
+  auto op = std::make_shared<Operation>(X_ICARAW_ENCODE);
+  op->setColorSpace(std::move(colorSpace));
+  op->setColorSyncMode(colorSyncMode);
+  return op;
+}
+
+void XIPLKOperationInfo::setOrientation(int32_t orientation) {
+  setIntValue(orientation, "orientation");
+  if (type() == X_JPG_FIX) {
+    m_spec.aXformInfo[0].dword = 1;
+    m_spec.aXformInfo[1].dword = static_cast<uint32_t>(orientation);
+  } else if (type() == X_ICARAW_ENCODE) {
+    m_spec.aXformInfo[1].dword = static_cast<uint32_t>(orientation);
+  }
+}
+
+void XIPLKOperationInfo::setColorSpace(std::shared_ptr<const platform::ColorSpace> colorSpace) {
+  if (type() == X_ICARAW_ENCODE) {
+    if (!colorSpace) {
+      m_spec.aXformInfo[0].dword = static_cast<uint32_t>(-1);
+      return;
+    }
+    const int components = colorSpace->numberOfComponents();
+    m_spec.aXformInfo[0].dword = static_cast<uint32_t>(components == 1 ? 0 : components == 3 ? 1 : -1);
+  } else if (type() == X_JPG_FIX) {
+    if (!colorSpace) {
+      m_iccProfile.clear();
+      m_spec.aXformInfo[2].dword = 0;
+      m_spec.aXformInfo[3].pvoid = nullptr;
+    } else if (platform::Data profile = colorSpace->iccProfile(); !profile.empty()) {
+      m_iccProfile = std::move(profile);
+      m_spec.aXformInfo[2].dword = static_cast<uint32_t>(m_iccProfile.size());
+      m_spec.aXformInfo[3].pvoid = m_iccProfile.data();
+    }
+  }
+  m_colorSpace = std::move(colorSpace);
+}
+
+void XIPLKOperationInfo::setColorSyncMode(const std::optional<std::string>& mode) {
+  if (!mode) return;
+  m_colorSyncMode = mode;
+  const std::size_t length = std::min<std::size_t>(mode->size(), sizeof m_colorSyncModeText - 1);
+  std::memcpy(m_colorSyncModeText, mode->data(), length);
+  m_colorSyncModeText[length] = '\0';
+  if (type() == X_ICARAW_ENCODE) m_spec.aXformInfo[2].pvoid = m_colorSyncModeText;
 }
 
 void XIPLKOperationInfo::setFaxEncoding(uint32_t encoding) {

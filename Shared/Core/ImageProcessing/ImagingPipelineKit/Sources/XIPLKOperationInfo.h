@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/IPLib/ipTypes.h"
+#include "platform/foundation/Data.h"
+#include "platform/graphics/ColorSpace.h"
 
 struct XIPLKRect {
   double x = 0;
@@ -21,6 +24,9 @@ struct XIPLKRect {
 class XIPLKOperationInfo {
 public:
   virtual ~XIPLKOperationInfo() = default;
+  // The slots may point into the object (profile bytes, mode text).
+  XIPLKOperationInfo(const XIPLKOperationInfo&) = delete;
+  XIPLKOperationInfo& operator=(const XIPLKOperationInfo&) = delete;
 
   // Operation names by transform type ("unknown" / -1 when not in the map).
   [[nodiscard]] static std::string nameForType(int32_t type);
@@ -43,6 +49,8 @@ public:
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> BI2GrayOperationInfo();
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> convertColorSpaceInfo(uint32_t conversion);
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> padInfo();
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> ICARAWEncodeInfoWithColorSpace(
+      std::shared_ptr<const platform::ColorSpace> colorSpace, const std::optional<std::string>& colorSyncMode);
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> convertBitsPerPixelsInfo(uint32_t bitsPerPixel);
   // Corners of the rectangle turned by `angle` degrees, filler 255.
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> rotationInfoWithRect(const XIPLKRect& rect, double angle);
@@ -73,6 +81,23 @@ public:
   void setRotationPoints(double ulx, double uly, double urx, double ury, double llx, double lly);
   void setScaleSize(double width, double height);
   void setUseInterpolation(bool use);
+  // "jpg-fix": slot 0 = 1 and slot 1 = the orientation; "icaraw-encode":
+  // slot 1 = the orientation; others only record it.
+  void setOrientation(int32_t orientation);
+  // "jpg-fix": the space's ICC profile is kept under "icc-profile-data",
+  // slot 2 gets its length and slot 3 a pointer to the kept bytes; a space
+  // without profile changes only the space; null drops both and zeroes the
+  // slots. "icaraw-encode": slot 0 gets the colour-space model number (0 for
+  // one component, 1 for three, -1 otherwise); null puts -1 and changes
+  // nothing else. Others only record the space.
+  void setColorSpace(std::shared_ptr<const platform::ColorSpace> colorSpace);
+  [[nodiscard]] const std::shared_ptr<const platform::ColorSpace>& colorSpace() const { return m_colorSpace; }
+  // Empty when no profile is kept.
+  [[nodiscard]] const platform::Data& iccProfileData() const { return m_iccProfile; }
+  // "icaraw-encode": slot 2 points at the first 63 bytes of the text, kept
+  // in the object; nullopt changes nothing.
+  void setColorSyncMode(const std::optional<std::string>& mode);
+  [[nodiscard]] const std::optional<std::string>& colorSyncMode() const { return m_colorSyncMode; }
   // The filler's value slot and components-flag slot: 4 and 6 for pad, 5
   // and 6 for rotate, -1 for the others (which only record the values).
   [[nodiscard]] int padValueIndex() const;
@@ -86,4 +111,8 @@ protected:
 private:
   IP_XFORM_SPEC_s m_spec{};
   std::map<std::string, int64_t> m_parameters;
+  std::shared_ptr<const platform::ColorSpace> m_colorSpace;
+  platform::Data m_iccProfile;
+  std::optional<std::string> m_colorSyncMode;
+  char m_colorSyncModeText[64] = {};
 };

@@ -1,6 +1,7 @@
 // "fax-encode" and "fax-decode": 1-bit rows (1 = black, most significant
 // bit first) in T.4 one- and two-dimensional coding and T.6 coding.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -16,45 +17,76 @@ constexpr uint32_t kT41D = 0, kT42D = 1, kT6 = 2;
 // Decoder input is queued up to this much before rows are taken out of it.
 constexpr size_t kQueueLimit = 65536;
 
-bool pixelAt(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+// Eight row bytes as one word, the first byte in the most significant place.
+inline uint64_t bigEndianWord(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
+// The first x at or after `x` whose pixel is not `black`, or `width`. Bits
+// past the width are never looked at as pixels.
+inline int nextOtherPixel(const uint8_t* row, int width, int x, bool black) {
+  if (x >= width) return width;
+  const int rowBytes = (width + 7) / 8;
+  const uint8_t fill = black ? 0xFF : 0x00;
+  int byte = x >> 3;
+  const auto first = static_cast<uint8_t>((row[byte] ^ fill) & (0xFFu >> (x & 7)));
+  if (first != 0) return std::min(byte * 8 + std::countl_zero(first), width);
+  ++byte;
+  const uint64_t fill64 = black ? ~uint64_t{0} : 0;
+  for (; byte + 8 <= rowBytes; byte += 8)
+    if (const uint64_t w = bigEndianWord(row + byte) ^ fill64; w != 0)
+      return std::min(byte * 8 + std::countl_zero(w), width);
+  for (; byte < rowBytes; ++byte)
+    if (const auto v = static_cast<uint8_t>(row[byte] ^ fill); v != 0)
+      return std::min(byte * 8 + std::countl_zero(v), width);
+  return width;
+}
 
 // Changing elements of a row: positions where the colour differs from the
 // pixel before (the pixel before the first is white), then width twice.
 void changes(const uint8_t* row, int width, std::vector<int>& out) {
   out.clear();
   bool colour = false;
-  int x = 0;
-  while (x < width) {
-    // Whole bytes of the current colour are skipped at once.
-    if ((x & 7) == 0 && x + 8 <= width && row[x >> 3] == (colour ? 0xFF : 0x00)) {
-      x += 8;
-      continue;
-    }
-    const bool p = pixelAt(row, x);
-    if (p != colour) {
-      out.push_back(x);
-      colour = p;
-    }
-    ++x;
+  for (int x = nextOtherPixel(row, width, 0, false); x < width; x = nextOtherPixel(row, width, x, colour)) {
+    out.push_back(x);
+    colour = !colour;
   }
   out.push_back(width);
   out.push_back(width);
 }
 
+// Walks a row's changing elements (sorted, ending with the width twice)
+// left to right. Within a row a0 never moves left, so each lookup starts
+// where the last one stopped; the answers are those of a binary search.
+struct ChangeCursor {
+  const std::vector<int>& ch;
+  size_t at = 0;
+  // Index of the first element greater than `x`.
+  size_t firstAfter(int x) {
+    while (at < ch.size() && ch[at] <= x) ++at;
+    return at;
+  }
+};
+
 // b1: the first changing element on the reference row right of a0 whose
 // colour is opposite to a0's colour (`colour`: colour of a0, black = true).
-int findB1(const std::vector<int>& ref, int a0, bool colour, size_t& hint) {
-  (void)hint;
+// `index` receives its position for b2.
+inline int findB1(ChangeCursor& ref, int a0, bool colour, size_t& index) {
   // Changing element k turns the row black when k is even: the first one
   // right of a0 whose colour differs from a0's.
-  size_t k = static_cast<size_t>(std::upper_bound(ref.begin(), ref.end(), a0) - ref.begin());
-  if (k < ref.size() && (k % 2 == 0) == colour) ++k;
-  return k < ref.size() ? ref[k] : ref.back();
+  size_t k = ref.firstAfter(a0);
+  if (k < ref.ch.size() && (k % 2 == 0) == colour) ++k;
+  index = k;
+  return k < ref.ch.size() ? ref.ch[k] : ref.ch.back();
 }
 
-int nextAfter(const std::vector<int>& ref, int b1) {
-  auto it = std::upper_bound(ref.begin(), ref.end(), b1);
-  return it == ref.end() ? ref.back() : *it;
+// b2: the first element greater than b1, found at index `k` of b1.
+inline int nextAfter(const std::vector<int>& ref, size_t k, int b1) {
+  while (k < ref.size() && ref[k] <= b1) ++k;
+  return k < ref.size() ? ref[k] : ref.back();
 }
 
 // ---- encoder ----
@@ -80,7 +112,7 @@ struct Encoder {
   int32_t outPos = 0;
 };
 
-void put(Encoder& e, uint32_t bits, int n) {
+inline void put(Encoder& e, uint32_t bits, int n) {
   // Bits collect at the low end of the accumulator; whole bytes leave from the top.
   e.acc = (e.acc << n) | (bits & ((1u << n) - 1u));
   e.freeBits -= n;
@@ -129,15 +161,16 @@ void encode1D(Encoder& e, const std::vector<int>& ch) {
 void encode2D(Encoder& e, const std::vector<int>& cur, const std::vector<int>& ref) {
   int a0 = -1;
   bool colour = false;  // colour of a0
-  size_t hint = 0;
+  ChangeCursor coding{cur}, reference{ref};
   auto nextChange = [&](int from) {  // first changing element of the coding row right of `from`
-    auto it = std::upper_bound(cur.begin(), cur.end(), from);
-    return it == cur.end() ? e.width : *it;
+    const size_t k = coding.firstAfter(from);
+    return k < cur.size() ? cur[k] : e.width;
   };
   while (a0 < e.width) {
     const int a1 = nextChange(a0);
-    const int b1 = findB1(ref, a0, colour, hint);
-    const int b2 = nextAfter(ref, b1);
+    size_t b1Index = 0;
+    const int b1 = findB1(reference, a0, colour, b1Index);
+    const int b2 = nextAfter(ref, b1Index, b1);
     if (b2 < a1) {
       put(e, kPass);
       a0 = b2;
@@ -313,13 +346,17 @@ struct BitSource {
   const std::vector<uint8_t>& bytes;
   size_t bit;
   [[nodiscard]] size_t left() const { return bytes.size() * 8 - bit; }
+  // The next n bits (1 to 24), 0 bits past the end.
   [[nodiscard]] uint32_t peek(int n) const {
+    const size_t byte = bit >> 3;
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i) {
-      const size_t b = bit + i;
-      v = (v << 1) | (b < bytes.size() * 8 ? (bytes[b >> 3] >> (7 - (b & 7))) & 1 : 0);
+    if (byte + 4 <= bytes.size()) {
+      std::memcpy(&v, bytes.data() + byte, sizeof v);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    } else {
+      for (size_t i = 0; i < 4; ++i) v = (v << 8) | (byte + i < bytes.size() ? bytes[byte + i] : 0u);
     }
-    return v;
+    return (v << (bit & 7)) >> (32 - n);
   }
 };
 
@@ -344,13 +381,14 @@ struct Decoder {
 };
 
 // A run (make-up codes summed with their terminating code); -1 bad, -2 short.
-int readRun(BitSource& s, bool black) {
+inline int readRun(BitSource& s, bool black) {
   const std::vector<uint16_t>& t = black ? lookup().black : lookup().white;
   int total = 0;
   for (;;) {
     if (s.left() == 0) return -2;
     const uint16_t entry = t[s.peek(13)];
-    if (entry == 0) return -1;
+    // Too few bits may be the start of a code whose rest is still to come.
+    if (entry == 0) return s.left() < 13 ? -2 : -1;
     const int len = entry >> 12, run = entry & 0xFFF;
     if (static_cast<size_t>(len) > s.left()) return -2;
     s.bit += static_cast<size_t>(len);
@@ -376,39 +414,55 @@ Step decodeRow1D(Decoder& d, BitSource& s, std::vector<int>& cur) {
   return Step::Row;
 }
 
-int readMode(BitSource& s) {
-  // P 0001, H 001, V0 1, VR1 011, VL1 010, VR2 000011, VL2 000010, VR3 0000011, VL3 0000010.
-  const uint32_t v = s.peek(7);
-  if (s.left() == 0) return -2;
-  struct M {
-    uint32_t bits;
-    int len;
-    int mode;
-  };
-  static const M kModes[] = {{1, 1, 3}, {0b011, 3, 4}, {0b010, 3, 2}, {0b001, 3, 10}, {0b0001, 4, 11},
-                             {0b000011, 6, 5}, {0b000010, 6, 1}, {0b0000011, 7, 6}, {0b0000010, 7, 0}};
-  for (const M& m : kModes) {
-    if ((v >> (7 - m.len)) == m.bits) {
-      if (static_cast<size_t>(m.len) > s.left()) return -2;
-      s.bit += static_cast<size_t>(m.len);
-      return m.mode;  // 0..6 vertical (a1 - b1 + 3), 10 horizontal, 11 pass
-    }
+struct ModeEntry {
+  uint8_t length = 0;  // 0: no mode code starts with these bits
+  uint8_t mode = 0;
+};
+
+// Mode codes by the next seven bits.
+struct ModeTable {
+  ModeEntry byBits[128]{};
+  constexpr ModeTable() {
+    struct M {
+      uint32_t bits;
+      int len;
+      int mode;
+    };
+    constexpr M kModes[] = {{1, 1, 3}, {0b011, 3, 4}, {0b010, 3, 2}, {0b001, 3, 10}, {0b0001, 4, 11},
+                               {0b000011, 6, 5}, {0b000010, 6, 1}, {0b0000011, 7, 6}, {0b0000010, 7, 0}};
+    for (const M& m : kModes)
+      for (uint32_t tail = 0; tail < (1u << (7 - m.len)); ++tail)
+        byBits[(m.bits << (7 - m.len)) | tail] = {static_cast<uint8_t>(m.len), static_cast<uint8_t>(m.mode)};
   }
-  return -1;
+};
+
+constexpr ModeTable kModeTable;
+
+inline int readMode(BitSource& s) {
+  // P 0001, H 001, V0 1, VR1 011, VL1 010, VR2 000011, VL2 000010, VR3 0000011, VL3 0000010.
+  if (s.left() == 0) return -2;
+  const ModeEntry m = kModeTable.byBits[s.peek(7)];
+  // Zero bits short of an EOL may be its start; other bits that match no
+  // mode are damage.
+  if (m.length == 0) return s.left() < 12 && s.peek(12) == 0 ? -2 : -1;
+  if (static_cast<size_t>(m.length) > s.left()) return -2;
+  s.bit += static_cast<size_t>(m.length);
+  return m.mode;  // 0..6 vertical (a1 - b1 + 3), 10 horizontal, 11 pass
 }
 
 Step decodeRow2D(Decoder& d, BitSource& s, std::vector<int>& cur) {
   cur.clear();
   int a0 = -1;
   bool colour = false;
-  size_t hint = 0;
+  ChangeCursor reference{d.refChanges};
   while (a0 < d.width) {
     const int mode = readMode(s);
     if (mode == -2) return Step::NeedMore;
     if (mode < 0) return Step::Damaged;
-    const int b1 = findB1(d.refChanges, a0, colour, hint);
+    size_t b1Index = 0;
+    const int b1 = findB1(reference, a0, colour, b1Index);
     if (mode == 11) {
-      a0 = nextAfter(d.refChanges, b1);
+      a0 = nextAfter(d.refChanges, b1Index, b1);
       continue;
     }
     if (mode == 10) {
@@ -436,21 +490,36 @@ Step decodeRow2D(Decoder& d, BitSource& s, std::vector<int>& cur) {
   return Step::Row;
 }
 
+// Sets pixels [from, to) of a row black, whole bytes at a time.
+inline void fillBlack(uint8_t* row, int from, int to) {
+  if (from >= to) return;
+  const int firstByte = from >> 3, lastByte = (to - 1) >> 3;
+  const auto head = static_cast<uint8_t>(0xFFu >> (from & 7));
+  const auto tail = static_cast<uint8_t>(0xFFu << (7 - ((to - 1) & 7)));
+  if (firstByte == lastByte) {
+    row[firstByte] |= static_cast<uint8_t>(head & tail);
+    return;
+  }
+  row[firstByte] |= head;
+  std::memset(row + firstByte + 1, 0xFF, static_cast<size_t>(lastByte - firstByte - 1));
+  row[lastByte] |= tail;
+}
+
 void paint(const std::vector<int>& ch, int width, std::vector<uint8_t>& row) {
   std::fill(row.begin(), row.end(), 0);
   bool black = false;
   int x = 0;
   for (size_t i = 0; i <= ch.size(); ++i) {
     const int end = i < ch.size() ? std::min(ch[i], width) : width;
-    if (black)
-      for (int p = x; p < end; ++p) row[p >> 3] |= static_cast<uint8_t>(0x80 >> (p & 7));
+    if (black) fillBlack(row.data(), x, end);
     x = std::max(x, end);
     black = !black;
   }
 }
 
-void setReference(Decoder& d, const std::vector<int>& ch) {
-  d.refChanges = ch;
+// Takes `ch` over as the reference row (`ch` is left for reuse).
+void setReference(Decoder& d, std::vector<int>&& ch) {
+  std::swap(d.refChanges, ch);
   d.refChanges.push_back(d.width);
   d.refChanges.push_back(d.width);
 }
@@ -602,12 +671,16 @@ IP_RESULT decConvert(IP_XFORM_HANDLE h, uint32_t inAvail, const uint8_t* in, uin
   *thisPos = d.outPos;
   *nextPos = d.inPos;
   if (outAvail < d.rowBytes) return IPR_FATAL;
-  // Drop the bytes already decoded, then queue new input.
+  // Drop the bytes already decoded once they are half the queue (dropping
+  // them on every row would move the whole queue per row), then queue new input.
   const size_t doneBytes = d.bitPos / 8;
-  d.queue.erase(d.queue.begin(), d.queue.begin() + static_cast<long>(doneBytes));
-  d.bitPos -= doneBytes * 8;
-  if (in != nullptr && d.queue.size() < kQueueLimit) {
-    const size_t n = std::min<size_t>(inAvail, kQueueLimit - d.queue.size());
+  if (doneBytes * 2 >= d.queue.size()) {
+    d.queue.erase(d.queue.begin(), d.queue.begin() + static_cast<long>(doneBytes));
+    d.bitPos -= doneBytes * 8;
+  }
+  const size_t held = d.queue.size() - d.bitPos / 8;
+  if (in != nullptr && held < kQueueLimit) {
+    const size_t n = std::min<size_t>(inAvail, kQueueLimit - held);
     d.queue.insert(d.queue.end(), in, in + n);
     *used = static_cast<uint32_t>(n);
     d.inPos += static_cast<int32_t>(n);
@@ -618,7 +691,7 @@ IP_RESULT decConvert(IP_XFORM_HANDLE h, uint32_t inAvail, const uint8_t* in, uin
   if (st == Step::Row || st == Step::Damaged) {
     if (st == Step::Row) {
       paint(d.curChanges, d.width, d.row);
-      setReference(d, d.curChanges);
+      setReference(d, std::move(d.curChanges));
       std::memcpy(out, d.row.data(), d.rowBytes);
     } else {
       std::memcpy(out, d.reference.data(), d.rowBytes);  // the previous row stands in
@@ -635,7 +708,9 @@ IP_RESULT decConvert(IP_XFORM_HANDLE h, uint32_t inAvail, const uint8_t* in, uin
     d.bitPos = 0;
     d.searching = d.coding != kT6;
     d.eolRun = 0;
-    d.skipPage = false;
+    // T.6 data ends with EOFB: whatever follows it (its second EOL, the
+    // byte padding) is dropped however the input was cut into pieces.
+    d.skipPage = d.coding == kT6;
     setReference(d, {});
     std::fill(d.reference.begin(), d.reference.end(), 0);
     return static_cast<IP_RESULT>(answer | IPR_NEW_PAGE);
