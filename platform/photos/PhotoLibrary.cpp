@@ -369,34 +369,13 @@ PhotoMetadata PhotoLibrary::metadata(const PhotoAsset& asset)
     return metadata;
 }
 
-std::shared_ptr<Image> PhotoLibrary::imageTurnedUpright(const std::shared_ptr<Image>& image, int orientation)
-{
-    if (!image || orientation <= 1 || orientation > 8)
-        return image;
-    const double w = image->pixelWidth(), h = image->pixelHeight();
-    const bool swaps = orientation >= 5;
-    // Maps a stored pixel position to its upright position (EXIF orientation rules).
-    static const AffineTransform unit[9] = {
-        {}, { 1, 0, 0, 1, 0, 0 }, { -1, 0, 0, 1, 1, 0 }, { -1, 0, 0, -1, 1, 1 }, { 1, 0, 0, -1, 0, 1 },
-        { 0, 1, 1, 0, 0, 0 }, { 0, 1, -1, 0, 1, 0 }, { 0, -1, -1, 0, 1, 1 }, { 0, -1, 1, 0, 0, 1 },
-    };
-    AffineTransform t = unit[orientation];
-    // The unit offsets are in the upright image's size.
-    const double outW = swaps ? h : w, outH = swaps ? w : h;
-    t.tx *= outW;
-    t.ty *= outH;
-    ImageRenderer renderer(Size { outW, outH }, 1);
-    renderer.context().concat(t);
-    renderer.context().drawImage(image->withScale(1), Rect { 0, 0, w, h });
-    auto turned = renderer.image();
-    return turned ? turned->withScale(image->scale()) : turned;
-}
-
 std::shared_ptr<Image> PhotoLibrary::image(const PhotoAsset& asset, Size targetPixels, bool fill)
 {
     if (asset.mediaType != PhotoMediaType::Image)
         return nullptr;
-    auto decoded = imageTurnedUpright(Image::fromFile(asset.path), metadata(asset).orientation);
+    // The decoder keeps the EXIF orientation; the picture is handed out upright.
+    auto stored = Image::fromFile(asset.path);
+    auto decoded = stored ? stored->upright() : nullptr;
     if (!decoded || targetPixels.width <= 0 || targetPixels.height <= 0)
         return decoded;
     const double w = decoded->pixelWidth(), h = decoded->pixelHeight();

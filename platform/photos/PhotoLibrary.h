@@ -98,9 +98,6 @@ public:
     // fill `targetPixels` (no scaling for an empty size); null when the file
     // cannot be decoded.
     static std::shared_ptr<Image> image(const PhotoAsset& asset, Size targetPixels, bool fill);
-    // The decoded image turned by an EXIF orientation (1 to 8; other
-    // values leave it as it is).
-    static std::shared_ptr<Image> imageTurnedUpright(const std::shared_ptr<Image>& image, int orientation);
 
     // Adds a copy of the image file at `path` to the saved-photos album
     // (the library folder itself) under a fresh name; the identifier of the
