@@ -17,7 +17,7 @@
 
 using namespace platform;
 
-namespace {
+namespace url_session_test {
 
 std::shared_ptr<URLRequest> request(const std::string& text)
 {
@@ -733,4 +733,4 @@ TEST(URLProtocolRegistry, TheSharedSessionAsksRegisteredClassesOnly)
     EXPECT_EQ(CannedProtocol::s_started, before + 1);
 }
 
-} // namespace
+} // namespace url_session_test

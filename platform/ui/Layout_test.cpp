@@ -6,7 +6,7 @@
 
 using namespace platform;
 
-namespace {
+namespace layout_test {
 
 using A = LayoutAttribute;
 using R = LayoutRelation;
@@ -44,8 +44,6 @@ struct Fixture {
         root->addConstraints(cs);
     }
 };
-
-} // namespace
 
 TEST(Layout, VisualFormatsGiveHandComputedFrames)
 {
@@ -238,3 +236,5 @@ TEST(Layout, WrappedLabelSizesItsCell)
     EXPECT_GT(text, 40); // several lines
     EXPECT_EQ(fitted, (Size { 300, text + 14 }));
 }
+
+} // namespace layout_test
