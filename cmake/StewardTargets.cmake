@@ -22,6 +22,14 @@ endif()
 add_link_options(-Wl,--no-as-needed)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
+# The Debug flavour keeps line tables only: sanitizer reports and stack
+# traces still give file and line for every frame, and the build is quicker
+# than with full debug information. Configure with -DSTEWARD_DEBUG_INFO=-g
+# to see local variables in a debugger. (Given after CMake's own -g, so it
+# wins.)
+set(STEWARD_DEBUG_INFO -g1 CACHE STRING "Debug information flag of the Debug build type")
+add_compile_options($<$<CONFIG:Debug>:${STEWARD_DEBUG_INFO}>)
+
 if(STEWARD_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
