@@ -8,7 +8,7 @@
 # keep the many test programs quick to link.
 
 find_program(STEWARD_CCACHE ccache)
-if(STEWARD_CCACHE)
+if(STEWARD_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${STEWARD_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${STEWARD_CCACHE})
 endif()
