@@ -8,7 +8,7 @@
 # keep the many test programs quick to link.
 
 find_program(STEWARD_CCACHE ccache)
-if(STEWARD_CCACHE)
+if(STEWARD_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${STEWARD_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${STEWARD_CCACHE})
 endif()
@@ -22,6 +22,14 @@ endif()
 add_link_options(-Wl,--no-as-needed)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
+# The Debug flavour keeps line tables only: sanitizer reports and stack
+# traces still give file and line for every frame, and the objects are a
+# sixth smaller than with full debug information. Configure with
+# -DSTEWARD_DEBUG_INFO=-g to see local variables in a debugger. (Given after
+# CMake's own -g, so it wins.)
+set(STEWARD_DEBUG_INFO -g1 CACHE STRING "Debug information flag of the Debug build type")
+add_compile_options($<$<CONFIG:Debug>:${STEWARD_DEBUG_INFO}>)
+
 if(STEWARD_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -32,9 +40,33 @@ endif()
 
 set(STEWARD_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
 
+# Unity build: each target compiles its sources in batches, one translation
+# unit per batch, which more than halves the compile time (the standard
+# library and our platform headers are parsed once per batch). File-local
+# helpers therefore need names of their own within a target: give them a
+# distinct name or a namespace named after the file's subject. A file joins
+# no batch when it has source properties of its own (CMake leaves those out)
+# or SKIP_UNITY_BUILD_INCLUSION, with a comment saying why.
+# `scripts/build check` compiles every file on its own with STEWARD_UNITY=OFF,
+# so a file that only builds thanks to its neighbours' includes fails there.
+option(STEWARD_UNITY "Compile our targets as unity builds" ON)
+set(STEWARD_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+
 function(_steward_common target)
   target_compile_options(${target} PRIVATE ${STEWARD_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(STEWARD_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${STEWARD_UNITY_BATCH_SIZE})
+    # GCC warns of a class whose base or member has a file-local type unless
+    # the class sits in the main file. In a batch no file is the main one, so
+    # every pimpl and test fixture built on file-local types would be
+    # flagged; the non-unity check build keeps the warning for headers.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
 endfunction()
 
 # steward_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])

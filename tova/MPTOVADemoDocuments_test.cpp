@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/FileManager.h"
 #include "tova/MPTOVANamespaces.h"
@@ -30,9 +31,21 @@ std::map<std::string, std::string> declaredNamespaces(const fs::path& file)
     auto data = platform::FileManager::contentsOfFile(file.string());
     std::string text = data ? platform::stringFromData(*data) : std::string();
     std::map<std::string, std::string> found;
-    static const std::regex declaration(R"re(xmlns:([A-Za-z0-9_]+)="([^"]*)")re");
-    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
-        found[(*it)[1]] = (*it)[2];
+    // Every xmlns:PREFIX="URI", PREFIX being letters, digits and '_'.
+    auto isPrefixChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const std::string_view marker = "xmlns:";
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        auto end = at + marker.size();
+        while (end < text.size() && isPrefixChar(text[end]))
+            ++end;
+        if (end == at + marker.size() || text.compare(end, 2, "=\"") != 0)
+            continue;
+        auto close = text.find('"', end + 2);
+        if (close == std::string::npos)
+            break;
+        found[text.substr(at + marker.size(), end - at - marker.size())] = text.substr(end + 2, close - end - 2);
+        at = close;
+    }
     return found;
 }
 

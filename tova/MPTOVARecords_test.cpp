@@ -9,7 +9,7 @@
 #include "tova/NSString+TOVAExtension.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"
 
-namespace {
+namespace tova_records_test {
 
 template <class T>
 std::shared_ptr<T> decode(const std::string& xml)
@@ -19,8 +19,6 @@ std::shared_ptr<T> decode(const std::string& xml)
         return nullptr;
     return std::dynamic_pointer_cast<T>((*coder)->deserializeRootObjectOfClass(T::staticClass()));
 }
-
-} // namespace
 
 TEST(MPTOVARequest, FactoriesSetMethodPathClassAndFlags)
 {
@@ -146,3 +144,5 @@ TEST(MPTOVAResponse, Description)
     auto response = MPTOVAResponse::responseWithResolvedPath("/a.xml", nullptr);
     EXPECT_EQ(response->description(), "Resolved Path:/a.xml, Object: (null)");
 }
+
+} // namespace tova_records_test

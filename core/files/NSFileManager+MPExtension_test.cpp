@@ -23,7 +23,7 @@
 using namespace NSFileManager_MPExtension;
 namespace fs = std::filesystem;
 
-namespace {
+namespace file_manager_extension_test {
 
 void write(const std::string& path, const std::string& text)
 {
@@ -439,4 +439,4 @@ TEST_F(FileUtilities, NewestWinsWhenBothPlacesHoldTheItem)
     EXPECT_TRUE(setUbiquitousByPrioritizingLastModificationDate(true, at("missing"), at("dir")));
 }
 
-} // namespace
+} // namespace file_manager_extension_test

@@ -2,8 +2,6 @@
 
 #include <net/if.h>
 
-#include <regex>
-
 #include "platform/net/NetworkFacts.h"
 
 namespace {
@@ -11,6 +9,20 @@ namespace {
 bool hasPrefix(const std::string& text, std::string_view prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// `prefix` in any case (ASCII) followed by the rest of one line: what the
+// pattern "((Direct-)|(VQ-Print)).*" matches as a whole without regard to
+// case, since "." stops at a line break.
+bool beginsLineIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i]))
+            return false;
+    return text.find_first_of("\r\n", prefix.size()) == std::string_view::npos;
 }
 
 bool isEthernetOrWiFi(const std::string& name, const std::string& wifi)
@@ -47,8 +59,7 @@ bool GBNetworkSettings::isDirectSetupNetworkName(const std::optional<std::string
 
 bool GBNetworkSettings::isVQDirectNetworkName(const std::optional<std::string>& ssid)
 {
-    static const std::regex pattern("((Direct-)|(VQ-Print)).*", std::regex::icase);
-    return ssid && std::regex_match(*ssid, pattern);
+    return ssid && (beginsLineIgnoringCase(*ssid, "Direct-") || beginsLineIgnoringCase(*ssid, "VQ-Print"));
 }
 
 bool GBNetworkSettings::isCurrentNetworkDirectSetupNetwork()

@@ -20,7 +20,8 @@ TEST(NetworkSettings, SetupAndDirectNetworkNames)
     };
     for (const Case& c : { Case { "VQ-Setup-1234", true, false }, Case { "vq-setup-1234", false, false },
              Case { "direct-ab-Printer", false, true }, Case { "DIRECT-xy", false, true }, Case { "VQ-Print 5", false, true },
-             Case { "My Direct-Printer", false, false }, Case { "Home", false, false }, Case { std::nullopt, false, false } }) {
+             Case { "My Direct-Printer", false, false }, Case { "Home", false, false }, Case { std::nullopt, false, false },
+             Case { "vQ-pRiNt", false, true }, Case { "Direct", false, false }, Case { "Direct-a\nb", false, false } }) {
         NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::optional<std::string>>(c.ssid));
         EXPECT_EQ(GBNetworkSettings::currentWiFiSSID(), c.ssid);
         EXPECT_EQ(GBNetworkSettings::isCurrentNetworkDirectSetupNetwork(), c.setup) << c.ssid.value_or("(none)");

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "core/network/NSData+MPSocketAddressExtension.h"
 #include "platform/net/SocketAddress.h"
 
 namespace {
 
 constexpr std::size_t kMaxDatagram = 65536;
 constexpr std::size_t kMaxSenderAddress = 128;
-constexpr std::size_t kIPv4RecordLength = 16;
 
 } // namespace
 
@@ -32,6 +32,7 @@ bool MPUDPSocket::listenOnPort(unsigned port)
 
 bool MPUDPSocket::prepareNativeAddress(platform::Data& record, const platform::Data& addressData, unsigned port)
 {
+    using NSData_MPSocketAddressExtension::kIPv4RecordLength;
     record.assign(addressData.begin(), addressData.begin() + std::min(addressData.size(), kIPv4RecordLength));
     record.resize(kIPv4RecordLength, 0);
     record[2] = static_cast<std::uint8_t>((port >> 8) & 0xFF);

@@ -4,7 +4,7 @@
 
 using platform::Data;
 
-namespace {
+namespace cryptographer_test {
 
 Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
 
@@ -73,4 +73,4 @@ TEST(Cryptographer, OnlyTheFirstSevenKeyBytesCount)
     }
 }
 
-} // namespace
+} // namespace cryptographer_test

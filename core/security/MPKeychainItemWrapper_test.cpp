@@ -7,7 +7,7 @@
 
 using platform::Data;
 
-namespace {
+namespace keychain_item_wrapper_test {
 
 Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
 
@@ -83,4 +83,4 @@ TEST(KeychainItemWrapper, SettingTheSameValueWritesNothing)
     EXPECT_TRUE(allItems(*keychain).empty()) << "an unchanged value is not written again";
 }
 
-} // namespace
+} // namespace keychain_item_wrapper_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace xml_node_test {
 
 platform::Data bytes(std::string_view text)
 {
@@ -18,8 +18,6 @@ std::shared_ptr<GBXMLNodeDocument> parse(std::string_view text)
     EXPECT_TRUE(result.ok()) << text;
     return result.ok() ? *result : nullptr;
 }
-
-} // namespace
 
 TEST(GBXMLNode, ReadsPrefixedNamesAndNamespaceDeclarationsAsWritten)
 {
@@ -341,3 +339,5 @@ TEST(GBXMLNode, DeclaredEncodingsAreReadAsUTF8)
     auto root = parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>")->rootElement();
     EXPECT_EQ(root->text(), "caf\xc3\xa9");
 }
+
+} // namespace xml_node_test

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <regex>
+#include <cctype>
+#include <optional>
 #include <thread>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,32 @@
 
 
 namespace {
+
+// An attribute line of ipptool's verbose output: blanks, then
+// "name (syntax) = value".
+struct IpptoolAttribute {
+    std::string name, syntax, value;
+};
+
+std::optional<IpptoolAttribute> ipptoolAttribute(std::string_view line)
+{
+    std::size_t name = 0;
+    while (name < line.size() && std::isspace(static_cast<unsigned char>(line[name])))
+        ++name;
+    auto nameEnd = name;
+    while (nameEnd < line.size() && ((line[nameEnd] >= 'a' && line[nameEnd] <= 'z') || std::isdigit(static_cast<unsigned char>(line[nameEnd])) || line[nameEnd] == '-'))
+        ++nameEnd;
+    if (name == 0 || nameEnd == name || line.substr(nameEnd, 2) != " (")
+        return std::nullopt;
+    const auto syntax = nameEnd + 2;
+    const auto close = line.find(')', syntax);
+    if (close == std::string_view::npos || close == syntax || line.substr(close, 4) != ") = ")
+        return std::nullopt;
+    auto value = line.substr(close + 4);
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        return std::nullopt;
+    return IpptoolAttribute { std::string(line.substr(name, nameEnd - name)), std::string(line.substr(syntax, close - syntax)), std::string(value) };
+}
 
 struct Answer {
     std::shared_ptr<IPPResponse> response;
@@ -102,19 +130,18 @@ TEST_F(IPPPeerTest, GetPrinterAttributesMatchesIpptool)
     const std::string log = dir.file("ipptool.txt");
     ASSERT_EQ(testsupport::runCommand({ "ipptool", "-tv", target, "get-printer-attributes.test" }, log), 0);
     std::istringstream lines(testsupport::readFile(log));
-    const std::regex attributeLine(R"(^\s+([a-z0-9-]+) \(([^)]+)\) = (.*)$)");
     std::set<std::string> theirs;
     std::string line;
     int compared = 0;
     bool received = false;
     while (std::getline(lines, line)) {
         received = received || line.find("RECEIVED:") != std::string::npos;
-        std::smatch m;
         if (!received)
             continue;
-        if (!std::regex_match(line, m, attributeLine))
+        auto attribute = ipptoolAttribute(line);
+        if (!attribute)
             continue;
-        const std::string name = m[1], syntax = m[2], value = m[3];
+        const auto& [name, syntax, value] = *attribute;
         theirs.insert(name);
         auto ours = answer.response->attributeForKey(name);
         ASSERT_TRUE(ours) << name;

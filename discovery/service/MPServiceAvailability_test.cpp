@@ -15,7 +15,7 @@
 #include "tests/support/ChildProcess.h"
 
 
-namespace {
+namespace service_availability_test {
 
 struct Recorder : MPServiceAvailabilityDelegate {
     int tests = 0, changes = 0;
@@ -77,8 +77,6 @@ private:
 };
 
 std::shared_ptr<MPIPAddress> loopback(unsigned port) { return MPIPAddress::addressWithString(std::string_view("127.0.0.1"), port); }
-
-} // namespace
 
 TEST(MPServiceAvailability, OneShotTests)
 {
@@ -154,3 +152,5 @@ TEST(MPServiceAvailability, NeverAnsweringAddressReportsNothingAndStopDiscardsTh
     platform::testing::spinUntil([] { return false; }, 0.5);
     EXPECT_EQ(recorder->tests, 0);
 }
+
+} // namespace service_availability_test

@@ -7,7 +7,7 @@
 #include "discovery/service/MPServiceBase.h"
 
 
-namespace {
+namespace service_test {
 
 class TestRawService : public MPRawService {
 public:
@@ -59,8 +59,6 @@ struct Listener : MPServiceDelegate {
     void serviceDidResolveAttributes(MPService&) override { ++resolved; }
     void serviceDidNotResolve(MPService&, const std::optional<platform::Error>&) override { ++failed; }
 };
-
-} // namespace
 
 TEST(MPServiceCatalog, PriorityOrderAndRegistration)
 {
@@ -162,7 +160,6 @@ TEST(NSNetServiceBonjourPrinting, ReconfirmRecords)
     EXPECT_FALSE(B::reconfirmRecord("Office", "_pdl-datastream._xyz.", "local."));
 }
 
-namespace {
 // TXT record wire bytes.
 
 platform::Data txtRecord(std::initializer_list<std::string> entries)
@@ -174,8 +171,6 @@ platform::Data txtRecord(std::initializer_list<std::string> entries)
     }
     return data;
 }
-
-} // namespace
 
 TEST(BonjourTXT, RecordBytesSplitIntoKeysAndInvalidUTF8IsLeftOut)
 {
@@ -197,3 +192,4 @@ TEST(BonjourTXT, RecordBytesSplitIntoKeysAndInvalidUTF8IsLeftOut)
     EXPECT_TRUE(NSNetService_GBBonjourPrintingExtension::dictionaryFromTXTRecordData(truncated).empty());
 }
 
+} // namespace service_test

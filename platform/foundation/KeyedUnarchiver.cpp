@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-std::string storedKey(std::string_view key)
+std::string storedKeyForLookup(std::string_view key)
 {
     std::string stored;
     if (key.starts_with('$'))
@@ -184,7 +184,7 @@ const Value* KeyedUnarchiver::entry(std::string_view key) const
     if (m_frames.empty())
         return nullptr;
     const Value& record = *m_frames.back().record;
-    std::string stored = storedKey(key);
+    std::string stored = storedKeyForLookup(key);
     if (!record.contains(stored))
         return nullptr;
     return &record[stored];

@@ -14,7 +14,7 @@ namespace {
 
 constexpr GUriFlags kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
 
-std::optional<std::string> take(char* text)
+std::optional<std::string> takeUriText(char* text)
 {
     if (!text)
         return std::nullopt;
@@ -78,7 +78,7 @@ std::string percentEncode(std::string_view text, std::string_view extraAllowed)
         std::size_t nul = text.find('\0');
         std::string_view piece = text.substr(0, nul);
         if (!piece.empty())
-            result += *take(g_uri_escape_bytes(reinterpret_cast<const guint8*>(piece.data()), piece.size(), extra.c_str()));
+            result += *takeUriText(g_uri_escape_bytes(reinterpret_cast<const guint8*>(piece.data()), piece.size(), extra.c_str()));
         if (nul == std::string_view::npos)
             return result;
         result += "%00";
@@ -120,17 +120,17 @@ std::optional<URL> URL::parse(std::string_view text)
     }
     URL url;
     url.m_string = std::move(input);
-    url.m_scheme = take(scheme).value_or("");
+    url.m_scheme = takeUriText(scheme).value_or("");
     for (char& c : url.m_scheme)
         c = g_ascii_tolower(c);
-    url.m_user = take(user);
-    url.m_password = take(password);
-    url.m_host = take(host);
+    url.m_user = takeUriText(user);
+    url.m_password = takeUriText(password);
+    url.m_host = takeUriText(host);
     if (port >= 0)
         url.m_port = port;
-    url.m_path = take(path).value_or("");
-    url.m_query = take(query);
-    url.m_fragment = take(fragment);
+    url.m_path = takeUriText(path).value_or("");
+    url.m_query = takeUriText(query);
+    url.m_fragment = takeUriText(fragment);
     return url;
 }
 
@@ -140,7 +140,7 @@ std::optional<URL> URL::parse(std::string_view text, const URL& base)
         return text.empty() ? std::optional<URL>(base) : parse(text);
     std::string input(text);
     GError* error = nullptr;
-    auto resolved = take(g_uri_resolve_relative(base.m_string.c_str(), input.c_str(), kFlags, &error));
+    auto resolved = takeUriText(g_uri_resolve_relative(base.m_string.c_str(), input.c_str(), kFlags, &error));
     g_clear_error(&error);
     return resolved ? parse(*resolved) : std::nullopt;
 }
@@ -246,7 +246,7 @@ URL URL::withPercentEncodedPath(std::string path) const
 {
     URL copy = *this;
     copy.m_path = std::move(path);
-    copy.m_string = take(g_uri_join_with_user(kFlags, copy.m_scheme.empty() ? nullptr : copy.m_scheme.c_str(),
+    copy.m_string = takeUriText(g_uri_join_with_user(kFlags, copy.m_scheme.empty() ? nullptr : copy.m_scheme.c_str(),
         copy.m_user ? copy.m_user->c_str() : nullptr, copy.m_password ? copy.m_password->c_str() : nullptr, nullptr,
         copy.m_host ? copy.m_host->c_str() : nullptr, copy.m_port.value_or(-1), copy.m_path.c_str(),
         copy.m_query ? copy.m_query->c_str() : nullptr, copy.m_fragment ? copy.m_fragment->c_str() : nullptr))
@@ -341,7 +341,7 @@ std::optional<URL> URLComponents::url() const
     auto encodedUser = encode(user, URLCharacters::UserAllowed);
     auto encodedPassword = encode(password, URLCharacters::PasswordAllowed);
     auto encodedFragment = encode(fragment, URLCharacters::FragmentAllowed);
-    auto text = take(g_uri_join_with_user(kFlags, scheme ? scheme->c_str() : nullptr,
+    auto text = takeUriText(g_uri_join_with_user(kFlags, scheme ? scheme->c_str() : nullptr,
         encodedUser ? encodedUser->c_str() : nullptr, encodedPassword ? encodedPassword->c_str() : nullptr, nullptr,
         encodedHost ? encodedHost->c_str() : nullptr, port.value_or(-1), encodedPath.c_str(),
         query ? query->c_str() : nullptr, encodedFragment ? encodedFragment->c_str() : nullptr));

@@ -13,7 +13,7 @@
 
 using namespace platform;
 
-namespace {
+namespace socket_test {
 
 bool runUntil(const std::function<bool()>& done, double seconds = 30)
 {
@@ -305,4 +305,4 @@ TEST(SocketAddress, RecordsRoundTripThroughTheKernelForm)
     EXPECT_EQ(nativeSocketAddress(wrongLength, nullptr, 0), 0u);
 }
 
-} // namespace
+} // namespace socket_test

@@ -6,7 +6,7 @@
 
 using namespace platform;
 
-namespace {
+namespace stream_test {
 
 struct Events : StreamDelegate {
     std::vector<StreamEvent> seen;
@@ -115,4 +115,4 @@ TEST(Streams, OutputStreamsCollectOrWriteWhatTheyAreGiven)
     EXPECT_EQ(nowhere->streamStatus(), StreamStatus::Error);
 }
 
-} // namespace
+} // namespace stream_test

@@ -18,7 +18,7 @@
 
 using namespace platform;
 
-namespace {
+namespace url_session_test {
 
 std::shared_ptr<URLRequest> request(const std::string& text)
 {
@@ -755,4 +755,4 @@ TEST(URLSessionShared, StaysUsableWhileTheProcessExits)
         ::testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+} // namespace url_session_test

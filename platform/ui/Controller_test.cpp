@@ -10,7 +10,7 @@
 
 using namespace platform;
 
-namespace {
+namespace controller_test {
 
 // Records its lifecycle into a shared log as "name.event".
 class Recorder : public ViewController {
@@ -42,8 +42,6 @@ struct Fixture {
         log.clear();
     }
 };
-
-} // namespace
 
 TEST(Controllers, PushAndPopCallTheLifecycleInOrder)
 {
@@ -237,3 +235,5 @@ TEST(Controllers, ActionSheetSitsAtTheBottomAndShakeReachesTheTopScreen)
     f.window->shake(2.0);
     EXPECT_EQ(shaken->shakes, 1);
 }
+
+} // namespace controller_test

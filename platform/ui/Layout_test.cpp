@@ -8,7 +8,7 @@
 
 using namespace platform;
 
-namespace {
+namespace layout_test {
 
 using A = LayoutAttribute;
 using R = LayoutRelation;
@@ -46,8 +46,6 @@ struct Fixture {
         root->addConstraints(cs);
     }
 };
-
-} // namespace
 
 TEST(Layout, VisualFormatsGiveHandComputedFrames)
 {
@@ -318,3 +316,5 @@ TEST(Layout, PrioritiesRankStrictlyInFrames)
         EXPECT_EQ(view->frame(), c.expected);
     }
 }
+
+} // namespace layout_test

@@ -7,7 +7,7 @@
 
 using namespace platform;
 
-namespace {
+namespace table_view_test {
 
 class Source : public TableViewDataSource, public TableViewDelegate {
 public:
@@ -63,8 +63,6 @@ struct Fixture {
         table->setDelegate(source);
     }
 };
-
-} // namespace
 
 TEST(TableView, AsksItsDataSourceInOrderAndOnlyForVisibleRows)
 {
@@ -188,3 +186,5 @@ TEST(TableView, AutomaticRowHeightsFollowTheCellsConstraints)
     EXPECT_LE(one, 45);
     EXPECT_GT(more, one + 15);
 }
+
+} // namespace table_view_test

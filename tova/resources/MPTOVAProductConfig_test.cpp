@@ -5,7 +5,7 @@
 #include "tova/resources/MPTOVAProductConfigCap.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"
 
-namespace {
+namespace product_config_test {
 
 template <class T>
 std::shared_ptr<T> decode(const std::string& xml)
@@ -20,8 +20,6 @@ std::string fixture(const std::string& name)
     auto data = platform::FileManager::contentsOfFile(std::string(source ? source : ".") + "/resources/VirtualPrinter/DevMgmt/" + name);
     return data ? platform::stringFromData(*data) : std::string();
 }
-
-} // namespace
 
 TEST(MPTOVAProductConfigDyn, ReadsTheSimulatorsDocument)
 {
@@ -117,3 +115,5 @@ TEST(MPTOVAProductConfigCap, RegionListOnlyWhenWritable)
     auto noAccess = decode<MPTOVAProductConfigCap>("<C><ProductSettingsCap><CountryAndRegionName/></ProductSettingsCap></C>");
     EXPECT_FALSE(noAccess->isRegionWritable());
 }
+
+} // namespace product_config_test

@@ -1,6 +1,7 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNDenoiseFilter.h"
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNNoiseModel.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNTypes.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNImage.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CRgbImage.h"
 
@@ -22,8 +23,6 @@ struct Direction {
 constexpr Direction kFour[4] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}};
 constexpr Direction kTwelve[12] = {{-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, -2},
                                    {-1, -1}, {-1, 0},  {-1, 1}, {-1, 2}, {0, -2}, {0, -1}};
-
-inline int32_t clampByte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Five mirrored rows about y, index 2 being y itself.
 struct Neighbourhood {
@@ -67,7 +66,7 @@ int32_t smoothest(const Neighbourhood& n, int32_t x, int32_t threshold)
     }
     if (bestSquare >= 2 * static_cast<int64_t>(threshold))
         return c;
-    return clampByte((best + 2 * c + 1) >> 1);
+    return BNClampByte((best + 2 * c + 1) >> 1);
 }
 
 // Row ends of the 4-direction filters: only the pixels above and below.
@@ -98,7 +97,7 @@ bool averageQualifying(const Neighbourhood& n, int32_t x, const Direction* dirs,
     }
     if (used == 0)
         return false;
-    out = clampByte(c + static_cast<int32_t>((sum * kReciprocal[used] + (int64_t {1} << 19)) >> 20));
+    out = BNClampByte(c + static_cast<int32_t>((sum * kReciprocal[used] + (int64_t {1} << 19)) >> 20));
     return true;
 }
 
@@ -206,7 +205,7 @@ void BNRebuildFilterInput(const BNPlane& fineUnfiltered, const BNPlane& coarseUn
         for (int32_t x = 0; x < fineUnfiltered.width(); ++x) {
             const int32_t cx = x / 2;
             out[x] = cx < coarseUnfiltered.width()
-                         ? static_cast<uint8_t>(clampByte(unfiltered[x] + after[cx] - before[cx]))
+                         ? static_cast<uint8_t>(BNClampByte(unfiltered[x] + after[cx] - before[cx]))
                          : unfiltered[x];
         }
     }

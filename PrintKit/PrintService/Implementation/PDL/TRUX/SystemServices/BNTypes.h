@@ -90,6 +90,7 @@ const char* BNColorFormatName(int32_t colorFormat);
 bool BNIsSupportedDescription(const TBNBitMapInfo& info);
 
 inline int32_t BNAbs(int32_t v) { return v < 0 ? -v : v; }
+inline int32_t BNClampByte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Row stride of `width` pixels at `bitsPerPixel`, padded to 4 bytes.
 inline uint32_t BNPaddedRowBytes(int32_t width, int32_t bitsPerPixel)

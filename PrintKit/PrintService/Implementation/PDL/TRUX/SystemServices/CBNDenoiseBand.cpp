@@ -2,6 +2,7 @@
 // levels, then luminance, each by the direction-adaptive filters.
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNDenoiseFilter.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/BNTypes.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNDenoise.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNImage.h"
 
@@ -25,8 +26,6 @@ constexpr double kLumaPrediction = 0.8;
 constexpr double kLumaLevelFactor = 0.3;
 constexpr double kLumaLevelPrediction = 0.81;
 constexpr double kLumaTableFactor = 0.09;
-
-inline int32_t clampByte(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Number of pyramid levels for the smaller side m: 3, 3, 2, 1 or 0.
 int32_t levelsFor(int32_t m)
@@ -153,9 +152,9 @@ int32_t CBNDenoise::ChromaDenoise(CBNImage& band, const BNPlane& guide)
             const size_t o0 = static_cast<size_t>(2 * x) * px.bpp, o1 = o0 + px.bpp;
             auto mean = [&](int channel) { return (a[o0 + channel] + a[o1 + channel] + b[o0 + channel] + b[o1 + channel] + 2) >> 2; };
             const int32_t R = mean(px.red), G = mean(px.green), B = mean(px.blue);
-            lumaLevels[0].row(y)[x] = static_cast<uint8_t>(clampByte((4899 * R + 9617 * G + 1868 * B) >> 14));
-            cbLevels[0].row(y)[x] = static_cast<uint8_t>(clampByte((8192 * B - 5428 * G - 2764 * R + 2097152) >> 14));
-            crLevels[0].row(y)[x] = static_cast<uint8_t>(clampByte((8192 * R - 6860 * G - 1332 * B + 2097152) >> 14));
+            lumaLevels[0].row(y)[x] = static_cast<uint8_t>(BNClampByte((4899 * R + 9617 * G + 1868 * B) >> 14));
+            cbLevels[0].row(y)[x] = static_cast<uint8_t>(BNClampByte((8192 * B - 5428 * G - 2764 * R + 2097152) >> 14));
+            crLevels[0].row(y)[x] = static_cast<uint8_t>(BNClampByte((8192 * R - 6860 * G - 1332 * B + 2097152) >> 14));
         }
     }
     for (int32_t j = 1; j <= levels; ++j) {
@@ -245,9 +244,9 @@ int32_t CBNDenoise::ChromaDenoise(CBNImage& band, const BNPlane& guide)
             for (int32_t dy = 0; dy < 2; ++dy) {
                 uint8_t* p = band.row(2 * y + dy) + static_cast<size_t>(2 * x) * px.bpp;
                 for (int32_t dx = 0; dx < 2; ++dx, p += px.bpp) {
-                    const int32_t R = clampByte(p[px.red] + dR);
-                    const int32_t G = clampByte(p[px.green] + dG);
-                    int32_t B = clampByte(p[px.blue] + dB);
+                    const int32_t R = BNClampByte(p[px.red] + dR);
+                    const int32_t G = BNClampByte(p[px.green] + dG);
+                    int32_t B = BNClampByte(p[px.blue] + dB);
                     if (!m_luminance && R == 0 && G == 0 && B == 0)
                         B = 1;
                     p[px.red] = static_cast<uint8_t>(R);
@@ -283,7 +282,7 @@ int32_t CBNDenoise::LuminanceDenoise(CBNImage& band, const BNPlane& guide)
         const uint8_t* p = band.row(y);
         uint8_t* out = levels[0].row(y);
         for (int32_t x = 0; x < width; ++x, p += px.bpp)
-            out[x] = static_cast<uint8_t>(clampByte((4899 * p[px.red] + 9617 * p[px.green] + 1868 * p[px.blue]) >> 14));
+            out[x] = static_cast<uint8_t>(BNClampByte((4899 * p[px.red] + 9617 * p[px.green] + 1868 * p[px.blue]) >> 14));
     }
     for (int32_t j = 1; j <= top; ++j)
         levels.push_back(BNHalvePlane(levels.back()));
@@ -333,9 +332,9 @@ int32_t CBNDenoise::LuminanceDenoise(CBNImage& band, const BNPlane& guide)
         const uint8_t* before = levels[0].row(y);
         for (int32_t x = 0; x < width; ++x, p += px.bpp) {
             const int32_t dY = after[x] - before[x];
-            const int32_t R = clampByte(p[px.red] + dY);
-            const int32_t G = clampByte(p[px.green] + dY);
-            int32_t B = clampByte(p[px.blue] + dY);
+            const int32_t R = BNClampByte(p[px.red] + dY);
+            const int32_t G = BNClampByte(p[px.green] + dY);
+            int32_t B = BNClampByte(p[px.blue] + dY);
             if (R == 0 && G == 0 && B == 0)
                 B = 1;
             p[px.red] = static_cast<uint8_t>(R);

@@ -18,14 +18,12 @@
 using namespace trux;
 using namespace trux::testing;
 
-namespace {
+namespace context_test {
 
 struct Kit {
     CapturingConsumer consumer;
     AConsumerIOSystemServices services { &consumer };
 };
-
-} // namespace
 
 TEST(PrintContext, PaperWiderThanTheLargestIsReplacedEvenWithABleedWarning)
 {
@@ -281,3 +279,5 @@ TEST(InkWarnings, TheVIPFamilyReadsInkLevelsFromTheStatusField)
         EXPECT_EQ(printer.AfterModeSelected(), c.warning);
     }
 }
+
+} // namespace context_test

@@ -15,7 +15,7 @@
 using namespace trux;
 using namespace trux::testing;
 
-namespace {
+namespace device_table_test {
 
 // Index → family name, as the device table lists them.
 const std::map<int32_t, std::string> kFamilies = {
@@ -24,8 +24,6 @@ const std::map<int32_t, std::string> kFamilies = {
     { 16, "NBAlder" }, { 17, "NBYew" }, { 19, "GenericVIP" }, { 20, "KTOak" }, { 21, "YMProHolly" }, { 22, "Mono Laser" },
     { 23, "ColorLaser" }, { 24, "PostScript" }, { 35, "Basalt" },
 };
-
-} // namespace
 
 TEST(DeviceTable, EveryListedIndexBuildsItsFamily)
 {
@@ -58,3 +56,5 @@ TEST(DeviceTable, OtherIndicesBuildNothing)
         delete made;
     }
 }
+
+} // namespace device_table_test

@@ -21,7 +21,7 @@
 using namespace trux;
 using namespace trux::testing;
 
-namespace {
+namespace families_test {
 
 struct FamilyCase {
     const char* family;
@@ -121,8 +121,6 @@ protected:
     std::unique_ptr<PrintContext> ctx;
 };
 
-} // namespace
-
 TEST_P(FamilyStreams, TextAndPhotoPagesDecodeToTheReferenceRaster)
 {
     const FamilyCase& c = GetParam();
@@ -213,3 +211,5 @@ TEST(FamilyRegistry, EveryFamilyIsListedAndPrints)
         truxServicesDestroy(services);
     }
 }
+
+} // namespace families_test

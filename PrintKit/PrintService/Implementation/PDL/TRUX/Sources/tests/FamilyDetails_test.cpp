@@ -18,7 +18,7 @@
 using namespace trux;
 using namespace trux::testing;
 
-namespace {
+namespace family_details_test {
 
 struct Kit {
     CapturingConsumer consumer;
@@ -55,8 +55,6 @@ std::string Hex(std::initializer_list<int> bytes)
         s += static_cast<char>(b);
     return s;
 }
-
-} // namespace
 
 TEST(VIPFamilies, RasterConfigurationOfA600DpiMode)
 {
@@ -313,3 +311,5 @@ TEST(CompositeGray, TheContextMakesAGrayModeFromTheColourMap)
     EXPECT_EQ(kit.ctx.SelectPrintMode(qualityNormal, mediaPlain, colorColor, 0), kOK);
     EXPECT_NE(kit.ctx.selectedMode(), nullptr);
 }
+
+} // namespace family_details_test

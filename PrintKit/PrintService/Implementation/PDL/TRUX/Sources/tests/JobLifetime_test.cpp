@@ -15,7 +15,7 @@
 using namespace trux;
 using namespace trux::testing;
 
-namespace {
+namespace job_lifetime_test {
 
 // Services and a context on one family, released in the entry layer's order.
 class Session {
@@ -60,8 +60,6 @@ public:
     TRUXContextRef ctx = nullptr;
     int32_t selected = -100;
 };
-
-} // namespace
 
 // A colour laser job leaves its delta-row compressor behind when it ends; a
 // black-only job after it has none, so a blank row there moves the position
@@ -160,3 +158,5 @@ TEST_P(PostScriptImageFamilies, SecondJobDrawsItsOwnImages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PostScriptImageFamilies, ::testing::Values("PostScriptRLE", "PostScriptFlate"));
+
+} // namespace job_lifetime_test

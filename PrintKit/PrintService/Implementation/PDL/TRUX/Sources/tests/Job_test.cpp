@@ -19,7 +19,7 @@
 using namespace trux;
 using namespace trux::testing;
 
-namespace {
+namespace job_test {
 
 struct Kit {
     CapturingConsumer consumer;
@@ -48,8 +48,6 @@ struct PlainHeader : Header {
     using Header::Header;
     Result SendJobHeader() override { return StartJob(); }
 };
-
-} // namespace
 
 TEST(HeaderBase, MarginsQualityPlanesAndSources)
 {
@@ -278,3 +276,5 @@ TEST(EntryFunctions, BadInputIsRefusedThroughTheStatus)
     truxContextDestroy(ctx);
     truxServicesDestroy(services);
 }
+
+} // namespace job_test

@@ -16,7 +16,7 @@
 
 using namespace trux;
 
-namespace {
+namespace wimble_filter_test {
 
 // Pixels by letter, as the three bytes of a row in the filter's order
 // (blue, green, red).
@@ -137,10 +137,10 @@ const Case kCases[] = {
         { W8, W8, W8, W8, "efefefef", "efefefef" } },
 };
 
-} // namespace
-
 TEST(WimbleFilter, BlockStepsRoundingAndBandOffsets)
 {
     for (const Case& c : kCases)
         EXPECT_EQ(Filtered(c.threshold, c.in), c.out) << c.what;
 }
+
+} // namespace wimble_filter_test
