@@ -55,6 +55,11 @@ public:
     // Per-frame delays in seconds of a decoded GIF.
     const std::vector<double>& frameDelays() const { return m_delays; }
 
+    // The part of the image inside `pixelRect` (pixel coordinates, top-left
+    // origin), cut to the image's bounds and made integral; null when
+    // nothing of the image is inside.
+    std::shared_ptr<Image> croppedToPixels(const Rect& pixelRect) const;
+
     Data pngData() const;
     // `quality` from 0 to 1.
     Data jpegData(double quality) const;
