@@ -14,6 +14,7 @@
 #include "devices/MPStatusObserver.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/RunLoop.h"
+#include "tova/MPTOVARequestScheduler.h"
 
 namespace steward_main {
 
@@ -72,7 +73,15 @@ public:
         manager->startVirtualDevice();
         if (m_exitAfter) {
             auto application = platform::Application::sharedApplication();
-            platform::RunLoop::main()->performAfterDelay(*m_exitAfter, this, [application] { application->terminate(); });
+            platform::RunLoop::main()->performAfterDelay(*m_exitAfter, this, [application] {
+                // The data-model thread must not outlive the objects it uses.
+                MPDevicesManager::defaultManager()->stop();
+                auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+                MPTOVARequestScheduler::resetDefaultRequestScheduler();
+                if (thread)
+                    thread->waitUntilFinished();
+                application->terminate();
+            });
         }
         return true;
     }
