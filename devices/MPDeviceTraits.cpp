@@ -5,6 +5,8 @@
 PLATFORM_DEFINE_CLASS(MPDeviceTraits);
 PLATFORM_DEFINE_CODABLE(MPDeviceTraits);
 PLATFORM_DEFINE_CLASS(MPMutableDeviceTraits);
+// Discovered printers carry these; the remembered current device is archived with them.
+PLATFORM_DEFINE_CODABLE(MPMutableDeviceTraits);
 
 namespace device_traits_detail {
 

@@ -101,4 +101,22 @@ TEST(DeviceTraits, ArchiveKeepsFlagsAndSetAndMissingSetIsEmpty)
     EXPECT_TRUE(partial.traits().empty());
 }
 
+// Discovery builds changeable traits; a device carrying them is remembered
+// as the current device, so they archive too and come back changeable.
+TEST(DeviceTraits, MutableTraitsArchive)
+{
+    auto traits = std::make_shared<MPMutableDeviceTraits>();
+    traits->addDeviceTrait(kMPESCLScanDeviceTrait);
+    traits->setWendraSupported(true);
+    auto data = platform::KeyedArchiver::archivedDataWithRootObject(traits);
+    ASSERT_TRUE(data);
+    auto decoded = platform::KeyedUnarchiver::unarchiveObjectWithData(*data);
+    ASSERT_TRUE(decoded);
+    auto back = std::dynamic_pointer_cast<MPMutableDeviceTraits>(*decoded);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isDeviceTraitSupported(kMPESCLScanDeviceTrait));
+    EXPECT_TRUE(back->isWendraSupported());
+    EXPECT_FALSE(back->isConsumableSubscriptionSupported());
+}
+
 } // namespace device_traits_test

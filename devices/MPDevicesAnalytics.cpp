@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "devices/MPDevice.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace devices_analytics_detail {
@@ -18,7 +19,42 @@ MPDevicesAnalytics::Sink& installedSink()
     return sink;
 }
 
+MPDevicesAnalytics::ConsentSourceRetriever& installedRetriever()
+{
+    static MPDevicesAnalytics::ConsentSourceRetriever retriever;
+    return retriever;
+}
+
 } // namespace devices_analytics_detail
+
+void MPDevicesAnalytics::setConsentSourceRetriever(ConsentSourceRetriever retriever)
+{
+    std::lock_guard lock(devices_analytics_detail::sinkLock());
+    devices_analytics_detail::installedRetriever() = std::move(retriever);
+}
+
+void MPDevicesAnalytics::retrieveUserConsentSourceForDevice(const std::shared_ptr<MPDevice>& device,
+    std::function<void(bool fromApplication)> completion)
+{
+    ConsentSourceRetriever retriever;
+    {
+        std::lock_guard lock(devices_analytics_detail::sinkLock());
+        retriever = devices_analytics_detail::installedRetriever();
+    }
+    if (retriever)
+        retriever(device, std::move(completion));
+    else
+        completion(false);
+}
+
+MPDevicesAnalyticsEvent MPDevicesAnalytics::printerChangedEvent(const MPDevice& device, bool consentFromApplication, bool onDirectNetwork)
+{
+    MPDevicesAnalyticsEvent event { "Printer", std::string("Printer-changed"), std::nullopt, 0, {} };
+    event.dimensions[3] = device.modelName().value_or("");
+    event.dimensions[5] = consentFromApplication ? "YES" : "NO";
+    event.dimensions[2] = onDirectNetwork ? "Wireless-Direct" : "Wifi";
+    return event;
+}
 
 void MPDevicesAnalytics::setSink(Sink sink)
 {

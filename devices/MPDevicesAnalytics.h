@@ -6,8 +6,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+
+class MPDevice;
 
 struct MPDevicesAnalyticsEvent {
     std::string category;
@@ -22,7 +25,18 @@ class MPDevicesAnalytics {
 public:
     using Sink = std::function<void(const MPDevicesAnalyticsEvent& event)>;
 
+    // Answers whether the printer's usage-data consent came from this
+    // application; calls the completion once, on any thread.
+    using ConsentSourceRetriever = std::function<void(const std::shared_ptr<MPDevice>& device, std::function<void(bool fromApplication)> completion)>;
+
     static void setSink(Sink sink);
+    // Installed by the application shell (the privacy settings' reader).
+    // Without one the answer is "no".
+    static void setConsentSourceRetriever(ConsentSourceRetriever retriever);
+    static void retrieveUserConsentSourceForDevice(const std::shared_ptr<MPDevice>& device, std::function<void(bool fromApplication)> completion);
+    // "Printer" / "Printer-changed": 3 the model name, 5 "YES"/"NO" for the
+    // consent answer, 2 "Wireless-Direct" on a printer's own network, else "Wifi".
+    [[nodiscard]] static MPDevicesAnalyticsEvent printerChangedEvent(const MPDevice& device, bool consentFromApplication, bool onDirectNetwork);
     // "MPGANEnable".
     static bool isEnabled();
     // Nothing while analytics are off or no sink is installed.

@@ -160,12 +160,34 @@ void MPDevicesManager::setCurrentDevice(const std::shared_ptr<MPDevice>& device)
     }
     publishCurrentDevice();
     m_delegateMultiplexer.makeDelegatesPerform([&](MPDevicesManagerDelegate& delegate) { delegate.devicesManagerDidChangeCurrentDevice(*this); });
+    if (m_currentDevice)
+        trackCurrentPrinterChangedEvent();
     if (old) {
         old->didResignCurrent();
         if (shouldRemoveDevice(old))
             if (auto index = indexOfDevice(old))
                 removeDeviceAtIndex(*index);
     }
+}
+
+void MPDevicesManager::trackCurrentPrinterChangedEvent()
+{
+    if (!MPDevicesAnalytics::isEnabled())
+        return;
+    std::weak_ptr<MPDevicesManager> weakSelf = sharedSelf();
+    std::weak_ptr<MPDevice> weakDevice = m_currentDevice;
+    auto loop = platform::RunLoop::current();
+    MPDevicesAnalytics::retrieveUserConsentSourceForDevice(m_currentDevice, [weakSelf, weakDevice, loop](bool fromApplication) {
+        // The answer is used on the manager's thread, and only for the device still current.
+        loop->perform([weakSelf, weakDevice, fromApplication] {
+            auto self = weakSelf.lock();
+            auto device = weakDevice.lock();
+            if (!self || !device || device != self->m_currentDevice)
+                return;
+            MPDevicesAnalytics::send(MPDevicesAnalytics::printerChangedEvent(*device, fromApplication,
+                GBNetworkSettings::isCurrentNetworkVQDirectNetwork()));
+        });
+    });
 }
 
 void MPDevicesManager::addDevice(const std::shared_ptr<MPDevice>& device, bool makeCurrent)

@@ -205,6 +205,8 @@ private:
     void addDeviceWithService(const std::shared_ptr<MPService>& service);
     std::shared_ptr<MPDevicesManager> sharedSelf() { return std::static_pointer_cast<MPDevicesManager>(shared_from_this()); }
     void publishCurrentDevice();
+    // "Printer-changed", once the consent answer for the new current device is in.
+    void trackCurrentPrinterChangedEvent();
     bool isLocalWiFiReachable() const;
 
     bool m_started { false };

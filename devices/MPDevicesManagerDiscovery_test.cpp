@@ -158,9 +158,17 @@ TEST_F(DevicesManagerDiscovery, PrinterAtATypedAddressBecomesTheCurrentDevice)
     auto device = manager->devices().front();
     EXPECT_EQ(device->modelName(), "Steward Demo Printer 100 series");
     EXPECT_EQ(device->serviceContainers().size(), 1u);
+    EXPECT_TRUE(device->deviceTraits());
+    EXPECT_FALSE(device->interfaces().empty());
     EXPECT_EQ(manager->currentDevice(), device);
     manager->stop();
     EXPECT_EQ(manager->currentDevice(), device) << "the current device is never pruned";
+
+    // A restart: the defaults come back from their file only.
+    platform::UserDefaults::resetStandardUserDefaults();
+    makeManager();
+    ASSERT_TRUE(manager->currentDevice()) << "the current device of the network survives";
+    EXPECT_EQ(manager->currentDevice()->serialNumber(), "SIM0000001");
 }
 
 TEST_F(DevicesManagerDiscovery, SetupByAnAddressNobodyAnswersFails)

@@ -7,12 +7,15 @@
 #include <thread>
 #include <unistd.h>
 
+#include "devices/MPDevicesAnalytics.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPPrintInterface.h"
 #include <set>
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 
 namespace devices_manager_test {
@@ -291,6 +294,52 @@ TEST_F(DevicesManager, EmailPrintDevicesStayListedWhileUnreachable)
     EXPECT_FALSE(relaunched->indexOfDevice(MPDevice::initWithModelName("Example Laser 5", "x", "SN-E")));
     EXPECT_TRUE(relaunched->wendraDevices().empty());
     MPPrintInterface::setCloudPrintFavorites(nullptr);
+}
+
+} // namespace devices_manager_test
+
+namespace devices_manager_test {
+
+// "Printer-changed" goes out once the consent answer for the new current
+// device is in, and only while that device is still current.
+TEST_F(DevicesManager, PrinterChangedEventFollowsTheConsentAnswer)
+{
+    std::vector<MPDevicesAnalyticsEvent> events;
+    MPDevicesAnalytics::setSink([&](const MPDevicesAnalyticsEvent& event) {
+        if (event.action == std::optional<std::string>("Printer-changed"))
+            events.push_back(event);
+    });
+    std::vector<std::pair<std::shared_ptr<MPDevice>, std::function<void(bool)>>> questions;
+    MPDevicesAnalytics::setConsentSourceRetriever(
+        [&](const std::shared_ptr<MPDevice>& device, std::function<void(bool)> completion) { questions.emplace_back(device, std::move(completion)); });
+
+    auto manager = makeManager();
+    discover(*manager, "SN-A", "127.0.0.20");
+    EXPECT_TRUE(questions.empty()) << "analytics off: not even asked";
+
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "MPGANEnable");
+    auto second = discover(*manager, "SN-B", "127.0.0.21", "Example Laser 7");
+    manager->setCurrentDevice(second);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first, second);
+    auto third = discover(*manager, "SN-C", "127.0.0.22", "Example Laser 9");
+    manager->setCurrentDevice(third);
+    ASSERT_EQ(questions.size(), 2u);
+
+    questions[0].second(true); // no longer current
+    questions[1].second(true);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !events.empty(); }, 10));
+    platform::RunLoop::current()->runUntilDate(platform::Date::now()); // nothing else pending
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].category, "Printer");
+    EXPECT_EQ(events[0].dimensions, (std::map<int, std::string> { { 3, "Example Laser 9" }, { 5, "YES" }, { 2, "Wifi" } }));
+
+    MPDevicesAnalytics::setConsentSourceRetriever(nullptr);
+    manager->setCurrentDevice(second);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return events.size() == 2; }, 10));
+    EXPECT_EQ(events[1].dimensions[5], "NO") << "no reader installed";
+    EXPECT_EQ(events[1].dimensions[3], "Example Laser 7");
+    MPDevicesAnalytics::setSink(nullptr);
 }
 
 } // namespace devices_manager_test

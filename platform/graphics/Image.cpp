@@ -143,6 +143,25 @@ std::shared_ptr<Image> Image::blank(int w, int h, double scale)
     return std::make_shared<Image>(std::make_shared<Pixels>(s), scale);
 }
 
+std::shared_ptr<Image> Image::croppedToPixels(const Rect& pixelRect) const
+{
+    if (!m_pixels || !m_pixels->surface)
+        return nullptr;
+    Rect cut = pixelRect.integral().intersection(Rect(0, 0, pixelWidth(), pixelHeight()));
+    if (cut.isEmpty())
+        return nullptr;
+    auto made = blank(int(cut.width()), int(cut.height()), 1);
+    if (!made)
+        return nullptr;
+    cairo_t* cr = cairo_create(made->m_pixels->surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, m_pixels->surface, -cut.x(), -cut.y());
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(made->m_pixels->surface);
+    return made;
+}
+
 std::shared_ptr<Image> Image::animated(std::vector<std::shared_ptr<Image>> frames, double duration)
 {
     if (frames.empty())

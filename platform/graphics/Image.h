@@ -79,6 +79,11 @@ public:
     // Per-frame delays in seconds of a decoded GIF.
     const std::vector<double>& frameDelays() const { return m_delays; }
 
+    // The part of the image inside `pixelRect` (pixel coordinates, top-left
+    // origin), cut to the image's bounds and made integral; null when
+    // nothing of the image is inside.
+    std::shared_ptr<Image> croppedToPixels(const Rect& pixelRect) const;
+
     // Both encode the picture as seen (upright), since neither file keeps
     // an orientation here.
     Data pngData() const;

@@ -158,4 +158,29 @@ TEST(Image, TakenImageKeepsTheDrawingWithoutACopy)
         EXPECT_EQ(image->pixel(0, 0), c.opaque ? 0xff000000u : 0u);
         EXPECT_EQ(r->takeImage(), nullptr);
     }
+
+TEST(Image, CroppingCutsToTheBoundsInPixels)
+{
+    ImageRenderer renderer({ 4, 2 });
+    renderer.context().setFillColor(Color::fromRGB255(255, 0, 0));
+    renderer.context().fillRect({ 0, 0, 2, 2 });
+    renderer.context().setFillColor(Color::fromRGB255(0, 0, 255));
+    renderer.context().fillRect({ 2, 0, 2, 2 });
+    auto image = renderer.image();
+    ASSERT_TRUE(image);
+
+    auto right = image->croppedToPixels({ 2, 0, 2, 2 });
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->pixelWidth(), 2);
+    EXPECT_EQ(right->pixelHeight(), 2);
+    EXPECT_EQ(right->pixel(0, 0), 0xff0000ffu);
+
+    auto overhanging = image->croppedToPixels({ 1, 1, 10, 10 });
+    ASSERT_TRUE(overhanging);
+    EXPECT_EQ(overhanging->pixelWidth(), 3);
+    EXPECT_EQ(overhanging->pixelHeight(), 1);
+    EXPECT_EQ(overhanging->pixel(0, 0), 0xffff0000u);
+
+    EXPECT_FALSE(image->croppedToPixels({ 5, 5, 2, 2 }));
+    EXPECT_FALSE(image->croppedToPixels({ 0, 0, 0, 0 }));
 }
