@@ -158,6 +158,7 @@ TEST(Image, TakenImageKeepsTheDrawingWithoutACopy)
         EXPECT_EQ(image->pixel(0, 0), c.opaque ? 0xff000000u : 0u);
         EXPECT_EQ(r->takeImage(), nullptr);
     }
+}
 
 TEST(Image, CroppingCutsToTheBoundsInPixels)
 {
