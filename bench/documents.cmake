@@ -17,3 +17,13 @@ steward_executable(bench_documents_event_delay
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/EventDelayBench.cpp
   DEPS documents_storage
 )
+# Thumbnails of 12 MP JPEGs against vipsthumbnail; idle CPU of a watched
+# 100,000-entry tree, kernel monitors against the five-second walk.
+steward_executable(bench_documents_thumbnails
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/ThumbnailBench.cpp
+  DEPS documents_storage
+)
+steward_executable(bench_documents_idle_watch
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/IdleWatchBench.cpp
+  DEPS documents_storage platform_files
+)

@@ -52,3 +52,9 @@ steward_tsan_test(discovery_ipp_handler_test)
 steward_tsan_test(tova_end_to_end_test)
 # The devices manager's current-device probe, read on the data-model thread.
 steward_tsan_test(devices_manager_test FILTER "DevicesManager.Probe*:DevicesManagerDiscovery.*")
+# Folder watching: the watch thread, the documents storage's file events
+# observer and folders that watch, and the photo library's change watch.
+steward_tsan_test(platform_files_test FILTER "DirectoryWatch.*")
+steward_tsan_test(documents_storage_test
+  FILTER "MPFileEventsObserver.*:MPMainDocumentsStorageFolder.*:MPSharedDocumentsStorage.*:MPDocumentsStorage.*")
+steward_tsan_test(photo_library_test)

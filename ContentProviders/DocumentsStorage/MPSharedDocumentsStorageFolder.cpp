@@ -290,11 +290,16 @@ void MPSharedDocumentsStorageFolder::notifyChildrenUpdated()
 void MPSharedDocumentsStorageFolder::recursiveRefreshChildrenWithCompletion(std::function<void()> completion)
 {
     auto folder = std::dynamic_pointer_cast<MPSharedDocumentsStorageFolder>(shared_from_this());
-    sharedRefreshingChildrenQueue()->async([folder, completion] {
+    sharedRefreshingChildrenQueue()->async([folder, completion]() mutable {
         folder->refreshChildren();
         platform::DispatchQueue::main()->sync([&] {
             if (completion)
                 completion();
+            // Folders (and the root's file events observer) belong to the
+            // main thread: when this was the last reference, the folder
+            // goes there, not on the refreshing queue.
+            completion = nullptr;
+            folder.reset();
         });
     });
 }

@@ -220,7 +220,23 @@ private:
             return;
         std::string path = raw;
         g_free(raw);
-        hub->handle(path, event);
+        // Handled from a source of its own rather than inside GIO's signal
+        // emission: monitors may be cancelled while handling, and handlers
+        // then run on the watch thread with none of GIO's frames below them.
+        struct Pending {
+            Hub* hub;
+            std::string path;
+            GFileMonitorEvent event;
+        };
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_set_callback(source, [](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            pending->hub->handle(pending->path, pending->event);
+            return G_SOURCE_REMOVE;
+        }, new Pending { hub, std::move(path), event }, [](gpointer data) { delete static_cast<Pending*>(data); });
+        g_source_attach(source, hub->m_context);
+        g_source_unref(source);
     }
 
     void handle(const std::string& path, GFileMonitorEvent event)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/ui/TableView.h"
 
@@ -11,6 +12,13 @@ namespace platform {
 PLATFORM_DEFINE_CLASS(ImagePickerController);
 
 namespace {
+
+// Set by tests on the main thread while enumerations on worker threads read it.
+std::mutex& folderOverrideMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::string& folderOverride()
 {
@@ -66,12 +74,19 @@ ImagePickerController::ImagePickerController() : NavigationController(std::make_
 
 bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) { return type != ImagePickerSourceType::Camera; }
 
-void ImagePickerController::setPhotoLibraryFolderForTesting(const std::string& folder) { folderOverride() = folder; }
+void ImagePickerController::setPhotoLibraryFolderForTesting(const std::string& folder)
+{
+    std::lock_guard lock(folderOverrideMutex());
+    folderOverride() = folder;
+}
 
 std::string ImagePickerController::photoLibraryFolder()
 {
-    if (!folderOverride().empty())
-        return folderOverride();
+    {
+        std::lock_guard lock(folderOverrideMutex());
+        if (!folderOverride().empty())
+            return folderOverride();
+    }
     if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg)
         return xdg;
     const char* home = std::getenv("HOME");
