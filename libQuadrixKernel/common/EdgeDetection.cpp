@@ -110,10 +110,11 @@ inline bool isEdge(int gr, int gc, int m, int up, int down, int left, int right,
     return (m > a2) & (fm > n1) & (fm >= n2);
 }
 
-// Suppression flags of the inner columns 1 … W − 2 of one row.
+// Suppression flags of the inner columns 1 … W − 2 of one row. The flags
+// are as wide as the gradients: one vector of pixels per step, no spilling.
 EDGE_ROW_KERNEL
 void innerEdgeFlags(const int* __restrict up, const int* __restrict mid, const int* __restrict down, const int* __restrict gr, const int* __restrict gc, int W, int a2,
-    std::uint8_t* __restrict flags)
+    int* __restrict flags)
 {
     for (int c = 1; c < W - 1; ++c)
         flags[c] = isEdge(gr[c], gc[c], mid[c], up[c], down[c], mid[c - 1], mid[c + 1], up[c - 1], up[c + 1], down[c - 1], down[c + 1], a2);
@@ -145,7 +146,7 @@ const std::vector<int>& slopeAngles()
 // (255 there when m² ≥ b² can occur); `grBelow` is 0 for RGB and 1 for
 // GRAY, where gr = 0 counts with the negative side.
 EDGE_ROW_KERNEL
-void edgeValues(const std::uint8_t* __restrict flags, const int* __restrict mid, const int* __restrict gr, const int* __restrict gc, int W,
+void edgeValues(const int* __restrict flags, const int* __restrict mid, const int* __restrict gr, const int* __restrict gc, int W,
     const int* __restrict strengths, int top, const int* __restrict angles, int grBelow, std::uint16_t* __restrict out)
 {
     for (int c = 0; c < W; ++c) {
@@ -253,7 +254,7 @@ std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
     EdgeRows rows(image);
     rows.compute(0);
     rows.compute(1);
-    std::vector<std::uint8_t> flags(static_cast<std::size_t>(W));
+    std::vector<int> flags(static_cast<std::size_t>(W));
     std::vector<std::uint16_t> values(static_cast<std::size_t>(W));
     for (int r = 1; r < H - 1; ++r) {
         const EdgeRows::Gradients& below = rows.compute(r + 1);
