@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "libQuadrixKernel/common/EdgeMap.h"
+#include "libQuadrixKernel/common/EdgeRowLoops.h"
 
 namespace quadrix {
 
@@ -47,22 +49,17 @@ const std::array<float, 64> kTanSearch = [] {
 //  1. the gradients of the newest row (per channel plane, the strongest
 //     channel kept),
 //  2. the suppression decision of the row above it, one flag per column,
-//  3. strength and direction of the few flagged pixels.
-// The row loops are also built for AVX2 and chosen when the processor has
-// it; the arithmetic is the same, so the maps are identical.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define EDGE_ROW_KERNEL [[gnu::target_clones("avx2", "default")]]
-#else
-#define EDGE_ROW_KERNEL
-#endif
+//  3. the map's two bytes of every pixel of that row (0 where not flagged),
+//     strengths from the table and directions from a table of slopes.
+// The row loops are built twice, plain for every x86-64 and for AVX2 (see
+// RowPasses below); the arithmetic is the same, so the maps are identical.
 
 // Gradients of one row of a plane from the plane's rows above (A), at (M)
 // and below (B), border columns standing in for the missing ones. The
 // Sobel sums are split into a vertical difference and a vertical smoothing
 // per column, combined across columns after. `first` stores the channel;
 // otherwise it replaces the kept one where its m² is strictly larger.
-EDGE_ROW_KERNEL
-void planeGradients(const std::uint8_t* __restrict A, const std::uint8_t* __restrict M, const std::uint8_t* __restrict B, int W, bool first,
+[[gnu::always_inline]] inline void planeGradientsLoop(const std::uint8_t* __restrict A, const std::uint8_t* __restrict M, const std::uint8_t* __restrict B, int W, bool first,
     std::int16_t* __restrict v, std::int16_t* __restrict s, int* __restrict gr, int* __restrict gc, int* __restrict m2)
 {
     for (int c = 0; c < W; ++c) {
@@ -112,8 +109,7 @@ inline bool isEdge(int gr, int gc, int m, int up, int down, int left, int right,
 
 // Suppression flags of the inner columns 1 … W − 2 of one row. The flags
 // are as wide as the gradients: one vector of pixels per step, no spilling.
-EDGE_ROW_KERNEL
-void innerEdgeFlags(const int* __restrict up, const int* __restrict mid, const int* __restrict down, const int* __restrict gr, const int* __restrict gc, int W, int a2,
+[[gnu::always_inline]] inline void innerEdgeFlagsLoop(const int* __restrict up, const int* __restrict mid, const int* __restrict down, const int* __restrict gr, const int* __restrict gc, int W, int a2,
     int* __restrict flags)
 {
     for (int c = 1; c < W - 1; ++c)
@@ -145,8 +141,7 @@ const std::vector<int>& slopeAngles()
 // row, 0 elsewhere. `strengths` holds the strength table up to index `top`
 // (255 there when m² ≥ b² can occur); `grBelow` is 0 for RGB and 1 for
 // GRAY, where gr = 0 counts with the negative side.
-EDGE_ROW_KERNEL
-void edgeValues(const int* __restrict flags, const int* __restrict mid, const int* __restrict gr, const int* __restrict gc, int W,
+[[gnu::always_inline]] inline void edgeValuesLoop(const int* __restrict flags, const int* __restrict mid, const int* __restrict gr, const int* __restrict gc, int W,
     const int* __restrict strengths, int top, const int* __restrict angles, int grBelow, std::uint16_t* __restrict out)
 {
     for (int c = 0; c < W; ++c) {
@@ -159,12 +154,60 @@ void edgeValues(const int* __restrict flags, const int* __restrict mid, const in
     }
 }
 
+// The three row passes, as one build of the loops above.
+struct RowPasses {
+    void (*planeGradients)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, int, bool, std::int16_t*, std::int16_t*, int*, int*, int*);
+    void (*innerEdgeFlags)(const int*, const int*, const int*, const int*, const int*, int, int, int*);
+    void (*edgeValues)(const int*, const int*, const int*, const int*, int, const int*, int, const int*, int, std::uint16_t*);
+};
+
+// Each build forwards to the loops, which are inlined and vectorised for
+// the build's instruction set.
+#define EDGE_ROW_PASSES(NAME, ATTRIBUTES)                                                                                                                   \
+    ATTRIBUTES void planeGradients##NAME(const std::uint8_t* A, const std::uint8_t* M, const std::uint8_t* B, int W, bool first, std::int16_t* v,        \
+        std::int16_t* s, int* gr, int* gc, int* m2)                                                                                                         \
+    {                                                                                                                                                       \
+        planeGradientsLoop(A, M, B, W, first, v, s, gr, gc, m2);                                                                                            \
+    }                                                                                                                                                       \
+    ATTRIBUTES void innerEdgeFlags##NAME(const int* up, const int* mid, const int* down, const int* gr, const int* gc, int W, int a2, int* flags)          \
+    {                                                                                                                                                       \
+        innerEdgeFlagsLoop(up, mid, down, gr, gc, W, a2, flags);                                                                                            \
+    }                                                                                                                                                       \
+    ATTRIBUTES void edgeValues##NAME(const int* flags, const int* mid, const int* gr, const int* gc, int W, const int* strengths, int top,                 \
+        const int* angles, int grBelow, std::uint16_t* out)                                                                                                 \
+    {                                                                                                                                                       \
+        edgeValuesLoop(flags, mid, gr, gc, W, strengths, top, angles, grBelow, out);                                                                        \
+    }                                                                                                                                                       \
+    const RowPasses kRowPasses##NAME { planeGradients##NAME, innerEdgeFlags##NAME, edgeValues##NAME };
+
+EDGE_ROW_PASSES(Plain, )
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define EDGE_ROWS_AVX2 1
+EDGE_ROW_PASSES(AVX2, [[gnu::target("avx2")]])
+#endif
+#undef EDGE_ROW_PASSES
+
+std::atomic<bool> plainRowsOnly { false };
+
+// The AVX2 build where the processor has it, unless the plain one is asked for.
+const RowPasses& rowPasses()
+{
+#ifdef EDGE_ROWS_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !plainRowsOnly.load(std::memory_order_relaxed))
+        return kRowPassesAVX2;
+#endif
+    return kRowPassesPlain;
+}
+#undef EDGE_ROWS_AVX2
+
 // Reused buffers of one call: gradients of three rows, RGB rows split into
-// planes, and the per-row scratch.
+// planes, and the per-row scratch. Lives on the thread of that call.
 class EdgeRows {
 public:
-    EdgeRows(const Image& image)
-        : m_image(image)
+    EdgeRows(const Image& image, const RowPasses& passes)
+        : m_passes(passes)
+        , m_image(image)
         , m_width(image.width())
         , m_height(image.height())
         , m_channels(image.samplesPerPixel())
@@ -192,7 +235,7 @@ public:
         Gradients& g = m_gradients[static_cast<std::size_t>(r % 3)];
         const int above = r > 0 ? r - 1 : r, below = r + 1 < m_height ? r + 1 : r;
         for (int k = 0; k < m_channels; ++k)
-            planeGradients(plane(above, k), plane(r, k), plane(below, k), m_width, k == 0, m_v.data(), m_s.data(), g.gr.data(), g.gc.data(), g.m2.data());
+            m_passes.planeGradients(plane(above, k), plane(r, k), plane(below, k), m_width, k == 0, m_v.data(), m_s.data(), g.gr.data(), g.gc.data(), g.m2.data());
         return g;
     }
     const Gradients& at(int r) const { return m_gradients[static_cast<std::size_t>(r % 3)]; }
@@ -225,6 +268,7 @@ private:
         std::vector<std::uint8_t> samples;
     };
 
+    const RowPasses& m_passes;
     const Image& m_image;
     int m_width, m_height, m_channels;
     std::array<Gradients, 3> m_gradients;
@@ -251,7 +295,8 @@ std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
     }
     strengths[static_cast<std::size_t>(top)] = 255;
     const int* angles = slopeAngles().data();
-    EdgeRows rows(image);
+    const RowPasses& passes = rowPasses();
+    EdgeRows rows(image, passes);
     rows.compute(0);
     rows.compute(1);
     std::vector<int> flags(static_cast<std::size_t>(W));
@@ -265,7 +310,7 @@ std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
         const int* down = below.m2.data();
         const int* gr = centre.gr.data();
         const int* gc = centre.gc.data();
-        innerEdgeFlags(up, mid, down, gr, gc, W, a2, flags.data());
+        passes.innerEdgeFlags(up, mid, down, gr, gc, W, a2, flags.data());
         if (rgb) {
             // A missing neighbour column is replaced by the one on the other side.
             flags[0] = isEdge(gr[0], gc[0], mid[0], up[0], down[0], mid[1], mid[1], up[1], up[1], down[1], down[1], a2);
@@ -275,7 +320,7 @@ std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
             flags[0] = 0;
             flags[static_cast<std::size_t>(W - 1)] = 0;
         }
-        edgeValues(flags.data(), mid, gr, gc, W, strengths.data(), top, angles, rgb ? 0 : 1, values.data());
+        passes.edgeValues(flags.data(), mid, gr, gc, W, strengths.data(), top, angles, rgb ? 0 : 1, values.data());
         // Two bytes a pixel, strength first: the values' own byte order.
         static_assert(std::endian::native == std::endian::little);
         std::memcpy(map->rowPointer(r), values.data(), 2 * static_cast<std::size_t>(W));
@@ -283,9 +328,9 @@ std::unique_ptr<EdgeMap> detectEdges(const Image& image, int a)
     return map;
 }
 
-#undef EDGE_ROW_KERNEL
-
 } // namespace edge_detection_detail
+
+void setEdgeRowLoops(EdgeRowLoops loops) { edge_detection_detail::plainRowsOnly.store(loops == EdgeRowLoops::Plain, std::memory_order_relaxed); }
 
 std::unique_ptr<EdgeMap> GRAYImage::DetectEdges(int threshold) const { return edge_detection_detail::detectEdges(*this, threshold); }
 std::unique_ptr<EdgeMap> RGBImage::DetectEdges(int threshold) const { return edge_detection_detail::detectEdges(*this, threshold); }

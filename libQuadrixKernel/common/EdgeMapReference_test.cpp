@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "libQuadrixKernel/common/EdgeMap.h"
+#include "libQuadrixKernel/common/EdgeRowLoops.h"
 
 namespace edge_map_reference_test {
 
@@ -166,7 +167,13 @@ void paint(Image& image, Pattern pattern, unsigned seed)
             }
 }
 
-TEST(KernelEdgesReference, OptimisedMapMatchesThePlainRules)
+// Runs the rest of a test with the plain build of the row loops.
+struct PlainRowLoops {
+    PlainRowLoops() { setEdgeRowLoops(EdgeRowLoops::Plain); }
+    ~PlainRowLoops() { setEdgeRowLoops(EdgeRowLoops::Widest); }
+};
+
+void expectMapsFollowTheRules()
 {
     struct Size {
         int w, h;
@@ -206,6 +213,14 @@ TEST(KernelEdgesReference, OptimisedMapMatchesThePlainRules)
                                                       << ", row " << first / 2 / static_cast<std::size_t>(s.w) << ")";
                 }
             }
+}
+
+TEST(KernelEdgesReference, MapMatchesThePlainRules) { expectMapsFollowTheRules(); }
+
+TEST(KernelEdgesReference, PlainRowLoopsMatchThePlainRules)
+{
+    PlainRowLoops plain;
+    expectMapsFollowTheRules();
 }
 
 TEST(KernelEdgesReference, TangentTableHoldsTheListedValues)
