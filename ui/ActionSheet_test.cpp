@@ -51,9 +51,6 @@ struct Stage {
     }
 };
 
-} // namespace action_sheet_test
-
-using namespace action_sheet_test;
 
 TEST(ActionSheet, DestructiveButtonsGoFirstAndCancelIsLast)
 {
@@ -124,3 +121,5 @@ TEST(ActionSheet, TabletOutsideTapIsCancel)
     EXPECT_EQ(chooser->clicked, (std::vector<long> { -1 }));
     EXPECT_EQ(sheet->supportedInterfaceOrientations(), OrientationMaskLandscape);
 }
+
+} // namespace action_sheet_test

@@ -14,9 +14,6 @@ public:
     explicit Sized(double height) { setPreferredContentSize({ 300, height }); }
 };
 
-} // namespace containers_test
-
-using namespace containers_test;
 
 TEST(ModalContainer, TopAreaBottomImageAndContentFrame)
 {
@@ -99,3 +96,5 @@ TEST(ContentNavigation, PoppingShowsTheOwnersBarAgainCoveringDoesNot)
     EXPECT_FALSE(owner->isNavigationBarHidden());
     window->setHidden(true);
 }
+
+} // namespace containers_test

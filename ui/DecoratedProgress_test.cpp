@@ -45,9 +45,6 @@ struct Stage {
     }
 };
 
-} // namespace decorated_progress_test
-
-using namespace decorated_progress_test;
 
 TEST(DecoratedProgress, ShownWithoutAnimatingShowsTheCheckmark)
 {
@@ -130,3 +127,5 @@ TEST(DecoratedProgress, ReferencePictures)
     }
     AnimationClock::setSourceForTesting({});
 }
+
+} // namespace decorated_progress_test

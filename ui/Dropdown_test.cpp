@@ -70,9 +70,6 @@ struct Stage {
     }
 };
 
-} // namespace dropdown_test
-
-using namespace dropdown_test;
 
 TEST(Dropdown, HangsBelowTheAnchorWithTheDefaultSize)
 {
@@ -127,3 +124,5 @@ TEST(Dropdown, NilContentGivesNoDropdown)
 {
     EXPECT_FALSE(MPDropdownController::create(nullptr));
 }
+
+} // namespace dropdown_test

@@ -23,9 +23,6 @@ std::shared_ptr<const std::vector<std::string>> titles(std::vector<std::string> 
     return std::make_shared<const std::vector<std::string>>(std::move(list));
 }
 
-} // namespace flat_picker_test
-
-using namespace flat_picker_test;
 
 TEST(FlatPicker, OneTitleCannotUnfold)
 {
@@ -82,3 +79,5 @@ TEST(FlatPicker, UnfoldsDownwardsAndPickingFoldsAfterTellingTheDelegate)
     EXPECT_EQ(picker->disclosureButton().titleForState(ControlStateNormal), "Letter");
     EXPECT_EQ(picker->disclosureIndicator().transform(), AffineTransform::identity());
 }
+
+} // namespace flat_picker_test

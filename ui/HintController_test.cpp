@@ -55,9 +55,6 @@ struct Stage {
     }
 };
 
-} // namespace hint_controller_test
-
-using namespace hint_controller_test;
 
 TEST(HintController, PlacementBesideTheAnchor)
 {
@@ -189,3 +186,5 @@ TEST(BaseHintViewController, CloseTellsTheDelegate)
     button->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(listener->calls, 1);
 }
+
+} // namespace hint_controller_test

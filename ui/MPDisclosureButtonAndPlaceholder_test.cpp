@@ -16,9 +16,6 @@ bool pointsUp(const View& arrow)
     return std::fabs(arrow.transform().a + 1) < 1e-9; // a rotation by π
 }
 
-} // namespace disclosure_button_test
-
-using namespace disclosure_button_test;
 
 TEST(MPDisclosureButton, ArrowAndTitlePlacement)
 {
@@ -63,3 +60,5 @@ TEST(MPPlaceholderLabel, ATapOnThePlaceholderReachesTheTextView)
     window->tap({ 30, 112 }, 1.0);
     EXPECT_TRUE(textView->isFirstResponder());
 }
+
+} // namespace disclosure_button_test

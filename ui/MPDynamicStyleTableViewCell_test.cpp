@@ -20,9 +20,6 @@ double ceilWidth(const std::string& text, const Font& font)
     return std::ceil(TextLayout::measure(text, font, 0, 1).width);
 }
 
-} // namespace dynamic_style_cell_test
-
-using namespace dynamic_style_cell_test;
 
 TEST(MPDynamicStyleTableViewCell, StyleFollowsTheTextWidthsAndTheIdiom)
 {
@@ -81,3 +78,5 @@ TEST(MPDynamicStyleTableViewCell, HeightByStyleNeverBelow48)
     EXPECT_EQ(cell->detailTextLabel()->frame().origin.x, 14);
     EXPECT_GE(cell->detailTextLabel()->frame().origin.y, cell->textLabel()->frame().origin.y + cell->textLabel()->frame().size.height - 0.01);
 }
+
+} // namespace dynamic_style_cell_test

@@ -39,9 +39,6 @@ struct EditScreen {
     }
 };
 
-} // namespace edit_cell_test
-
-using namespace edit_cell_test;
 
 TEST(MPEditControlCell, TheDelegateJudgesKeystrokesAndTheFinalTextIsRestoredWhenRefused)
 {
@@ -88,3 +85,5 @@ TEST(MPEditControlCell, TitleAndFieldShareTheRowAtTheOffsets)
     EXPECT_NEAR(field.origin.x + field.size.width, 320 - 15, 0.01);
     EXPECT_NEAR(field.size.width, 320 - 3 * 15 - title.size.width, 0.01);
 }
+
+} // namespace edit_cell_test

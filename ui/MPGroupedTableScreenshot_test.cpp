@@ -81,9 +81,6 @@ std::shared_ptr<Image> drawScreen(UserInterfaceIdiom idiom, Size size)
     return image.ok() ? image.value() : nullptr;
 }
 
-} // namespace grouped_table_screenshot_test
-
-using namespace grouped_table_screenshot_test;
 
 TEST(MPGroupedTableScreenshot, PhoneAndTabletMatchTheirReferences)
 {
@@ -94,3 +91,5 @@ TEST(MPGroupedTableScreenshot, PhoneAndTabletMatchTheirReferences)
     ASSERT_NE(pad, nullptr);
     platform::testing::expectMatchesReference(*pad, "grouped-settings-table-pad.png");
 }
+
+} // namespace grouped_table_screenshot_test

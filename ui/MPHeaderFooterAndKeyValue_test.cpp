@@ -27,9 +27,6 @@ struct PrinterModel : MPKeyValueModel {
     bool implementsCellForRow() const override { return makesCells; }
 };
 
-} // namespace header_footer_key_value_test
-
-using namespace header_footer_key_value_test;
 
 TEST(MPHeaderFooterTableView, SizesToItsWrappedTextForTheEstimatedWidth)
 {
@@ -94,3 +91,5 @@ TEST(MPKeyValueTableDataSource, RowsFollowTheDescriptorsAndTheMinimumCount)
     EXPECT_EQ(blank->selectionStyle(), TableViewCellSelectionStyle::None);
     EXPECT_EQ(blank->accessoryView(), nullptr);
 }
+
+} // namespace header_footer_key_value_test

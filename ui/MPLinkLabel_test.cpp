@@ -45,9 +45,6 @@ struct LinkScreen {
     void tapAt(Point p, double t) { window->tap(p, t); }
 };
 
-} // namespace link_label_test
-
-using namespace link_label_test;
 
 TEST(MPLinkLabelMarkup, LinkStringsFollowTheSplitRule)
 {
@@ -189,3 +186,5 @@ TEST(MPLinkLabel, IntrinsicSizeAndCentredDrawing)
     label->setPreferredMaxLayoutWidth(10);
     EXPECT_GT(label->intrinsicContentSize().height, natural.height);
 }
+
+} // namespace link_label_test

@@ -18,9 +18,6 @@ public:
     std::vector<MPNavigationTitleView*> taps;
 };
 
-} // namespace navigation_title_view_test
-
-using namespace navigation_title_view_test;
 
 TEST(NavigationTitleView, SizeCountsTheButtonHiddenOrNot)
 {
@@ -76,3 +73,5 @@ TEST(NavigationTitleView, ATapAfterTheTargetWentDoesNothing)
     view->coachmarkButton().sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(calls, 0);
 }
+
+} // namespace navigation_title_view_test

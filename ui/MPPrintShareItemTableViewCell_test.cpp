@@ -13,9 +13,6 @@ std::shared_ptr<Image> icon(Size size)
     return renderer.image();
 }
 
-} // namespace print_share_item_test
-
-using namespace print_share_item_test;
 
 TEST(MPPrintShareItemTableViewCell, IconThenTitleThenNoIcon)
 {
@@ -40,3 +37,5 @@ TEST(MPPrintShareItemTableViewCell, IconThenTitleThenNoIcon)
     cell->setTitle(std::nullopt);
     EXPECT_EQ(cell->itemTitleLabel()->superview(), nullptr);
 }
+
+} // namespace print_share_item_test

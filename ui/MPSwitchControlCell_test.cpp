@@ -20,9 +20,6 @@ struct IdiomScope {
     ~IdiomScope() { Device::currentDevice()->setUserInterfaceIdiom(std::nullopt); }
 };
 
-} // namespace switch_cell_test
-
-using namespace switch_cell_test;
 
 TEST(MPSwitchControlCell, PlacesTitleAndSwitchAtTheOffsetByIdiom)
 {
@@ -83,3 +80,5 @@ TEST(MPSwitchControlCell, DisablingGreysTheTitleAndEnablingRestoresDarkGray)
     EXPECT_FALSE(cell->switchControlInteractionEnabled());
     EXPECT_EQ(cell->titleLabel()->textColor(), Color::darkGray());
 }
+
+} // namespace switch_cell_test

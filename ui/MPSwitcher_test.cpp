@@ -43,9 +43,6 @@ struct SwitchOnScreen {
     double stripX() const { return switcher->mainView()->center().x; }
 };
 
-} // namespace switcher_test
-
-using namespace switcher_test;
 
 TEST(MPSwitcher, GeometryFollowsTheOnImageSize)
 {
@@ -134,3 +131,5 @@ TEST(MPSwitcher, SetOnWithTheSameValueSendsNothingAndBackgroundRestoresTheRestin
     EXPECT_EQ(s.stripX(), s.switcher->centerONState().x);
     s.window->cancelTouches(s.clock);
 }
+
+} // namespace switcher_test

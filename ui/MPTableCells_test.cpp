@@ -23,9 +23,6 @@ double natural(const std::string& text, const Font& font)
     return TextLayout::measure(text, font, 0, 1).width;
 }
 
-} // namespace table_cells_test
-
-using namespace table_cells_test;
 
 TEST(MPTableViewCell, MarginsInsetTheFrameByTheCellOffset)
 {
@@ -127,3 +124,5 @@ TEST(MPSelfAligningInfoCell, HeightFollowsTheTextWithAMinimumByIdiom)
         EXPECT_EQ(cell->frame().size.height, cell->calculateHeigthForWidth(320));
     }
 }
+
+} // namespace table_cells_test

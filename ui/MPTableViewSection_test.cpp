@@ -49,9 +49,6 @@ std::shared_ptr<const MPTableViewSection::Cells> someCells(std::size_t n)
     return cells;
 }
 
-} // namespace table_section_test
-
-using namespace table_section_test;
 
 TEST(MPDiscloseTableViewSection, MovesBetweenEmptyClosedAndDisclosedTellingTheDelegate)
 {
@@ -163,3 +160,5 @@ TEST(MPTopDiscloseTableViewCell, LaysOutIconTitleAndDetail)
     cell->setDisclosed(true);
     EXPECT_TRUE(cell->disclosed());
 }
+
+} // namespace table_section_test

@@ -13,9 +13,6 @@ public:
     bool shouldViewHandleEvent(MPTouchEventView&, const Event*, Point point) override { return point.y < 50; }
 };
 
-} // namespace popover_content_views_test
-
-using namespace popover_content_views_test;
 
 TEST(PopoverContentBackground, ThreePartsStackAndTheBottomUsesTheCentrePicture)
 {
@@ -51,3 +48,5 @@ TEST(TouchEventView, AsksTheDataSourceOnlyWhenItAnswers)
     EXPECT_FALSE(view->pointInside({ 10, 80 }, nullptr));
     EXPECT_FALSE(view->pointInside({ 150, 20 }, nullptr)); // outside the bounds
 }
+
+} // namespace popover_content_views_test

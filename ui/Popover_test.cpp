@@ -65,9 +65,6 @@ struct Stage {
     }
 };
 
-} // namespace popover_test
-
-using namespace popover_test;
 
 TEST(PopoverBackground, ArrowPlacementAlongItsEdge)
 {
@@ -204,3 +201,5 @@ TEST(PopoverController, ReferencePicturesWithATable)
     }
     Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
 }
+
+} // namespace popover_test

@@ -21,9 +21,6 @@ struct Spinners {
     }
 };
 
-} // namespace progress_views_test
-
-using namespace progress_views_test;
 
 TEST(ActivityIndicator, StylePicksThePicture)
 {
@@ -197,3 +194,5 @@ TEST(ActivityView, CheckmarkReplacesTheSpinner)
     row->hideCompletedCheckmark();
     EXPECT_TRUE(row->completedCheckmark().isHidden());
 }
+
+} // namespace progress_views_test

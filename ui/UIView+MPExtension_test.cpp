@@ -14,9 +14,6 @@ struct Case {
     Rect expected;
 };
 
-} // namespace view_extension_test
-
-using namespace view_extension_test;
 namespace VX = UIView_MPExtension;
 
 // A 200 x 100 superview; each case gives the child a size where it needs one.
@@ -76,3 +73,5 @@ TEST(ViewExtension, WithoutASuperviewNothingIsAdded)
     EXPECT_FALSE(VX::addTopOffsetInSuperview(*lonely, 3));
     EXPECT_TRUE(lonely->constraints().empty());
 }
+
+} // namespace view_extension_test

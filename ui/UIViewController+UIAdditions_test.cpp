@@ -47,9 +47,6 @@ struct Screens {
     ~Screens() { Application::sharedApplication()->setDelegate(nullptr); }
 };
 
-} // namespace ui_additions_test
-
-using namespace ui_additions_test;
 
 TEST(UIAdditions, SecondScreenGetsTheBackArrowAndLosesItAsRoot)
 {
@@ -178,3 +175,5 @@ TEST(BackButton, IsFortyThreeWideAndAlignsSixteenLeft)
     EXPECT_EQ(button->buttonType(), ButtonType::Custom);
     EXPECT_TRUE(button->isExclusiveTouch());
 }
+
+} // namespace ui_additions_test

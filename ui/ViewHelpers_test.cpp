@@ -21,9 +21,6 @@ std::shared_ptr<Image> solidImage(double w, double h)
     return renderer.image();
 }
 
-} // namespace view_helpers_test
-
-using namespace view_helpers_test;
 namespace LA = UIView_GBLayoutAdditions;
 
 TEST(LayoutAdditions, AViewWithoutSuperviewSavesFrameAndBoundsOnly)
@@ -179,3 +176,5 @@ TEST(GIFImages, OneEntryPerHundredth)
     auto animated = Image::animated(frames, 30 / 100.0);
     EXPECT_DOUBLE_EQ(animated->duration(), 0.3);
 }
+
+} // namespace view_helpers_test

@@ -56,9 +56,6 @@ std::string pngBytes()
     return std::string(data.begin(), data.end());
 }
 
-} // namespace documents_end_to_end_test
-
-using namespace documents_end_to_end_test;
 
 TEST(DocumentsEndToEnd, TheMainTreeFollowsItsOwnWorkAndAnotherWriter)
 {
@@ -150,3 +147,5 @@ TEST(DocumentsEndToEnd, TheMainTreeFollowsTheSharedTree)
     ASSERT_TRUE(spinUntil([&] { return !main->childWithPath("Club/minutes.txt"); }));
     EXPECT_EQ(readFile(documents() + "/Club/moved.txt"), "hi");
 }
+
+} // namespace documents_end_to_end_test

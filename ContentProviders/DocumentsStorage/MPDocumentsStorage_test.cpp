@@ -37,9 +37,6 @@ private:
     platform::Date m_date;
 };
 
-} // namespace documents_storage_test
-
-using namespace documents_storage_test;
 
 TEST(MPDocumentsStorage, SizeTextsPickTheirKeyAtEachBoundary)
 {
@@ -167,3 +164,5 @@ TEST(MPStorageThumbnailManager, ObserversAreToldPerRegistrationAndRemovedAtOnce)
     EXPECT_EQ(one->told, 2);
     EXPECT_EQ(two->told, 1);
 }
+
+} // namespace documents_storage_test

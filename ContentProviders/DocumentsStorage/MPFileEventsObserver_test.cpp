@@ -20,9 +20,6 @@ public:
     std::vector<platform::Date> times;
 };
 
-} // namespace file_events_observer_test
-
-using namespace file_events_observer_test;
 
 TEST(MPFileEventsObserver, ABurstIsReportedOnceASecondAfterItsLastEvent)
 {
@@ -108,3 +105,5 @@ TEST(MPFileEventsObserver, WhereTheKernelWillNotWatchTheTreeIsWalked)
     ASSERT_TRUE(spinUntil([&] { return !listener->calls.empty(); }));
     EXPECT_EQ(listener->calls.front(), (std::vector<std::string> { folder.path() }));
 }
+
+} // namespace file_events_observer_test

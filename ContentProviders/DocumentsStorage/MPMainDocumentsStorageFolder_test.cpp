@@ -36,9 +36,6 @@ public:
     int finished { 0 };
 };
 
-} // namespace main_storage_folder_test
-
-using namespace main_storage_folder_test;
 
 TEST(MPMainDocumentsStorageFolder, SavingPicksTheFirstFreeName)
 {
@@ -297,3 +294,5 @@ TEST(MPMainDocumentsStorageFolder, CreatingAnExistingSubfolderSucceedsOnce)
     EXPECT_EQ(delegate->updates, updatesBefore) << "a hidden folder sends no update";
     EXPECT_TRUE(exists(docs + "/.Archive"));
 }
+
+} // namespace main_storage_folder_test

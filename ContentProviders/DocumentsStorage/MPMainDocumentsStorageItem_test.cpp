@@ -20,9 +20,6 @@ public:
     int failed { 0 };
 };
 
-} // namespace main_storage_item_test
-
-using namespace main_storage_item_test;
 
 TEST(MPMainDocumentsStorageItem, AnUnlockWithoutALockLeavesNoCredit)
 {
@@ -77,3 +74,5 @@ TEST(MPMainDocumentsStorageItem, VisibilityAndLocalPreparation)
     EXPECT_EQ(local->percentDownloaded(), 100);
     EXPECT_EQ(local->document().get(), dynamic_cast<MPStoredDocumentItem*>(local.get()));
 }
+
+} // namespace main_storage_item_test

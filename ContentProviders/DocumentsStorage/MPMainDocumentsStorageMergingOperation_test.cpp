@@ -35,9 +35,6 @@ bool runMerge(MPMergingOperationType type, const Places& places)
     return finished;
 }
 
-} // namespace merging_operation_test
-
-using namespace merging_operation_test;
 
 TEST(MPMainDocumentsStorageMergingOperation, MergingIntoTheContainer)
 {
@@ -167,3 +164,5 @@ TEST(MPMainDocumentsStorageMergingOperation, AContainerGoneMidwayLosesNothing)
     EXPECT_TRUE(runMerge(MPMergingOperationTypeRestoreAll, places));
     EXPECT_EQ(readFile(places.sandbox + "/f0.txt"), "0");
 }
+
+} // namespace merging_operation_test

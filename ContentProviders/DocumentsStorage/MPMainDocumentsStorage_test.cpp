@@ -63,9 +63,6 @@ struct Kit {
     bool listed(const std::string& name) { return storage->rootFolder()->childWithName(name) != nullptr; }
 };
 
-} // namespace main_storage_test
-
-using namespace main_storage_test;
 
 TEST(MPMainDocumentsStorage, EveryStateOfSynchronisationKeepsEveryDocument)
 {
@@ -239,3 +236,5 @@ TEST(MPMainDocumentsStorage, TheLegacyFolderMergesIntoTheSandbox)
     EXPECT_EQ(readFile(kit.sandbox + "/Report_1.pdf"), "legacy report");
     EXPECT_EQ(readFile(kit.sandbox + "/Scans/p.jpg"), "p");
 }
+
+} // namespace main_storage_test

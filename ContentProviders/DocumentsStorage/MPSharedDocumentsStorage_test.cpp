@@ -25,9 +25,6 @@ std::shared_ptr<MPSharedDocumentsStorageFolder> folderAt(const std::shared_ptr<M
     return std::dynamic_pointer_cast<MPSharedDocumentsStorageFolder>(root->childWithPath(path));
 }
 
-} // namespace shared_storage_test
-
-using namespace shared_storage_test;
 
 TEST(MPSharedDocumentsStorage, DAVPropertiesOfFilesAndFolders)
 {
@@ -214,3 +211,5 @@ TEST(MPSharedDocumentsStorage, FileEventsRefreshOnlyWhileSharing)
     EXPECT_TRUE(root->childWithName("new.txt"));
     MPLocalStorageSharingManaging::setDefaultStorageSharingManager(nullptr);
 }
+
+} // namespace shared_storage_test

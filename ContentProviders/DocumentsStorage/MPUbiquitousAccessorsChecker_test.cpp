@@ -28,9 +28,6 @@ Answer check()
     return answer;
 }
 
-} // namespace ubiquitous_checker_test
-
-using namespace ubiquitous_checker_test;
 
 TEST(MPUbiquitousAccessorsChecker, AChangeOfAccountIsReportedOnce)
 {
@@ -139,3 +136,5 @@ TEST(MPMainDocumentsStorageFile, AnICloudDocumentIsShownFromAPrivateCopy)
     EXPECT_EQ(listener->finished + listener->failed, 0);
     file->cleanUp();
 }
+
+} // namespace ubiquitous_checker_test

@@ -22,9 +22,6 @@ struct Job : MPBackgroundTask {
     bool hasBackgroundActivity() const override { return active; }
 };
 
-} // namespace shell_test
-
-using namespace shell_test;
 
 TEST(UIManager, BuilderByClassNameElseDefault)
 {
@@ -117,3 +114,5 @@ TEST(BackgroundTaskManager, ListsEachTaskOnceAndAnswersForActiveOnes)
     EXPECT_FALSE(idle.delegate);
     EXPECT_TRUE(manager->backgroundTasks().empty());
 }
+
+} // namespace shell_test

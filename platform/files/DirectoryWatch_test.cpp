@@ -29,9 +29,6 @@ void touch(const std::string& path)
     std::ofstream(path) << "x";
 }
 
-} // namespace directory_watch_test
-
-using namespace directory_watch_test;
 using platform::DirectoryWatch;
 
 TEST(DirectoryWatch, ReportsChangesDeepInTheTreeAndInFoldersMadeLater)
@@ -94,3 +91,5 @@ TEST(DirectoryWatch, AnUnreadableFolderIsReportedAsNotWatched)
     EXPECT_FALSE(watch->isFullyWatched());
     std::filesystem::permissions(folder.file("closed"), std::filesystem::perms::owner_all);
 }
+
+} // namespace directory_watch_test

@@ -160,7 +160,7 @@ TEST(ListControllers, FlowLayoutPlacesItemsOfTheirOwnSizesWithSectionInsets)
         { { 1, 2 }, { 0, 200, 160, 30 } },
     };
     for (const auto& e : expected) {
-        SCOPED_TRACE(testing::Message() << e.path);
+        SCOPED_TRACE(::testing::Message() << e.path);
         EXPECT_EQ(grid->frameForItem(e.path), e.frame);
         auto cell = grid->cellForItem(e.path);
         ASSERT_TRUE(cell);
