@@ -57,4 +57,6 @@ steward_tsan_test(devices_manager_test FILTER "DevicesManager.Probe*:DevicesMana
 steward_tsan_test(platform_files_test FILTER "DirectoryWatch.*")
 steward_tsan_test(documents_storage_test
   FILTER "MPFileEventsObserver.*:MPMainDocumentsStorageFolder.*:MPSharedDocumentsStorage.*:MPDocumentsStorage.*")
-steward_tsan_test(photo_library_test)
+# (Not the emptied-album case: it expects one update for the whole change,
+# and the thread sanitizer's slowness can split the folder events in two.)
+steward_tsan_test(photo_library_test FILTER "*-BothBackEnds/PhotoLibraryBackends.AnEmptiedAlbum/*")

@@ -58,9 +58,11 @@ xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 100 150 click 1
 xdotool type --delay 20 "Jam"
 await "notes: Jam"
-xdotool key dead_acute e
+# Keys missing from the keymap are mapped by xdotool on the fly: a pause
+# between them lets the program see each new mapping before its key.
+xdotool key --delay 150 dead_acute e
 await "notes: Jamé"
-xdotool key Multi_key apostrophe a
+xdotool key --delay 150 Multi_key apostrophe a
 await "notes: Jaméá"
 # Select the two composed letters, copy them, paste them into the title.
 xdotool key shift+Left shift+Left ctrl+c
