@@ -12,6 +12,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UINotifications.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ReferenceImage.h"
 
 using namespace platform;
 
@@ -339,46 +340,6 @@ TEST(TextEditing, TextViewSelectsWithTheMouse)
     EXPECT_EQ(Pasteboard::general().string(), "first line\nsecond line");
 }
 
-namespace text_editing_test {
-
-std::string referencePath(const std::string& name)
-{
-    const char* root = std::getenv("STEWARD_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/platform/ui/testdata/" + name;
-}
-
-// The mean channel difference, and the share of pixels off by more than
-// 64, against the committed reference; STEWARD_UPDATE_REFERENCES=1
-// rewrites it.
-void expectLooksLikeReference(const Image& image, const std::string& name)
-{
-    std::string path = referencePath(name);
-    if (std::getenv("STEWARD_UPDATE_REFERENCES")) {
-        Data png = image.pngData();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
-    auto reference = Image::fromFile(path);
-    ASSERT_TRUE(reference) << "missing reference " << path;
-    ASSERT_EQ(reference->pixelWidth(), image.pixelWidth());
-    ASSERT_EQ(reference->pixelHeight(), image.pixelHeight());
-    long total = 0, bad = 0;
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-            std::uint32_t a = image.pixel(x, y), b = reference->pixel(x, y);
-            int worst = 0;
-            for (int shift : { 0, 8, 16, 24 })
-                worst = std::max(worst, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
-            total += worst;
-            if (worst > 64)
-                ++bad;
-        }
-    }
-    double pixels = double(image.pixelWidth()) * image.pixelHeight();
-    EXPECT_LT(total / pixels, 2.0) << name;
-    EXPECT_LT(bad / pixels, 0.01) << name;
-}
-
-} // namespace text_editing_test
 
 TEST(TextEditing, ATextViewWithASelectionMatchesItsReference)
 {
@@ -404,6 +365,6 @@ TEST(TextEditing, ATextViewWithASelectionMatchesItsReference)
     notes->setSelectedRange({ start, notes->text().find("feeds") - start });
     auto image = snapshotView(*window, 1);
     ASSERT_TRUE(image.ok());
-    text_editing_test::expectLooksLikeReference(*image.value(), "text-view-selection.png");
+    ::platform::testing::expectMatchesReference(*image.value(), "text-view-selection.png");
     notes->resignFirstResponder();
 }
