@@ -33,11 +33,11 @@ TEST_F(SupportedDevices, WholeNameMatchIgnoringCase)
 {
     auto& manager = MPDeviceInfoManager::defaultManager();
     const std::pair<const char*, bool> cases[] = {
-        { "Example OfficeJet 4650 series", true },
-        { "EXAMPLE officejet 12 SERIES", true },
-        { "Example OfficeJet 4650 series plus", false }, // the pattern covers only a part
-        { "The Example OfficeJet 4650 series", false },
-        { "Example LaserJet 5", true }, // first alternative "Laser" ends early: the match is shorter
+        { "Example Inkdesk 4650 series", true },
+        { "EXAMPLE inkdesk 12 SERIES", true },
+        { "Example Inkdesk 4650 series plus", false }, // the pattern covers only a part
+        { "The Example Inkdesk 4650 series", false },
+        { "Example Laserline 5", true }, // first alternative "Laser" ends early: the match is shorter
         { "Example Laser 5", true },
         { "Unknown Printer", false },
     };
@@ -49,10 +49,10 @@ TEST_F(SupportedDevices, WholeNameMatchIgnoringCase)
 TEST_F(SupportedDevices, LeftmostFirstAlternativeMustCoverTheName)
 {
     // ICU takes the first alternative that matches; "Laser" covers only a
-    // prefix of "Example LaserJet 5" unless the rest still matches \d+.
+    // prefix of "Example Laserline 5" unless the rest still matches \d+.
     auto& manager = MPDeviceInfoManager::defaultManager();
-    platform::Value entry = platform::Value::dictionary({ { "NameMatchingPattern", "Example (Laser|LaserJet)" } });
-    EXPECT_FALSE(manager.modelInfo(entry, std::string("Example LaserJet")));
+    platform::Value entry = platform::Value::dictionary({ { "NameMatchingPattern", "Example (Laser|Laserline)" } });
+    EXPECT_FALSE(manager.modelInfo(entry, std::string("Example Laserline")));
     EXPECT_TRUE(manager.modelInfo(entry, std::string("Example Laser")));
     platform::Value broken = platform::Value::dictionary({ { "NameMatchingPattern", "Example (" } });
     EXPECT_FALSE(manager.modelInfo(broken, std::string("Example (")));
@@ -71,21 +71,21 @@ TEST_F(SupportedDevices, FilteringSwitchedOffSupportsEveryNamedPrinter)
 TEST_F(SupportedDevices, ESCL20FollowsTheEntryFlag)
 {
     auto& manager = MPDeviceInfoManager::defaultManager();
-    EXPECT_TRUE(manager.isESCL20InterfaceSupportedForModel(std::string("Example OfficeJet 1 series"))); // flag absent
-    EXPECT_FALSE(manager.isESCL20InterfaceSupportedForModel(std::string("Example PhotoJet 7"))); // flag YES
+    EXPECT_TRUE(manager.isESCL20InterfaceSupportedForModel(std::string("Example Inkdesk 1 series"))); // flag absent
+    EXPECT_FALSE(manager.isESCL20InterfaceSupportedForModel(std::string("Example Photoline 7"))); // flag YES
     EXPECT_TRUE(manager.isESCL20InterfaceSupportedForModel(std::string("Example Laser 7"))); // flag NO
     EXPECT_TRUE(manager.isESCL20InterfaceSupportedForModel(std::string("Unknown Printer"))); // no entry
     EXPECT_TRUE(manager.isESCL20InterfaceSupportedForModel(std::nullopt));
     platform::UserDefaults::standardUserDefaults()->setBool(false, kMPFilteringESCL20SupportedDevicesKey);
-    EXPECT_TRUE(manager.isESCL20InterfaceSupportedForModel(std::string("Example PhotoJet 7")));
+    EXPECT_TRUE(manager.isESCL20InterfaceSupportedForModel(std::string("Example Photoline 7")));
 }
 
 TEST_F(SupportedDevices, FirstMatchingEntryDecidesAndIsCached)
 {
     auto& manager = MPDeviceInfoManager::defaultManager();
-    platform::Value first = manager.modelInfoForName(std::string("Example PhotoJet 3"));
+    platform::Value first = manager.modelInfoForName(std::string("Example Photoline 3"));
     ASSERT_TRUE(first.isDictionary());
-    EXPECT_EQ(manager.cachedModelInfoForName(std::string("Example PhotoJet 3")), first);
+    EXPECT_EQ(manager.cachedModelInfoForName(std::string("Example Photoline 3")), first);
     EXPECT_TRUE(manager.cachedModelInfoForName(std::string("Unknown")).isNull());
     EXPECT_TRUE(manager.modelInfoForName(std::string("Unknown")).isNull());
     EXPECT_TRUE(manager.cachedModelInfoForName(std::string("Unknown")).isNull()); // misses are not cached

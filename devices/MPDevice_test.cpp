@@ -33,10 +33,10 @@ TEST(Device, InitialisersNeedASerialNumber)
     EXPECT_FALSE(MPDevice::initWithModelName("M", "N", std::string()));
     EXPECT_FALSE(MPDevice::initWithService(FakeRawService::make(std::nullopt, "N", { "127.0.0.1" })));
     auto raw = FakeRawService::make("SN1", "Office", { "127.0.0.1" });
-    raw->setModel("Example OfficeJet 1 series");
+    raw->setModel("Example Inkdesk 1 series");
     auto device = MPDevice::initWithService(raw);
     ASSERT_TRUE(device);
-    EXPECT_EQ(device->modelName(), "Example OfficeJet 1 series");
+    EXPECT_EQ(device->modelName(), "Example Inkdesk 1 series");
     EXPECT_EQ(device->name(), "Office");
     EXPECT_EQ(device->serviceContainers().size(), 1u);
     EXPECT_TRUE(device->interfacesFinder());
@@ -121,7 +121,7 @@ TEST(Device, EqualTraitsChangeNothing)
 
 TEST(Device, DecodedDeviceHasInterfacesButNoServices)
 {
-    auto device = MPDevice::initWithModelName("Example OfficeJet 1 series", "Office", "SN9");
+    auto device = MPDevice::initWithModelName("Example Inkdesk 1 series", "Office", "SN9");
     device->updateWithDeviceTraits(MPDeviceTraits::initWithTraits({ kMPESCLScanDeviceTrait }, true, false));
     auto data = platform::KeyedArchiver::archivedDataWithRootObject(device);
     ASSERT_TRUE(data);
@@ -131,7 +131,7 @@ TEST(Device, DecodedDeviceHasInterfacesButNoServices)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->serialNumber(), "SN9");
     EXPECT_EQ(back->name(), "Office");
-    EXPECT_EQ(back->modelName(), "Example OfficeJet 1 series");
+    EXPECT_EQ(back->modelName(), "Example Inkdesk 1 series");
     EXPECT_TRUE(back->deviceTraits()->isEqual(*device->deviceTraits()));
     EXPECT_TRUE(back->isWendraCapable());
     EXPECT_TRUE(back->interfaceForIdentifier("print"));

@@ -234,7 +234,7 @@ TEST_F(DevicesManager, InkSubscriptionOfferFollowsTheBlockFlag)
     auto manager = makeManager();
     EXPECT_FALSE(manager->isTindleSupportAvailable()) << "no current device";
     // An ink-jet current and a laser printer listed, nothing stored: not offered.
-    auto inkjet = discover(*manager, "SN-I", "127.0.0.20", "Example OfficeJet 1 series");
+    auto inkjet = discover(*manager, "SN-I", "127.0.0.20", "Example Inkdesk 1 series");
     ASSERT_EQ(manager->currentDevice(), inkjet);
     ASSERT_TRUE(platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerTindleBlockKey).isNull())
         << "an ink-jet whose traits do not mention the subscription leaves the flag as it was";
@@ -244,7 +244,7 @@ TEST_F(DevicesManager, InkSubscriptionOfferFollowsTheBlockFlag)
     EXPECT_FALSE(manager->isTindleSupportAvailable()) << "a laser printer is listed and nothing is stored";
 
     // A current device whose traits support the subscription clears the block.
-    auto subscribing = discover(*manager, "SN-T", "127.0.0.22", "Example OfficeJet 2 series");
+    auto subscribing = discover(*manager, "SN-T", "127.0.0.22", "Example Inkdesk 2 series");
     subscribing->updateWithDeviceTraits(MPDeviceTraits::initWithTraits({}, false, true));
     manager->setCurrentDevice(subscribing);
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->objectForKey(kMPDevicesManagerTindleBlockKey), platform::Value(false));

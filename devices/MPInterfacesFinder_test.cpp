@@ -103,7 +103,7 @@ protected:
         EXPECT_TRUE(finder->isStarted());
         return found;
     }
-    std::shared_ptr<FakeRawService> printerService(const char* model = "Example OfficeJet 1 series", bool isVirtual = false)
+    std::shared_ptr<FakeRawService> printerService(const char* model = "Example Inkdesk 1 series", bool isVirtual = false)
     {
         auto service = FakeRawService::make("SIM0000001", "Office", { "127.0.0.2" }, isVirtual);
         service->setModel(model);
@@ -134,7 +134,7 @@ TEST_F(InterfacesFinder, ModelWithoutESCL20GetsNoESCLTraitAndIsPinged)
 {
     printer->setDocument(kTreePath, treeWith({ "eSCL:eSclManifest" }));
     log->answer = false;
-    auto traits = find(printerService("Example PhotoJet 7"));
+    auto traits = find(printerService("Example Photoline 7"));
     ASSERT_TRUE(traits);
     EXPECT_TRUE(traits->traits().empty());
     EXPECT_EQ(log->pings, 1);
@@ -144,7 +144,7 @@ TEST_F(InterfacesFinder, ModelWithoutESCL20GetsNoESCLTraitAndIsPinged)
 TEST_F(InterfacesFinder, VirtualPrinterGetsESCLWithoutModelCheckAndNoPing)
 {
     printer->setDocument(kTreePath, treeWith({ "eSCL:eSclManifest" }));
-    auto traits = find(printerService("Example PhotoJet 7", true));
+    auto traits = find(printerService("Example Photoline 7", true));
     ASSERT_TRUE(traits);
     EXPECT_EQ(traits->traits(), (MPDeviceTraits::TraitSet { kMPESCLScanDeviceTrait }));
     EXPECT_EQ(log->pings, 0);
