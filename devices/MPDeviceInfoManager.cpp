@@ -70,22 +70,12 @@ bool MPDeviceInfoManager::modelInfo(const platform::Value& entry, const std::opt
     const std::string* pattern = entry["NameMatchingPattern"].asString();
     if (!pattern)
         return false;
-    auto expression = patternForString(*pattern);
-    if (!expression)
-        return false;
-    auto range = expression->firstMatch(*name);
-    return range && range->length == name->size();
+    return m_patterns.coversWholeName(*pattern, *name);
 }
 
 std::shared_ptr<platform::RegularExpression> MPDeviceInfoManager::patternForString(const std::string& pattern)
 {
-    std::lock_guard lock(m_lock);
-    if (auto found = m_cachedPatterns.find(pattern); found != m_cachedPatterns.end())
-        return found->second;
-    auto expression = platform::RegularExpression::create(pattern, true);
-    if (expression)
-        m_cachedPatterns.emplace(pattern, expression);
-    return expression;
+    return m_patterns.compiled(pattern);
 }
 
 platform::Value MPDeviceInfoManager::cachedModelInfoForName(const std::optional<std::string>& name) const
@@ -124,6 +114,6 @@ void MPDeviceInfoManager::resetForTesting()
 {
     std::lock_guard lock(m_lock);
     m_modelInfoList = {};
-    m_cachedPatterns.clear();
+    m_patterns.clear();
     m_cachedModelInfo.clear();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/values/MPModelNamePatterns.h"
 #include "platform/foundation/RegularExpression.h"
 #include "platform/foundation/Value.h"
 
@@ -48,6 +49,6 @@ public:
 private:
     std::recursive_mutex m_lock;
     platform::Value m_modelInfoList;
-    std::map<std::string, std::shared_ptr<platform::RegularExpression>> m_cachedPatterns;
+    MPModelNamePatterns m_patterns;
     std::map<std::string, platform::Value> m_cachedModelInfo;
 };

@@ -70,18 +70,7 @@ bool GBModelInfoManager::modelInfo(const platform::Value& entry, const std::opti
         pattern = entry["MakeAndModelName"].asString();
     if (!pattern)
         return false;
-    std::lock_guard lock(m_lock);
-    std::shared_ptr<platform::RegularExpression> expression;
-    if (auto found = m_cachedPatterns.find(*pattern); found != m_cachedPatterns.end()) {
-        expression = found->second;
-    } else {
-        expression = platform::RegularExpression::create(*pattern, true);
-        if (!expression)
-            return false;
-        m_cachedPatterns.emplace(*pattern, expression);
-    }
-    auto range = expression->firstMatch(*name);
-    return range && range->length == name->size();
+    return m_patterns.coversWholeName(*pattern, *name);
 }
 
 void GBModelInfoManager::clearCaches()
@@ -89,5 +78,5 @@ void GBModelInfoManager::clearCaches()
     std::lock_guard lock(m_lock);
     m_cachedModelInfo.clear();
     m_modelInfoList = {};
-    m_cachedPatterns.clear();
+    m_patterns.clear();
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/values/MPModelNamePatterns.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/RegularExpression.h"
 #include "platform/foundation/Value.h"
@@ -45,5 +46,5 @@ private:
     std::recursive_mutex m_lock;
     platform::Value m_modelInfoList;
     std::map<std::string, std::shared_ptr<GBModelInfoImpl>> m_cachedModelInfo;
-    std::map<std::string, std::shared_ptr<platform::RegularExpression>> m_cachedPatterns;
+    MPModelNamePatterns m_patterns;
 };
