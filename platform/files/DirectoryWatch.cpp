@@ -59,23 +59,26 @@ public:
         }
         struct Call {
             std::function<void()> work;
-            std::mutex mutex;
-            std::condition_variable done;
             bool finished { false };
         };
-        auto call = std::make_shared<Call>();
-        call->work = std::move(work);
-        auto* held = new std::shared_ptr<Call>(call);
-        g_main_context_invoke_full(m_context, G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-            auto& c = **static_cast<std::shared_ptr<Call>*>(data);
-            c.work();
-            std::lock_guard lock(c.mutex);
-            c.finished = true;
-            c.done.notify_all();
+        Call call { std::move(work) };
+        {
+            // The call is handed over under our own lock rather than through
+            // GLib's, whose futex-based locking the thread sanitizer cannot see.
+            std::lock_guard lock(m_callMutex);
+            m_calls.push_back([&call, this] {
+                call.work();
+                std::lock_guard doneLock(m_callMutex);
+                call.finished = true;
+                m_callDone.notify_all();
+            });
+        }
+        g_main_context_invoke(m_context, [](gpointer data) -> gboolean {
+            static_cast<Hub*>(data)->runPendingCalls();
             return G_SOURCE_REMOVE;
-        }, held, [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
-        std::unique_lock lock(call->mutex);
-        call->done.wait(lock, [&] { return call->finished; });
+        }, this);
+        std::unique_lock lock(m_callMutex);
+        m_callDone.wait(lock, [&] { return call.finished; });
     }
 
     void add(const std::shared_ptr<DirectoryWatch::State>& watch)
@@ -274,7 +277,21 @@ private:
         return limit > 256 ? limit - 256 : limit / 2;
     }
 
+    void runPendingCalls()
+    {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard lock(m_callMutex);
+            calls.swap(m_calls);
+        }
+        for (auto& call : calls)
+            call();
+    }
+
     GMainContext* m_context { nullptr };
+    std::mutex m_callMutex;
+    std::condition_variable m_callDone;
+    std::vector<std::function<void()>> m_calls; // waiting for the watch thread
     std::size_t m_monitorLimit { systemMonitorLimit() };
     std::thread::id m_threadId;
     std::map<std::string, Monitor> m_monitors;
