@@ -798,3 +798,23 @@ TEST_F(TOVAEndToEnd, ATreePastTheSizeLimitFailsEveryQueuedRequest)
         << "the rest of the tree was never read";
     EXPECT_EQ(run(printer, get(MPTOVAProductConfigDyn::staticClass())).kind, "response");
 }
+
+// A program that ends while the data-model thread is busy: the thread is
+// stopped before the HTTP library and the process's statics are torn down,
+// so the program ends with its own exit status, neither crashing nor hanging.
+TEST_F(TOVAEndToEnd, AProgramEndingMidRequestExitsWithItsOwnStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool waitForTheRequest : { false, true }) {
+        SCOPED_TRACE(waitForTheRequest ? "ends while the printer delays its answer" : "ends right after scheduling");
+        EXPECT_EXIT(
+            {
+                printerA->setFault(kTree, fault(30));
+                provider()->scheduleRequest(get(MPTOVAProductConfigDyn::staticClass()));
+                if (waitForTheRequest && !spinUntil([&] { return !printerA->requests().empty(); }, 60))
+                    std::_Exit(3);
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(7), "");
+    }
+}

@@ -1,9 +1,11 @@
 #include "tova/MPTOVARequestScheduler.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLSession.h"
 #include "tova/MPTOVACurrentDevice.h"
 #include "tova/MPTOVARequest.h"
 #include "tova/MPTOVARequestProcessor.h"
@@ -28,6 +30,23 @@ std::shared_ptr<MPTOVARequestScheduler>& sharedScheduler()
     return scheduler;
 }
 
+// A program that ends while the data-model thread runs would otherwise
+// leave it transferring while the libraries it uses are torn down.
+void stopDefaultSchedulerAtExit()
+{
+    std::shared_ptr<Thread> thread;
+    {
+        std::lock_guard lock(sharedMutex());
+        if (auto& scheduler = sharedScheduler())
+            thread = scheduler->TOVAThread();
+    }
+    if (thread && thread == Thread::current())
+        return; // exit called on the data-model thread itself
+    MPTOVARequestScheduler::resetDefaultRequestScheduler();
+    if (thread)
+        thread->waitUntilFinished();
+}
+
 } // namespace
 
 std::shared_ptr<MPTOVARequestScheduler> MPTOVARequestScheduler::defaultRequestScheduler()
@@ -35,6 +54,12 @@ std::shared_ptr<MPTOVARequestScheduler> MPTOVARequestScheduler::defaultRequestSc
     std::lock_guard lock(sharedMutex());
     auto& scheduler = sharedScheduler();
     if (!scheduler) {
+        static const bool exitHandlerRegistered = [] {
+            // Set up first, so that their exit teardown comes after ours.
+            platform::URLSession::initializeLibraries();
+            return std::atexit(stopDefaultSchedulerAtExit) == 0;
+        }();
+        (void)exitHandlerRegistered;
         MPTOVATreesCacher::validateAllPersistentCaches();
         scheduler.reset(new MPTOVARequestScheduler());
         scheduler->start();

@@ -699,8 +699,7 @@ private:
     explicit Engine(std::shared_ptr<RunLoop> loop)
         : m_loop(std::move(loop))
     {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        URLSession::initializeLibraries();
         m_multi = curl_multi_init();
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 64L);
@@ -1700,6 +1699,12 @@ std::string URLSessionTask::description() const
 }
 
 // ---- sessions ------------------------------------------------------------
+
+void URLSession::initializeLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 std::shared_ptr<URLSession> URLSession::shared()
 {

@@ -190,6 +190,11 @@ public:
     // The process-wide session without a delegate; it asks the registered
     // protocol classes.
     static std::shared_ptr<URLSession> shared();
+    // Sets up the HTTP and TLS libraries for the process (done anyway by the
+    // first transfer). A component that stops a transferring thread from an
+    // exit handler calls this before registering the handler: the libraries'
+    // own exit teardown then runs after the thread has stopped.
+    static void initializeLibraries();
     // `delegateRunLoop` null: each task's events go to the run loop of the
     // thread that created it.
     static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,
