@@ -6,6 +6,8 @@
 #include "ui/UIView+MPExtension.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPDisabledWorkflowViewController);
+
 using namespace platform;
 
 namespace mp_disabled_workflow_detail {

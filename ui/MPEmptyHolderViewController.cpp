@@ -3,6 +3,8 @@
 #include "platform/foundation/Bundle.h"
 #include "ui/MPCellTheme.h"
 
+PLATFORM_DEFINE_CLASS(MPEmptyHolderViewController);
+
 using namespace platform;
 
 const char* MPEmptyHolderViewController::imageNameForType(unsigned type) { return type == 0 ? "icon-file-blue-doc" : "empty-picture-icon"; }

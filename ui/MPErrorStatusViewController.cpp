@@ -4,6 +4,8 @@
 #include "ui/MPCellTheme.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPErrorStatusViewController);
+
 using namespace platform;
 
 namespace mp_error_status_detail {

@@ -5,6 +5,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "ui/MPCellTheme.h"
 
+PLATFORM_DEFINE_CLASS(MPNoAccessToPrivacyItemViewController);
+
 using namespace platform;
 
 namespace mp_no_access_detail {

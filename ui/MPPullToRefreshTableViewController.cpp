@@ -12,6 +12,8 @@
 #include "ui/MPCellTheme.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPPullToRefreshTableViewController);
+
 using namespace platform;
 
 namespace mp_pull_to_refresh_detail {

@@ -16,6 +16,8 @@
 #include "ui/UIApplication+Additions.h"
 #include "ui/UIView+MPExtension.h"
 
+PLATFORM_DEFINE_CLASS(MPSearchBar);
+
 using namespace platform;
 
 namespace mp_search_bar_detail {

@@ -5,6 +5,8 @@
 #include "ui/UIView+MPExtension.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPSearchDisplayController);
+
 using namespace platform;
 
 namespace mp_search_display_detail {

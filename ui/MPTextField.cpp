@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+PLATFORM_DEFINE_CLASS(MPTextField);
+
 namespace mp_text_field_detail {
 constexpr double kLeftInset = 6;
 constexpr double kClearButtonAllowance = 24;
