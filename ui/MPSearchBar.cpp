@@ -59,7 +59,8 @@ MPSearchBar::~MPSearchBar()
 
 void MPSearchBar::build()
 {
-    setBounds({ 0, 0, mp_search_bar_detail::barWidth(), kHeight });
+    // Placed at the origin until its owner places it.
+    setFrame({ 0, 0, mp_search_bar_detail::barWidth(), kHeight });
     setBackgroundColor(Color::fromRGB255(203, 203, 203));
     cancelButton();
     setCancelButtonHidden(true);

@@ -161,7 +161,7 @@ TEST(MPSearchDisplayController, TintStyles)
         unsigned style;
         double white;
     };
-    for (const Case c : { Case { 1, 1.0 }, Case { 2, 0.6 }, Case { 0, 0.6 }, Case { 7, 0.6 } }) {
+    for (const Case& c : { Case { 1, 1.0 }, Case { 2, 0.6 }, Case { 0, 0.6 }, Case { 7, 0.6 } }) {
         auto display = MPSearchDisplayController::create(MPSearchBar::create());
         display->tintView();
         display->setTintStyle(c.style); // changes an existing tint at once
