@@ -118,7 +118,7 @@ private:
 // run-loop thread cannot be caught there).
 class Watchdog {
 public:
-    explicit Watchdog(const char* what, int seconds = 120)
+    explicit Watchdog(const char* what, int seconds = 60)
     {
         m_thread = std::thread([this, what, seconds] {
             std::unique_lock guard(m_mutex);
