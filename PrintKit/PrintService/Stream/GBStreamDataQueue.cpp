@@ -27,7 +27,8 @@ void GBStreamDataQueue::addBuffer(const std::uint8_t* bytes, std::size_t length)
         Lock guard(m_condition);
         if (!m_bufferData) {
             m_bufferData = std::make_unique<platform::Data>();
-            m_bufferData->reserve(kBufferCapacity);
+            // A write that makes a part by itself gets a buffer of its size.
+            m_bufferData->reserve(std::max(kBufferCapacity, length));
         }
         m_bufferData->insert(m_bufferData->end(), bytes, bytes + length);
         if (m_bufferData->size() >= kPartSize)

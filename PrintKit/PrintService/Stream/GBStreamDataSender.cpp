@@ -8,7 +8,7 @@ namespace gb_stream_data_sender_detail {
 // printer that keeps talking is read again on its next readiness event.
 constexpr std::size_t kDrainLimit = 64 * 1024;
 // Portions written per readiness event while the stream takes whole portions.
-constexpr int kPortionsPerEvent = 16;
+constexpr int kPortionsPerEvent = 64;
 
 platform::Value notificationMarker(platform::Value info)
 {

@@ -73,7 +73,7 @@ ConnectionRecord LoopbackPrinter::connection(std::size_t index) const
 std::size_t LoopbackPrinter::bytesReceived(std::size_t index) const
 {
     std::lock_guard guard(m_mutex);
-    return index < m_connections.size() ? m_connections[index].received.size() : 0;
+    return index < m_connections.size() ? m_connections[index].receivedCount : 0;
 }
 
 bool LoopbackPrinter::sawEnd(std::size_t index) const
@@ -192,7 +192,11 @@ void LoopbackPrinter::serveConnection(int fd, std::size_t index)
                 waitForRelease();
             break;
         }
-        update(index, [&](ConnectionRecord& r) { r.received.insert(r.received.end(), buffer.data(), buffer.data() + n); });
+        update(index, [&](ConnectionRecord& r) {
+            r.receivedCount += static_cast<std::size_t>(n);
+            if (behaviour.keepBytes)
+                r.received.insert(r.received.end(), buffer.data(), buffer.data() + n);
+        });
         total += static_cast<std::size_t>(n);
         sinceTalk += static_cast<std::size_t>(n);
         if (behaviour.talkBackEvery > 0 && !halfClosed) {

@@ -34,10 +34,13 @@ struct PeerBehaviour {
     std::string replyAtEnd;
     // Keeps the connection open after the client's end until release().
     bool holdAfterEnd { false };
+    // When false only the count of bytes is kept (for long runs).
+    bool keepBytes { true };
 };
 
 struct ConnectionRecord {
     std::vector<std::uint8_t> received;
+    std::size_t receivedCount { 0 };
     bool sawEnd { false };
     bool closed { false };
     // A send or receive of the printer failed (reset, broken pipe).
