@@ -368,6 +368,10 @@ TEST(GBStreamDataSender, TheNextJobWaitsUntilThePrinterClosedThePreviousConnecti
     ASSERT_TRUE(printer.isListening());
 
     SenderKit kit;
+    // Only the printer's close ends the first job here, however slow the run.
+    auto timing = quickTiming();
+    timing.backChannelIdleLimit = 120;
+    kit.sender->setTiming(timing);
     ASSERT_TRUE(kit.startOn(printer));
     kit.sender->addDataPart(patternData(0, 300000));
     kit.sender->completeDataParts();
