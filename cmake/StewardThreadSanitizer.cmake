@@ -56,7 +56,7 @@ steward_tsan_test(devices_manager_test FILTER "DevicesManager.Probe*:DevicesMana
 # observer and folders that watch, and the photo library's change watch.
 steward_tsan_test(platform_files_test FILTER "DirectoryWatch.*")
 steward_tsan_test(documents_storage_test
-  FILTER "MPFileEventsObserver.*:MPMainDocumentsStorageFolder.*:MPSharedDocumentsStorage.*:MPDocumentsStorage.*")
+  FILTER "MPFileEventsObserver.*:MPMainDocumentsStorageFolder.*:MPSharedDocumentsStorage.*:MPDocumentsStorage.*:MPMainDocumentsStorage.*:MPMainDocumentsStorageItem.*")
 # (Not the emptied-album case: it expects one update for the whole change,
 # and the thread sanitizer's slowness can split the folder events in two.)
 steward_tsan_test(photo_library_test FILTER "*-BothBackEnds/PhotoLibraryBackends.AnEmptiedAlbum/*")
