@@ -17,9 +17,10 @@ add_custom_target(tsan_tests)
 # TSan runtime does not expect them; its tests run with it switched off.
 find_program(STEWARD_SETARCH setarch)
 
-# steward_tsan_test(PROGRAM [FILTER gtest-filter])
+# steward_tsan_test(PROGRAM [FILTER gtest-filter] [NAME test-name-suffix])
+# NAME runs a second set of one program in a process of its own.
 function(steward_tsan_test program)
-  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER;NAME" "" ${ARGN})
   if(NOT TARGET ${program})
     return()
   endif()
@@ -31,8 +32,12 @@ function(steward_tsan_test program)
     list(PREPEND command ${STEWARD_SETARCH} ${CMAKE_SYSTEM_PROCESSOR} -R)
   endif()
   get_target_property(timeout ${program} STEWARD_TEST_TIMEOUT)
-  add_test(NAME tsan.${program} COMMAND ${command})
-  set_tests_properties(tsan.${program} PROPERTIES LABELS tsan TIMEOUT ${timeout}
+  set(name tsan.${program})
+  if(ARG_NAME)
+    string(APPEND name .${ARG_NAME})
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
+  set_tests_properties(${name} PROPERTIES LABELS tsan TIMEOUT ${timeout}
     ENVIRONMENT "STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1:history_size=4")
   add_dependencies(tsan_tests ${program})
 endfunction()
@@ -57,6 +62,11 @@ steward_tsan_test(devices_manager_test FILTER "DevicesManager.Probe*:DevicesMana
 steward_tsan_test(platform_files_test FILTER "DirectoryWatch.*")
 steward_tsan_test(documents_storage_test
   FILTER "MPFileEventsObserver.*:MPMainDocumentsStorageFolder.*:MPSharedDocumentsStorage.*:MPDocumentsStorage.*")
+# The main storage and its items' download state (folder refreshes ask it
+# on their queue), apart: a storage's background merges may outlive its
+# case and must not reach the other cases' folders.
+steward_tsan_test(documents_storage_test NAME main_storage
+  FILTER "MPMainDocumentsStorage.*:MPMainDocumentsStorageItem.*")
 # (Not the emptied-album case: it expects one update for the whole change,
 # and the thread sanitizer's slowness can split the folder events in two.)
 steward_tsan_test(photo_library_test FILTER "*-BothBackEnds/PhotoLibraryBackends.AnEmptiedAlbum/*")

@@ -9,6 +9,8 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPFileCache.h"
 #include "ContentProviders/DocumentsStorage/MPStorageThumbnailManager.h"
+#include "ContentProviders/DocumentsStorage/MPThumbnailGenerationQueue.h"
+#include "platform/graphics/GraphicsContext.h"
 
 namespace documents_storage_test {
 
@@ -163,6 +165,55 @@ TEST(MPStorageThumbnailManager, ObserversAreToldPerRegistrationAndRemovedAtOnce)
     manager->imageProcessingManagerDidGenerateThumbnail(nullptr, "/tmp/example/a.png", "/tmp/example/a.png_thumb.png", std::nullopt);
     EXPECT_EQ(one->told, 2);
     EXPECT_EQ(two->told, 1);
+}
+
+// A 640 x 480 JPEG, red on its stored left half and blue on the right,
+// whose EXIF orientation tag (0x0112, written by hand) says "turned a
+// quarter clockwise" (6): seen upright it is 480 x 640, red on top.
+platform::Data turnedPhoto()
+{
+    platform::ImageRenderer r({ 640, 480 });
+    r.context().setFillColor(platform::Color::fromRGB255(255, 0, 0));
+    r.context().fillRect({ 0, 0, 320, 480 });
+    r.context().setFillColor(platform::Color::fromRGB255(0, 0, 255));
+    r.context().fillRect({ 320, 0, 320, 480 });
+    platform::Data jpeg = r.image()->jpegData(0.9);
+    const std::uint8_t exif[] = { 0xff, 0xe1, 0x00, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08,
+        0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 };
+    jpeg.insert(jpeg.begin() + 2, std::begin(exif), std::end(exif));
+    return jpeg;
+}
+
+TEST(MPThumbnailGenerationQueue, AThumbnailIsThePictureUprightFittedInTheSquare)
+{
+    FreshContainer container;
+    const std::string source = container.path() + "/IMG_1.jpg";
+    const std::string destination = container.path() + "/IMG_1.jpg_thumb.png";
+    platform::Data jpeg = turnedPhoto();
+    writeFile(source, std::string(jpeg.begin(), jpeg.end()));
+    std::shared_ptr<platform::Image> told;
+    int calls = 0;
+    ASSERT_TRUE(MPThumbnailGenerationQueue::shared().generateThumbnail(source, destination, 106, source,
+        [&](std::shared_ptr<platform::Image> image, std::optional<std::string>) {
+            told = image;
+            ++calls;
+        }));
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    ASSERT_TRUE(told);
+    auto written = platform::Image::fromFile(destination);
+    ASSERT_TRUE(written);
+    // 480 x 640 in a 106 square: 79 (79.5 truncated) x 106.
+    EXPECT_EQ(written->pixelWidth(), 79);
+    EXPECT_EQ(written->pixelHeight(), 106);
+    // JPEG keeps the colours only nearly.
+    auto near = [](std::uint32_t pixel, std::uint32_t colour) {
+        for (int shift : { 0, 8, 16, 24 })
+            if (std::abs(static_cast<int>(pixel >> shift & 0xff) - static_cast<int>(colour >> shift & 0xff)) > 8)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(written->pixel(40, 20), 0xffff0000u)) << "red on top";
+    EXPECT_TRUE(near(written->pixel(40, 85), 0xff0000ffu)) << "blue below";
 }
 
 } // namespace documents_storage_test

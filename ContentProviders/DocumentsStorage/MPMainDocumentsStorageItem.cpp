@@ -157,10 +157,23 @@ bool MPMainDocumentsStorageItem::unlock()
 
 void MPMainDocumentsStorageItem::onFinishFileOperation()
 {
-    if (m_downloadedFlagValue != true) {
-        m_downloadedFlagValue = true;
+    if (markDownloaded())
         onFinishDownloading();
-    }
+}
+
+std::optional<bool> MPMainDocumentsStorageItem::downloadedFlagValue() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_downloadedFlagValue;
+}
+
+bool MPMainDocumentsStorageItem::markDownloaded()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_downloadedFlagValue == true)
+        return false;
+    m_downloadedFlagValue = true;
+    return true;
 }
 
 void MPMainDocumentsStorageItem::prepareForPresentation()
@@ -226,31 +239,35 @@ std::optional<platform::UbiquitousMetadataQuery::Item> MPMainDocumentsStorageIte
 bool MPMainDocumentsStorageItem::isDownloaded()
 {
     bool ubiquitous = isUbiquitous();
-    bool ready = ubiquitous ? (m_downloadedFlagValue == true && isAvailable()) : isAvailable();
+    bool ready = ubiquitous ? (downloadedFlagValue() == true && isAvailable()) : isAvailable();
     if (ready)
         return true;
     if (!isAvailable())
         return false;
+    std::weak_ptr<MPStorageItem> weak = weak_from_this();
+    // The flag changes, and observers hear of it, on the main thread only;
+    // a folder refresh asks from its own queue.
+    auto publish = [weak] {
+        auto self = std::dynamic_pointer_cast<MPMainDocumentsStorageItem>(weak.lock());
+        if (self && self->markDownloaded())
+            self->onFinishDownloading();
+    };
     auto record = metadataItem();
     if (record && record->downloadingStatus == platform::Ubiquity::DownloadingStatus::Current) {
-        m_downloadedFlagValue = true;
-        onFinishDownloading();
+        auto main = platform::DispatchQueue::main();
+        if (main->isCurrent())
+            publish();
+        else
+            main->async(publish);
         return true;
     }
-    std::weak_ptr<MPStorageItem> weak = weak_from_this();
     std::string own = path();
-    downloadedFlagCheckingQueue()->async([weak, own] {
+    downloadedFlagCheckingQueue()->async([publish, own] {
         if (platform::Ubiquity::shared().downloadingStatus(own) != platform::Ubiquity::DownloadingStatus::Current)
             return;
-        platform::DispatchQueue::main()->async([weak] {
-            auto self = std::dynamic_pointer_cast<MPMainDocumentsStorageItem>(weak.lock());
-            if (self && self->m_downloadedFlagValue != true) {
-                self->m_downloadedFlagValue = true;
-                self->onFinishDownloading();
-            }
-        });
+        platform::DispatchQueue::main()->async(publish);
     });
-    return m_downloadedFlagValue.value_or(false);
+    return downloadedFlagValue().value_or(false);
 }
 
 double MPMainDocumentsStorageItem::percentDownloaded()
@@ -274,23 +291,24 @@ void MPMainDocumentsStorageItem::downloadItem()
 
 void MPMainDocumentsStorageItem::updateWithMetadataItem(const platform::UbiquitousMetadataQuery::Item& item)
 {
+    bool was;
     {
         std::lock_guard lock(m_mutex);
         m_metadataItem = item;
+        was = m_downloadedFlagValue.value_or(false);
+        m_downloadedFlagValue = item.downloadingStatus == platform::Ubiquity::DownloadingStatus::Current;
     }
-    bool was = m_downloadedFlagValue.value_or(false);
-    m_downloadedFlagValue = item.downloadingStatus == platform::Ubiquity::DownloadingStatus::Current;
     if (!was && isDownloaded())
         onFinishDownloading();
 }
 
 void MPMainDocumentsStorageItem::updateWithItem(const MPMainDocumentsStorageItem& other)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_metadataItem = other.metadataItem();
-    }
-    m_downloadedFlagValue = other.m_downloadedFlagValue;
+    auto record = other.metadataItem();
+    auto flag = other.downloadedFlagValue();
+    std::lock_guard lock(m_mutex);
+    m_metadataItem = std::move(record);
+    m_downloadedFlagValue = flag;
 }
 
 bool MPMainDocumentsStorageItem::deleteCorrespondingFileUsingFileCoordinator(platform::FileCoordinator* coordinator)

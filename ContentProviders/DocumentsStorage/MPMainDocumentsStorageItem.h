@@ -7,7 +7,9 @@
 //
 // Lives on the main thread: delegates, the lock counter and notifications
 // are main-thread state. The path and the metadata record are guarded, as
-// the presenter callbacks and worker queues read and replace them.
+// the presenter callbacks and worker queues read and replace them. The
+// downloaded flag is changed on the main thread only and guarded too, since
+// folder refreshes ask `isDownloaded` on their queue.
 
 #include <atomic>
 #include <memory>
@@ -79,7 +81,7 @@ public:
     void updateWithMetadataItem(const platform::UbiquitousMetadataQuery::Item& item);
     void updateWithItem(const MPMainDocumentsStorageItem& other);
     std::optional<platform::UbiquitousMetadataQuery::Item> metadataItem() const;
-    std::optional<bool> downloadedFlagValue() const { return m_downloadedFlagValue; }
+    std::optional<bool> downloadedFlagValue() const;
 
     // Deletes the entry under a coordinated write (the given coordinator or
     // a new one); true when it was removed.
@@ -103,6 +105,9 @@ protected:
     virtual platform::Status prepareForPresentationPrivately() { return {}; }
     void refreshParentAndNotify();
     std::shared_ptr<platform::FilePresenter> presenterRef();
+    // Main thread. Sets the downloaded flag; true when it was not YES
+    // before, so that the caller runs `onFinishDownloading` once.
+    [[nodiscard]] bool markDownloaded();
 
     const bool m_isFolder;
     bool m_preparingForPresentation { false };
@@ -110,10 +115,10 @@ protected:
     std::weak_ptr<MPStorageItemDelegate> m_delegate;
     int m_locksCounter { 0 };
     std::weak_ptr<MPStorageItem> m_parent;
-    std::optional<bool> m_downloadedFlagValue;
 
 private:
     mutable std::mutex m_mutex;
     std::string m_path;
     std::optional<platform::UbiquitousMetadataQuery::Item> m_metadataItem;
+    std::optional<bool> m_downloadedFlagValue;
 };

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+#include "ContentProviders/DocumentsStorage/MPRootMainDocumentsStorageFolder.h"
+#include "platform/foundation/Date.h"
+#include "tests/support/UbiquitySimulator.h"
 
 namespace main_storage_item_test {
 
@@ -18,6 +24,12 @@ public:
     int started { 0 };
     int finished { 0 };
     int failed { 0 };
+};
+
+class UpdateCounter : public PreparationListener {
+public:
+    void storageItemDidUpdate(MPStorageItem&) override { ++updates; }
+    int updates { 0 };
 };
 
 
@@ -73,6 +85,43 @@ TEST(MPMainDocumentsStorageItem, VisibilityAndLocalPreparation)
     EXPECT_EQ(listener->finished, 1) << "a local item is ready inside the call";
     EXPECT_EQ(local->percentDownloaded(), 100);
     EXPECT_EQ(local->document().get(), dynamic_cast<MPStoredDocumentItem*>(local.get()));
+}
+
+TEST(MPMainDocumentsStorageItem, ADownloadStateAskedOffTheMainThreadIsPublishedOnIt)
+{
+    // A folder refresh asks its new items from its own queue while the
+    // background check publishes the flag on the main thread.
+    FreshContainer container;
+    testsupport::UbiquitySimulator cloud(container.path());
+    cloud.signIn("user-a");
+    platform::UserDefaults::standardUserDefaults()->setBool(true, kMPSyncDocumentsKey);
+    auto root = MPRootMainDocumentsStorageFolder::create({});
+    ASSERT_TRUE(root->isUbiquitous());
+    writeFile(cloud.documents() + "/a.pdf", "complete");
+    auto file = MPMainDocumentsStorageFile::create(cloud.documents() + "/a.pdf", root);
+    auto counter = std::make_shared<UpdateCounter>();
+    file->setDelegate(counter);
+
+    std::atomic<bool> answeredYes { false };
+    std::atomic<bool> finished { false };
+    std::thread refresher([&] {
+        const double deadline = platform::Date::now().timeIntervalSince1970() + 30;
+        while (!answeredYes && platform::Date::now().timeIntervalSince1970() < deadline)
+            answeredYes = file->isDownloaded();
+        finished = true;
+    });
+    bool done = spinUntil([&] { return finished.load(); }, 60);
+    refresher.join();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(answeredYes) << "the check's answer reaches the other thread";
+    EXPECT_EQ(file->downloadedFlagValue(), std::optional<bool>(true));
+    // Checks still queued by the loop publish before this marker, which
+    // follows them through the checking queue to the main queue.
+    std::atomic<bool> drained { false };
+    MPMainDocumentsStorageItem::downloadedFlagCheckingQueue()->async(
+        [&] { platform::DispatchQueue::main()->async([&] { drained = true; }); });
+    ASSERT_TRUE(spinUntil([&] { return drained.load(); }));
+    EXPECT_EQ(counter->updates, 1) << "onFinishDownloading runs once per transition";
 }
 
 } // namespace main_storage_item_test

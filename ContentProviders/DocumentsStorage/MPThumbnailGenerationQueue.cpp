@@ -5,7 +5,7 @@
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/files/FileCoordinator.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Thumbnail.h"
 
 MPThumbnailGenerationQueue& MPThumbnailGenerationQueue::shared()
 {
@@ -20,22 +20,13 @@ MPThumbnailGenerationQueue::MPThumbnailGenerationQueue()
 
 std::shared_ptr<platform::Image> MPThumbnailGenerationQueue::makeThumbnail(const std::string& source, const std::string& destination, int side)
 {
-    std::shared_ptr<platform::Image> original;
+    if (side <= 0)
+        return nullptr;
+    std::shared_ptr<platform::Image> thumbnail;
     platform::FileCoordinator coordinator;
     auto status = coordinator.coordinateReading(source, platform::FileCoordinator::kReadingWithoutChanges,
-        [&](const std::string& path) { original = platform::Image::fromFile(path); });
-    if (status || !original || side <= 0)
-        return nullptr;
-    double width = original->pixelWidth();
-    double height = original->pixelHeight();
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    double scale = std::min(1.0, std::min(side / width, side / height));
-    platform::Size size { std::max(1.0, std::floor(width * scale)), std::max(1.0, std::floor(height * scale)) };
-    platform::ImageRenderer renderer(size, 1);
-    renderer.context().drawImage(original, platform::Rect { { 0, 0 }, size });
-    auto thumbnail = renderer.image();
-    if (!thumbnail)
+        [&](const std::string& path) { thumbnail = platform::thumbnailFromFile(path, side); });
+    if (status || !thumbnail)
         return nullptr;
     if (platform::FileManager::writeAtomically(destination, thumbnail->pngData()))
         return nullptr;

@@ -1,7 +1,9 @@
 #include "platform/graphics/ImageCodec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -65,7 +67,28 @@ void jpegFail(j_common_ptr info)
 
 void jpegSilence(j_common_ptr, int) { }
 
-DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length)
+// Cairo's ARGB32 pixels are native-endian 32-bit words; libjpeg-turbo
+// writes them directly, with an opaque alpha byte.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr J_COLOR_SPACE kCairoJPEGColorSpace = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE kCairoJPEGColorSpace = JCS_EXT_ARGB;
+#endif
+
+// Picks the smallest scale N/8 whose output still covers the thumbnail.
+void chooseThumbnailScale(jpeg_decompress_struct& info, int side)
+{
+    ThumbnailSize wanted = thumbnailSizeFitting(static_cast<int>(info.image_width), static_cast<int>(info.image_height), side);
+    info.scale_denom = 8;
+    for (unsigned n = 1; n <= 8; ++n) {
+        info.scale_num = n;
+        jpeg_calc_output_dimensions(&info);
+        if (static_cast<int>(info.output_width) >= wanted.width && static_cast<int>(info.output_height) >= wanted.height)
+            return;
+    }
+}
+
+DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length, int thumbnailSide)
 {
     DecodedImage out;
     jpeg_decompress_struct info {};
@@ -83,37 +106,40 @@ DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
-    if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || info.output_components != 3) {
+    // Only grey and colour pictures; CMYK and other spaces are refused.
+    if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) {
         jpeg_destroy_decompress(&info);
         return {};
     }
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    unsigned char* base = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = { row.data() };
-        int y = static_cast<int>(info.output_scanline);
-        jpeg_read_scanlines(&info, rows, 1);
-        auto* dst = reinterpret_cast<std::uint32_t*>(base + y * stride);
-        for (int x = 0; x < w; ++x)
-            dst[x] = 0xff000000u | row[x * 3] << 16 | row[x * 3 + 1] << 8 | row[x * 3 + 2];
+    info.out_color_space = kCairoJPEGColorSpace;
+    if (thumbnailSide > 0)
+        chooseThumbnailScale(info, thumbnailSide);
+    jpeg_start_decompress(&info);
+    int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
+    if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return {};
     }
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        jpeg_destroy_decompress(&info);
+        cairo_surface_destroy(surface);
+        return {};
+    }
+    unsigned char* base = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = { base + static_cast<std::ptrdiff_t>(info.output_scanline) * stride };
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    out.sourceWidth = static_cast<int>(info.image_width);
+    out.sourceHeight = static_cast<int>(info.image_height);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     cairo_surface_mark_dirty(surface);
-    // Convert to ARGB32 so every image has one format.
-    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(argb);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (auto p = wrap(argb))
+    if (auto p = wrap(surface))
         out.frames.push_back(p);
+    surface = nullptr;
     return out;
 }
 
@@ -199,22 +225,34 @@ cairo_status_t writeToData(void* closure, const unsigned char* bytes, unsigned i
 
 } // namespace
 
-DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length)
+ThumbnailSize thumbnailSizeFitting(int width, int height, int side)
+{
+    if (width <= 0 || height <= 0 || side <= 0)
+        return { 0, 0 };
+    double scale = std::min(1.0, std::min(static_cast<double>(side) / width, static_cast<double>(side) / height));
+    return { std::max(1, static_cast<int>(std::floor(width * scale))), std::max(1, static_cast<int>(std::floor(height * scale))) };
+}
+
+DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thumbnailSide)
 {
     if (!bytes || length < 8)
         return {};
     static const std::uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    if (std::memcmp(bytes, png, 8) == 0)
-        return decodePNG(bytes, length);
-    if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-        DecodedImage decoded = decodeJPEG(bytes, length);
+    DecodedImage decoded;
+    if (std::memcmp(bytes, png, 8) == 0) {
+        decoded = decodePNG(bytes, length);
+    } else if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        decoded = decodeJPEG(bytes, length, thumbnailSide);
         if (!decoded.frames.empty())
             decoded.exifOrientation = readExifOrientation(bytes, length);
-        return decoded;
+    } else if (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0) {
+        decoded = decodeGIF(bytes, length);
     }
-    if (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0)
-        return decodeGIF(bytes, length);
-    return {};
+    if (!decoded.frames.empty() && decoded.sourceWidth == 0) {
+        decoded.sourceWidth = cairo_image_surface_get_width(decoded.frames.front()->surface);
+        decoded.sourceHeight = cairo_image_surface_get_height(decoded.frames.front()->surface);
+    }
+    return decoded;
 }
 
 Data encodePNG(const Image::Pixels& pixels)

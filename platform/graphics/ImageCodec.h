@@ -19,15 +19,31 @@ struct DecodedImage {
     // The EXIF orientation tag of a JPEG (1 to 8 when valid), 0 when the
     // picture has none; the pixels are as stored.
     int exifOrientation { 0 };
+    // The stored size of the picture in the file, which a reduced decode
+    // makes larger than the frames.
+    int sourceWidth { 0 };
+    int sourceHeight { 0 };
 };
+
+// The pixel size of a thumbnail that fits a `side` x `side` square: the
+// picture scaled down (never up) keeping its aspect, each side truncated
+// and at least 1.
+struct ThumbnailSize {
+    int width;
+    int height;
+};
+ThumbnailSize thumbnailSizeFitting(int width, int height, int side);
 
 // The EXIF orientation tag in JPEG data, 0 when there is none or it cannot
 // be read.
 int readExifOrientation(const std::uint8_t* bytes, std::size_t length);
 
 // Recognises PNG, JPEG and GIF by their signatures; empty on anything else
-// or on damaged data.
-DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length);
+// or on damaged data. A `thumbnailSide` above 0 says the picture is only
+// wanted for a thumbnail fitting that square: a JPEG is then decoded at the
+// smallest DCT scale (N/8) whose result still covers the thumbnail, which
+// skips most of the decoding work of a large photo.
+DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thumbnailSide = 0);
 Data encodePNG(const Image::Pixels& pixels);
 Data encodeJPEG(const Image::Pixels& pixels, double quality);
 

@@ -321,10 +321,18 @@ std::optional<Date> PhotoLibrary::fileDate(const std::string& path)
 
 PhotoMetadata PhotoLibrary::metadata(const PhotoAsset& asset)
 {
-    struct stat info {};
-    if (::lstat(asset.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
     auto& cache = photo_library_detail::metadataCache();
+    bool known;
+    {
+        std::lock_guard lock(cache.mutex);
+        known = cache.entries.contains(asset.path);
+    }
+    struct stat info {};
+    // A picture seen for the first time is checked once it is open (below):
+    // a walk of a new library then makes one status call per file, not two.
+    const bool checkWhenOpen = !known && asset.mediaType == PhotoMediaType::Image;
+    if (!checkWhenOpen && (::lstat(asset.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return {};
     auto modifiedOf = [](const struct stat& status) {
         return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     };
@@ -336,8 +344,9 @@ PhotoMetadata PhotoLibrary::metadata(const PhotoAsset& asset)
             return found->second.metadata;
         return std::nullopt;
     };
-    if (auto known = cached(info))
-        return *known;
+    if (!checkWhenOpen)
+        if (auto remembered = cached(info))
+            return *remembered;
     PhotoMetadata metadata;
     if (asset.mediaType == PhotoMediaType::Image) {
         // One open and one read: the file is read from where it was

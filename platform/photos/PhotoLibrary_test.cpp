@@ -66,6 +66,23 @@ TEST_F(PhotoLibraryTest, DatesComeFromExifElseFromTheFile)
     EXPECT_EQ(nodate.orientation, 3);
 }
 
+TEST_F(PhotoLibraryTest, MetadataFollowsNoLinkAndSeesAReplacedPicture)
+{
+    const std::string outside = m_folder.path() + "/outside.jpg";
+    photos_testing::writeFile(outside, photos_testing::jpegBytes(8, 8, kRed, kBlue, ExifFields { "2019:05:04 10:20:30", std::nullopt }));
+    std::filesystem::create_directories(root());
+    std::filesystem::create_symlink(outside, file("link.jpg"));
+    EXPECT_FALSE(PhotoLibrary::metadata(assetAt("link.jpg")).creationDate) << "a link is no picture of the library, read first or again";
+    EXPECT_FALSE(PhotoLibrary::metadata(assetAt("link.jpg")).creationDate);
+
+    photos_testing::writeFile(file("a.jpg"), photos_testing::jpegBytes(8, 8, kRed, kBlue, ExifFields { "2019:05:04 10:20:30", std::nullopt }));
+    EXPECT_EQ(PhotoLibrary::metadata(assetAt("a.jpg")).creationDate->timeIntervalSince1970(), 1556965230);
+    // Replaced by another file under the same name: read again.
+    photos_testing::writeFile(file("b.jpg"), photos_testing::jpegBytes(8, 8, kRed, kBlue, ExifFields { "2020:01:02 03:04:05", std::nullopt }));
+    std::filesystem::rename(file("b.jpg"), file("a.jpg"));
+    EXPECT_EQ(PhotoLibrary::metadata(assetAt("a.jpg")).creationDate->timeIntervalSince1970(), 1577934245);
+}
+
 TEST_F(PhotoLibraryTest, DamagedExifReadsAsNone)
 {
     const std::string plain = photos_testing::jpegBytes(8, 8, kRed, kBlue);
