@@ -314,6 +314,16 @@ void GBPrintInfo::resetDocumentSpecificSettings()
         m_attributes.remove(key);
 }
 
+std::optional<std::string> GBPrintInfo::lastUsedSettingsKeyForSerialNumber(const std::optional<std::string>& serialNumber) const
+{
+    if (!serialNumber || serialNumber->empty())
+        return std::nullopt;
+    std::string category = originatedPresetCategory().value_or("");
+    if (category.empty())
+        category = "general";
+    return GBSettingsValue::format("%@-saved-settings-for-%@-preset", { *serialNumber, category });
+}
+
 bool GBPrintInfo::isEqualToObject(const platform::Object& other) const
 {
     if (!other.isKindOfClass(GBPrintInfo::staticClass()))

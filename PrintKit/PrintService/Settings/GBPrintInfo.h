@@ -150,6 +150,13 @@ public:
 
     void resetDocumentSpecificSettings();
 
+    // The key of the saved last-used settings of a printer for this print
+    // info's preset category ("general" when it has none) in the user
+    // default "printers-last-used-settings". Null for a printer without a
+    // serial number: such printers cannot be told apart, so they get no
+    // saved record rather than one shared by all of them.
+    std::optional<std::string> lastUsedSettingsKeyForSerialNumber(const std::optional<std::string>& serialNumber) const;
+
     // Equal attributes and papers; the printer is not compared.
     bool isEqualToObject(const platform::Object& other) const override;
     std::size_t hashValue() const override;

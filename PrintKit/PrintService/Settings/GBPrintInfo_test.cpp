@@ -6,6 +6,7 @@
 #include "PrintKit/PrintService/Settings/GBLocaleRegion.h"
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
+#include "PrintKit/PrintService/Settings/GBPrintSettingsTestPrinter.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -225,6 +226,30 @@ TEST(GBPrintInfo, EqualityIgnoresThePrinterAndCopiesAreEqual)
     auto c = a->copyPrintInfo();
     c->setPaperValidate(generic("na-legal"), false);
     EXPECT_FALSE(a->isEqualToObject(*c));
+}
+
+TEST(GBPrintInfo, EqualWhatEverTheirPrinters)
+{
+    auto a = GBPrintInfo::defaultEverydayProfilzAdadeInfo();
+    auto b = a->copyPrintInfo();
+    auto printer = std::make_shared<print_settings_testing::TestPrinter>();
+    printer->printerName = std::nullopt;
+    printer->paperList = { a->paper() };
+    b->setPrinter(printer);
+    EXPECT_TRUE(b->printer());
+    EXPECT_TRUE(a->isEqualToObject(*b));
+    EXPECT_EQ(a->hashValue(), b->hashValue());
+}
+
+TEST(GBPrintInfo, LastUsedSettingsKeys)
+{
+    auto photo = GBPrintInfo::defaultPhotoProfilzAdadeInfo();
+    EXPECT_EQ(photo->lastUsedSettingsKeyForSerialNumber(std::string("SN0001")), "SN0001-saved-settings-for-Photo-preset");
+    GBPrintInfo plain;
+    EXPECT_EQ(plain.lastUsedSettingsKeyForSerialNumber(std::string("SN0001")), "SN0001-saved-settings-for-general-preset");
+    // Printers without a serial number must not share one record.
+    EXPECT_FALSE(photo->lastUsedSettingsKeyForSerialNumber(std::nullopt));
+    EXPECT_FALSE(photo->lastUsedSettingsKeyForSerialNumber(std::string()));
 }
 
 TEST(GBPrintInfo, ArchiveRoundTrip)
