@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PrintKit/PrintService/Jobs/GBPrintJobBase.h"
+#include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 
 namespace gb_print_job_base_test {
@@ -16,9 +17,14 @@ public:
     int completions { 0 };
 };
 
-TEST(PrintJobBase, WithoutPrintInfoThereIsNoJob)
+TEST(PrintJobBase, AJobKeepsItsPrintInfoAndWithoutOneThereIsNoJob)
 {
     EXPECT_FALSE(GBPrintJobBase::initWithPrintInfo<ManualPrintJob>(nullptr));
+    auto info = GBPrintInfo::defaultEverydayProfilzAdadeInfo();
+    auto job = GBPrintJobBase::initWithPrintInfo<ManualPrintJob>(info, "with settings");
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->printInfo(), info);
+    EXPECT_EQ(job->label, "with settings");
 }
 
 TEST(PrintJobBase, WithoutListenersNotifyingDoesNothing)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "PrintKit/PrintService/Settings/GBPrintPreset.h"
+
 PLATFORM_DEFINE_CLASS(GBPrintServiceBase);
 
 GBPrintServiceBase::~GBPrintServiceBase()
@@ -121,5 +123,8 @@ std::optional<GBPrintService::PaperList> GBPrintServiceBase::availablePapers()
 
 std::optional<GBPrintService::PresetList> GBPrintServiceBase::buildSupportedPresets()
 {
-    return std::nullopt;
+    PresetList presets;
+    for (const auto& [category, preset] : GBPrintPreset::defaultPresets())
+        presets.push_back(preset);
+    return presets;
 }

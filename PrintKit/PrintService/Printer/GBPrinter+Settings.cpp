@@ -43,17 +43,9 @@ bool GBPrinter::selectsNoPage(const GBPrintInfo& info)
 
 std::optional<std::string> GBPrinter::lastUsedSettingsKeyForCategory(const std::string& category) const
 {
-    // The serial number is the printer's identity. A printer without one is
-    // known by its name, so that two such printers keep records of their
-    // own; a printer with neither keeps no record.
-    std::string identity;
-    if (m_serialNumber)
-        identity = *m_serialNumber;
-    else if (auto printerName = name())
-        identity = "name:" + *printerName;
-    else
+    if (!m_serialNumber || m_serialNumber->empty())
         return std::nullopt;
-    return identity + "-saved-settings-for-" + gb_printer_settings_detail::categoryOf(category) + "-preset";
+    return *m_serialNumber + "-saved-settings-for-" + gb_printer_settings_detail::categoryOf(category) + "-preset";
 }
 
 std::shared_ptr<GBPrintInfo> GBPrinter::lastUsedPrintInfoForCategory(const std::string& category) const

@@ -23,6 +23,7 @@
 
 #include "PrintKit/PrintService/Jobs/GBPrintJob.h"
 #include "PrintKit/PrintService/Printer/GBPrintService.h"
+#include "PrintKit/PrintService/Settings/GBPrintSettingsPrinter.h"
 #include "core/delegates/GBDelegateMultiplexer.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
@@ -54,7 +55,7 @@ enum GBPrinterError : int {
     kGBPrinterErrorNoPageSelected = 3, // the page range selects no page
 };
 
-class GBPrinter : public platform::Object, public MPServiceDelegate, public GBPrintJobDelegate {
+class GBPrinter : public platform::Object, public MPServiceDelegate, public GBPrintJobDelegate, public GBPrintSettingsPrinter {
     PLATFORM_CLASS(GBPrinter, platform::Object)
 public:
     using PrintServiceList = std::vector<std::shared_ptr<GBPrintService>>;
@@ -78,7 +79,7 @@ public:
     void setCurrentPrintService(const std::shared_ptr<GBPrintService>& service);
 
     // Attributes: the current service's, else the saved state's.
-    std::optional<std::string> name() const;
+    std::optional<std::string> name() const override;
     std::optional<std::string> humanReadableName() const;
     std::optional<std::string> makeAndModelName() const;
     std::optional<std::string> location() const;
@@ -94,18 +95,18 @@ public:
     bool isPageSizeSelectionSupported() const;
 
     // Capabilities of the current service, read once per current service.
-    GBPrintService::PaperList papers();
+    GBPrintService::PaperList papers() override;
     GBPrintService::PresetList presets();
-    std::vector<std::string> namesOfChangeableSettings();
+    std::vector<std::string> namesOfChangeableSettings() override;
     // A dictionary, or null.
-    platform::Value defaultSettings();
-    bool isAutoTraySupported();
+    platform::Value defaultSettings() override;
+    bool isAutoTraySupported() override;
     // An array of tray names, or null.
-    platform::Value supportedTrays();
+    platform::Value supportedTrays() override;
     // Asks the current service to recompute its margins for the tray type
     // (only a service that has the operation) and keeps its new papers.
-    void refreshPaperListWithTrayType(unsigned trayType);
-    std::shared_ptr<GBPrintSettingsConstrains> printSettingsConstrainsForPrintInfo(const GBPrintInfo& info);
+    void refreshPaperListWithTrayType(unsigned trayType) override;
+    std::shared_ptr<GBPrintSettingsConstrains> printSettingsConstrainsForPrintInfo(const GBPrintInfo& info) override;
     std::shared_ptr<GBPrintSettingsConstrains> printModesConstrainsForPrintInfo(const GBPrintInfo& info);
 
     // Printing through the current service. The job's events reach the
@@ -126,8 +127,9 @@ public:
     void savzAdadeInfoAsLastUsed(const GBPrintInfo& info);
     std::shared_ptr<GBPrintInfo> lastUsedPrintInfoForCategory(const std::string& category) const;
     void mergzAdadeInfoWithLastUsed(GBPrintInfo& info);
-    // The key of one record; none for a printer with neither a serial
-    // number nor a name (it keeps no record).
+    // The key of one record; none for a printer without a serial number:
+    // such printers cannot be told apart, so they keep no record rather
+    // than one shared by all of them.
     std::optional<std::string> lastUsedSettingsKeyForCategory(const std::string& category) const;
 
     void addDelegate(const std::shared_ptr<GBPrinterDelegate>& delegate) { m_delegatesHolder.addDelegate(delegate); }
