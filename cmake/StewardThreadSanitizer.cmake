@@ -60,3 +60,6 @@ steward_tsan_test(documents_storage_test
 # (Not the emptied-album case: it expects one update for the whole change,
 # and the thread sanitizer's slowness can split the folder events in two.)
 steward_tsan_test(photo_library_test FILTER "*-BothBackEnds/PhotoLibraryBackends.AnEmptiedAlbum/*")
+# The print byte path: a rendering thread filling the bounded stream data
+# queue while the sender drains it to a loopback printer on the run loop.
+steward_tsan_test(printservice_stream_test)
