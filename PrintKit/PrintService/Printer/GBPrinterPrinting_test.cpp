@@ -1,22 +1,14 @@
-// Printing through a printer end to end: a print service whose jobs write
-// their bytes to a loopback listener of the test, job events reaching the
-// printer's delegates on the main thread in order, and queued jobs running
-// one after the other.
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <mutex>
-#include <thread>
+// Printing through a printer end to end: a print service whose jobs send
+// their bytes through the stream data sender to a loopback printer of the
+// test, job events reaching the printer's delegates on the main thread in
+// order, and queued jobs running one after the other.
 
 #include <gtest/gtest.h>
 
 #include "PrintKit/PrintService/Jobs/GBPrintServiceBase.h"
 #include "PrintKit/PrintService/Printer/GBPrinter.h"
+#include "PrintKit/PrintService/Stream/GBStreamDataSender.h"
+#include "PrintKit/PrintService/Stream/testing/LoopbackPrinter.h"
 #include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
@@ -29,128 +21,53 @@ namespace gb_printer_printing_test {
 using printservice_testing::ManualPrintJob;
 using printservice_testing::ManualPrintService;
 
-// Accepts connections one at a time on loopback and keeps what each sent
-// until the peer closed its side.
-class CapturingListener {
+// A job as the raster job sends its bytes: a producer thread fills the
+// stream data sender's queue page by page (blocking while 2 MiB are
+// queued), with a progress marker behind each page; on the main run loop
+// the sender writes them to the printer's channel; the job completes once
+// the sender reports the transfer over.
+class SenderJob : public GBPrintJobBase, public GBStreamDataSenderDelegate {
+    PLATFORM_CLASS(SenderJob, GBPrintJobBase)
 public:
-    CapturingListener()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(m_fd, 8), 0);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~CapturingListener()
-    {
-        m_stop = true;
-        m_thread.join();
-        close(m_fd);
-    }
+    SenderJob() = default;
+    SenderJob(std::string payload, std::size_t pages) : m_payload(std::move(payload)), m_pages(pages) { }
+    ~SenderJob() override { joinProducer(); }
 
-    std::vector<std::string> connections() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_finished;
-    }
-    // Whether a connection was open while another one was.
-    bool overlapped() const { return m_overlapped; }
-
-    std::uint16_t port = 0;
-
-private:
-    void serve()
-    {
-        while (!m_stop) {
-            pollfd listening { m_fd, POLLIN, 0 };
-            if (poll(&listening, 1, 50) != 1)
-                continue;
-            int connection = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0)
-                continue;
-            std::string received;
-            char buffer[8192];
-            for (;;) {
-                pollfd reading { connection, POLLIN, 0 };
-                if (poll(&reading, 1, 50) != 1) {
-                    if (m_stop)
-                        break;
-                    // A second connection while this one is open means
-                    // two jobs ran at once.
-                    pollfd other { m_fd, POLLIN, 0 };
-                    if (poll(&other, 1, 0) == 1)
-                        m_overlapped = true;
-                    continue;
-                }
-                ssize_t count = read(connection, buffer, sizeof buffer);
-                if (count <= 0)
-                    break;
-                received.append(buffer, static_cast<std::size_t>(count));
-            }
-            close(connection);
-            std::lock_guard lock(m_mutex);
-            m_finished.push_back(std::move(received));
-        }
-    }
-
-    int m_fd = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_overlapped { false };
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_finished;
-};
-
-// A job that sends its bytes to the printer's channel on the main run
-// loop, in portions of up to 4096 bytes, reporting progress as it goes,
-// and completes once every byte is written and the channel is closed.
-class StreamingJob : public GBPrintJobBase, public platform::StreamDelegate {
-    PLATFORM_CLASS(StreamingJob, GBPrintJobBase)
-public:
-    StreamingJob() = default;
-    explicit StreamingJob(std::string payload) : m_payload(std::move(payload)) { }
-
-    void startOn(std::shared_ptr<platform::OutputStream> output)
+    void startOn(const platform::SocketStreamPair& channel)
     {
         setStarted(true);
         notifyJobStarted();
-        m_output = std::move(output);
-        m_output->setDelegate(std::static_pointer_cast<StreamingJob>(shared_from_this()));
-        m_output->scheduleInRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
-        m_output->open();
+        m_sender = GBStreamDataSender::init();
+        m_sender->setDelegate(std::static_pointer_cast<SenderJob>(shared_from_this()));
+        if (!m_sender->startWithInputStream(channel.input, channel.output, platform::RunLoop::main())) {
+            finish(formatJobError());
+            return;
+        }
+        // The producer holds only the sender, whose data operations are
+        // thread-safe.
+        m_producer = platform::Thread::detachNewThread(
+            [sender = m_sender, payload = m_payload, pages = m_pages] {
+                std::size_t pageSize = payload.size() / pages;
+                for (std::size_t page = 0; page < pages; ++page) {
+                    std::size_t begin = page * pageSize;
+                    std::size_t end = page + 1 == pages ? payload.size() : begin + pageSize;
+                    sender->bufferData(reinterpret_cast<const std::uint8_t*>(payload.data()) + begin, end - begin);
+                    sender->addNotificationMarker(platform::Value::dictionary({ { "printedPagesCount", static_cast<std::int64_t>(page + 1) } }));
+                }
+                sender->completeDataParts();
+            },
+            "test-producer");
     }
 
-    void stream(platform::Stream&, platform::StreamEvent event) override
-    {
-        if (event == platform::kStreamEventErrorOccurred) {
-            m_error = formatJobError();
-            finish();
-            return;
-        }
-        if (event != platform::kStreamEventHasSpaceAvailable || m_completed)
-            return;
-        std::size_t portion = std::min<std::size_t>(4096, m_payload.size() - m_sent);
-        long written = m_output->write(reinterpret_cast<const std::uint8_t*>(m_payload.data()) + m_sent, portion);
-        if (written < 0) {
-            m_error = formatJobError();
-            finish();
-            return;
-        }
-        m_sent += static_cast<std::size_t>(written);
-        notifyJobStateChanged(platform::Value::dictionary({ { "progressLevel", static_cast<std::int64_t>(m_sent * 100 / m_payload.size()) } }));
-        if (m_sent == m_payload.size())
-            finish();
-    }
+    void streamJobNotification(GBStreamDataSender&, const platform::Value& info) override { notifyJobStateChanged(info); }
+    void streamDataSenderDidCompleteSending(GBStreamDataSender&) override { finish(std::nullopt); }
+    void streamErrorDidOccur(GBStreamDataSender&, const platform::Error& error) override { finish(error); }
 
     void cancel() override
     {
         m_cancelled = true;
-        finish();
+        if (m_sender)
+            m_sender->enterCancelMode();
     }
     void abort() override { cancel(); }
     std::shared_ptr<GBDocument> jobDocument() const override { return nullptr; }
@@ -167,56 +84,60 @@ public:
     unsigned printedPagesCount() const override { return 0; }
 
 private:
-    void finish()
+    void joinProducer()
+    {
+        if (m_producer)
+            m_producer->waitUntilFinished();
+        m_producer.reset();
+    }
+    void finish(std::optional<platform::Error> error)
     {
         if (m_completed)
             return;
+        joinProducer();
         m_completed = true;
-        if (m_output) {
-            m_output->close();
-            m_output->setDelegate({});
-            m_output->removeFromRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
-        }
+        m_error = std::move(error);
         notifyJobCompleted();
     }
 
     std::string m_payload;
-    std::size_t m_sent { 0 };
+    std::size_t m_pages { 1 };
     bool m_completed { false };
     bool m_cancelled { false };
     std::optional<platform::Error> m_error;
-    std::shared_ptr<platform::OutputStream> m_output;
+    std::shared_ptr<GBStreamDataSender> m_sender;
+    std::shared_ptr<platform::Thread> m_producer;
 };
 
 // A print service over a loopback port: each job gets a new connection.
 class LoopbackPrintService : public GBPrintServiceBase {
     PLATFORM_CLASS(LoopbackPrintService, GBPrintServiceBase)
 public:
-    static std::shared_ptr<LoopbackPrintService> make(std::uint16_t port)
+    static std::shared_ptr<LoopbackPrintService> make(int port)
     {
         auto service = initWithRawService<LoopbackPrintService>(std::make_shared<printservice_testing::NamedRawService>("Loopback", "SN-LOOP"));
         service->m_port = port;
         return service;
     }
     std::string nextPayload;
+    std::size_t nextPages { 1 };
 
 protected:
     void startJob(const std::shared_ptr<GBPrintJob>& job) override
     {
-        auto pair = platform::streamPairToHost("127.0.0.1", m_port);
-        std::static_pointer_cast<StreamingJob>(job)->startOn(pair.output);
+        std::static_pointer_cast<SenderJob>(job)->startOn(platform::streamPairToHost("127.0.0.1", static_cast<std::uint16_t>(m_port)));
     }
     std::shared_ptr<GBPrintJob> newJobWithPDFFile(const std::string&, const std::shared_ptr<GBPrintInfo>&) override
     {
-        return std::make_shared<StreamingJob>(nextPayload);
+        return std::make_shared<SenderJob>(nextPayload, nextPages);
     }
     std::shared_ptr<GBPrintJob> newJobWithCGImage(const std::shared_ptr<platform::Image>&, const std::shared_ptr<GBPrintInfo>&) override
     {
-        return std::make_shared<StreamingJob>(nextPayload);
+        return std::make_shared<SenderJob>(nextPayload, nextPages);
     }
 
 private:
-    std::uint16_t m_port { 0 };
+    int m_port { 0 };
 };
 
 struct PrinterEvent {
@@ -264,18 +185,22 @@ std::string payloadOf(char letter, std::size_t size)
 
 TEST(PrinterPrinting, TwoJobsRunOneAfterTheOtherAndEveryByteArrives)
 {
-    CapturingListener listener;
-    auto service = LoopbackPrintService::make(listener.port);
+    printservice_testing::LoopbackPrinter listener;
+    ASSERT_TRUE(listener.isListening());
+    auto service = LoopbackPrintService::make(listener.port());
     auto printer = GBPrinter::initWithPrintService(service);
     auto recorder = std::make_shared<PrinterEventRecorder>();
     printer->addDelegate(recorder);
 
-    const std::string first = payloadOf('a', 200 * 1024 + 17);
+    // The first job is over the queue's 2 MiB cap, so its producer blocks.
+    const std::string first = payloadOf('a', 3 * 1024 * 1024 + 17);
     const std::string second = payloadOf('b', 64 * 1024 + 3);
     service->nextPayload = first;
+    service->nextPages = 3;
     auto one = printer->printPDFDocument("/documents/one.pdf", nullptr);
     ASSERT_TRUE(one) << one.error();
     service->nextPayload = second;
+    service->nextPages = 1;
     auto two = printer->printImage(platform::Image::blank(4, 4), nullptr);
     ASSERT_TRUE(two) << two.error();
     EXPECT_EQ(printer->activeJobs().size(), 2u);
@@ -283,13 +208,15 @@ TEST(PrinterPrinting, TwoJobsRunOneAfterTheOtherAndEveryByteArrives)
     // The second waits for the first.
     EXPECT_FALSE((*two)->isStarted());
 
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return listener.connections().size() == 2; }));
-    auto received = listener.connections();
-    EXPECT_EQ(received[0], first);
-    EXPECT_EQ(received[1], second);
-    EXPECT_FALSE(listener.overlapped());
-
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return printer->activeJobs().empty(); }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return printer->activeJobs().empty(); }, 60));
+    ASSERT_EQ(listener.connectionCount(), 2u);
+    auto bytesOf = [&](std::size_t index) {
+        auto received = listener.connection(index).received;
+        return std::string(received.begin(), received.end());
+    };
+    EXPECT_TRUE(bytesOf(0) == first);
+    EXPECT_TRUE(bytesOf(1) == second);
+    EXPECT_FALSE(listener.anyOverlap());
     EXPECT_FALSE(printer->isPrinting());
     EXPECT_TRUE((*one)->isCompletedSuccessfully());
     EXPECT_TRUE((*two)->isCompletedSuccessfully());
@@ -307,7 +234,11 @@ TEST(PrinterPrinting, TwoJobsRunOneAfterTheOtherAndEveryByteArrives)
             firstOfSecond = std::min(firstOfSecond, i);
     }
     EXPECT_LT(lastOfFirst, firstOfSecond);
-    EXPECT_EQ(recorder->states.back()["progressLevel"].integerValue(), 100);
+    // The page markers of both jobs, in order.
+    std::vector<std::int64_t> pages;
+    for (const auto& state : recorder->states)
+        pages.push_back(state["printedPagesCount"].integerValue());
+    EXPECT_EQ(pages, (std::vector<std::int64_t> { 1, 2, 3, 1 }));
 }
 
 TEST(PrinterPrinting, EventsReportedOnAnotherThreadReachDelegatesOnTheMainThreadInOrder)
@@ -398,6 +329,6 @@ TEST(PrinterPrinting, CancelJobCancelsEveryActiveJob)
 } // namespace gb_printer_printing_test
 
 using gb_printer_printing_test::LoopbackPrintService;
-using gb_printer_printing_test::StreamingJob;
-PLATFORM_DEFINE_CLASS(StreamingJob);
+using gb_printer_printing_test::SenderJob;
+PLATFORM_DEFINE_CLASS(SenderJob);
 PLATFORM_DEFINE_CLASS(LoopbackPrintService);

@@ -1,24 +1,10 @@
 #include "PrintKit/PrintService/Printer/GBPrintingEnvironment.h"
 
-#include <mutex>
-
 #include "platform/foundation/Application.h"
 
 PLATFORM_DEFINE_CLASS(GBPrintingEnvironment);
 
 namespace gb_printing_environment_detail {
-
-std::mutex& removerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<void()>& installedRemover()
-{
-    static std::function<void()> remover;
-    return remover;
-}
 
 // The alert a job state carries: its error's description, else its warning.
 std::optional<std::string> alertText(const platform::Value& state)
@@ -44,7 +30,10 @@ std::shared_ptr<GBPrintingEnvironment> GBPrintingEnvironment::environment()
     return environment;
 }
 
-GBPrintingEnvironment::GBPrintingEnvironment(std::shared_ptr<GBPrintersManager> manager) : m_manager(std::move(manager)) { }
+GBPrintingEnvironment::GBPrintingEnvironment(std::shared_ptr<GBPrintersManager> manager, std::string temporaryFilesParent)
+    : m_manager(std::move(manager)), m_temporaryFiles(std::move(temporaryFilesParent))
+{
+}
 
 GBPrintingEnvironment::~GBPrintingEnvironment()
 {
@@ -97,21 +86,9 @@ void GBPrintingEnvironment::stopPrintersBrowsing()
     printersManager()->stop();
 }
 
-void GBPrintingEnvironment::setTemporaryFilesRemover(std::function<void()> remover)
-{
-    std::lock_guard lock(gb_printing_environment_detail::removerLock());
-    gb_printing_environment_detail::installedRemover() = std::move(remover);
-}
-
 void GBPrintingEnvironment::cleanupResources()
 {
-    std::function<void()> remover;
-    {
-        std::lock_guard lock(gb_printing_environment_detail::removerLock());
-        remover = gb_printing_environment_detail::installedRemover();
-    }
-    if (remover)
-        remover();
+    removeTemporaryFiles();
 }
 
 bool GBPrintingEnvironment::isApplicationSleepingPrevented() const

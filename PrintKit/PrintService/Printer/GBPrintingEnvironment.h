@@ -7,12 +7,12 @@
 // device environment turns that off and keeps only the clean-up.
 // Lives on the main thread; made on first use.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "PrintKit/PrintService/Printer/GBPrintersManager.h"
+#include "PrintKit/PrintService/TemporaryFiles/GBTemporaryPrintFiles.h"
 #include "core/system/MPBackgroundTask.h"
 
 class GBPrintingEnvironment : public platform::Object,
@@ -23,9 +23,10 @@ class GBPrintingEnvironment : public platform::Object,
 public:
     static std::shared_ptr<GBPrintingEnvironment> environment();
 
-    // Over a printers manager of its own (tests); the shared environment
-    // uses GBPrintersManager::defaultManager().
-    explicit GBPrintingEnvironment(std::shared_ptr<GBPrintersManager> manager = nullptr);
+    // Over a printers manager and a temporary folder parent of its own
+    // (tests); the shared environment uses GBPrintersManager::defaultManager()
+    // and the platform's temporary directory.
+    explicit GBPrintingEnvironment(std::shared_ptr<GBPrintersManager> manager = nullptr, std::string temporaryFilesParent = {});
     ~GBPrintingEnvironment() override;
 
     std::shared_ptr<GBPrintersManager> printersManager() const;
@@ -39,9 +40,19 @@ public:
     void stopPrintersBrowsing();
     // Removes the temporary print files (at termination).
     void cleanupResources();
-    // What removes the temporary print files; installed by whoever owns
-    // them. Nothing is removed until one is installed.
-    static void setTemporaryFilesRemover(std::function<void()> remover);
+
+    // The temporary print files ("Printing" in the temporary directory).
+    [[nodiscard]] std::optional<std::string> temporaryFolderPath() { return m_temporaryFiles.temporaryFolderPath(); }
+    [[nodiscard]] std::optional<platform::URL> uniqueTemporaryURLForSuggestedFileName(const std::optional<std::string>& name)
+    {
+        return m_temporaryFiles.uniqueTemporaryURLForSuggestedFileName(name);
+    }
+    [[nodiscard]] std::optional<platform::URL> uniqueTemporaryFileURL() { return m_temporaryFiles.uniqueTemporaryFileURL(); }
+    [[nodiscard]] std::optional<platform::URL> temporaryURLForSuggestedFileName(const std::string& name)
+    {
+        return m_temporaryFiles.temporaryURLForSuggestedFileName(name);
+    }
+    void removeTemporaryFiles() { m_temporaryFiles.removeTemporaryFiles(); }
 
     // The application's idle-timer-disabled flag.
     bool isApplicationSleepingPrevented() const;
@@ -77,6 +88,7 @@ private:
     std::shared_ptr<GBPrintersManagerDelegate> selfAsManagerDelegate();
 
     std::shared_ptr<GBPrintersManager> m_manager;
+    GBTemporaryPrintFiles m_temporaryFiles;
     std::optional<std::string> m_savedAlertMessage;
     std::shared_ptr<GBPrinter> m_currentPrinter;
     bool m_shouldRegisterForBackgroundNotifications { false };

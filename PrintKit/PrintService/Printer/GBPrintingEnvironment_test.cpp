@@ -1,11 +1,15 @@
 // The printing environment: following the current printer, keeping the
 // screen awake during a job, job alerts and background browsing.
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "PrintKit/PrintService/Printer/GBPrintingEnvironment.h"
 #include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
 
 namespace gb_printing_environment_test {
 
@@ -55,7 +59,7 @@ protected:
     void SetUp() override
     {
         manager = std::make_shared<BrowsingManager>();
-        environment = std::make_shared<GBPrintingEnvironment>(manager);
+        environment = std::make_shared<GBPrintingEnvironment>(manager, folder.path());
         raw = environment.get();
         delegate = std::make_shared<TaskDelegate>(raw);
         environment->setBackgroundTaskDelegate(delegate);
@@ -71,6 +75,7 @@ protected:
             platform::Application::sharedApplication()->enterForeground();
     }
 
+    platform::testing::TemporaryFolder folder;
     std::shared_ptr<BrowsingManager> manager;
     std::shared_ptr<GBPrintingEnvironment> environment;
     GBPrintingEnvironment* raw { nullptr };
@@ -141,13 +146,15 @@ TEST_F(PrintingEnvironment, BrowsingStopsInTheBackgroundOnceNoJobRuns)
 
 TEST_F(PrintingEnvironment, TerminationCancelsJobsAndRemovesTemporaryFiles)
 {
-    int removals = 0;
-    GBPrintingEnvironment::setTemporaryFilesRemover([&] { ++removals; });
+    auto spool = environment->uniqueTemporaryURLForSuggestedFileName(std::string("report.pdf"));
+    ASSERT_TRUE(spool);
+    ASSERT_FALSE(platform::FileManager::writeAtomically(spool->path(), platform::Data { 1, 2, 3 }));
+    auto folderPath = environment->temporaryFolderPath();
+    ASSERT_TRUE(folderPath);
     auto job = manager->printer->printPDFDocument("/documents/one.pdf", nullptr);
     environment->backgroundTaskWillTerminate();
     EXPECT_TRUE((*job)->isCancelled());
-    EXPECT_EQ(removals, 1);
-    GBPrintingEnvironment::setTemporaryFilesRemover(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(*folderPath));
 }
 
 TEST(PrintersManager, AvailabilityOfNoPrinterTellsNobody)
