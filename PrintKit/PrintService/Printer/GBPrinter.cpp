@@ -3,6 +3,7 @@
 #include <algorithm>
 
 PLATFORM_DEFINE_CLASS(GBPrinter);
+PLATFORM_DEFINE_CODABLE(GBPrinter);
 
 namespace gb_printer_detail {
 
@@ -359,6 +360,23 @@ void GBPrinter::refreshPaperListWithTrayType(unsigned trayType)
 void GBPrinter::serviceDidResolveAttributes(MPService&)
 {
     savePrinterState();
+}
+
+void GBPrinter::encode(platform::Coder& coder) const
+{
+    if (m_savedState.isDictionary())
+        coder.encodeValue(m_savedState, "savedState");
+    if (m_serialNumber)
+        coder.encodeString(*m_serialNumber, "serialNumber");
+}
+
+bool GBPrinter::decode(platform::Decoder& decoder)
+{
+    platform::Value state = decoder.decodeValue("savedState");
+    if (state.isDictionary())
+        m_savedState = state;
+    m_serialNumber = decoder.decodeString("serialNumber");
+    return true;
 }
 
 std::string GBPrinter::description() const

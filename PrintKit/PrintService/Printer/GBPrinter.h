@@ -25,6 +25,7 @@
 #include "PrintKit/PrintService/Printer/GBPrintService.h"
 #include "PrintKit/PrintService/Settings/GBPrintSettingsPrinter.h"
 #include "core/delegates/GBDelegateMultiplexer.h"
+#include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/ThreadAffinity.h"
@@ -55,7 +56,14 @@ enum GBPrinterError : int {
     kGBPrinterErrorNoPageSelected = 3, // the page range selects no page
 };
 
-class GBPrinter : public platform::Object, public MPServiceDelegate, public GBPrintJobDelegate, public GBPrintSettingsPrinter {
+// Archived with exactly "savedState" and "serialNumber" (the e-mail-print
+// configuration, the design's third key, is not built); services,
+// capabilities, delegates and jobs are not archived.
+class GBPrinter : public platform::Object,
+                  public platform::Coding,
+                  public MPServiceDelegate,
+                  public GBPrintJobDelegate,
+                  public GBPrintSettingsPrinter {
     PLATFORM_CLASS(GBPrinter, platform::Object)
 public:
     using PrintServiceList = std::vector<std::shared_ptr<GBPrintService>>;
@@ -144,6 +152,9 @@ public:
     // MPServiceDelegate.
     void serviceDidResolveAttributes(MPService& service) override;
     void serviceDidNotResolve(MPService& service, const std::optional<platform::Error>& error) override { }
+
+    void encode(platform::Coder& coder) const override;
+    bool decode(platform::Decoder& decoder) override;
 
     std::string description() const override;
 
