@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "PrintKit/PrintService/Printer/GBPrinter.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 
 namespace gb_printer_test {
 
@@ -88,6 +90,32 @@ TEST(Printer, RemovingTheCurrentServiceChoosesAgainAndTells)
     EXPECT_FALSE(printer->isAvailable());
     // The saved state keeps the last known name.
     EXPECT_EQ(printer->name(), "cloud");
+}
+
+TEST(Printer, AnArchivedPrinterKeepsItsNameAndSerialNumberWithoutServices)
+{
+    auto printer = GBPrinter::initWithPrintService(StubPrintService::make("SN1", "Office", 1));
+    auto data = platform::KeyedArchiver::archivedDataWithRootObject(printer);
+    ASSERT_TRUE(data) << data.error();
+    auto restored = platform::KeyedUnarchiver::unarchiveObjectOfClass<GBPrinter>(*data);
+    ASSERT_TRUE(restored) << restored.error();
+    ASSERT_TRUE(*restored);
+    EXPECT_EQ((*restored)->serialNumber(), "SN1");
+    EXPECT_EQ((*restored)->name(), "Office");
+    EXPECT_FALSE((*restored)->isAvailable());
+    EXPECT_TRUE((*restored)->printServices().empty());
+    EXPECT_TRUE((*restored)->canPrintDocuments());
+}
+
+TEST(Printer, SavingAnUnchangedStateTellsNobody)
+{
+    auto service = StubPrintService::make("SN1", "Office", 1);
+    auto printer = GBPrinter::initWithPrintService(service);
+    auto recorder = std::make_shared<AvailabilityRecorder>();
+    printer->addDelegate(recorder);
+    printer->serviceDidResolveAttributes(*service);
+    printer->serviceDidResolveAttributes(*service);
+    EXPECT_EQ(recorder->attributeChanges, 0);
 }
 
 } // namespace gb_printer_test
