@@ -182,12 +182,12 @@ void MPPrintInterface::printerDidBecomeAvailable(GBPrinter&, bool)
     notifyAvailabilityChanged();
 }
 
-void MPPrintInterface::printerJobDidStart(GBPrinter&, const std::shared_ptr<platform::Object>&)
+void MPPrintInterface::printerJobDidStart(GBPrinter&, const std::shared_ptr<GBPrintJob>&)
 {
     makeJobDelegatesPerform([&](MPJobInterfaceDelegate& delegate) { delegate.interfaceDidStartJob(*this); });
 }
 
-void MPPrintInterface::printerJobStateDidChange(GBPrinter&, const std::shared_ptr<platform::Object>&, const platform::Value& state)
+void MPPrintInterface::printerJobStateDidChange(GBPrinter&, const std::shared_ptr<GBPrintJob>&, const platform::Value& state)
 {
     std::string message;
     bool failed = false;
@@ -206,7 +206,7 @@ void MPPrintInterface::printerJobStateDidChange(GBPrinter&, const std::shared_pt
         makeJobDelegatesPerform([&](MPJobInterfaceDelegate& delegate) { delegate.interfaceDidCompleteJob(*this); });
 }
 
-void MPPrintInterface::printerJobDidComplete(GBPrinter&, const std::shared_ptr<platform::Object>&)
+void MPPrintInterface::printerJobDidComplete(GBPrinter&, const std::shared_ptr<GBPrintJob>&)
 {
     makeJobDelegatesPerform([&](MPJobInterfaceDelegate& delegate) { delegate.interfaceDidCompleteJob(*this); });
 }

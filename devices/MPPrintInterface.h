@@ -73,9 +73,9 @@ public:
 
     // GBPrinterDelegate.
     void printerDidBecomeAvailable(GBPrinter& printer, bool available) override;
-    void printerJobDidStart(GBPrinter& printer, const std::shared_ptr<platform::Object>& job) override;
-    void printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<platform::Object>& job, const platform::Value& state) override;
-    void printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<platform::Object>& job) override;
+    void printerJobDidStart(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) override;
+    void printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job, const platform::Value& state) override;
+    void printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) override;
 
 private:
     std::shared_ptr<GBPrintService> lastCloudService() const;

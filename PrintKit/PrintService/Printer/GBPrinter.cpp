@@ -3,7 +3,6 @@
 #include <algorithm>
 
 PLATFORM_DEFINE_CLASS(GBPrinter);
-PLATFORM_DEFINE_CLASS(GBPrintJobErrorInfo);
 
 namespace gb_printer_detail {
 
@@ -235,17 +234,17 @@ void GBPrinter::cancelJob()
 {
 }
 
-void GBPrinter::jobDidStart(const std::shared_ptr<platform::Object>& job)
+void GBPrinter::jobDidStart(const std::shared_ptr<GBPrintJob>& job)
 {
     m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobDidStart(*this, job); });
 }
 
-void GBPrinter::jobStateDidChange(const std::shared_ptr<platform::Object>& job, const platform::Value& state)
+void GBPrinter::jobStateDidChange(const std::shared_ptr<GBPrintJob>& job, const platform::Value& state)
 {
     m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobStateDidChange(*this, job, state); });
 }
 
-void GBPrinter::jobDidComplete(const std::shared_ptr<platform::Object>& job)
+void GBPrinter::jobDidComplete(const std::shared_ptr<GBPrintJob>& job)
 {
     m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobDidComplete(*this, job); });
 }

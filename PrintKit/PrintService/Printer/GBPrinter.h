@@ -21,29 +21,17 @@
 
 class GBPrinter;
 
-// The "errorInfo" entry of a job state: the job's error as an object value.
-class GBPrintJobErrorInfo : public platform::Object {
-    PLATFORM_CLASS(GBPrintJobErrorInfo, platform::Object)
-public:
-    GBPrintJobErrorInfo() : m_error("", 0) { }
-    explicit GBPrintJobErrorInfo(platform::Error error) : m_error(std::move(error)) { }
-    const platform::Error& error() const { return m_error; }
-
-private:
-    platform::Error m_error;
-};
-
 // Every operation optional. A job is the print framework's job object.
 class GBPrinterDelegate {
 public:
     virtual ~GBPrinterDelegate() = default;
     virtual void printerDidBecomeAvailable(GBPrinter& printer, bool available) { }
     virtual void printerAttributesDidChange(GBPrinter& printer, const platform::Value& changes) { }
-    virtual void printerJobDidStart(GBPrinter& printer, const std::shared_ptr<platform::Object>& job) { }
+    virtual void printerJobDidStart(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) { }
     // "errorInfo" (an error object), "warningMessage" (text), "isCancelled" (boolean).
-    virtual void printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<platform::Object>& job,
+    virtual void printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job,
         const platform::Value& state) { }
-    virtual void printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<platform::Object>& job) { }
+    virtual void printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) { }
 };
 
 class GBPrinter : public platform::Object, public MPServiceDelegate {
@@ -82,9 +70,9 @@ public:
     std::vector<std::shared_ptr<GBPrinterDelegate>> delegates() const { return m_delegatesHolder.delegates(); }
 
     // Job events, as the printer's jobs report them.
-    void jobDidStart(const std::shared_ptr<platform::Object>& job);
-    void jobStateDidChange(const std::shared_ptr<platform::Object>& job, const platform::Value& state);
-    void jobDidComplete(const std::shared_ptr<platform::Object>& job);
+    void jobDidStart(const std::shared_ptr<GBPrintJob>& job);
+    void jobStateDidChange(const std::shared_ptr<GBPrintJob>& job, const platform::Value& state);
+    void jobDidComplete(const std::shared_ptr<GBPrintJob>& job);
 
     // MPServiceDelegate.
     void serviceDidResolveAttributes(MPService& service) override;

@@ -1,0 +1,4 @@
+#include "PrintKit/PrintService/Jobs/GBPrintJob.h"
+
+PLATFORM_DEFINE_CLASS(GBPrintJob);
+PLATFORM_DEFINE_CLASS(GBPrintJobErrorInfo);
