@@ -1,0 +1,149 @@
+#include "PrintKit/PrintService/Processor/MPJobProcessor.h"
+
+#include <mutex>
+
+#include "PrintKit/PrintService/Jobs/GBPrintJobBase.h"
+#include "platform/foundation/RunLoop.h"
+
+PLATFORM_DEFINE_ABSTRACT_CLASS(MPJobProcessor);
+
+namespace mp_job_processor_detail {
+
+struct DefaultSubmission {
+    std::mutex mutex;
+    MPJobProcessor::PDFSubmission submission;
+};
+
+DefaultSubmission& defaultSubmission()
+{
+    static DefaultSubmission holder;
+    return holder;
+}
+
+} // namespace mp_job_processor_detail
+
+void MPJobProcessor::setDefaultPDFSubmission(PDFSubmission submission)
+{
+    auto& holder = mp_job_processor_detail::defaultSubmission();
+    std::lock_guard lock(holder.mutex);
+    holder.submission = std::move(submission);
+}
+
+MPJobProcessor::~MPJobProcessor()
+{
+    if (m_nextScheduled)
+        platform::RunLoop::main()->cancelPerforms(this);
+}
+
+void MPJobProcessor::startPrinting()
+{
+    m_threadAffinity.check();
+    m_printedJobCount = 0;
+    m_finished = false;
+    m_success = false;
+    m_cancelRequested = false;
+    m_error.reset();
+    auto printer = m_printInfo ? m_printInfo->printer() : nullptr;
+    m_printer = printer;
+    if (printer)
+        printer->addDelegate(std::shared_ptr<GBPrinterDelegate>(shared_from_this(), static_cast<GBPrinterDelegate*>(this)));
+}
+
+void MPJobProcessor::submitPDFFile(const std::string& path)
+{
+    m_threadAffinity.check();
+    auto keepAlive = shared_from_this();
+    PDFSubmission submission = m_submission;
+    if (!submission) {
+        auto& holder = mp_job_processor_detail::defaultSubmission();
+        std::lock_guard lock(holder.mutex);
+        submission = holder.submission;
+    }
+    auto printer = m_printer.lock();
+    std::shared_ptr<GBPrintJob> job;
+    if (printer && submission)
+        job = submission(*printer, path, m_printInfo);
+    if (m_finished)
+        return; // the submission's own events ended the request
+    if (!job) {
+        // No job means no job events: end here rather than wait for them.
+        finish(false, GBPrintJobBase::formatJobError());
+        return;
+    }
+    if (!m_currentJob)
+        m_currentJob = job;
+}
+
+bool MPJobProcessor::isOurs(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) const
+{
+    auto ours = m_printer.lock();
+    return !m_finished && ours.get() == &printer && job && (!m_currentJob || m_currentJob == job);
+}
+
+void MPJobProcessor::printerJobDidStart(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job)
+{
+    if (!isOurs(printer, job))
+        return;
+    bool first = m_printedJobCount == 0;
+    m_currentJob = job;
+    if (first)
+        m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorDidStartPrinting(*this); });
+}
+
+void MPJobProcessor::printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job, const platform::Value& state)
+{
+    if (!isOurs(printer, job))
+        return;
+    m_currentJob = job;
+    platform::Value copy = state;
+    if (copy.isNull())
+        copy = platform::Value::dictionary();
+    if (copy["isCancelled"].boolValue() || copy["isInCancelling"].boolValue())
+        m_cancelRequested = true;
+    if (m_multiJob)
+        updateJobState(copy);
+    m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorStateDidChange(*this, copy); });
+}
+
+void MPJobProcessor::printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job)
+{
+    if (!isOurs(printer, job))
+        return;
+    auto keepAlive = shared_from_this();
+    ++m_printedJobCount;
+    if (isNextDocumentAvailable() && !job->isCancelled() && !m_cancelRequested) {
+        m_currentJob.reset();
+        increaseDocumentIndex();
+        m_nextScheduled = true;
+        std::weak_ptr<MPJobProcessor> weakSelf = std::static_pointer_cast<MPJobProcessor>(shared_from_this());
+        platform::RunLoop::main()->performAfterDelay(0.1, this, [weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->m_nextScheduled = false;
+                self->printNextDocument();
+            }
+        });
+        return;
+    }
+    finish(job->isCompletedSuccessfully() && !job->isCancelled(), job->jobError());
+}
+
+void MPJobProcessor::finish(bool success, std::optional<platform::Error> error)
+{
+    auto keepAlive = shared_from_this();
+    m_finished = true;
+    m_success = success;
+    m_error = std::move(error);
+    m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorDidComplete(*this); });
+    cleanup();
+}
+
+void MPJobProcessor::cleanup()
+{
+    if (auto printer = m_printer.lock())
+        printer->removeDelegate(static_cast<GBPrinterDelegate*>(this));
+    if (m_nextScheduled) {
+        platform::RunLoop::main()->cancelPerforms(this);
+        m_nextScheduled = false;
+    }
+    m_currentJob.reset();
+}
