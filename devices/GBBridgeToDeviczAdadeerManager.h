@@ -18,8 +18,8 @@ public:
     // Over a manager of its own (tests).
     explicit GBBridgeToDeviczAdadeerManager(std::shared_ptr<MPDevicesManager> manager) : m_manager(std::move(manager)) { }
 
-    std::shared_ptr<GBPrinter> currentPrinter() const;
-    bool isStarted() const;
+    std::shared_ptr<GBPrinter> currentPrinter() const override;
+    bool isStarted() const override;
 
 private:
     std::shared_ptr<MPDevicesManager> manager() const;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "PrintKit/PrintService/Printer/GBPrintersManager.h"
+#include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "devices/GBBridgeToDeviczAdadeerManager.h"
 #include "devices/MPDeviceEnvironment.h"
 #include "devices/MPPrintInterface.h"
@@ -104,18 +105,18 @@ TEST_F(DeviceEnvironment, RunningJobKeepsDiscoveryUntilItCompletes)
 {
     auto print = currentDeviceWithPrinter();
     environment->startDevicesBrowsing();
-    auto job = std::make_shared<platform::Object>();
-    print->printer()->jobDidStart(job);
+    auto job = std::make_shared<printservice_testing::ManualPrintJob>();
+    print->printer()->jobDidStart(*job);
     EXPECT_TRUE(environment->hasActiveJob());
     inBackground = true;
     environment->backgroundTaskDidEnterBackground();
     EXPECT_TRUE(manager->isStarted());
 
-    print->printer()->jobStateDidChange(job, platform::Value::dictionary({ { "warningMessage", "Low ink" } }));
-    print->printer()->jobStateDidChange(job, platform::Value::dictionary({ { "warningMessage", "Low ink" } }));
+    print->printer()->jobStateDidChange(*job, platform::Value::dictionary({ { "warningMessage", "Low ink" } }));
+    print->printer()->jobStateDidChange(*job, platform::Value::dictionary({ { "warningMessage", "Low ink" } }));
     EXPECT_EQ(taskDelegate->messages, std::vector<std::string>({ "Low ink" }));
 
-    print->printer()->jobDidComplete(job);
+    print->printer()->jobDidComplete(*job);
     EXPECT_FALSE(environment->hasActiveJob());
     EXPECT_FALSE(manager->isStarted());
     EXPECT_GE(taskDelegate->finished, 1);

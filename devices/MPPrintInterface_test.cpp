@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PrintKit/PrintService/Printer/GBPrintersManager.h"
+#include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "devices/MPInterfaceRegistry.h"
 #include "devices/MPPrintInterface.h"
 #include "devices/testing/DevicesTestDoubles.h"
@@ -102,16 +103,16 @@ TEST_F(PrintInterface, JobStatesBecomeMessagesAndErrorsEndTheJob)
     auto jobs = std::make_shared<JobRecorder>();
     interface->addDelegate(jobs);
     auto printer = interface->printer();
-    auto job = std::make_shared<platform::Object>();
+    auto job = std::make_shared<printservice_testing::ManualPrintJob>();
 
-    printer->jobDidStart(job);
-    printer->jobStateDidChange(job, platform::Value::dictionary({ { "warningMessage", "Low ink" } }));
-    printer->jobStateDidChange(job, platform::Value::dictionary({ { "isCancelled", true } }));
-    printer->jobStateDidChange(job, platform::Value::dictionary());
+    printer->jobDidStart(*job);
+    printer->jobStateDidChange(*job, platform::Value::dictionary({ { "warningMessage", "Low ink" } }));
+    printer->jobStateDidChange(*job, platform::Value::dictionary({ { "isCancelled", true } }));
+    printer->jobStateDidChange(*job, platform::Value::dictionary());
     auto failure = std::make_shared<GBPrintJobErrorInfo>(
         platform::Error("Example", 5, platform::Value::dictionary({ { platform::Error::kLocalizedDescriptionKey, "Paper jam" } })));
-    printer->jobStateDidChange(job, platform::Value::dictionary({ { "errorInfo", platform::Value(failure) }, { "warningMessage", "ignored" } }));
-    printer->jobDidComplete(job);
+    printer->jobStateDidChange(*job, platform::Value::dictionary({ { "errorInfo", platform::Value(failure) }, { "warningMessage", "ignored" } }));
+    printer->jobDidComplete(*job);
     EXPECT_EQ(jobs->events, std::vector<std::string>({ "start", "message:Low ink", "message:Printing is cancelled",
                                 "message:The document was sent to the printer", "message:Paper jam", "complete", "complete" }));
 }

@@ -18,7 +18,7 @@ public:
     [[nodiscard]] static std::shared_ptr<MPBackgroundTaskManager> sharedManager();
     [[nodiscard]] static bool isMultitaskingSupported() { return true; }
 
-    void addBackgroundTask(MPBackgroundTask* task);
+    void addBackgroundTask(MPBackgroundTask* task) override;
     void removeBackgroundTask(MPBackgroundTask* task) override;
     void removeAllBackgroundTasks();
     [[nodiscard]] std::vector<MPBackgroundTask*> activeTasks() const;

@@ -36,6 +36,9 @@ public:
 class MPBackgroundTaskManaging {
 public:
     virtual ~MPBackgroundTaskManaging() = default;
+    // Registers the task and becomes its delegate (the application shell's
+    // manager does; a manager that only forgets tasks ignores it).
+    virtual void addBackgroundTask(MPBackgroundTask* task) { }
     // Forgets the task (clearing its delegate) when it is registered.
     virtual void removeBackgroundTask(MPBackgroundTask* task) = 0;
 

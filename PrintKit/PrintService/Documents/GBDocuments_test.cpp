@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "PrintKit/PrintService/Documents/DocumentTestSettings.h"
 #include "PrintKit/PrintService/Documents/GBImageDocument.h"
 #include "PrintKit/PrintService/Documents/GBPDFDocument.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -14,8 +15,7 @@ namespace gb_documents_test {
 
 std::shared_ptr<GBPrintInfo> letterInfo(int compositionMode = 0, platform::Size contentSize = {})
 {
-    auto info = std::make_shared<GBPrintInfo>();
-    info->setPaper(GBPaper::paperNamed("Letter", { 612, 792 }, {}));
+    auto info = document_test_settings::settingsWithPaper("Letter");
     if (compositionMode == 1)
         info->setContentComposition(std::make_shared<GBContentComposition>("two-up-composition", 1, contentSize));
     return info;

@@ -87,14 +87,8 @@ public:
     virtual platform::Value defaultSettings() const { return {}; }
     virtual bool isAutoTraySupported() const { return false; }
     virtual std::optional<std::vector<std::string>> supportedTrays() const { return std::nullopt; }
-    virtual std::shared_ptr<GBPrintSettingsConstrains> printSettingsConstrainsForPrintInfo(const std::shared_ptr<GBPrintInfo>& info)
-    {
-        return nullptr;
-    }
-    virtual std::shared_ptr<GBPrintSettingsConstrains> printModesConstrainsForPrintInfo(const std::shared_ptr<GBPrintInfo>& info)
-    {
-        return nullptr;
-    }
+    virtual std::shared_ptr<GBPrintSettingsConstrains> printSettingsConstrainsForPrintInfo(const GBPrintInfo& info) { return nullptr; }
+    virtual std::shared_ptr<GBPrintSettingsConstrains> printModesConstrainsForPrintInfo(const GBPrintInfo& info) { return nullptr; }
     // 5 mm on every side, in points, as 32-bit floats (14.173228).
     virtual platform::EdgeInsets flexibleSizeMargins() const;
 

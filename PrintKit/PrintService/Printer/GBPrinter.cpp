@@ -33,6 +33,8 @@ std::shared_ptr<GBPrinter> GBPrinter::initWithPrintService(const std::shared_ptr
 
 GBPrinter::~GBPrinter()
 {
+    for (const auto& job : m_activeJobs)
+        job->removeDelegate(this);
     for (const auto& service : m_printServices)
         service->removeDelegate(this);
 }
@@ -155,6 +157,8 @@ void GBPrinter::setCurrentPrintService(const std::shared_ptr<GBPrintService>& se
     if (service && std::find(m_printServices.begin(), m_printServices.end(), service) == m_printServices.end())
         return;
     m_currentPrintService = service;
+    m_deviceCapabilities.reset();
+    readDeviceCapabilities();
     savePrinterState();
     notifyAvailability();
 }
@@ -187,30 +191,86 @@ std::optional<std::string> GBPrinter::makeAndModelName() const
     return value ? value : savedString("makeAndModelName");
 }
 
+std::optional<std::string> GBPrinter::location() const
+{
+    auto service = currentPrintService();
+    auto value = service ? service->note() : std::nullopt;
+    return value ? value : savedString("location");
+}
+
 bool GBPrinter::isAvailable() const
 {
     auto service = currentPrintService();
     return service && service->isAvailable();
 }
 
+platform::Value GBPrinter::canPrintDocumentsNumber() const
+{
+    if (auto service = currentPrintService())
+        return platform::Value(service->canPrintDocuments());
+    return m_savedState.isDictionary() ? m_savedState["canPrintDocumentsNumber"] : platform::Value();
+}
+
+platform::Value GBPrinter::canPrintProtectedDocumentsNumber() const
+{
+    if (auto service = currentPrintService())
+        return platform::Value(service->canPrintProtectedDocuments());
+    return m_savedState.isDictionary() ? m_savedState["canPrintProtectedDocumentsNumber"] : platform::Value();
+}
+
+bool GBPrinter::canPrintDocuments() const
+{
+    return canPrintDocumentsNumber().boolValue();
+}
+
+bool GBPrinter::canPrintProtectedDocuments() const
+{
+    return canPrintProtectedDocumentsNumber().boolValue();
+}
+
+bool GBPrinter::isPrinting() const
+{
+    auto service = currentPrintService();
+    return service && service->isPrinting();
+}
+
+bool GBPrinter::isNumericProgressReportingSupported() const
+{
+    auto service = currentPrintService();
+    return service && service->isNumericProgressReportingSupported();
+}
+
+bool GBPrinter::isPageSizeSelectionSupported() const
+{
+    auto service = currentPrintService();
+    return service && service->isPageSizeSelectionSupported();
+}
+
 void GBPrinter::savePrinterState()
 {
+    static const char* const kSavedStateKeys[] = { "name", "humanReadableName", "makeAndModelName", "location", "serialNumber",
+        "canPrintDocumentsNumber", "canPrintProtectedDocumentsNumber" };
     platform::Value state = platform::Value::dictionary();
-    if (auto value = name())
-        state.set("name", *value);
-    if (auto value = humanReadableName())
-        state.set("humanReadableName", *value);
-    if (auto value = makeAndModelName())
-        state.set("makeAndModelName", *value);
-    if (m_serialNumber)
-        state.set("serialNumber", *m_serialNumber);
+    auto setString = [&](const char* key, const std::optional<std::string>& value) {
+        if (value)
+            state.set(key, *value);
+    };
+    setString("name", name());
+    setString("humanReadableName", humanReadableName());
+    setString("makeAndModelName", makeAndModelName());
+    setString("location", location());
+    setString("serialNumber", m_serialNumber);
+    if (auto value = canPrintDocumentsNumber(); !value.isNull())
+        state.set("canPrintDocumentsNumber", value);
+    if (auto value = canPrintProtectedDocumentsNumber(); !value.isNull())
+        state.set("canPrintProtectedDocumentsNumber", value);
     if (state == m_savedState)
         return;
     platform::Value old = m_savedState;
     m_savedState = state;
     platform::Value changes = platform::Value::dictionary();
-    for (const char* key : { "name", "humanReadableName", "makeAndModelName", "serialNumber" }) {
-        const platform::Value& before = old.isDictionary() ? old[key] : platform::Value();
+    for (const char* key : kSavedStateKeys) {
+        platform::Value before = old.isDictionary() ? old[key] : platform::Value();
         const platform::Value& after = state[key];
         if (before == after)
             continue;
@@ -230,23 +290,70 @@ void GBPrinter::notifyAvailability()
     m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerDidBecomeAvailable(*this, available); });
 }
 
-void GBPrinter::cancelJob()
+const GBPrinter::Capabilities& GBPrinter::readDeviceCapabilities()
 {
+    if (!m_deviceCapabilities) {
+        Capabilities capabilities;
+        if (auto service = currentPrintService()) {
+            capabilities.availablePapers = service->availablePapers();
+            capabilities.supportedPresets = service->supportedPresets();
+            capabilities.namesOfChangeableSettings = service->namesOfChangeableSettings();
+            capabilities.defaultSettings = service->defaultSettings();
+        }
+        m_deviceCapabilities = std::move(capabilities);
+    }
+    return *m_deviceCapabilities;
 }
 
-void GBPrinter::jobDidStart(const std::shared_ptr<GBPrintJob>& job)
+GBPrintService::PaperList GBPrinter::papers()
 {
-    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobDidStart(*this, job); });
+    return readDeviceCapabilities().availablePapers.value_or(GBPrintService::PaperList {});
 }
 
-void GBPrinter::jobStateDidChange(const std::shared_ptr<GBPrintJob>& job, const platform::Value& state)
+GBPrintService::PresetList GBPrinter::presets()
 {
-    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobStateDidChange(*this, job, state); });
+    return readDeviceCapabilities().supportedPresets.value_or(GBPrintService::PresetList {});
 }
 
-void GBPrinter::jobDidComplete(const std::shared_ptr<GBPrintJob>& job)
+std::vector<std::string> GBPrinter::namesOfChangeableSettings()
 {
-    m_delegatesHolder.makeDelegatesPerform([&](GBPrinterDelegate& delegate) { delegate.printerJobDidComplete(*this, job); });
+    return readDeviceCapabilities().namesOfChangeableSettings.value_or(std::vector<std::string> {});
+}
+
+platform::Value GBPrinter::defaultSettings()
+{
+    return readDeviceCapabilities().defaultSettings;
+}
+
+bool GBPrinter::isAutoTraySupported()
+{
+    auto service = currentPrintService();
+    return service && service->isAutoTraySupported();
+}
+
+platform::Value GBPrinter::supportedTrays()
+{
+    auto service = currentPrintService();
+    auto trays = service ? service->supportedTrays() : std::nullopt;
+    if (!trays)
+        return {};
+    platform::Value list = platform::Value::array();
+    for (const auto& tray : *trays)
+        list.append(tray);
+    return list;
+}
+
+void GBPrinter::refreshPaperListWithTrayType(unsigned trayType)
+{
+    auto service = currentPrintService();
+    // Only a service that has the operation is sent it (the cloud service
+    // has none: its papers do not depend on the tray).
+    if (!service || !service->implementsRefreshPresetMarginWithTrayType())
+        return;
+    service->refreshPresetMarginWithTrayType(trayType);
+    auto papers = service->availablePapers();
+    if (papers && m_deviceCapabilities)
+        m_deviceCapabilities->availablePapers = std::move(papers);
 }
 
 void GBPrinter::serviceDidResolveAttributes(MPService&)
@@ -259,5 +366,6 @@ std::string GBPrinter::description() const
     auto service = currentPrintService();
     return platform::Object::description() + "\n{\n\tprint service: " + (service ? service->description() : "(null)")
         + ",\n\tname: " + name().value_or("(null)") + ",\n\thuman-readable name: " + humanReadableName().value_or("(null)")
-        + ",\n\tmake and model name: " + makeAndModelName().value_or("(null)") + ",\n\tlocation: (null)\n}";
+        + ",\n\tmake and model name: " + makeAndModelName().value_or("(null)") + ",\n\tlocation: " + location().value_or("(null)")
+        + "\n}";
 }

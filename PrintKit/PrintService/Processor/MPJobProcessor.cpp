@@ -1,33 +1,9 @@
 #include "PrintKit/PrintService/Processor/MPJobProcessor.h"
 
-#include <mutex>
-
 #include "PrintKit/PrintService/Jobs/GBPrintJobBase.h"
 #include "platform/foundation/RunLoop.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPJobProcessor);
-
-namespace mp_job_processor_detail {
-
-struct DefaultSubmission {
-    std::mutex mutex;
-    MPJobProcessor::PDFSubmission submission;
-};
-
-DefaultSubmission& defaultSubmission()
-{
-    static DefaultSubmission holder;
-    return holder;
-}
-
-} // namespace mp_job_processor_detail
-
-void MPJobProcessor::setDefaultPDFSubmission(PDFSubmission submission)
-{
-    auto& holder = mp_job_processor_detail::defaultSubmission();
-    std::lock_guard lock(holder.mutex);
-    holder.submission = std::move(submission);
-}
 
 MPJobProcessor::~MPJobProcessor()
 {
@@ -43,7 +19,9 @@ void MPJobProcessor::startPrinting()
     m_success = false;
     m_cancelRequested = false;
     m_error.reset();
-    auto printer = m_printInfo ? m_printInfo->printer() : nullptr;
+    auto printer = m_explicitPrinter.lock();
+    if (!printer && m_printInfo)
+        printer = std::dynamic_pointer_cast<GBPrinter>(m_printInfo->printer());
     m_printer = printer;
     if (printer)
         printer->addDelegate(std::shared_ptr<GBPrinterDelegate>(shared_from_this(), static_cast<GBPrinterDelegate*>(this)));
@@ -53,21 +31,18 @@ void MPJobProcessor::submitPDFFile(const std::string& path)
 {
     m_threadAffinity.check();
     auto keepAlive = shared_from_this();
-    PDFSubmission submission = m_submission;
-    if (!submission) {
-        auto& holder = mp_job_processor_detail::defaultSubmission();
-        std::lock_guard lock(holder.mutex);
-        submission = holder.submission;
-    }
     auto printer = m_printer.lock();
-    std::shared_ptr<GBPrintJob> job;
-    if (printer && submission)
-        job = submission(*printer, path, m_printInfo);
+    if (!printer) {
+        finish(false, GBPrintJobBase::formatJobError());
+        return;
+    }
+    auto submitted = m_submission ? m_submission(*printer, path, m_printInfo) : printer->printPDFDocument(path, m_printInfo);
     if (m_finished)
-        return; // the submission's own events ended the request
+        return; // the job's own events, sent during the submission, ended the request
+    std::shared_ptr<GBPrintJob> job = submitted ? *submitted : nullptr;
     if (!job) {
         // No job means no job events: end here rather than wait for them.
-        finish(false, GBPrintJobBase::formatJobError());
+        finish(false, submitted ? GBPrintJobBase::formatJobError() : submitted.error());
         return;
     }
     if (!m_currentJob)

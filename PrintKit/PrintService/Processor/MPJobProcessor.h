@@ -36,16 +36,14 @@ public:
 class MPJobProcessor : public platform::Object, public GBPrinterDelegate {
     PLATFORM_CLASS(MPJobProcessor, platform::Object)
 public:
-    // Hands a PDF file to the printer and answers its job, or null when
-    // nothing was submitted. The printer forwards the job's events to its
-    // delegates.
-    using PDFSubmission = std::function<std::shared_ptr<GBPrintJob>(GBPrinter& printer, const std::string& path,
+    // Hands a PDF file to the printer and answers its job, or why there is
+    // none. The printer forwards the job's events to its delegates.
+    using PDFSubmission = std::function<platform::Result<std::shared_ptr<GBPrintJob>>(GBPrinter& printer, const std::string& path,
         const std::shared_ptr<GBPrintInfo>& printInfo)>;
-    // The submission every processor uses unless given its own: installed
-    // by whoever gives printers their PDF printing (GBPrinter's
-    // printPDFDocument). Without one, nothing can be submitted.
-    static void setDefaultPDFSubmission(PDFSubmission submission);
+    // GBPrinter::printPDFDocument unless set otherwise (tests).
     void setPDFSubmission(PDFSubmission submission) { m_submission = std::move(submission); }
+    // The printer to print on; without one, the print settings' printer.
+    void setPrinter(const std::shared_ptr<GBPrinter>& printer) { m_explicitPrinter = printer; }
 
     ~MPJobProcessor() override;
 
@@ -92,6 +90,7 @@ private:
 
     std::shared_ptr<GBPrintInfo> m_printInfo;
     std::weak_ptr<GBPrinter> m_printer;
+    std::weak_ptr<GBPrinter> m_explicitPrinter;
     std::shared_ptr<GBPrintJob> m_currentJob;
     PDFSubmission m_submission;
     GBDelegateMultiplexer<MPJobProcessorDelegate> m_delegates;

@@ -42,7 +42,7 @@ bool MPPDFPrintJobProcessor::shouldCreateSeparateJobsWithPDFDocument(const platf
     auto paper = info ? info->paper() : nullptr;
     if (!paper || !paper->isFlexible())
         return false;
-    GBPageRange range = info->pageRange();
+    GBRange range = info->pageRange();
     // Pairs (i, i + 1) of one-based page numbers from L + 1 while i + 1 is
     // still inside the range and the document; an empty range has no pair.
     std::size_t pages = static_cast<std::size_t>(document.pageCount());

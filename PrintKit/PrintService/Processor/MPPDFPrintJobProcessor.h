@@ -29,7 +29,7 @@ public:
     const std::string& documentPath() const { return m_documentPath; }
     unsigned currentNumberOfCopies() const { return m_currentNumberOfCopies; }
     // The settings' range as it was when separate printing began.
-    GBPageRange pageRange() const { return m_pageRange; }
+    GBRange pageRange() const { return m_pageRange; }
 
 protected:
     void startPrinting() override;
@@ -47,5 +47,5 @@ private:
 
     std::string m_documentPath;
     unsigned m_currentNumberOfCopies { 0 };
-    GBPageRange m_pageRange;
+    GBRange m_pageRange;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PrintKit/PrintService/Documents/DocumentTestSettings.h"
 #include "PrintKit/PrintService/Processor/MPPDFPrintJobProcessor.h"
 #include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "platform/foundation/Bundle.h"
@@ -17,20 +18,6 @@
 namespace mp_pdf_print_job_processor_test {
 
 using printservice_testing::ManualPrintJob;
-
-// Passes a job's events on to the printer, as the printer's own
-// submission does once it prints PDF files.
-class ForwardToPrinter : public GBPrintJobDelegate {
-public:
-    ForwardToPrinter(std::shared_ptr<GBPrinter> printer, std::shared_ptr<GBPrintJob> job) : m_printer(printer), m_job(job) { }
-    void jobDidStart(GBPrintJob&) override { m_printer->jobDidStart(m_job.lock()); }
-    void jobStateDidChange(GBPrintJob&, const platform::Value& state) override { m_printer->jobStateDidChange(m_job.lock(), state); }
-    void jobDidComplete(GBPrintJob&) override { m_printer->jobDidComplete(m_job.lock()); }
-
-private:
-    std::shared_ptr<GBPrinter> m_printer;
-    std::weak_ptr<GBPrintJob> m_job;
-};
 
 struct Recorder : MPJobProcessorDelegate {
     std::vector<platform::Value> states;
@@ -44,13 +31,13 @@ struct Recorder : MPJobProcessorDelegate {
 struct ProcessorKit {
     platform::testing::TemporaryFolder folder;
     std::string path = folder.file("document.pdf");
-    std::shared_ptr<GBPrinter> printer = GBPrinter::initWithPrintService(printservice_testing::ManualPrintService::make());
-    std::shared_ptr<GBPrintInfo> info = std::make_shared<GBPrintInfo>();
+    std::shared_ptr<printservice_testing::ManualPrintService> service = printservice_testing::ManualPrintService::make();
+    std::shared_ptr<GBPrinter> printer = GBPrinter::initWithPrintService(service);
+    std::shared_ptr<GBPrintInfo> info;
     std::shared_ptr<MPPDFPrintJobProcessor> processor = std::make_shared<MPPDFPrintJobProcessor>();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::vector<std::shared_ptr<ManualPrintJob>> jobs;
-    std::vector<std::shared_ptr<ForwardToPrinter>> forwarders;
-    std::vector<GBPageRange> submittedRanges;
+    std::vector<GBRange> submittedRanges;
     bool giveNoJob { false };
 
     // Pages of the given widths (height 792).
@@ -60,23 +47,22 @@ struct ProcessorKit {
         for (size_t i = 0; i < widths.size(); ++i)
             pages[i].mediaBox[2] = widths[i];
         EXPECT_TRUE(platform::testing::writePDFTestFile(path, pages));
-        info->setPaper(GBPaper::paperNamed(paper, { 612, 792 }, {}));
-        info->setPrinter(printer);
+        info = document_test_settings::settingsWithPaper(paper);
         info->setPageRange({ 0, widths.size() });
+        processor->setPrinter(printer);
         processor->addDelegate(recorder);
-        processor->setPDFSubmission([this](GBPrinter& to, const std::string& file, const std::shared_ptr<GBPrintInfo>& settings) {
-            EXPECT_EQ(&to, printer.get());
+        // The printer's own submission: its current service makes the job
+        // (started at once when the service is idle) and the printer
+        // forwards the job's events.
+        service->makeJob = [this](const std::string& file) {
             EXPECT_EQ(file, path);
-            submittedRanges.push_back(settings->pageRange());
+            submittedRanges.push_back(info->pageRange());
             if (giveNoJob)
                 return std::shared_ptr<GBPrintJob>();
             auto job = std::make_shared<ManualPrintJob>(file);
-            auto forwarder = std::make_shared<ForwardToPrinter>(printer, job);
-            job->addDelegate(forwarder);
-            forwarders.push_back(forwarder);
             jobs.push_back(job);
             return std::static_pointer_cast<GBPrintJob>(job);
-        });
+        };
     }
 
     void start() { processor->printPDFDocument(platform::PDFFile::open(path), path, info); }
@@ -89,7 +75,7 @@ struct ProcessorKit {
     // Runs a single-page job: start, one report per copy, completion.
     void runJob(const std::shared_ptr<ManualPrintJob>& job, unsigned copies)
     {
-        job->start();
+        EXPECT_TRUE(job->isStarted());
         for (unsigned copy = 0; copy < copies; ++copy)
             job->report(platform::Value::dictionary({ { "printedPagesCount", int(copy) }, { "progressLevel", 0 } }));
         job->finish(true);
@@ -121,11 +107,11 @@ TEST(MPPDFPrintJobProcessor, PagesOfOneSizeOnAFlexiblePaperGoAsOneJob)
     kit.start();
     EXPECT_FALSE(kit.processor->isMultiJobs());
     ASSERT_EQ(kit.jobs.size(), 1u);
-    EXPECT_EQ(kit.submittedRanges[0], (GBPageRange { 0, 3 }));
+    EXPECT_EQ(kit.submittedRanges[0], (GBRange { 0, 3 }));
     kit.runJob(kit.jobs[0], 1);
     EXPECT_EQ(kit.recorder->completions, 1);
     EXPECT_TRUE(kit.processor->isSuccessful());
-    EXPECT_EQ(kit.info->pageRange(), (GBPageRange { 0, 3 }));
+    EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 3 }));
 }
 
 TEST(MPPDFPrintJobProcessor, DifferentSizesOnAFixedPaperGoAsOneJob)
@@ -163,7 +149,7 @@ TEST_P(ProcessorPageOrder, EachPageIsAJobWithAllItsCopiesAndTheMessageCountsPage
     ASSERT_EQ(kit.recorder->states.size(), 6u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(kit.recorder->states[i]["progressMessage"].stringValue(), kit.message(i + 1, 6));
-    EXPECT_EQ(kit.info->pageRange(), (GBPageRange { 0, 3 }));
+    EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 3 }));
     EXPECT_EQ(kit.processor->printedJobCount(), 6u);
 }
 
@@ -178,7 +164,6 @@ TEST(MPPDFPrintJobProcessor, ProgressSpansAllPages)
     kit.runJob(kit.job(1), 1);
     auto second = kit.job(2);
     ASSERT_TRUE(second);
-    second->start();
     second->report(platform::Value::dictionary({ { "printedPagesCount", 0 }, { "progressLevel", 50 } }));
     ASSERT_FALSE(kit.recorder->states.empty());
     // (0.5 / 3 + 1 / 3) x 100, rounded.
@@ -195,15 +180,14 @@ TEST(MPPDFPrintJobProcessor, CancellingASingleJobEndsTheSequenceAndPutsTheRangeB
     kit.info->setPageOrder(1);
     kit.start();
     ASSERT_TRUE(kit.processor->isMultiJobs());
-    EXPECT_EQ(kit.submittedRanges[0], (GBPageRange { 1, 1 }));
+    EXPECT_EQ(kit.submittedRanges[0], (GBRange { 1, 1 }));
     kit.runJob(kit.job(1), 1);
     auto second = kit.job(2);
     ASSERT_TRUE(second);
-    second->start();
     second->cancel();
     EXPECT_EQ(kit.recorder->completions, 1);
     EXPECT_FALSE(kit.processor->isSuccessful());
-    EXPECT_EQ(kit.info->pageRange(), (GBPageRange { 1, 3 }));
+    EXPECT_EQ(kit.info->pageRange(), (GBRange { 1, 3 }));
     // No third page follows.
     bool marker = false;
     platform::RunLoop::main()->performAfterDelay(0.3, &marker, [&marker] { marker = true; });
@@ -222,22 +206,24 @@ TEST(MPPDFPrintJobProcessor, ASubmissionWithoutAJobEndsTheProcessorWithAnError)
         EXPECT_TRUE(kit.processor->isFinished());
         EXPECT_FALSE(kit.processor->isSuccessful());
         ASSERT_TRUE(kit.processor->error());
-        EXPECT_EQ(kit.processor->error()->domain(), "NSPOSIXErrorDomain");
-        EXPECT_EQ(kit.processor->error()->code(), 32);
-        EXPECT_EQ(kit.info->pageRange(), (GBPageRange { 0, 2 }));
+        EXPECT_EQ(kit.processor->error()->code(), kGBPrinterErrorNoJob);
+        EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 2 }));
         // No longer listening to the printer.
         for (const auto& delegate : kit.printer->delegates())
             EXPECT_NE(delegate.get(), static_cast<GBPrinterDelegate*>(kit.processor.get()));
     }
 }
 
-TEST(MPPDFPrintJobProcessor, WithoutAnySubmissionNothingIsPrintedAndTheProcessorEnds)
+TEST(MPPDFPrintJobProcessor, APrinterWithoutAServiceEndsTheProcessorWithItsError)
 {
     ProcessorKit kit({ 612 });
-    kit.processor->setPDFSubmission(nullptr);
+    auto serviceless = std::make_shared<GBPrinter>();
+    kit.processor->setPrinter(serviceless);
     kit.start();
     EXPECT_EQ(kit.recorder->completions, 1);
     EXPECT_FALSE(kit.processor->isSuccessful());
+    ASSERT_TRUE(kit.processor->error());
+    EXPECT_EQ(kit.processor->error()->code(), kGBPrinterErrorNoPrintService);
 }
 
 TEST(MPPDFPrintJobProcessor, JobsThatReportExtraCopiesDoNotCarryTheSequencePastTheRange)
@@ -253,7 +239,6 @@ TEST(MPPDFPrintJobProcessor, JobsThatReportExtraCopiesDoNotCarryTheSequencePastT
     for (size_t n = 1; n <= 3; ++n) {
         auto job = kit.job(n);
         ASSERT_TRUE(job);
-        job->start();
         for (int printed : { 1, 2, 3 })
             job->report(platform::Value::dictionary({ { "printedPagesCount", printed } }));
         job->finish(true);
@@ -263,11 +248,11 @@ TEST(MPPDFPrintJobProcessor, JobsThatReportExtraCopiesDoNotCarryTheSequencePastT
     platform::RunLoop::main()->performAfterDelay(0.3, &marker, [&marker] { marker = true; });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return marker; }));
     EXPECT_EQ(kit.submittedLocations(), (std::vector<std::size_t> { 2, 1, 0 }));
-    EXPECT_EQ(kit.info->pageRange(), (GBPageRange { 0, 3 }));
+    EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 3 }));
 }
 
 struct SeparateCase {
-    GBPageRange range;
+    GBRange range;
     bool separate;
 };
 

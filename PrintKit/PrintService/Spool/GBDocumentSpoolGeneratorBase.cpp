@@ -44,7 +44,7 @@ std::optional<std::string> GBDocumentSpoolGeneratorBase::suggestedFileName() con
 
 void GBDocumentSpoolGeneratorBase::setCurrentSpoolPrintInfo(const std::shared_ptr<GBPrintInfo>& printInfo)
 {
-    m_currentSpoolPrintInfo = printInfo ? printInfo->copy() : nullptr;
+    m_currentSpoolPrintInfo = printInfo ? printInfo->copyPrintInfo() : nullptr;
 }
 
 bool GBDocumentSpoolGeneratorBase::isColorSelectionSupported() const
@@ -113,7 +113,7 @@ void GBDocumentSpoolGeneratorBase::completeSpooling(const std::shared_ptr<platfo
     m_spooling = false;
     setCurrentSpoolPrintInfo(printInfo);
     if (document && m_currentSpoolPrintInfo)
-        m_currentSpoolPrintInfo->setDocumentPageCount(static_cast<std::size_t>(document->pageCount()));
+        m_currentSpoolPrintInfo->setDocumentPageCount(static_cast<unsigned long>(document->pageCount()));
     notifySpoolComplete(document, spoolPath, m_currentSpoolPrintInfo, error);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PrintKit/PrintService/Documents/DocumentTestSettings.h"
 #include "PrintKit/PrintService/Spool/MPPDFDocumentSpoolGenerator.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -32,9 +33,7 @@ struct Recorder : GBDocumentSpoolGeneratorDelegate {
 
 std::shared_ptr<GBPrintInfo> infoWithPaper(const std::string& name)
 {
-    auto info = std::make_shared<GBPrintInfo>();
-    info->setPaper(GBPaper::paperNamed(name, { 612, 792 }, {}));
-    return info;
+    return document_test_settings::settingsWithPaper(name);
 }
 
 struct PDFGeneratorKit {
