@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "PrintKit/PrintService/Documents/DocumentTestSettings.h"
 #include "PrintKit/PrintService/Processor/MPPDFPrintJobProcessor.h"
 #include "bench/support/Stopwatch.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -35,17 +36,17 @@ double median(std::vector<double> values)
 double planOnce(const std::string& path, bool expectSeparate)
 {
     auto printer = std::make_shared<GBPrinter>();
-    auto info = std::make_shared<GBPrintInfo>();
-    info->setPaper(GBPaper::paperNamed("Auto", { 612, 792 }, {}));
-    info->setPrinter(printer);
+    auto info = document_test_settings::settingsWithPaper("Auto");
     info->setPageRange({ 0, kPages });
     info->setPageOrder(1);
     auto processor = std::make_shared<MPPDFPrintJobProcessor>();
+    processor->setPrinter(printer);
     benchsupport::Stopwatch watch;
     double planned = -1;
     processor->setPDFSubmission([&](GBPrinter&, const std::string&, const std::shared_ptr<GBPrintInfo>&) {
         planned = watch.elapsed().seconds;
-        return std::shared_ptr<GBPrintJob>(); // ends the run: only the plan is measured
+        // No job ends the run: only the plan is measured.
+        return platform::Result<std::shared_ptr<GBPrintJob>>(std::shared_ptr<GBPrintJob>());
     });
     processor->printPDFDocument(platform::PDFFile::open(path), path, info);
     if (processor->isMultiJobs() != expectSeparate)

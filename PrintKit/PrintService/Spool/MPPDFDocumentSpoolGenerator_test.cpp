@@ -7,6 +7,7 @@
 
 #include "PrintKit/PrintService/Documents/DocumentTestSettings.h"
 #include "PrintKit/PrintService/Spool/MPPDFDocumentSpoolGenerator.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
