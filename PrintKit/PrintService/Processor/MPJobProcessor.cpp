@@ -1,0 +1,124 @@
+#include "PrintKit/PrintService/Processor/MPJobProcessor.h"
+
+#include "PrintKit/PrintService/Jobs/GBPrintJobBase.h"
+#include "platform/foundation/RunLoop.h"
+
+PLATFORM_DEFINE_ABSTRACT_CLASS(MPJobProcessor);
+
+MPJobProcessor::~MPJobProcessor()
+{
+    if (m_nextScheduled)
+        platform::RunLoop::main()->cancelPerforms(this);
+}
+
+void MPJobProcessor::startPrinting()
+{
+    m_threadAffinity.check();
+    m_printedJobCount = 0;
+    m_finished = false;
+    m_success = false;
+    m_cancelRequested = false;
+    m_error.reset();
+    auto printer = m_explicitPrinter.lock();
+    if (!printer && m_printInfo)
+        printer = std::dynamic_pointer_cast<GBPrinter>(m_printInfo->printer());
+    m_printer = printer;
+    if (printer)
+        printer->addDelegate(std::shared_ptr<GBPrinterDelegate>(shared_from_this(), static_cast<GBPrinterDelegate*>(this)));
+}
+
+void MPJobProcessor::submitPDFFile(const std::string& path)
+{
+    m_threadAffinity.check();
+    auto keepAlive = shared_from_this();
+    auto printer = m_printer.lock();
+    if (!printer) {
+        finish(false, GBPrintJobBase::formatJobError());
+        return;
+    }
+    auto submitted = m_submission ? m_submission(*printer, path, m_printInfo) : printer->printPDFDocument(path, m_printInfo);
+    if (m_finished)
+        return; // the job's own events, sent during the submission, ended the request
+    std::shared_ptr<GBPrintJob> job = submitted ? *submitted : nullptr;
+    if (!job) {
+        // No job means no job events: end here rather than wait for them.
+        finish(false, submitted ? GBPrintJobBase::formatJobError() : submitted.error());
+        return;
+    }
+    if (!m_currentJob)
+        m_currentJob = job;
+}
+
+bool MPJobProcessor::isOurs(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) const
+{
+    auto ours = m_printer.lock();
+    return !m_finished && ours.get() == &printer && job && (!m_currentJob || m_currentJob == job);
+}
+
+void MPJobProcessor::printerJobDidStart(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job)
+{
+    if (!isOurs(printer, job))
+        return;
+    bool first = m_printedJobCount == 0;
+    m_currentJob = job;
+    if (first)
+        m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorDidStartPrinting(*this); });
+}
+
+void MPJobProcessor::printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job, const platform::Value& state)
+{
+    if (!isOurs(printer, job))
+        return;
+    m_currentJob = job;
+    platform::Value copy = state;
+    if (copy.isNull())
+        copy = platform::Value::dictionary();
+    if (copy["isCancelled"].boolValue() || copy["isInCancelling"].boolValue())
+        m_cancelRequested = true;
+    if (m_multiJob)
+        updateJobState(copy);
+    m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorStateDidChange(*this, copy); });
+}
+
+void MPJobProcessor::printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job)
+{
+    if (!isOurs(printer, job))
+        return;
+    auto keepAlive = shared_from_this();
+    ++m_printedJobCount;
+    if (isNextDocumentAvailable() && !job->isCancelled() && !m_cancelRequested) {
+        m_currentJob.reset();
+        increaseDocumentIndex();
+        m_nextScheduled = true;
+        std::weak_ptr<MPJobProcessor> weakSelf = std::static_pointer_cast<MPJobProcessor>(shared_from_this());
+        platform::RunLoop::main()->performAfterDelay(0.1, this, [weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->m_nextScheduled = false;
+                self->printNextDocument();
+            }
+        });
+        return;
+    }
+    finish(job->isCompletedSuccessfully() && !job->isCancelled(), job->jobError());
+}
+
+void MPJobProcessor::finish(bool success, std::optional<platform::Error> error)
+{
+    auto keepAlive = shared_from_this();
+    m_finished = true;
+    m_success = success;
+    m_error = std::move(error);
+    m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorDidComplete(*this); });
+    cleanup();
+}
+
+void MPJobProcessor::cleanup()
+{
+    if (auto printer = m_printer.lock())
+        printer->removeDelegate(static_cast<GBPrinterDelegate*>(this));
+    if (m_nextScheduled) {
+        platform::RunLoop::main()->cancelPerforms(this);
+        m_nextScheduled = false;
+    }
+    m_currentJob.reset();
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Drives one print request that may take several jobs: submits a job,
+// listens to the printer's job events while it runs, starts the next job
+// 0.1 s after one completes while there is more to print, and reports
+// progress and the outcome to its delegates. Subclasses say what the next
+// job is and how a job's state becomes the whole request's progress.
+// A submission that gives no job ends the request with an error at once:
+// the printer would otherwise send no event and the request would wait
+// for ever.
+// Lives on the main thread.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "PrintKit/PrintService/Jobs/GBPrintJob.h"
+#include "PrintKit/PrintService/Printer/GBPrinter.h"
+#include "PrintKit/PrintService/Settings/GBPrintInfo.h"
+#include "core/delegates/GBDelegateMultiplexer.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/ThreadAffinity.h"
+
+class MPJobProcessor;
+
+// Every operation optional; sent on the main thread.
+class MPJobProcessorDelegate {
+public:
+    virtual ~MPJobProcessorDelegate() = default;
+    virtual void jobProcessorDidStartPrinting(MPJobProcessor& processor) { }
+    // The current job's state, with the whole request's progress.
+    virtual void jobProcessorStateDidChange(MPJobProcessor& processor, const platform::Value& state) { }
+    virtual void jobProcessorDidComplete(MPJobProcessor& processor) { }
+};
+
+class MPJobProcessor : public platform::Object, public GBPrinterDelegate {
+    PLATFORM_CLASS(MPJobProcessor, platform::Object)
+public:
+    // Hands a PDF file to the printer and answers its job, or why there is
+    // none. The printer forwards the job's events to its delegates.
+    using PDFSubmission = std::function<platform::Result<std::shared_ptr<GBPrintJob>>(GBPrinter& printer, const std::string& path,
+        const std::shared_ptr<GBPrintInfo>& printInfo)>;
+    // GBPrinter::printPDFDocument unless set otherwise (tests).
+    void setPDFSubmission(PDFSubmission submission) { m_submission = std::move(submission); }
+    // The printer to print on; without one, the print settings' printer.
+    void setPrinter(const std::shared_ptr<GBPrinter>& printer) { m_explicitPrinter = printer; }
+
+    ~MPJobProcessor() override;
+
+    const std::shared_ptr<GBPrintInfo>& printInfo() const { return m_printInfo; }
+    const std::shared_ptr<GBPrintJob>& currentJob() const { return m_currentJob; }
+    bool isMultiJobs() const { return m_multiJob; }
+    void setMultiJob(bool multiJob) { m_multiJob = multiJob; }
+    std::size_t printedJobCount() const { return m_printedJobCount; }
+    bool isFinished() const { return m_finished; }
+    bool isSuccessful() const { return m_success; }
+    // Why the request failed, when it failed without a job to tell.
+    const std::optional<platform::Error>& error() const { return m_error; }
+
+    void addDelegate(const std::shared_ptr<MPJobProcessorDelegate>& delegate) { m_delegates.addDelegate(delegate); }
+    void removeDelegate(const MPJobProcessorDelegate* delegate) { m_delegates.removeDelegate(delegate); }
+
+    // GBPrinterDelegate: events of this processor's printer and job only.
+    void printerJobDidStart(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) override;
+    void printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job, const platform::Value& state) override;
+    void printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) override;
+
+protected:
+    MPJobProcessor() = default;
+    void setPrintInfo(std::shared_ptr<GBPrintInfo> printInfo) { m_printInfo = std::move(printInfo); }
+    void setPrintedJobCount(std::size_t count) { m_printedJobCount = count; }
+
+    // Printed-job count 0; becomes the settings' printer's delegate.
+    virtual void startPrinting();
+    // Submits the file; when no job comes of it the request ends with an
+    // error.
+    void submitPDFFile(const std::string& path);
+    virtual bool isNextDocumentAvailable() const { return m_multiJob; }
+    virtual void increaseDocumentIndex() = 0;
+    virtual void printNextDocument() = 0;
+    virtual void updateJobState(platform::Value& state) = 0;
+    // Stops listening to the printer and drops the current job.
+    virtual void cleanup();
+
+    platform::ThreadAffinity m_threadAffinity;
+
+private:
+    void finish(bool success, std::optional<platform::Error> error);
+    bool isOurs(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) const;
+
+    std::shared_ptr<GBPrintInfo> m_printInfo;
+    std::weak_ptr<GBPrinter> m_printer;
+    std::weak_ptr<GBPrinter> m_explicitPrinter;
+    std::shared_ptr<GBPrintJob> m_currentJob;
+    PDFSubmission m_submission;
+    GBDelegateMultiplexer<MPJobProcessorDelegate> m_delegates;
+    std::size_t m_printedJobCount { 0 };
+    bool m_multiJob { false };
+    bool m_cancelRequested { false };
+    bool m_finished { false };
+    bool m_success { false };
+    bool m_nextScheduled { false };
+    std::optional<platform::Error> m_error;
+};

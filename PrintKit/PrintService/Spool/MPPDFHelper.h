@@ -1,0 +1,19 @@
+#pragma once
+// Two operations on single PDF pages for the print settings, previews and
+// image code: the page's displayed size and a bitmap image of the page.
+// Pure functions; any thread that may use the page.
+
+#include <memory>
+
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PDFFile.h"
+
+class MPPDFHelper {
+public:
+    // The media box's size turned by the page's rotation, in points.
+    static platform::Size pageSizeWithPDFPage(const platform::PDFPage& page);
+    // The page drawn on white at `scaleFactor` (the image's points are
+    // the page's points times the factor); null without a page or when the
+    // bitmap cannot be had.
+    static std::shared_ptr<platform::Image> imageWithPDFPage(const platform::PDFPage* page, float scaleFactor);
+};
