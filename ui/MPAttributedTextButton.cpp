@@ -54,7 +54,10 @@ void MPAttributedTextButton::refresh()
         m_titleLabel->setText(m_title);
         m_titleLabel->setPreferredMaxLayoutWidth(m_titleLabel->frame().width());
     }
-    m_contentView->layoutIfNeeded();
+    // A button still being made has no owner to lay out under; it is laid
+    // out when first shown.
+    if (!weak_from_this().expired())
+        m_contentView->layoutIfNeeded();
 }
 
 void MPAttributedTextButton::setTitle(const std::string& title)

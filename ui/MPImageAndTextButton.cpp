@@ -72,7 +72,10 @@ void MPImageAndTextButton::refresh()
         m_messageLabel->setText(m_message);
     if (m_imageView)
         m_imageView->setImage(m_image);
-    m_contentView->layoutIfNeeded();
+    // A button still being made has no owner to lay out under; it is laid
+    // out when first shown.
+    if (!weak_from_this().expired())
+        m_contentView->layoutIfNeeded();
 }
 
 void MPImageAndTextButton::setTitle(const std::string& title)
