@@ -122,4 +122,26 @@ TEST(ActionSheet, TabletOutsideTapIsCancel)
     EXPECT_EQ(sheet->supportedInterfaceOrientations(), OrientationMaskLandscape);
 }
 
+// The hint controller's own presentation is refused on an action sheet:
+// nothing is shown and the refusal is said; presentFromRect still works.
+TEST(ActionSheet, PresentingAsAPlainHintIsRefused)
+{
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        Stage s(idiom);
+        auto sheet = MPActionController::create("Delete the scan?", "Cancel");
+        sheet->addButtonWithTitle("Delete", MPActionButtonStyleDestructive);
+        MPHintController& asHint = *sheet;
+        const auto before = s.root->view()->subviews().size();
+        ::testing::internal::CaptureStderr();
+        asHint.presentHintFromRect({ 100, 100, 40, 40 }, s.root->view(), false);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("presentHintFromRect is not available"), std::string::npos) << said;
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(s.root->view()->subviews().size(), before);
+        sheet->presentFromRect({ 100, 100, 40, 40 }, s.root->view(), false);
+        EXPECT_TRUE(sheet->isVisible());
+        sheet->dismissAnimated(false);
+    }
+}
+
 } // namespace action_sheet_test

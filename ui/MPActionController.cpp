@@ -1,5 +1,7 @@
 #include "ui/MPActionController.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <limits>
 
@@ -212,7 +214,13 @@ void MPActionController::presentFromRect(const platform::Rect& rect, const std::
 {
     const double width = action_sheet_detail::pad() ? 297.0 : platform::Screen::main().bounds().size.width - 30.0;
     setHintContentSize(m_contentController->contentSizeWithSize({ width, std::numeric_limits<float>::max() }));
-    presentHintFromRect(rect, view, animated);
+    MPHintController::presentHintFromRect(rect, view, animated);
+}
+
+void MPActionController::presentHintFromRect(const platform::Rect&, const std::shared_ptr<platform::View>&, bool)
+{
+    std::fprintf(stderr, "MPActionController: presentHintFromRect is not available on an action sheet; "
+                         "present it with presentFromRect\n");
 }
 
 void MPActionController::handleTap()

@@ -105,8 +105,7 @@ public:
     [[nodiscard]] int buttonStyleAtIndex(long i) const { return m_contentController->buttonStyleAtIndex(i); }
     [[nodiscard]] std::string actionTitle() const { return m_contentController->title(); }
 
-    // Callers on a phone pass the zero rectangle. The hint controller's own
-    // presentHintFromRect is not offered on an action sheet.
+    // Callers on a phone pass the zero rectangle.
     void presentFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view, bool animated);
     void dismissAnimated(bool animated) { dismissHintAnimated(animated); }
     void handleTap() override;
@@ -115,6 +114,11 @@ public:
     unsigned supportedInterfaceOrientations() const override;
 
 private:
+    // An action sheet is presented with presentFromRect only, which sizes it
+    // first: a call through the hint controller presents nothing and says so
+    // on stderr (a programming error; not callable on the sheet's own type).
+    void presentHintFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view, bool animated) override;
+
     std::shared_ptr<MPContentActionViewController> m_contentController;
     std::weak_ptr<MPActionControllerDelegate> m_delegate;
 };

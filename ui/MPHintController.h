@@ -43,7 +43,8 @@ public:
     void setHintContentSize(platform::Size size) { m_hintContentSize = size; }
 
     void viewDidLoad() override;
-    void presentHintFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view, bool animated);
+    // A subclass with its own way of being presented may refuse this one.
+    virtual void presentHintFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view, bool animated);
     void dismissHintAnimated(bool animated);
     [[nodiscard]] bool isVisible() const;
     virtual void handleTap();

@@ -8,6 +8,8 @@
 
 #include "core/system/NSBundle+GBInfoDictionaryExtension.h"
 #include "core/system/UIDevice+MPExtension.h"
+#include "core/values/NSString+MPDrawingExtension.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
@@ -53,6 +55,39 @@ std::shared_ptr<platform::Image> gb_imageWithRoundedCornersByRadius(const platfo
     renderer.context().clipToPath(path);
     renderer.context().drawImage(&image, { 0, 0, size.width, size.height });
     return renderer.image();
+}
+
+std::shared_ptr<platform::Image> gb_imageWithText(const platform::Image& image, const std::string& text,
+    const platform::Font& font, platform::Point offset)
+{
+    using NSString_MPDrawingExtension::crossSystemSizeWithFont;
+    const platform::Size size = image.size();
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    platform::Font face = font;
+    platform::Size bounds { 2 * size.width, 2 * size.height };
+    platform::Size measured = crossSystemSizeWithFont(text, face, bounds);
+    // Smaller by a point until the text fits; a text that fits at no size
+    // stops at one point rather than shrinking for ever.
+    while ((measured.width > offset.x + size.width - 3 || measured.height > offset.y + size.height) && face.pointSize() - 1 >= 1) {
+        face = face.withSize(face.pointSize() - 1);
+        bounds = size;
+        measured = crossSystemSizeWithFont(text, face, bounds);
+    }
+    // Black glyphs on white in the image's size in points: the mask.
+    platform::ImageRenderer renderer(size, 1.0, true);
+    renderer.context().setFillColor(platform::Color::whiteColor());
+    renderer.context().fillRect({ 0, 0, size.width, size.height });
+    platform::TextStyle style;
+    style.font = face;
+    style.color = platform::Color::black();
+    style.alignment = platform::TextAlignment::Left;
+    style.numberOfLines = 0;
+    platform::TextLayout layout(text, style, bounds.width);
+    layout.draw(renderer.context(),
+        { offset.x + (size.width - measured.width) / 2, offset.y + (size.height - measured.height) / 2 });
+    auto mask = renderer.image();
+    return mask ? image.maskedWith(*mask) : nullptr;
 }
 
 std::shared_ptr<platform::Image> gb_imageScaledForSize(const platform::Image& image, platform::Size size)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
 namespace UIImage_GBExtension {
@@ -19,6 +21,11 @@ namespace UIImage_GBExtension {
 [[nodiscard]] std::shared_ptr<platform::Image> gb_imageWithRoundedCornersByRadius(const platform::Image& image, double radius);
 // Drawn into (0, 0, size) of a new context of that size; scale 1.
 [[nodiscard]] std::shared_ptr<platform::Image> gb_imageScaledForSize(const platform::Image& image, platform::Size size);
+// The image seen only through the glyphs of `text`, centred in it and moved
+// by `offset`; the font is made one point smaller at a time until the text
+// fits (not below one point). Same size and scale as the image.
+[[nodiscard]] std::shared_ptr<platform::Image> gb_imageWithText(const platform::Image& image, const std::string& text,
+    const platform::Font& font, platform::Point offset);
 // "%p" of the image.
 [[nodiscard]] std::string pointerString(const platform::Image& image);
 // The name given to the image, if any; an empty optional removes the entry.

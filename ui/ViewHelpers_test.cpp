@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -141,6 +143,53 @@ TEST(ImageExtension, RoundedCornersClearTheCornersAndKeepTheMiddle)
     EXPECT_EQ(rounded->pixel(20, 0) >> 24, 255u);  // edge middle: opaque
     auto scaled = UIImage_GBExtension::gb_imageScaledForSize(*solidImage(40, 40), { 10, 5 });
     EXPECT_EQ(scaled->size(), Size(10, 5));
+}
+
+// Columns of `image` that hold an opaque pixel (alpha above half).
+std::vector<int> opaqueColumns(const Image& image)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < image.pixelWidth(); ++x)
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            if ((image.pixel(x, y) >> 24) > 128) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST(ImageExtension, TextKnocksTheImageOutsideItsGlyphs)
+{
+    const auto red = solidImage(100, 40);
+    // A full block glyph: the picture shows in the middle, the corners are clear.
+    auto block = UIImage_GBExtension::gb_imageWithText(*red, "\u2588", Font::systemFont(20), { 0, 0 });
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->size(), Size(100, 40));
+    EXPECT_EQ(block->pixel(50, 20) >> 24, 255u);
+    EXPECT_EQ(block->pixel(50, 20) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(block->pixel(0, 0) >> 24, 0u);
+    EXPECT_EQ(block->pixel(99, 39) >> 24, 0u);
+
+    // The offset moves the glyph by its x.
+    auto moved = UIImage_GBExtension::gb_imageWithText(*red, "\u2588", Font::systemFont(20), { 20, 0 });
+    const auto here = opaqueColumns(*block), there = opaqueColumns(*moved);
+    ASSERT_FALSE(here.empty());
+    ASSERT_FALSE(there.empty());
+    EXPECT_NEAR(there.front() - here.front(), 20, 1);
+
+    // Far too wide at 40 points: the font shrinks until it fits within
+    // the width less 3, so neither edge column shows the picture.
+    auto wide = UIImage_GBExtension::gb_imageWithText(*red, "WWWWWWWWWWWW", Font::systemFont(40), { 0, 0 });
+    const auto columns = opaqueColumns(*wide);
+    ASSERT_FALSE(columns.empty());
+    EXPECT_GE(columns.front(), 1);
+    EXPECT_LE(columns.back(), 98);
+
+    // No text: nothing shows; a text that never fits stops at one point.
+    auto none = UIImage_GBExtension::gb_imageWithText(*red, "", Font::systemFont(20), { 0, 0 });
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(opaqueColumns(*none).empty());
+    EXPECT_TRUE(UIImage_GBExtension::gb_imageWithText(*solidImage(4, 4), std::string(60, 'W'), Font::systemFont(30), { 0, 0 }));
 }
 
 TEST(GIFImages, FrameDelaysInHundredths)

@@ -1,5 +1,7 @@
 #include "platform/graphics/Image.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,6 +161,52 @@ std::shared_ptr<Image> Image::croppedToPixels(const Rect& pixelRect) const
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(made->m_pixels->surface);
+    return made;
+}
+
+std::shared_ptr<Image> Image::maskedWith(const Image& mask) const
+{
+    auto picture = upright();
+    auto seen = mask.upright();
+    if (!picture || !picture->m_pixels || !picture->m_pixels->surface || !seen || !seen->m_pixels || !seen->m_pixels->surface)
+        return nullptr;
+    const int w = picture->pixelWidth(), h = picture->pixelHeight();
+    // The mask over white, stretched to the picture's pixels.
+    auto* grey = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(grey);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, double(w) / seen->pixelWidth(), double(h) / seen->pixelHeight());
+    cairo_set_source_surface(cr, seen->m_pixels->surface, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(grey);
+    // Dark lets the picture through: coverage is 255 minus the luminance.
+    auto* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_flush(coverage);
+    const unsigned char* from = cairo_image_surface_get_data(grey);
+    unsigned char* to = cairo_image_surface_get_data(coverage);
+    const int fromStride = cairo_image_surface_get_stride(grey), toStride = cairo_image_surface_get_stride(coverage);
+    for (int y = 0; y < h && from && to; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(from + y * fromStride);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = row[x];
+            const double luminance = 0.299 * (p >> 16 & 0xff) + 0.587 * (p >> 8 & 0xff) + 0.114 * (p & 0xff);
+            to[y * toStride + x] = static_cast<unsigned char>(255 - std::lround(luminance));
+        }
+    }
+    cairo_surface_mark_dirty(coverage);
+    auto made = blank(w, h, picture->scale());
+    if (made) {
+        cr = cairo_create(made->m_pixels->surface);
+        cairo_set_source_surface(cr, picture->m_pixels->surface, 0, 0);
+        cairo_mask_surface(cr, coverage, 0, 0);
+        cairo_destroy(cr);
+        cairo_surface_flush(made->m_pixels->surface);
+    }
+    cairo_surface_destroy(coverage);
+    cairo_surface_destroy(grey);
     return made;
 }
 

@@ -83,6 +83,12 @@ public:
     // origin), cut to the image's bounds and made integral; null when
     // nothing of the image is inside.
     std::shared_ptr<Image> croppedToPixels(const Rect& pixelRect) const;
+    // The picture seen through a grey mask stretched over it, as an image
+    // mask works: where the mask is black the picture shows, where it is
+    // white it is transparent, grey in between (transparent mask pixels
+    // count as white). Same size and scale, upright; null when either
+    // image has no pixels.
+    std::shared_ptr<Image> maskedWith(const Image& mask) const;
 
     // Both encode the picture as seen (upright), since neither file keeps
     // an orientation here.

@@ -185,3 +185,41 @@ TEST(Image, CroppingCutsToTheBoundsInPixels)
     EXPECT_FALSE(image->croppedToPixels({ 5, 5, 2, 2 }));
     EXPECT_FALSE(image->croppedToPixels({ 0, 0, 0, 0 }));
 }
+
+namespace image_mask_test {
+
+// A mask of black, white, mid grey and transparent columns over a red
+// picture: black shows the picture, white hides it, grey shows it half,
+// transparent counts as white. A picture of scale 2 keeps its scale and
+// size, the mask stretched over it.
+TEST(ImageMask, DarkPartsOfTheMaskLetThePictureThrough)
+{
+    ImageRenderer picture({ 4, 1 }, 1);
+    picture.context().setFillColor(Color(1, 0, 0, 1));
+    picture.context().fillRect({ 0, 0, 4, 1 });
+    ImageRenderer mask({ 4, 1 }, 1);
+    const Color columns[] = { Color(0, 0, 0, 1), Color(1, 1, 1, 1), Color(128 / 255.0, 128 / 255.0, 128 / 255.0, 1) };
+    for (int x = 0; x < 3; ++x) {
+        mask.context().setFillColor(columns[x]);
+        mask.context().fillRect({ double(x), 0, 1, 1 });
+    }
+    auto masked = picture.image()->maskedWith(*mask.image());
+    ASSERT_TRUE(masked);
+    const std::uint32_t expectedAlpha[] = { 255, 0, 127, 0 };
+    for (int x = 0; x < 4; ++x) {
+        const std::uint32_t p = masked->pixel(x, 0);
+        EXPECT_NEAR(double(p >> 24), double(expectedAlpha[x]), 1) << x;
+        if (expectedAlpha[x] > 0) {
+            EXPECT_NEAR(double(p >> 16 & 0xff), 255, 2) << x; // still red
+        }
+    }
+    ImageRenderer sharp({ 4, 1 }, 2);
+    auto doubled = sharp.image()->maskedWith(*mask.image());
+    ASSERT_TRUE(doubled);
+    EXPECT_EQ(doubled->pixelWidth(), 8);
+    EXPECT_EQ(doubled->pixelHeight(), 2);
+    EXPECT_EQ(doubled->scale(), 2);
+    EXPECT_FALSE(Image(nullptr).maskedWith(*mask.image()));
+}
+
+} // namespace image_mask_test

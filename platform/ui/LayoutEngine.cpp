@@ -1,7 +1,11 @@
 #include "platform/ui/LayoutEngine.h"
 
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
+
+#include "platform/ui/ScrollView.h"
 
 namespace platform {
 
@@ -25,6 +29,13 @@ struct LayoutEngine::Entry {
     // Intrinsic size of a view the solver places.
     std::vector<SolverConstraint> intrinsic;
     bool intrinsicDirty { true };
+    // A scroll view's content area, for constraints between it and the
+    // views inside it: origin pinned at the bounds origin, size solved.
+    bool hasContent { false };
+    SolverVariable cl { "contentLeft" }, ct { "contentTop" }, cw { "contentWidth" }, ch { "contentHeight" };
+    std::vector<SolverConstraint> contentPins;
+    double contentPinValues[2] { 0, 0 };
+    bool contentSizes[2] { false, false };
 };
 
 struct LayoutEngine::Installed {
@@ -86,6 +97,8 @@ LayoutEngine::Entry& LayoutEngine::entryFor(View* view)
             m_solver.removeConstraint(c);
         for (auto& c : it->second->intrinsic)
             m_solver.removeConstraint(c);
+        for (auto& c : it->second->contentPins)
+            m_solver.removeConstraint(c);
         m_views.erase(it);
     }
     auto entry = std::make_unique<Entry>();
@@ -130,6 +143,99 @@ LinearExpression LayoutEngine::expressionFor(View* view, LayoutAttribute a)
     return LinearExpression(0);
 }
 
+namespace {
+bool isStrictDescendant(const View* view, const View* ancestor)
+{
+    for (const View* v = view ? view->superview() : nullptr; v; v = v->superview())
+        if (v == ancestor)
+            return true;
+    return false;
+}
+
+// Edges and centres of a scroll view seen from the views inside it are the
+// edges of its content; its width and height stay those of its frame.
+bool refersToContent(const ViewRef& item, LayoutAttribute a, const ViewRef& other)
+{
+    if (!item || !dynamic_cast<const ScrollView*>(item.get()) || !isStrictDescendant(other.get(), item.get()))
+        return false;
+    return a != LayoutAttribute::Width && a != LayoutAttribute::Height && a != LayoutAttribute::NotAnAttribute;
+}
+
+// Which content dimension (0 width, 1 height) an edge fixes, or -1.
+int contentDimension(LayoutAttribute a)
+{
+    switch (a) {
+    case LayoutAttribute::Right:
+    case LayoutAttribute::Trailing:
+    case LayoutAttribute::RightMargin:
+    case LayoutAttribute::TrailingMargin:
+    case LayoutAttribute::CenterX:
+    case LayoutAttribute::CenterXWithinMargins: return 0;
+    case LayoutAttribute::Bottom:
+    case LayoutAttribute::BottomMargin:
+    case LayoutAttribute::CenterY:
+    case LayoutAttribute::CenterYWithinMargins: return 1;
+    default: return -1;
+    }
+}
+} // namespace
+
+LinearExpression LayoutEngine::contentExpressionFor(View* view, LayoutAttribute a)
+{
+    Entry& e = entryFor(view);
+    const EdgeInsets m = view->layoutMargins();
+    switch (a) {
+    case LayoutAttribute::Left:
+    case LayoutAttribute::Leading: return e.cl;
+    case LayoutAttribute::Right:
+    case LayoutAttribute::Trailing: return e.cl + e.cw;
+    case LayoutAttribute::Top:
+    case LayoutAttribute::Baseline:
+    case LayoutAttribute::FirstBaseline: return e.ct;
+    case LayoutAttribute::Bottom: return e.ct + e.ch;
+    case LayoutAttribute::CenterX: return e.cl + e.cw * 0.5;
+    case LayoutAttribute::CenterY: return e.ct + e.ch * 0.5;
+    case LayoutAttribute::LeftMargin:
+    case LayoutAttribute::LeadingMargin: return e.cl + LinearExpression(m.left);
+    case LayoutAttribute::RightMargin:
+    case LayoutAttribute::TrailingMargin: return e.cl + e.cw - LinearExpression(m.right);
+    case LayoutAttribute::TopMargin: return e.ct + LinearExpression(m.top);
+    case LayoutAttribute::BottomMargin: return e.ct + e.ch - LinearExpression(m.bottom);
+    case LayoutAttribute::CenterXWithinMargins: return e.cl + e.cw * 0.5 + LinearExpression((m.left - m.right) / 2);
+    case LayoutAttribute::CenterYWithinMargins: return e.ct + e.ch * 0.5 + LinearExpression((m.top - m.bottom) / 2);
+    default: break;
+    }
+    return expressionFor(view, a);
+}
+
+void LayoutEngine::updateContentPins(View* view, Entry& e, View& root)
+{
+    // A subview at bounds x sits at the scroll view's left + x - bounds x
+    // (the island root's left is its bounds x), so the content starts at
+    // left - bounds x.
+    const Rect& b = view->bounds();
+    const double inset = view == &root ? 0 : view->alignmentRectInsets().left;
+    const double insetTop = view == &root ? 0 : view->alignmentRectInsets().top;
+    const double values[2] { b.x() + inset, b.y() + insetTop };
+    if (e.hasContent && !e.contentPins.empty() && std::equal(values, values + 2, e.contentPinValues))
+        return;
+    for (auto& c : e.contentPins)
+        m_solver.removeConstraint(c);
+    e.contentPins.clear();
+    if (!e.hasContent)
+        return;
+    std::copy(values, values + 2, e.contentPinValues);
+    e.contentPins.push_back(makeConstraint(e.cl, RelationalOperator::Equal, e.l - LinearExpression(values[0])));
+    e.contentPins.push_back(makeConstraint(e.ct, RelationalOperator::Equal, e.t - LinearExpression(values[1])));
+    e.contentPins.push_back(makeConstraint(e.cw, RelationalOperator::GreaterOrEqual, 0));
+    e.contentPins.push_back(makeConstraint(e.ch, RelationalOperator::GreaterOrEqual, 0));
+    // Undetermined content shrinks to nothing rather than floating.
+    e.contentPins.push_back(makeConstraint(e.cw, RelationalOperator::Equal, 0, strength::fromPriority(1)));
+    e.contentPins.push_back(makeConstraint(e.ch, RelationalOperator::Equal, 0, strength::fromPriority(1)));
+    for (auto& c : e.contentPins)
+        m_solver.addConstraint(c);
+}
+
 void LayoutEngine::addOrReport(SolverConstraint sc, const LayoutConstraint* owner)
 {
     if (m_solver.addConstraint(sc) != Solver::Status::Ok && owner)
@@ -146,10 +252,15 @@ bool LayoutEngine::install(const LayoutConstraintRef& c)
     installed->baselines[0] = baselineOf(first, c->firstAttribute());
     installed->baselines[1] = baselineOf(second, c->secondAttribute());
     if (first) {
-        LinearExpression lhs = expressionFor(first.get(), c->firstAttribute());
+        LinearExpression lhs = refersToContent(first, c->firstAttribute(), second)
+            ? contentExpressionFor(first.get(), c->firstAttribute())
+            : expressionFor(first.get(), c->firstAttribute());
         LinearExpression rhs(c->constant());
         if (second && c->secondAttribute() != LayoutAttribute::NotAnAttribute)
-            rhs = expressionFor(second.get(), c->secondAttribute()) * c->multiplier() + LinearExpression(c->constant());
+            rhs = (refersToContent(second, c->secondAttribute(), first) ? contentExpressionFor(second.get(), c->secondAttribute())
+                                                                          : expressionFor(second.get(), c->secondAttribute()))
+                    * c->multiplier()
+                + LinearExpression(c->constant());
         RelationalOperator op = c->relation() == LayoutRelation::Equal ? RelationalOperator::Equal
             : c->relation() == LayoutRelation::LessThanOrEqual          ? RelationalOperator::LessOrEqual
                                                                         : RelationalOperator::GreaterOrEqual;
@@ -305,6 +416,7 @@ void LayoutEngine::sync(View& root)
     };
     std::unordered_set<const LayoutConstraint*> wanted;
     std::vector<LayoutConstraintRef> usable;
+    std::unordered_map<View*, std::array<bool, 2>> contentUsers;
     for (auto& c : active) {
         ViewRef a = c->firstItem(), b = c->secondItem();
         if (!a || !inIsland.count(a.get()) || (b && !inIsland.count(b.get())))
@@ -314,6 +426,12 @@ void LayoutEngine::sync(View& root)
             involve(b.get());
         wanted.insert(c.get());
         usable.push_back(c);
+        for (auto [item, attribute, other] : { std::tuple { a, c->firstAttribute(), b }, std::tuple { b, c->secondAttribute(), a } })
+            if (refersToContent(item, attribute, other)) {
+                contentUsers[item.get()];
+                if (int d = contentDimension(attribute); d >= 0)
+                    contentUsers[item.get()][d] = true;
+            }
     }
 
     // Constraints that went away or changed leave the tableau first.
@@ -335,6 +453,8 @@ void LayoutEngine::sync(View& root)
                 m_solver.removeConstraint(c);
             for (auto& c : e.intrinsic)
                 m_solver.removeConstraint(c);
+            for (auto& c : e.contentPins)
+                m_solver.removeConstraint(c);
             it = m_views.erase(it);
         } else {
             ++it;
@@ -348,6 +468,12 @@ void LayoutEngine::sync(View& root)
         updatePins(v, e, root);
         if (v != &root)
             updateIntrinsic(v, e);
+        auto users = contentUsers.find(v);
+        e.hasContent = users != contentUsers.end();
+        e.contentSizes[0] = e.hasContent && users->second[0];
+        e.contentSizes[1] = e.hasContent && users->second[1];
+        if (e.hasContent || !e.contentPins.empty())
+            updateContentPins(v, e, root);
     }
     if (m_pinConflict) {
         // A frame clashed with required constraints: frames win, so the
@@ -409,6 +535,17 @@ bool LayoutEngine::applyFrames(View& root)
         return da < db;
     });
     bool changed = false;
+    if (!m_fitting)
+        for (auto& [view, entry] : m_views)
+            if (entry->hasContent && (entry->contentSizes[0] || entry->contentSizes[1]))
+                if (auto* scroll = dynamic_cast<ScrollView*>(view)) {
+                    Size size = scroll->contentSize();
+                    if (entry->contentSizes[0])
+                        size.width = snap(std::max(0.0, entry->cw.value()));
+                    if (entry->contentSizes[1])
+                        size.height = snap(std::max(0.0, entry->ch.value()));
+                    scroll->setContentSize(size);
+                }
     for (auto& [view, f] : frames)
         if (view->frame() != f) {
             view->setFrameFromLayout(f);

@@ -2,7 +2,10 @@
 // Turns the constraints of one layout island (a window or a cell and the
 // views inside it) into frames: views that translate their frames into
 // constraints are pinned to their frames, the others take their frames
-// from the solver. Changes are applied incrementally.
+// from the solver. Changes are applied incrementally. Between a scroll view
+// and the views inside it, the scroll view's edges and centres are those of
+// its content (origin at its bounds origin); the content size follows on
+// each axis whose far edge or centre a constraint names.
 // Lives on the main thread with the views it serves.
 
 #include <memory>
@@ -45,6 +48,8 @@ private:
     void updatePins(View* view, Entry& e, View& root);
     void updateIntrinsic(View* view, Entry& e);
     LinearExpression expressionFor(View* view, LayoutAttribute attribute);
+    LinearExpression contentExpressionFor(View* view, LayoutAttribute attribute);
+    void updateContentPins(View* view, Entry& e, View& root);
     bool install(const LayoutConstraintRef& c);
     void addOrReport(SolverConstraint sc, const LayoutConstraint* owner);
 

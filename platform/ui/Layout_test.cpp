@@ -4,6 +4,7 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;
@@ -206,6 +207,53 @@ TEST(Layout, AutoresizingMasksFollowTheSuperview)
     EXPECT_EQ(fill->frame(), Rect(10, 10, 180, 130));
     EXPECT_EQ(corner->frame(), Rect(180, 130, 10, 10));
     EXPECT_EQ(centred->frame(), Rect(90, 40, 20, 20));
+}
+
+// Pages chained inside a scroll view, each as large as the scroll view's
+// frame, with the first and last tied to its edges: the edges are those of
+// the content, which grows to hold the pages, and scrolling keeps them put.
+TEST(Layout, ScrollViewEdgesAreItsContentsEdges)
+{
+    Fixture f;
+    auto scroll = makeView<ScrollView>(Rect { 10, 20, 300, 200 });
+    f.root->addSubview(scroll);
+    std::vector<ViewRef> pages;
+    for (int i = 0; i < 3; ++i) {
+        auto page = makeView<View>();
+        page->setTranslatesAutoresizingMaskIntoConstraints(false);
+        scroll->addSubview(page);
+        scroll->addConstraint(LayoutConstraint::make(page, A::Width, R::Equal, scroll, A::Width));
+        scroll->addConstraint(LayoutConstraint::make(page, A::Height, R::Equal, scroll, A::Height));
+        scroll->addConstraints(LayoutConstraint::withVisualFormat("V:|[p]|", 0, {}, { { "p", page } }));
+        if (pages.empty())
+            scroll->addConstraints(LayoutConstraint::withVisualFormat("H:|[p]", 0, {}, { { "p", page } }));
+        else
+            scroll->addConstraints(LayoutConstraint::withVisualFormat("H:[a]-0-[p]", 0, {}, { { "a", pages.back() }, { "p", page } }));
+        pages.push_back(page);
+    }
+    scroll->addConstraints(LayoutConstraint::withVisualFormat("H:[p]|", 0, {}, { { "p", pages.back() } }));
+    f.window->layoutIfNeeded();
+    EXPECT_EQ(scroll->contentSize(), (Size { 900, 200 }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pages[i]->frame(), Rect(300.0 * i, 0, 300, 200)) << i;
+
+    scroll->setContentOffset({ 300, 0 });
+    f.window->layoutIfNeeded();
+    EXPECT_EQ(pages[1]->frame(), Rect(300, 0, 300, 200));
+    EXPECT_EQ(scroll->contentSize(), (Size { 900, 200 }));
+
+    // A content size set by hand stays on an axis no constraint fixes.
+    auto plain = makeView<ScrollView>(Rect { 0, 0, 100, 100 });
+    f.root->addSubview(plain);
+    plain->setContentSize({ 100, 500 });
+    auto top = makeView<View>();
+    top->setTranslatesAutoresizingMaskIntoConstraints(false);
+    plain->addSubview(top);
+    plain->addConstraints(LayoutConstraint::withVisualFormat("V:|-10-[t(40)]", 0, {}, { { "t", top } }));
+    plain->addConstraints(LayoutConstraint::withVisualFormat("H:|-5-[t(50)]", 0, {}, { { "t", top } }));
+    f.window->layoutIfNeeded();
+    EXPECT_EQ(plain->contentSize(), (Size { 100, 500 }));
+    EXPECT_EQ(top->frame(), Rect(5, 10, 50, 40));
 }
 
 TEST(Layout, FittingSizeOfSelfSizingContent)
