@@ -54,7 +54,9 @@ steward_tsan_test(discovery_service_test)
 steward_tsan_test(discovery_snmp_test)
 steward_tsan_test(discovery_ipp_handler_test)
 # The data-model client's scheduler thread and request processors.
-steward_tsan_test(tova_end_to_end_test)
+# Its exit case ends the process mid-test, leaving the printer simulator's
+# connection threads unjoined, which TSan reports as leaks: it runs in Debug.
+steward_tsan_test(tova_end_to_end_test FILTER "-*AProgramEndingMidRequest*")
 # The devices manager's current-device probe, read on the data-model thread.
 steward_tsan_test(devices_manager_test FILTER "DevicesManager.Probe*:DevicesManagerDiscovery.*")
 # Folder watching: the watch thread, the documents storage's file events
