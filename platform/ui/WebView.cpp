@@ -64,6 +64,8 @@ public:
 
 } // namespace
 
+std::unique_ptr<WebViewEngine> makeTextWebViewEngine() { return std::make_unique<TextEngine>(); }
+
 std::string textOfHTML(const std::string& html)
 {
     std::string out;
