@@ -195,6 +195,20 @@ TEST(Controls, WebViewTellsItsDelegateAndShowsText)
     EXPECT_FALSE(web->isLoading());
 }
 
+TEST(Controls, WebViewHistoryKeepsOneEntryPerPageLoadedAgain)
+{
+    auto web = makeView<WebView>(Rect { 0, 0, 320, 400 });
+    web->loadRequest({ "about:blank#a" });
+    web->loadRequest({ "about:blank#a" }); // the same page again
+    EXPECT_FALSE(web->canGoBack());
+    web->loadRequest({ "about:blank#b" });
+    EXPECT_TRUE(web->canGoBack());
+    web->goBack();
+    EXPECT_EQ(web->request().url, "about:blank#a");
+    EXPECT_FALSE(web->canGoBack());
+    EXPECT_TRUE(web->canGoForward());
+}
+
 TEST(Controls, AlertViewReportsButtonIndices)
 {
     auto window = makeView<Window>(Rect { 0, 0, 320, 568 });

@@ -64,6 +64,8 @@ public:
 
 } // namespace
 
+std::unique_ptr<WebViewEngine> makeTextWebViewEngine() { return std::make_unique<TextEngine>(); }
+
 std::string textOfHTML(const std::string& html)
 {
     std::string out;
@@ -151,7 +153,11 @@ void WebView::start(const WebRequest& request, WebViewNavigationType type, bool 
     if (record) {
         if (m_position + 1 < static_cast<int>(m_history.size()))
             m_history.resize(static_cast<std::size_t>(m_position + 1));
-        m_history.push_back(request);
+        // Loading the page being shown again replaces its entry, as browsers do.
+        if (m_position >= 0 && m_history[static_cast<std::size_t>(m_position)].url == request.url)
+            m_history[static_cast<std::size_t>(m_position)] = request;
+        else
+            m_history.push_back(request);
         m_position = static_cast<int>(m_history.size()) - 1;
     }
     notifyDidStart();

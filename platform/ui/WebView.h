@@ -108,6 +108,9 @@ private:
     std::string m_shownText;
 };
 
+// The built-in engine: text of HTML and local files, no network.
+[[nodiscard]] std::unique_ptr<WebViewEngine> makeTextWebViewEngine();
+
 // The text of an HTML document: tags dropped, entities decoded, blocks on their own lines.
 std::string textOfHTML(const std::string& html);
 

@@ -1,0 +1,92 @@
+// The web page screen against pages served by nginx on loopback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/shell/MPMainViewController.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/NetworkWebViewEngine.h"
+#include "platform/ui/Window.h"
+#include "tests/support/WebServers.h"
+#include "ui/MPNavigationController.h"
+#include "ui/MPWebViewController.h"
+
+namespace web_view_loopback_test {
+
+using namespace platform;
+
+class LoopbackDelegate : public ApplicationDelegate, public MPMainViewControllerOwner {
+public:
+    std::shared_ptr<Object> root;
+    std::shared_ptr<Object> mainViewController() const override { return root; }
+};
+
+bool waitUntilIdle(const WebView& view)
+{
+    const Date limit = Date::now().addingTimeInterval(30);
+    while (view.isLoading() && Date::now() < limit)
+        RunLoop::current()->runModeBeforeDate(kDefaultRunLoopMode, limit);
+    return !view.isLoading();
+}
+
+class WebScreenOverHTTP : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << server.reason();
+        std::ofstream(server.files() + "/terms.html") << "<html><body><h1>Terms</h1><p>Example terms.</p></body></html>";
+        WebView::setEngineFactory(makeNetworkWebViewEngine);
+        delegate->root = root;
+        Application::sharedApplication()->setDelegate(delegate);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        Application::sharedApplication()->setDelegate(nullptr);
+        WebView::setEngineFactory({});
+    }
+    std::shared_ptr<MPWebViewController> present(const std::string& url)
+    {
+        auto screen = MPWebViewController::create(url);
+        root->presentViewController(std::make_shared<MPNavigationController>(screen), false);
+        return screen;
+    }
+
+    testsupport::NginxServer server;
+    std::shared_ptr<LoopbackDelegate> delegate = std::make_shared<LoopbackDelegate>();
+    std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
+    std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
+};
+
+TEST_F(WebScreenOverHTTP, SpinnerTurnsWhileThePageLoadsAndStopsWhenItIsShown)
+{
+    auto screen = present(server.url("/files/terms.html"));
+    EXPECT_TRUE(screen->webView()->isLoading());
+    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+    ASSERT_TRUE(waitUntilIdle(*screen->webView()));
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+    EXPECT_EQ(screen->webView()->shownText(), "Terms\nExample terms.");
+    EXPECT_FALSE(screen->alert());
+}
+
+TEST_F(WebScreenOverHTTP, UnreachableServerShowsTheConnectionAlert)
+{
+    auto screen = present("http://127.0.0.1:1/terms.html");
+    ASSERT_TRUE(waitUntilIdle(*screen->webView()));
+    ASSERT_TRUE(screen->alert());
+    EXPECT_TRUE(screen->alert()->isVisible());
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+}
+
+TEST_F(WebScreenOverHTTP, AMissingPageIsShownAsTheServerAnswersIt)
+{
+    auto screen = present(server.url("/status/404"));
+    ASSERT_TRUE(waitUntilIdle(*screen->webView()));
+    EXPECT_FALSE(screen->alert()); // an answer, even a 404, is a finished load
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+}
+
+} // namespace web_view_loopback_test
