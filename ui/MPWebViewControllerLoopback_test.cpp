@@ -12,16 +12,11 @@
 #include "tests/support/WebServers.h"
 #include "ui/MPNavigationController.h"
 #include "ui/MPWebViewController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace web_view_loopback_test {
 
 using namespace platform;
-
-class LoopbackDelegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
 
 bool waitUntilIdle(const WebView& view)
 {
@@ -56,7 +51,7 @@ protected:
     }
 
     testsupport::NginxServer server;
-    std::shared_ptr<LoopbackDelegate> delegate = std::make_shared<LoopbackDelegate>();
+    std::shared_ptr<ui_testing::MainViewControllerDelegate> delegate = std::make_shared<ui_testing::MainViewControllerDelegate>();
     std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
     std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
 };

@@ -15,6 +15,7 @@
 #include "ui/MPBarItemButton.h"
 #include "ui/MPNavigationController.h"
 #include "ui/MPWebViewController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace web_view_controller_test {
 
@@ -34,12 +35,6 @@ public:
     {
         std::erase_if(pending(), [&](const auto& load) { return load.first == &view; });
     }
-};
-
-class AppDelegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
 };
 
 class WebScreen : public ::testing::Test {
@@ -92,7 +87,7 @@ protected:
             [&](const auto& l) { return l.first == screen.webView().get(); }));
     }
 
-    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+    std::shared_ptr<ui_testing::MainViewControllerDelegate> delegate = std::make_shared<ui_testing::MainViewControllerDelegate>();
     std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
     std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
     std::shared_ptr<MPNavigationController> nav;
