@@ -6,16 +6,11 @@
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Window.h"
 #include "ui/MPActionController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace action_sheet_test {
 
 using namespace platform;
-
-class Delegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
 
 class Chooser : public MPActionControllerDelegate {
 public:
@@ -28,27 +23,8 @@ public:
     }
 };
 
-struct Stage {
-    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
-    std::shared_ptr<MPMainViewController> root;
-    std::shared_ptr<Window> window;
-    explicit Stage(UserInterfaceIdiom idiom)
-    {
-        Device::currentDevice()->setUserInterfaceIdiom(idiom);
-        root = std::make_shared<MPMainViewController>();
-        window = makeView<Window>(Rect { 0, 0, 320, 568 });
-        delegate->root = root;
-        Application::sharedApplication()->setDelegate(delegate);
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-    }
-    ~Stage()
-    {
-        window->setHidden(true);
-        Application::sharedApplication()->setDelegate(nullptr);
-        Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
-    }
+struct Stage : ui_testing::MainWindowStage {
+    explicit Stage(UserInterfaceIdiom idiom) : MainWindowStage({ 320, 568 }, idiom) { }
 };
 
 

@@ -6,16 +6,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "ui/MPDropdownController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace dropdown_test {
 
 using namespace platform;
-
-class Delegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
 
 class Listener : public IMPDropdownController {
 public:
@@ -42,27 +37,11 @@ public:
     }
 };
 
-struct Stage {
-    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
-    std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
-    std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
+struct Stage : ui_testing::MainWindowStage {
     std::shared_ptr<Menu> menu = std::make_shared<Menu>();
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
     std::shared_ptr<MPDropdownController> dropdown = MPDropdownController::create(menu);
-    Stage()
-    {
-        delegate->root = root;
-        Application::sharedApplication()->setDelegate(delegate);
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-        dropdown->setDelegate(listener);
-    }
-    ~Stage()
-    {
-        window->setHidden(true);
-        Application::sharedApplication()->setDelegate(nullptr);
-    }
+    Stage() { dropdown->setDelegate(listener); }
     void tap(Point p, double t)
     {
         ApplicationWindows::shared().tap(p, t);

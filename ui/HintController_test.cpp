@@ -11,16 +11,11 @@
 #include "ui/MPBaseHintViewController.h"
 #include "ui/MPHintBackgroundView.h"
 #include "ui/MPHintController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace hint_controller_test {
 
 using namespace platform;
-
-class Delegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
 
 class Content : public ViewController {
 public:
@@ -32,26 +27,13 @@ public:
 };
 
 // A phone-sized window (320 x 568) whose root view is the top view.
-struct Stage {
-    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
-    std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
-    std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
+struct Stage : ui_testing::MainWindowStage {
     std::shared_ptr<Content> content = std::make_shared<Content>();
     std::shared_ptr<MPHintController> hint = MPHintController::create(content, MPHintPresentationStyleHint);
     Stage()
     {
-        delegate->root = root;
-        Application::sharedApplication()->setDelegate(delegate);
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
         hint->view()->setFrame({ 0, 0, 320, 568 });
         hint->setHintContentSize({ 180, 60 }); // a 200 x 87 bubble with the hint background
-    }
-    ~Stage()
-    {
-        window->setHidden(true);
-        Application::sharedApplication()->setDelegate(nullptr);
     }
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/Application.h"
@@ -12,16 +13,11 @@
 #include "tests/support/WebServers.h"
 #include "ui/MPNavigationController.h"
 #include "ui/MPWebViewController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace web_view_loopback_test {
 
 using namespace platform;
-
-class LoopbackDelegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
 
 bool waitUntilIdle(const WebView& view)
 {
@@ -38,27 +34,22 @@ protected:
         ASSERT_TRUE(server.start()) << server.reason();
         std::ofstream(server.files() + "/terms.html") << "<html><body><h1>Terms</h1><p>Example terms.</p></body></html>";
         WebView::setEngineFactory(makeNetworkWebViewEngine);
-        delegate->root = root;
-        Application::sharedApplication()->setDelegate(delegate);
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        stage.emplace();
     }
     void TearDown() override
     {
-        Application::sharedApplication()->setDelegate(nullptr);
+        stage.reset();
         WebView::setEngineFactory({});
     }
     std::shared_ptr<MPWebViewController> present(const std::string& url)
     {
         auto screen = MPWebViewController::create(url);
-        root->presentViewController(std::make_shared<MPNavigationController>(screen), false);
+        stage->root->presentViewController(std::make_shared<MPNavigationController>(screen), false);
         return screen;
     }
 
     testsupport::NginxServer server;
-    std::shared_ptr<LoopbackDelegate> delegate = std::make_shared<LoopbackDelegate>();
-    std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
-    std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    std::optional<ui_testing::MainWindowStage> stage;
 };
 
 TEST_F(WebScreenOverHTTP, SpinnerTurnsWhileThePageLoadsAndStopsWhenItIsShown)

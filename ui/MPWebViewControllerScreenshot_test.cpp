@@ -13,19 +13,14 @@
 #include "platform/ui/testing/ReferenceImage.h"
 #include "ui/MPNavigationController.h"
 #include "ui/MPWebViewController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace web_view_screenshot_test {
 
 using namespace platform;
 
-class ShellDelegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
-
 struct PresentedPage {
-    std::shared_ptr<ShellDelegate> delegate = std::make_shared<ShellDelegate>();
+    std::shared_ptr<ui_testing::MainViewControllerDelegate> delegate = std::make_shared<ui_testing::MainViewControllerDelegate>();
     std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
     std::shared_ptr<Window> window;
     std::shared_ptr<MPWebViewController> screen;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/Application.h"
@@ -15,6 +16,7 @@
 #include "ui/MPBarItemButton.h"
 #include "ui/MPNavigationController.h"
 #include "ui/MPWebViewController.h"
+#include "ui/testing/UITestStage.h"
 
 namespace web_view_controller_test {
 
@@ -36,26 +38,17 @@ public:
     }
 };
 
-class AppDelegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
-
 class WebScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
         WebView::setEngineFactory([] { return std::make_unique<HeldEngine>(); });
         HeldEngine::pending().clear();
-        delegate->root = root;
-        Application::sharedApplication()->setDelegate(delegate);
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        stage.emplace();
     }
     void TearDown() override
     {
-        Application::sharedApplication()->setDelegate(nullptr);
+        stage.reset();
         WebView::setEngineFactory({});
         HeldEngine::pending().clear();
         Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
@@ -63,7 +56,7 @@ protected:
     std::shared_ptr<MPWebViewController> present(std::shared_ptr<MPWebViewController> screen)
     {
         nav = std::make_shared<MPNavigationController>(screen);
-        root->presentViewController(nav, false);
+        stage->root->presentViewController(nav, false);
         return screen;
     }
     static void finish(const MPWebViewController& screen)
@@ -84,7 +77,7 @@ protected:
     {
         auto controller = alert.controller();
         auto button = controller->buttonForAction(controller->actions()[static_cast<std::size_t>(index)].get());
-        window->tap(button->convertPointTo(button->bounds().center(), nullptr), 1.0);
+        stage->window->tap(button->convertPointTo(button->bounds().center(), nullptr), 1.0);
     }
     std::size_t loadsOf(const MPWebViewController& screen) const
     {
@@ -92,9 +85,7 @@ protected:
             [&](const auto& l) { return l.first == screen.webView().get(); }));
     }
 
-    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
-    std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
-    std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    std::optional<ui_testing::MainWindowStage> stage;
     std::shared_ptr<MPNavigationController> nav;
 };
 
@@ -115,7 +106,7 @@ TEST_F(WebScreen, LoadsTheAddressWithTheSpinnerTurningUntilTheLoadEnds)
 TEST_F(WebScreen, WebViewFillsTheScreenAndTheSpinnerSitsInItsCentre)
 {
     auto screen = present(MPWebViewController::create("about:blank"));
-    window->layoutIfNeeded();
+    stage->window->layoutIfNeeded();
     auto content = screen->view();
     EXPECT_EQ(screen->webView()->superview(), content.get());
     EXPECT_EQ(screen->webView()->frame(), content->bounds());
@@ -135,7 +126,7 @@ TEST_F(WebScreen, CloseButtonStopsTheLoadAndDismissesTheScreen)
     EXPECT_EQ(close->titleForState(ControlStateNormal), localized("cClose"));
     close->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(loadsOf(*screen), 0u);
-    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(stage->root->presentedViewController(), nullptr);
 }
 
 TEST_F(WebScreen, WithoutTrackingNoBackButtonShowsWhateverTheHistory)
@@ -209,14 +200,14 @@ TEST_F(WebScreen, AlertOkLoadsAgainAndCancelClosesTheScreen)
     tapAlertButton(*first, first->firstOtherButtonIndex());
     EXPECT_EQ(loadsOf(*screen), 1u);
     EXPECT_TRUE(screen->activityIndicator()->isAnimating());
-    EXPECT_EQ(root->presentedViewController(), nav.get());
+    EXPECT_EQ(stage->root->presentedViewController(), nav.get());
 
     HeldEngine::pending().clear();
     screen->webView()->notifyDidFail(Error(kURLErrorDomain, kURLErrorTimedOut));
     auto second = screen->alert();
     ASSERT_TRUE(second);
     tapAlertButton(*second, second->cancelButtonIndex());
-    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(stage->root->presentedViewController(), nullptr);
 }
 
 TEST_F(WebScreen, LeavingTheScreenDismissesTheOpenAlertAndStopsTheLoad)
@@ -263,9 +254,9 @@ TEST_F(WebScreen, OrientationsAreLandscapeOnTabletAndPortraitOnPhone)
 
 TEST_F(WebScreen, EmptyAddressAndZeroSizeStillBuild)
 {
-    window->setFrame(Rect { 0, 0, 0, 0 });
+    stage->window->setFrame(Rect { 0, 0, 0, 0 });
     auto screen = present(MPWebViewController::create(""));
-    window->layoutIfNeeded();
+    stage->window->layoutIfNeeded();
     EXPECT_TRUE(screen->webView()->superview());
     EXPECT_EQ(screen->url(), "");
 }

@@ -13,16 +13,11 @@
 #include "ui/MPPopoverBackgroundView.h"
 #include "ui/MPPopoverController.h"
 #include "ui/testing/UITestImages.h"
+#include "ui/testing/UITestStage.h"
 
 namespace popover_test {
 
 using namespace platform;
-
-class Delegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
 
 class Listener : public MPPopoverControllerDelegate {
 public:
@@ -44,25 +39,11 @@ public:
     }
 };
 
-struct Stage {
-    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
-    std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
-    std::shared_ptr<Window> window;
-    explicit Stage(Size size = { 1024, 768 })
-    {
-        window = makeView<Window>(Rect { 0, 0, size.width, size.height });
-        delegate->root = root;
-        Application::sharedApplication()->setDelegate(delegate);
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-    }
-    ~Stage()
-    {
-        window->setHidden(true);
-        Application::sharedApplication()->setDelegate(nullptr);
-        Device::currentDevice()->setSystemVersionForTesting(std::nullopt);
-    }
+struct Stage : ui_testing::MainWindowStage {
+    explicit Stage(Size size = { 1024, 768 }) : MainWindowStage(size) { }
+    ~Stage() { Device::currentDevice()->setSystemVersionForTesting(std::nullopt); }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
 };
 
 

@@ -10,6 +10,7 @@
 #include "ui/MPBarItemButton.h"
 #include "ui/UIApplication+Additions.h"
 #include "ui/UIViewController+UIAdditions.h"
+#include "ui/testing/UITestStage.h"
 
 namespace ui_additions_test {
 
@@ -17,12 +18,6 @@ using namespace platform;
 namespace UIA = UIViewController_UIAdditions;
 
 // The application delegate's "mainViewController".
-class Delegate : public ApplicationDelegate, public MPMainViewControllerOwner {
-public:
-    std::shared_ptr<Object> root;
-    std::shared_ptr<Object> mainViewController() const override { return root; }
-};
-
 // Adopts only MPMainController.
 class HalfRoot : public ViewController, public MPMainController {
 public:
@@ -31,7 +26,7 @@ public:
 };
 
 struct Screens {
-    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    std::shared_ptr<ui_testing::MainViewControllerDelegate> delegate = std::make_shared<ui_testing::MainViewControllerDelegate>();
     std::shared_ptr<MPMainViewController> root = std::make_shared<MPMainViewController>();
     std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
     ViewControllerRef first = std::make_shared<ViewController>();

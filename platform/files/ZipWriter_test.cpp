@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "platform/files/ZipWriter.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
 namespace zip_writer_test {
@@ -23,14 +22,7 @@ std::string pythonListing(const std::string& archive)
                           "for i in z.infolist(): print(\"%s|%d|%d|%s|%s\" % (i.filename, i.file_size, i.compress_type, "
                           "\",\".join(map(str, i.date_time)), z.read(i).decode()))' "
         + archive + " 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 512> buffer {};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-            output += buffer.data();
-        ::pclose(pipe);
-    }
-    return output;
+    return platform::testing::commandOutput(command);
 }
 
 TEST(ZipWriter, EntriesAreDeflatedWithTheirTimeStamps)

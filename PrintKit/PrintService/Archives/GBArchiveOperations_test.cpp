@@ -5,9 +5,7 @@
 
 #include <sys/time.h>
 
-#include <array>
 #include <atomic>
-#include <cstdio>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -18,6 +16,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
@@ -26,14 +25,7 @@ namespace archive_operations_test {
 std::string runPython(const std::string& script, const std::string& argument)
 {
     std::string command = "python3 -c '" + script + "' '" + argument + "' 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 1024> buffer {};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-            output += buffer.data();
-        ::pclose(pipe);
-    }
-    return output;
+    return platform::testing::commandOutput(command);
 }
 
 // "ok" (or the CRC failure), then "name|size|method|date_time" per entry.

@@ -25,9 +25,10 @@ using printservice_testing::ManualPrintService;
 // stream data sender's queue page by page (blocking while 2 MiB are
 // queued), with a progress marker behind each page; on the main run loop
 // the sender writes them to the printer's channel; the job completes once
-// the sender reports the transfer over.
-class SenderJob : public GBPrintJobBase, public GBStreamDataSenderDelegate {
-    PLATFORM_CLASS(SenderJob, GBPrintJobBase)
+// the sender reports the transfer over. Cancelling puts the sender in
+// cancel mode and the job ends when the sender does.
+class SenderJob : public ManualPrintJob, public GBStreamDataSenderDelegate {
+    PLATFORM_CLASS(SenderJob, ManualPrintJob)
 public:
     SenderJob() = default;
     SenderJob(std::string payload, std::size_t pages) : m_payload(std::move(payload)), m_pages(pages) { }
@@ -35,12 +36,11 @@ public:
 
     void startOn(const platform::SocketStreamPair& channel)
     {
-        setStarted(true);
-        notifyJobStarted();
+        start();
         m_sender = GBStreamDataSender::init();
         m_sender->setDelegate(std::static_pointer_cast<SenderJob>(shared_from_this()));
         if (!m_sender->startWithInputStream(channel.input, channel.output, platform::RunLoop::main())) {
-            finish(formatJobError());
+            end(formatJobError());
             return;
         }
         // The producer holds only the sender, whose data operations are
@@ -60,28 +60,16 @@ public:
     }
 
     void streamJobNotification(GBStreamDataSender&, const platform::Value& info) override { notifyJobStateChanged(info); }
-    void streamDataSenderDidCompleteSending(GBStreamDataSender&) override { finish(std::nullopt); }
-    void streamErrorDidOccur(GBStreamDataSender&, const platform::Error& error) override { finish(error); }
+    void streamDataSenderDidCompleteSending(GBStreamDataSender&) override { end(std::nullopt); }
+    void streamErrorDidOccur(GBStreamDataSender&, const platform::Error& error) override { end(error); }
 
     void cancel() override
     {
-        m_cancelled = true;
+        markCancelled();
         if (m_sender)
             m_sender->enterCancelMode();
     }
     void abort() override { cancel(); }
-    std::shared_ptr<GBDocument> jobDocument() const override { return nullptr; }
-    bool isPending() const override { return !isStarted(); }
-    bool isHeld() const override { return false; }
-    bool isWaitingForDeviceReadiness() const override { return false; }
-    bool isProcessing() const override { return isStarted() && !m_completed; }
-    bool isCompleted() const override { return m_completed; }
-    bool isStopped() const override { return false; }
-    bool isCancelled() const override { return m_cancelled; }
-    bool isAborted() const override { return false; }
-    bool isCompletedSuccessfully() const override { return m_completed && !m_error && !m_cancelled; }
-    std::optional<platform::Error> jobError() const override { return m_error; }
-    unsigned printedPagesCount() const override { return 0; }
 
 private:
     void joinProducer()
@@ -90,21 +78,19 @@ private:
             m_producer->waitUntilFinished();
         m_producer.reset();
     }
-    void finish(std::optional<platform::Error> error)
+    void end(std::optional<platform::Error> error)
     {
-        if (m_completed)
+        if (isCompleted())
             return;
         joinProducer();
-        m_completed = true;
-        m_error = std::move(error);
-        notifyJobCompleted();
+        if (error)
+            finishWithError(std::move(*error));
+        else
+            finish(!isCancelled());
     }
 
     std::string m_payload;
     std::size_t m_pages { 1 };
-    bool m_completed { false };
-    bool m_cancelled { false };
-    std::optional<platform::Error> m_error;
     std::shared_ptr<GBStreamDataSender> m_sender;
     std::shared_ptr<platform::Thread> m_producer;
 };

@@ -4,24 +4,16 @@
 
 #include "PrintKit/PrintService/Settings/GBLocaleRegion.h"
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
+#include "PrintKit/PrintService/Settings/GBPrintSettingsTestHelpers.h"
 #include "PrintKit/PrintService/Settings/GBPrintSettingsTestPrinter.h"
 #include "platform/foundation/Bundle.h"
 
 namespace gb_print_info_labels_test {
 
 using platform::localized;
+using print_settings_testing::genericPaper;
+using print_settings_testing::LocaleGuard;
 using print_settings_testing::TestPrinter;
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* locale) { GBLocaleRegion::setCurrentLocaleForTesting(std::string(locale)); }
-    ~LocaleGuard() { GBLocaleRegion::setCurrentLocaleForTesting(std::nullopt); }
-};
-
-std::shared_ptr<GBPaper> generic(const char* name)
-{
-    return GBPaperDescriptionManager::defaultManager()->genericPaperNamed(name);
-}
 
 std::shared_ptr<GBContentComposition> composition(const char* name)
 {
@@ -72,7 +64,7 @@ TEST(GBPrintInfoLabels, PhotoSummaries)
 {
     LocaleGuard locale("en_US.UTF-8");
     auto printer = std::make_shared<TestPrinter>();
-    printer->paperList = { generic("photo-4x6-10x15-borderless"), generic("na-letter") };
+    printer->paperList = { genericPaper("photo-4x6-10x15-borderless"), genericPaper("na-letter") };
     auto info = GBPrintInfo::defaultPhotoProfilzAdadeInfo();
     info->setPrinter(printer);
     std::string base = localized("c4X6In10X15Cm");
@@ -96,7 +88,7 @@ TEST(GBPrintInfoLabels, PhotoSummaries)
 TEST(GBPrintInfoLabels, EverydaySummaries)
 {
     auto printer = std::make_shared<TestPrinter>();
-    printer->paperList = { generic("na-letter") };
+    printer->paperList = { genericPaper("na-letter") };
     auto info = GBPrintInfo::defaultEverydayProfilzAdadeInfo();
     info->setPrinter(printer);
     std::string base = localized("cLetter-8Dot5X11In");

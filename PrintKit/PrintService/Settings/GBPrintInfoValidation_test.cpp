@@ -5,23 +5,15 @@
 
 #include "PrintKit/PrintService/Settings/GBLocaleRegion.h"
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
+#include "PrintKit/PrintService/Settings/GBPrintSettingsTestHelpers.h"
 #include "PrintKit/PrintService/Settings/GBPrintSettingsTestPrinter.h"
 
 namespace gb_print_info_validation_test {
 
 using print_settings_testing::TableConstrains;
+using print_settings_testing::genericPaper;
+using print_settings_testing::LocaleGuard;
 using print_settings_testing::TestPrinter;
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* locale) { GBLocaleRegion::setCurrentLocaleForTesting(std::string(locale)); }
-    ~LocaleGuard() { GBLocaleRegion::setCurrentLocaleForTesting(std::nullopt); }
-};
-
-std::shared_ptr<GBPaper> generic(const char* name)
-{
-    return GBPaperDescriptionManager::defaultManager()->genericPaperNamed(name);
-}
 
 platform::Value list(std::initializer_list<const char*> items)
 {
@@ -55,15 +47,15 @@ TEST(GBPrintInfoValidation, PhotoDefaultsPickTheMatchingOption)
 
 TEST(GBPrintInfoValidation, NearestPaperBySizeThenMargins)
 {
-    auto letter = generic("na-letter");
-    auto a4 = generic("iso-a4");
+    auto letter = genericPaper("na-letter");
+    auto a4 = genericPaper("iso-a4");
     struct Case {
         const char* description;
         std::vector<std::shared_ptr<GBPaper>> offered;
         std::shared_ptr<GBPaper> current;
         std::string expected;
     };
-    auto fourBySix = generic("photo-4x6-10x15");
+    auto fourBySix = genericPaper("photo-4x6-10x15");
     // Two papers of the 4 × 6 size: one with margins 1 point off, one 5 off.
     auto near = GBPaper::paperNamed("near", fourBySix->size(), { 10, 10, 10, 10 });
     auto far = GBPaper::paperNamed("far", fourBySix->size(), { 14, 14, 14, 14 });
@@ -94,14 +86,14 @@ TEST(GBPrintInfoValidation, SameNameWithOtherMarginsTakesThePrintersPaper)
     auto printersAuto = GBPaper::paperNamed("Auto", { 612, 792 }, { 0, 0, 0, 0 });
     printer->paperList = { printersLetter, printersAuto };
     GBPrintInfo info;
-    info.setPaperValidate(generic("na-letter"), false);
+    info.setPaperValidate(genericPaper("na-letter"), false);
     info.setPrinter(printer);
     EXPECT_EQ(info.paper(), printersLetter);
 
     GBPrintInfo flexible;
-    flexible.setPaperValidate(generic("Auto"), false);
+    flexible.setPaperValidate(genericPaper("Auto"), false);
     flexible.setPrinter(printer);
-    EXPECT_EQ(flexible.paper(), generic("Auto")) << "a flexible paper stays";
+    EXPECT_EQ(flexible.paper(), genericPaper("Auto")) << "a flexible paper stays";
 }
 
 TEST(GBPrintInfoValidation, ConstraintsInPriorityOrder)
@@ -110,10 +102,10 @@ TEST(GBPrintInfoValidation, ConstraintsInPriorityOrder)
     constrains->allowed.set("quality", list({ "best" }));
     constrains->allowed.set("colorMode", list({ "example-mode" }));
     auto printer = std::make_shared<TestPrinter>();
-    printer->paperList = { generic("na-letter") };
+    printer->paperList = { genericPaper("na-letter") };
     printer->constrains = constrains;
     auto info = GBPrintInfo::defaultEverydayProfilzAdadeInfo();
-    info->setPaper(generic("na-letter"));
+    info->setPaper(genericPaper("na-letter"));
     info->setPrinter(printer);
     EXPECT_EQ(info->quality(), "best");
     EXPECT_EQ(info->availableValuesForPrintSetting("quality"), list({ "best" }));
@@ -128,7 +120,7 @@ TEST(GBPrintInfoValidation, ConstraintsInPriorityOrder)
 TEST(GBPrintInfoValidation, ValidateValueForKeyChecksOnlyLaterSettings)
 {
     auto printer = std::make_shared<TestPrinter>();
-    printer->paperList = { generic("na-letter") };
+    printer->paperList = { genericPaper("na-letter") };
     printer->trays = list({ "main-tray", "example-tray" });
     printer->defaults.set("paperSource", "example-tray");
     printer->defaults.set("quality", "draft");
@@ -153,7 +145,7 @@ TEST(GBPrintInfoValidation, PaperOptionChoice)
 {
     LocaleGuard locale("en_US.UTF-8");
     auto printer = std::make_shared<TestPrinter>();
-    printer->paperList = { generic("photo-4x6-10x15"), generic("photo-4x6-10x15-borderless"), generic("na-letter") };
+    printer->paperList = { genericPaper("photo-4x6-10x15"), genericPaper("photo-4x6-10x15-borderless"), genericPaper("na-letter") };
     auto info = GBPrintInfo::defaultPhotoProfilzAdadeInfo();
     info->setPrinter(printer);
     auto options = info->availablePaperOptions();
@@ -178,7 +170,7 @@ TEST(GBPrintInfoValidation, PaperOptionChoice)
 TEST(GBPrintInfoValidation, AutomaticTrayForTheJob)
 {
     auto printer = std::make_shared<TestPrinter>();
-    printer->paperList = { generic("photo-4x6-10x15-borderless") };
+    printer->paperList = { genericPaper("photo-4x6-10x15-borderless") };
     auto info = GBPrintInfo::defaultPhotoProfilzAdadeInfo();
     info->setPrinter(printer);
     EXPECT_EQ(info->selectedPaperTray(), "photo-tray");

@@ -6,21 +6,18 @@
 #include "PrintKit/PrintService/Settings/GBLocaleRegion.h"
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
+#include "PrintKit/PrintService/Settings/GBPrintSettingsTestHelpers.h"
 #include "PrintKit/PrintService/Settings/GBPrintSettingsTestPrinter.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 namespace gb_print_info_test {
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* locale) { GBLocaleRegion::setCurrentLocaleForTesting(std::string(locale)); }
-    ~LocaleGuard() { GBLocaleRegion::setCurrentLocaleForTesting(std::nullopt); }
-};
+using print_settings_testing::LocaleGuard;
 
 std::shared_ptr<GBPaper> generic(const char* name)
 {
-    auto paper = GBPaperDescriptionManager::defaultManager()->genericPaperNamed(name);
+    auto paper = print_settings_testing::genericPaper(name);
     EXPECT_TRUE(paper) << name;
     return paper;
 }

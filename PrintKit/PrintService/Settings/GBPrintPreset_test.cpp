@@ -5,16 +5,13 @@
 
 #include "PrintKit/PrintService/Settings/GBLocaleRegion.h"
 #include "PrintKit/PrintService/Settings/GBPrintPreset.h"
+#include "PrintKit/PrintService/Settings/GBPrintSettingsTestHelpers.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 namespace gb_print_preset_test {
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* locale) { GBLocaleRegion::setCurrentLocaleForTesting(std::string(locale)); }
-    ~LocaleGuard() { GBLocaleRegion::setCurrentLocaleForTesting(std::nullopt); }
-};
+using print_settings_testing::LocaleGuard;
 
 using Names = std::vector<std::string>;
 

@@ -4,11 +4,11 @@
 
 #include <libxml/tree.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
 #include "PrintKit/PrintService/Slides/MPPPTSlideDocument.h"
+#include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
 namespace slide_document_test {
@@ -44,14 +44,7 @@ std::string parsedTags(const std::string& html)
                           "    def handle_starttag(self, tag, attrs): print(tag, sorted(attrs))\n"
                           "P().feed(open(sys.argv[1]).read())' "
         + path + " 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 1024> buffer {};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-            output += buffer.data();
-        ::pclose(pipe);
-    }
-    return output;
+    return platform::testing::commandOutput(command);
 }
 
 TEST(SlideDocument, FrameComesFromThePositionEntries)

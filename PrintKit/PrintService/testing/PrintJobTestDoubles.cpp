@@ -27,6 +27,14 @@ void ManualPrintJob::finish(bool success)
     notifyJobCompleted();
 }
 
+void ManualPrintJob::finishWithError(platform::Error error)
+{
+    if (m_completed)
+        return;
+    m_error = std::move(error);
+    finish(false);
+}
+
 void ManualPrintJob::cancel()
 {
     ++cancels;

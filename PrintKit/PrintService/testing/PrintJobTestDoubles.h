@@ -49,6 +49,13 @@ public:
     int cancels { 0 };
     int serviceErrors { 0 };
 
+protected:
+    // For jobs whose cancelling ends later: marks the job cancelled
+    // without finishing it.
+    void markCancelled() { m_cancelled = true; }
+    // Completes once, unsuccessfully, with `error` as the job's error.
+    void finishWithError(platform::Error error);
+
 private:
     bool m_completed { false };
     bool m_success { false };
