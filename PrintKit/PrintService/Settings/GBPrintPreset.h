@@ -2,7 +2,7 @@
 // A print preset: a named set of print settings for one kind of printing,
 // with the papers and paper options that kind offers. The base answers for
 // the "general" category; the photo, multiple-photos and everyday classes
-// answer for theirs. What the Parts call class operations are virtual
+// answer for theirs. What would be class operations are virtual
 // functions of an instance (any instance of the class answers them).
 // Presets are values: immutable and safe to share between threads once made.
 
