@@ -136,6 +136,7 @@ TEST(TRUXDataSender, CancellingKeepsOnlyCriticalData)
     auto memory = platform::OutputStream::toMemory();
     sender->setDelegate(recorder);
     GBStreamDataSender::Timing timing;
+    timing.operationInterval = 0.05;
     timing.cancelDrainLimit = 0.2; // the wind-down after cancelling
     sender->streamer()->setTiming(timing);
     // Started, but its run loop does not run before the cancel.
