@@ -33,7 +33,8 @@ public:
     platform::Rect imageRect() const;
     unsigned imageWidth() const { return static_cast<unsigned>(imageRect().width()); }
     unsigned imageHeight() const { return static_cast<unsigned>(imageRect().height()); }
-    platform::AffineTransform renderingTransform() const;
+    // Virtual: a derived document may draw a replaced image in the same place.
+    virtual platform::AffineTransform renderingTransform() const;
     // The composition's content size centred in the page rectangle's size
     // (the page rectangle's origin is not added).
     platform::Rect contentRect() const;

@@ -32,6 +32,10 @@ public:
     void renderPage(std::size_t pageIndex, platform::GraphicsContext& context) override;
     virtual platform::AffineTransform renderingTransformForPage(const platform::PDFPage& page) const { return {}; }
 
+protected:
+    // For derived documents made without documentWithURL.
+    void setDocumentURL(std::optional<platform::URL> documentURL) { m_documentURL = std::move(documentURL); }
+
 private:
     std::optional<platform::URL> m_documentURL;
     mutable std::shared_ptr<platform::PDFFile> m_PDFDocument;
