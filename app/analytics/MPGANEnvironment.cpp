@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 
+#include "app/analytics/MPGANVocabulary.h"
 #include "core/system/NSBundle+GBInfoDictionaryExtension.h"
 #include "core/system/NSLocale+Additions.h"
 #include "core/system/UIDevice+MPExtension.h"
 #include "core/values/NSString+MPExtension.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -41,6 +45,40 @@ MPGANLaunchFacts systemLaunchFacts()
 bool optInIsOn()
 {
     return platform::UserDefaults::standardUserDefaults()->boolForKey(kMPGANEnableKey);
+}
+
+std::string text(MPGANText entry)
+{
+    return std::string(MPGANVocabularyText(entry));
+}
+
+// Fills the one "%@" of a vocabulary text.
+std::string filled(MPGANText entry, const std::string& argument)
+{
+    auto result = text(entry);
+    if (auto at = result.find("%@"); at != std::string::npos)
+        result.replace(at, 2, argument);
+    return result;
+}
+
+int sharedApplicationState()
+{
+    switch (platform::Application::sharedApplication()->applicationState()) {
+    case platform::ApplicationState::Active:
+        return 0;
+    case platform::ApplicationState::Inactive:
+        return 1;
+    case platform::ApplicationState::Background:
+        return 2;
+    }
+    return 1;
+}
+
+void writeRecord(const platform::Value& record)
+{
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(record, kMPGANTrackingScreenInfoKey);
+    (void)defaults->synchronize();
 }
 
 } // namespace mpgan_environment_detail
@@ -99,6 +137,7 @@ void MPGANEnvironment::enableGATracking(bool enable)
     }
     // While the flag is still on, so that a running client is opted out.
     stopTracking();
+    stopScreenTrackingForAppStateChanges();
     defaults->setBool(false, kMPGANEnableKey);
     (void)defaults->synchronize();
 }
@@ -174,10 +213,11 @@ void MPGANEnvironment::saveEvent(const std::optional<std::string>& category, con
 void MPGANEnvironment::sendInitialEvents()
 {
     auto facts = m_launchFacts ? m_launchFacts() : MPGANLaunchFacts {};
-    trackEvent(std::string("OS version"), facts.systemVersion, std::nullopt, 0);
-    trackEvent(std::string("Application version"), facts.applicationVersion, std::nullopt, 0);
-    trackEvent(std::string("Application language"), facts.language, std::nullopt, 0);
-    trackEvent(std::string("Device model"), facts.deviceModel, std::nullopt, 0);
+    using mpgan_environment_detail::text;
+    trackEvent(text(MPGANText::OSVersion), facts.systemVersion, std::nullopt, 0);
+    trackEvent(text(MPGANText::ApplicationVersion), facts.applicationVersion, std::nullopt, 0);
+    trackEvent(text(MPGANText::ApplicationLanguage), facts.language, std::nullopt, 0);
+    trackEvent(text(MPGANText::DeviceModel), facts.deviceModel, std::nullopt, 0);
     auto views = std::move(m_savedViews);
     m_savedViews.clear();
     for (const auto& view : views)
@@ -198,6 +238,79 @@ void MPGANEnvironment::trackPrintFileTransaction(const std::string& fileType, un
     std::string name = fileType;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     tracker->send(MPGANHitBuilder::item(transactionId, name, printerName, inputSourceType, pricePerPage, pagesCount, std::nullopt));
+}
+
+void MPGANEnvironment::startTrackingAppStateChangesForScreen(const std::string& screen)
+{
+    if (!isTrackingEnabled() || screen.empty())
+        return;
+    const int state = m_applicationState ? m_applicationState() : mpgan_environment_detail::sharedApplicationState();
+    mpgan_environment_detail::writeRecord(platform::Value::dictionary({ { kMPGANTrackingScreenKey, platform::Value(screen) },
+        { kMPGANTrackingScreenStateKey, platform::Value(static_cast<long long>(state)) } }));
+}
+
+void MPGANEnvironment::stopTrackingAppStateChangesForScreen(const std::string& screen)
+{
+    const int state = m_applicationState ? m_applicationState() : mpgan_environment_detail::sharedApplicationState();
+    if (state == 2)
+        return;
+    const auto record = platform::UserDefaults::standardUserDefaults()->dictionaryForKey(kMPGANTrackingScreenInfoKey);
+    if (record[kMPGANTrackingScreenKey].stringValue() == screen && record.contains(kMPGANTrackingScreenKey))
+        stopScreenTrackingForAppStateChanges();
+}
+
+void MPGANEnvironment::stopScreenTrackingForAppStateChanges()
+{
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(kMPGANTrackingScreenInfoKey);
+    (void)defaults->synchronize();
+}
+
+void MPGANEnvironment::handleAppDidEnterBackground()
+{
+    const auto record = platform::UserDefaults::standardUserDefaults()->dictionaryForKey(kMPGANTrackingScreenInfoKey);
+    if (!isTrackingEnabled() || !record.isDictionary())
+        return;
+    const auto screen = record[kMPGANTrackingScreenKey].stringValue();
+    trackEvent(mpgan_environment_detail::filled(MPGANText::AppGoesBackgroundOnArg, screen), std::nullopt, std::nullopt, 0);
+    mpgan_environment_detail::writeRecord(platform::Value::dictionary({ { kMPGANTrackingScreenKey, platform::Value(screen) },
+        { kMPGANTrackingScreenStateKey, platform::Value(2LL) }, { kMPGANTrackingScreenTimeStampKey, platform::Value(platform::Date::now()) } }));
+}
+
+void MPGANEnvironment::handleAppWillEnterForeground()
+{
+    const auto record = platform::UserDefaults::standardUserDefaults()->dictionaryForKey(kMPGANTrackingScreenInfoKey);
+    if (!isTrackingEnabled() || !record.isDictionary())
+        return;
+    const auto screen = record[kMPGANTrackingScreenKey].stringValue();
+    if (record[kMPGANTrackingScreenStateKey].integerValue() == 2) {
+        const auto* stamp = record[kMPGANTrackingScreenTimeStampKey].asDate();
+        const double seconds = stamp ? -stamp->timeIntervalSinceNow() : 0;
+        const auto format = mpgan_environment_detail::text(MPGANText::BackgroundTimeNumS);
+        char action[96];
+        std::snprintf(action, sizeof action, format.c_str(), seconds);
+        trackEvent(mpgan_environment_detail::filled(MPGANText::AppGoesForegroundOnArg, screen), std::string(action), std::nullopt, 0);
+    }
+    mpgan_environment_detail::writeRecord(platform::Value::dictionary({ { kMPGANTrackingScreenKey, platform::Value(screen) },
+        { kMPGANTrackingScreenStateKey, platform::Value(0LL) } }));
+}
+
+void MPGANEnvironment::handleAppDidFinishLaunching()
+{
+    if (!isTrackingEnabled())
+        return;
+    const auto record = platform::UserDefaults::standardUserDefaults()->dictionaryForKey(kMPGANTrackingScreenInfoKey);
+    std::optional<std::string> screen;
+    if (record.isDictionary() && record.contains(kMPGANTrackingScreenKey))
+        screen = record[kMPGANTrackingScreenKey].stringValue();
+    trackTerminateEventForTrackingScreen(screen);
+}
+
+void MPGANEnvironment::trackTerminateEventForTrackingScreen(const std::optional<std::string>& screen)
+{
+    if (screen && isTrackingEnabled())
+        trackEvent(mpgan_environment_detail::filled(MPGANText::AppWasTerminatedOnArg, *screen), std::nullopt, std::nullopt, 0);
+    stopScreenTrackingForAppStateChanges();
 }
 
 void MPGANEnvironment::markDate()

@@ -22,6 +22,11 @@
 
 inline constexpr const char* kMPGANEnableKey = "MPGANEnable";
 inline constexpr const char* kMPUniqueUserIdentifierKey = "MPUniqueUserIdentifier";
+// The screen-timing record (the key is spelled so on purpose) and its keys.
+inline constexpr const char* kMPGANTrackingScreenInfoKey = "MPGANTracckingScreenInfo";
+inline constexpr const char* kMPGANTrackingScreenKey = "MPGANTrackingScreen";
+inline constexpr const char* kMPGANTrackingScreenStateKey = "MPGANTrackingScreenState";
+inline constexpr const char* kMPGANTrackingScreenTimeStampKey = "MPGANTrackingScreenTimeStamp";
 
 // The unique user identifier: written once under "MPUniqueUserIdentifier",
 // then the same for the life of the installation; cached for the process.
@@ -48,6 +53,8 @@ class MPGANEnvironment {
 public:
     using Dimensions = std::map<int, std::string>;
     using LaunchFactsSource = std::function<MPGANLaunchFacts()>;
+    // 0 active, 1 inactive, 2 background.
+    using ApplicationStateSource = std::function<int()>;
 
     // The process's environment, on the shared client.
     [[nodiscard]] static MPGANEnvironment& environment();
@@ -82,6 +89,18 @@ public:
     void trackPrintFileTransaction(const std::string& fileType, unsigned pagesCount,
         const std::optional<std::string>& colorMode, const std::string& inputSourceType, const std::string& printerName);
 
+    // Times the background periods of one tracked screen across
+    // application states; the record lives in user defaults.
+    void startTrackingAppStateChangesForScreen(const std::string& screen);
+    void stopTrackingAppStateChangesForScreen(const std::string& screen);
+    void stopScreenTrackingForAppStateChanges();
+    void handleAppDidEnterBackground();
+    void handleAppWillEnterForeground();
+    void handleAppDidFinishLaunching();
+    void trackTerminateEventForTrackingScreen(const std::optional<std::string>& screen);
+    // The shared application's state unless set.
+    void setApplicationStateSource(ApplicationStateSource source) { m_applicationState = std::move(source); }
+
     void markDate();
     // True before the first markDate and again a day after it.
     [[nodiscard]] bool isDateOutOfDay() const;
@@ -101,6 +120,7 @@ private:
 
     std::shared_ptr<MPGANClient> m_client;
     LaunchFactsSource m_launchFacts;
+    ApplicationStateSource m_applicationState;
     std::vector<std::string> m_savedViews;
     std::vector<MPGANSavedEvent> m_savedEvents;
     std::optional<std::chrono::system_clock::time_point> m_date;

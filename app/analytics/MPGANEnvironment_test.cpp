@@ -1,5 +1,6 @@
 #include "app/analytics/MPGANEnvironment.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace mpgan_environment_test {
@@ -241,6 +243,82 @@ TEST_F(AnalyticsEnvironment, DateIsOutOfDayBeforeMarkingAndADayAfter)
     EXPECT_FALSE(environment->isDateOutOfDay());
     environment->setDateForTesting(std::chrono::system_clock::now() - std::chrono::seconds(86400));
     EXPECT_TRUE(environment->isDateOutOfDay());
+}
+
+platform::Value screenRecord()
+{
+    return platform::UserDefaults::standardUserDefaults()->dictionaryForKey(kMPGANTrackingScreenInfoKey);
+}
+
+TEST_F(AnalyticsEnvironment, BackgroundPeriodOfTheTrackedScreenIsTimed)
+{
+    optIn();
+    int state = 0;
+    environment->setApplicationStateSource([&state] { return state; });
+    environment->startTrackingAppStateChangesForScreen("/scan");
+    EXPECT_EQ(screenRecord()[kMPGANTrackingScreenKey].stringValue(), "/scan");
+    EXPECT_EQ(screenRecord()[kMPGANTrackingScreenStateKey].integerValue(), 0);
+
+    state = 2;
+    environment->handleAppDidEnterBackground();
+    EXPECT_EQ(screenRecord()[kMPGANTrackingScreenStateKey].integerValue(), 2);
+    ASSERT_TRUE(screenRecord()[kMPGANTrackingScreenTimeStampKey].asDate());
+    // The application went to the background 90 seconds ago.
+    auto record = screenRecord();
+    record.set(kMPGANTrackingScreenTimeStampKey, platform::Value(platform::Date(platform::Date::now().timeIntervalSince1970() - 90)));
+    platform::UserDefaults::standardUserDefaults()->setObject(record, kMPGANTrackingScreenInfoKey);
+    // Leaving a screen while in the background keeps the record.
+    environment->stopTrackingAppStateChangesForScreen("/scan");
+    EXPECT_TRUE(screenRecord().isDictionary());
+
+    state = 0;
+    environment->handleAppWillEnterForeground();
+    auto hits = recorded.snapshot();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(field(hits[0], "&ec"), "App goes background on /scan");
+    EXPECT_EQ(field(hits[0], "&ea"), "<absent>");
+    EXPECT_EQ(field(hits[1], "&ec"), "App goes foreground on /scan");
+    const auto action = field(hits[1], "&ea");
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(action.c_str(), "background time = %lf s", &seconds), 1) << action;
+    EXPECT_GE(seconds, 90.0);
+    EXPECT_EQ(action.substr(action.find('.')).size(), std::string(".000000 s").size()) << action;
+    EXPECT_EQ(screenRecord()[kMPGANTrackingScreenStateKey].integerValue(), 0);
+    EXPECT_FALSE(screenRecord().contains(kMPGANTrackingScreenTimeStampKey));
+
+    // Back in the foreground with state 0: nothing is sent.
+    environment->handleAppWillEnterForeground();
+    EXPECT_EQ(recorded.snapshot().size(), 2u);
+    environment->stopTrackingAppStateChangesForScreen("/scan");
+    EXPECT_TRUE(screenRecord().isNull());
+}
+
+TEST_F(AnalyticsEnvironment, RecordLeftByTheLastRunYieldsOneTerminationEvent)
+{
+    optIn();
+    environment->setApplicationStateSource([] { return 1; });
+    environment->startTrackingAppStateChangesForScreen("/print-preview");
+    environment->handleAppDidFinishLaunching();
+    environment->handleAppDidFinishLaunching();
+    auto hits = recorded.snapshot();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(field(hits[0], "&ec"), "App was terminated on /print-preview");
+    EXPECT_TRUE(screenRecord().isNull());
+}
+
+TEST_F(AnalyticsEnvironment, SwitchingOffWhileOffStillRemovesTheRecord)
+{
+    environment->setApplicationStateSource([] { return 0; });
+    environment->startTrackingAppStateChangesForScreen("/home"); // opted out: no record
+    EXPECT_TRUE(screenRecord().isNull());
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        platform::Value::dictionary({ { kMPGANTrackingScreenKey, platform::Value(std::string("/home")) } }), kMPGANTrackingScreenInfoKey);
+    environment->enableGATracking(false);
+    EXPECT_TRUE(screenRecord().isNull());
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->objectForKey(kMPGANEnableKey).isNull());
+    EXPECT_FALSE(environment->isTrackingEnabled());
+    environment->handleAppDidEnterBackground();
+    EXPECT_TRUE(recorded.snapshot().empty());
 }
 
 TEST(AnalyticsClient, WithoutATransportNothingLeaves)
