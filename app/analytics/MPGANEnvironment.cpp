@@ -1,8 +1,14 @@
 #include "app/analytics/MPGANEnvironment.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <typeinfo>
+
+#include <cxxabi.h>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "app/analytics/MPGANVocabulary.h"
@@ -81,6 +87,48 @@ void writeRecord(const platform::Value& record)
     (void)defaults->synchronize();
 }
 
+// The environment whose startTracking installed the terminate handler.
+std::atomic<MPGANEnvironment*>& crashReporter()
+{
+    static std::atomic<MPGANEnvironment*> environment { nullptr };
+    return environment;
+}
+
+std::string demangled(const char* name)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && readable ? readable : name;
+    std::free(readable);
+    return result;
+}
+
+// "<exception type>. <reason>"; nothing without an exception in flight.
+std::optional<std::string> crashAction()
+{
+    auto exception = std::current_exception();
+    if (!exception)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& error) {
+        return demangled(typeid(error).name()) + ". " + error.what();
+    } catch (...) {
+        auto* type = abi::__cxa_current_exception_type();
+        return (type ? demangled(type->name()) : std::string("unknown")) + ". ";
+    }
+}
+
+[[noreturn]] void reportCrashAndAbort()
+{
+    auto* environment = crashReporter().load();
+    if (environment && environment->isTrackingEnabled()) {
+        if (auto action = crashAction())
+            (void)environment->trackEvent(text(MPGANText::CrashWasHappened), action, std::nullopt, 0);
+    }
+    std::abort();
+}
+
 } // namespace mpgan_environment_detail
 
 std::string MPGANUniqueUserIdentifier()
@@ -117,6 +165,12 @@ MPGANEnvironment::MPGANEnvironment(std::shared_ptr<MPGANClient> client, LaunchFa
 {
 }
 
+MPGANEnvironment::~MPGANEnvironment()
+{
+    auto* self = this;
+    mpgan_environment_detail::crashReporter().compare_exchange_strong(self, nullptr);
+}
+
 bool MPGANEnvironment::isTrackingEnabled() const
 {
     return mpgan_environment_detail::optInIsOn();
@@ -144,6 +198,9 @@ void MPGANEnvironment::enableGATracking(bool enable)
 
 void MPGANEnvironment::startTracking()
 {
+    // Whatever the opt-in, replacing any earlier handler.
+    mpgan_environment_detail::crashReporter() = this;
+    std::set_terminate(mpgan_environment_detail::reportCrashAndAbort);
     if (!isTrackingEnabled())
         return;
     m_client->setOptOut(false);

@@ -62,12 +62,19 @@ public:
     // An environment of its own (tests): its own client and launch facts.
     MPGANEnvironment(std::shared_ptr<MPGANClient> client, LaunchFactsSource launchFacts);
 
+    ~MPGANEnvironment();
+    MPGANEnvironment(const MPGANEnvironment&) = delete;
+    MPGANEnvironment& operator=(const MPGANEnvironment&) = delete;
+
     [[nodiscard]] const std::shared_ptr<MPGANClient>& client() const { return m_client; }
 
     // Switches the opt-in; switching on configures the client and sends the
     // launch facts and the held-back hits.
     void enableGATracking(bool enable);
     [[nodiscard]] bool isTrackingEnabled() const;
+    // Also installs the process's terminate handler, which reports an
+    // uncaught exception ("Crash was happened") through this environment
+    // while the opt-in is on, then aborts.
     void startTracking();
     void stopTracking();
 

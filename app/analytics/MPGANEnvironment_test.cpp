@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -319,6 +321,28 @@ TEST_F(AnalyticsEnvironment, SwitchingOffWhileOffStillRemovesTheRecord)
     EXPECT_FALSE(environment->isTrackingEnabled());
     environment->handleAppDidEnterBackground();
     EXPECT_TRUE(recorded.snapshot().empty());
+}
+
+// The hits of a dying process: written to stderr for the death test to read.
+void crashWithUncaughtException(bool optedIn)
+{
+    auto client = MPGANClient::create();
+    client->setTransport([](const MPGANHit& hit) {
+        std::fprintf(stderr, "hit ec=[%s] ea=[%s] cd1=[%s]\n", field(hit, "&ec").c_str(), field(hit, "&ea").c_str(), field(hit, "&cd1").c_str());
+    });
+    MPGANEnvironment environment(client, fixedLaunchFacts);
+    platform::UserDefaults::standardUserDefaults()->setBool(optedIn, kMPGANEnableKey);
+    environment.startTracking();
+    std::fprintf(stderr, "started\n");
+    std::thread([] { throw std::runtime_error("disk full"); }).join();
+}
+
+TEST_F(AnalyticsEnvironment, UncaughtExceptionIsReportedWhileOptedIn)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(crashWithUncaughtException(true), "started\nhit ec=\\[Crash was happened\\] ea=\\[std::runtime_error\\. disk full\\] cd1=\\[user-7\\]");
+    // Opted out: the process dies without a hit (the last line is the marker).
+    EXPECT_DEATH(crashWithUncaughtException(false), "started\n$");
 }
 
 TEST(AnalyticsClient, WithoutATransportNothingLeaves)
