@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/analytics/MPGANClient.h"
+#include "platform/foundation/Value.h"
 
 inline constexpr const char* kMPGANEnableKey = "MPGANEnable";
 inline constexpr const char* kMPUniqueUserIdentifierKey = "MPUniqueUserIdentifier";
@@ -113,7 +114,9 @@ public:
     [[nodiscard]] bool isDateOutOfDay() const;
     void setDateForTesting(std::optional<std::chrono::system_clock::time_point> date) { m_date = date; }
 
-    // Facts that screens hand to each other for their later events.
+    // Facts that screens hand to each other for their later events. The
+    // scanning screens keep the scan in progress in scanInfo (their keys).
+    [[nodiscard]] platform::Value& scanInfo() { return m_scanInfo; }
     std::optional<std::string> contentSource;
     bool framewiseResultEditedManually { false };
     std::optional<std::string> localNotificationMessage;
@@ -131,4 +134,5 @@ private:
     std::vector<std::string> m_savedViews;
     std::vector<MPGANSavedEvent> m_savedEvents;
     std::optional<std::chrono::system_clock::time_point> m_date;
+    platform::Value m_scanInfo { platform::Value::dictionary() };
 };
