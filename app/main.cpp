@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "app/analytics/MPGANDevicesSink.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
@@ -66,6 +68,9 @@ public:
     {
         std::puts("Steward: the application shell is not built yet; starting on the built-in demo printer.");
         std::fflush(stdout);
+        // The device model's events go through the analytics environment
+        // (which sends nothing while the user has not opted in).
+        MPGANInstallDevicesAnalyticsSink(MPGANEnvironment::environment());
         m_reporter = std::make_shared<DemoPrinterReporter>();
         m_reporter->setSelf(m_reporter);
         auto manager = MPDevicesManager::defaultManager();
