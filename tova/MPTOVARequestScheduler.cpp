@@ -34,17 +34,21 @@ std::shared_ptr<MPTOVARequestScheduler>& sharedScheduler()
 // leave it transferring while the libraries it uses are torn down.
 void stopDefaultSchedulerAtExit()
 {
-    std::shared_ptr<Thread> thread;
+    std::shared_ptr<MPTOVARequestScheduler> scheduler;
     {
         std::lock_guard lock(sharedMutex());
-        if (auto& scheduler = sharedScheduler())
-            thread = scheduler->TOVAThread();
+        scheduler = sharedScheduler();
     }
-    if (thread && thread == Thread::current())
-        return; // exit called on the data-model thread itself
-    MPTOVARequestScheduler::resetDefaultRequestScheduler();
-    if (thread)
-        thread->waitUntilFinished();
+    if (!scheduler)
+        return;
+    auto thread = scheduler->TOVAThread();
+    if (!thread || thread == Thread::current())
+        return; // not running, or exit called on the data-model thread itself
+    // Kept for the rest of the process: what the thread held stays with it.
+    static auto* kept = new std::shared_ptr<MPTOVARequestScheduler>();
+    *kept = scheduler;
+    scheduler->stopForExit();
+    thread->waitUntilFinished();
 }
 
 } // namespace
@@ -122,9 +126,11 @@ void MPTOVARequestScheduler::TOVAThreadBody()
         }
     }
     // Work posted after the end is dropped by the finished thread; what is
-    // left here goes with the thread.
-    m_requestProcessors.clear();
-    m_senderHolders.clear();
+    // left here goes with the thread, but for the process's exit.
+    if (!m_stoppingForExit) {
+        m_requestProcessors.clear();
+        m_senderHolders.clear();
+    }
     std::lock_guard lock(m_threadMutex);
     m_TOVAThread.reset();
 }
@@ -166,6 +172,14 @@ void MPTOVARequestScheduler::cancel()
 {
     auto self = shared_from_this();
     performOnTOVAThread([self] { self->cancelOnTOVAThread(); });
+    m_started = false;
+    if (auto thread = TOVAThread())
+        thread->runLoop()->wakeUp();
+}
+
+void MPTOVARequestScheduler::stopForExit()
+{
+    m_stoppingForExit = true;
     m_started = false;
     if (auto thread = TOVAThread())
         thread->runLoop()->wakeUp();

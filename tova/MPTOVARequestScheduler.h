@@ -54,6 +54,11 @@ public:
     void cancelAllRequestsForSender(const std::shared_ptr<MPTOVARequestSchedulerDelegate>& sender);
     // Drops everything and ends the thread within one slice.
     void cancel();
+    // At process exit: ends the data-model thread's loop without dropping
+    // what it holds. Senders and processors belong to other threads'
+    // run loops, which no longer turn; they stay with the scheduler, which
+    // the exit handler keeps for the rest of the process.
+    void stopForExit();
 
     bool started() const { return m_started; }
     std::shared_ptr<platform::Thread> TOVAThread() const;
@@ -92,6 +97,7 @@ private:
     std::shared_ptr<MPTOVARequestSenderHolder> takeHolderForRequest(const MPTOVARequest* request, bool remove);
 
     std::atomic<bool> m_started { false };
+    std::atomic<bool> m_stoppingForExit { false };
     mutable std::mutex m_threadMutex;
     std::shared_ptr<platform::Thread> m_TOVAThread;
     // Data-model thread only; Debug builds check its work there.
