@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Capabilities/MPTOVANameMatcher.h"
 
@@ -81,9 +83,17 @@ TEST(MPTOVANameMatcher, PapersWithoutDataModelNamesGiveNone)
     }
 }
 
-TEST(MPTOVANameMatcher, IsOneSharedInstance)
+TEST(MPTOVANameMatcher, IsOneSharedInstanceForEveryThread)
 {
-    EXPECT_EQ(&MPTOVANameMatcher::sharedNameMatcher(), &MPTOVANameMatcher::sharedNameMatcher());
+    // Threads that ask first at the same time all get the one matcher.
+    std::vector<const MPTOVANameMatcher*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (auto& slot : seen)
+        threads.emplace_back([&slot] { slot = &MPTOVANameMatcher::sharedNameMatcher(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto* matcher : seen)
+        EXPECT_EQ(matcher, &MPTOVANameMatcher::sharedNameMatcher());
 }
 
 } // namespace tova_name_matcher_test

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -61,7 +62,7 @@ public:
         const std::string pass = "/usr/bin/env SCENARIO=" + scenario() + " /bin/sh " + source
             + "/PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Capabilities/tests/snmp-capabilities-pass.sh\n";
         testsupport::writeFile(conf, "rocommunity public 127.0.0.1\npass_persist .1.3.6.1.4.1.64911 " + pass + "pass_persist .1.3.6.1.2.1.43 " + pass);
-        std::system(("mkdir -p " + scenario()).c_str());
+        std::filesystem::create_directories(scenario());
         setenv("SNMP_PERSISTENT_DIR", dir.path().c_str(), 1);
         if (!process.start({ "/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.file("snmpd.log"), "-p", dir.file("pid"),
                 "udp:127.0.0.1:" + std::to_string(port) }))
@@ -80,7 +81,11 @@ public:
         testsupport::writeFile(scenario() + "/" + object, type + "\n" + value + "\n");
     }
     // Empties the scenario: the printer then has no objects at all.
-    void clear() { std::system(("rm -f " + scenario() + "/*").c_str()); }
+    void clear()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(scenario()))
+            std::filesystem::remove(entry.path());
+    }
     // The identifiers asked for, a resend of the same request counted once.
     std::vector<std::string> requests() const
     {
