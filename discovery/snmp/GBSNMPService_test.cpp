@@ -20,6 +20,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/SocketAddress.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SnmpAgent.h"
 
 
 namespace {
@@ -47,31 +48,16 @@ struct Delegate : GBSNMPRequestDelegate {
     bool done() const { return !answers.empty() || timeouts > 0; }
 };
 
-class SNMPAgent {
-public:
+// snmpd serving the printer objects of the pass script, which keeps its
+// answers in the agent's "state" file.
+struct SNMPAgent : testsupport::SnmpAgent {
     bool start()
     {
         const std::string source = std::getenv("STEWARD_SOURCE_DIR") ? std::getenv("STEWARD_SOURCE_DIR") : ".";
-        port = testsupport::freeLoopbackUDPPort();
-        const std::string conf = dir.file("snmpd.conf");
-        testsupport::writeFile(conf,
-            "rwcommunity public 127.0.0.1\n"
-            "pass .1.3.6.1.4.1.64911 /usr/bin/env STATE=" + dir.file("state") + " " + source + "/discovery/testdata/snmp-printer-pass.sh\n"
-            "pass .1.3.6.1.2.1.43 /usr/bin/env STATE=" + dir.file("state") + " " + source + "/discovery/testdata/snmp-printer-pass.sh\n");
-        setenv("SNMP_PERSISTENT_DIR", dir.path().c_str(), 1);
-        if (!process.start({ "/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.file("snmpd.log"), "-p", dir.file("pid"),
-                "udp:127.0.0.1:" + std::to_string(port) }))
-            return false;
-        // Ready once it answers a query the pass script serves.
-        return testsupport::waitUntil([&] {
-            return testsupport::runCommand({ "snmpget", "-v1", "-c", "public", "-t", "0.5", "-r", "0",
-                       "127.0.0.1:" + std::to_string(port), kCurrentJobOID })
-                == 0;
-        }, 60);
+        const std::string pass = "/usr/bin/env STATE=" + dir.file("state") + " " + source + "/discovery/testdata/snmp-printer-pass.sh\n";
+        return testsupport::SnmpAgent::start(
+            "rwcommunity public 127.0.0.1\npass .1.3.6.1.4.1.64911 " + pass + "pass .1.3.6.1.2.1.43 " + pass, kCurrentJobOID);
     }
-    testsupport::TemporaryDirectory dir { "snmpd" };
-    testsupport::ChildProcess process;
-    int port = -1;
 };
 
 class SNMPServiceTest : public ::testing::Test {
@@ -99,7 +85,7 @@ protected:
 TEST_F(SNMPServiceTest, ReadsAndSetsThePrinterThroughSnmpd)
 {
     SNMPAgent agent;
-    ASSERT_TRUE(agent.start()) << testsupport::readFile(agent.dir.file("snmpd.log"));
+    ASSERT_TRUE(agent.start()) << agent.log();
     GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(agent.port));
     auto printer = loopbackPrinter();
 

@@ -5,6 +5,7 @@ steward_library(platform_net_testing
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ServiceDiscoveryFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SnmpAgent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebServers.cpp
   PUBLIC_DEPS platform_foundation
   PRIVATE_DEPS OpenSSL::Crypto

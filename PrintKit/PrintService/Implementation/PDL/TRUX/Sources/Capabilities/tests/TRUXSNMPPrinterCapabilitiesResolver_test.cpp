@@ -17,6 +17,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/SocketAddress.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SnmpAgent.h"
 
 namespace trux_snmp_capabilities_test {
 
@@ -51,29 +52,21 @@ struct Recorder : TRUXSNMPPrinterCapabilitiesResolverDelegate {
 };
 
 // snmpd on a free loopback port, serving the scenario folder's files.
-class ScenarioAgent {
+class ScenarioAgent : public testsupport::SnmpAgent {
 public:
+    ScenarioAgent() : testsupport::SnmpAgent("snmpd-capabilities") { }
     bool start()
     {
         const char* sourceDir = std::getenv("STEWARD_SOURCE_DIR");
         const std::string source = sourceDir ? sourceDir : ".";
-        port = testsupport::freeLoopbackUDPPort();
-        const std::string conf = dir.file("snmpd.conf");
         const std::string pass = "/usr/bin/env SCENARIO=" + scenario() + " /bin/sh " + source
             + "/PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Capabilities/tests/snmp-capabilities-pass.sh\n";
-        testsupport::writeFile(conf, "rocommunity public 127.0.0.1\npass_persist .1.3.6.1.4.1.64911 " + pass + "pass_persist .1.3.6.1.2.1.43 " + pass);
         std::filesystem::create_directories(scenario());
-        setenv("SNMP_PERSISTENT_DIR", dir.path().c_str(), 1);
-        if (!process.start({ "/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.file("snmpd.log"), "-p", dir.file("pid"),
-                "udp:127.0.0.1:" + std::to_string(port) }))
-            return false;
         // Ready once the current job answers through the pass script.
         set("currentjob", "integer", "-1");
-        return testsupport::waitUntil([&] {
-            return testsupport::runCommand({ "snmpget", "-v1", "-c", "public", "-t", "0.5", "-r", "0",
-                       "127.0.0.1:" + std::to_string(port), kCurrentJobOID })
-                == 0;
-        }, 60);
+        return testsupport::SnmpAgent::start(
+            "rocommunity public 127.0.0.1\npass_persist .1.3.6.1.4.1.64911 " + pass + "pass_persist .1.3.6.1.2.1.43 " + pass,
+            kCurrentJobOID);
     }
     std::string scenario() const { return dir.file("scenario"); }
     void set(const std::string& object, const std::string& type, const std::string& value)
@@ -97,10 +90,6 @@ public:
         }
         return lines;
     }
-
-    testsupport::TemporaryDirectory dir { "snmpd-capabilities" };
-    testsupport::ChildProcess process;
-    int port = -1;
 };
 
 class CapabilitiesResolverTest : public ::testing::Test {
@@ -117,7 +106,7 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(agentStarted) << testsupport::readFile(agent->dir.file("snmpd.log"));
+        ASSERT_TRUE(agentStarted) << agent->log();
         agent->clear();
         GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(agent->port));
     }
