@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,10 +36,10 @@ using platform::Rect;
 std::string pageRecord(const std::string& name, const std::string& contentPath, const std::string& link,
     const std::string& message = "")
 {
+    const std::string required = name == "capture" ? "" : "<key>demoRequiredDeviceInterfaceID</key><string>print</string>";
     return "<dict><key>contentController</key><dict>"
            "<key>titleText</key><string>title-" + name + "</string>"
-           "<key>message</key><string>" + (message.empty() ? "message-" + name : message) + "</string>"
-           "<key>demoRequiredDeviceInterfaceID</key><string>print</string>"
+           "<key>message</key><string>" + (message.empty() ? "message-" + name : message) + "</string>" + required +
            "<key>parallaxItems</key><array><dict><key>initialFrame</key><string>{{0.1, 0.5}, {0.8, 0.3}}</string>"
            "<key>imageName</key><string>tour-" + name + "</string></dict></array>"
            "</dict>"
@@ -284,6 +285,32 @@ TEST_F(Tour, PagesShowTheirTextsAndTheTitleOvertakesThePage)
     // Half a page on: the title has gone 0.075 page widths further left.
     print->updateWithContentOffset({ print->view()->frame().x() + region.width() / 2, 0 });
     EXPECT_NEAR(title->contentView()->transform().tx, -0.075 * region.width(), 1e-3);
+}
+
+TEST_F(Tour, TheDemoWaitsForTheInterfaceItsPageNeeds)
+{
+    auto demo = MPDevice::initWithModelName("Example Inkdesk 100", "Demo", "SN-DEMO");
+    demo->setIsVirtual(true);
+    manager->setCurrentDevice(demo);
+    auto tour = show();
+    // The print page needs a print interface the device does not offer yet.
+    tour->linkLabel(tour->linkButton(), *platform::URL::parse("EmptyStringForLink"));
+    EXPECT_EQ(tour->demoAskingContentInfo(), tour->guideContentInfos()[0]);
+    tour->deviceStateDidChange(*demo);
+    tour->scrollViewControllerDidScrollToPageAtIndex(2);
+    EXPECT_EQ(tour->demoAskingContentInfo(), tour->guideContentInfos()[0]);
+    // A page that needs nothing is served at once on the demo printer.
+    tour->scrollViewControllerDidScrollToPageAtIndex(1);
+    tour->linkLabel(tour->linkButton(), *platform::URL::parse("EmptyStringForLink"));
+    EXPECT_FALSE(tour->demoAskingContentInfo());
+    EXPECT_TRUE(platform::testing::spinUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return std::count_if(hits.begin(), hits.end(), [](const MPGANHit& hit) {
+                return hit.count("&ec") && hit.at("&ec") == "Try Simulator used";
+            }) == 2;
+        },
+        10));
 }
 
 TEST_F(Tour, AMissingListShowsNoPages)
