@@ -280,10 +280,15 @@ std::shared_ptr<MPContentNavigationViewController> MPContentNavigationViewContro
     std::shared_ptr<MPNavigationController> navigation)
 {
     auto controller = std::make_shared<MPContentNavigationViewController>();
-    controller->m_navigation = std::move(navigation);
-    if (controller->m_navigation)
-        controller->m_navigation->setNavigationBarHidden(true);
+    controller->initWithContentNavigation(std::move(navigation));
     return controller;
+}
+
+void MPContentNavigationViewController::initWithContentNavigation(std::shared_ptr<MPNavigationController> navigation)
+{
+    m_navigation = std::move(navigation);
+    if (m_navigation)
+        m_navigation->setNavigationBarHidden(true);
 }
 
 void MPContentNavigationViewController::viewDidLoad()

@@ -122,6 +122,11 @@ public:
     bool shouldAutorotate() const override { return true; }
     unsigned supportedInterfaceOrientations() const override;
 
+protected:
+    // For screens that are content-navigation containers themselves: takes
+    // the navigation as create() does.
+    void initWithContentNavigation(std::shared_ptr<MPNavigationController> navigation);
+
 private:
     std::shared_ptr<MPNavigationController> m_navigation;
     bool m_ownerBarHidden { false };
