@@ -45,6 +45,8 @@ public:
     [[nodiscard]] bool isRequestCompleted() const { return m_requestCompleted; }
     [[nodiscard]] bool hasFailed() const { return m_failureStatus != 0; }
     [[nodiscard]] const MPHTTPSessionRequestBodyStorage* bodyStorage() const { return m_bodyStorage.get(); }
+    // The request target as sent (empty before the head is complete).
+    [[nodiscard]] const std::string& requestTarget() const { return m_parser.target(); }
 
     std::optional<platform::URL> URL() const override;
     std::optional<std::string> method() const override;
