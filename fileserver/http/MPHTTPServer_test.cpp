@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fileserver/http/MPHTTPServer.h"
+#include "fileserver/http/MPHTTPServerRequestHandler.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 
@@ -215,3 +216,60 @@ TEST(HTTPServerPort, APortTakenOnBothFamiliesCannotBeUsed)
 }
 
 } // namespace http_server_test
+
+namespace http_request_handler_test {
+
+// Records which calls reach it.
+class Processor : public MPHTTPServerRequestProcessor {
+public:
+    explicit Processor(std::string name, bool open = false)
+        : name(std::move(name))
+        , open(open)
+    {
+    }
+    std::optional<platform::URL> URLForRequestBody(MPHTTPServerRequest&) override { return std::nullopt; }
+    bool shouldSkipAuthorizationForRequest(MPHTTPServerRequest&) override { return open; }
+    void fillResponse(MPHTTPServerResponse& response, MPHTTPServerRequest&) override
+    {
+        static_cast<void>(response.setStatusCode(200, std::nullopt));
+        static_cast<void>(response.setBodyData(platform::Data(name.begin(), name.end()), std::string("text/plain"), std::nullopt));
+    }
+    void cleanupAfterRequestProcessing(MPHTTPServerRequest&) override { ++cleanedUp; }
+    std::string name;
+    bool open;
+    int cleanedUp { 0 };
+};
+
+TEST(MPHTTPServerRequestHandler, MethodsFindTheirProcessorWhateverTheirCase)
+{
+    auto handler = std::make_shared<MPHTTPServerRequestHandler>();
+    auto get = std::make_shared<Processor>("get processor");
+    auto options = std::make_shared<Processor>("options processor", true);
+    handler->setRequestProcessor(get, "GET");
+    handler->setRequestProcessor(options, "Options");
+    handler->setRequestProcessor(std::make_shared<Processor>("ignored"), "");
+    auto server = std::make_shared<MPHTTPServer>();
+    server->setDelegate(handler);
+    ASSERT_TRUE(server->startWithPort(0));
+    server->setAuthorizationUserName(std::string("user"), std::string("secret"));
+    const std::string base = "http://127.0.0.1:" + std::to_string(server->port());
+    struct Case {
+        std::string options;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        { "--basic -u user:secret", "get processor 200" },
+        { "", " 401" },
+        { "-X OPTIONS", "options processor 200" },
+        // Nobody processes it: 501, not 401.
+        { "-X MKCOL", " 501" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(http_server_test::run("curl -s -w ' %{http_code}' " + c.options + " '" + base + "/a'"), c.expected) << c.options;
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return get->cleanedUp == 2 && options->cleanedUp == 1; }, 10))
+        << get->cleanedUp << " " << options->cleanedUp << ": a refused request is finished too";
+    handler->setRequestProcessor(nullptr, "get");
+    EXPECT_EQ(http_server_test::run("curl -s -w ' %{http_code}' '" + base + "/a'"), " 501");
+}
+
+} // namespace http_request_handler_test
