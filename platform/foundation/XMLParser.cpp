@@ -68,6 +68,13 @@ struct XMLParser::Callbacks {
         return xmlGetPredefinedEntity(name);
     }
     static void silent(void*, const char*, ...) { }
+    // Namespace names are taken as written (other servers' parsers do not
+    // check them as URIs either); a prefix bound to nothing fails.
+    static void structuredError(void* context, xmlErrorPtr error)
+    {
+        if (error && error->domain == XML_FROM_NAMESPACE && error->code == XML_NS_ERR_UNDEFINED_NAMESPACE)
+            owner(context).m_unboundPrefix = true;
+    }
 };
 
 XMLParser::XMLParser(Data data)
@@ -80,6 +87,7 @@ bool XMLParser::parse()
     m_error.reset();
     m_depth = 0;
     m_refused = false;
+    m_unboundPrefix = false;
     if (m_data.empty()) {
         m_error = Error(kErrorDomain, 2, Value::dictionary({ { Error::kLocalizedDescriptionKey, "no data" } }));
         return false;
@@ -96,6 +104,7 @@ bool XMLParser::parse()
     handler.getEntity = &Callbacks::entity;
     handler.warning = &Callbacks::silent;
     handler.error = &Callbacks::silent;
+    handler.serror = &Callbacks::structuredError;
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
     if (!context) {
         m_error = Error(kErrorDomain, 3, Value::dictionary({ { Error::kLocalizedDescriptionKey, "no parser" } }));
@@ -115,7 +124,7 @@ bool XMLParser::parse()
     }
     if (status == 0 && !m_refused)
         status = xmlParseChunk(context, nullptr, 0, 1);
-    const bool wellFormed = status == 0 && context->wellFormed && context->nsWellFormed && !m_refused;
+    const bool wellFormed = status == 0 && context->wellFormed && !m_unboundPrefix && !m_refused;
     if (!wellFormed && !m_error) {
         const xmlError* last = xmlCtxtGetLastError(context);
         m_error = Error(kErrorDomain, last ? last->code : 4,

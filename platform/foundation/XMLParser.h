@@ -47,6 +47,7 @@ private:
     std::optional<Error> m_error;
     int m_depth { 0 };
     bool m_refused { false };
+    bool m_unboundPrefix { false };
 };
 
 } // namespace platform
