@@ -89,7 +89,7 @@ SocketError Socket::setAddress(const Data& address)
     socklen_t typeLength = sizeof type;
     getsockopt(m_fd, SOL_SOCKET, SO_TYPE, &type, &typeLength);
     if (type == SOCK_STREAM) {
-        if (::listen(m_fd, 64) != 0)
+        if (::listen(m_fd, SOMAXCONN) != 0)
             return SocketError::Error;
         m_listening = true;
         updateInterest();

@@ -1,0 +1,126 @@
+#include "fileserver/http/MPHTTPSessionRequest.h"
+
+#include <algorithm>
+#include <cctype>
+
+MPHTTPSessionRequest::MPHTTPSessionRequest(std::weak_ptr<MPHTTPSessionRequestDelegate> delegate)
+    : m_delegate(std::move(delegate))
+{
+    m_parser.setBodySink([this](const std::uint8_t* bytes, std::size_t length) {
+        return !m_bodyStorage || m_bodyStorage->appendBodyData(bytes, length);
+    });
+}
+
+MPHTTPSessionRequest::~MPHTTPSessionRequest() { abandon(); }
+
+void MPHTTPSessionRequest::appendData(const std::uint8_t* bytes, std::size_t length)
+{
+    if (m_requestCompleted || hasFailed())
+        return;
+    std::size_t used = m_parser.feed(bytes, length);
+    if (m_parser.state() == platform::HTTPRequestParser::State::HeadComplete) {
+        setupBodyStorage();
+        if (hasFailed())
+            return;
+        used += m_parser.feed(bytes + used, length - used);
+    }
+    if (m_parser.state() == platform::HTTPRequestParser::State::Failed) {
+        // A body the storage refused is a storage failure, not the client's.
+        fail(m_parser.failureStatusCode() == 500 ? 507 : m_parser.failureStatusCode());
+        return;
+    }
+    if (m_parser.isComplete())
+        completeRequest();
+}
+
+void MPHTTPSessionRequest::setupBodyStorage()
+{
+    if (!m_parser.hasBody())
+        return;
+    const auto delegate = m_delegate.lock();
+    const std::optional<platform::URL> url = delegate ? delegate->URLforSessionRequestBody(*this) : std::nullopt;
+    if (url) {
+        m_bodyStorage = MPHTTPSessionRequestBodyStorage::fileStorage(*url);
+    } else if (m_parser.isChunked()) {
+        // A chunked body is never held in memory.
+        if (const auto temporary = MPHTTPSessionRequestBodyStorage::validURLForFile(std::nullopt))
+            m_bodyStorage = MPHTTPSessionRequestBodyStorage::fileStorage(*temporary);
+    } else if (*m_parser.contentLength() > kMaximumMemoryBodyLength) {
+        fail(413);
+        return;
+    } else {
+        m_bodyStorage = MPHTTPSessionRequestBodyStorage::memoryStorage(*m_parser.contentLength());
+    }
+    if (!m_bodyStorage) {
+        fail(500);
+        return;
+    }
+    std::string expect = m_parser.headerField("Expect").value_or("");
+    std::transform(expect.begin(), expect.end(), expect.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (delegate && expect == "100-continue")
+        delegate->sessionRequestWantsContinue(*this);
+}
+
+void MPHTTPSessionRequest::completeRequest()
+{
+    if (m_bodyStorage && !m_bodyStorage->complete()) {
+        fail(507);
+        return;
+    }
+    m_requestCompleted = true;
+    if (const auto delegate = m_delegate.lock())
+        delegate->HTTPSessionRequestDidCompleteLoad(*this);
+}
+
+void MPHTTPSessionRequest::fail(int statusCode)
+{
+    if (hasFailed())
+        return;
+    m_failureStatus = statusCode;
+    if (m_bodyStorage)
+        m_bodyStorage->abandon();
+    if (const auto delegate = m_delegate.lock())
+        delegate->HTTPSessionRequestDidFail(*this, statusCode);
+}
+
+void MPHTTPSessionRequest::abandon()
+{
+    if (m_bodyStorage && !m_requestCompleted)
+        m_bodyStorage->abandon();
+}
+
+std::optional<platform::URL> MPHTTPSessionRequest::URL() const
+{
+    if (!m_parser.isHeadComplete())
+        return std::nullopt;
+    static const platform::URL base = *platform::URL::parse("http://localhost/");
+    return platform::URL::parse(m_parser.target(), base);
+}
+
+std::optional<std::string> MPHTTPSessionRequest::method() const
+{
+    return m_parser.isHeadComplete() ? std::optional<std::string>(m_parser.method()) : std::nullopt;
+}
+
+std::optional<platform::URL> MPHTTPSessionRequest::bodyFileURL() const
+{
+    return m_bodyStorage ? m_bodyStorage->bodyFileURL() : std::nullopt;
+}
+
+std::optional<platform::Data> MPHTTPSessionRequest::bodyData() const
+{
+    return m_bodyStorage ? m_bodyStorage->bodyData() : std::nullopt;
+}
+
+std::string MPHTTPSessionRequest::description() const
+{
+    std::string text = "MPHTTPSessionRequest\n";
+    if (!m_parser.isHeadComplete()) {
+        text += "Incomplete header";
+    } else {
+        if (const auto url = URL())
+            text += "Request URL: " + url->absoluteString() + "\n";
+        text += "Request Method: " + m_parser.method() + "\n";
+    }
+    return text + "\nBody storage: " + (m_bodyStorage ? m_bodyStorage->description() : std::string("(null)"));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// One request read from a connection: the head first, then the body into
+// the storage its owner names once the head is known. A request that is
+// not HTTP, too large or whose body cannot be kept fails with the status
+// to answer. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fileserver/http/MPHTTPServerMessages.h"
+#include "fileserver/http/MPHTTPSessionRequestBodyStorage.h"
+#include "platform/net/HTTPMessage.h"
+
+class MPHTTPSessionRequest;
+
+class MPHTTPSessionRequestDelegate {
+public:
+    virtual ~MPHTTPSessionRequestDelegate() = default;
+    // The head is complete and a body follows: where it goes (none: memory).
+    virtual std::optional<platform::URL> URLforSessionRequestBody(MPHTTPSessionRequest&) { return std::nullopt; }
+    // The head is complete and asked for "100-continue" before its body.
+    virtual void sessionRequestWantsContinue(MPHTTPSessionRequest&) { }
+    virtual void HTTPSessionRequestDidCompleteLoad(MPHTTPSessionRequest&) { }
+    // The request cannot be read or kept: answer `statusCode` and close.
+    virtual void HTTPSessionRequestDidFail(MPHTTPSessionRequest&, int statusCode) { }
+};
+
+class MPHTTPSessionRequest : public MPHTTPServerRequest {
+public:
+    // A body held in memory may be this long; a longer one needs a file.
+    static constexpr std::uint64_t kMaximumMemoryBodyLength = 1024 * 1024;
+
+    explicit MPHTTPSessionRequest(std::weak_ptr<MPHTTPSessionRequestDelegate> delegate);
+    ~MPHTTPSessionRequest() override;
+
+    // Takes bytes from the connection; those after the request's end are
+    // ignored.
+    void appendData(const std::uint8_t* bytes, std::size_t length);
+    // The connection ended or failed before the request was whole.
+    void abandon();
+
+    [[nodiscard]] bool isHeaderCompleted() const { return m_parser.isHeadComplete(); }
+    [[nodiscard]] bool isRequestCompleted() const { return m_requestCompleted; }
+    [[nodiscard]] bool hasFailed() const { return m_failureStatus != 0; }
+    [[nodiscard]] const MPHTTPSessionRequestBodyStorage* bodyStorage() const { return m_bodyStorage.get(); }
+    // The request target as sent (empty before the head is complete).
+    [[nodiscard]] const std::string& requestTarget() const { return m_parser.target(); }
+
+    std::optional<platform::URL> URL() const override;
+    std::optional<std::string> method() const override;
+    const platform::HTTPHeaderFields& headerFields() const override { return m_parser.headerFields(); }
+    std::optional<std::string> headerField(std::string_view name) const override { return m_parser.headerField(name); }
+    bool isBodyStoredInFile() const override { return m_bodyStorage && m_bodyStorage->isBodyStoredInFile(); }
+    std::optional<platform::URL> bodyFileURL() const override;
+    std::optional<platform::Data> bodyData() const override;
+
+    [[nodiscard]] std::string description() const;
+
+private:
+    void setupBodyStorage();
+    void completeRequest();
+    void fail(int statusCode);
+
+    std::weak_ptr<MPHTTPSessionRequestDelegate> m_delegate;
+    platform::HTTPRequestParser m_parser;
+    std::unique_ptr<MPHTTPSessionRequestBodyStorage> m_bodyStorage;
+    bool m_requestCompleted { false };
+    int m_failureStatus { 0 };
+};
