@@ -2,6 +2,8 @@
 
 #include "platform/ui/NavigationItem.h"
 
+PLATFORM_DEFINE_CLASS(MPConnectBaseViewController);
+
 void MPConnectBaseViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();

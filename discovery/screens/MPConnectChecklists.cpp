@@ -4,6 +4,14 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationItem.h"
 
+PLATFORM_DEFINE_CLASS(MPConnectChecklistViewController);
+PLATFORM_DEFINE_CLASS(MPiPhoneConnectChecklistViewController);
+PLATFORM_DEFINE_CLASS(MPiPhoneConnectViaNetworkViewController);
+PLATFORM_DEFINE_CLASS(MPiPhoneConnectViaWirelessDirectViewController);
+PLATFORM_DEFINE_CLASS(MPiPadConnectChecklistViewController);
+PLATFORM_DEFINE_CLASS(MPiPadConnectViaNetworkViewController);
+PLATFORM_DEFINE_CLASS(MPiPadConnectViaWirelessDirectViewController);
+
 namespace connect_checklists_detail {
 constexpr const char* kNetworkScreenView = "/printer-list/no-printer-found/connect-using-wifi-network";
 constexpr const char* kWirelessDirectScreenView = "/printer-list/no-printer-found/connect-using-vq-wireless-direct";
@@ -43,7 +51,6 @@ void MPiPhoneConnectChecklistViewController::viewDidLayoutSubviews()
     MPConnectChecklistViewController::viewDidLayoutSubviews();
     for (const auto& label : { titleLabel, infoLabel, checklistMessageLabel, checklistLabel1, checklistLabel2, checklistLabel3 })
         label->setPreferredMaxLayoutWidth(label->frame().size.width);
-    view()->layoutIfNeeded();
 }
 
 void MPiPhoneConnectChecklistViewController::showHint(const std::shared_ptr<MPBaseHintViewController>& page)

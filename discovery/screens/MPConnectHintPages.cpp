@@ -6,6 +6,12 @@
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Image.h"
 
+PLATFORM_DEFINE_CLASS(MPConnectHintPage);
+PLATFORM_DEFINE_CLASS(MPConnectPrinterToNetworkViewController);
+PLATFORM_DEFINE_CLASS(MPConnectiPadToNetworkViewController);
+PLATFORM_DEFINE_CLASS(MPEnableWirelessDirectViewController);
+PLATFORM_DEFINE_CLASS(MPConnectToWirelessDirectPrinterViewController);
+
 using selection_screens::localized;
 using selection_screens::localizedWithModel;
 

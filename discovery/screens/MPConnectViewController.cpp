@@ -7,6 +7,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPConnectViewController);
+
 namespace connect_checklist_detail {
 constexpr double kMargin = 20;
 constexpr double kTick = 30;
@@ -46,7 +48,7 @@ MPConnectViewController::~MPConnectViewController()
 void MPConnectViewController::loadView()
 {
     using namespace connect_checklist_detail;
-    ViewController::loadView();
+    selection_screens::loadLayoutView(*this);
     view()->setBackgroundColor(platform::Color::whiteColor());
     scrollView = platform::makeView<platform::ScrollView>(view()->bounds());
     scrollView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);

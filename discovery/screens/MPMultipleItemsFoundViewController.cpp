@@ -7,9 +7,11 @@
 #include "ui/UIView+MPExtension.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPMultipleItemsFoundViewController);
+
 void MPMultipleItemsFoundViewController::loadView()
 {
-    ViewController::loadView();
+    selection_screens::loadLayoutView(*this);
     view()->setBackgroundColor(platform::Color::whiteColor());
     const bool pad = selection_screens::isPadIdiom();
     backgroundImageView = platform::makeView<platform::ImageView>();
@@ -73,7 +75,6 @@ void MPMultipleItemsFoundViewController::viewDidLayoutSubviews()
     backgroundImageView->setFrame(placeholderView->frame());
     separatorImageView->setFrame({ { x, bottom - 5 }, { column, 1 } });
     itemNotListedButton->setFrame({ { x, bottom }, { column, buttonHeight } });
-    view()->layoutIfNeeded();
 }
 
 unsigned MPMultipleItemsFoundViewController::supportedInterfaceOrientations() const

@@ -2,6 +2,8 @@
 
 #include "discovery/screens/MPSelectionScreensSupport.h"
 
+PLATFORM_DEFINE_CLASS(MPMultiplzAdadeersFoundViewController);
+
 MPMultiplzAdadeersFoundViewController::~MPMultiplzAdadeersFoundViewController()
 {
     if (m_printersTableViewController)

@@ -7,6 +7,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "ui/UIColor+KELColors.h"
 
+PLATFORM_DEFINE_CLASS(MPNoPrintersFoundViewController);
+PLATFORM_DEFINE_CLASS(MPiPhoneNoPrintersFoundViewController);
+PLATFORM_DEFINE_CLASS(MPiPadNoPrintersFoundViewController);
+
 namespace no_printers_page_detail {
 constexpr double kSideMargin = 20;
 constexpr double kGap = 16;
@@ -21,7 +25,7 @@ MPNoPrintersFoundViewController::~MPNoPrintersFoundViewController()
 
 void MPNoPrintersFoundViewController::loadView()
 {
-    ViewController::loadView();
+    selection_screens::loadLayoutView(*this);
     view()->setBackgroundColor(platform::Color::whiteColor());
     scrollView = platform::makeView<platform::ScrollView>(view()->bounds());
     scrollView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);

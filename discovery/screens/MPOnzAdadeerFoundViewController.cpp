@@ -6,6 +6,10 @@
 #include "platform/ui/NavigationItem.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPOnzAdadeerFoundViewController);
+PLATFORM_DEFINE_CLASS(MPiPhoneOnzAdadeerFoundViewController);
+PLATFORM_DEFINE_CLASS(MPiPadOnzAdadeerFoundViewController);
+
 namespace one_printer_page_detail {
 MPOnzAdadeerFoundViewController::IconSource& iconSource()
 {
@@ -25,7 +29,7 @@ void MPOnzAdadeerFoundViewController::setIconSource(IconSource source)
 
 void MPOnzAdadeerFoundViewController::loadView()
 {
-    ViewController::loadView();
+    selection_screens::loadLayoutView(*this);
     view()->setBackgroundColor(platform::Color::whiteColor());
     titleLabel = platform::makeView<platform::Label>();
     titleLabel->setNumberOfLines(0);

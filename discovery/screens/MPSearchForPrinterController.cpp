@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Application.h"
 
+PLATFORM_DEFINE_CLASS(MPSearchForPrinterController);
+
 void MPSearchForPrinterController::loadView()
 {
     MPProgressViewController::loadView();

@@ -4,6 +4,7 @@
 #include "devices/MPDeviceEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/ui/Screen.h"
 
 namespace selection_screens {
 
@@ -124,6 +125,30 @@ std::optional<platform::URL> tapOnlyLinkURL()
 void addTapOnlyLink(MPLinkLabel& label)
 {
     label.addLinkForRange(0, label.text().size(), tapOnlyLinkURL());
+}
+
+} // namespace selection_screens
+
+PLATFORM_DEFINE_CLASS(MPControllerLayoutView);
+
+void MPControllerLayoutView::layoutSubviews()
+{
+    platform::ViewController* controller = viewController();
+    if (controller)
+        controller->viewWillLayoutSubviews();
+    View::layoutSubviews();
+    if (controller)
+        controller->viewDidLayoutSubviews();
+}
+
+namespace selection_screens {
+
+void loadLayoutView(platform::ViewController& controller)
+{
+    auto view = platform::makeView<MPControllerLayoutView>(platform::Screen::main().bounds());
+    view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    view->setBackgroundColor(platform::Color::whiteColor());
+    controller.setView(view);
 }
 
 } // namespace selection_screens

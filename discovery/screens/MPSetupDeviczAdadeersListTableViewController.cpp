@@ -8,6 +8,8 @@
 #include "platform/ui/TableView.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPSetupDeviczAdadeersListTableViewController);
+
 using platform::IndexPath;
 using platform::TableViewRowAnimation;
 

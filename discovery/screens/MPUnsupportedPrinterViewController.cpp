@@ -9,6 +9,10 @@
 #include "ui/UIButton+GBCompatibilityExtension.h"
 #include "ui/UIViewController+UIAdditions.h"
 
+PLATFORM_DEFINE_CLASS(MPUnsupportedPrinterViewController);
+PLATFORM_DEFINE_CLASS(MPiPhoneUnsupportedPrinterViewController);
+PLATFORM_DEFINE_CLASS(MPiPadUnsupportedPrinterViewController);
+
 namespace unsupported_page_detail {
 MPUnsupportedPrinterViewController::URLAvailability& availability()
 {
@@ -70,7 +74,7 @@ void MPUnsupportedPrinterViewController::setDevice(const std::shared_ptr<MPDevic
 
 void MPUnsupportedPrinterViewController::loadView()
 {
-    ViewController::loadView();
+    selection_screens::loadLayoutView(*this);
     view()->setBackgroundColor(platform::Color::whiteColor());
     const bool pad = selection_screens::isPadIdiom();
     titleLabel = platform::makeView<platform::Label>();
