@@ -21,7 +21,17 @@ bool isAddressCharacter(char c)
 {
     return (c >= '0' && c <= '9') || c == '.' || c == ':' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+unsigned& printPortOverride()
+{
+    static unsigned port = 0;
+    return port;
+}
 } // namespace connect_by_address_detail
+
+void MPConnectWithIPAddressViewController::setPrintPortForTesting(unsigned port)
+{
+    connect_by_address_detail::printPortOverride() = port;
+}
 
 MPConnectWithIPAddressViewController::~MPConnectWithIPAddressViewController()
 {
@@ -187,7 +197,8 @@ void MPConnectWithIPAddressViewController::findDeviceWithIPAddress(const std::st
 {
     if (m_searching)
         return;
-    auto address = MPIPAddress::addressWithString(std::string_view(text), kPrintPort);
+    const unsigned port = connect_by_address_detail::printPortOverride() ? connect_by_address_detail::printPortOverride() : kPrintPort;
+    auto address = MPIPAddress::addressWithString(std::string_view(text), port);
     m_searchingDeviceDescriptor = std::make_shared<MPDeviceDescriptor>(std::nullopt, address);
     auto reachability = MPReachability::sharedReachabilityForLocalWiFiConnection();
     if (!reachability || !reachability->isReachableViaWiFi()) {

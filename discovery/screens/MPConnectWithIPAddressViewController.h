@@ -38,6 +38,8 @@ class MPConnectWithIPAddressViewController : public platform::ViewController,
 public:
     static constexpr std::size_t kMaximumAddressLength = 39;
     static constexpr unsigned kPrintPort = 9100;
+    // Tests whose printer answers elsewhere than the print port; 0 goes back to it.
+    static void setPrintPortForTesting(unsigned port);
 
     ~MPConnectWithIPAddressViewController() override;
 

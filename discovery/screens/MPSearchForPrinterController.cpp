@@ -11,6 +11,7 @@ void MPSearchForPrinterController::loadView()
     m_detailMessageLabel->setNumberOfLines(0);
     m_detailMessageLabel->setTextAlignment(platform::TextAlignment::Center);
     m_detailMessageLabel->setHidden(true);
+    m_detailMessageLabel->setUserInteractionEnabled(true);
     view()->addSubview(m_detailMessageLabel);
 }
 

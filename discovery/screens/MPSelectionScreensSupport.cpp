@@ -124,6 +124,7 @@ std::optional<platform::URL> tapOnlyLinkURL()
 
 void addTapOnlyLink(MPLinkLabel& label)
 {
+    label.setUserInteractionEnabled(true);
     label.addLinkForRange(0, label.text().size(), tapOnlyLinkURL());
 }
 
