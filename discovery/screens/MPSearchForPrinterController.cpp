@@ -18,6 +18,11 @@ void MPSearchForPrinterController::loadView()
 void MPSearchForPrinterController::viewDidLayoutSubviews()
 {
     MPProgressViewController::viewDidLayoutSubviews();
+    layoutDetailMessage();
+}
+
+void MPSearchForPrinterController::layoutDetailMessage()
+{
     if (!m_detailMessageLabel)
         return;
     auto progress = progressView();
@@ -58,7 +63,7 @@ void MPSearchForPrinterController::processDetailMessageText()
     if (m_detailMessageLink && !m_detailMessageLink->empty())
         m_detailMessageLabel->addLinkForRange(0, m_detailMessage->size(), platform::URL::parse(*m_detailMessageLink));
     m_detailMessageLabel->setHidden(false);
-    view()->setNeedsLayout();
+    layoutDetailMessage();
 }
 
 void MPSearchForPrinterController::linkLabel(MPLinkLabel&, const platform::URL& url)

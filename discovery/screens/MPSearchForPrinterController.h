@@ -31,6 +31,8 @@ public:
 
 private:
     void processDetailMessageText();
+    // The detail message 10 points under the message.
+    void layoutDetailMessage();
     std::optional<std::string> m_detailMessage;
     std::optional<std::string> m_detailMessageLink;
     std::shared_ptr<MPLinkLabel> m_detailMessageLabel;
