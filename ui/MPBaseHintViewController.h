@@ -38,7 +38,8 @@ public:
     // The view itself on a tablet.
     std::shared_ptr<platform::View> contentView();
 
-    [[nodiscard]] double frameWidth();
+    // A page may override it (a wider hint on a tablet).
+    [[nodiscard]] virtual double frameWidth();
     [[nodiscard]] static double messageLabelFontSize();
     [[nodiscard]] static double titleLabelFontSize();
     [[nodiscard]] static double labelMargin();

@@ -1,0 +1,285 @@
+// The selection pages on their own: the search problem view following
+// Wi-Fi, the checklist's ticks, hint links and modal activity, the hint
+// pages' sizes, the unsupported page's name and button, the one-printer
+// page's icon and the set-up list's sections.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "discovery/screens/MPConnectChecklists.h"
+#include "discovery/screens/MPDeviceSearchProblemController.h"
+#include "discovery/screens/MPOnzAdadeerFoundViewController.h"
+#include "discovery/screens/MPSelectionScreensSupport.h"
+#include "discovery/screens/MPSelectionTestSupport.h"
+#include "discovery/screens/MPSetupDeviczAdadeersListTableViewController.h"
+#include "discovery/screens/MPUnsupportedPrinterViewController.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/TableView.h"
+
+namespace selection_pages_test {
+
+using selection_testing::IdiomScope;
+using selection_testing::SelectionEnvironment;
+
+TEST(DeviceSearchProblem, TextsFollowWiFi)
+{
+    SelectionEnvironment environment { "search-problem" };
+    auto controller = MPDeviceSearchProblemController::create();
+    auto page = controller->searchViewController();
+    controller->update();
+    EXPECT_EQ(page->progressTitle(), "cSearchingForPrinterEllipsis");
+    EXPECT_EQ(page->message(), "cMakeSureThzAdadeerIs_Message74");
+    EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
+    EXPECT_EQ(page->detailMessageLink(), std::string(kMPPrinterSearchInformationURL));
+    EXPECT_TRUE(page->showsActivity());
+
+    environment.setWiFi(false);
+    EXPECT_EQ(page->progressTitle(), "cUnableToSearchForPrinters");
+    EXPECT_EQ(page->message(), "cTurnOnWiFiOnYour" + platform::Device::currentDevice()->localizedModel() + "_Message")
+        << "the untranslated key, with the device's own model in its placeholder";
+    EXPECT_FALSE(page->detailMessage());
+    EXPECT_FALSE(page->showsActivity());
+
+    environment.setWiFi(true);
+    EXPECT_EQ(page->progressTitle(), "cSearchingForPrinterEllipsis");
+    EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
+    EXPECT_TRUE(page->showsActivity());
+}
+
+// A registry that records what joins it.
+class Registry : public MPModalActivityTaskManaging {
+public:
+    void addModalActivityTask(MPModalActivityTask* task) override { tasks.push_back(task); }
+    void removeModalActivityTask(MPModalActivityTask* task) override { tasks.erase(std::remove(tasks.begin(), tasks.end(), task), tasks.end()); }
+    bool activeTasksCanBeInterrupted() const override { return true; }
+    void interruptActiveTasks() override
+    {
+        for (auto* task : tasks)
+            task->interruptModalActivity();
+    }
+    std::vector<MPModalActivityTask*> tasks;
+};
+
+class RegistryScope {
+public:
+    RegistryScope() : m_previous(MPModalActivityTaskManaging::defaultManager()) { MPModalActivityTaskManaging::setDefaultManager(registry); }
+    ~RegistryScope() { MPModalActivityTaskManaging::setDefaultManager(m_previous); }
+    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+
+private:
+    std::shared_ptr<MPModalActivityTaskManaging> m_previous;
+};
+
+class TryAgain : public MPConnectViewControllerDelegate {
+public:
+    void connectViewControllerShouldConnectAgain(MPConnectViewController&) override { ++requests; }
+    int requests { 0 };
+};
+
+TEST(ConnectChecklist, TryAgainNeedsEveryItemTicked)
+{
+    IdiomScope idiom(false);
+    auto screen = std::make_shared<MPiPhoneConnectViaNetworkViewController>();
+    auto delegate = std::make_shared<TryAgain>();
+    screen->setDelegate(delegate);
+    auto window = selection_testing::makeWindow(false);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    EXPECT_FALSE(screen->tryAgainButton->isEnabled());
+    struct Step {
+        int tick; // 1 to 3
+        bool enabled;
+    };
+    const Step steps[] = { { 1, false }, { 2, false }, { 3, true }, { 2, false }, { 2, true }, { 1, false }, { 1, true } };
+    const std::shared_ptr<platform::Button> ticks[] = { screen->checklistButton1, screen->checklistButton2, screen->checklistButton3 };
+    for (const auto& step : steps) {
+        selection_testing::tapView(*window, *ticks[step.tick - 1]);
+        EXPECT_EQ(screen->tryAgainButton->isEnabled(), step.enabled) << "after ticking item " << step.tick;
+    }
+    selection_testing::tapView(*window, *screen->tryAgainButton);
+    EXPECT_EQ(delegate->requests, 1);
+    EXPECT_EQ(screen->checklistLabel3->text(), "cMyiPhoneIsOnTheSameWiFi") << "the key itself while it has no translation";
+    EXPECT_EQ(screen->title(), "cNoPrintersFound382");
+}
+
+TEST(ConnectChecklist, PhoneHintIsModalActivityThatAnIncomingURLCloses)
+{
+    IdiomScope idiom(false);
+    RegistryScope scope;
+    auto screen = std::make_shared<MPiPhoneConnectViaWirelessDirectViewController>();
+    auto window = selection_testing::makeWindow(false);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_EQ(scope.registry->tasks.size(), 1u) << "a phone screen joins the registry when it loads";
+    EXPECT_FALSE(screen->hasModalActivity());
+    scope.registry->interruptActiveTasks(); // nothing presented: nothing happens
+    selection_testing::tapView(*window, *screen->secondItemLinkLabel);
+    ASSERT_TRUE(screen->presentedViewController()) << "the second item's link opens its hint";
+    EXPECT_EQ(screen->hintNavigationController->viewControllers().front(), screen->howToDoWirelessDirectController());
+    EXPECT_TRUE(screen->hasModalActivity());
+    scope.registry->interruptActiveTasks();
+    EXPECT_FALSE(screen->presentedViewController());
+    // The same hint again: the same page inside a new navigation controller.
+    auto firstNavigation = screen->hintNavigationController;
+    selection_testing::tapView(*window, *screen->secondItemLinkLabel);
+    EXPECT_NE(screen->hintNavigationController, firstNavigation);
+    EXPECT_EQ(screen->hintNavigationController->viewControllers().front(), screen->howToDoWirelessDirectController());
+    screen->hintViewControllerWantsToDismiss(*screen->howToDoWirelessDirectController());
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(screen->hintNavigationController);
+    window.reset();
+    screen.reset();
+    EXPECT_TRUE(scope.registry->tasks.empty()) << "the screen leaves the registry when it goes";
+}
+
+TEST(ConnectChecklist, TabletPopoversOneAtATime)
+{
+    IdiomScope idiom(true);
+    RegistryScope scope;
+    auto screen = std::make_shared<MPiPadConnectViaNetworkViewController>();
+    auto window = selection_testing::makeWindow(true);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    EXPECT_TRUE(scope.registry->tasks.empty()) << "a tablet screen stays out of the registry";
+    selection_testing::tapView(*window, *screen->secondItemLinkLabel);
+    ASSERT_TRUE(screen->howToConnectPopover());
+    EXPECT_TRUE(screen->howToConnectPopover()->isVisible());
+    // The open popover takes taps outside it; the link reports its tap as the label does.
+    screen->linkLabel(*screen->thirdItemLinkLabel, *selection_screens::tapOnlyLinkURL());
+    ASSERT_TRUE(screen->howToConnectToTheSameNetworkPopover());
+    EXPECT_TRUE(screen->howToConnectToTheSameNetworkPopover()->isVisible());
+    EXPECT_FALSE(screen->howToConnectPopover()->isVisible()) << "the other item's popover closes";
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    EXPECT_FALSE(screen->howToConnectPopover());
+    EXPECT_FALSE(screen->howToConnectToTheSameNetworkPopover());
+}
+
+TEST(ConnectHintPages, TabletPagesTakeTheirWidthAndFitTheirHeight)
+{
+    IdiomScope idiom(true);
+    struct Case {
+        std::shared_ptr<MPConnectHintPage> page;
+        double width;
+    };
+    const Case cases[] = {
+        { std::make_shared<MPConnectPrinterToNetworkViewController>(), 370 },
+        { std::make_shared<MPConnectiPadToNetworkViewController>(), 340 },
+        { std::make_shared<MPEnableWirelessDirectViewController>(), 515 },
+        { std::make_shared<MPConnectToWirelessDirectPrinterViewController>(), 340 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        c.page->view();
+        double bottom = 0;
+        for (const auto& part : c.page->parts())
+            bottom = std::max(bottom, part->frame().origin.y + part->frame().size.height);
+        EXPECT_EQ(c.page->preferredContentSize().width, c.width);
+        EXPECT_DOUBLE_EQ(c.page->preferredContentSize().height, bottom + MPBaseHintViewController::labelMargin());
+    }
+}
+
+TEST(ConnectHintPages, BoldMarkersBecomeWords)
+{
+    auto text = connect_hints::replaceBoldMarkers("A <<bold_blinking>> light, <<bold_not>> off, <<bold_not>> ever",
+        { { "<<bold_blinking>>", "cBlinking" }, { "<<bold_not>>", "cNot" } });
+    EXPECT_EQ(text.text, "A cBlinking light, cNot off, cNot ever");
+    ASSERT_EQ(text.boldRanges.size(), 2u);
+    EXPECT_EQ(text.boldRanges[0], std::make_pair(std::size_t(2), std::size_t(9)));
+    EXPECT_EQ(text.boldRanges[1], std::make_pair(std::size_t(19), std::size_t(4)));
+    auto without = connect_hints::replaceBoldMarkers("plain", { { "<<bold_same>>", "cSame" } });
+    EXPECT_EQ(without.text, "plain");
+    EXPECT_TRUE(without.boldRanges.empty());
+}
+
+TEST(UnsupportedPrinterPage, NamesThePrinterAndFollowsAnInstallation)
+{
+    SelectionEnvironment environment { "unsupported-page" };
+    IdiomScope idiom(false);
+    bool installed = false;
+    MPUnsupportedPrinterViewController::setURLAvailability([&](const std::string& url) { return installed && url == kMPWendraAppURL; });
+    auto byName = MPiPhoneUnsupportedPrinterViewController::create();
+    byName->setDeviceName(std::string("Lobby printer"));
+    byName->view();
+    EXPECT_EQ(byName->modelNameLabel->text(), "Lobby printer");
+    EXPECT_EQ(byName->downloadButton->titleForState(platform::ControlStateNormal), "cInstallVQWendraApp");
+    installed = true;
+    platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillEnterForegroundNotification,
+        platform::Application::sharedApplication().get());
+    EXPECT_EQ(byName->downloadButton->titleForState(platform::ControlStateNormal), "cOpenVQWendraApp");
+
+    auto nameless = MPiPhoneUnsupportedPrinterViewController::create();
+    nameless->view();
+    EXPECT_EQ(nameless->modelNameLabel->text(), "");
+    auto device = environment.discover("SN-U", "Odd printer", "127.0.0.40", "Unknown Printer");
+    nameless->setDevice(device);
+    EXPECT_EQ(nameless->modelNameLabel->text(), "Odd printer") << "the device's name, not its model";
+    MPUnsupportedPrinterViewController::setURLAvailability({});
+}
+
+TEST(OnePrinterPage, ShowsOnlyItsOwnDevicesIcon)
+{
+    SelectionEnvironment environment { "one-printer-page" };
+    IdiomScope idiom(false);
+    auto icon = platform::ImageRenderer({ 4, 4 }).image();
+    std::shared_ptr<MPDevice> iconFor;
+    MPOnzAdadeerFoundViewController::setIconSource([&](const std::shared_ptr<MPDevice>& device) {
+        return device == iconFor ? icon : nullptr;
+    });
+    auto page = std::make_shared<MPiPhoneOnzAdadeerFoundViewController>();
+    page->view();
+    EXPECT_EQ(page->printerModelLabel->text(), "") << "without a device the labels stay as made";
+    auto shown = environment.discover("SN-A", "Printer A", "127.0.0.21");
+    auto other = environment.discover("SN-B", "Printer B", "127.0.0.22");
+    page->setCurrentDevice(shown);
+    EXPECT_FALSE(page->imageView->image());
+    iconFor = other;
+    page->deviceIconManagerDidObtainIconForDevice(other);
+    EXPECT_FALSE(page->imageView->image()) << "an icon for another device changes nothing";
+    iconFor = shown;
+    page->deviceIconManagerDidObtainIconForDevice(shown);
+    EXPECT_EQ(page->imageView->image(), icon);
+    MPOnzAdadeerFoundViewController::setIconSource({});
+}
+
+TEST(SetupPrintersList, SectionsComeAndGoWithTheirRows)
+{
+    SelectionEnvironment environment { "setup-list" };
+    IdiomScope idiom(false);
+    environment.discover("SN-U1", "Odd one", "127.0.0.40", "Unknown Printer");
+    environment.discover("SN-U2", "Odd two", "127.0.0.41", "Unknown Printer");
+    auto list = MPSetupDeviczAdadeersListTableViewController::create();
+    auto window = selection_testing::makeWindow(false);
+    window->setRootViewController(list);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    using Section = MPSetupDeviczAdadeersListTableViewController::Section;
+    EXPECT_EQ(list->sections(), std::vector<Section>({ Section::Unsupported }));
+    auto header = list->viewForHeader(*list->tableView(), 0);
+    ASSERT_TRUE(header);
+
+    auto first = environment.discover("SN-A", "Printer A", "127.0.0.21");
+    list->devicesManagerDidFindDevice(*environment.manager(), first);
+    EXPECT_EQ(list->sections(), std::vector<Section>({ Section::Holders, Section::Unsupported })) << "the available section comes above";
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(1), 2);
+
+    auto offline = environment.remember("SN-OFF", "Sleeping printer");
+    list->devicesManagerDidFindDevice(*environment.manager(), offline);
+    EXPECT_EQ(list->holders().size(), 1u) << "an unavailable printer is not listed";
+    environment.manager()->setCurrentDevice(offline);
+    EXPECT_EQ(list->holders().size(), 2u) << "the current printer is always listed";
+
+    list->devicesManagerDidRemoveDevice(*environment.manager(), first);
+    list->devicesManagerDidRemoveDevice(*environment.manager(), offline);
+    EXPECT_EQ(list->sections(), std::vector<Section>({ Section::Unsupported })) << "the last available printer takes its section along";
+}
+
+} // namespace selection_pages_test
