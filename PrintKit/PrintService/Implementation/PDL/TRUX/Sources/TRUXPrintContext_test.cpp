@@ -312,3 +312,55 @@ TEST(TRUXPrintContextSettings, ConstraintsLeaveTheKitAsTheyFoundIt)
 }
 
 } // namespace trux_print_context_test
+
+namespace trux_print_context_test {
+
+TEST(TRUXPrintContextSettings, OnlyPlainPaperModesPrintOnBothSides)
+{
+    auto context = TRUXPrintContext::printContextForModelInfo(modelInfo("Inkdesk Oak 2510", std::nullopt,
+                                                                  platform::Value::dictionary({ { "DuplexerInstalled", true },
+                                                                      { "SupportedPaperTypes", platform::Value::array({ "plain-paper", "photo-paper" }) } }))
+                                                                  .get(),
+        std::nullopt);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->isDuplexerInstalled());
+    auto info = std::make_shared<GBPrintInfo>();
+    info->setPaper(GBPaper::paperNamed("na-letter", { 612, 792 }, {}));
+    auto constrains = context->printModesConstrainsForPrintInfo(info.get());
+    ASSERT_TRUE(constrains);
+    ASSERT_FALSE(constrains->printModes().empty());
+    bool plainTwoSided = false;
+    for (const auto& mode : constrains->printModes()) {
+        SCOPED_TRACE(mode.description());
+        if (mode["media"].stringValue() != "plain-paper")
+            EXPECT_FALSE(mode["duplex-mode"].boolValue());
+        else
+            plainTwoSided = plainTwoSided || mode["duplex-mode"].boolValue();
+    }
+    EXPECT_TRUE(plainTwoSided);
+}
+
+TEST(TRUXPrintContextSettings, FiveBySevenPaperLeavesThePhotoTrayUnlessTheModelTakesIt)
+{
+    for (bool takesIt : { false, true }) {
+        SCOPED_TRACE(takesIt ? "5x7 photo tray" : "no 5x7 photo tray");
+        auto context = TRUXPrintContext::printContextForModelInfo(
+            modelInfo("Photoline Alder A310", std::nullopt, platform::Value::dictionary({ { "5x7PhotoTray", takesIt } })).get(),
+            std::nullopt);
+        ASSERT_TRUE(context);
+        const int32_t source = truxContextGetMediaSource(context->truxPrintContext());
+        auto info = std::make_shared<GBPrintInfo>();
+        info->setPaper(GBPaper::paperNamed("photo-5x7-13x18", { 360, 504 }, {},
+            platform::Value::dictionary({ { "supportedPaperSources", platform::Value::array({ "main-tray", "photo-tray", "auto-tray-selection" }) } })));
+        TRUXPrintSettingsConstrains constrains;
+        context->constrainPaperTrays(constrains, *info);
+        const auto& trays = constrains.paperTrays();
+        const bool photo = std::find(trays.begin(), trays.end(), "photo-tray") != trays.end();
+        const bool kitTakesPhotoTray = truxContextSetMediaSource(context->truxPrintContext(), 6) == 0;
+        (void)truxContextSetMediaSource(context->truxPrintContext(), source);
+        EXPECT_EQ(photo, takesIt && kitTakesPhotoTray) << ::testing::PrintToString(trays);
+        EXPECT_EQ(truxContextGetMediaSource(context->truxPrintContext()), source) << "the media source is set back";
+    }
+}
+
+} // namespace trux_print_context_test

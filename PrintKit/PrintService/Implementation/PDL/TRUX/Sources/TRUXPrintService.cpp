@@ -364,7 +364,11 @@ std::optional<GBPrintServiceBase::PaperList> TRUXPrintService::buildAvailablePap
     PaperList papers = m_printContext->buildAvailablePapers();
     if (!isMediaMismatchSupported() || !m_supportedMediaSizeNames || m_supportedMediaSizeNames->empty())
         return papers;
-    const auto& loaded = *m_supportedMediaSizeNames;
+    return papersMatchingLoadedMedia(papers, *m_supportedMediaSizeNames);
+}
+
+GBPrintServiceBase::PaperList TRUXPrintService::papersMatchingLoadedMedia(const PaperList& papers, const std::vector<std::string>& loaded)
+{
     PaperList passing;
     for (const auto& paper : papers) {
         const auto names = MPTOVANameMatcher::sharedNameMatcher().matchedTOVAPapersForPaper(paper->name());

@@ -71,6 +71,10 @@ public:
     bool implementsRefreshPresetMarginWithTrayType() const override { return true; }
     void refreshPresetMarginWithTrayType(unsigned trayType) override;
 
+    // The papers some of whose data-model names are among the loaded media
+    // sizes; all of them when none is.
+    [[nodiscard]] static PaperList papersMatchingLoadedMedia(const PaperList& papers, const std::vector<std::string>& loaded);
+
     // SNMP resolver and data-model delegate entries.
     void SNMPPrinterCapabilitiesResolverDidObtainDeviceID(TRUXSNMPPrinterCapabilitiesResolver& resolver,
         const std::optional<std::string>& deviceID) override;

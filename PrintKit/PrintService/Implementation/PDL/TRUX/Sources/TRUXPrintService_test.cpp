@@ -145,3 +145,84 @@ TEST_F(PrintServiceTest, APhotoPrintedThroughThePrinterReachesTheRawChannel)
 }
 
 } // namespace trux_print_service_test
+
+namespace trux_print_service_test {
+
+TEST(TRUXPrintServicePapers, OnlyPapersOfLoadedMediaWhenAnyMatches)
+{
+    std::vector<std::shared_ptr<GBPaper>> papers;
+    for (const char* name : { "na-letter", "na-letter-borderless", "iso-a4", "photo-4x6-10x15", "iso-a5" })
+        papers.push_back(GBPaper::paperNamed(name, { 100, 100 }, {}));
+    auto names = [](const std::vector<std::shared_ptr<GBPaper>>& list) {
+        std::vector<std::string> result;
+        for (const auto& paper : list)
+            result.push_back(paper->name());
+        return result;
+    };
+    struct Case {
+        std::vector<std::string> loaded;
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        { { "letter" }, { "na-letter" } },
+        { { "iso_a4_210x297mm", "index-4x6" }, { "iso-a4", "photo-4x6-10x15" } },
+        { { "a5" }, { "na-letter", "na-letter-borderless", "iso-a4", "photo-4x6-10x15", "iso-a5" } },
+        { {}, { "na-letter", "na-letter-borderless", "iso-a4", "photo-4x6-10x15", "iso-a5" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.loaded));
+        EXPECT_EQ(names(TRUXPrintService::papersMatchingLoadedMedia(papers, c.loaded)), c.offered);
+    }
+}
+
+TEST_F(PrintServiceTest, ADeviceIDOfAnotherMakerOrClassIsIgnored)
+{
+    service->applyDeviceID(std::string("MFG:Example Other;MDL:Model 1;CLS:PRINTER;"));
+    EXPECT_FALSE(service->deviceID());
+    service->applyDeviceID(std::string("MFG:VQ;MDL:Workline Pro 8000;CLS:SCANNER;"));
+    EXPECT_FALSE(service->deviceID());
+    service->applyDeviceID(std::string("MFG:VQ;MDL:Workline Pro 8000;CLS:PRINTER;"));
+    EXPECT_EQ(service->deviceID(), std::string("MFG:VQ;MDL:Workline Pro 8000;CLS:PRINTER;"));
+    EXPECT_EQ(service->parsedDeviceID().at("MDL"), "Workline Pro 8000");
+    EXPECT_FALSE(service->printContext()) << "a context is chosen only while resolving";
+}
+
+TEST_F(PrintServiceTest, APDFFilePrintedThroughThePrinterReachesTheRawChannel)
+{
+    resolve();
+    auto papers = service->availablePapers();
+    ASSERT_TRUE(papers && !papers->empty());
+    const std::string path = ::testing::TempDir() + "trux-print-service-two-pages.pdf";
+    {
+        platform::PDFDocument pdf(path);
+        for (int page = 0; page < 2; ++page) {
+            auto& context = pdf.beginPage({ 200, 100 });
+            context.setFillColor(platform::Color(1, 0, 0, 1));
+            context.fillRect(platform::Rect { { 10, 10 }, { 50, 20 } });
+            pdf.endPage();
+        }
+        pdf.close();
+        ASSERT_TRUE(pdf.ok());
+    }
+    auto gbPrinter = GBPrinter::initWithPrintService(service);
+    auto info = std::make_shared<GBPrintInfo>();
+    info->setPaper(papers->front());
+    info->setQuality("draft");
+    info->setMediaType("plain-paper");
+    info->setDocumentPageCount(2);
+    auto submitted = gbPrinter->printPDFDocument(path, info);
+    ASSERT_TRUE(submitted.ok());
+    auto job = *submitted;
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return job->isCompleted(); }, 300));
+    EXPECT_TRUE(job->isCompletedSuccessfully());
+    EXPECT_EQ(job->printedPagesCount(), 2u);
+    ASSERT_TRUE(spinUntil([&] { return printer.connectionCount() == 1 && printer.sawEnd(0); }, 30));
+    const auto bytes = printer.connection(0).received;
+    std::vector<trux::testing::PCLItem> items;
+    ASSERT_TRUE(trux::testing::ParsePCL(std::string(bytes.begin(), bytes.end()), items));
+    EXPECT_EQ(trux::testing::DecodeRaster(items).pages.size(), 2u);
+    std::remove(path.c_str());
+}
+
+} // namespace trux_print_service_test
