@@ -6,6 +6,7 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXImageDocument.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPDFDocument.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintJob.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintSettingsConstrains.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "discovery/bonjour/NSDictionary+GBBonjourPrintingAttributes.h"
