@@ -1,0 +1,396 @@
+// The raster print job end to end on loopback: pages reach a raw listener
+// and read back as the kit's PCL; the ready wait on the job's own printer;
+// cancelling; and on laser printers the busy check and the printer-side
+// cancel against snmpd.
+
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintJob.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/tests/support/PCLStream.h"
+#include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
+#include "PrintKit/PrintService/Settings/GBPaper.h"
+#include "PrintKit/PrintService/Stream/testing/LoopbackPrinter.h"
+#include "devices/MPDevicesManager.h"
+#include "discovery/service/MPTCPIPRawService.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "tests/support/SnmpAgent.h"
+
+namespace trux_print_job_test {
+
+using platform::testing::spinUntil;
+
+// Pages of a 2 × 1 inch paper with a black bar near the top.
+class BarDocument : public GBDocument, public GBContentRendering, public TRUXDocument, public TRUXRasterBanding {
+public:
+    BarDocument(std::shared_ptr<GBPrintInfo> info, std::size_t pages) : GBDocument(std::move(info)), m_pages(pages) { }
+    std::size_t pageCount() const override { return m_pages; }
+    GBContentRendering* contentRenderer() override { return this; }
+    void renderPage(std::size_t, platform::GraphicsContext& context) override
+    {
+        context.setFillColor(platform::Color::black());
+        context.fillRect(platform::Rect { { 10, 10 }, { 100, 20 } });
+    }
+    TRUXRasterBanding* rasterBander() override { return this; }
+    TRUXImageEnhancer* rasterProcessor() override { return nullptr; }
+    unsigned bandHeight() const override { return kBandHeight; }
+
+private:
+    std::size_t m_pages;
+};
+
+// A printer added by address, on the loopback listener's port; as a laser
+// printer its discovery record names a laser-line model.
+class LoopbackRawService : public MPTCPIPRawService {
+public:
+    LoopbackRawService(int port, bool laser)
+        : MPTCPIPRawService({ MPIPAddress::addressWithString(std::string_view("127.0.0.1"), unsigned(port)) })
+        , m_laser(laser)
+    {
+    }
+    std::optional<DiscoveryInfo> discoveryInfo() const override
+    {
+        if (!m_laser)
+            return std::nullopt;
+        return DiscoveryInfo { { "usb_MDL", "Rowlite P2015d" } };
+    }
+    std::optional<std::string> serialNumber() const override { return std::string("EXAMPLE0001"); }
+
+private:
+    bool m_laser;
+};
+
+class JobRecorder : public GBPrintJobDelegate {
+public:
+    void jobDidStart(GBPrintJob&) override { events.push_back("start"); }
+    void jobStateDidChange(GBPrintJob&, const platform::Value& state) override
+    {
+        states.push_back(state);
+        if (state.contains("isInCancelling"))
+            events.push_back("state:" + state["progressMessage"].stringValue());
+    }
+    void jobDidComplete(GBPrintJob&) override { events.push_back("complete"); }
+    bool completed() const { return std::count(events.begin(), events.end(), "complete") > 0; }
+    std::vector<std::string> events;
+    std::vector<platform::Value> states;
+};
+
+// Answers each status request on the next run-loop turn with the states it holds.
+class ScriptedStatusHolder : public MPDeviceStatusInfo {
+public:
+    void scheduleRetrievingAttributeWithName(const std::optional<std::string>& name) override
+    {
+        std::weak_ptr<ScriptedStatusHolder> weakSelf = std::static_pointer_cast<ScriptedStatusHolder>(shared_from_this());
+        platform::RunLoop::current()->perform([weakSelf, name] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (self->fails)
+                self->postDidFailWithError(platform::Error("example", 1), std::string(kMPDeviceStatusInfoStatusKey));
+            else
+                self->postDidRetrieveAttributeWithName(name);
+        });
+    }
+    void cancelRetrievingAllAttributes() override { }
+    void showStates(const std::vector<std::string>& names)
+    {
+        StateList list;
+        for (const auto& name : names)
+            list.push_back(MPDeviceStateInfo::stateInfoWithName(name, 0));
+        setStatus(std::move(list));
+    }
+    bool fails { false };
+};
+
+class PrintJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(printer.isListening());
+        TRUXPrintJob::setStatusObserverProvider([this](const std::shared_ptr<MPRawService>&) { return observer; });
+    }
+    void TearDown() override { TRUXPrintJob::setStatusObserverProvider(nullptr); }
+
+    std::shared_ptr<TRUXPrintContext> contextFor(const char* model)
+    {
+        GBModelInfoImpl info(platform::Value::dictionary({ { "MakeAndModelName", model } }));
+        return TRUXPrintContext::printContextForModelInfo(&info, std::nullopt);
+    }
+
+    // A job of `pages` pages for the model, its streams opened as the print service does.
+    std::shared_ptr<TRUXPrintJob> start(const char* model, std::size_t pages, bool laser, const char* tray = "main-tray")
+    {
+        info = std::make_shared<GBPrintInfo>();
+        info->setPaper(GBPaper::paperNamed("example-small", { 144, 72 }, {}));
+        info->setDocumentPageCount(pages);
+        info->setPaperSource(tray);
+        info->setQuality("normal");
+        info->setMediaType("plain-paper");
+        auto job = TRUXPrintJob::initWithDocument(std::make_shared<BarDocument>(info, pages), info);
+        recorder = std::make_shared<JobRecorder>();
+        job->addDelegate(recorder);
+        context = contextFor(model);
+        raw = std::make_shared<LoopbackRawService>(printer.port(), laser);
+        std::shared_ptr<platform::OutputStream> output;
+        if (!context || !raw->getInputStream(nullptr, &output))
+            return nullptr;
+        context->setInputStream(nullptr, output, platform::RunLoop::current(), std::string(platform::kDefaultRunLoopMode));
+        job->startWithPrintContext(context, raw);
+        return job;
+    }
+
+    void useScriptedStatus(const std::vector<std::string>& states, bool fails = false)
+    {
+        device = MPDevice::initWithModelName("Example Printer 1", "Office", "EXAMPLE0001");
+        device->setIPAddresses({ MPIPAddress::addressWithString(std::string_view("127.0.0.1"), 0u) });
+        holder = std::make_shared<ScriptedStatusHolder>();
+        ASSERT_TRUE(holder->initWithDevice(device));
+        holder->showStates(states);
+        holder->fails = fails;
+        observer = MPStatusObserver::statusObserverWithDeviceStatusInfo(holder, 0);
+        ASSERT_TRUE(observer);
+    }
+
+    printservice_testing::LoopbackPrinter printer;
+    std::shared_ptr<MPStatusObserver> observer;
+    std::shared_ptr<ScriptedStatusHolder> holder;
+    std::shared_ptr<MPDevice> device;
+    std::shared_ptr<GBPrintInfo> info;
+    std::shared_ptr<JobRecorder> recorder;
+    std::shared_ptr<TRUXPrintContext> context;
+    std::shared_ptr<LoopbackRawService> raw;
+};
+
+std::string received(const printservice_testing::LoopbackPrinter& printer)
+{
+    const auto bytes = printer.connection(0).received;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(PrintJobTest, PrintsEveryPageToTheRawChannel)
+{
+    auto job = start("Photoline Alder A310", 2, false);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->isStarted());
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+    EXPECT_TRUE(job->isCompleted());
+    EXPECT_TRUE(job->isCompletedSuccessfully());
+    EXPECT_FALSE(job->jobError());
+    EXPECT_FALSE(job->isProcessing());
+    EXPECT_EQ(job->printedPagesCount(), 2u);
+    EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "start"), 1);
+    EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "complete"), 1);
+    EXPECT_FALSE(job->printContext()) << "the context is dropped at completion";
+
+    ASSERT_TRUE(spinUntil([&] { return printer.connectionCount() == 1 && printer.sawEnd(0); }, 30));
+    std::vector<trux::testing::PCLItem> items;
+    ASSERT_TRUE(trux::testing::ParsePCL(received(printer), items));
+    const auto decoded = trux::testing::DecodeRaster(items);
+    EXPECT_TRUE(decoded.error.empty()) << decoded.error;
+    EXPECT_EQ(decoded.pages.size(), 2u);
+    // Progress came back through the byte stream, the last one for the second page.
+    ASSERT_FALSE(recorder->states.empty());
+    EXPECT_EQ(recorder->states.back()["printedPagesCount"].integerValue(), 1);
+}
+
+TEST_F(PrintJobTest, TheReadyWaitHoldsTheJobWhileItsPrinterIsBusy)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::string> states;
+        const char* tray;
+        bool fails;
+        const char* busyMessageKey; // null: the job goes on
+    };
+    const Case cases[] = {
+        { "no states", {}, "main-tray", false, nullptr },
+        { "ready", { "ready" }, "main-tray", false, nullptr },
+        { "printing", { "printing" }, "main-tray", false, "cThzAdadeerIsBusyDotPlease_Message" },
+        { "printing and jammed", { "printing", "jamInPrinter" }, "main-tray", false, "cThereMightBeAPrinting_Message" },
+        { "tray empty, main tray", { "trayEmpty" }, "main-tray", false, nullptr },
+        { "tray empty, photo tray", { "trayEmpty" }, "photo-tray", false, "cThereMightBeAPrinting_Message" },
+        { "failed reading", { "printing" }, "main-tray", true, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        useScriptedStatus(c.states, c.fails);
+        auto job = start("Photoline Alder A310", 1, false, c.tray);
+        ASSERT_TRUE(job);
+        if (c.busyMessageKey) {
+            ASSERT_TRUE(spinUntil([&] { return !recorder->states.empty(); }, 30));
+            EXPECT_EQ(recorder->states.front()["progressMessage"].stringValue(), platform::localized(c.busyMessageKey));
+            EXPECT_TRUE(recorder->states.front()["isInCancelling"].boolValue());
+            EXPECT_TRUE(job->isWaitingForDeviceReadiness());
+            holder->showStates({ "ready" });
+        }
+        ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+        EXPECT_TRUE(job->isCompletedSuccessfully());
+    }
+}
+
+TEST_F(PrintJobTest, ACancelDuringTheReadyWaitEndsTheJobAsCancelledNotAsPrinted)
+{
+    useScriptedStatus({ "printing" });
+    auto job = start("Photoline Alder A310", 1, false);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return !recorder->states.empty(); }, 30));
+    job->cancel();
+    EXPECT_TRUE(job->isCompleted());
+    EXPECT_TRUE(job->isCancelled());
+    EXPECT_FALSE(job->jobError());
+    EXPECT_FALSE(job->isCompletedSuccessfully()) << "a cancelled job did not print";
+    ASSERT_GE(recorder->events.size(), 3u);
+    EXPECT_EQ(recorder->events[recorder->events.size() - 2], "complete");
+    EXPECT_EQ(recorder->events.back(), "state:" + platform::localized("cCancelingEllipsis"));
+    job->cancel(); // a second cancel does nothing
+    EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "complete"), 1);
+    EXPECT_EQ(printer.connectionCount(), 0u);
+}
+
+TEST_F(PrintJobTest, TheReadyWaitWatchesTheJobsOwnPrinterNotTheCurrentDevice)
+{
+    TRUXPrintJob::setStatusObserverProvider(nullptr);
+    auto manager = MPDevicesManager::defaultManager();
+    ASSERT_TRUE(manager);
+    auto raw = std::make_shared<LoopbackRawService>(printer.port(), false);
+    auto ours = MPDevice::initWithModelName("Example Printer 2", "Upstairs", "EXAMPLE0001");
+    auto current = MPDevice::initWithModelName("Example Printer 3", "Downstairs", "EXAMPLE0002");
+    ASSERT_TRUE(ours && current);
+    ours->setIPAddresses({ MPIPAddress::addressWithString(std::string_view("127.0.0.1"), 0u) });
+    current->setIPAddresses({ MPIPAddress::addressWithString(std::string_view("127.0.0.2"), 0u) });
+    ASSERT_TRUE(manager->addDeviceItemForDevice(ours));
+    manager->addDevice(current, true);
+    ASSERT_EQ(manager->currentDevice(), current);
+    EXPECT_EQ(TRUXPrintJob::deviceForRawService(raw), ours);
+    auto observer = TRUXPrintJob::statusObserverForRawService(raw);
+    ASSERT_TRUE(observer);
+    EXPECT_EQ(observer->device(), ours);
+}
+
+// snmpd answering the current job from a scenario folder, and taking cancels.
+class JobAgent : public testsupport::SnmpAgent {
+public:
+    JobAgent() : testsupport::SnmpAgent("snmpd-print-job") { }
+    bool start()
+    {
+        const char* sourceDir = std::getenv("STEWARD_SOURCE_DIR");
+        const std::string pass = "/usr/bin/env SCENARIO=" + scenario() + " /bin/sh " + (sourceDir ? sourceDir : ".")
+            + "/PrintKit/PrintService/Implementation/PDL/TRUX/Sources/testdata/snmp-print-job-pass.sh\n";
+        std::filesystem::create_directories(scenario());
+        setCurrentJob("-1");
+        return testsupport::SnmpAgent::start("rwcommunity public 127.0.0.1\npass_persist .1.3.6.1.4.1.64911 " + pass,
+            TRUXPrintJob::kCurrentJobOID);
+    }
+    std::string scenario() const { return dir.file("scenario"); }
+    void setCurrentJob(const std::string& value) { testsupport::writeFile(scenario() + "/currentjob", "integer\n" + value + "\n"); }
+    void clearRequests() { std::filesystem::remove(scenario() + "/requests"); }
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(scenario() + "/requests");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool anySet() const
+    {
+        for (const auto& line : requests()) {
+            if (line.rfind("set ", 0) == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+class LaserPrintJobTest : public PrintJobTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        agent = new JobAgent;
+        agentStarted = agent->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete agent;
+        agent = nullptr;
+    }
+    void SetUp() override
+    {
+        PrintJobTest::SetUp();
+        ASSERT_TRUE(agentStarted) << agent->log();
+        agent->setCurrentJob("-1");
+        agent->clearRequests();
+        GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(agent->port));
+    }
+    void TearDown() override
+    {
+        GBSNMPRequestBase::setDestinationPortForTesting(161);
+        PrintJobTest::TearDown();
+    }
+    static inline JobAgent* agent = nullptr;
+    static inline bool agentStarted = false;
+};
+
+TEST_F(LaserPrintJobTest, AnIdlePrinterPrintsAfterTheBusyCheck)
+{
+    auto job = start("monolaser", 1, true);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->isRowliteDevice());
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+    EXPECT_TRUE(job->isCompletedSuccessfully());
+    const auto requests = agent->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), std::string("get .") + TRUXPrintJob::kCurrentJobOID);
+    EXPECT_FALSE(agent->anySet());
+    ASSERT_TRUE(spinUntil([&] { return printer.connectionCount() == 1 && printer.sawEnd(0); }, 30));
+    EXPECT_FALSE(received(printer).empty());
+}
+
+TEST_F(LaserPrintJobTest, APrinterBusyWithAnotherJobFailsOursAndLeavesTheOtherJobAlone)
+{
+    agent->setCurrentJob("7");
+    auto job = start("monolaser", 1, true);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 60));
+    ASSERT_TRUE(job->jobError());
+    EXPECT_EQ(job->jobError()->code(), GBPrintJobBase::formatJobError().code());
+    EXPECT_EQ(job->jobError()->domain(), GBPrintJobBase::formatJobError().domain());
+    EXPECT_FALSE(job->isCompletedSuccessfully());
+    EXPECT_TRUE(job->isStopped());
+    EXPECT_FALSE(job->isPrinterJobOurs());
+    // Let any cancel exchange the job might still start reach the agent.
+    platform::RunLoop::current()->runInMode(platform::kDefaultRunLoopMode, 1.5);
+    EXPECT_FALSE(agent->anySet()) << "another client's job was cancelled";
+
+    // A user's cancel while the busy check is out leaves it alone too.
+    agent->clearRequests();
+    auto second = start("monolaser", 1, true);
+    ASSERT_TRUE(second);
+    second->cancel();
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 60));
+    platform::RunLoop::current()->runInMode(platform::kDefaultRunLoopMode, 1.5);
+    EXPECT_FALSE(agent->anySet());
+    EXPECT_TRUE(second->isCancelled());
+}
+
+TEST_F(LaserPrintJobTest, CancellingOurRunningJobCancelsItOnThePrinter)
+{
+    auto job = start("monolaser", 3, true);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return job->isPrinterJobOurs(); }, 60));
+    agent->setCurrentJob("12"); // the printer now runs ours
+    job->cancel();
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 60));
+    EXPECT_TRUE(job->isCancelled());
+    EXPECT_FALSE(job->jobError());
+    const auto requests = agent->requests();
+    const std::string set = std::string("set .") + TRUXPrintJob::kCancelJobOID + " integer 12";
+    EXPECT_NE(std::find(requests.begin(), requests.end(), set), requests.end()) << ::testing::PrintToString(requests);
+}
+
+} // namespace trux_print_job_test
