@@ -1,5 +1,7 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintService.h"
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Enhancement/TRUXEngineImageEnhancer.h"
+
 #include <algorithm>
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Capabilities/MPTOVANameMatcher.h"
@@ -387,7 +389,7 @@ std::shared_ptr<GBPrintJob> TRUXPrintService::newJobWithCGImage(const std::share
 {
     if (!image)
         return nullptr;
-    auto document = TRUXImageDocument::documentWithImage(image, info, std::make_shared<TRUXImageEnhancer>(true));
+    auto document = TRUXImageDocument::documentWithImage(image, info, TRUXEngineImageEnhancer::make());
     return document ? TRUXPrintJob::initWithDocument(document, info) : nullptr;
 }
 

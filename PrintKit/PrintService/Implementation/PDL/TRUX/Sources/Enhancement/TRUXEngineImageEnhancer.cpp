@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/RGBBitmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -116,6 +117,17 @@ void TRUXEngineImageEnhancer::processBand(const TRUXEnhancerBand& band)
         || band.length < processed->size())
         return;
     std::memcpy(band.bytes, processed->data(), processed->size());
+}
+
+void TRUXEngineImageEnhancer::processData(TRUXRasterData& data)
+{
+    if (!isEnabled())
+        return;
+    const platform::Size size = data.size();
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+    processBand({ data.data(), data.bytesPerRow() * static_cast<std::size_t>(std::max(height, 0)), width, height,
+        data.bytesPerRow(), kGBBNAlphaNoneSkipFirst });
 }
 
 platform::ImageRef TRUXEngineImageEnhancer::newScaledImageForImage(const platform::ImageRef& image)

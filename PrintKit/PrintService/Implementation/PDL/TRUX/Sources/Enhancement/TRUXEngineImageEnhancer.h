@@ -39,6 +39,8 @@ public:
 
     // Denoises the band in place; each band is an engine run of its own.
     void processBand(const TRUXEnhancerBand& band);
+    // The rasterizer's band: X, R, G, B pixels (the first byte skipped).
+    void processData(TRUXRasterData& data) override;
     [[nodiscard]] platform::ImageRef newScaledImageForImage(const platform::ImageRef& image) override;
 
     [[nodiscard]] std::string description() const;

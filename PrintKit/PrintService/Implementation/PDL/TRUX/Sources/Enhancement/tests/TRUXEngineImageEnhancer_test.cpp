@@ -77,6 +77,34 @@ TEST(TRUXEngineImageEnhancer, DenoisesABandInPlace)
     EXPECT_LT(noisy.spread(), before * 0.8);
 }
 
+// The rasterizer's band as it lends it: X, R, G, B pixels.
+class Band : public TRUXRasterData {
+public:
+    explicit Band(NoisyBand& pixels)
+        : m_pixels(pixels)
+    {
+    }
+    TRUXRasterBytes dataForRect(const platform::Rect&) override { return { m_pixels.bytes.data(), {} }; }
+    platform::Size size() const override { return { static_cast<double>(m_pixels.width), static_cast<double>(m_pixels.height) }; }
+    std::size_t bytesPerRow() const override { return m_pixels.bytesPerRow; }
+    std::uint8_t* data() override { return m_pixels.bytes.data(); }
+
+private:
+    NoisyBand& m_pixels;
+};
+
+TEST(TRUXEngineImageEnhancer, TheRasterizersBandsAreDenoisedWhileEnabled)
+{
+    NoisyBand noisy(300, 128, 300 * 4);
+    const std::vector<std::uint8_t> original = noisy.bytes;
+    Band band(noisy);
+    TRUXEngineImageEnhancer(false).processData(band);
+    EXPECT_EQ(noisy.bytes, original);
+    const double before = noisy.spread();
+    TRUXEngineImageEnhancer(true).processData(band);
+    EXPECT_LT(noisy.spread(), before * 0.8);
+}
+
 TEST(TRUXEngineImageEnhancer, AnAnswerThatDoesNotFitTheBandLeavesItAsRendered)
 {
     struct Case {
