@@ -119,15 +119,7 @@ public:
         for (const auto& request : m_requests)
             openRequest(application, request);
         if (m_exitAfter) {
-            platform::RunLoop::main()->performAfterDelay(*m_exitAfter, this, [shared] {
-                // The data-model thread must not outlive the objects it uses.
-                MPDevicesManager::defaultManager()->stop();
-                auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-                MPTOVARequestScheduler::resetDefaultRequestScheduler();
-                if (thread)
-                    thread->waitUntilFinished();
-                shared->terminate();
-            });
+            platform::RunLoop::main()->performAfterDelay(*m_exitAfter, this, [shared] { shared->terminate(); });
         }
         return true;
     }
@@ -136,6 +128,13 @@ public:
     {
         MPStewardAppDelegate::willTerminate(application);
         m_instance.reset();
+        // However the application ends (timer, window, signal, screenshot),
+        // the data-model thread must not outlive the objects it uses.
+        MPDevicesManager::defaultManager()->stop();
+        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+        MPTOVARequestScheduler::resetDefaultRequestScheduler();
+        if (thread)
+            thread->waitUntilFinished();
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "app/tasks/MPTaskControllerFactory.h"
 #include "devices/MPPrintInterface.h"
 #include "platform/foundation/Bundle.h"
+#include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPPlainTaskController);
 PLATFORM_DEFINE_CLASS(MPPrintTaskController);
@@ -47,6 +48,8 @@ platform::ViewControllerRef MPPlainTaskController::contentViewController()
     if (!m_navigationController) {
         auto screen = std::make_shared<platform::ViewController>();
         screen->setTitle(title());
+        // Shown modally: the themed close item takes the user home.
+        UIViewController_UIAdditions::setupCloseButtonItem(*screen);
         m_navigationController = std::make_shared<platform::NavigationController>(screen);
     }
     return m_navigationController;
