@@ -233,6 +233,11 @@ bool MPStewardAppDelegate::openURL(platform::Application&, const std::string& te
     return true;
 }
 
+void MPStewardAppDelegate::didReceiveLocalNotification(const std::string& alertBody)
+{
+    m_analytics.localNotificationMessage = alertBody;
+}
+
 void MPStewardAppDelegate::setTopViewController(const platform::ViewControllerRef& controller)
 {
     if (controller == m_topViewController)

@@ -69,6 +69,10 @@ public:
     bool openURL(platform::Application& application, const std::string& url, const std::string& sourceApplication,
         const platform::Value& annotation) override;
 
+    // A local notification reached the application (whatever its state):
+    // its text is kept for the analytics of the screen it opens.
+    void didReceiveLocalNotification(const std::string& alertBody);
+
     // Registers the "Defaults" property list; a missing or damaged one
     // registers nothing (the error is returned, the launch goes on).
     [[nodiscard]] platform::Status registerDefaults();

@@ -230,4 +230,35 @@ TEST(StewardAppDelegate, OrientationsPerIdiomAndAlert)
     EXPECT_EQ(kit.appDelegate->topModalViewController(), kit.appDelegate->rootController());
 }
 
+TEST(StewardAppDelegate, DailyLocalStorageEventsOnReturningToTheForeground)
+{
+    struct Case {
+        bool optedIn;
+        std::uint32_t files;
+        std::vector<std::string> events;
+        bool marked;
+    };
+    const Case cases[] = {
+        { true, 3, { "Local storage contains files", "Cumulative volume of local storage" }, true },
+        { false, 3, {}, true }, // marked even while opted out
+        { true, 0, {}, false }, // nothing stored: asked again next time
+    };
+    for (const auto& c : cases) {
+        LaunchKit kit(defaultsWith(""));
+        ASSERT_TRUE(kit.launch());
+        platform::UserDefaults::standardUserDefaults()->setBool(c.optedIn, kMPGANEnableKey);
+        kit.analytics->localFiles = c.files;
+        kit.analytics->localFilesSize = 4096;
+        ASSERT_TRUE(kit.analytics->isDateOutOfDay());
+        kit.appDelegate->willEnterForeground(*kit.app);
+        if (!c.events.empty()) {
+            EXPECT_TRUE(spinUntil([&] { return kit.eventCategories().size() >= c.events.size(); }));
+        }
+        EXPECT_EQ(kit.eventCategories(), c.events);
+        EXPECT_EQ(!kit.analytics->isDateOutOfDay(), c.marked);
+        kit.appDelegate->didReceiveLocalNotification("Printing done");
+        EXPECT_EQ(kit.analytics->localNotificationMessage, "Printing done");
+    }
+}
+
 } // namespace steward_app_delegate_test
