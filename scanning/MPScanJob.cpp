@@ -1,11 +1,29 @@
 #include "scanning/MPScanJob.h"
 
+#include <atomic>
+
 #include "scanning/MPScanConstants.h"
 #include "scanning/MPScanInfo.h"
 #include "scanning/MPScanService.h"
 #include "scanning/MPScanner.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPScanJob);
+
+namespace scan_job_detail {
+
+std::atomic<double> gTimeScale { 1.0 };
+
+} // namespace scan_job_detail
+
+void MPScanJob::setTimeScaleForTesting(double scale)
+{
+    scan_job_detail::gTimeScale = scale;
+}
+
+double MPScanJob::scaledInterval(double seconds)
+{
+    return seconds * scan_job_detail::gTimeScale.load();
+}
 
 MPScanJob::MPScanJob(const std::shared_ptr<MPScanInfo>& scanInfo)
     : m_scanInfo(scanInfo ? scanInfo->copyScanInfo() : nullptr)

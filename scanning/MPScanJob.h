@@ -52,6 +52,11 @@ public:
     // feeder whose largest area holds the scan area, "Adf".
     void resolveInputSourceIfNeededWithScannerStatus(const platform::Object& status);
 
+    // Every wait of every scan job (polls, retries, the next page) is
+    // multiplied by this: tests run the same steps faster.
+    static void setTimeScaleForTesting(double scale);
+    static double scaledInterval(double seconds);
+
     void notifyJobDidStart();
     void notifyJobDidReceiveData(const platform::Data& data);
     void notifyJobDidChangeState(const platform::Value& state);

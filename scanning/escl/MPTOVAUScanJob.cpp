@@ -1,7 +1,6 @@
 #include "scanning/escl/MPTOVAUScanJob.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "core/http/GBHTTPRequest.h"
 #include "platform/foundation/RunLoop.h"
@@ -21,11 +20,9 @@ PLATFORM_DEFINE_CLASS(MPTOVAUScanJob);
 
 namespace escl_scan_job_detail {
 
-std::atomic<double> gTimeScale { 1.0 };
-
 double scaled(double seconds)
 {
-    return seconds * gTimeScale.load();
+    return MPScanJob::scaledInterval(seconds);
 }
 
 constexpr double kPollInterval = 2.0;
@@ -38,11 +35,6 @@ bool is(const std::optional<std::string>& value, const char* expected)
 }
 
 } // namespace escl_scan_job_detail
-
-void MPTOVAUScanJob::setTimeScaleForTesting(double scale)
-{
-    escl_scan_job_detail::gTimeScale = scale;
-}
 
 MPTOVAUScanJob::~MPTOVAUScanJob()
 {

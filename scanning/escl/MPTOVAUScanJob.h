@@ -40,10 +40,6 @@ public:
     explicit MPTOVAUScanJob(const std::shared_ptr<MPScanInfo>& info) : MPScanJob(info) { }
     ~MPTOVAUScanJob() override;
 
-    // Multiplies every wait of every job (polls, retries, the next page):
-    // tests run the same steps faster.
-    static void setTimeScaleForTesting(double scale);
-
     void startJobWithScanService(const std::shared_ptr<MPTOVAUScanService>& service);
     void cancel() override;
     void stop() override;
