@@ -77,6 +77,8 @@ public:
     void resolve() override { }
     bool getInputStream(std::shared_ptr<platform::InputStream>*, std::shared_ptr<platform::OutputStream>*) override { return false; }
     bool isEqual(const MPService& other) const override;
+    // Equal services hash alike.
+    std::size_t hash() const override { return std::hash<std::string>()(m_name); }
 
     std::optional<DiscoveryInfo> info;
 

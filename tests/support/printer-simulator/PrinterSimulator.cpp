@@ -238,6 +238,7 @@ void PrinterSimulator::reset()
     m_documents.clear();
     loadFolder(documentsFolder(), "/");
     m_faults.clear();
+    m_scripts.clear();
     m_log.clear();
     m_nextCreated = 1;
     m_maxConcurrent = m_concurrent.load();
@@ -448,7 +449,10 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
             connection->shutdown();
             break;
         }
-        Answer answer = fault && fault->status ? Answer { fault->status, {}, "<error/>" } : this->answer(request);
+        std::optional<Answer> scripted = takeScriptedAnswer(request.path);
+        Answer answer = scripted ? *scripted
+            : fault && fault->status ? Answer { fault->status, {}, "<error/>" }
+                                     : this->answer(request);
         if (fault && !fault->location.empty())
             answer.headers.emplace_back("Location", fault->location);
         std::string body = answer.body;
@@ -527,6 +531,37 @@ std::optional<PrinterSimulator::Fault> PrinterSimulator::takeFault(const std::st
     if (found->second.count > 0 && --found->second.count == 0)
         m_faults.erase(found);
     return fault;
+}
+
+void PrinterSimulator::queueAnswers(const std::string& path, std::vector<ScriptedAnswer> answers)
+{
+    std::lock_guard lock(m_mutex);
+    auto& script = m_scripts[path];
+    script.insert(script.end(), std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
+}
+
+std::size_t PrinterSimulator::pendingScriptedAnswers(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_scripts.find(path);
+    return found == m_scripts.end() ? 0 : found->second.size();
+}
+
+std::optional<PrinterSimulator::Answer> PrinterSimulator::takeScriptedAnswer(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_scripts.find(path);
+    if (found == m_scripts.end() || found->second.empty())
+        return std::nullopt;
+    ScriptedAnswer next = std::move(found->second.front());
+    found->second.erase(found->second.begin());
+    for (auto& [documentPath, contents] : next.thenDocuments)
+        m_documents[documentPath] = contents;
+    Answer answer { next.status, {}, std::move(next.body) };
+    if (next.status != 204)
+        answer.headers.emplace_back("Content-Type", next.contentType);
+    answer.headers.insert(answer.headers.end(), next.headers.begin(), next.headers.end());
+    return answer;
 }
 
 PrinterSimulator::Answer PrinterSimulator::answer(const Request& request)

@@ -69,6 +69,19 @@ public:
         double pauseAfterHeadSeconds { 0 };
     };
 
+    // One answer of a script: given once, in order, before the path's
+    // document (an eSCL page, a 404 after the last page, a 503 while the
+    // printer still scans). Giving it replaces the listed documents, so a
+    // script can move the printer on (a job that completes with its last
+    // page).
+    struct ScriptedAnswer {
+        int status { 200 };
+        std::string body;
+        std::string contentType { "application/octet-stream" };
+        std::map<std::string, std::string> thenDocuments;
+        std::vector<std::pair<std::string, std::string>> headers; // e.g. "Location"
+    };
+
     struct Request {
         std::string method;
         std::string path;
@@ -103,6 +116,9 @@ public:
     std::optional<std::string> document(const std::string& path) const;
 
     void setFault(const std::string& path, Fault fault);
+    // Appends to the script of `path` (any method); faults still delay.
+    void queueAnswers(const std::string& path, std::vector<ScriptedAnswer> answers);
+    std::size_t pendingScriptedAnswers(const std::string& path) const;
     void clearFaults();
     // The documents as loaded at start, no faults, an empty log.
     void reset();
@@ -137,6 +153,7 @@ private:
     void serve(std::shared_ptr<Connection> connection);
     Answer answer(const Request& request);
     std::optional<Fault> takeFault(const std::string& path);
+    std::optional<Answer> takeScriptedAnswer(const std::string& path);
     std::string mergedDocument(const std::string& stored, const std::string& body) const;
     // Records how the answer to the logged request `serial` ended.
     void logOutcome(std::uint64_t serial, bool abandoned, std::size_t bodyBytesSent);
@@ -155,6 +172,7 @@ private:
     mutable std::condition_variable m_logged;
     std::map<std::string, std::string> m_documents;
     std::map<std::string, Fault> m_faults;
+    std::map<std::string, std::vector<ScriptedAnswer>> m_scripts;
     std::vector<Request> m_log;
     unsigned m_nextCreated { 1 };
     std::uint64_t m_nextSerial { 1 };

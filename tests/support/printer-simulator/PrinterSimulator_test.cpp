@@ -101,6 +101,34 @@ TEST_F(PrinterSimulatorTest, PostCreatesAndDeleteRemoves)
     EXPECT_EQ(send(simulator, "DELETE", created.location).status, 404);
 }
 
+TEST_F(PrinterSimulatorTest, ScriptedAnswersComeInOrderAndMoveThePrinterOn)
+{
+    PrinterSimulator::ScriptedAnswer page;
+    page.body = "PAGE";
+    page.contentType = "image/jpeg";
+    page.thenDocuments = { { "/Scan/State.xml", "<done/>" } };
+    PrinterSimulator::ScriptedAnswer gone;
+    gone.status = 404;
+    gone.body = "<gone/>";
+    PrinterSimulator::ScriptedAnswer created;
+    created.status = 201;
+    created.headers = { { "Location", "/Scan/Jobs/7" } };
+    simulator.queueAnswers("/Scan/Next", { page, gone });
+    simulator.queueAnswers("/Scan/Jobs", { created });
+    EXPECT_EQ(simulator.pendingScriptedAnswers("/Scan/Next"), 2u);
+    Reply first = send(simulator, "GET", "/Scan/Next");
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, "PAGE");
+    EXPECT_EQ(send(simulator, "GET", "/Scan/State.xml").body, "<done/>");
+    Reply second = send(simulator, "GET", "/Scan/Next");
+    EXPECT_EQ(second.status, 404);
+    EXPECT_EQ(second.body, "<gone/>");
+    EXPECT_EQ(send(simulator, "POST", "/Scan/Jobs", "<x/>").location, "/Scan/Jobs/7");
+    // The script spent, the path answers as before.
+    EXPECT_EQ(send(simulator, "GET", "/Scan/Next").status, 404);
+    EXPECT_EQ(simulator.pendingScriptedAnswers("/Scan/Next"), 0u);
+}
+
 TEST_F(PrinterSimulatorTest, MisbehavesOnRequest)
 {
     const std::string path = "/DevMgmt/ProductStatusDyn.xml";

@@ -1,0 +1,3 @@
+#include "scanning/MPScanResolution.h"
+
+PLATFORM_DEFINE_CLASS(MPScanResolution);

@@ -1,0 +1,31 @@
+#pragma once
+// An eSCL printer on the printer simulator: the discovery tree gains the
+// eSCL manifest, which lists ScannerCapabilities, ScannerStatus, ScanJobs
+// and eSCLConfig under /eSCL. Jobs posted to /eSCL/ScanJobs become
+// /eSCL/ScanJobs/<n>; their pages are scripted answers of
+// /eSCL/ScanJobs/<n>/NextDocument. Used on the test's main thread.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+
+namespace scanning_testing {
+
+inline constexpr const char* kESCLCapabilitiesPath = "/eSCL/ScannerCapabilities";
+inline constexpr const char* kESCLStatusPath = "/eSCL/ScannerStatus";
+inline constexpr const char* kESCLJobsPath = "/eSCL/ScanJobs";
+
+// Glass 2550 × 3508 and a feeder 2550 × 4200 (simplex only), discrete
+// resolutions 75, 150, 300 and 600 dpi, colour and grey, JPEG.
+std::string eSCLCapabilities(const std::string& version = "2.63");
+// A status document; the job entry is left out when `jobURI` is empty.
+std::string eSCLStatus(const std::string& state, const std::string& adfState = "", const std::string& jobURI = "",
+    const std::string& jobState = "");
+// Adds the manifest to the tree and the eSCL documents (scanner idle).
+void installESCLPrinter(testsupport::PrinterSimulator& printer, const std::string& capabilities = eSCLCapabilities());
+
+// A small real JPEG page (a grey image of the size in pixels).
+std::string jpegPage(int width, int height);
+
+} // namespace scanning_testing

@@ -1,0 +1,292 @@
+#include "scanning/tova/MPTOVAScanService.h"
+
+#include <algorithm>
+
+#include "devices/MPDeviceTraits.h"
+#include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
+#include "scanning/MPScanConstants.h"
+#include "scanning/MPScanInfo.h"
+#include "scanning/MPScanResolution.h"
+#include "scanning/tova/MPTOVAScanJob.h"
+#include "tova/MPTOVARequest.h"
+#include "tova/MPTOVAResponse.h"
+#include "tova/resources/MPTOVAProductConfigDyn.h"
+
+PLATFORM_DEFINE_CLASS(MPTOVAScanService);
+
+namespace tova_scan_service_detail {
+
+const bool kRegistered = [] {
+    MPScanService::registerServiceClass({ &MPTOVAScanService::staticClass(), &MPTOVAScanService::isAcceptableForService,
+        [](const std::shared_ptr<MPRawService>& raw) -> std::shared_ptr<MPServiceBase> {
+            return MPServiceBase::initWithRawService<MPTOVAScanService>(raw);
+        } });
+    return true;
+}();
+
+std::optional<std::string> programColor(const std::string& tova)
+{
+    if (tova == "K1")
+        return kMPScanColorSpaceBlackAndWhite;
+    if (tova == "Gray8")
+        return kMPScanColorSpaceGray;
+    if (tova == "Color8")
+        return kMPScanColorSpaceColor;
+    return std::nullopt;
+}
+
+bool contains(const std::vector<std::string>& list, const char* value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+} // namespace tova_scan_service_detail
+
+bool MPTOVAScanService::isAcceptableForService(const MPRawService&, const MPDeviceTraits* traits)
+{
+    return traits && traits->isDeviceTraitSupported(kMPRESTScanDeviceTrait);
+}
+
+MPTOVAScanService::~MPTOVAScanService()
+{
+    if (m_TOVAProvider) {
+        m_TOVAProvider->setDelegate({});
+        m_TOVAProvider->cancel();
+    }
+}
+
+const std::shared_ptr<MPTOVAProvider>& MPTOVAScanService::TOVAProvider()
+{
+    if (!m_TOVAProvider) {
+        m_TOVAProvider = MPTOVAProvider::TOVAProviderForService(*this);
+        if (m_TOVAProvider)
+            m_TOVAProvider->setDelegate(std::static_pointer_cast<MPTOVAScanService>(shared_from_this()));
+    }
+    return m_TOVAProvider;
+}
+
+void MPTOVAScanService::resolve()
+{
+    if (m_resolving)
+        return;
+    m_productConfig.reset();
+    m_scanCapabilities.reset();
+    if (IPAddresses().empty() || !TOVAProvider()) {
+        notifyDidNotResolve(std::nullopt);
+        return;
+    }
+    m_resolving = true;
+    TOVAProvider()->scheduleRequest(MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass()));
+}
+
+void MPTOVAScanService::TOVAProviderDidReceiveResponse(MPTOVAProvider*, const std::shared_ptr<MPTOVAResponse>& response,
+    const std::shared_ptr<MPTOVARequest>&)
+{
+    if (!m_resolving)
+        return;
+    auto object = response ? response->object() : nullptr;
+    if (!object) {
+        m_resolving = false;
+        notifyDidNotResolve(std::nullopt);
+        return;
+    }
+    if (auto config = std::dynamic_pointer_cast<MPTOVAProductConfigDyn>(object)) {
+        if (m_productConfig)
+            return;
+        m_productConfig = config;
+        TOVAProvider()->scheduleRequest(MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAScanCaps::staticClass()));
+        return;
+    }
+    if (auto caps = std::dynamic_pointer_cast<MPTOVAScanCaps>(object)) {
+        m_scanCapabilities = caps;
+        m_resolving = false;
+        notifyDidResolve();
+    }
+}
+
+void MPTOVAScanService::TOVAProviderDidFailWithError(MPTOVAProvider*, const platform::Error& error, const std::shared_ptr<MPTOVARequest>&)
+{
+    if (!m_resolving)
+        return;
+    m_resolving = false;
+    notifyDidNotResolve(error);
+}
+
+std::optional<std::string> MPTOVAScanService::humanReadableName() const
+{
+    if (m_productConfig && m_productConfig->productInformation()) {
+        const auto& information = m_productConfig->productInformation();
+        if (information->makeAndModel())
+            return information->makeAndModel();
+        if (information->makeAndModelBase())
+            return information->makeAndModelBase();
+    }
+    return MPScanServiceBase::humanReadableName();
+}
+
+std::optional<std::string> MPTOVAScanService::serialNumber() const
+{
+    if (m_productConfig && m_productConfig->productInformation())
+        return m_productConfig->productInformation()->serialNumber();
+    return std::nullopt;
+}
+
+bool MPTOVAScanService::attemptPersistentConnection() const
+{
+    auto name = humanReadableName();
+    return name && NSString_NSStringModelNameExtension::isRowliteDeviceModelName(*name);
+}
+
+std::string MPTOVAScanService::inputSourceType() const
+{
+    auto job = scanJob();
+    if (job && job->scanInfo())
+        if (auto source = job->scanInfo()->inputSourceType())
+            return *source;
+    return defaultInputSourceType();
+}
+
+std::shared_ptr<MPTOVAScanInputSourceCaps> MPTOVAScanService::capsFor(const std::string& inputSource) const
+{
+    if (!m_scanCapabilities)
+        return nullptr;
+    return inputSource == kMPScanInputSourceAdf ? m_scanCapabilities->adfInputSourceCaps : m_scanCapabilities->platenInputSourceCaps;
+}
+
+std::optional<MPScanService::StringList> MPTOVAScanService::inputSources() const
+{
+    StringList sources;
+    if (m_scanCapabilities && m_scanCapabilities->platenInputSourceCaps)
+        sources.push_back(kMPScanInputSourcePlaten);
+    if (m_scanCapabilities && m_scanCapabilities->adfInputSourceCaps)
+        sources.push_back(kMPScanInputSourceAdf);
+    return sources;
+}
+
+platform::Size MPTOVAScanService::minSizeForInputSource(const std::string& inputSource, bool) const
+{
+    auto caps = capsFor(inputSource);
+    return caps ? caps->minSize : platform::Size {};
+}
+
+platform::Size MPTOVAScanService::maxSizeForInputSource(const std::string& inputSource, bool) const
+{
+    auto caps = capsFor(inputSource);
+    return caps ? caps->maxSize : platform::Size {};
+}
+
+platform::Size MPTOVAScanService::minResolutionForInputSource(const std::string& inputSource, bool) const
+{
+    auto caps = capsFor(inputSource);
+    double dpi = caps ? caps->minResolution : 0;
+    return { dpi, dpi };
+}
+
+std::optional<MPScanService::ResolutionList> MPTOVAScanService::supportedResolutionsForInputSource(const std::string& inputSource, bool) const
+{
+    ResolutionList list;
+    if (auto caps = capsFor(inputSource))
+        for (const auto& entry : caps->supportedResolutions)
+            list.push_back(std::make_shared<MPScanResolution>(entry->resolution, entry->colorTypes));
+    return list;
+}
+
+std::optional<MPScanService::StringList> MPTOVAScanService::supportedColorModesForInputSource(const std::string& inputSource, bool duplex) const
+{
+    auto list = supportedResolutionsForInputSource(inputSource, duplex).value_or(ResolutionList {});
+    std::shared_ptr<MPScanResolution> chosen;
+    auto job = scanJob();
+    if (job && job->scanInfo()) {
+        platform::Size wanted = job->scanInfo()->scanResolution();
+        for (const auto& entry : list)
+            if (entry->resolution() == wanted) {
+                chosen = entry;
+                break;
+            }
+    } else {
+        chosen = defaultScanResolution();
+    }
+    StringList modes;
+    if (chosen)
+        for (const auto& type : chosen->colorTypes())
+            if (auto mode = tova_scan_service_detail::programColor(type))
+                modes.push_back(*mode);
+    return modes;
+}
+
+platform::Size MPTOVAScanService::minSize() const
+{
+    return minSizeForInputSource(inputSourceType(), false);
+}
+
+platform::Size MPTOVAScanService::maxSize() const
+{
+    return maxSizeForInputSource(inputSourceType(), false);
+}
+
+platform::Size MPTOVAScanService::minResolution() const
+{
+    return minResolutionForInputSource(inputSourceType(), false);
+}
+
+std::optional<MPScanService::ResolutionList> MPTOVAScanService::supportedResolutions() const
+{
+    return supportedResolutionsForInputSource(inputSourceType(), false);
+}
+
+std::optional<MPScanService::StringList> MPTOVAScanService::supportedColorModes() const
+{
+    auto job = scanJob();
+    return supportedColorModesForInputSource(inputSourceType(), job && job->scanInfo() && job->scanInfo()->duplex());
+}
+
+platform::Value MPTOVAScanService::defaultSettings() const
+{
+    using tova_scan_service_detail::contains;
+    MPScanInfo info;
+    auto resolution = defaultScanResolution();
+    platform::Size dpi = resolution ? resolution->resolution() : platform::Size {};
+    info.setScanResolution(dpi);
+    info.setQuality(dpi == minResolution() ? kMPScanQualityDraft : kMPScanQualityNormal);
+    info.setStartPoint({ 0, 0 });
+    info.setScannedAreaSize(maxSize());
+    std::vector<std::string> types = resolution ? resolution->colorTypes() : std::vector<std::string> {};
+    const char* tovaColor = contains(types, "Color8") ? "Color8" : contains(types, "Gray8") ? "Gray8" : "K1";
+    info.setColorSpace(tova_scan_service_detail::programColor(tovaColor));
+    std::shared_ptr<MPTOVAScanColorEntry> entry;
+    if (m_scanCapabilities)
+        for (const auto& candidate : m_scanCapabilities->colorEntries)
+            if (candidate->colorType == std::optional<std::string>(tovaColor)) {
+                entry = candidate;
+                break;
+            }
+    info.setFileFormat(entry && contains(entry->formats, "Jpeg") ? kMPScanFileFormatJpeg : kMPScanFileFormatRaw);
+    info.setSharpeningLevel(entry && contains(entry->imageTransforms, "Sharpening") ? 128 : 0);
+    info.setNoiseRemoval(entry && contains(entry->imageTransforms, "NoiseRemoval") ? 1 : 0);
+    if (entry && contains(entry->imageTransforms, "ToneMap"))
+        info.setTone(platform::Value::dictionary({ { kMPScanToneMapGammaKey, 1 }, { kMPScanToneMapBrightnessKey, 1000 },
+            { kMPScanToneMapContrastKey, 1000 }, { kMPScanToneMapHighliteKey, 1 }, { kMPScanToneMapShadowKey, 1 } }));
+    info.setCompressionFactor(0);
+    info.setBitDepth(8);
+    info.setGrayRendering(kMPScanGrayRenderingNTSC);
+    info.setContentType(kMPScanContentTypePhoto);
+    info.setInputSourceType(defaultInputSourceType());
+    return info.attributes();
+}
+
+std::shared_ptr<MPScanJob> MPTOVAScanService::newJobWithScanInfo(const std::shared_ptr<MPScanInfo>& info)
+{
+    return std::make_shared<MPTOVAScanJob>(info);
+}
+
+void MPTOVAScanService::startScanJob()
+{
+    if (auto job = std::dynamic_pointer_cast<MPTOVAScanJob>(scanJob()))
+        job->startJobWithScanService(std::static_pointer_cast<MPTOVAScanService>(shared_from_this()));
+}
+
+void MPTOVAScanService::cancelScanJob()
+{
+    if (auto job = scanJob())
+        job->cancel();
+}
