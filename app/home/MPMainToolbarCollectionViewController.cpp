@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "app/analytics/MPGANVocabulary.h"
 #include "platform/ui/Screen.h"
 #include "ui/MPNavigationController.h"
 #include "ui/UIViewController+UIAdditions.h"
@@ -14,10 +15,12 @@ namespace toolbar_collection_detail {
 
 inline constexpr double kHeightTolerance = 1.0 / (1 << 23);
 
-// "Hit %@"
+// "Hit %@" filled with the tile's analytics name.
 std::string hitCategory(const std::string& name)
 {
-    return "Hit " + name;
+    std::string format(MPGANVocabularyText(MPGANText::HitArg));
+    auto at = format.find("%@");
+    return at == std::string::npos ? format : format.replace(at, 2, name);
 }
 
 // The grid's background: the layout tells it when the tile side changed,

@@ -33,7 +33,7 @@ void MPToolbarCell::layoutSubviews()
 {
     CollectionViewCell::layoutSubviews();
     auto bounds = contentView().bounds();
-    double titleHeight = std::max(20.0, bounds.height() * 0.3);
+    double titleHeight = std::max(20.0, bounds.height() * 0.36);
     m_titleLabel->setFrame({ { 6, bounds.height() - titleHeight - 8 }, { bounds.width() - 12, titleHeight } });
     m_iconImageView->setFrame({ { 0, 8 }, { bounds.width(), bounds.height() - titleHeight - 16 } });
 }
