@@ -1,5 +1,7 @@
 #include "app/home/MPAboutViewController.h"
 
+#include <algorithm>
+
 #include "app/analytics/MPGANEnvironment.h"
 #include "core/system/NSBundle+GBInfoDictionaryExtension.h"
 #include "platform/foundation/Application.h"
@@ -38,10 +40,8 @@ platform::Font font(const platform::ViewController& screen, bool light, double t
 
 std::string MPAboutCopyrightText(const std::string& copyright)
 {
-    auto maker = copyright.find("VQ");
-    std::string text = copyright;
-    text.insert(maker == std::string::npos ? text.size() : maker, "\n");
-    return text;
+    auto maker = std::min(copyright.find("VQ"), copyright.size());
+    return copyright.substr(0, maker) + "\n" + copyright.substr(maker);
 }
 
 MPAboutViewController::~MPAboutViewController()
