@@ -29,3 +29,9 @@ std::shared_ptr<IMPDeviceNotificationsController>& MPHomeScreenSeams::notificati
     static std::shared_ptr<IMPDeviceNotificationsController> controller;
     return controller;
 }
+
+MPHomeScreenSeams::NetworkSchemeProvider& MPHomeScreenSeams::networkSchemeProvider()
+{
+    static NetworkSchemeProvider provider;
+    return provider;
+}

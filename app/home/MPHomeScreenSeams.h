@@ -8,12 +8,15 @@
 // Main thread only.
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
 class MPDevice;
+class MPDeviceNetworkInfo;
 class IMPDeviceNotificationsController;
 
 class IMPDeviceNotificationsControllerDelegate {
@@ -42,7 +45,21 @@ public:
     virtual void updateWithDevice(const std::shared_ptr<MPDevice>& device) = 0;
 };
 
+// What the printer tools' network picture data says of the phone's
+// connection to the printer (MPNetworkSchemeDataProvider).
+struct MPNetworkScheme {
+    // networkType of the record the phone is connected through: 1 wired, 2 Wi-Fi; none when unknown.
+    std::optional<std::uint32_t> connectionNetworkType;
+    // 3: the phone is joined to the printer's own wireless direct network.
+    int wirelessDirectAvailability { 0 };
+};
+
 struct MPHomeScreenSeams {
+    using NetworkSchemeProvider = std::function<MPNetworkScheme(const MPDeviceNetworkInfo& info)>;
+    // The printer tools' reading of a device's network records; without
+    // one the connection type is unknown (the event carries no action).
+    static NetworkSchemeProvider& networkSchemeProvider();
+
     using ControllerMaker = std::function<platform::ViewControllerRef()>;
 
     // MPDeviceInfoViewController; it follows the current device by itself.

@@ -49,6 +49,10 @@ MPHomeScreenViewController::~MPHomeScreenViewController()
         notifications->setDelegate({});
     if (m_hintController)
         m_hintController->dismissHintAnimated(false);
+    if (m_deviceNetworkInfo) {
+        m_deviceNetworkInfo->cancelRetrievingAllAttributes();
+        m_deviceNetworkInfo->removeDelegate(this);
+    }
 }
 
 const std::shared_ptr<MPMainToolbarCollectionViewController>& MPHomeScreenViewController::toolbarViewController()
@@ -278,9 +282,49 @@ void MPHomeScreenViewController::sendConnectionInfoForCurrentDevice(const std::s
     if (device->isOnlyWendraActivated()) {
         MPGANEnvironment::environment().trackEvent(home_screen_detail::vocabulary(MPGANText::PrinterNetwork),
             home_screen_detail::vocabulary(MPGANText::Wendra), device->modelName(), 0);
+        return;
     }
-    // The network connection type needs the network picture data of the
-    // printer tools, which is not linked yet: nothing is retrieved for it.
+    m_networkInfoDevice = device;
+    setDeviceNetworkInfo(MPDeviceNetworkInfo::deviceNetworkInfoForDevice(device));
+    if (m_deviceNetworkInfo)
+        m_deviceNetworkInfo->scheduleRetrievingAllAttributes();
+}
+
+void MPHomeScreenViewController::setDeviceNetworkInfo(const std::shared_ptr<MPDeviceNetworkInfo>& info)
+{
+    if (info == m_deviceNetworkInfo)
+        return;
+    if (m_deviceNetworkInfo) {
+        m_deviceNetworkInfo->cancelRetrievingAllAttributes();
+        m_deviceNetworkInfo->removeDelegate(this);
+    }
+    m_deviceNetworkInfo = info;
+    if (m_deviceNetworkInfo)
+        m_deviceNetworkInfo->addDelegate(std::static_pointer_cast<MPHomeScreenViewController>(shared_from_this()));
+}
+
+void MPHomeScreenViewController::infoDidRetrieveAttribute(MPInfo& info, const platform::Value& value, const std::optional<std::string>& name)
+{
+    // The holder has one attribute: its arrival completes the retrieval.
+    if (value.isNull() || &info != m_deviceNetworkInfo.get() || name != MPDeviceNetworkInfo::kNetworkInfoListAttributeName)
+        return;
+    sendRetrievedNetworkInfo(*m_deviceNetworkInfo);
+}
+
+void MPHomeScreenViewController::sendRetrievedNetworkInfo(MPDeviceNetworkInfo& info)
+{
+    MPNetworkScheme scheme;
+    if (const auto& provider = MPHomeScreenSeams::networkSchemeProvider())
+        scheme = provider(info);
+    std::optional<std::string> action;
+    if (scheme.wirelessDirectAvailability == 3)
+        action = home_screen_detail::vocabulary(MPGANText::WirelessDirect);
+    else if (scheme.connectionNetworkType == 2u)
+        action = home_screen_detail::vocabulary(MPGANText::WiFi2);
+    else if (scheme.connectionNetworkType == 1u)
+        action = home_screen_detail::vocabulary(MPGANText::Wired);
+    MPGANEnvironment::environment().trackEvent(home_screen_detail::vocabulary(MPGANText::PrinterNetwork), action,
+        m_networkInfoDevice ? m_networkInfoDevice->modelName() : std::nullopt, 0);
 }
 
 bool MPHomeScreenViewController::canHandleURLByItself(const platform::URL& url) const

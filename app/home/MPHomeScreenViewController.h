@@ -14,6 +14,7 @@
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPMainToolbarCollectionViewController.h"
 #include "devices/MPDevice.h"
+#include "devices/MPDeviceNetworkInfo.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -25,6 +26,7 @@ class MPHomeScreenViewController : public platform::ViewController,
                                    public MPDevicesManagerDelegate,
                                    public MPDeviceDelegate,
                                    public IMPDeviceNotificationsControllerDelegate,
+                                   public MPInfoDelegate,
                                    public MPURLHandler {
     PLATFORM_CLASS(MPHomeScreenViewController, platform::ViewController)
 public:
@@ -71,6 +73,8 @@ public:
     void deviceNotificationsControllerWantsToPresentController(IMPDeviceNotificationsController&,
         const platform::ViewControllerRef& content) override;
     void deviceNotificationsControllerIssuesResolved(IMPDeviceNotificationsController&) override;
+    void infoDidRetrieveAttribute(MPInfo& info, const platform::Value& value, const std::optional<std::string>& name) override;
+    [[nodiscard]] const std::shared_ptr<MPDeviceNetworkInfo>& deviceNetworkInfo() const { return m_deviceNetworkInfo; }
 
 protected:
     MPHomeScreenViewController() = default;
@@ -81,6 +85,8 @@ protected:
     void presentHint(bool sendEvent);
     void dropHint(bool animated);
     void sendConnectionInfoForCurrentDevice(const std::shared_ptr<MPDevice>& device);
+    void setDeviceNetworkInfo(const std::shared_ptr<MPDeviceNetworkInfo>& info);
+    void sendRetrievedNetworkInfo(MPDeviceNetworkInfo& info);
     // The forms resize their settings container when the list changes.
     virtual void settingsListDidChange() { }
 
@@ -102,4 +108,6 @@ private:
     platform::ViewControllerRef m_deviceInfoViewController;
     platform::ViewControllerRef m_appSettingsController;
     std::shared_ptr<MPHintController> m_hintController;
+    std::shared_ptr<MPDeviceNetworkInfo> m_deviceNetworkInfo;
+    std::shared_ptr<MPDevice> m_networkInfoDevice;
 };
