@@ -1,4 +1,9 @@
-// The application's entry point.
+// The application's entry point: one instance per container (a later start
+// hands its URLs and files to the running one), the application delegate's
+// launch sequence, and the desktop window.
+//   steward [--version] [--exit-after SECONDS] [--headless] [--screenshot=PATH] [--idiom=pad|phone] [URL | FILE]...
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,21 +13,25 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/analytics/MPGANDevicesSink.h"
 #include "app/analytics/MPGANEnvironment.h"
+#include "app/launch/MPIncomingFiles.h"
+#include "app/launch/MPStewardAppDelegate.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SingleInstance.h"
+#include "platform/ui/host/WindowHost.h"
 #include "tova/MPTOVARequestScheduler.h"
 
 namespace steward_main {
 
-// Until the application shell exists: the built-in demo printer becomes the
-// current device, and its first status report is printed as one line.
-// Lives on the main thread.
+// The built-in demo printer becomes the current device, and its first
+// status report is printed as one line. Lives on the main thread.
 class DemoPrinterReporter final : public MPDevicesManagerDelegate, public MPStatusObserverDelegate {
 public:
     void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override
@@ -60,40 +69,80 @@ private:
     bool m_reported { false };
 };
 
-class StewardDelegate final : public platform::ApplicationDelegate {
-public:
-    explicit StewardDelegate(std::optional<double> exitAfter) : m_exitAfter(exitAfter) { }
+// Hands a request (a URL, or a file path) to the application as the
+// platform would: files are copied into the platform's inbox first.
+void openRequest(platform::Application& application, const std::string& request)
+{
+    std::printf("Steward: opening %s\n", request.c_str());
+    std::fflush(stdout);
+    if (!request.empty() && request.front() == '/') {
+        auto copy = MPCopyIntoPlatformInbox(request);
+        if (!copy.ok()) {
+            std::fprintf(stderr, "Steward: cannot open \"%s\": %s\n", request.c_str(),
+                copy.error().code() == kMPIncomingFileIsUnreadable ? "the file cannot be read" : "it is not a file");
+            return;
+        }
+        (void)application.handleOpenURL(copy->absoluteString(), "steward");
+        return;
+    }
+    if (!application.handleOpenURL(request, "steward"))
+        std::fprintf(stderr, "Steward: cannot open \"%s\"\n", request.c_str());
+}
 
-    bool didFinishLaunching(platform::Application&, const platform::Value&) override
+class StewardDelegate final : public MPStewardAppDelegate {
+public:
+    StewardDelegate(std::optional<double> exitAfter, platform::HostOptions hostOptions, std::vector<std::string> requests)
+        : m_exitAfter(exitAfter), m_hostOptions(std::move(hostOptions)), m_requests(std::move(requests))
     {
-        std::puts("Steward: the application shell is not built yet; starting on the built-in demo printer.");
-        std::fflush(stdout);
+    }
+
+    bool didFinishLaunching(platform::Application& application, const platform::Value& options) override
+    {
         // The device model's events go through the analytics environment
         // (which sends nothing while the user has not opted in).
         MPGANInstallDevicesAnalyticsSink(MPGANEnvironment::environment());
+        (void)MPStewardAppDelegate::didFinishLaunching(application, options);
+        (void)platform::startWindowHost(m_hostOptions);
+
         m_reporter = std::make_shared<DemoPrinterReporter>();
         m_reporter->setSelf(m_reporter);
         auto manager = MPDevicesManager::defaultManager();
         manager->addDelegate(m_reporter);
         manager->startVirtualDevice();
-        if (m_exitAfter) {
-            auto application = platform::Application::sharedApplication();
-            platform::RunLoop::main()->performAfterDelay(*m_exitAfter, this, [application] {
-                // The data-model thread must not outlive the objects it uses.
-                MPDevicesManager::defaultManager()->stop();
-                auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-                MPTOVARequestScheduler::resetDefaultRequestScheduler();
-                if (thread)
-                    thread->waitUntilFinished();
-                application->terminate();
+
+        auto shared = platform::Application::sharedApplication();
+        m_instance = platform::SingleInstance::listen(platform::SingleInstance::defaultSocketPath(),
+            [shared](const std::vector<std::string>& requests) {
+                for (const auto& request : requests)
+                    openRequest(*shared, request);
             });
+        for (const auto& request : m_requests)
+            openRequest(application, request);
+        if (m_exitAfter) {
+            platform::RunLoop::main()->performAfterDelay(*m_exitAfter, this, [shared] { shared->terminate(); });
         }
         return true;
     }
 
+    void willTerminate(platform::Application& application) override
+    {
+        MPStewardAppDelegate::willTerminate(application);
+        m_instance.reset();
+        // However the application ends (timer, window, signal, screenshot),
+        // the data-model thread must not outlive the objects it uses.
+        MPDevicesManager::defaultManager()->stop();
+        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+        MPTOVARequestScheduler::resetDefaultRequestScheduler();
+        if (thread)
+            thread->waitUntilFinished();
+    }
+
 private:
     std::optional<double> m_exitAfter;
+    platform::HostOptions m_hostOptions;
+    std::vector<std::string> m_requests;
     std::shared_ptr<DemoPrinterReporter> m_reporter;
+    std::unique_ptr<platform::SingleInstance> m_instance;
 };
 
 std::optional<double> parseSeconds(const char* text)
@@ -108,11 +157,25 @@ std::optional<double> parseSeconds(const char* text)
     return seconds;
 }
 
+std::string currentDirectory()
+{
+    std::vector<char> buffer(4096);
+    return ::getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string("/");
+}
+
 } // namespace steward_main
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: steward [--version] [--exit-after SECONDS] [--headless] [--screenshot=PATH] [--idiom=pad|phone] [URL | FILE]...\n";
+    platform::HostOptions hostOptions;
+    if (!platform::parseHostOptions(argc, argv, hostOptions)) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
     std::optional<double> exitAfter;
+    std::vector<std::string> requests;
+    const auto directory = steward_main::currentDirectory();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::puts("steward 0.1");
@@ -121,11 +184,24 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--exit-after") == 0) {
             exitAfter = steward_main::parseSeconds(i + 1 < argc ? argv[i + 1] : nullptr);
             if (!exitAfter) {
-                std::fputs("usage: steward [--version] [--exit-after SECONDS]\n", stderr);
+                std::fputs(usage, stderr);
                 return 2;
             }
             ++i;
+            continue;
         }
+        if (std::strncmp(argv[i], "--", 2) == 0 || std::strchr(argv[i], '\n')) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        requests.push_back(MPRequestFromArgument(argv[i], directory));
     }
-    return platform::Application::main(argc, argv, [exitAfter] { return std::make_shared<steward_main::StewardDelegate>(exitAfter); });
+    // A running instance of this container takes the requests.
+    if (platform::SingleInstance::sendToPrimary(platform::SingleInstance::defaultSocketPath(), requests)) {
+        std::puts("Steward: handed over to the running instance.");
+        return 0;
+    }
+    return platform::Application::main(argc, argv, [exitAfter, hostOptions, requests] {
+        return std::make_shared<steward_main::StewardDelegate>(exitAfter, hostOptions, requests);
+    });
 }

@@ -44,6 +44,7 @@ public:
 
     // MPBackgroundTask.
     bool hasBackgroundActivity() const override { return m_hasActiveJob || m_allowBackgroundActivity; }
+    std::optional<std::string> backgroundTaskAlertMessage() const override { return m_savedAlertMessage; }
     void backgroundTaskDidEnterBackground() override;
     void backgroundTaskWillEnterForeground() override;
     void backgroundTaskWillTerminate() override;

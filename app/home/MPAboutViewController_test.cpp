@@ -10,6 +10,7 @@
 
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/home/MPAboutContentSource.h"
+#include "app/home/testing/HomeTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/UIViewController+UIAdditions.h"
@@ -47,6 +48,7 @@ TEST(MPAboutViewController, APhoneHasABackButtonATabletAClose)
         { platform::UserInterfaceIdiom::Pad, { 1024, 768 }, false, 1 },
     };
     for (const auto& c : cases) {
+        home_testing::notFirstLaunch();
         ui_testing::MainWindowStage stage(c.size, c.idiom);
         MPAboutContentSource entry;
         auto screen = std::static_pointer_cast<MPAboutViewController>(entry.contentViewController());
@@ -80,6 +82,7 @@ TEST(MPAboutViewController, TheScreenViewIsSentOnlyWhileOptedIn)
     });
     for (bool optedIn : { false, true }) {
         MPGANEnvironment::environment().enableGATracking(optedIn);
+        home_testing::notFirstLaunch();
         ui_testing::MainWindowStage stage;
         stage.root->pushController(std::make_shared<MPAboutViewController>(), false);
     }

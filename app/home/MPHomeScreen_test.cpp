@@ -73,7 +73,7 @@ protected:
 // The home screen as the root of the root navigation in a key window.
 struct HomeStage {
     HomeStage(Size size, UserInterfaceIdiom idiom)
-        : stage(size, idiom)
+        : stage((home_testing::notFirstLaunch(), size), idiom)
     {
         home = MPHomeScreenViewController::homeScreenViewController();
         stage.root->rootNavigation()->setViewControllers({ home }, false);

@@ -53,14 +53,14 @@ MPInterfaceBasedToolbarDataSourceSection::MPInterfaceBasedToolbarDataSourceSecti
     TaskControllers controllers;
     std::vector<std::shared_ptr<MPTaskContentSource>> tiles;
     updateTaskControllers(controllers, predefinedInterfaces(),
-        [&](const std::shared_ptr<MPInterface>& interface, const MPTaskControllerClass& cls) {
+        [&](const std::shared_ptr<MPInterface>& interface, const platform::ClassObject& cls) {
             if (auto index = indexOfTaskControllerOfClass(cls, *interface)) {
                 m_taskControllers[*index]->addInterface(interface);
                 controllers.push_back(m_taskControllers[*index]);
                 tiles.push_back(m_contentSources[*index]);
                 return;
             }
-            auto controller = cls.make ? cls.make({ interface }) : nullptr;
+            auto controller = MPTaskController::taskControllerOfClass(cls, { interface });
             if (!controller)
                 return;
             auto tile = MPTaskContentSource::create(controller);
@@ -82,25 +82,25 @@ void MPInterfaceBasedToolbarDataSourceSection::updateTaskControllers(TaskControl
         auto classes = MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier(interface->identifier());
         if (!classes)
             continue;
-        for (const auto& cls : *classes) {
-            if (classes->size() >= 2 && !cls.composite)
+        for (const auto* cls : *classes) {
+            if (!cls || (classes->size() >= 2 && !MPTaskController::isCompositeControllerClass(*cls)))
                 continue;
             auto held = std::find_if(controllers.begin(), controllers.end(),
-                [&](const std::shared_ptr<MPTaskController>& controller) { return &controller->objectClass() == cls.cls; });
+                [&](const std::shared_ptr<MPTaskController>& controller) { return &controller->objectClass() == cls; });
             if (held != controllers.end())
                 (*held)->addInterface(interface);
             else if (fill)
-                fill(interface, cls);
+                fill(interface, *cls);
         }
     }
 }
 
 std::optional<std::size_t> MPInterfaceBasedToolbarDataSourceSection::indexOfTaskControllerOfClass(
-    const MPTaskControllerClass& cls, const MPInterface& interface) const
+    const platform::ClassObject& cls, const MPInterface& interface) const
 {
     for (std::size_t index = 0; index < m_taskControllers.size(); ++index) {
         const auto& controller = m_taskControllers[index];
-        if (&controller->objectClass() != cls.cls)
+        if (&controller->objectClass() != &cls)
             continue;
         const auto& held = controller->interfaces();
         if (std::any_of(held.begin(), held.end(), [&](const std::shared_ptr<MPInterface>& i) { return i && i->isEqual(interface); }))

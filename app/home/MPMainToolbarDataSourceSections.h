@@ -30,7 +30,7 @@ class MPInterfaceBasedToolbarDataSourceSection final : public IMPMainToolbarData
 public:
     using InterfaceList = std::vector<std::shared_ptr<MPInterface>>;
     using TaskControllers = std::vector<std::shared_ptr<MPTaskController>>;
-    using FillBlock = std::function<void(const std::shared_ptr<MPInterface>&, const MPTaskControllerClass&)>;
+    using FillBlock = std::function<void(const std::shared_ptr<MPInterface>&, const platform::ClassObject&)>;
 
     // Builds the task tiles for the predefined interfaces.
     MPInterfaceBasedToolbarDataSourceSection();
@@ -47,7 +47,7 @@ private:
     void updateTaskControllers(TaskControllers& controllers, const InterfaceList& interfaces, const FillBlock& fill) const;
     // The index in taskControllers of a controller of exactly that class
     // holding an equal interface, or none.
-    [[nodiscard]] std::optional<std::size_t> indexOfTaskControllerOfClass(const MPTaskControllerClass& cls,
+    [[nodiscard]] std::optional<std::size_t> indexOfTaskControllerOfClass(const platform::ClassObject& cls,
         const MPInterface& interface) const;
 
     std::vector<std::shared_ptr<MPTaskContentSource>> m_contentSources;

@@ -141,13 +141,11 @@ TEST(MPMainToolbarDataSource, TheTileCountStaysWhenTheDeviceChangesAndTasksTakeT
 TEST(MPMainToolbarDataSource, AClassRegisteredForPrintAndScanGivesOneTileAtItsFirstPlace)
 {
     IdiomScope phone(platform::UserInterfaceIdiom::Phone);
-    // A second composite class for "print" and the only other class for "scan":
+    // A second composite class for "print" and the only class for "scan":
     // it is considered for both and listed once, after the print task.
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbePrintFilesTask>(true), "scan");
+    home_testing::compositeFilesFlag() = true;
     MPTaskControllerFactory::unregisterTaskControllerForTesting(home_testing::ProbeScanTask::staticClass());
-    MPTaskControllerFactory::unregisterTaskControllerForTesting(home_testing::ProbePrintFilesTask::staticClass());
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbePrintFilesTask>(true), "print");
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbePrintFilesTask>(true), "scan");
+    MPTaskControllerFactory::registerTaskController(&home_testing::ProbePrintFilesTask::staticClass(), "scan");
 
     auto source = MPMainToolbarDataSource::create();
     EXPECT_EQ(titles(*source), (std::vector<std::string> { "Print", "Files", "Capture", "Printer settings" }));
@@ -157,21 +155,22 @@ TEST(MPMainToolbarDataSource, AClassRegisteredForPrintAndScanGivesOneTileAtItsFi
     EXPECT_EQ(files->interfaces()[1]->identifier(), "scan");
 
     // Back to the program's registrations.
+    home_testing::compositeFilesFlag() = false;
     MPTaskControllerFactory::unregisterTaskControllerForTesting(home_testing::ProbePrintFilesTask::staticClass());
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbePrintFilesTask>(), "print");
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbeScanTask>(), "scan");
+    MPTaskControllerFactory::registerTaskController(&home_testing::ProbePrintFilesTask::staticClass(), "print");
+    MPTaskControllerFactory::registerTaskController(&home_testing::ProbeScanTask::staticClass(), "scan");
 }
 
 TEST(MPMainToolbarDataSource, AnIdentifierWithTwoPlainClassesGivesNoTile)
 {
     IdiomScope phone(platform::UserInterfaceIdiom::Phone);
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbePrintPhotosTask>(), "scan");
+    MPTaskControllerFactory::registerTaskController(&home_testing::ProbePrintPhotosTask::staticClass(), "scan");
     auto source = MPMainToolbarDataSource::create();
     EXPECT_EQ(titles(*source), (std::vector<std::string> { "Print", "Capture", "Printer settings" }));
     MPTaskControllerFactory::unregisterTaskControllerForTesting(home_testing::ProbePrintPhotosTask::staticClass());
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbePrintPhotosTask>(), "print");
+    MPTaskControllerFactory::registerTaskController(&home_testing::ProbePrintPhotosTask::staticClass(), "print");
     MPTaskControllerFactory::unregisterTaskControllerForTesting(home_testing::ProbeScanTask::staticClass());
-    MPTaskControllerFactory::registerTaskController(home_testing::taskClass<home_testing::ProbeScanTask>(), "scan");
+    MPTaskControllerFactory::registerTaskController(&home_testing::ProbeScanTask::staticClass(), "scan");
 }
 
 // A printer settings holder that also takes the scan task's URLs.

@@ -2,12 +2,89 @@
 
 #include <algorithm>
 
+#include "app/analytics/MPGANEnvironment.h"
+#include "app/shell/MPShellPlaceholders.h"
 #include "app/shell/MPUIManager.h"
 #include "app/shell/MPUIScreenBuilder.h"
 #include "core/system/UIDevice+MPExtension.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Event.h"
 #include "ui/UIApplication+Additions.h"
 
 PLATFORM_DEFINE_CLASS(MPMainViewController);
+
+namespace mp_main_view_controller_detail {
+
+struct Hooks {
+    MPMainViewController::HomeScreenFactory homeScreenFactory;
+    MPMainViewController::SetupDeviceFactory setupDeviceFactory;
+    MPMainViewController::Hook environmentStarter;
+    MPMainViewController::Hook coachmarkDismisser;
+    MPMainViewController::EventTracker eventTracker;
+    std::map<std::string, MPMainViewController::URLHook> cloudCallbacks;
+};
+
+Hooks& hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+
+void trackEvent(const std::string& category)
+{
+    if (hooks().eventTracker)
+        hooks().eventTracker(category);
+    else
+        (void)MPGANEnvironment::environment().trackEvent(category, std::nullopt, std::nullopt, 0);
+}
+
+constexpr double kHomeCrossFadeDuration = 0.5;
+constexpr double kPopoverPermissionDelay = 0.7;
+
+} // namespace mp_main_view_controller_detail
+
+void MPMainViewController::setHomeScreenFactory(HomeScreenFactory factory)
+{
+    mp_main_view_controller_detail::hooks().homeScreenFactory = std::move(factory);
+}
+
+bool MPMainViewController::hasHomeScreenFactory() { return static_cast<bool>(mp_main_view_controller_detail::hooks().homeScreenFactory); }
+
+void MPMainViewController::setSetupDeviceFactory(SetupDeviceFactory factory)
+{
+    mp_main_view_controller_detail::hooks().setupDeviceFactory = std::move(factory);
+}
+
+void MPMainViewController::setEnvironmentStarter(Hook starter)
+{
+    mp_main_view_controller_detail::hooks().environmentStarter = std::move(starter);
+}
+
+void MPMainViewController::setCoachmarkDismisser(Hook dismisser)
+{
+    mp_main_view_controller_detail::hooks().coachmarkDismisser = std::move(dismisser);
+}
+
+void MPMainViewController::setEventTracker(EventTracker tracker)
+{
+    mp_main_view_controller_detail::hooks().eventTracker = std::move(tracker);
+}
+
+void MPMainViewController::registerCloudCallbackScheme(const std::string& scheme, URLHook handler)
+{
+    if (scheme.empty())
+        return;
+    auto& callbacks = mp_main_view_controller_detail::hooks().cloudCallbacks;
+    if (handler)
+        callbacks[scheme] = std::move(handler);
+    else
+        callbacks.erase(scheme);
+}
+
+bool MPMainViewController::isCloudCallbackURL(const platform::URL& url)
+{
+    return mp_main_view_controller_detail::hooks().cloudCallbacks.count(url.scheme()) != 0;
+}
 
 MPMainViewController::MPMainViewController() { setupUIBuilder(); }
 
@@ -19,21 +96,59 @@ void MPMainViewController::setupUIBuilder()
     manager->setDefaultUIBuilder(std::make_shared<MPUIScreenBuilder>());
 }
 
+std::shared_ptr<MPHomeScreen> MPMainViewController::homeScreenViewController()
+{
+    if (!m_homeScreenViewController) {
+        const auto& factory = mp_main_view_controller_detail::hooks().homeScreenFactory;
+        if (factory)
+            m_homeScreenViewController = factory();
+        if (!m_homeScreenViewController)
+            m_homeScreenViewController = std::make_shared<MPPlaceholderHomeScreen>();
+    }
+    return m_homeScreenViewController;
+}
+
 std::shared_ptr<platform::NavigationController> MPMainViewController::rootNavigation()
 {
     if (!m_rootNavigation)
-        m_rootNavigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+        m_rootNavigation = std::make_shared<platform::NavigationController>(homeScreenViewController());
     return m_rootNavigation;
+}
+
+std::shared_ptr<MPFirstLaunchController> MPMainViewController::firstLaunchController()
+{
+    if (!m_firstLaunchController)
+        m_firstLaunchController = MPFirstLaunchController::firstLaunchController();
+    return m_firstLaunchController;
+}
+
+void MPMainViewController::makeSetupDeviceViewController(int option)
+{
+    std::shared_ptr<MPSetupDeviceContainer> container;
+    const auto& factory = mp_main_view_controller_detail::hooks().setupDeviceFactory;
+    if (factory)
+        container = factory(option);
+    if (!container)
+        container = std::make_shared<MPPlaceholderSetupDeviceViewController>(option);
+    container->setDelegate(std::dynamic_pointer_cast<MPSetupDeviceViewControllerDelegate>(selfRef()));
+    m_setupDeviceViewController = container;
 }
 
 void MPMainViewController::viewDidLoad()
 {
+    platform::ViewController::viewDidLoad();
+    if (auto builder = MPUIManager::sharedManager()->defaultUIBuilder())
+        builder->setupNavigationBar(rootNavigation()->navigationBar());
+    if (firstLaunchController()->isFirstLaunch()) {
+        homeScreenViewController()->setCanPresentPopover(false);
+        firstLaunchController()->startFirstLaunch();
+        makeSetupDeviceViewController(0);
+        setupChildViewController(m_setupDeviceViewController);
+    } else {
+        setupChildViewController(rootNavigation());
+        setupEnvironment();
+    }
     view()->setBackgroundColor(platform::Color::whiteColor());
-    auto navigation = rootNavigation();
-    addChildViewController(navigation);
-    navigation->view()->setFrame(view()->bounds());
-    view()->addSubview(navigation->view());
-    navigation->didMoveToParentViewController(this);
 }
 
 unsigned MPMainViewController::supportedInterfaceOrientations() const
@@ -41,7 +156,146 @@ unsigned MPMainViewController::supportedInterfaceOrientations() const
     return UIDevice_MPExtension::iPadInterface() ? platform::OrientationMaskLandscape : platform::OrientationMaskPortrait;
 }
 
-bool MPMainViewController::handleURL(const platform::URL&) { return false; }
+void MPMainViewController::dismissViewControllerAnimated(bool animated, Completion completion)
+{
+    dismissViewController(animated, std::move(completion));
+    auto navigation = rootNavigation();
+    if (navigation->topViewController() != homeScreenViewController().get())
+        return;
+    std::weak_ptr<MPHomeScreen> home = homeScreenViewController();
+    platform::RunLoop::main()->performAfterDelay(mp_main_view_controller_detail::kPopoverPermissionDelay, this, [home] {
+        if (auto screen = home.lock())
+            screen->allowPresentingPopover();
+    });
+}
+
+void MPMainViewController::setupChildViewController(const platform::ViewControllerRef& controller)
+{
+    addChildViewController(controller);
+    controller->view()->setFrame(view()->bounds());
+    view()->addSubview(controller->view());
+    controller->didMoveToParentViewController(this);
+}
+
+void MPMainViewController::setupEnvironment()
+{
+    if (const auto& starter = mp_main_view_controller_detail::hooks().environmentStarter)
+        starter();
+}
+
+bool MPMainViewController::handleURL(const platform::URL& url)
+{
+    const auto host = url.host().value_or("");
+    if (host == "setupNewDevice") {
+        if (UIDevice_MPExtension::iPadInterface()) {
+            startDeviceSetup();
+            return true;
+        }
+        std::weak_ptr<platform::ViewController> weak = selfRef();
+        hideModalViewControllerAnimated(false, [weak] {
+            if (auto self = std::static_pointer_cast<MPMainViewController>(weak.lock()))
+                self->startDeviceSetup();
+        });
+        return true;
+    }
+    auto home = homeScreenViewController();
+    if (home->canHandleURL(url)) {
+        home->setCanPresentPopover(false);
+        if (const auto& dismisser = mp_main_view_controller_detail::hooks().coachmarkDismisser)
+            dismisser();
+        hideModalViewControllerForPresenter(*this, false, nullptr);
+        popToRootControllerAnimated(false);
+        const bool handled = home->handleURL(url);
+        home->setCanPresentPopover(true);
+        return handled;
+    }
+    if (url.scheme() == kMPApplicationURLScheme && host == "home") {
+        rootNavigation()->popToRootViewController(false);
+        return true;
+    }
+    auto& callbacks = mp_main_view_controller_detail::hooks().cloudCallbacks;
+    if (auto found = callbacks.find(url.scheme()); found != callbacks.end()) {
+        auto handler = found->second;
+        handler(url);
+        return false;
+    }
+    return false;
+}
+
+void MPMainViewController::startDeviceSetup()
+{
+    mp_main_view_controller_detail::trackEvent("Setup new printer started");
+    makeSetupDeviceViewController(1);
+    auto container = m_setupDeviceViewController;
+    addChildViewController(container);
+    container->view()->setFrame(view()->bounds());
+    auto navigationView = rootNavigation()->view();
+    std::weak_ptr<platform::ViewController> weakContainer = container;
+    platform::View::transition(view().get(), mp_main_view_controller_detail::kHomeCrossFadeDuration,
+        platform::ViewTransition::CrossDissolve,
+        [this, container, navigationView] {
+            view()->addSubview(container->view());
+            navigationView->removeFromSuperview();
+        },
+        [this, weakContainer](bool) {
+            if (auto container = weakContainer.lock())
+                container->didMoveToParentViewController(this);
+        });
+}
+
+void MPMainViewController::setupDeviceViewControllerShouldDismiss(MPSetupDeviceContainer&, bool testPrint)
+{
+    std::optional<platform::URL> url;
+    if (testPrint)
+        url = platform::URL::parse("wexmoor://testPrint/");
+    presentHomeScreenWithHandledURL(url);
+}
+
+void MPMainViewController::setupDeviceViewControllerWantsBack(MPSetupDeviceContainer&)
+{
+    presentHomeScreenWithHandledURL(platform::URL::parse("wexmoor://DevicesList/"));
+}
+
+void MPMainViewController::presentHomeScreenWithHandledURL(const std::optional<platform::URL>& url)
+{
+    if (firstLaunchController()->isFirstLaunch()) {
+        firstLaunchController()->finishFirstLaunch();
+        setupEnvironment();
+    }
+    auto navigation = rootNavigation();
+    const bool isChild = navigation->parentViewController() == this;
+    if (!isChild)
+        addChildViewController(navigation);
+    std::optional<platform::URL> kept = url;
+    if (url && url->host() == "testPrint") {
+        (void)handleURL(*url);
+        kept.reset();
+    }
+    auto container = m_setupDeviceViewController;
+    std::weak_ptr<platform::ViewController> weakSelf = selfRef();
+    platform::View::transition(view().get(), mp_main_view_controller_detail::kHomeCrossFadeDuration,
+        platform::ViewTransition::CrossDissolve,
+        [this, navigation, container] {
+            navigation->view()->setFrame(view()->bounds());
+            view()->addSubview(navigation->view());
+            if (container)
+                container->view()->removeFromSuperview();
+        },
+        [weakSelf, container, isChild, kept](bool) {
+            auto self = std::static_pointer_cast<MPMainViewController>(weakSelf.lock());
+            if (!self)
+                return;
+            if (!isChild)
+                self->rootNavigation()->didMoveToParentViewController(self.get());
+            if (container)
+                container->removeFromParentViewController();
+            if (self->m_setupDeviceViewController == container)
+                self->m_setupDeviceViewController.reset();
+            self->homeScreenViewController()->setCanPresentPopover(true);
+            if (kept)
+                (void)self->handleURL(*kept);
+        });
+}
 
 void MPMainViewController::showModalController(const platform::ViewControllerRef& controller, bool animated, Completion completion)
 {
@@ -63,6 +317,16 @@ void MPMainViewController::hideModalViewControllerAnimated(bool animated, Comple
     presenter->dismissViewController(animated, std::move(completion));
 }
 
+void MPMainViewController::hideModalViewControllerForPresenter(platform::ViewController& presenter, bool animated, Completion completion)
+{
+    if (!presenter.presentedViewController()) {
+        if (completion)
+            completion();
+        return;
+    }
+    presenter.dismissViewController(animated, std::move(completion));
+}
+
 void MPMainViewController::pushController(const platform::ViewControllerRef& controller, bool animated)
 {
     auto navigation = rootNavigation();
@@ -82,3 +346,23 @@ void MPMainViewController::setController(const platform::ViewControllerRef& cont
 
 void MPMainViewController::popControllerAnimated(bool animated) { rootNavigation()->popViewController(animated); }
 void MPMainViewController::popToRootControllerAnimated(bool animated) { rootNavigation()->popToRootViewController(animated); }
+
+bool MPMainViewController::shouldHandleShake()
+{
+    if (!m_shakeObserving)
+        return false;
+    if (m_setupDeviceViewController && m_setupDeviceViewController->isViewLoaded() && m_setupDeviceViewController->view()->window())
+        return false;
+    auto dataSource = m_shakeDataSource.lock();
+    return dataSource && dataSource->shakeEventObserverShouldObserveShakeEvent(*this);
+}
+
+void MPMainViewController::motionEnded(platform::EventSubtype motion, const platform::Event& event)
+{
+    if (motion == platform::EventSubtype::MotionShake && shouldHandleShake()) {
+        if (auto delegate = m_shakeDelegate.lock())
+            delegate->shakeEventObserverDidObserveShakeEvent(*this);
+        return;
+    }
+    platform::ViewController::motionEnded(motion, event);
+}

@@ -1,7 +1,9 @@
 #include "app/shell/MPUIScreenBuilder.h"
 
 #include "core/system/NSLocale+Additions.h"
+#include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "ui/MPBackButton.h"
 #include "ui/MPSelfAligningTableViewCell.h"
@@ -153,10 +155,8 @@ void MPUIScreenBuilder::setupButton(platform::Button& button) const
 
 void MPUIScreenBuilder::setupNavigationBar(platform::NavigationBar& bar) const
 {
-    if (auto image = platform::Image::named("NavBar-Basic"))
-        bar.setBackgroundImage(image->resizable({ 0, 0, 43.0, 0 }, platform::ImageResizingMode::Tile));
-    bar.setTitleFont(lightCustomFontWithSize(22.0));
-    bar.setTitleColor(platform::Color::fromRGB255(60, 60, 60, 1.0));
+    setupNavigationBarBackground(bar);
+    setupNavigationBarTitle(bar);
     bar.setShadowImage(nullptr);
     bar.setTranslucent(false);
 }
@@ -171,4 +171,230 @@ void MPUIScreenBuilder::setupTitleColorType(unsigned colorType, platform::Button
 {
     for (unsigned state : { platform::ControlStateNormal, platform::ControlStateHighlighted, platform::ControlStateDisabled })
         button.setTitleColor(buttonTitleColorWithType(colorType, state), state);
+}
+
+PLATFORM_DEFINE_CLASS(MPiPhoneTaskSettingsBuilder);
+
+namespace mp_ui_screen_builder_detail {
+
+std::shared_ptr<platform::Image> resizableNamed(const std::string& name, platform::EdgeInsets caps, platform::ImageResizingMode mode)
+{
+    auto picture = platform::Image::named(name);
+    return picture ? picture->resizable(caps, mode) : nullptr;
+}
+
+bool isTablet() { return platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad; }
+
+std::shared_ptr<platform::BarButtonItem> imageButtonItem(const std::string& normal, const std::string& highlighted,
+    const std::string& disabled, std::function<void()> action)
+{
+    auto button = platform::Button::withType(platform::ButtonType::Custom);
+    auto image = platform::Image::named(normal);
+    button->setImage(image, platform::ControlStateNormal);
+    if (!highlighted.empty())
+        button->setImage(platform::Image::named(highlighted), platform::ControlStateHighlighted);
+    if (!disabled.empty())
+        button->setImage(platform::Image::named(disabled), platform::ControlStateDisabled);
+    button->setExclusiveTouch(true);
+    if (action)
+        button->addAction([action = std::move(action)](platform::Control&) { action(); }, platform::ControlEventTouchUpInside);
+    if (image)
+        button->setFrame(platform::Rect { 0, 0, image->size().width, image->size().height });
+    button->sizeToFit();
+    return std::make_shared<platform::BarButtonItem>(button);
+}
+
+} // namespace mp_ui_screen_builder_detail
+
+void MPUIScreenBuilder::setupNavigationBarBackground(platform::NavigationBar& bar) const
+{
+    bar.setBackgroundImage(mp_ui_screen_builder_detail::resizableNamed("NavBar-Basic", { 0, 0, 43.0, 0 }, platform::ImageResizingMode::Tile));
+}
+
+void MPUIScreenBuilder::setupNavigationBarTitle(platform::NavigationBar& bar) const
+{
+    bar.setTitleFont(lightCustomFontWithSize(22.0));
+    bar.setTitleColor(platform::Color::fromRGB255(60, 60, 60, 1.0));
+}
+
+void MPUIScreenBuilder::setupModalNavigationBar(platform::NavigationBar& bar) const
+{
+    bar.setTranslucent(false);
+    bar.setBackgroundImage(mp_ui_screen_builder_detail::resizableNamed("Nav-Modal", {}, platform::ImageResizingMode::Tile));
+    bar.setShadowImage(nullptr);
+    setupNavigationBarTitle(bar);
+}
+
+void MPUIScreenBuilder::setupNavigationBarForPopover(platform::NavigationBar& bar) const
+{
+    bar.setBackgroundImage(mp_ui_screen_builder_detail::resizableNamed("Nav_bar_popover", { 0, 0, 44.0, 0 }, platform::ImageResizingMode::Tile));
+    bar.setShadowImage(nullptr);
+    bar.setTranslucent(false);
+    setupNavigationBarTitle(bar);
+}
+
+void MPUIScreenBuilder::setupToolbar(platform::Toolbar& toolbar, const std::string& imageName) const
+{
+    toolbar.setBackgroundImage(mp_ui_screen_builder_detail::resizableNamed(imageName, { 1.0, 0, 1.0, 0 }, platform::ImageResizingMode::Tile));
+    toolbar.setClipsToBounds(true);
+}
+
+void MPUIScreenBuilder::setupLabel(platform::Label& label) const
+{
+    label.setTextColor(platform::Color::gray());
+    label.setShadowColor(std::nullopt);
+}
+
+void MPUIScreenBuilder::setupTableView(platform::TableView& tableView) const
+{
+    tableView.setBackgroundView(nullptr);
+    tableView.setBackgroundColor(platform::Color::white(0.96));
+    tableView.setSeparatorStyle(tableView.style() == platform::TableViewStyle::Plain ? platform::TableViewCellSeparatorStyle::None
+                                                                                     : platform::TableViewCellSeparatorStyle::SingleLine);
+}
+
+void MPUIScreenBuilder::setupBackgroundForPopoverTableView(platform::TableView& tableView) const
+{
+    const auto bounds = tableView.bounds();
+    auto frame = platform::makeView<platform::View>(platform::Rect { 0, 0, bounds.size.width, bounds.size.height });
+    frame->setBackgroundColor(platform::Color::fromRGB255(240, 240, 240));
+    auto inner = platform::makeView<platform::View>(platform::Rect { 1, 1, bounds.size.width - 2, bounds.size.height - 2 });
+    inner->setBackgroundColor(platform::Color::fromRGB255(249, 249, 249));
+    inner->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    frame->addSubview(inner);
+    tableView.setBackgroundView(frame);
+}
+
+unsigned MPUIScreenBuilder::defaultCellColorSpectrumForStyle(platform::TableViewStyle style) const
+{
+    return mp_ui_screen_builder_detail::isTablet() || style == platform::TableViewStyle::Plain ? 1u : 0u;
+}
+
+void MPUIScreenBuilder::setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath) const
+{
+    setupCell(cell, tableView, indexPath, defaultCellColorSpectrumForStyle(tableView.style()));
+}
+
+void MPUIScreenBuilder::setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath,
+    unsigned colorSpectrum) const
+{
+    auto& title = cell.textLabel();
+    title.setBackgroundColor(platform::Color::clear());
+    title.setFont(regularCustomFontWithSize(18.0));
+    title.setTextColor(platform::Color::fromRGB255(76, 76, 77));
+    title.setHighlightedTextColor(platform::Color::whiteColor());
+    if (auto* detail = cell.detailTextLabel()) {
+        detail->setTextColor(platform::Color::fromRGB255(135, 135, 135));
+        detail->setFont(regularCustomFontWithSize(16.0));
+        detail->setBackgroundColor(platform::Color::clear());
+        detail->setHighlightedTextColor(platform::Color::whiteColor());
+    }
+    setupViewsOfCell(cell, tableView, indexPath, colorSpectrum);
+}
+
+void MPUIScreenBuilder::setupViewsOfCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath,
+    unsigned colorSpectrum) const
+{
+    const bool grouped = tableView.style() == platform::TableViewStyle::Grouped;
+    const auto separators = tableView.separatorStyle();
+    if (separators == platform::TableViewCellSeparatorStyle::None)
+        cell.setBackgroundView(backgroundViewForCell(cell, tableView, indexPath, colorSpectrum, false));
+    else
+        cell.setBackgroundView(grouped ? nullptr : backgroundViewForPlainTableViewCellWithSystemSeparator());
+    cell.contentView().setBackgroundColor(platform::Color::clear());
+
+    switch (cell.accessoryType()) {
+    case platform::TableViewCellAccessoryType::DisclosureIndicator: {
+        auto disclosure = accessoryDisclosureView();
+        disclosure->setTag(kBuilderAccessoryTag);
+        cell.setAccessoryView(disclosure);
+        break;
+    }
+    case platform::TableViewCellAccessoryType::Checkmark: {
+        auto check = platform::makeView<platform::ImageView>(platform::Image::named("Ctrl_Check_Nrml"));
+        check->setHighlightedImage(platform::Image::named("Ctrl_Check_Prsd"));
+        check->setTag(kBuilderAccessoryTag);
+        cell.setAccessoryView(check);
+        break;
+    }
+    default:
+        // Only an accessory this builder put there is taken away.
+        if (cell.accessoryView() && cell.accessoryView()->tag() == kBuilderAccessoryTag)
+            cell.setAccessoryView(nullptr);
+        break;
+    }
+
+    if (separators == platform::TableViewCellSeparatorStyle::None)
+        cell.setSelectedBackgroundView(backgroundViewForCell(cell, tableView, indexPath, colorSpectrum, true));
+    else if (separators == platform::TableViewCellSeparatorStyle::SingleLine)
+        cell.setSelectedBackgroundView(selectedBackgroundViewForPlainTableViewCellWithSystemSeparator());
+    else
+        cell.setSelectedBackgroundView(grouped ? nullptr : selectedBackgroundViewForPlainTableViewCellWithSystemSeparator());
+}
+
+void MPUIScreenBuilder::setupCellStyleValue1(platform::TableViewCell& cell) const
+{
+    auto& title = cell.textLabel();
+    title.setFont(regularCustomFontWithSize(18.0));
+    title.setTextColor(platform::Color::fromRGB255(76, 76, 77));
+    title.setBackgroundColor(platform::Color::clear());
+    if (auto* detail = cell.detailTextLabel()) {
+        detail->setFont(regularCustomFontWithSize(16.0));
+        detail->setTextColor(UIColor_KELColors::controlBlueColorForState(platform::ControlStateNormal));
+        detail->setBackgroundColor(platform::Color::clear());
+    }
+    cell.setAccessoryView(cell.accessoryType() == platform::TableViewCellAccessoryType::DisclosureIndicator ? accessoryDisclosureView() : nullptr);
+}
+
+std::shared_ptr<platform::ImageView> MPUIScreenBuilder::plainTableViewCellBackgroundView() const
+{
+    return platform::makeView<platform::ImageView>(cellBackgroundImageOfType(0, 1, false));
+}
+
+std::shared_ptr<platform::ImageView> MPUIScreenBuilder::backgroundViewForPlainTableViewCellWithSystemSeparator() const
+{
+    if (mp_ui_screen_builder_detail::isTablet())
+        return nullptr;
+    return platform::makeView<platform::ImageView>(platform::Image::named("TableView_White_Plain_Without_Sep"));
+}
+
+std::shared_ptr<platform::ImageView> MPUIScreenBuilder::selectedBackgroundViewForPlainTableViewCellWithSystemSeparator() const
+{
+    return platform::makeView<platform::ImageView>(platform::Image::named("TableView_White_Plain_Selected_Without_Sep_iOS7"));
+}
+
+std::shared_ptr<platform::BarButtonItem> MPUIScreenBuilder::navigationBarButtonItemWithImageName(const std::string& name,
+    std::function<void()> action) const
+{
+    return mp_ui_screen_builder_detail::imageButtonItem(name, {}, {}, std::move(action));
+}
+
+std::shared_ptr<platform::BarButtonItem> MPUIScreenBuilder::toolNavigationBarButtonItemWithTarget(std::function<void()> action) const
+{
+    return navigationBarButtonItemWithImageName("Ctrl_OpenSide", std::move(action));
+}
+
+std::shared_ptr<platform::BarButtonItem> MPUIScreenBuilder::actionNavigationBarButtonItemWithTarget(std::function<void()> action) const
+{
+    return mp_ui_screen_builder_detail::imageButtonItem("icon-share-normal", "icon-share-pressed", "icon-share-disabled", std::move(action));
+}
+
+void MPiPhoneTaskSettingsBuilder::setupCell(platform::TableViewCell& cell, platform::TableView& tableView,
+    const platform::IndexPath& indexPath) const
+{
+    MPUIScreenBuilder::setupCell(cell, tableView, indexPath);
+    auto& title = cell.textLabel();
+    title.setFont(title.font().withSize(16.0));
+    if (auto* detail = cell.detailTextLabel()) {
+        detail->setFont(regularCustomFontWithSize(14.0));
+        detail->setBackgroundColor(platform::Color::clear());
+        detail->setTextColor(platform::Color::fromRGB255(29, 149, 212));
+    }
+    if (cell.accessoryType() == platform::TableViewCellAccessoryType::Checkmark) {
+        auto tick = platform::makeView<platform::ImageView>(platform::Image::named("icon-tick-blue"));
+        tick->setHighlightedImage(platform::Image::named("icon-tick-white"));
+        cell.setAccessoryView(tick);
+    } else if (cell.accessoryType() == platform::TableViewCellAccessoryType::None) {
+        cell.setAccessoryView(nullptr);
+    }
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "ui/shell/MPUIScreenBuilding.h"
 
 class MPUIScreenBuilder : public MPUIScreenBuilding {
@@ -32,6 +34,43 @@ public:
     void setupTitleColorType(unsigned colorType, platform::Button& button) const override;
     [[nodiscard]] platform::Color buttonTitleColorWithType(unsigned colorType, unsigned state) const;
 
+    // Navigation bars: the standard one, the modal one and the popover one.
+    void setupModalNavigationBar(platform::NavigationBar& bar) const;
+    void setupNavigationBarForPopover(platform::NavigationBar& bar) const;
+    void setupNavigationBarBackground(platform::NavigationBar& bar) const;
+    void setupNavigationBarTitle(platform::NavigationBar& bar) const;
+    // Toolbars with the named background picture (caps 1 above and below, tiled).
+    void setupToolbar(platform::Toolbar& toolbar, const std::string& imageName) const;
+    void setupGrayToolbar(platform::Toolbar& toolbar) const { setupToolbar(toolbar, "ToolBar_bottom_Resizable"); }
+    void setupWhiteToolbar(platform::Toolbar& toolbar) const { setupToolbar(toolbar, "toolbar_bottom_white"); }
+    void setupLabel(platform::Label& label) const;
+
+    // Tables: grey 0.96 background, no separators in a plain table.
+    void setupTableView(platform::TableView& tableView) const;
+    // A 240-grey frame around a 249-grey inner area, inset by 1 point.
+    void setupBackgroundForPopoverTableView(platform::TableView& tableView) const;
+    // White (1) on a tablet or for a plain table; grey (0) for a grouped table on a phone.
+    [[nodiscard]] unsigned defaultCellColorSpectrumForStyle(platform::TableViewStyle style) const;
+    virtual void setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath) const;
+    void setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath,
+        unsigned colorSpectrum) const;
+    // Background, selected background and accessory (tagged kBuilderAccessoryTag) of a cell.
+    void setupViewsOfCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath,
+        unsigned colorSpectrum) const;
+    void setupCellStyleValue1(platform::TableViewCell& cell) const;
+    [[nodiscard]] std::shared_ptr<platform::ImageView> plainTableViewCellBackgroundView() const;
+    // None on a tablet.
+    [[nodiscard]] std::shared_ptr<platform::ImageView> backgroundViewForPlainTableViewCellWithSystemSeparator() const;
+    [[nodiscard]] std::shared_ptr<platform::ImageView> selectedBackgroundViewForPlainTableViewCellWithSystemSeparator() const;
+    [[nodiscard]] std::shared_ptr<platform::BarButtonItem> navigationBarButtonItemWithImageName(const std::string& name,
+        std::function<void()> action) const;
+    [[nodiscard]] std::shared_ptr<platform::BarButtonItem> toolNavigationBarButtonItemWithTarget(std::function<void()> action) const;
+    [[nodiscard]] std::shared_ptr<platform::BarButtonItem> actionNavigationBarButtonItemWithTarget(std::function<void()> action) const;
+    [[nodiscard]] static platform::Color settingsBackgroundColor() { return platform::Color::white(0.87); }
+
+    // The accessory views this builder puts in cells carry this tag.
+    static constexpr int kBuilderAccessoryTag = 9991;
+
     // The data source's counts: sections 1 and rows 0 without a data source.
     [[nodiscard]] int numberOfSectionsInTableView(platform::TableView& tableView) const;
     [[nodiscard]] int numberOfRowsInTableView(platform::TableView& tableView, int section) const;
@@ -50,4 +89,12 @@ public:
 
 private:
     mutable std::map<std::string, std::shared_ptr<platform::Image>> m_cellBackgroundImages;
+};
+
+// The print-settings tables' builder: smaller fonts, blue details and a
+// blue tick for the chosen row.
+class MPiPhoneTaskSettingsBuilder : public MPUIScreenBuilder {
+    PLATFORM_CLASS(MPiPhoneTaskSettingsBuilder, MPUIScreenBuilder)
+public:
+    void setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath) const override;
 };

@@ -1,34 +1,39 @@
 #include "app/tasks/MPTaskController.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/tasks/MPTaskControllerFactory.h"
-#include "devices/MPInterface.h"
 
-PLATFORM_DEFINE_ABSTRACT_CLASS(MPTaskController);
+PLATFORM_DEFINE_CLASS(MPTaskController);
 
-MPTaskController::MPTaskController(const InterfaceList& interfaces)
+MPTaskController::~MPTaskController()
 {
-    // The subclass's class object is not known while the base is built:
-    // create<T> filters once the object is whole.
-    m_internalInterfaces = interfaces;
+    // clearResources is virtual: at this point only the base's part is left.
+    m_topViewController.reset();
 }
 
-void MPTaskController::keepRegisteredInterfaces()
+std::shared_ptr<MPTaskController> MPTaskController::taskControllerOfClass(const platform::ClassObject& cls,
+    const InterfaceList& interfaces)
 {
-    std::erase_if(m_internalInterfaces, [&](const std::shared_ptr<MPInterface>& interface) { return !interface || !isRegisteredFor(*interface); });
+    auto controller = std::dynamic_pointer_cast<MPTaskController>(cls.instantiate());
+    if (controller)
+        controller->initWithInterfaces(interfaces);
+    return controller;
 }
 
-MPTaskController::~MPTaskController() = default;
-
-bool MPTaskController::isRegisteredFor(const MPInterface& interface) const
+bool MPTaskController::isCompositeControllerClass(const platform::ClassObject& cls)
 {
-    auto classes = MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier(interface.identifier());
-    if (!classes)
-        return false;
-    return std::any_of(classes->begin(), classes->end(), [&](const MPTaskControllerClass& entry) { return entry.cls == &objectClass(); });
+    auto controller = std::dynamic_pointer_cast<MPTaskController>(cls.instantiate());
+    return controller && controller->isCompositeController();
+}
+
+void MPTaskController::initWithInterfaces(const InterfaceList& interfaces)
+{
+    m_internalInterfaces.clear();
+    for (const auto& interface : interfaces) {
+        if (interface && MPTaskControllerFactory::isRegistered(objectClass(), interface->identifier()))
+            m_internalInterfaces.push_back(interface);
+    }
 }
 
 platform::ViewControllerRef MPTaskController::topViewController()
@@ -39,24 +44,22 @@ platform::ViewControllerRef MPTaskController::topViewController()
 bool MPTaskController::isAvailable() const
 {
     return std::any_of(m_internalInterfaces.begin(), m_internalInterfaces.end(),
-        [](const std::shared_ptr<MPInterface>& interface) { return interface && interface->isAvailable(); });
+        [](const std::shared_ptr<MPInterface>& interface) { return interface->isAvailable(); });
 }
 
 void MPTaskController::addInterface(const std::shared_ptr<MPInterface>& interface)
 {
     if (!interface || std::find(m_internalInterfaces.begin(), m_internalInterfaces.end(), interface) != m_internalInterfaces.end())
         return;
-    if (!isRegisteredFor(*interface))
+    if (!MPTaskControllerFactory::isRegistered(objectClass(), interface->identifier()))
         return;
-    removeInterface(interface);
+    removeInterface(*interface);
     m_internalInterfaces.push_back(interface);
 }
 
-void MPTaskController::removeInterface(const std::shared_ptr<MPInterface>& interface)
+void MPTaskController::removeInterface(const MPInterface& interface)
 {
-    if (!interface)
-        return;
-    std::erase_if(m_internalInterfaces, [&](const std::shared_ptr<MPInterface>& held) { return held && held->isEqual(*interface); });
+    std::erase_if(m_internalInterfaces, [&](const std::shared_ptr<MPInterface>& listed) { return listed->isEqual(interface); });
 }
 
 void MPTaskController::postTaskControllerShouldGoHome()
@@ -68,19 +71,14 @@ void MPTaskController::postTaskControllerShouldGoHome()
 
 void MPTaskController::postTaskControllerShouldDismiss()
 {
-    std::weak_ptr<platform::Object> self = weak_from_this();
-    // Held for the call, so the delegate cannot destroy the controller under it.
-    auto keep = self.lock();
+    // The delegate may drop the tile that owns this controller.
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    const bool owned = !weakSelf.expired();
     if (auto delegate = m_delegate.lock())
         delegate->taskControllerShouldDismiss(*this);
-    keep.reset();
-    // The delegate may have let the last owner go; then there is nothing to clear.
-    if (auto alive = self.lock())
-        clearResources();
+    if (owned && weakSelf.expired())
+        return;
+    clearResources();
 }
 
-bool MPTaskController::handleURL(const platform::URL&)
-{
-    std::fprintf(stderr, "MPTaskController::handleURL: unrecognised operation for %s\n", objectClass().name().c_str());
-    std::abort();
-}
+void MPTaskController::clearResources() { m_topViewController.reset(); }

@@ -2,39 +2,63 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
-namespace task_controller_factory_detail {
+namespace mp_task_controller_factory_detail {
 
-std::map<std::string, std::vector<MPTaskControllerClass>>& registry()
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::vector<const platform::ClassObject*>, std::less<>> classes;
+};
+
+Registry& registry()
 {
-    static std::map<std::string, std::vector<MPTaskControllerClass>> classes;
-    return classes;
+    static Registry instance;
+    return instance;
 }
 
-} // namespace task_controller_factory_detail
+} // namespace mp_task_controller_factory_detail
 
-void MPTaskControllerFactory::registerTaskController(const MPTaskControllerClass& taskClass, const std::string& identifier)
+void MPTaskControllerFactory::registerTaskController(const platform::ClassObject* taskControllerClass, std::string_view identifier)
 {
-    if (!taskClass.cls || identifier.empty())
+    if (!taskControllerClass || identifier.empty())
         return;
-    task_controller_factory_detail::registry()[identifier].push_back(taskClass);
+    auto& registry = mp_task_controller_factory_detail::registry();
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.classes.find(identifier);
+    if (found == registry.classes.end())
+        found = registry.classes.emplace(std::string(identifier), std::vector<const platform::ClassObject*> {}).first;
+    found->second.push_back(taskControllerClass);
 }
 
-std::optional<std::vector<MPTaskControllerClass>> MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier(
-    const std::string& identifier)
+std::optional<std::vector<const platform::ClassObject*>> MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier(
+    std::string_view identifier)
 {
-    auto& classes = task_controller_factory_detail::registry();
-    auto found = classes.find(identifier);
-    if (found == classes.end())
+    auto& registry = mp_task_controller_factory_detail::registry();
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.classes.find(identifier);
+    if (found == registry.classes.end())
         return std::nullopt;
     return found->second;
 }
 
-void MPTaskControllerFactory::unregisterTaskControllerForTesting(const platform::ClassObject& cls)
+bool MPTaskControllerFactory::isRegistered(const platform::ClassObject& taskControllerClass, std::string_view identifier)
 {
-    auto& classes = task_controller_factory_detail::registry();
-    for (auto it = classes.begin(); it != classes.end();) {
-        std::erase_if(it->second, [&](const MPTaskControllerClass& entry) { return entry.cls == &cls; });
-        it = it->second.empty() ? classes.erase(it) : std::next(it);
+    auto classes = taskControllerClassesForInterfaceIdentifier(identifier);
+    return classes && std::find(classes->begin(), classes->end(), &taskControllerClass) != classes->end();
+}
+
+void MPTaskControllerFactory::unregisterTaskControllerForTesting(const platform::ClassObject& taskControllerClass)
+{
+    auto& registry = mp_task_controller_factory_detail::registry();
+    std::lock_guard lock(registry.mutex);
+    for (auto it = registry.classes.begin(); it != registry.classes.end();) {
+        std::erase(it->second, &taskControllerClass);
+        it = it->second.empty() ? registry.classes.erase(it) : std::next(it);
     }
+}
+
+MPTaskControllerRegistration::MPTaskControllerRegistration(const platform::ClassObject& (*accessor)(), const char* identifier)
+{
+    MPTaskControllerFactory::registerTaskController(&accessor(), identifier);
 }

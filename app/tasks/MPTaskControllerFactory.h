@@ -1,40 +1,40 @@
 #pragma once
 // The process-wide registry of task controller classes per device-interface
 // identifier ("print", "scan", "scan.by.camera"). Task classes register at
-// load time, before main; afterwards the registry is only read.
-// Registration runs on the loading thread before any other thread exists;
-// reads happen on the main thread, so the registry needs no lock.
+// load time, before main; afterwards the registry is only read (the home
+// toolbar asks which classes to make for the current device's interfaces).
+// Registration happens on the loading thread before any other thread
+// exists; reads on the main thread. A lock guards it all the same, since
+// test programs register classes of their own later.
 
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/ClassObject.h"
 
-class MPInterface;
-class MPTaskController;
-
-// What the registry knows of a task controller class: its class object and
-// its class operations.
-struct MPTaskControllerClass {
-    const platform::ClassObject* cls { nullptr };
-    // isCompositeController: NO unless the class says otherwise.
-    bool composite { false };
-    // initWithInterfaces:; null when the class cannot be made.
-    std::shared_ptr<MPTaskController> (*make)(std::vector<std::shared_ptr<MPInterface>> interfaces) { nullptr };
-
-    [[nodiscard]] bool operator==(const MPTaskControllerClass& other) const { return cls == other.cls; }
-};
+inline constexpr const char* kMPScanInterfaceIdentifier = "scan";
+inline constexpr const char* kMPScanByCameraInterfaceIdentifier = "scan.by.camera";
 
 class MPTaskControllerFactory {
 public:
-    // Nothing happens for a class without class object or an empty identifier.
-    // A class registered twice is listed twice.
-    static void registerTaskController(const MPTaskControllerClass& taskClass, const std::string& identifier);
-    // The classes for the identifier in registration order; none when nothing was registered.
-    [[nodiscard]] static std::optional<std::vector<MPTaskControllerClass>> taskControllerClassesForInterfaceIdentifier(
-        const std::string& identifier);
-    // Tests that register classes of their own remove them again.
-    static void unregisterTaskControllerForTesting(const platform::ClassObject& cls);
+    MPTaskControllerFactory() = delete;
+
+    // Appends the class to the identifier's list (a class registered twice
+    // is listed twice). Does nothing for a null class or an empty identifier.
+    static void registerTaskController(const platform::ClassObject* taskControllerClass, std::string_view identifier);
+    // The classes registered for the identifier, in registration order;
+    // nothing when none was.
+    [[nodiscard]] static std::optional<std::vector<const platform::ClassObject*>> taskControllerClassesForInterfaceIdentifier(
+        std::string_view identifier);
+    [[nodiscard]] static bool isRegistered(const platform::ClassObject& taskControllerClass, std::string_view identifier);
+    // Tests that registered classes of their own withdraw them again (an
+    // identifier left without classes is forgotten).
+    static void unregisterTaskControllerForTesting(const platform::ClassObject& taskControllerClass);
+};
+
+// A static object of this type registers a class at load time.
+struct MPTaskControllerRegistration {
+    MPTaskControllerRegistration(const platform::ClassObject& (*accessor)(), const char* identifier);
 };

@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include "app/home/MPHomeScreenViewController.h"
+#include "app/shell/MPFirstLaunchController.h"
 #include "app/shell/MPMainViewController.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(container);
     platform::Container::setRoot(container.string());
 
+    // Past the first launch: the root controller shows its navigation.
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
     auto delegate = std::make_shared<home_first_frame::Delegate>();
     auto root = std::make_shared<MPMainViewController>();
     delegate->root = root;

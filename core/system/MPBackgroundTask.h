@@ -7,6 +7,8 @@
 // set and read from any thread.
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/URL.h"
 
@@ -31,6 +33,9 @@ public:
     virtual std::shared_ptr<MPBackgroundTaskDelegate> backgroundTaskDelegate() const { return nullptr; }
     virtual void setBackgroundTaskDelegate(const std::shared_ptr<MPBackgroundTaskDelegate>& delegate) { }
     virtual bool hasBackgroundActivity() const { return false; }
+    // The text of the state a task reports with backgroundTaskStateChanged
+    // (its state's "alertMessage"), shown to the user while in the background.
+    virtual std::optional<std::string> backgroundTaskAlertMessage() const { return std::nullopt; }
 };
 
 class MPBackgroundTaskManaging {

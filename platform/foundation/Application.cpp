@@ -230,6 +230,42 @@ void Application::setApplicationIconBadgeNumber(long number)
     m_badgeNumber = number;
 }
 
+void Application::registerUserNotificationSettings(unsigned types)
+{
+    std::lock_guard lock(m_mutex);
+    m_userNotificationTypes = types;
+}
+
+unsigned Application::currentUserNotificationTypes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_userNotificationTypes;
+}
+
+void Application::presentLocalNotificationNow(LocalNotification notification)
+{
+    std::function<void(const LocalNotification&)> poster;
+    {
+        std::lock_guard lock(m_mutex);
+        m_localNotifications.push_back(notification);
+        poster = m_localNotificationPoster;
+    }
+    if (poster)
+        poster(notification);
+}
+
+std::vector<Application::LocalNotification> Application::scheduledLocalNotifications() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_localNotifications;
+}
+
+void Application::setLocalNotificationPoster(std::function<void(const LocalNotification&)> poster)
+{
+    std::lock_guard lock(m_mutex);
+    m_localNotificationPoster = std::move(poster);
+}
+
 bool Application::isIdleTimerDisabled() const
 {
     std::lock_guard lock(m_mutex);

@@ -34,6 +34,13 @@ inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicat
 
 enum class ApplicationState { Active, Inactive, Background };
 
+enum UserNotificationType : unsigned {
+    UserNotificationTypeNone = 0,
+    UserNotificationTypeBadge = 1 << 0,
+    UserNotificationTypeSound = 1 << 1,
+    UserNotificationTypeAlert = 1 << 2,
+};
+
 using BackgroundTaskIdentifier = std::uint32_t;
 inline constexpr BackgroundTaskIdentifier kInvalidBackgroundTask = 0;
 
@@ -86,6 +93,19 @@ public:
 
     long applicationIconBadgeNumber() const;
     void setApplicationIconBadgeNumber(long number);
+    // User-notification settings: the kinds of notice the user allows
+    // (a mask of the UserNotificationType values); none until registered.
+    void registerUserNotificationSettings(unsigned types);
+    unsigned currentUserNotificationTypes() const;
+    // Local notifications: recorded in order, and handed to the poster the
+    // host installed (none here: nothing is shown).
+    struct LocalNotification {
+        std::string alertBody;
+        std::string alertAction;
+    };
+    void presentLocalNotificationNow(LocalNotification notification);
+    std::vector<LocalNotification> scheduledLocalNotifications() const;
+    void setLocalNotificationPoster(std::function<void(const LocalNotification&)> poster);
     bool isIdleTimerDisabled() const;
     void setIdleTimerDisabled(bool disabled);
     bool isNetworkActivityIndicatorVisible() const;
@@ -120,6 +140,9 @@ private:
 
     mutable std::mutex m_mutex;
     long m_badgeNumber { 0 };
+    unsigned m_userNotificationTypes { UserNotificationTypeNone };
+    std::vector<LocalNotification> m_localNotifications;
+    std::function<void(const LocalNotification&)> m_localNotificationPoster;
     bool m_idleTimerDisabled { false };
     bool m_networkActivityIndicatorVisible { false };
     std::function<bool(const std::string&)> m_urlOpener;

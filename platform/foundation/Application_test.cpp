@@ -194,3 +194,18 @@ TEST(Application, MainLaunchesActivatesAndRunsUntilTerminated)
     auto result = RunLoop::main()->runInMode(platform::kDefaultRunLoopMode, 0.05);
     EXPECT_EQ(result, RunLoop::RunResult::TimedOut);
 }
+
+TEST(Application, NotificationSettingsAndLocalNotifications)
+{
+    auto app = platform::Application::create();
+    EXPECT_EQ(app->currentUserNotificationTypes(), platform::UserNotificationTypeNone);
+    app->registerUserNotificationSettings(platform::UserNotificationTypeBadge | platform::UserNotificationTypeAlert);
+    EXPECT_EQ(app->currentUserNotificationTypes(), 5u);
+    app->presentLocalNotificationNow({ "first", "" });
+    std::vector<std::string> shown;
+    app->setLocalNotificationPoster([&](const platform::Application::LocalNotification& n) { shown.push_back(n.alertBody + "/" + n.alertAction); });
+    app->presentLocalNotificationNow({ "second", "Open" });
+    ASSERT_EQ(app->scheduledLocalNotifications().size(), 2u);
+    EXPECT_EQ(app->scheduledLocalNotifications()[0].alertBody, "first");
+    EXPECT_EQ(shown, (std::vector<std::string> { "second/Open" }));
+}

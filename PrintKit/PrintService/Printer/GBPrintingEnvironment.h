@@ -69,6 +69,7 @@ public:
     void backgroundTaskWillTerminate() override;
     void finishBackgroundActivity() override;
     bool hasBackgroundActivity() const override;
+    std::optional<std::string> backgroundTaskAlertMessage() const override { return m_savedAlertMessage; }
     std::shared_ptr<MPBackgroundTaskDelegate> backgroundTaskDelegate() const override { return m_backgroundTaskDelegate.lock(); }
     void setBackgroundTaskDelegate(const std::shared_ptr<MPBackgroundTaskDelegate>& delegate) override
     {

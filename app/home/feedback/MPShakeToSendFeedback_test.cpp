@@ -12,6 +12,7 @@
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/home/feedback/MPSendFeedbackManager.h"
 #include "app/home/feedback/MPShakeManager.h"
+#include "app/shell/MPFirstLaunchController.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -21,12 +22,6 @@
 
 namespace shake_to_send_feedback_test {
 
-// The root controller as the shake source: every motion that reaches it goes to its observer.
-class ShakingRoot final : public MPMainViewController {
-public:
-    std::shared_ptr<MPShakeEventsObserver> observer = std::make_shared<MPShakeEventsObserver>();
-    void motionEnded(platform::EventSubtype motion, const platform::Event& event) override { observer->motionEnded(motion, event); }
-};
 
 class ShakeTest : public ::testing::Test {
 protected:
@@ -40,14 +35,17 @@ protected:
             std::lock_guard lock(mutex);
             hits.push_back(hit);
         });
-        controller = std::make_shared<ShakingRoot>();
+        // Not the first launch: the set-up screen would hold shakes back.
+        platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+        controller = std::make_shared<MPMainViewController>();
         window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 568 });
         delegate->root = controller;
         platform::Application::sharedApplication()->setDelegate(delegate);
         window->setRootViewController(controller);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
-        manager = MPShakeManager::create(controller->observer);
+        // The root controller is the shake source.
+        manager = MPShakeManager::create(controller);
         manager->startTrackingShakeEvents();
     }
     void TearDown() override
@@ -95,7 +93,7 @@ protected:
     std::mutex mutex;
     std::vector<MPGANHit> hits;
     std::shared_ptr<ui_testing::MainViewControllerDelegate> delegate = std::make_shared<ui_testing::MainViewControllerDelegate>();
-    std::shared_ptr<ShakingRoot> controller;
+    std::shared_ptr<MPMainViewController> controller;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<MPShakeManager> manager;
     double time { 0 };

@@ -1,6 +1,8 @@
 #include "app/home/testing/HomeTestDoubles.h"
 
+#include "app/shell/MPFirstLaunchController.h"
 #include "app/tasks/MPTaskControllerFactory.h"
+#include "platform/foundation/UserDefaults.h"
 #include "devices/MPInterfaceRegistry.h"
 
 namespace home_testing {
@@ -9,32 +11,30 @@ PLATFORM_DEFINE_CLASS(ProbeInterface);
 PLATFORM_DEFINE_CLASS(ProbeScanInterface);
 PLATFORM_DEFINE_CLASS(ProbeCameraInterface);
 PLATFORM_DEFINE_ABSTRACT_CLASS(ProbeTaskController);
-PLATFORM_DEFINE_ABSTRACT_CLASS(ProbePrintTask);
-PLATFORM_DEFINE_ABSTRACT_CLASS(ProbePrintPhotosTask);
-PLATFORM_DEFINE_ABSTRACT_CLASS(ProbePrintFilesTask);
-PLATFORM_DEFINE_ABSTRACT_CLASS(ProbeScanTask);
-PLATFORM_DEFINE_ABSTRACT_CLASS(ProbeCameraTask);
+PLATFORM_DEFINE_CLASS(ProbePrintTask);
+PLATFORM_DEFINE_CLASS(ProbePrintPhotosTask);
+PLATFORM_DEFINE_CLASS(ProbePrintFilesTask);
+PLATFORM_DEFINE_CLASS(ProbeScanTask);
+PLATFORM_DEFINE_CLASS(ProbeCameraTask);
 
-ProbeTaskController::ProbeTaskController(const InterfaceList& interfaces, std::string title, bool alwaysAccessible, std::string urlHost)
-    : MPTaskController(interfaces)
-    , m_title(std::move(title))
-    , m_alwaysAccessible(alwaysAccessible)
-    , m_urlHost(std::move(urlHost))
+bool& compositeFilesFlag()
 {
+    static bool composite = false;
+    return composite;
 }
 
 platform::ViewControllerRef ProbeTaskController::contentViewController()
 {
     if (!m_content) {
         m_content = std::make_shared<platform::ViewController>();
-        m_content->setTitle(m_title);
+        m_content->setTitle(title());
     }
     return m_content;
 }
 
-bool ProbeTaskController::canHandeURL(const platform::URL& url)
+bool ProbeTaskController::canHandeURL(const platform::URL& url) const
 {
-    return url.scheme() == "wexmoor" && url.host() == m_urlHost;
+    return url.scheme() == "wexmoor" && url.host() == urlHost();
 }
 
 bool ProbeTaskController::handleURL(const platform::URL&)
@@ -45,17 +45,30 @@ bool ProbeTaskController::handleURL(const platform::URL&)
 
 bool registerAll()
 {
+    // The tests' tasks take the place of the program's, so that the tiles
+    // are the same whichever task classes the program links.
+    for (const char* identifier : { "print", "scan", "scan.by.camera" }) {
+        if (auto classes = MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier(identifier)) {
+            for (const auto* cls : *classes)
+                MPTaskControllerFactory::unregisterTaskControllerForTesting(*cls);
+        }
+    }
     MPInterfaceRegistry::registerInterface(MPInterfaceRegistry::descriptorFor<ProbeScanInterface>());
     MPInterfaceRegistry::registerInterface(MPInterfaceRegistry::descriptorFor<ProbeCameraInterface>());
-    MPTaskControllerFactory::registerTaskController(taskClass<ProbePrintTask>(true), "print");
-    MPTaskControllerFactory::registerTaskController(taskClass<ProbePrintPhotosTask>(), "print");
-    MPTaskControllerFactory::registerTaskController(taskClass<ProbePrintFilesTask>(), "print");
-    MPTaskControllerFactory::registerTaskController(taskClass<ProbeCameraTask>(), "scan.by.camera");
-    MPTaskControllerFactory::registerTaskController(taskClass<ProbeScanTask>(), "scan");
+    MPTaskControllerFactory::registerTaskController(&ProbePrintTask::staticClass(), "print");
+    MPTaskControllerFactory::registerTaskController(&ProbePrintPhotosTask::staticClass(), "print");
+    MPTaskControllerFactory::registerTaskController(&ProbePrintFilesTask::staticClass(), "print");
+    MPTaskControllerFactory::registerTaskController(&ProbeCameraTask::staticClass(), "scan.by.camera");
+    MPTaskControllerFactory::registerTaskController(&ProbeScanTask::staticClass(), "scan");
     return true;
 }
 
 const bool kHomeTestingRegistered = registerAll();
+
+void notFirstLaunch()
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+}
 
 bool registered()
 {

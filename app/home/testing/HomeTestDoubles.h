@@ -1,8 +1,9 @@
 #pragma once
 // Test equipment for the home screen: scan and camera interface classes
 // whose availability a test sets, and task controllers registered at load
-// time in the program's shape: a composite print task beside two plain
-// print tasks, a scan task and a camera-capture task.
+// time in the program's shape, in place of the program's own: a composite
+// print task beside two plain print tasks, a scan task and a camera-capture
+// task.
 
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@
 #include "platform/ui/ViewController.h"
 
 namespace home_testing {
+
+// Whether ProbePrintFilesTask says it is composite (a test switches it).
+bool& compositeFilesFlag();
+inline bool compositeFiles() { return compositeFilesFlag(); }
 
 // An interface of a given identifier whose availability the test sets.
 class ProbeInterface : public MPInterface {
@@ -44,48 +49,40 @@ public:
 class ProbeTaskController : public MPTaskController {
     PLATFORM_CLASS(ProbeTaskController, MPTaskController)
 public:
-    ProbeTaskController(const InterfaceList& interfaces, std::string title, bool alwaysAccessible, std::string urlHost);
-    std::string title() const override { return m_title; }
-    bool isAlwaysAccessible() const override { return m_alwaysAccessible; }
     platform::ViewControllerRef contentViewController() override;
-    bool canHandeURL(const platform::URL& url) override;
+    bool canHandeURL(const platform::URL& url) const override;
     bool handleURL(const platform::URL& url) override;
+    [[nodiscard]] virtual std::string urlHost() const = 0;
     int handledURLs { 0 };
 
 private:
-    std::string m_title;
-    bool m_alwaysAccessible;
-    std::string m_urlHost;
     platform::ViewControllerRef m_content;
 };
 
-#define HOME_TESTING_TASK(Name, Title, Always, Host)                                                   \
-    class Name final : public ProbeTaskController {                                                   \
-        PLATFORM_CLASS(Name, ProbeTaskController)                                                     \
-    public:                                                                                           \
-        explicit Name(const InterfaceList& interfaces) : ProbeTaskController(interfaces, Title, Always, Host) { } \
+#define HOME_TESTING_TASK(Name, Title, Always, Host, Composite)                 \
+    class Name final : public ProbeTaskController {                           \
+        PLATFORM_CLASS(Name, ProbeTaskController)                             \
+    public:                                                                   \
+        std::string title() const override { return Title; }                  \
+        bool isAlwaysAccessible() const override { return Always; }           \
+        std::string urlHost() const override { return Host; }                 \
+        bool isCompositeController() const override { return Composite; }     \
     };
 
 // Registered for "print", the only composite of the three.
-HOME_TESTING_TASK(ProbePrintTask, "Print", true, "print")
-HOME_TESTING_TASK(ProbePrintPhotosTask, "Photos", true, "photos")
-HOME_TESTING_TASK(ProbePrintFilesTask, "Files", true, "files")
+HOME_TESTING_TASK(ProbePrintTask, "Print", true, "print", true)
+HOME_TESTING_TASK(ProbePrintPhotosTask, "Photos", true, "photos", false)
+HOME_TESTING_TASK(ProbePrintFilesTask, "Files", true, "files", compositeFiles())
 // Registered for "scan".
-HOME_TESTING_TASK(ProbeScanTask, "Scan", false, "scan")
+HOME_TESTING_TASK(ProbeScanTask, "Scan", false, "scan", false)
 // Registered for "scan.by.camera".
-HOME_TESTING_TASK(ProbeCameraTask, "Capture", true, "capture")
+HOME_TESTING_TASK(ProbeCameraTask, "Capture", true, "capture", false)
 
 #undef HOME_TESTING_TASK
 
-// The descriptor of a probe task class.
-template <class T>
-MPTaskControllerClass taskClass(bool composite = false)
-{
-    return { &T::staticClass(), composite,
-        [](std::vector<std::shared_ptr<MPInterface>> interfaces) -> std::shared_ptr<MPTaskController> {
-            return MPTaskController::create<T>(interfaces);
-        } };
-}
+// Marks the first launch as done, so that the root controller shows its
+// navigation (not the set-up screen) when it loads.
+void notFirstLaunch();
 
 // Makes sure the load-time registrations of this library ran.
 bool registered();

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
+#include "app/launch/MPStewardAppDelegate.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationController.h"
+
+namespace steward_app_delegate_test {
+
+using platform::testing::spinUntil;
+
+// Resources of the test's own: the given "Defaults" text beside the real
+// resources' strings, or the real resources when none is given.
+class LaunchKit {
+public:
+    explicit LaunchKit(std::optional<std::string> defaultsText = std::nullopt)
+    {
+        platform::Container::setRoot(m_container.path());
+        platform::UserDefaults::resetStandardUserDefaults();
+        MPGANResetUniqueUserIdentifierCacheForTesting();
+        const char* resources = std::getenv("STEWARD_RESOURCES");
+        m_realResources = resources ? resources : "";
+        if (defaultsText) {
+            std::filesystem::copy(m_realResources + "/en.lproj", m_resources.path() + "/en.lproj",
+                std::filesystem::copy_options::recursive);
+            std::ofstream(m_resources.file("Defaults.plist")) << *defaultsText;
+            ::setenv("STEWARD_RESOURCES", m_resources.path().c_str(), 1);
+            platform::Bundle::resetMainBundleForTesting();
+        }
+        client = MPGANClient::create();
+        client->setTransport([this](const MPGANHit& hit) {
+            std::lock_guard lock(m_mutex);
+            m_hits.push_back(hit);
+        });
+        analytics = std::make_unique<MPGANEnvironment>(client, [] { return MPGANLaunchFacts { "9.3.0", "1.0", "en", "iPhone" }; });
+        MPStewardAppDelegate::setBoxClientConfigurator([this](const MPCloudClientCredentials& c) { credentials = c; });
+        MPMainViewController::setEventTracker([](const std::string&) { });
+        app = platform::Application::create();
+        appDelegate = std::make_shared<MPStewardAppDelegate>(*analytics);
+        app->setDelegate(appDelegate);
+    }
+    ~LaunchKit()
+    {
+        if (appDelegate->applicationWindow())
+            appDelegate->applicationWindow()->setHidden(true);
+        MPStewardAppDelegate::setBoxClientConfigurator(nullptr);
+        MPMainViewController::setEventTracker(nullptr);
+        MPMainViewController::setHomeScreenFactory(nullptr);
+        MPMainViewController::setEnvironmentStarter(nullptr);
+        ::setenv("STEWARD_RESOURCES", m_realResources.c_str(), 1);
+        platform::Bundle::resetMainBundleForTesting();
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::Container::setRoot("");
+    }
+    bool launch()
+    {
+        return appDelegate->didFinishLaunching(*app, platform::Value::dictionary());
+    }
+    std::vector<std::string> eventCategories()
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> categories;
+        for (const auto& hit : m_hits) {
+            auto found = hit.find("&ec");
+            if (found != hit.end())
+                categories.push_back(found->second);
+        }
+        return categories;
+    }
+
+    std::shared_ptr<MPGANClient> client;
+    std::unique_ptr<MPGANEnvironment> analytics;
+    std::shared_ptr<platform::Application> app;
+    std::shared_ptr<MPStewardAppDelegate> appDelegate;
+    std::optional<MPCloudClientCredentials> credentials;
+
+private:
+    platform::testing::TemporaryFolder m_container;
+    platform::testing::TemporaryFolder m_resources;
+    std::string m_realResources;
+    std::mutex m_mutex;
+    std::vector<MPGANHit> m_hits;
+};
+
+std::string defaultsWith(const std::string& entries)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
+}
+
+TEST(StewardAppDelegate, TheBoxCredentialsComeFromTheSettings)
+{
+    {
+        // The shipped defaults hold the application's credentials.
+        LaunchKit kit;
+        ASSERT_TRUE(kit.launch());
+        ASSERT_TRUE(kit.credentials);
+        EXPECT_EQ(kit.credentials->clientId, "k7pq2vx9mt4hb6ljc0sfn3dyw8gue5ra");
+        EXPECT_EQ(kit.credentials->clientSecret, "Zh4TqW9mLk2RxV7bNc0PjD5sGf8YtE3a");
+    }
+    {
+        // A stored setting wins over the registered one: nothing is built in.
+        LaunchKit kit;
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setObject(platform::Value(std::string("id.example")), kMPBoxClientIdKey);
+        defaults->setObject(platform::Value(std::string("secret.example")), kMPBoxClientSecretKey);
+        ASSERT_TRUE(kit.launch());
+        ASSERT_TRUE(kit.credentials);
+        EXPECT_EQ(kit.credentials->clientId, "id.example");
+        EXPECT_EQ(kit.credentials->clientSecret, "secret.example");
+    }
+    {
+        // Without the settings the client gets nothing.
+        LaunchKit kit(defaultsWith(""));
+        ASSERT_TRUE(kit.launch());
+        EXPECT_FALSE(kit.credentials);
+    }
+}
+
+TEST(StewardAppDelegate, ADamagedDefaultsListRegistersNothingAndLaunchGoesOn)
+{
+    const std::vector<std::string> damaged { "<plist><dict><key>MPBoxClientId</key>", std::string("\0\1garbage", 9), "" };
+    for (const auto& text : damaged) {
+        LaunchKit kit { text };
+        EXPECT_FALSE(kit.appDelegate->registerDefaults().ok());
+        EXPECT_TRUE(kit.launch());
+        EXPECT_FALSE(kit.credentials);
+        ASSERT_TRUE(kit.appDelegate->applicationWindow());
+        EXPECT_EQ(kit.appDelegate->applicationWindow()->rootViewController(), kit.appDelegate->rootController());
+        EXPECT_TRUE(kit.appDelegate->rootController()->setupDeviceViewController()); // first launch
+    }
+}
+
+TEST(StewardAppDelegate, FirstLaunchShowsTheSetupLaterLaunchesGoHome)
+{
+    LaunchKit kit;
+    ASSERT_TRUE(kit.launch());
+    auto root = kit.appDelegate->rootController();
+    EXPECT_TRUE(root->setupDeviceViewController());
+    EXPECT_EQ(kit.app->currentUserNotificationTypes(), platform::UserNotificationTypeBadge | platform::UserNotificationTypeAlert);
+    EXPECT_EQ(kit.appDelegate->mainViewController(), root);
+
+    LaunchKit later;
+    platform::UserDefaults::standardUserDefaults()->setBool(false, "ShouldPresentFirstLaunchScreens");
+    int discoveryStarts = 0;
+    ASSERT_TRUE(later.launch());
+    MPMainViewController::setEnvironmentStarter([&] { ++discoveryStarts; }); // (already started once by the launch)
+    EXPECT_FALSE(later.appDelegate->rootController()->setupDeviceViewController());
+    auto* navigation = later.appDelegate->rootController()->rootNavigation().get();
+    EXPECT_EQ(later.appDelegate->rootController()->view()->subviews().back().get(), navigation->view().get());
+    later.appDelegate->willTerminate(*later.app); // stops discovery again
+    EXPECT_EQ(discoveryStarts, 0);
+}
+
+TEST(StewardAppDelegate, LaunchEventsFollowOnlyAStoredOptIn)
+{
+    struct Case {
+        std::optional<bool> stored;
+        bool registered;
+        std::vector<std::string> events;
+    };
+    const std::vector<std::string> four { "OS version", "Application version", "Application language", "Device model" };
+    const Case cases[] = {
+        { true, false, four },
+        { std::nullopt, true, {} }, // registered by "Defaults" only: off at launch
+        { false, true, {} },
+    };
+    for (const auto& c : cases) {
+        LaunchKit kit(defaultsWith(c.registered ? "<key>MPGANEnable</key><true/>" : ""));
+        if (c.stored)
+            platform::UserDefaults::standardUserDefaults()->setBool(*c.stored, kMPGANEnableKey);
+        ASSERT_TRUE(kit.launch());
+        if (!c.events.empty()) {
+            EXPECT_TRUE(spinUntil([&] { return kit.eventCategories().size() >= c.events.size(); }));
+        }
+        EXPECT_EQ(kit.eventCategories(), c.events);
+    }
+}
+
+TEST(StewardAppDelegate, AnOpenedURLIsHandledOnTheNextTurn)
+{
+    LaunchKit kit;
+    platform::UserDefaults::standardUserDefaults()->setBool(false, "ShouldPresentFirstLaunchScreens");
+    MPMainViewController::setEnvironmentStarter(nullptr);
+    ASSERT_TRUE(kit.launch());
+    MPMainViewController::setEnvironmentStarter(nullptr);
+    auto previous = platform::Application::sharedApplication()->delegate();
+    platform::Application::sharedApplication()->setDelegate(kit.appDelegate);
+    auto root = kit.appDelegate->rootController();
+    EXPECT_TRUE(kit.app->handleOpenURL("wexmoor://scan"));
+    EXPECT_FALSE(root->presentedViewController()); // not inside the callback
+    EXPECT_TRUE(spinUntil([&] {
+        auto* navigation = dynamic_cast<platform::NavigationController*>(root->presentedViewController());
+        return navigation && navigation->topViewController()->title() == "Scan";
+    }));
+    EXPECT_FALSE(kit.app->handleOpenURL("not a url"));
+    root->hideModalViewControllerAnimated(false, nullptr);
+    kit.appDelegate->willTerminate(*kit.app);
+    platform::Application::sharedApplication()->setDelegate(previous);
+}
+
+TEST(StewardAppDelegate, OrientationsPerIdiomAndAlert)
+{
+    LaunchKit kit;
+    ASSERT_TRUE(kit.launch());
+    const auto& window = *kit.appDelegate->applicationWindow();
+    EXPECT_EQ(kit.appDelegate->supportedInterfaceOrientationsForWindow(window), platform::OrientationMaskPortrait);
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+    EXPECT_EQ(kit.appDelegate->supportedInterfaceOrientationsForWindow(window), platform::OrientationMaskLandscape);
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    kit.appDelegate->setTopViewController(picker);
+    EXPECT_FALSE(kit.appDelegate->topViewController());
+    auto plain = std::make_shared<platform::ViewController>();
+    kit.appDelegate->setTopViewController(plain);
+    EXPECT_EQ(kit.appDelegate->topViewController(), plain);
+    EXPECT_EQ(kit.appDelegate->topModalViewController(), kit.appDelegate->rootController());
+}
+
+TEST(StewardAppDelegate, DailyLocalStorageEventsOnReturningToTheForeground)
+{
+    struct Case {
+        bool optedIn;
+        std::uint32_t files;
+        std::vector<std::string> events;
+        bool marked;
+    };
+    const Case cases[] = {
+        { true, 3, { "Local storage contains files", "Cumulative volume of local storage" }, true },
+        { false, 3, {}, true }, // marked even while opted out
+        { true, 0, {}, false }, // nothing stored: asked again next time
+    };
+    for (const auto& c : cases) {
+        LaunchKit kit(defaultsWith(""));
+        ASSERT_TRUE(kit.launch());
+        platform::UserDefaults::standardUserDefaults()->setBool(c.optedIn, kMPGANEnableKey);
+        kit.analytics->localFiles = c.files;
+        kit.analytics->localFilesSize = 4096;
+        ASSERT_TRUE(kit.analytics->isDateOutOfDay());
+        kit.appDelegate->willEnterForeground(*kit.app);
+        if (!c.events.empty()) {
+            EXPECT_TRUE(spinUntil([&] { return kit.eventCategories().size() >= c.events.size(); }));
+        }
+        EXPECT_EQ(kit.eventCategories(), c.events);
+        EXPECT_EQ(!kit.analytics->isDateOutOfDay(), c.marked);
+        kit.appDelegate->didReceiveLocalNotification("Printing done");
+        EXPECT_EQ(kit.analytics->localNotificationMessage, "Printing done");
+    }
+}
+
+} // namespace steward_app_delegate_test

@@ -1,0 +1,12 @@
+#pragma once
+// Where files opened in the application are kept: the folder "DQ-Inbox" in
+// the application's temporary folder, one UUID-named folder per file.
+// Safe from any thread.
+
+#include <string>
+
+#include "platform/foundation/URL.h"
+
+[[nodiscard]] std::string MPInboxFolderPath();
+// Whether the URL is a file URL whose path lies inside the inbox folder.
+[[nodiscard]] bool MPIsInboxFileURL(const platform::URL& url);
