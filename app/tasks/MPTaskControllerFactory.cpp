@@ -48,6 +48,16 @@ bool MPTaskControllerFactory::isRegistered(const platform::ClassObject& taskCont
     return classes && std::find(classes->begin(), classes->end(), &taskControllerClass) != classes->end();
 }
 
+void MPTaskControllerFactory::unregisterTaskControllerForTesting(const platform::ClassObject& taskControllerClass)
+{
+    auto& registry = mp_task_controller_factory_detail::registry();
+    std::lock_guard lock(registry.mutex);
+    for (auto it = registry.classes.begin(); it != registry.classes.end();) {
+        std::erase(it->second, &taskControllerClass);
+        it = it->second.empty() ? registry.classes.erase(it) : std::next(it);
+    }
+}
+
 MPTaskControllerRegistration::MPTaskControllerRegistration(const platform::ClassObject& (*accessor)(), const char* identifier)
 {
     MPTaskControllerFactory::registerTaskController(&accessor(), identifier);

@@ -29,6 +29,9 @@ public:
     [[nodiscard]] static std::optional<std::vector<const platform::ClassObject*>> taskControllerClassesForInterfaceIdentifier(
         std::string_view identifier);
     [[nodiscard]] static bool isRegistered(const platform::ClassObject& taskControllerClass, std::string_view identifier);
+    // Tests that registered classes of their own withdraw them again (an
+    // identifier left without classes is forgotten).
+    static void unregisterTaskControllerForTesting(const platform::ClassObject& taskControllerClass);
 };
 
 // A static object of this type registers a class at load time.

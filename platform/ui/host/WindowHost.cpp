@@ -449,6 +449,12 @@ bool parseHostOptions(int& argc, char** argv, HostOptions& options)
                 std::cerr << "--screenshot-scale takes 1 or 2\n";
                 ok = false;
             }
+        } else if (const char* v = value("--screenshot-delay=")) {
+            options.screenshotDelay = std::atof(v);
+            if (options.screenshotDelay < 0) {
+                std::cerr << "--screenshot-delay takes seconds, 0 or more\n";
+                ok = false;
+            }
         } else if (const char* v = value("--idiom=")) {
             if (std::strcmp(v, "pad") == 0)
                 Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Pad);

@@ -23,7 +23,7 @@ struct HostOptions {
 };
 
 // Reads and removes the host's options from the command line:
-// --headless, --screenshot=PATH, --screenshot-scale=N, --idiom=pad|phone,
+// --headless, --screenshot=PATH, --screenshot-scale=N, --screenshot-delay=S, --idiom=pad|phone,
 // --landscape, --zoom=N. Returns false (with a message on stderr) for a bad value.
 bool parseHostOptions(int& argc, char** argv, HostOptions& options);
 
