@@ -86,6 +86,16 @@ std::optional<std::string> MPGANTracker::get(const std::string& key) const
 
 void MPGANTracker::send(const MPGANHit& hit)
 {
+    sendMerged(hit, false);
+}
+
+void MPGANTracker::sendUserMessage(const MPGANHit& hit)
+{
+    sendMerged(hit, true);
+}
+
+void MPGANTracker::sendMerged(const MPGANHit& hit, bool userMessage)
+{
     MPGANHit merged;
     {
         std::lock_guard lock(m_mutex);
@@ -96,7 +106,7 @@ void MPGANTracker::send(const MPGANHit& hit)
     merged["&tid"] = m_trackingId;
     merged["&v"] = "1";
     if (auto client = m_client.lock())
-        client->dispatch(merged);
+        client->dispatch(merged, userMessage);
 }
 
 std::shared_ptr<MPGANClient> MPGANClient::create()
@@ -161,12 +171,12 @@ void MPGANClient::setDefaultTracker(std::shared_ptr<MPGANTracker> tracker)
     m_defaultTracker = std::move(tracker);
 }
 
-void MPGANClient::dispatch(const MPGANHit& hit)
+void MPGANClient::dispatch(const MPGANHit& hit, bool userMessage)
 {
     Transport transport;
     {
         std::lock_guard lock(m_mutex);
-        if (m_optOut)
+        if (m_optOut && !userMessage)
             return;
         transport = m_transport;
     }

@@ -45,8 +45,13 @@ public:
     [[nodiscard]] std::optional<std::string> get(const std::string& key) const;
     // The tracker's fields, then the hit's own (which win), with "&tid".
     void send(const MPGANHit& hit);
+    // The same for a message the user chose to send (feedback): it leaves
+    // even while the opt-out switch is on, and the switch stays as it is.
+    void sendUserMessage(const MPGANHit& hit);
 
 private:
+    void sendMerged(const MPGANHit& hit, bool userMessage);
+
     std::weak_ptr<MPGANClient> m_client;
     std::string m_trackingId;
     mutable std::mutex m_mutex;
@@ -75,8 +80,8 @@ public:
     [[nodiscard]] std::shared_ptr<MPGANTracker> defaultTracker() const;
     void setDefaultTracker(std::shared_ptr<MPGANTracker> tracker);
 
-    // Called by trackers.
-    void dispatch(const MPGANHit& hit);
+    // Called by trackers. A user message passes the opt-out switch.
+    void dispatch(const MPGANHit& hit, bool userMessage = false);
 
 private:
     MPGANClient() = default;

@@ -204,6 +204,11 @@ void MPGANEnvironment::startTracking()
     if (!isTrackingEnabled())
         return;
     m_client->setOptOut(false);
+    configureDefaultTracker();
+}
+
+void MPGANEnvironment::configureDefaultTracker()
+{
     m_client->setDefaultTracker(m_client->trackerWithTrackingId(kMPGANTrackingID));
     m_client->setDispatchInterval(10);
     auto tracker = m_client->defaultTracker();

@@ -78,6 +78,9 @@ public:
     // while the opt-in is on, then aborts.
     void startTracking();
     void stopTracking();
+    // Gives the client its default tracker and its fields, as startTracking
+    // does with the opt-in on, without touching the opt-out switch.
+    void configureDefaultTracker();
 
     // Held back while the opt-in is off; a missing name is dropped.
     void saveView(const std::optional<std::string>& name);

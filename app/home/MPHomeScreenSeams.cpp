@@ -1,0 +1,31 @@
+#include "app/home/MPHomeScreenSeams.h"
+
+MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::deviceInfoViewControllerMaker()
+{
+    static ControllerMaker maker;
+    return maker;
+}
+
+MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::briefDeviceInfoViewControllerMaker()
+{
+    static ControllerMaker maker;
+    return maker;
+}
+
+MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::printerConnectionViewControllerMaker()
+{
+    static ControllerMaker maker;
+    return maker;
+}
+
+MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::settingsViewControllerMaker()
+{
+    static ControllerMaker maker;
+    return maker;
+}
+
+std::shared_ptr<IMPDeviceNotificationsController>& MPHomeScreenSeams::notificationsController()
+{
+    static std::shared_ptr<IMPDeviceNotificationsController> controller;
+    return controller;
+}

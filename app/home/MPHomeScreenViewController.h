@@ -1,0 +1,105 @@
+#pragma once
+// The root screen of the root navigation: for the devices manager's current
+// device it shows the device information panel, the main toolbar of task
+// tiles and the bell of the notifications controller with its alerts hint,
+// and a button that opens the application settings. It follows the current
+// device and its availability, reports the printer's connection type to
+// analytics, and takes the URLs the root controller passes down (the
+// printer list for itself, else the toolbar, else the settings list).
+// Two forms by idiom: MPiPhoneHomeScreenViewController and
+// MPiPadHomeScreenViewController. Main thread only.
+
+#include <memory>
+
+#include "app/home/MPHomeScreenSeams.h"
+#include "app/home/MPMainToolbarCollectionViewController.h"
+#include "devices/MPDevice.h"
+#include "devices/MPDevicesManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "ui/MPHintController.h"
+#include "ui/shell/MPURLHandler.h"
+
+class MPHomeScreenViewController : public platform::ViewController,
+                                   public MPDevicesManagerDelegate,
+                                   public MPDeviceDelegate,
+                                   public IMPDeviceNotificationsControllerDelegate,
+                                   public MPURLHandler {
+    PLATFORM_CLASS(MPHomeScreenViewController, platform::ViewController)
+public:
+    // The tablet form on the tablet idiom, else the phone form.
+    [[nodiscard]] static std::shared_ptr<MPHomeScreenViewController> homeScreenViewController();
+    ~MPHomeScreenViewController() override;
+
+    // In a window, presenting nothing, allowed to present, and appeared.
+    [[nodiscard]] virtual bool isVisible() const;
+    [[nodiscard]] bool canPresentPopover() const { return m_canPresentPopover; }
+    void setCanPresentPopover(bool can);
+    void allowPresentingPopover() { setCanPresentPopover(true); }
+
+    [[nodiscard]] const std::shared_ptr<MPMainToolbarCollectionViewController>& toolbarViewController();
+    [[nodiscard]] const std::shared_ptr<MPDevice>& device() const { return m_device; }
+    [[nodiscard]] const platform::ViewControllerRef& deviceInfoViewController() const { return m_deviceInfoViewController; }
+    [[nodiscard]] const std::shared_ptr<MPHintController>& hintController() const { return m_hintController; }
+    [[nodiscard]] bool shouldPresentHint() const { return m_shouldPresentHint; }
+    [[nodiscard]] const std::shared_ptr<platform::Button>& appSettingsButton() const { return m_appSettingsButton; }
+    [[nodiscard]] const std::shared_ptr<platform::View>& notificationBadgeView() const { return m_notificationBadgeView; }
+    [[nodiscard]] const std::shared_ptr<platform::View>& toolbarHolderView() const { return m_toolbarHolderView; }
+    // Made on first use by the installed maker; null without one.
+    [[nodiscard]] const platform::ViewControllerRef& appSettingsController();
+
+    [[nodiscard]] bool canHandleURLByItself(const platform::URL& url) const;
+    bool handleURLByItself(const platform::URL& url);
+    bool canHandleURL(const platform::URL& url) override;
+    bool handleURL(const platform::URL& url) override;
+
+    // Each form shows the printer list and the settings its own way.
+    virtual void showAvailablePrintersList(platform::Object* sender) = 0;
+    void tapAppSettingsDetail(platform::Object* sender) { presentAppSettingsController(sender); }
+    virtual void presentAppSettingsController(platform::Object* sender) = 0;
+    virtual void dismissAppSettingsControllerAnimated(bool animated) = 0;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
+    void deviceStateDidChange(MPDevice& device) override;
+    void deviceNotificationsControllerWantsToPresentController(IMPDeviceNotificationsController&,
+        const platform::ViewControllerRef& content) override;
+    void deviceNotificationsControllerIssuesResolved(IMPDeviceNotificationsController&) override;
+
+protected:
+    MPHomeScreenViewController() = default;
+
+    void setDevice(const std::shared_ptr<MPDevice>& device);
+    virtual void handleCurrentDeviceDidChange();
+    void presentPopoverIfNeeded();
+    void presentHint(bool sendEvent);
+    void dropHint(bool animated);
+    void sendConnectionInfoForCurrentDevice(const std::shared_ptr<MPDevice>& device);
+    // The forms resize their settings container when the list changes.
+    virtual void settingsListDidChange() { }
+
+    std::shared_ptr<platform::View> m_infoHolderView;
+    std::shared_ptr<platform::View> m_toolbarHolderView;
+    std::shared_ptr<platform::View> m_leftBarItemsView;
+    std::shared_ptr<platform::View> m_rightBarItemsView;
+    std::shared_ptr<platform::View> m_notificationBadgeView;
+    std::shared_ptr<platform::Button> m_appSettingsButton;
+    std::shared_ptr<platform::Label> m_appNameLabel;
+
+private:
+    bool m_visible { false };
+    bool m_canPresentPopover { true };
+    bool m_shouldPresentHint { false };
+    bool m_savedDeviceAvailableState { false };
+    std::shared_ptr<MPMainToolbarCollectionViewController> m_toolbarViewController;
+    std::shared_ptr<MPDevice> m_device;
+    platform::ViewControllerRef m_deviceInfoViewController;
+    platform::ViewControllerRef m_appSettingsController;
+    std::shared_ptr<MPHintController> m_hintController;
+};

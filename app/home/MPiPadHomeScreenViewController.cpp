@@ -1,0 +1,139 @@
+#include "app/home/MPiPadHomeScreenViewController.h"
+
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/PopoverPresentationController.h"
+#include "platform/ui/Screen.h"
+#include "ui/MPNavigationController.h"
+#include "ui/UIViewController+UIAdditions.h"
+
+PLATFORM_DEFINE_CLASS(MPiPadHomeScreenViewController);
+
+MPiPadHomeScreenViewController::MPiPadHomeScreenViewController()
+{
+    auto maker = MPHomeScreenSeams::briefDeviceInfoViewControllerMaker();
+    m_briefDeviceInfoViewController = maker ? maker() : nullptr;
+}
+
+unsigned MPiPadHomeScreenViewController::supportedInterfaceOrientations() const
+{
+    return platform::maskFor(platform::InterfaceOrientation::LandscapeLeft) | platform::maskFor(platform::InterfaceOrientation::LandscapeRight);
+}
+
+bool MPiPadHomeScreenViewController::isVisible() const
+{
+    return MPHomeScreenViewController::isVisible() && !(m_devicesListPopover && m_devicesListPopover->isPopoverVisible());
+}
+
+void MPiPadHomeScreenViewController::viewDidLoad()
+{
+    MPHomeScreenViewController::viewDidLoad();
+    m_titleView = platform::makeView<platform::View>(platform::Rect { 0, 0, 600, 42 });
+    if (m_briefDeviceInfoViewController) {
+        auto brief = m_briefDeviceInfoViewController->view();
+        brief->setTranslatesAutoresizingMaskIntoConstraints(false);
+        m_titleView->addSubview(brief);
+        auto constraints = platform::LayoutConstraint::withVisualFormat("H:|-(>=0)-[theBriefDeviceInfoView]-(>=0)-|", 0, {},
+            { { "theBriefDeviceInfoView", brief } });
+        constraints.push_back(platform::LayoutConstraint::make(brief, platform::LayoutAttribute::CenterX, platform::LayoutRelation::Equal,
+            m_titleView, platform::LayoutAttribute::CenterX));
+        constraints.push_back(platform::LayoutConstraint::make(brief, platform::LayoutAttribute::CenterY, platform::LayoutRelation::Equal,
+            m_titleView, platform::LayoutAttribute::CenterY));
+        platform::LayoutConstraint::activate(constraints);
+    }
+    navigationItem().setTitleView(m_titleView);
+    m_appNameLabel->removeFromSuperview();
+    m_leftBarItemsView->layoutIfNeeded();
+}
+
+void MPiPadHomeScreenViewController::viewWillAppear(bool animated)
+{
+    MPHomeScreenViewController::viewWillAppear(animated);
+    if (auto panel = std::dynamic_pointer_cast<IMPDevicePanel>(m_briefDeviceInfoViewController))
+        panel->updateWithDevice(device());
+}
+
+void MPiPadHomeScreenViewController::viewWillDisappear(bool animated)
+{
+    MPHomeScreenViewController::viewWillDisappear(animated);
+    dismissDevicesListControllerAnimated(true);
+}
+
+void MPiPadHomeScreenViewController::handleCurrentDeviceDidChange()
+{
+    MPHomeScreenViewController::handleCurrentDeviceDidChange();
+    if (auto panel = std::dynamic_pointer_cast<IMPDevicePanel>(m_briefDeviceInfoViewController))
+        panel->updateWithDevice(device());
+}
+
+void MPiPadHomeScreenViewController::showAvailablePrintersList(platform::Object*)
+{
+    if (m_devicesListPopover)
+        return;
+    auto maker = MPHomeScreenSeams::printerConnectionViewControllerMaker();
+    auto list = maker ? maker() : nullptr;
+    if (!list || !m_titleView)
+        return;
+    auto navigation = std::make_shared<MPNavigationController>(list);
+    UIViewController_UIAdditions::setupNavigationBarForPopover(*navigation);
+    m_devicesListPopover = MPPopoverController::create(navigation);
+    m_devicesListPopover->setDelegate(std::static_pointer_cast<MPiPadHomeScreenViewController>(shared_from_this()));
+    m_devicesListPopover->presentPopoverFromRect(m_titleView->bounds(), m_titleView, platform::PopoverArrowDirectionUp, true, nullptr);
+    navigation->setPreferredContentSize({ 320, m_devicesListPopover->popoverContentSize().height });
+}
+
+void MPiPadHomeScreenViewController::dismissDevicesListControllerAnimated(bool animated)
+{
+    if (!m_devicesListPopover)
+        return;
+    m_devicesListPopover->dismissPopoverAnimated(animated, nullptr);
+    m_devicesListPopover->setDelegate({});
+    m_devicesListPopover.reset();
+}
+
+void MPiPadHomeScreenViewController::presentAppSettingsController(platform::Object*)
+{
+    const auto& settings = appSettingsController();
+    if (!settings)
+        return;
+    m_appSettingsButton->setUserInteractionEnabled(false);
+    auto navigation = std::make_shared<MPNavigationController>(settings);
+    navigation->setNavigationBarHidden(true, false);
+    m_appSettingsPopover = MPPopoverController::create(navigation);
+    m_appSettingsPopover->setDelegate(std::static_pointer_cast<MPiPadHomeScreenViewController>(shared_from_this()));
+    m_appSettingsPopover->presentPopoverFromRect(m_appSettingsButton->bounds(), m_appSettingsButton, platform::PopoverArrowDirectionUp, true, nullptr);
+}
+
+void MPiPadHomeScreenViewController::dismissAppSettingsControllerAnimated(bool animated)
+{
+    if (!m_appSettingsPopover || !m_appSettingsPopover->isPopoverVisible())
+        return;
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    m_appSettingsPopover->dismissPopoverAnimated(animated, [weakSelf] {
+        auto self = std::static_pointer_cast<MPiPadHomeScreenViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        self->m_appSettingsButton->setUserInteractionEnabled(true);
+        if (self->m_appSettingsPopover) {
+            self->m_appSettingsPopover->setDelegate({});
+            self->m_appSettingsPopover.reset();
+        }
+    });
+}
+
+void MPiPadHomeScreenViewController::popoverControllerDidDismissPopover(MPPopoverController&)
+{
+    m_appSettingsButton->setUserInteractionEnabled(true);
+    if (m_devicesListPopover) {
+        m_devicesListPopover->setDelegate({});
+        m_devicesListPopover.reset();
+    }
+    auto notifications = MPHomeScreenSeams::notificationsController();
+    if (shouldPresentHint() && hintController() && isVisible() && notifications && notifications->hasAlerts())
+        presentHint(false);
+}
+
+void MPiPadHomeScreenViewController::settingsListDidChange()
+{
+    if (m_appSettingsPopover && appSettingsController())
+        m_appSettingsPopover->setPopoverContentSize(appSettingsController()->preferredContentSize(), false);
+}
