@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/agreements/MPAgreementsTableViewController.h"
 #include "app/agreements/MPFLPrivacySettingsTableViewController.h"
 #include "app/agreements/MPPrivacySettingsTableViewController.h"
 #include "app/agreements/MPUsageTrackingTableViewSection.h"
