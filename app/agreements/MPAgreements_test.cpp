@@ -11,7 +11,9 @@
 #include "app/agreements/MPAgreementsSetupStep.h"
 #include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace agreements_test {
@@ -220,6 +222,45 @@ TEST_F(FirstLaunchAgreements, ContinuingWithoutAcceptanceShowsTheAlertAndItsButt
     EXPECT_FALSE(outcome->accepted);
     EXPECT_EQ(outcome->options, 0u);
     EXPECT_EQ(home->presentedViewController(), nullptr);
+}
+
+TEST(AgreementsOnATablet, TheFirstLaunchWorksInTheCentredColumn)
+{
+    auto folder = std::filesystem::path(::testing::TempDir()) / ("agreements-tablet-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    platform::Container::setRoot(folder.string());
+    platform::UserDefaults::resetStandardUserDefaults();
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+    auto window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 1024, 768 });
+    auto home = std::make_shared<platform::ViewController>();
+    window->setRootViewController(home);
+    window->makeKeyAndVisible();
+    std::optional<unsigned> options;
+    auto step = MPAgreementsSetupStep::create();
+    step->runFromController(home, false, [&](bool, unsigned chosen) { options = chosen; });
+    auto screen = step->agreementsViewController();
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->supportedInterfaceOrientations(), static_cast<unsigned>(platform::OrientationMaskLandscape));
+    auto table = screen->tableViewController()->tableView();
+    EXPECT_EQ(table->contentInset().top, 17);
+    // The licence header sits in the 500-point column in the middle.
+    auto header = screen->tableViewController()->endUserLicenseAgreementSection()->headerContentView();
+    auto frame = header->convertRectTo(header->bounds(), nullptr);
+    EXPECT_NEAR(frame.origin.x + frame.size.width / 2, 512, 1);
+    EXPECT_LE(frame.size.width, 500);
+    auto tap = [&](const platform::View& view, double t) {
+        auto b = view.bounds();
+        window->tap(view.convertPointTo({ b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2 }, nullptr), t);
+        window->layoutIfNeeded();
+    };
+    tap(*screen->checkbox(), 1);
+    tap(*screen->continueButton(), 2);
+    EXPECT_EQ(options, std::optional<unsigned>(15u));
+    window->setHidden(true);
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+    MPGANEnvironment::environment().enableGATracking(false);
+    platform::UserDefaults::resetStandardUserDefaults();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AgreementsAlert, AnEmptyCustomTitleTakesNoRoom)
