@@ -138,18 +138,33 @@ void MPDeviceHolder::infoDidRetrieveAttribute(MPInfo&, const platform::Value&, c
 
 bool MPDeviceHolder::deviceInfoContainsString(const std::string& text) const
 {
+    return textsContainString(searchableTexts(), text);
+}
+
+std::vector<std::string> MPDeviceHolder::searchableTexts() const
+{
+    std::vector<std::string> texts;
     auto device = this->device();
     if (!device)
-        return false;
-    const std::string needle = device_holder_detail::lowercased(text);
+        return texts;
     for (const auto& address : device->IPAddresses()) {
         if (!address)
             continue;
-        if (device_holder_detail::containsIgnoringCase(address->hostString(), needle)
-            || device_holder_detail::containsIgnoringCase(address->addressString(), needle))
-            return true;
+        texts.push_back(address->hostString());
+        texts.push_back(address->addressString());
     }
-    if (device->name() && device_holder_detail::containsIgnoringCase(MPDeviceDisplayText(device->name()), needle))
-        return true;
-    return device->modelName() && device_holder_detail::containsIgnoringCase(MPDeviceDisplayText(device->modelName()), needle);
+    if (device->name())
+        texts.push_back(MPDeviceDisplayText(device->name()));
+    if (device->modelName())
+        texts.push_back(MPDeviceDisplayText(device->modelName()));
+    return texts;
+}
+
+bool MPDeviceHolder::textsContainString(const std::vector<std::string>& texts, const std::string& text)
+{
+    const std::string needle = device_holder_detail::lowercased(text);
+    for (const auto& candidate : texts)
+        if (device_holder_detail::containsIgnoringCase(candidate, needle))
+            return true;
+    return false;
 }

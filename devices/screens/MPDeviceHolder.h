@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/MPDevice.h"
 #include "devices/MPDeviceStatusInfo.h"
@@ -53,6 +54,11 @@ public:
     // Ignores letter case: an address (host or numeric text), the name or
     // the model name containing the text.
     bool deviceInfoContainsString(const std::string& text) const;
+    // The texts a search looks in, taken on the main thread so that the
+    // matching may run elsewhere: address texts, name, model name.
+    std::vector<std::string> searchableTexts() const;
+    // Whether one of the texts contains `text`, ignoring letter case. Pure.
+    static bool textsContainString(const std::vector<std::string>& texts, const std::string& text);
 
     void deviceStateDidChange(MPDevice& device) override;
     void infoDidRetrieveAttribute(MPInfo& info, const platform::Value& value, const std::optional<std::string>& name) override;

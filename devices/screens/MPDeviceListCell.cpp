@@ -14,7 +14,7 @@ namespace device_list_cell_detail {
 // The row's geometry, in points.
 constexpr double kStatusLeft = 10, kStatusSide = 13;
 constexpr double kIconLeft = 31, kIconSide = 50;
-constexpr double kTextLeft = 93, kTextRightInset = 72;
+constexpr double kTextLeft = 93, kTextRightInset = 44;
 constexpr double kBadgeSide = 24, kBadgeRightInset = 44;
 constexpr double kNameTop = 10, kNameHeight = 21, kDetailHeight = 17;
 constexpr double kNameFontSize = 17, kDetailFontSize = 13;
@@ -90,7 +90,9 @@ void MPDeviceListCell::layoutSubviews()
     m_statusImageView->setFrame({ kStatusLeft, (height - kStatusSide) / 2, kStatusSide, kStatusSide });
     m_deviceIconImageView->setFrame({ kIconLeft, (height - kIconSide) / 2, kIconSide, kIconSide });
     m_WendraStatusImageView->setFrame({ bounds.width() - kBadgeRightInset - kBadgeSide, (height - kBadgeSide) / 2, kBadgeSide, kBadgeSide });
-    const double textWidth = std::max(0.0, bounds.width() - kTextLeft - kTextRightInset);
+    // The badge, when shown, takes the end of the text lines.
+    const double badgeRoom = m_WendraStatusImageView->isHidden() ? 0 : kBadgeSide + 4;
+    const double textWidth = std::max(0.0, bounds.width() - kTextLeft - kTextRightInset - badgeRoom);
     m_printerNameLabel->setFrame({ kTextLeft, kNameTop, textWidth, kNameHeight });
     m_modelNameLabel->setFrame({ kTextLeft, kNameTop + kNameHeight + 1, textWidth, kDetailHeight });
     m_IPAddressLabel->setFrame({ kTextLeft, kNameTop + kNameHeight + 1 + kDetailHeight, textWidth, kDetailHeight });
