@@ -3,6 +3,7 @@
 #include "devices/MPDeviceStatusInfo.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "ui/MPCellTheme.h"
 
 PLATFORM_DEFINE_CLASS(MPBasicInfoViewController);

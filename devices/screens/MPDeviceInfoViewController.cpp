@@ -1,6 +1,7 @@
 #include "devices/screens/MPDeviceInfoViewController.h"
 
 #include <mutex>
+#include "platform/ui/LayoutConstraint.h"
 
 PLATFORM_DEFINE_CLASS(MPDeviceInfoViewController);
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "ui/MPCellTheme.h"
 #include "ui/UIColor+KELColors.h"
 
