@@ -109,7 +109,10 @@ void MPDeviceListCell::updateWithDeviceInfo(const std::shared_ptr<MPDeviceStatus
     auto device = m_deviceInfo ? m_deviceInfo->device() : nullptr;
     auto address = device ? device->humanReadableAddressString() : std::nullopt;
     m_IPAddressLabel->setText(address.value_or(""));
-    const bool current = device && MPDevicesManager::defaultManager()->currentDevice() == device;
+    auto manager = m_devicesManager.lock();
+    if (!manager)
+        manager = MPDevicesManager::defaultManager();
+    const bool current = device && manager->currentDevice() == device;
     setAccessoryType(current ? platform::TableViewCellAccessoryType::Checkmark : platform::TableViewCellAccessoryType::None);
 
     auto icons = MPDeviceIconManager::sharedDeviceIconManager();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/MPDeviceStatusInfo.h"
+#include "devices/MPDevicesManager.h"
 #include "devices/screens/MPDeviceIconManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -34,6 +35,9 @@ public:
     const std::shared_ptr<MPDeviceStatusInfo>& deviceInfo() const { return m_deviceInfo; }
 
     void updateWithDeviceInfo(const std::shared_ptr<MPDeviceStatusInfo>& deviceInfo);
+    // Whose current device gets the check mark: the default devices manager
+    // unless the list that shows the cell follows another.
+    void setDevicesManager(const std::shared_ptr<MPDevicesManager>& manager) { m_devicesManager = manager; }
     void setHighlighted(bool highlighted, bool animated = false) override;
     void layoutSubviews() override;
 
@@ -55,4 +59,5 @@ private:
     std::shared_ptr<MPDeviceStatusInfo> m_deviceInfo;
     std::string m_statusImageName;
     bool m_listensToIcons { false };
+    std::weak_ptr<MPDevicesManager> m_devicesManager;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/screens/MPDeviceListCell.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -316,11 +317,20 @@ platform::TableViewCellRef MPDeviceListTableViewController::cellForRow(platform:
     auto holder = holderAt(table, path.row);
     if (!holder)
         return platform::makeView<platform::TableViewCell>(platform::TableViewCellStyle::Default, kMPDeviceHolderCellIdentifier);
-    if (auto cell = table.dequeueReusableCell(holder->tableViewCellIdentifier())) {
+    auto cell = table.dequeueReusableCell(holder->tableViewCellIdentifier());
+    if (cell) {
+        if (auto* listCell = dynamic_cast<MPDeviceListCell*>(cell.get()))
+            listCell->setDevicesManager(m_manager);
         holder->fillTableViewCell(*cell);
         return cell;
     }
-    return holder->tableViewCellWithIdentifier(holder->tableViewCellIdentifier());
+    cell = holder->tableViewCellWithIdentifier(holder->tableViewCellIdentifier());
+    if (auto* listCell = dynamic_cast<MPDeviceListCell*>(cell.get())) {
+        // Made and filled by the holder before it knew the list's manager.
+        listCell->setDevicesManager(m_manager);
+        holder->fillTableViewCell(*cell);
+    }
+    return cell;
 }
 
 void MPDeviceListTableViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)

@@ -5,6 +5,7 @@
 
 #include "core/network/MPIPAddress.h"
 #include "devices/MPDevicesManager.h"
+#include "devices/screens/MPDeviceListCell.h"
 #include "devices/screens/MPDevicesListViewController.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
@@ -103,6 +104,13 @@ TEST_F(DevicesListScreenTest, PickingAPrinterFinishesTheScreen)
     window->tap({ 160, 75 + 37 }, 1.0);
     EXPECT_EQ(manager->currentDevice()->name(), "Printer 2");
     EXPECT_EQ(requests->finished, 1);
+    // The check mark follows the list's own manager.
+    auto table = screen->tableViewController()->tableView();
+    auto picked = std::dynamic_pointer_cast<MPDeviceListCell>(table->cellForRow(platform::IndexPath::forRow(1, 0)));
+    auto other = std::dynamic_pointer_cast<MPDeviceListCell>(table->cellForRow(platform::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(picked && other);
+    EXPECT_TRUE(picked->isCheckmarkShown());
+    EXPECT_FALSE(other->isCheckmarkShown());
 }
 
 } // namespace devices_list_screen_test

@@ -9,7 +9,9 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ReferenceImage.h"
 
 namespace printer_connection_test {
 
@@ -118,6 +120,32 @@ TEST_F(PrinterConnectionTest, PickingAPrinterMakesItCurrentAndFinishesOnce)
 
     screen->printerNotListedButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(home->connect, 1);
+}
+
+TEST_F(PrinterConnectionTest, LooksRightOnPhoneAndTablet)
+{
+    for (bool pad : { false, true }) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        platform::Device::currentDevice()->setUserInterfaceIdiom(pad ? platform::UserInterfaceIdiom::Pad : platform::UserInterfaceIdiom::Phone);
+        auto shown = MPPrinterConnectionViewController::create(manager);
+        // On a tablet the screen shows in a popover of its preferred size.
+        const platform::Size size = pad ? platform::Size { 320, 544 } : platform::Size { 320, 568 };
+        auto frame = platform::makeView<platform::Window>(platform::Rect { { 0, 0 }, size });
+        frame->setBackgroundColor(platform::Color::whiteColor());
+        frame->makeKeyAndVisible();
+        frame->setRootViewController(shown);
+        shown->view()->setFrame({ 0, 20, size.width, size.height - 20 });
+        frame->layoutIfNeeded();
+        if (manager->devices().empty()) {
+            find("Reception");
+            manager->setCurrentDevice(find("Lab printer"));
+        }
+        frame->layoutIfNeeded();
+        auto image = platform::snapshotView(*frame, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), std::string("devices-available-printers") + (pad ? "-tablet.png" : "-phone.png"));
+        frame->setRootViewController(nullptr);
+    }
 }
 
 } // namespace printer_connection_test
