@@ -1,0 +1,115 @@
+#pragma once
+// Device information rows: one table row bound to one attribute of a
+// device's information holder. The row asks the holder for the attribute,
+// fills its cell's detail text when the value arrives, tells its owner to
+// redraw and, for attributes the user may change, names the picker screen
+// it opens. `MPBasicDeviceInfoHolder` reads the basic information holder,
+// `MPSelectiveDeviceInfoHolder` adds the language and region picker.
+// Rows live on the main thread.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "devices/MPBasicDeviceInfo.h"
+#include "devices/MPDevice.h"
+#include "platform/foundation/Object.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewController.h"
+
+class MPDeviceInfoHolder;
+
+// Optional.
+class MPDeviceInfoHolderDelegate {
+public:
+    virtual ~MPDeviceInfoHolderDelegate() = default;
+    virtual void deviceInfoHolderDidUpdate(MPDeviceInfoHolder& row) { }
+};
+
+class MPDeviceInfoHolder : public platform::Object, public MPInfoDelegate {
+    PLATFORM_CLASS(MPDeviceInfoHolder, platform::Object)
+public:
+    MPDeviceInfoHolder() = default;
+    MPDeviceInfoHolder(std::string title, std::string attribute, std::optional<std::string> contentViewControllerClass = std::nullopt);
+
+    const std::string& attribute() const { return m_attribute; }
+    const std::string& title() const { return m_title; }
+    // A unique identifier made on first use.
+    const std::string& tableViewCellIdentifier();
+    const std::optional<std::string>& contentViewControllerClass() const { return m_contentViewControllerClass; }
+    // Made on first use from the class name; null without one (or for a class not known).
+    virtual std::shared_ptr<platform::ViewController> contentViewController();
+    std::shared_ptr<MPDeviceInfoHolderDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<MPDeviceInfoHolderDelegate>& delegate) { m_delegate = delegate; }
+    long presentationStyle() const { return m_presentationStyle; }
+    void setPresentationStyle(long style) { m_presentationStyle = style; }
+    // As a URL handler the row handles nothing.
+    bool canHandleURL(const std::string&) const { return false; }
+    bool handleURL(const std::string&) { return false; }
+
+    virtual void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) { }
+    virtual void updateTableViewCell(platform::TableViewCell& cell) { }
+    // The cell of the index path: made once and kept.
+    platform::TableViewCellRef cellForTableView(platform::TableView& table, const platform::IndexPath& path);
+    virtual platform::TableViewCellSelectionStyle cellSelectionStyle();
+    virtual platform::TableViewCellAccessoryType cellAccessoryType();
+    virtual bool shouldNotifyDelegateWithAttributeName(const std::optional<std::string>& name);
+
+    void infoDidRetrieveAttribute(MPInfo& info, const platform::Value& value, const std::optional<std::string>& name) override;
+    void infoDidFailWithError(MPInfo& info, const std::optional<platform::Error>& error, const std::optional<std::string>& name) override;
+
+protected:
+    void notifyDidUpdate();
+    std::shared_ptr<platform::ViewController> m_contentViewController;
+
+private:
+    std::string m_attribute;
+    std::string m_title;
+    std::string m_tableViewCellIdentifier;
+    std::optional<std::string> m_contentViewControllerClass;
+    std::map<std::pair<int, int>, platform::TableViewCellRef> m_cellsByIndexPath;
+    std::weak_ptr<MPDeviceInfoHolderDelegate> m_delegate;
+    long m_presentationStyle { 0 };
+};
+
+class MPBasicDeviceInfoHolder : public MPDeviceInfoHolder, public MPDeviceDelegate {
+    PLATFORM_CLASS(MPBasicDeviceInfoHolder, MPDeviceInfoHolder)
+public:
+    using MPDeviceInfoHolder::MPDeviceInfoHolder;
+    MPBasicDeviceInfoHolder() = default;
+    ~MPBasicDeviceInfoHolder() override;
+
+    bool deviceIsAvailable() const { return m_deviceIsAvailable; }
+    const std::shared_ptr<MPBasicDeviceInfo>& basicDeviceInfo() const { return m_basicDeviceInfo; }
+    void setBasicDeviceInfo(const std::shared_ptr<MPBasicDeviceInfo>& info);
+
+    void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) override;
+    void updateTableViewCell(platform::TableViewCell& cell) override;
+    void deviceStateDidChange(MPDevice& device) override;
+
+private:
+    bool m_deviceIsAvailable { false };
+    std::shared_ptr<MPBasicDeviceInfo> m_basicDeviceInfo;
+};
+
+class MPSelectiveDeviceInfoHolder : public MPBasicDeviceInfoHolder {
+    PLATFORM_CLASS(MPSelectiveDeviceInfoHolder, MPBasicDeviceInfoHolder)
+public:
+    using MPBasicDeviceInfoHolder::MPBasicDeviceInfoHolder;
+    MPSelectiveDeviceInfoHolder() = default;
+
+    // "supportedLanguages" for "language", "countriesAndRegions" for "region".
+    std::optional<std::string> capabilityAttributeName() const;
+    bool isSelective() const;
+
+    platform::TableViewCellSelectionStyle cellSelectionStyle() override;
+    platform::TableViewCellAccessoryType cellAccessoryType() override;
+    void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) override;
+    // Null unless the row is selective and opens "MPSupportedElementsViewController".
+    std::shared_ptr<platform::ViewController> contentViewController() override;
+    void updateTableViewCell(platform::TableViewCell& cell) override;
+    bool shouldNotifyDelegateWithAttributeName(const std::optional<std::string>& name) override;
+};
