@@ -261,8 +261,15 @@ std::shared_ptr<platform::Object> MPGSOAPCoder::deserializeRootObjectOfClassForK
         soap->error = SOAP_TAG_MISMATCH;
     }
     if (soap->error == SOAP_OK) {
-        if (soap_body_end_in(soap) || soap_envelope_end_in(soap) || soap_end_recv(soap))
+        bool dime = (soap->mode & SOAP_ENC_DIME) != 0;
+        if (soap_body_end_in(soap) || soap_envelope_end_in(soap) || soap_end_recv(soap)) {
             setLastErrorFromRuntime();
+        } else if (dime && (soap->bufidx < soap->buflen
+                               || (m_transport->channel() && m_transport->channel()->hasPendingInput()))) {
+            // Bytes after the last record: a record held more data than it
+            // declared.
+            setLastErrorWithErrorCode(gsoap_runtime::errorCodeIn27Numbering(SOAP_DIME_ERROR));
+        }
     } else if ((soap->error == SOAP_TAG_MISMATCH || soap->error == SOAP_NO_TAG) && !opened) {
         // Inside the body stands another element: a fault, or nothing usable.
         int status = soap->status;

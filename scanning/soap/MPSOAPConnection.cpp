@@ -128,3 +128,15 @@ bool MPSOAPConnection::readData(platform::Data& data, std::size_t length)
     }
     return any;
 }
+
+bool MPSOAPConnection::hasPendingInput() const
+{
+    if (!m_opened)
+        return false;
+    char byte;
+    ssize_t peeked;
+    do
+        peeked = ::recv(m_endpoint, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    while (peeked < 0 && errno == EINTR);
+    return peeked > 0;
+}

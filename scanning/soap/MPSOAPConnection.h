@@ -47,6 +47,8 @@ public:
     // Appends pieces of at most 4096 bytes until `data` holds `length` bytes
     // or a receive gives nothing; true when at least one piece arrived.
     [[nodiscard]] bool readData(platform::Data& data, std::size_t length);
+    // Whether bytes wait to be read, without waiting or consuming them.
+    bool hasPendingInput() const;
 
 private:
     MPSOAPConnection(std::shared_ptr<MPIPAddress> address, unsigned timeout);
