@@ -302,8 +302,14 @@ bool MPGSOAPCoder::openElement(std::string_view key, bool root)
             return false;
         }
         const char* colon = std::strchr(soap->tag, ':');
-        if (tag == (colon ? colon + 1 : soap->tag))
-            tag = soap->tag;
+        if (tag != (colon ? colon + 1 : soap->tag)) {
+            if (root)
+                soap->error = SOAP_TAG_MISMATCH;
+            return false; // left peeked for the next name
+        }
+        // The local name matched; an empty name lets the runtime take the
+        // element whatever its namespace.
+        tag.clear();
     }
     if (soap_element_begin_in(soap, tag.c_str(), 1, nullptr) == SOAP_OK)
         return true;
