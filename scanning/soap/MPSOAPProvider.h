@@ -75,6 +75,7 @@ public:
 
     const std::vector<std::shared_ptr<MPIPAddress>>& IPAddresses() const { return m_IPAddresses; }
     const platform::Value& parameters() const { return m_parameters; }
+    const std::shared_ptr<platform::OperationQueue>& operationQueue() const { return m_operationQueue; }
     // None in the base class.
     virtual std::optional<std::vector<MPSOAPNamespace>> serviceNamespaces() const { return m_serviceNamespaces; }
     void setServiceNamespaces(std::optional<std::vector<MPSOAPNamespace>> namespaces) { m_serviceNamespaces = std::move(namespaces); }
