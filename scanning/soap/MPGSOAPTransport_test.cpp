@@ -160,10 +160,14 @@ TEST(GSOAPTransport, ASilentScannerFailsWithMinusOneAfterTheTimeout)
 
 TEST(GSOAPTransport, ACutReplyIsAFailureNotAnEmptyResponse)
 {
-    // The connection closes in the middle of the response element.
-    std::string envelope = WSScanSimulator::envelope("<wscn:ScanElements><ScannerStatus><ScannerState>Idle</ScannerState>");
+    // The connection closes in the middle of the response element, before
+    // the length the reply announced.
+    std::string envelope = WSScanSimulator::envelope(
+        "<wscn:ScanElements><ScannerStatus><ScannerState>Idle</ScannerState><ScannerStateReason>None</ScannerStateReason>"
+        "</ScannerStatus></wscn:ScanElements>");
+    std::string cut = envelope.substr(0, envelope.find("<ScannerStateReason>") + 8);
     WSScanSimulator scanner;
-    scanner.enqueue(Answer::reply(WSScanSimulator::httpResponse(200, "text/xml; charset=utf-8", envelope)));
+    scanner.enqueue(Answer::reply(WSScanSimulator::httpResponse(200, "text/xml; charset=utf-8", cut, envelope.size())));
     soap_testing::Exchange exchange({ soap_testing::address(scanner.address()) });
     auto outcome = exchange.run(std::make_shared<MPSOAPScanGetScannerElementsRequest>(), MPSOAPScanScanElementsResponse::staticClass());
     ASSERT_TRUE(outcome.error) << "a cut reply was delivered as a response";
