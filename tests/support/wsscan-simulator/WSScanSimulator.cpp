@@ -62,24 +62,42 @@ void putPadded(std::string& out, const std::string& field)
 WSScanSimulator::WSScanSimulator()
 {
     namespace detail = wsscan_simulator_detail;
-    for (int attempt = 0; attempt < 64 && m_listener < 0; ++attempt) {
-        std::string candidate = detail::candidateAddress(detail::nextAddressIndex++ * 7919u + static_cast<unsigned>(attempt));
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            throw std::runtime_error("WSScanSimulator: no socket");
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(kPort);
-        ::inet_pton(AF_INET, candidate.c_str(), &address.sin_addr);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 16) == 0) {
-            m_listener = fd;
-            m_address = candidate;
-        } else {
-            ::close(fd);
-        }
-    }
+    for (int attempt = 0; attempt < 64 && m_listener < 0; ++attempt)
+        (void)listenOn(detail::candidateAddress(detail::nextAddressIndex++ * 7919u + static_cast<unsigned>(attempt)));
     if (m_listener < 0)
         throw std::runtime_error("WSScanSimulator: no free loopback address for port 8289");
+    start();
+}
+
+WSScanSimulator::WSScanSimulator(const std::string& address)
+{
+    if (!listenOn(address))
+        throw std::runtime_error("WSScanSimulator: cannot listen on " + address + ":8289");
+    start();
+}
+
+bool WSScanSimulator::listenOn(const std::string& candidate)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kPort);
+    if (::inet_pton(AF_INET, candidate.c_str(), &address.sin_addr) != 1
+        || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_listener = fd;
+    m_address = candidate;
+    return true;
+}
+
+void WSScanSimulator::start()
+{
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("WSScanSimulator: no pipe");

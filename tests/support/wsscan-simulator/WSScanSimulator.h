@@ -41,6 +41,8 @@ public:
     };
 
     WSScanSimulator();
+    // On a given loopback address (the one a printer simulator uses, say).
+    explicit WSScanSimulator(const std::string& address);
     ~WSScanSimulator();
     WSScanSimulator(const WSScanSimulator&) = delete;
     WSScanSimulator& operator=(const WSScanSimulator&) = delete;
@@ -84,6 +86,8 @@ public:
     static std::string dimeReply(const std::string& message, std::optional<std::size_t> contentLength = std::nullopt);
 
 private:
+    [[nodiscard]] bool listenOn(const std::string& address);
+    void start();
     void serve();
     bool readRequest(int fd, Request& request);
     Answer nextAnswer();
