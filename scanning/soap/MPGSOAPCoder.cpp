@@ -264,8 +264,7 @@ std::shared_ptr<platform::Object> MPGSOAPCoder::deserializeRootObjectOfClassForK
         bool dime = (soap->mode & SOAP_ENC_DIME) != 0;
         if (soap_body_end_in(soap) || soap_envelope_end_in(soap) || soap_end_recv(soap)) {
             setLastErrorFromRuntime();
-        } else if (dime && (soap->bufidx < soap->buflen
-                               || (m_transport->channel() && m_transport->channel()->hasPendingInput()))) {
+        } else if (dime && (soap->bufidx < soap->buflen || m_transport->hasPendingInput())) {
             // Bytes after the last record: a record held more data than it
             // declared.
             setLastErrorWithErrorCode(gsoap_runtime::errorCodeIn27Numbering(SOAP_DIME_ERROR));

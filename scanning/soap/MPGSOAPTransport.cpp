@@ -1,5 +1,6 @@
 #include "scanning/soap/MPGSOAPTransport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -228,6 +229,8 @@ void MPGSOAPTransport::reset()
 
 void MPGSOAPTransport::flushChannel()
 {
+    if (m_cannedReply)
+        m_cannedOffset = m_cannedReply->size();
     if (!m_channel)
         return;
     for (;;) {
@@ -274,8 +277,26 @@ void MPGSOAPTransport::processDIMEAttachmentEnd(const MPDIMEAttachment& attachme
             receiver.end(attachment);
 }
 
+void MPGSOAPTransport::setCannedReplyForTesting(platform::Data reply)
+{
+    m_cannedReply = std::move(reply);
+    m_cannedOffset = 0;
+}
+
+bool MPGSOAPTransport::hasPendingInput() const
+{
+    if (m_cannedReply)
+        return m_cannedOffset < m_cannedReply->size();
+    return m_channel && m_channel->hasPendingInput();
+}
+
 int MPGSOAPTransport::connectToEndPoint(std::string_view endpoint)
 {
+    if (m_cannedReply) {
+        m_cannedOffset = 0;
+        m_soap->error = SOAP_OK;
+        return 1;
+    }
     std::int64_t seconds = 0;
     if (const auto* dictionary = m_parameters.asDictionary()) {
         if (auto found = dictionary->find(kMPSOAPTimeoutKey); found != dictionary->end())
@@ -310,6 +331,8 @@ int MPGSOAPTransport::disconnect()
 
 int MPGSOAPTransport::sendBuffer(const char* bytes, std::size_t size)
 {
+    if (m_cannedReply)
+        return SOAP_OK;
     if (size == 0 || !m_channel)
         return size == 0 ? SOAP_OK : SOAP_TCP_ERROR;
     return m_channel->writeBytes(bytes, size) == static_cast<long>(size) ? SOAP_OK : SOAP_TCP_ERROR;
@@ -317,6 +340,12 @@ int MPGSOAPTransport::sendBuffer(const char* bytes, std::size_t size)
 
 std::size_t MPGSOAPTransport::receiveTo(char* buffer, std::size_t size)
 {
+    if (m_cannedReply) {
+        std::size_t count = std::min(size, m_cannedReply->size() - m_cannedOffset);
+        std::memcpy(buffer, m_cannedReply->data() + m_cannedOffset, count);
+        m_cannedOffset += count;
+        return count;
+    }
     long received = m_channel ? m_channel->readBytes(buffer, size) : -1;
     if (received < 0) {
         m_soap->error = SOAP_TCP_ERROR;

@@ -68,6 +68,12 @@ public:
 
     // The runtime context, for the coder.
     soap* soapRuntime() const { return m_soap; }
+    // Whether reply bytes wait on the connection, unread.
+    bool hasPendingInput() const;
+
+    // Tests and fuzzing: every request "connects" at once, its bytes are
+    // dropped, and the reply is read from these bytes; no network is used.
+    void setCannedReplyForTesting(platform::Data reply);
 
 private:
     MPGSOAPTransport() = default;
@@ -82,4 +88,6 @@ private:
     std::vector<MPDIMEAttachmentReceiver> m_dimeReceivers;
     struct NamespaceTable;
     std::unique_ptr<NamespaceTable> m_namespaces;
+    std::optional<platform::Data> m_cannedReply;
+    std::size_t m_cannedOffset { 0 };
 };

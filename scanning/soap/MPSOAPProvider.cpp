@@ -1,5 +1,7 @@
 #include "scanning/soap/MPSOAPProvider.h"
 
+#include "scanning/soap/MPSOAPScanNamespaces.h"
+
 void MPSOAPOperation::main()
 {
     auto transport = m_transport.lock();
@@ -148,13 +150,5 @@ std::optional<std::vector<MPSOAPNamespace>> MPSOAPScanProvider::serviceNamespace
 
 const std::vector<MPSOAPNamespace>& MPSOAPScanProvider::scanServiceNamespaces()
 {
-    static const std::vector<MPSOAPNamespace> table {
-        { "SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://www.w3.org/2003/05/soap-envelope" },
-        { "SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://www.w3.org/2003/05/soap-encoding" },
-        { "xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance" },
-        { "xsd", "http://www.w3.org/2001/XMLSchema", "http://www.w3.org/*/XMLSchema" },
-        { "wscn", kWSCNNamespace, kWSCNNamespace },
-        { "wsdl", kWSDLNamespace, kWSDLNamespace },
-    };
-    return table;
+    return MPSOAPScanServiceNamespaces();
 }

@@ -127,8 +127,4 @@ public:
     std::optional<std::vector<MPSOAPNamespace>> serviceNamespaces() const override;
     static const std::vector<MPSOAPNamespace>& scanServiceNamespaces();
 
-    // The scan service's own namespace URIs. The scanners' real host is not
-    // given; these stand for it.
-    static constexpr const char* kWSCNNamespace = "http://wsscan.example.com/wscn.xsd";
-    static constexpr const char* kWSDLNamespace = "http://wsscan.example.com/wsdl.xsd";
 };
