@@ -99,7 +99,10 @@ bool MPGSOAPCoder::serializeRootObject(const MPSOAPCoding& object, const MPSOAPC
         if (!first)
             prepare();
         first = false;
-        std::string endpoint = "http://" + address->canonicalIPAddressRepresentation();
+        // An IPv6 literal goes in brackets, as URLs write it: bare, the
+        // runtime would read its first group as the host.
+        std::string host = address->canonicalIPAddressRepresentation();
+        std::string endpoint = "http://" + (address->isIPv6Address() ? "[" + host + "]" : host);
         if (soap_connect(soap, endpoint.c_str(), "") != SOAP_OK)
             continue;
         connected = true;

@@ -15,6 +15,8 @@ std::unique_ptr<MPSOAPConnection> MPSOAPConnection::initWithEndPoint(std::string
         endpoint.remove_suffix(1);
     if (auto slash = endpoint.rfind('/'); slash != std::string_view::npos)
         endpoint.remove_prefix(slash + 1);
+    if (endpoint.size() > 2 && endpoint.front() == '[' && endpoint.back() == ']')
+        endpoint = endpoint.substr(1, endpoint.size() - 2);
     auto address = MPIPAddress::addressWithString(endpoint, kSOAPPort);
     if (!address)
         return nullptr;

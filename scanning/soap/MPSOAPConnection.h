@@ -19,7 +19,8 @@ public:
     static constexpr unsigned kDefaultTimeout = 60;
 
     // The address is the last path component of the endpoint text (for
-    // example "http://192.0.2.7"), with port 8289; nothing when that is no
+    // example "http://192.0.2.7", "http://[2001:db8::7]"), with port 8289;
+    // nothing when that is no
     // address literal. A time-out of 0 becomes 60 seconds.
     static std::unique_ptr<MPSOAPConnection> initWithEndPoint(std::string_view endpoint, unsigned timeout);
     ~MPSOAPConnection();
