@@ -1,8 +1,8 @@
 #include "devices/MPInterfacesFinder.h"
 
-#include <mutex>
-
 #include "devices/MPDeviceInfoManager.h"
+#include "scanning/soap/MPSOAPScanRequests.h"
+#include "scanning/soap/MPSOAPScanResponses.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVARequest.h"
 
@@ -10,30 +10,12 @@ PLATFORM_DEFINE_CLASS(MPInterfacesFinder);
 
 namespace interfaces_finder_detail {
 
-std::mutex& pingLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-MPInterfacesFinder::SOAPScanPing& installedPing()
-{
-    static MPInterfacesFinder::SOAPScanPing ping;
-    return ping;
-}
-
 bool treeHas(const MPTOVADiscoveryTree& tree, const char* type)
 {
     return tree.interfaceForResourceType(std::string_view(type)) != nullptr;
 }
 
 } // namespace interfaces_finder_detail
-
-void MPInterfacesFinder::setSOAPScanPing(SOAPScanPing ping)
-{
-    std::lock_guard lock(interfaces_finder_detail::pingLock());
-    interfaces_finder_detail::installedPing() = std::move(ping);
-}
 
 std::shared_ptr<MPInterfacesFinder> MPInterfacesFinder::initWithService(std::shared_ptr<MPService> service)
 {
@@ -76,10 +58,7 @@ void MPInterfacesFinder::cancel()
         m_TOVAProvider->cancel();
         m_TOVAProvider.reset();
     }
-    if (m_SOAPPingRunning && m_SOAPPingCanceller)
-        m_SOAPPingCanceller();
-    m_SOAPPingCanceller = nullptr;
-    m_SOAPPingRunning = false;
+    dropSOAPProvider();
     m_completionHandler = nullptr;
     m_deviceTraits.reset();
 }
@@ -120,26 +99,43 @@ void MPInterfacesFinder::startSOAPStep()
         finish();
         return;
     }
-    SOAPScanPing ping;
-    {
-        std::lock_guard lock(interfaces_finder_detail::pingLock());
-        ping = interfaces_finder_detail::installedPing();
-    }
-    if (!ping) {
+    m_SOAPProvider = MPSOAPScanProvider::initWithIPAddresses(m_service->IPAddresses(),
+        platform::Value::dictionary({ { kMPSOAPTimeoutKey, kSOAPTimeout } }));
+    if (!m_SOAPProvider) {
         finish();
         return;
     }
-    std::weak_ptr<MPInterfacesFinder> weakSelf = std::static_pointer_cast<MPInterfacesFinder>(shared_from_this());
-    m_SOAPPingRunning = true;
-    m_SOAPPingCanceller = ping(m_service->IPAddresses(), kSOAPTimeout, [weakSelf](bool answered) {
-        auto self = weakSelf.lock();
-        if (!self || !self->m_started || !self->m_SOAPPingRunning)
-            return;
-        self->m_SOAPPingRunning = false;
-        if (answered)
-            self->m_deviceTraits->addDeviceTrait(kMPSOAPScanDeviceTrait);
-        self->finish();
-    });
+    m_SOAPProvider->setDelegate(std::static_pointer_cast<MPInterfacesFinder>(shared_from_this()));
+    m_SOAPProvider->scheduleInRunLoop(platform::RunLoop::current(), std::string(platform::kDefaultRunLoopMode));
+    m_SOAPProvider->scheduleRequest(std::make_shared<MPSOAPScanPing>(), &MPSOAPScanPingResponse::staticClass());
+}
+
+void MPInterfacesFinder::dropSOAPProvider()
+{
+    if (!m_SOAPProvider)
+        return;
+    m_SOAPProvider->setDelegate({});
+    m_SOAPProvider->cancel();
+    m_SOAPProvider->removeFromRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
+    m_SOAPProvider.reset();
+}
+
+void MPInterfacesFinder::SOAPProviderDidReceiveResponse(MPSOAPProvider*, const std::shared_ptr<platform::Object>&,
+    const std::shared_ptr<const MPSOAPObject>&)
+{
+    m_threadAffinity.check();
+    if (!m_started)
+        return;
+    m_deviceTraits->addDeviceTrait(kMPSOAPScanDeviceTrait);
+    finish();
+}
+
+void MPInterfacesFinder::SOAPProviderDidFailWithError(MPSOAPProvider*, const platform::Error&, const std::shared_ptr<const MPSOAPObject>&)
+{
+    m_threadAffinity.check();
+    if (!m_started)
+        return;
+    finish();
 }
 
 void MPInterfacesFinder::finish()

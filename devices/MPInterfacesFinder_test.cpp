@@ -1,6 +1,6 @@
 // The interfaces finder and a device's traits against the printer
-// simulator's discovery tree; the SOAP ping is a test stand-in that counts
-// and answers as told.
+// simulator's discovery tree, and the SOAP ping against the WS-Scan
+// simulator on the same address.
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
+#include "tests/support/wsscan-simulator/WSScanSimulator.h"
 #include "tova/MPTOVARequestProcessor.h"
 #include "tova/MPTOVARequestScheduler.h"
 
@@ -36,12 +37,6 @@ std::string treeWith(std::initializer_list<const char*> manifestTypes)
     return tree + "</tova:DiscoveryTree>\n";
 }
 
-struct PingLog {
-    int pings { 0 };
-    bool answer { false };
-    double timeout { 0 };
-};
-
 class InterfacesFinder : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -63,20 +58,11 @@ protected:
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
         printer->waitUntilIdle(10);
         printer->reset();
-        log = std::make_shared<PingLog>();
-        auto shared = log;
-        MPInterfacesFinder::setSOAPScanPing([shared](const MPService::IPAddressList&, double timeout, std::function<void(bool)> done) {
-            ++shared->pings;
-            shared->timeout = timeout;
-            bool answer = shared->answer;
-            // Answers later, on the asking thread, as a real ping would.
-            platform::RunLoop::current()->perform([done, answer] { done(answer); });
-            return MPInterfacesFinder::SOAPPingCanceller();
-        });
+        scanner = std::make_unique<testsupport::WSScanSimulator>("127.0.0.2");
     }
     void TearDown() override
     {
-        MPInterfacesFinder::setSOAPScanPing(nullptr);
+        scanner.reset();
         auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
         MPTOVARequestScheduler::resetDefaultRequestScheduler();
         if (thread)
@@ -86,10 +72,20 @@ protected:
         std::filesystem::remove_all(root);
     }
 
+    // The scanner refuses the ping with a fault.
+    void refusePings() const
+    {
+        using testsupport::WSScanSimulator;
+        scanner->enqueue(WSScanSimulator::Answer::reply(
+            WSScanSimulator::soapReply(WSScanSimulator::envelope(WSScanSimulator::fault("Client")))));
+    }
+    std::size_t pings() const { return scanner->requests().size(); }
+
     // Runs a finder for a service at the simulator and answers its traits.
     std::shared_ptr<MPDeviceTraits> find(const std::shared_ptr<FakeRawService>& service)
     {
         auto finder = MPInterfacesFinder::initWithService(service);
+        lastFinder = finder;
         EXPECT_TRUE(finder);
         std::shared_ptr<MPDeviceTraits> found;
         int calls = 0;
@@ -112,7 +108,8 @@ protected:
 
     static PrinterSimulator* printer;
     std::filesystem::path root;
-    std::shared_ptr<PingLog> log;
+    std::unique_ptr<testsupport::WSScanSimulator> scanner;
+    std::shared_ptr<MPInterfacesFinder> lastFinder;
 };
 
 PrinterSimulator* InterfacesFinder::printer = nullptr;
@@ -127,18 +124,21 @@ TEST_F(InterfacesFinder, ManifestsGiveTraitsAndRESTScanSkipsThePing)
     EXPECT_TRUE(traits->isConsumableSubscriptionSupported());
     EXPECT_EQ(traits->traits(), (MPDeviceTraits::TraitSet { kMPRESTScanDeviceTrait, kMPESCLScanDeviceTrait, kMPBasicCopyDeviceTrait }));
     EXPECT_FALSE(traits->isInterfaceKindSupported(kMPInterfaceKindPrint));
-    EXPECT_EQ(log->pings, 0);
+    EXPECT_EQ(pings(), 0u);
 }
 
 TEST_F(InterfacesFinder, ModelWithoutESCL20GetsNoESCLTraitAndIsPinged)
 {
     printer->setDocument(kTreePath, treeWith({ "eSCL:eSclManifest" }));
-    log->answer = false;
+    refusePings();
     auto traits = find(printerService("Example Photoline 7"));
     ASSERT_TRUE(traits);
     EXPECT_TRUE(traits->traits().empty());
-    EXPECT_EQ(log->pings, 1);
-    EXPECT_EQ(log->timeout, 5.0);
+    EXPECT_EQ(pings(), 1u);
+    ASSERT_TRUE(lastFinder->SOAPProvider());
+    EXPECT_EQ(lastFinder->SOAPProvider()->parameters()[kMPSOAPTimeoutKey].realValue(), 5.0);
+    ASSERT_EQ(scanner->requests().size(), 1u);
+    EXPECT_NE(scanner->requests()[0].body.find("<wscn:Ping></wscn:Ping>"), std::string::npos);
 }
 
 TEST_F(InterfacesFinder, VirtualPrinterGetsESCLWithoutModelCheckAndNoPing)
@@ -147,7 +147,7 @@ TEST_F(InterfacesFinder, VirtualPrinterGetsESCLWithoutModelCheckAndNoPing)
     auto traits = find(printerService("Example Photoline 7", true));
     ASSERT_TRUE(traits);
     EXPECT_EQ(traits->traits(), (MPDeviceTraits::TraitSet { kMPESCLScanDeviceTrait }));
-    EXPECT_EQ(log->pings, 0);
+    EXPECT_EQ(pings(), 0u);
 }
 
 TEST_F(InterfacesFinder, PrinterWithoutDataModelIsStillPinged)
@@ -155,12 +155,11 @@ TEST_F(InterfacesFinder, PrinterWithoutDataModelIsStillPinged)
     PrinterSimulator::Fault notFound;
     notFound.status = 404;
     printer->setFault(kTreePath, notFound);
-    log->answer = true;
     auto traits = find(printerService());
     ASSERT_TRUE(traits);
     EXPECT_EQ(traits->traits(), (MPDeviceTraits::TraitSet { kMPSOAPScanDeviceTrait }));
     EXPECT_FALSE(traits->isWendraSupported());
-    EXPECT_EQ(log->pings, 1);
+    EXPECT_EQ(pings(), 1u);
 }
 
 TEST_F(InterfacesFinder, NoFinderWithoutAddresses)
