@@ -10,4 +10,8 @@ steward_executable(bench_home_start
 target_compile_definitions(bench_home_start PRIVATE
   STEWARD_HOME_FIRST_FRAME="$<TARGET_FILE:steward-home-first-frame>"
   STEWARD_UI_DEMO="$<TARGET_FILE:steward-ui-demo>")
-add_dependencies(bench_home_start steward-home-first-frame steward-ui-demo)
+# Both programs are built with the benchmark (the compile-only check links
+# nothing, so it leaves them out).
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "check-compile")
+  add_dependencies(bench_home_start steward-home-first-frame steward-ui-demo)
+endif()
