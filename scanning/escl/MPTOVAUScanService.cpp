@@ -3,15 +3,12 @@
 #include <algorithm>
 
 #include "devices/MPDeviceTraits.h"
-#include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/MPScanGeometry.h"
 #include "scanning/MPScanInfo.h"
 #include "scanning/MPScanResolution.h"
 #include "scanning/escl/MPTOVAUScanCapabilitiesMatcher.h"
 #include "scanning/escl/MPTOVAUScanJob.h"
-#include "tova/MPTOVARequest.h"
-#include "tova/MPTOVAResponse.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVAUScanService);
@@ -38,69 +35,15 @@ bool MPTOVAUScanService::isAcceptableForService(const MPRawService&, const MPDev
     return traits && traits->isDeviceTraitSupported(kMPESCLScanDeviceTrait);
 }
 
-MPTOVAUScanService::~MPTOVAUScanService()
-{
-    if (m_TOVAProvider) {
-        m_TOVAProvider->setDelegate({});
-        m_TOVAProvider->cancel();
-    }
-}
+const platform::ClassObject& MPTOVAUScanService::capabilitiesClass() const { return MPTOVAUScanCaps::staticClass(); }
 
-const std::shared_ptr<MPTOVAProvider>& MPTOVAUScanService::TOVAProvider()
+bool MPTOVAUScanService::takeCapabilities(const std::shared_ptr<platform::Object>& object)
 {
-    if (!m_TOVAProvider) {
-        m_TOVAProvider = MPTOVAProvider::TOVAProviderForService(*this);
-        if (m_TOVAProvider)
-            m_TOVAProvider->setDelegate(std::static_pointer_cast<MPTOVAUScanService>(shared_from_this()));
-    }
-    return m_TOVAProvider;
-}
-
-void MPTOVAUScanService::resolve()
-{
-    if (m_resolving)
-        return;
-    m_productConfig.reset();
-    m_scanCapabilities.reset();
-    if (IPAddresses().empty() || !TOVAProvider()) {
-        notifyDidNotResolve(std::nullopt);
-        return;
-    }
-    m_resolving = true;
-    TOVAProvider()->scheduleRequest(MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass()));
-}
-
-void MPTOVAUScanService::TOVAProviderDidReceiveResponse(MPTOVAProvider*, const std::shared_ptr<MPTOVAResponse>& response,
-    const std::shared_ptr<MPTOVARequest>&)
-{
-    if (!m_resolving)
-        return;
-    auto object = response ? response->object() : nullptr;
-    if (!object) {
-        m_resolving = false;
-        notifyDidNotResolve(std::nullopt);
-        return;
-    }
-    if (auto config = std::dynamic_pointer_cast<MPTOVAProductConfigDyn>(object)) {
-        if (m_productConfig)
-            return;
-        m_productConfig = config;
-        TOVAProvider()->scheduleRequest(MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAUScanCaps::staticClass()));
-        return;
-    }
-    if (auto caps = std::dynamic_pointer_cast<MPTOVAUScanCaps>(object)) {
-        m_scanCapabilities = caps;
-        m_resolving = false;
-        notifyDidResolve();
-    }
-}
-
-void MPTOVAUScanService::TOVAProviderDidFailWithError(MPTOVAProvider*, const platform::Error& error, const std::shared_ptr<MPTOVARequest>&)
-{
-    if (!m_resolving)
-        return;
-    m_resolving = false;
-    notifyDidNotResolve(error);
+    auto caps = std::dynamic_pointer_cast<MPTOVAUScanCaps>(object);
+    if (!caps)
+        return false;
+    m_scanCapabilities = std::move(caps);
+    return true;
 }
 
 std::optional<std::string> MPTOVAUScanService::version() const
@@ -111,31 +54,6 @@ std::optional<std::string> MPTOVAUScanService::version() const
 std::optional<std::string> MPTOVAUScanService::modelName() const
 {
     return m_scanCapabilities ? m_scanCapabilities->modelName : std::nullopt;
-}
-
-std::optional<std::string> MPTOVAUScanService::humanReadableName() const
-{
-    if (m_productConfig && m_productConfig->productInformation()) {
-        const auto& information = m_productConfig->productInformation();
-        if (information->makeAndModel())
-            return information->makeAndModel();
-        if (information->makeAndModelBase())
-            return information->makeAndModelBase();
-    }
-    return MPScanServiceBase::humanReadableName();
-}
-
-std::optional<std::string> MPTOVAUScanService::serialNumber() const
-{
-    if (m_productConfig && m_productConfig->productInformation())
-        return m_productConfig->productInformation()->serialNumber();
-    return std::nullopt;
-}
-
-bool MPTOVAUScanService::attemptPersistentConnection() const
-{
-    auto name = humanReadableName();
-    return name && NSString_NSStringModelNameExtension::isRowliteDeviceModelName(*name);
 }
 
 bool MPTOVAUScanService::jobDuplex() const

@@ -10,30 +10,21 @@
 #include <optional>
 #include <string>
 
-#include "scanning/MPScanServiceBase.h"
+#include "scanning/MPTOVAResolvingScanService.h"
 #include "scanning/escl/MPTOVAUScanDocuments.h"
-#include "tova/MPTOVAProvider.h"
 
-class MPTOVAProductConfigDyn;
 
-class MPTOVAUScanService : public MPScanServiceBase, public MPTOVAProviderDelegate {
-    PLATFORM_CLASS(MPTOVAUScanService, MPScanServiceBase)
+class MPTOVAUScanService : public MPTOVAResolvingScanService {
+    PLATFORM_CLASS(MPTOVAUScanService, MPTOVAResolvingScanService)
 public:
     static bool isAcceptableForService(const MPRawService& rawService, const MPDeviceTraits* traits);
 
-    ~MPTOVAUScanService() override;
 
-    void resolve() override;
-    bool isResolving() const override { return m_resolving; }
     const std::shared_ptr<MPTOVAUScanCaps>& scanCapabilities() const { return m_scanCapabilities; }
     // For tests and the demo printer: capabilities known without asking.
     void setScanCapabilities(std::shared_ptr<MPTOVAUScanCaps> caps) { m_scanCapabilities = std::move(caps); }
     std::optional<std::string> version() const;
     std::optional<std::string> modelName() const;
-    std::optional<std::string> humanReadableName() const override;
-    std::optional<std::string> serialNumber() const override;
-    bool attemptPersistentConnection() const override;
-    const std::shared_ptr<MPTOVAProvider>& TOVAProvider();
 
     // The running job's input source, else the default one.
     std::string inputSourceType() const;
@@ -58,17 +49,14 @@ public:
     void startScanJob() override;
     void cancelScanJob() override;
 
-    // MPTOVAProviderDelegate.
-    void TOVAProviderDidReceiveResponse(MPTOVAProvider* provider, const std::shared_ptr<MPTOVAResponse>& response,
-        const std::shared_ptr<MPTOVARequest>& request) override;
-    void TOVAProviderDidFailWithError(MPTOVAProvider* provider, const platform::Error& error,
-        const std::shared_ptr<MPTOVARequest>& request) override;
+
+protected:
+    const platform::ClassObject& capabilitiesClass() const override;
+    bool takeCapabilities(const std::shared_ptr<platform::Object>& object) override;
+    void forgetCapabilities() override { m_scanCapabilities.reset(); }
 
 private:
     bool jobDuplex() const;
 
-    bool m_resolving { false };
     std::shared_ptr<MPTOVAUScanCaps> m_scanCapabilities;
-    std::shared_ptr<MPTOVAProductConfigDyn> m_productConfig;
-    std::shared_ptr<MPTOVAProvider> m_TOVAProvider;
 };

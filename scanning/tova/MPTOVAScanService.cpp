@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "devices/MPDeviceTraits.h"
-#include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/MPScanInfo.h"
 #include "scanning/MPScanResolution.h"
 #include "scanning/tova/MPTOVAScanJob.h"
-#include "tova/MPTOVARequest.h"
-#include "tova/MPTOVAResponse.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVAScanService);
@@ -47,94 +44,15 @@ bool MPTOVAScanService::isAcceptableForService(const MPRawService&, const MPDevi
     return traits && traits->isDeviceTraitSupported(kMPRESTScanDeviceTrait);
 }
 
-MPTOVAScanService::~MPTOVAScanService()
-{
-    if (m_TOVAProvider) {
-        m_TOVAProvider->setDelegate({});
-        m_TOVAProvider->cancel();
-    }
-}
+const platform::ClassObject& MPTOVAScanService::capabilitiesClass() const { return MPTOVAScanCaps::staticClass(); }
 
-const std::shared_ptr<MPTOVAProvider>& MPTOVAScanService::TOVAProvider()
+bool MPTOVAScanService::takeCapabilities(const std::shared_ptr<platform::Object>& object)
 {
-    if (!m_TOVAProvider) {
-        m_TOVAProvider = MPTOVAProvider::TOVAProviderForService(*this);
-        if (m_TOVAProvider)
-            m_TOVAProvider->setDelegate(std::static_pointer_cast<MPTOVAScanService>(shared_from_this()));
-    }
-    return m_TOVAProvider;
-}
-
-void MPTOVAScanService::resolve()
-{
-    if (m_resolving)
-        return;
-    m_productConfig.reset();
-    m_scanCapabilities.reset();
-    if (IPAddresses().empty() || !TOVAProvider()) {
-        notifyDidNotResolve(std::nullopt);
-        return;
-    }
-    m_resolving = true;
-    TOVAProvider()->scheduleRequest(MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAProductConfigDyn::staticClass()));
-}
-
-void MPTOVAScanService::TOVAProviderDidReceiveResponse(MPTOVAProvider*, const std::shared_ptr<MPTOVAResponse>& response,
-    const std::shared_ptr<MPTOVARequest>&)
-{
-    if (!m_resolving)
-        return;
-    auto object = response ? response->object() : nullptr;
-    if (!object) {
-        m_resolving = false;
-        notifyDidNotResolve(std::nullopt);
-        return;
-    }
-    if (auto config = std::dynamic_pointer_cast<MPTOVAProductConfigDyn>(object)) {
-        if (m_productConfig)
-            return;
-        m_productConfig = config;
-        TOVAProvider()->scheduleRequest(MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAScanCaps::staticClass()));
-        return;
-    }
-    if (auto caps = std::dynamic_pointer_cast<MPTOVAScanCaps>(object)) {
-        m_scanCapabilities = caps;
-        m_resolving = false;
-        notifyDidResolve();
-    }
-}
-
-void MPTOVAScanService::TOVAProviderDidFailWithError(MPTOVAProvider*, const platform::Error& error, const std::shared_ptr<MPTOVARequest>&)
-{
-    if (!m_resolving)
-        return;
-    m_resolving = false;
-    notifyDidNotResolve(error);
-}
-
-std::optional<std::string> MPTOVAScanService::humanReadableName() const
-{
-    if (m_productConfig && m_productConfig->productInformation()) {
-        const auto& information = m_productConfig->productInformation();
-        if (information->makeAndModel())
-            return information->makeAndModel();
-        if (information->makeAndModelBase())
-            return information->makeAndModelBase();
-    }
-    return MPScanServiceBase::humanReadableName();
-}
-
-std::optional<std::string> MPTOVAScanService::serialNumber() const
-{
-    if (m_productConfig && m_productConfig->productInformation())
-        return m_productConfig->productInformation()->serialNumber();
-    return std::nullopt;
-}
-
-bool MPTOVAScanService::attemptPersistentConnection() const
-{
-    auto name = humanReadableName();
-    return name && NSString_NSStringModelNameExtension::isRowliteDeviceModelName(*name);
+    auto caps = std::dynamic_pointer_cast<MPTOVAScanCaps>(object);
+    if (!caps)
+        return false;
+    m_scanCapabilities = std::move(caps);
+    return true;
 }
 
 std::string MPTOVAScanService::inputSourceType() const

@@ -11,28 +11,19 @@
 #include <optional>
 #include <string>
 
-#include "scanning/MPScanServiceBase.h"
+#include "scanning/MPTOVAResolvingScanService.h"
 #include "scanning/tova/MPTOVAScanResources.h"
-#include "tova/MPTOVAProvider.h"
 
-class MPTOVAProductConfigDyn;
 
-class MPTOVAScanService : public MPScanServiceBase, public MPTOVAProviderDelegate {
-    PLATFORM_CLASS(MPTOVAScanService, MPScanServiceBase)
+class MPTOVAScanService : public MPTOVAResolvingScanService {
+    PLATFORM_CLASS(MPTOVAScanService, MPTOVAResolvingScanService)
 public:
     static bool isAcceptableForService(const MPRawService& rawService, const MPDeviceTraits* traits);
 
-    ~MPTOVAScanService() override;
 
     unsigned priority() const override { return kBasePriority - 5; }
-    void resolve() override;
-    bool isResolving() const override { return m_resolving; }
     const std::shared_ptr<MPTOVAScanCaps>& scanCapabilities() const { return m_scanCapabilities; }
     void setScanCapabilities(std::shared_ptr<MPTOVAScanCaps> caps) { m_scanCapabilities = std::move(caps); }
-    std::optional<std::string> humanReadableName() const override;
-    std::optional<std::string> serialNumber() const override;
-    bool attemptPersistentConnection() const override;
-    const std::shared_ptr<MPTOVAProvider>& TOVAProvider();
 
     std::string inputSourceType() const;
     std::optional<StringList> inputSources() const override;
@@ -52,16 +43,14 @@ public:
     void startScanJob() override;
     void cancelScanJob() override;
 
-    void TOVAProviderDidReceiveResponse(MPTOVAProvider* provider, const std::shared_ptr<MPTOVAResponse>& response,
-        const std::shared_ptr<MPTOVARequest>& request) override;
-    void TOVAProviderDidFailWithError(MPTOVAProvider* provider, const platform::Error& error,
-        const std::shared_ptr<MPTOVARequest>& request) override;
+
+protected:
+    const platform::ClassObject& capabilitiesClass() const override;
+    bool takeCapabilities(const std::shared_ptr<platform::Object>& object) override;
+    void forgetCapabilities() override { m_scanCapabilities.reset(); }
 
 private:
     std::shared_ptr<MPTOVAScanInputSourceCaps> capsFor(const std::string& inputSource) const;
 
-    bool m_resolving { false };
     std::shared_ptr<MPTOVAScanCaps> m_scanCapabilities;
-    std::shared_ptr<MPTOVAProductConfigDyn> m_productConfig;
-    std::shared_ptr<MPTOVAProvider> m_TOVAProvider;
 };
