@@ -11,6 +11,7 @@
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/help/MPHelpViewController.h"
 #include "app/help/MPiPadHelpSplitViewController.h"
+#include "app/shell/MPFirstLaunchController.h"
 #include "app/shell/MPMainViewController.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
@@ -65,6 +66,8 @@ protected:
         MPHelpManager::resetDefaultHelpManagerForTesting();
         platform::Container::setRoot((root / "container").string());
         platform::UserDefaults::resetStandardUserDefaults();
+        // Not the first launch: the root controller shows home, not the set-up.
+        platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
 
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
             std::lock_guard lock(mutex);

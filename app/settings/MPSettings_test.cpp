@@ -14,6 +14,7 @@
 #include "app/settings/MPSettingsSeams.h"
 #include "app/settings/MPSettingsSharingSection.h"
 #include "app/settings/MPSettingsTableViewController.h"
+#include "app/shell/MPFirstLaunchController.h"
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/ApplicationDelegate.h"
@@ -81,6 +82,8 @@ protected:
         std::filesystem::remove_all(folder);
         platform::Container::setRoot(folder.string());
         platform::UserDefaults::resetStandardUserDefaults();
+        // Not the first launch: the root controller shows home, not the set-up.
+        platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
             std::lock_guard lock(mutex);
             hits.push_back(hit);

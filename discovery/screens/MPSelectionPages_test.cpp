@@ -16,6 +16,7 @@
 #include "discovery/screens/MPSetupDeviczAdadeersListTableViewController.h"
 #include "discovery/screens/MPUnsupportedPrinterViewController.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/TableView.h"
@@ -31,7 +32,7 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     auto controller = MPDeviceSearchProblemController::create();
     auto page = controller->searchViewController();
     controller->update();
-    EXPECT_EQ(page->progressTitle(), "cSearchingForPrinterEllipsis");
+    EXPECT_EQ(page->progressTitle(), platform::localized("cSearchingForPrinterEllipsis"));
     EXPECT_EQ(page->message(), "cMakeSureThzAdadeerIs_Message74");
     EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
     EXPECT_EQ(page->detailMessageLink(), std::string(kMPPrinterSearchInformationURL));
@@ -45,7 +46,7 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     EXPECT_FALSE(page->showsActivity());
 
     environment.setWiFi(true);
-    EXPECT_EQ(page->progressTitle(), "cSearchingForPrinterEllipsis");
+    EXPECT_EQ(page->progressTitle(), platform::localized("cSearchingForPrinterEllipsis"));
     EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
     EXPECT_TRUE(page->showsActivity());
 }

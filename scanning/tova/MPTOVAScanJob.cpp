@@ -247,8 +247,10 @@ void MPTOVAScanJob::didRetrieveScanJobInfo(const std::shared_ptr<MPTOVAResponse>
     }
     const auto& page = *info->preScanPage;
     if (is(page.pageState, kMPScanPageStateReadyToUpload)) {
-        if (!shouldScanNextPage())
+        if (!shouldScanNextPage()) {
+            m_waitingToScanNextPage = true;
             return;
+        }
         notifyJobDidChangeState(platform::Value::dictionary({ { kMPScanJobPrePageStateKey, kMPScanPageStateReadyToUpload } }));
         auto host = response->resolvedHost();
         std::string url = "http://" + (host ? host->hostString() : std::string());
@@ -392,6 +394,11 @@ void MPTOVAScanJob::setShouldScanNextPage(bool value)
 {
     bool wasOff = !shouldScanNextPage();
     MPScanJob::setShouldScanNextPage(value);
-    if (value && wasOff && m_jobPath)
+    // Asks again at once only for a page that waits; a job record still on
+    // its way is read with the new permission (asking again too would take
+    // the same page twice).
+    if (value && wasOff && m_jobPath && m_waitingToScanNextPage) {
+        m_waitingToScanNextPage = false;
         setupWaitForJobTimerWithInterval(0);
+    }
 }

@@ -40,6 +40,8 @@ public:
     void cancel() override;
     void stop() override;
     void setShouldScanNextPage(bool value) override;
+    // A page is ready on the printer and waits for setShouldScanNextPage(true).
+    [[nodiscard]] bool isWaitingToScanNextPage() const { return m_waitingToScanNextPage; }
     bool isADFLoadedWithScannerStatus(const platform::Object& status) const override;
     // The settings document sent to the printer.
     std::shared_ptr<MPTOVAScanSettings> scanSettings() const;
@@ -88,6 +90,7 @@ private:
 
     std::shared_ptr<MPTOVAProvider> m_TOVAProvider;
     Action m_action { Action::None };
+    bool m_waitingToScanNextPage { false };
     std::optional<std::string> m_jobPath;
     std::shared_ptr<platform::Timer> m_waitForJobTimer;
     std::shared_ptr<MPURLSession> m_session;

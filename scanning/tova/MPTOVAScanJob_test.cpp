@@ -261,7 +261,8 @@ TEST_F(TOVAScanJob, TheNextPageWaitsUntilItIsWanted)
     job = std::dynamic_pointer_cast<MPTOVAScanJob>(scanner->startJobWithScanInfo(info));
     ASSERT_TRUE(job);
     job->setShouldScanNextPage(false);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return printer->requestCount(kJob) == 1 && printer->waitUntilIdle(1); }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return job->isWaitingToScanNextPage(); }));
+    EXPECT_EQ(printer->requestCount(kJob), 1u);
     EXPECT_TRUE(recorder->pages.empty());
     job->setShouldScanNextPage(true);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return recorder->completed; }));
