@@ -69,8 +69,11 @@ bool GBStreamDataSender::startWithInputStream(std::shared_ptr<platform::InputStr
         m_input->open();
     }
 
-    m_queue->setDelegate(weak_from_this());
+    // The port first: a producer thread that adds data in between would
+    // otherwise tell the delegate on its own thread, which then writes to
+    // the stream there.
     m_queue->setupNotificationsInRunLoop(m_runLoop, m_runLoopMode);
+    m_queue->setDelegate(weak_from_this());
     return true;
 }
 
