@@ -12,6 +12,7 @@
 #include "app/agreements/MPPrivacySettingsTableViewController.h"
 #include "app/agreements/MPUsageTrackingTableViewSection.h"
 #include "app/analytics/MPGANEnvironment.h"
+#include "app/shell/MPFirstLaunchController.h"
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/ApplicationDelegate.h"
@@ -37,6 +38,8 @@ protected:
         std::filesystem::create_directories(folder);
         platform::Container::setRoot(folder.string());
         platform::UserDefaults::resetStandardUserDefaults();
+        // Not the first launch: the root controller shows home, not the set-up.
+        platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
             std::lock_guard lock(mutex);
             hits.push_back(hit);
