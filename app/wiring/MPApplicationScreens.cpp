@@ -4,6 +4,7 @@
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPHomeScreenViewController.h"
 #include "app/home/MPSettingsListEntries.h"
+#include "app/launch/MPCurrentDeviceSetupController.h"
 #include "app/settings/MPSettingsSeams.h"
 #include "app/shell/MPMainViewController.h"
 #include "app/tour/MPGuideViewController.h"
@@ -12,6 +13,8 @@
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
 #include "discovery/screens/MPDeviceSearchProblemController.h"
+#include "discovery/screens/MPUnsupportedPrinterViewController.h"
+#include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
 
@@ -74,6 +77,23 @@ void installSettingsScreens()
     MPSettingsSeams::aboutEntryMaker() = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPAboutContentSource>(); };
 }
 
+// The current printer's set-up shows the selection screens' page for a
+// printer the application does not support, in the form of the idiom.
+void installPrinterSetupScreens()
+{
+    MPCurrentDeviceSetupController::setUnsupportedScreenFactory(
+        [](const std::string& name, const std::shared_ptr<platform::BarButtonItem>& doneButton) -> platform::ViewControllerRef {
+            std::shared_ptr<MPUnsupportedPrinterViewController> screen;
+            if (platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Phone)
+                screen = MPiPhoneUnsupportedPrinterViewController::create();
+            else
+                screen = MPiPadUnsupportedPrinterViewController::create();
+            screen->setDeviceName(name);
+            screen->navigationItem().setRightBarButtonItem(doneButton);
+            return screen;
+        });
+}
+
 } // namespace application_screens_detail
 
 void MPInstallApplicationScreens()
@@ -81,6 +101,7 @@ void MPInstallApplicationScreens()
     application_screens_detail::installShellScreens();
     application_screens_detail::installHomeScreenNeighbours();
     application_screens_detail::installSettingsScreens();
+    application_screens_detail::installPrinterSetupScreens();
 }
 
 void MPAgreementsSetupContainer::viewDidLoad()

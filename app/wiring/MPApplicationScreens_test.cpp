@@ -7,6 +7,7 @@
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPSettingsListEntries.h"
 #include "app/home/MPiPhoneHomeScreenViewController.h"
+#include "app/launch/MPCurrentDeviceSetupController.h"
 #include "app/settings/MPSettingsSeams.h"
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/tour/MPGuideViewController.h"
@@ -16,6 +17,7 @@
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
 #include "devices/virtual/MPVirtualRawService.h"
+#include "discovery/screens/MPUnsupportedPrinterViewController.h"
 #include "devices/virtual/MPVirtualResourcesManager.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
@@ -131,6 +133,27 @@ TEST_F(ApplicationScreens, TheSettingsListAndPrinterListNeighboursAreInstalled)
     ASSERT_TRUE(MPSettingsSeams::aboutEntryMaker());
     EXPECT_TRUE(MPSettingsSeams::aboutEntryMaker()());
     EXPECT_TRUE(isA<MPPrinterConnectionViewController>(MPHomeScreenSeams::printerConnectionViewControllerMaker()()));
+}
+
+TEST_F(ApplicationScreens, AnUnsupportedPrinterGetsTheSelectionScreensPageWithItsNameAndDoneButton)
+{
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        const platform::ClassObject& form;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Phone, MPiPhoneUnsupportedPrinterViewController::staticClass() },
+             Case { platform::UserInterfaceIdiom::Pad, MPiPadUnsupportedPrinterViewController::staticClass() } }) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        auto setup = std::make_shared<MPCurrentDeviceSetupController>();
+        auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(setup->unsupportedViewControllerForDeviceName("Printer Example 100"));
+        ASSERT_TRUE(navigation && navigation->topViewController());
+        auto* screen = dynamic_cast<MPUnsupportedPrinterViewController*>(navigation->topViewController());
+        ASSERT_TRUE(screen) << "not the plain stand-in";
+        EXPECT_EQ(&screen->objectClass(), &c.form);
+        EXPECT_EQ(screen->deviceName(), "Printer Example 100");
+        EXPECT_TRUE(screen->navigationItem().rightBarButtonItem()) << "the done button";
+    }
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
 }
 
 } // namespace application_screens_test
