@@ -19,6 +19,8 @@
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/launch/MPIncomingFiles.h"
 #include "app/launch/MPStewardAppDelegate.h"
+#include "app/home/MPHomeScreenViewController.h"
+#include "app/wiring/MPApplicationScreens.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
@@ -30,10 +32,37 @@
 
 namespace steward_main {
 
+std::string className(const platform::Object* object) { return object ? object->objectClass().name() : std::string("none"); }
+
+// One line on what the root controller shows: the first-launch set-up and
+// the screen it presents, or the home screen with its device panel and the
+// device it shows.
+void reportScreens(MPMainViewController& root)
+{
+    const auto& setup = root.setupDeviceViewController();
+    if (setup && setup->parentViewController() == &root) {
+        // The platform presents from the window's root controller.
+        auto* presented = setup->presentedViewController() ? setup->presentedViewController() : root.presentedViewController();
+        auto* navigation = dynamic_cast<platform::NavigationController*>(presented);
+        std::printf("Steward: first launch, showing %s\n",
+            className(navigation && navigation->topViewController() ? navigation->topViewController() : presented).c_str());
+    } else {
+        auto home = std::dynamic_pointer_cast<MPHomeScreenViewController>(root.homeScreenViewController());
+        const auto& device = home ? home->device() : nullptr;
+        std::printf("Steward: home screen %s, device panel %s, on \"%s\"\n", className(root.homeScreenViewController().get()).c_str(),
+            className(home ? home->deviceInfoViewController().get() : nullptr).c_str(),
+            device && device->name() ? device->name()->c_str() : "");
+    }
+    std::fflush(stdout);
+}
+
 // The built-in demo printer becomes the current device, and its first
-// status report is printed as one line. Lives on the main thread.
+// status report is printed as one line, followed by what the window shows.
+// Lives on the main thread.
 class DemoPrinterReporter final : public MPDevicesManagerDelegate, public MPStatusObserverDelegate {
 public:
+    explicit DemoPrinterReporter(std::weak_ptr<MPMainViewController> root) : m_root(std::move(root)) { }
+
     void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override
     {
         if (m_observer || !manager.currentDevice())
@@ -59,10 +88,13 @@ public:
         std::printf("Steward: current printer \"%s\", status: %s%s%s\n", device && device->name() ? device->name()->c_str() : "",
             states.empty() ? "unknown" : states.c_str(), alerts.empty() ? "" : "; alerts: ", alerts.c_str());
         std::fflush(stdout);
+        if (auto root = m_root.lock())
+            reportScreens(*root);
     }
     void setSelf(const std::shared_ptr<DemoPrinterReporter>& self) { m_self = self; }
 
 private:
+    std::weak_ptr<MPMainViewController> m_root;
     std::weak_ptr<DemoPrinterReporter> m_self;
     std::shared_ptr<MPStatusObserver> m_observer;
     std::set<std::string> m_arrived;
@@ -101,10 +133,12 @@ public:
         // The device model's events go through the analytics environment
         // (which sends nothing while the user has not opted in).
         MPGANInstallDevicesAnalyticsSink(MPGANEnvironment::environment());
+        // The screens are in place before the root controller loads its view.
+        MPInstallApplicationScreens();
         (void)MPStewardAppDelegate::didFinishLaunching(application, options);
         (void)platform::startWindowHost(m_hostOptions);
 
-        m_reporter = std::make_shared<DemoPrinterReporter>();
+        m_reporter = std::make_shared<DemoPrinterReporter>(rootController());
         m_reporter->setSelf(m_reporter);
         auto manager = MPDevicesManager::defaultManager();
         manager->addDelegate(m_reporter);

@@ -7,12 +7,15 @@
 // analytics, and takes the URLs the root controller passes down (the
 // printer list for itself, else the toolbar, else the settings list).
 // Two forms by idiom: MPiPhoneHomeScreenViewController and
-// MPiPadHomeScreenViewController. Main thread only.
+// MPiPadHomeScreenViewController. It is the shell's home screen
+// (MPHomeScreen), installed on the root controller at launch.
+// Main thread only.
 
 #include <memory>
 
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPMainToolbarCollectionViewController.h"
+#include "app/shell/MPShellScreens.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDeviceNetworkInfo.h"
 #include "devices/MPDevicesManager.h"
@@ -22,7 +25,7 @@
 #include "ui/MPHintController.h"
 #include "ui/shell/MPURLHandler.h"
 
-class MPHomeScreenViewController : public platform::ViewController,
+class MPHomeScreenViewController : public MPHomeScreen,
                                    public MPDevicesManagerDelegate,
                                    public MPDeviceDelegate,
                                    public IMPDeviceNotificationsControllerDelegate,
@@ -36,9 +39,9 @@ public:
 
     // In a window, presenting nothing, allowed to present, and appeared.
     [[nodiscard]] virtual bool isVisible() const;
-    [[nodiscard]] bool canPresentPopover() const { return m_canPresentPopover; }
-    void setCanPresentPopover(bool can);
-    void allowPresentingPopover() { setCanPresentPopover(true); }
+    [[nodiscard]] bool canPresentPopover() const override { return m_canPresentPopover; }
+    void setCanPresentPopover(bool can) override;
+    void allowPresentingPopover() override { setCanPresentPopover(true); }
 
     [[nodiscard]] const std::shared_ptr<MPMainToolbarCollectionViewController>& toolbarViewController();
     [[nodiscard]] const std::shared_ptr<MPDevice>& device() const { return m_device; }

@@ -5,7 +5,10 @@
 
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPSendFeedbackContentSource.h"
-#include "app/settings/MPSettingsContentSources.h"
+#include "app/help/MPHelpViewController.h"
+#include "app/help/MPiPadHelpSplitViewController.h"
+#include "app/home/MPSettingsListEntries.h"
+#include "app/settings/MPApplicationSettingsViewController.h"
 #include "app/settings/MPSettingsSeams.h"
 #include "core/values/NSString+MPDrawingExtension.h"
 #include "platform/foundation/Device.h"
@@ -27,9 +30,14 @@ platform::Font entryFont(const platform::ViewController& controller)
     return platform::Font::systemFont(15);
 }
 
-// The home screen's settings button opens this list.
+// The home screen's settings button opens this list; its application
+// settings and help entries open the screens built here.
 const bool kInstalledInHomeScreen = [] {
     MPHomeScreenSeams::settingsViewControllerMaker() = [] { return std::make_shared<MPSettingsTableViewController>(); };
+    MPContentScreenMakers::applicationSettings()
+        = []() -> platform::ViewControllerRef { return std::make_shared<MPApplicationSettingsViewController>(); };
+    MPContentScreenMakers::help() = []() -> platform::ViewControllerRef { return MPHelpViewController::create(); };
+    MPContentScreenMakers::helpSplitView() = []() -> platform::ViewControllerRef { return MPiPadHelpSplitViewController::create(); };
     return true;
 }();
 

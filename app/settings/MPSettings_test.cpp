@@ -10,7 +10,7 @@
 #include "app/agreements/MPPrivacySettingsTableViewController.h"
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/settings/MPApplicationSettingsViewController.h"
-#include "app/settings/MPSettingsContentSources.h"
+#include "app/home/MPSettingsListEntries.h"
 #include "app/settings/MPSettingsSeams.h"
 #include "app/settings/MPSettingsSharingSection.h"
 #include "app/settings/MPSettingsTableViewController.h"

@@ -1,0 +1,135 @@
+#include "app/wiring/MPApplicationScreens.h"
+
+#include "app/home/MPAboutContentSource.h"
+#include "app/home/MPHomeScreenSeams.h"
+#include "app/home/MPHomeScreenViewController.h"
+#include "app/home/MPSettingsListEntries.h"
+#include "app/launch/MPCurrentDeviceSetupController.h"
+#include "app/settings/MPSettingsSeams.h"
+#include "app/shell/MPMainViewController.h"
+#include "app/tour/MPGuideViewController.h"
+#include "app/tour/MPResourceHubTableViewController.h"
+#include "devices/screens/MPBriefDeviceInfoViewController.h"
+#include "devices/screens/MPDeviceInfoViewController.h"
+#include "devices/screens/MPPrinterConnectionViewController.h"
+#include "discovery/screens/MPDeviceSearchProblemController.h"
+#include "discovery/screens/MPUnsupportedPrinterViewController.h"
+#include "platform/foundation/Device.h"
+#include "platform/graphics/Color.h"
+#include "platform/ui/View.h"
+
+PLATFORM_DEFINE_CLASS(MPAgreementsSetupContainer);
+
+namespace application_screens_detail {
+
+// The printer search's status view as the printer connection screen uses it.
+class SearchProblemAdapter final : public IMPDeviceSearchProblemController {
+public:
+    SearchProblemAdapter() : m_controller(MPDeviceSearchProblemController::create()) { }
+
+    void showInView(platform::View& container, platform::Rect frame) override
+    {
+        const auto& screen = m_controller->searchViewController();
+        screen->view()->setFrame(frame);
+        container.addSubview(screen->view());
+    }
+    void update() override { m_controller->update(); }
+    void dismissSearchView() override
+    {
+        const auto& screen = m_controller->searchViewController();
+        if (screen->isViewLoaded())
+            screen->view()->removeFromSuperview();
+    }
+
+private:
+    std::shared_ptr<MPDeviceSearchProblemController> m_controller;
+};
+
+void installShellScreens()
+{
+    MPMainViewController::setHomeScreenFactory(
+        []() -> std::shared_ptr<MPHomeScreen> { return MPHomeScreenViewController::homeScreenViewController(); });
+    MPMainViewController::setSetupDeviceFactory(
+        [](int option) -> std::shared_ptr<MPSetupDeviceContainer> { return std::make_shared<MPAgreementsSetupContainer>(option); });
+}
+
+void installHomeScreenNeighbours()
+{
+    MPHomeScreenSeams::deviceInfoViewControllerMaker() = []() -> platform::ViewControllerRef { return MPDeviceInfoViewController::create(); };
+    MPHomeScreenSeams::briefDeviceInfoViewControllerMaker()
+        = []() -> platform::ViewControllerRef { return MPBriefDeviceInfoViewController::create(); };
+    MPHomeScreenSeams::printerConnectionViewControllerMaker()
+        = []() -> platform::ViewControllerRef { return MPPrinterConnectionViewController::create(); };
+    MPPrinterConnectionViewController::setSearchProblemControllerFactory(
+        []() -> std::shared_ptr<IMPDeviceSearchProblemController> { return std::make_shared<SearchProblemAdapter>(); });
+}
+
+// The settings list builds its own screens; the tour's and the about
+// screen's entries and screens come from here.
+void installSettingsScreens()
+{
+    MPContentScreenMakers::guide() = []() -> platform::ViewControllerRef { return MPGuideViewController::create(); };
+    MPContentScreenMakers::resourceHub()
+        = []() -> platform::ViewControllerRef { return std::make_shared<MPResourceHubTableViewController>(); };
+    MPSettingsSeams::tourEntryMaker() = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPGuideContentSource>(); };
+    MPSettingsSeams::resourceHubEntryMaker()
+        = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPResourceHubContentSource>(); };
+    MPSettingsSeams::aboutEntryMaker() = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPAboutContentSource>(); };
+}
+
+// The current printer's set-up shows the selection screens' page for a
+// printer the application does not support, in the form of the idiom.
+void installPrinterSetupScreens()
+{
+    MPCurrentDeviceSetupController::setUnsupportedScreenFactory(
+        [](const std::string& name, const std::shared_ptr<platform::BarButtonItem>& doneButton) -> platform::ViewControllerRef {
+            std::shared_ptr<MPUnsupportedPrinterViewController> screen;
+            if (platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Phone)
+                screen = MPiPhoneUnsupportedPrinterViewController::create();
+            else
+                screen = MPiPadUnsupportedPrinterViewController::create();
+            screen->setDeviceName(name);
+            screen->navigationItem().setRightBarButtonItem(doneButton);
+            return screen;
+        });
+}
+
+} // namespace application_screens_detail
+
+void MPInstallApplicationScreens()
+{
+    application_screens_detail::installShellScreens();
+    application_screens_detail::installHomeScreenNeighbours();
+    application_screens_detail::installSettingsScreens();
+    application_screens_detail::installPrinterSetupScreens();
+}
+
+void MPAgreementsSetupContainer::viewDidLoad()
+{
+    platform::ViewController::viewDidLoad();
+    view()->setBackgroundColor(platform::Color::whiteColor());
+}
+
+void MPAgreementsSetupContainer::viewDidAppear(bool animated)
+{
+    platform::ViewController::viewDidAppear(animated);
+    if (m_step)
+        return;
+    m_step = MPAgreementsSetupStep::create();
+    std::weak_ptr<platform::ViewController> weak = selfRef();
+    m_step->runFromController(selfRef(), animated, [weak](bool accepted, unsigned) {
+        if (auto self = std::static_pointer_cast<MPAgreementsSetupContainer>(weak.lock()))
+            self->agreementsDidFinish(accepted);
+    });
+}
+
+void MPAgreementsSetupContainer::agreementsDidFinish(bool accepted)
+{
+    auto owner = delegate();
+    if (!owner)
+        return;
+    if (accepted)
+        owner->setupDeviceViewControllerShouldDismiss(*this, false);
+    else
+        owner->setupDeviceViewControllerWantsBack(*this);
+}

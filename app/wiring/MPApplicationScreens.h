@@ -1,0 +1,34 @@
+#pragma once
+// Puts the application's screens together: the shell's home screen and
+// first-launch set-up, the home screen's device panels and printer list,
+// the settings list's screens and entries, and the printer search's
+// status view. Each part is built by its own library below this one and
+// reached through its seam; the program calls this once at launch, before
+// the root controller loads its view. Main thread only.
+
+#include <memory>
+
+#include "app/agreements/MPAgreementsSetupStep.h"
+#include "app/shell/MPShellScreens.h"
+
+void MPInstallApplicationScreens();
+
+// The first-launch set-up as it stands: the agreements step, run from this
+// container once it appears. Accepted, the set-up ends and the home screen
+// follows; left, the home screen opens on the printer list.
+class MPAgreementsSetupContainer : public MPSetupDeviceContainer {
+    PLATFORM_CLASS(MPAgreementsSetupContainer, platform::ViewController)
+public:
+    explicit MPAgreementsSetupContainer(int option = 0) : m_option(option) { }
+    [[nodiscard]] int option() const { return m_option; }
+    [[nodiscard]] const std::shared_ptr<MPAgreementsSetupStep>& agreementsStep() const { return m_step; }
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void agreementsDidFinish(bool accepted);
+
+    int m_option { 0 };
+    std::shared_ptr<MPAgreementsSetupStep> m_step;
+};

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/agreements/MPAgreementsViewController.h"
+#include "app/home/MPHomeScreenSeams.h"
+#include "app/home/MPSettingsListEntries.h"
+#include "app/home/MPiPhoneHomeScreenViewController.h"
+#include "app/launch/MPCurrentDeviceSetupController.h"
+#include "app/settings/MPSettingsSeams.h"
+#include "app/shell/MPFirstLaunchController.h"
+#include "app/tour/MPGuideViewController.h"
+#include "app/tour/MPResourceHubTableViewController.h"
+#include "app/wiring/MPApplicationScreens.h"
+#include "devices/MPDevicesManager.h"
+#include "devices/screens/MPDeviceInfoViewController.h"
+#include "devices/screens/MPPrinterConnectionViewController.h"
+#include "devices/virtual/MPVirtualRawService.h"
+#include "discovery/screens/MPUnsupportedPrinterViewController.h"
+#include "devices/virtual/MPVirtualResourcesManager.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "tova/MPTOVARequestScheduler.h"
+#include "ui/testing/UITestStage.h"
+
+namespace application_screens_test {
+
+// A fresh container and the application's screens installed, as at launch.
+class ApplicationScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path() / ("application-screens-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        platform::Container::setRoot(root.string());
+        platform::UserDefaults::resetStandardUserDefaults();
+        MPMainViewController::setEventTracker([](const std::string&) { });
+        MPInstallApplicationScreens();
+    }
+    void TearDown() override
+    {
+        MPMainViewController::setHomeScreenFactory(nullptr);
+        MPMainViewController::setSetupDeviceFactory(nullptr);
+        MPMainViewController::setEventTracker(nullptr);
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::Container::setRoot("");
+        std::filesystem::remove_all(root);
+    }
+    std::filesystem::path root;
+};
+
+// Starts the built-in demo printer on loopback and waits until it is the current device.
+struct DemoPrinterOnLoopback {
+    DemoPrinterOnLoopback()
+    {
+        MPVirtualRawService::setVirtualHostForTesting(std::string("127.0.0.79"));
+        MPVirtualResourcesManager::defaultManager().reset();
+        manager->startVirtualDevice();
+        started = platform::testing::spinUntil([&] { return manager->currentDevice() && manager->currentDevice()->isAvailable(); }, 60);
+    }
+    ~DemoPrinterOnLoopback()
+    {
+        manager->setCurrentDevice(nullptr);
+        manager->stop();
+        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+        MPTOVARequestScheduler::resetDefaultRequestScheduler();
+        if (thread)
+            thread->waitUntilFinished();
+        MPVirtualResourcesManager::defaultManager().reset();
+        MPVirtualRawService::setVirtualHostForTesting(std::nullopt);
+    }
+    std::shared_ptr<MPDevicesManager> manager = MPDevicesManager::defaultManager();
+    bool started { false };
+};
+
+template <typename T>
+bool isA(const platform::ViewControllerRef& controller)
+{
+    return controller && controller->isKindOfClass(T::staticClass());
+}
+
+TEST_F(ApplicationScreens, ALaterLaunchGoesStraightToTheHomeScreenWithTheDevicePanelOnTheDemoPrinter)
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+    DemoPrinterOnLoopback demo;
+    ASSERT_TRUE(demo.started);
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+
+    EXPECT_EQ(stage.root->setupDeviceViewController(), nullptr) << "no set-up on a later launch";
+    auto navigation = stage.root->rootNavigation();
+    EXPECT_EQ(navigation->parentViewController(), stage.root.get());
+    ASSERT_FALSE(navigation->viewControllers().empty());
+    auto home = std::dynamic_pointer_cast<MPiPhoneHomeScreenViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(home) << "the real home screen, phone form";
+    EXPECT_EQ(stage.root->homeScreenViewController(), home);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return home->device() == demo.manager->currentDevice(); }, 30));
+    EXPECT_TRUE(isA<MPDeviceInfoViewController>(home->deviceInfoViewController())) << "the device panel, not its placeholder";
+    EXPECT_TRUE(home->toolbarViewController());
+}
+
+TEST_F(ApplicationScreens, TheFirstLaunchShowsTheAgreementsAndLeavingSetUpLeadsHome)
+{
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+
+    auto container = std::dynamic_pointer_cast<MPAgreementsSetupContainer>(stage.root->setupDeviceViewController());
+    ASSERT_TRUE(container) << "the first launch starts with the set-up";
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return container->agreementsStep() && container->agreementsStep()->isRunning(); }, 10));
+    auto screen = container->agreementsStep()->agreementsViewController();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return screen->view()->window() != nullptr; }, 10)) << "the agreements are on screen";
+    EXPECT_TRUE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch());
+    EXPECT_NE(stage.root->rootNavigation()->parentViewController(), stage.root.get()) << "no home screen yet";
+
+    container->agreementsStep()->cancel(false);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10))
+        << "the home screen follows";
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPiPhoneHomeScreenViewController>(stage.root->homeScreenViewController()));
+    EXPECT_FALSE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch()) << "a later launch goes straight home";
+}
+
+TEST_F(ApplicationScreens, TheSettingsListAndPrinterListNeighboursAreInstalled)
+{
+    EXPECT_TRUE(isA<MPGuideViewController>(MPContentScreenMakers::guide()()));
+    EXPECT_TRUE(isA<MPResourceHubTableViewController>(MPContentScreenMakers::resourceHub()()));
+    EXPECT_TRUE(MPContentScreenMakers::applicationSettings());
+    EXPECT_TRUE(MPContentScreenMakers::help());
+    ASSERT_TRUE(MPSettingsSeams::tourEntryMaker());
+    EXPECT_EQ(MPSettingsSeams::tourEntryMaker()()->name(), "Guide");
+    ASSERT_TRUE(MPSettingsSeams::resourceHubEntryMaker());
+    EXPECT_EQ(MPSettingsSeams::resourceHubEntryMaker()()->name(), "ResourceHub");
+    ASSERT_TRUE(MPSettingsSeams::aboutEntryMaker());
+    EXPECT_TRUE(MPSettingsSeams::aboutEntryMaker()());
+    EXPECT_TRUE(isA<MPPrinterConnectionViewController>(MPHomeScreenSeams::printerConnectionViewControllerMaker()()));
+}
+
+TEST_F(ApplicationScreens, AnUnsupportedPrinterGetsTheSelectionScreensPageWithItsNameAndDoneButton)
+{
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        const platform::ClassObject& form;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Phone, MPiPhoneUnsupportedPrinterViewController::staticClass() },
+             Case { platform::UserInterfaceIdiom::Pad, MPiPadUnsupportedPrinterViewController::staticClass() } }) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        auto setup = std::make_shared<MPCurrentDeviceSetupController>();
+        auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(setup->unsupportedViewControllerForDeviceName("Printer Example 100"));
+        ASSERT_TRUE(navigation && navigation->topViewController());
+        auto* screen = dynamic_cast<MPUnsupportedPrinterViewController*>(navigation->topViewController());
+        ASSERT_TRUE(screen) << "not the plain stand-in";
+        EXPECT_EQ(&screen->objectClass(), &c.form);
+        EXPECT_EQ(screen->deviceName(), "Printer Example 100");
+        EXPECT_TRUE(screen->navigationItem().rightBarButtonItem()) << "the done button";
+    }
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+} // namespace application_screens_test
