@@ -1,11 +1,12 @@
 // The selection pages on their own: the search problem view following
 // Wi-Fi, the checklist's ticks, hint links and modal activity, the hint
 // pages' sizes, the unsupported page's name and button, the one-printer
-// page's icon and the set-up list's sections.
+// page's icon, the set-up list's sections and its status lights.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "discovery/screens/MPConnectChecklists.h"
@@ -17,7 +18,9 @@
 #include "discovery/screens/MPUnsupportedPrinterViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/TableView.h"
 
 namespace selection_pages_test {
@@ -31,7 +34,7 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     auto controller = MPDeviceSearchProblemController::create();
     auto page = controller->searchViewController();
     controller->update();
-    EXPECT_EQ(page->progressTitle(), "cSearchingForPrinterEllipsis");
+    EXPECT_EQ(page->progressTitle(), selection_screens::localized("cSearchingForPrinterEllipsis"));
     EXPECT_EQ(page->message(), "cMakeSureThzAdadeerIs_Message74");
     EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
     EXPECT_EQ(page->detailMessageLink(), std::string(kMPPrinterSearchInformationURL));
@@ -45,7 +48,7 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     EXPECT_FALSE(page->showsActivity());
 
     environment.setWiFi(true);
-    EXPECT_EQ(page->progressTitle(), "cSearchingForPrinterEllipsis");
+    EXPECT_EQ(page->progressTitle(), selection_screens::localized("cSearchingForPrinterEllipsis"));
     EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
     EXPECT_TRUE(page->showsActivity());
 }
@@ -280,6 +283,74 @@ TEST(SetupPrintersList, SectionsComeAndGoWithTheirRows)
     list->devicesManagerDidRemoveDevice(*environment.manager(), first);
     list->devicesManagerDidRemoveDevice(*environment.manager(), offline);
     EXPECT_EQ(list->sections(), std::vector<Section>({ Section::Unsupported })) << "the last available printer takes its section along";
+}
+
+// Status images told apart by their widths in pixels.
+class StatusImages {
+public:
+    StatusImages()
+        : m_previous(platform::Image::resourcesPath())
+    {
+        int width = 1;
+        for (const char* name : { "Status_Green", "Status_Yellow", "Status_Red", "Status_Gray" }) {
+            auto png = platform::Image::blank(width++, 1)->pngData();
+            std::ofstream(m_folder.file(std::string(name) + ".png"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        platform::Image::setResourcesPathForTesting(m_folder.path());
+    }
+    ~StatusImages() { platform::Image::setResourcesPathForTesting(m_previous); }
+    static const char* nameOf(const std::shared_ptr<platform::Image>& image)
+    {
+        static const char* const names[] = { "none", "Status_Green", "Status_Yellow", "Status_Red", "Status_Gray" };
+        const int width = image ? image->pixelWidth() : 0;
+        return width >= 0 && width <= 4 ? names[width] : "other";
+    }
+
+private:
+    platform::testing::TemporaryFolder m_folder;
+    std::string m_previous;
+};
+
+TEST(SetupPrintersList, StatusLightFollowsThePrintersTopAlert)
+{
+    SelectionEnvironment environment { "setup-list-lights" };
+    IdiomScope idiom(false);
+    StatusImages images;
+    environment.discover("SN-A", "Printer A", "127.0.0.21");
+    auto list = MPSetupDeviczAdadeersListTableViewController::create();
+    auto window = selection_testing::makeWindow(false);
+    window->setRootViewController(list);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_EQ(list->holders().size(), 1u);
+    const auto& holder = list->holders()[0];
+    ASSERT_TRUE(holder->deviceStatus());
+    const platform::IndexPath row { 0, 0 };
+    auto light = [&] {
+        auto cell = list->tableView()->cellForRow(row);
+        return std::string(cell ? StatusImages::nameOf(cell->imageView().image()) : "no cell");
+    };
+    EXPECT_EQ(light(), "Status_Green") << "no alerts yet";
+
+    struct Case {
+        std::int32_t severity;
+        const char* image;
+    };
+    const Case cases[] = { { 2, "Status_Yellow" }, { 3, "Status_Yellow" }, { 1, "Status_Red" }, { 4, "Status_Green" } };
+    for (const auto& c : cases) {
+        auto alert = std::make_shared<MPAlertInfo>(std::string("alert"), 1);
+        alert->setSeverity(c.severity);
+        holder->deviceStatus()->setAlerts({ alert });
+        holder->deviceStatus()->postDidRetrieveAttributeWithName(std::string(kMPDeviceStatusInfoAlertsKey));
+        EXPECT_EQ(light(), c.image) << "severity " << c.severity;
+    }
+
+    holder->deviceStatus()->setAlerts({});
+    holder->device()->postDeviceStateDidChange(); // the holder's first look: available
+    holder->device()->setIPAddresses({});
+    holder->device()->postDeviceStateDidChange();
+    EXPECT_EQ(light(), "Status_Red") << "a printer no longer available";
 }
 
 } // namespace selection_pages_test
