@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
 #include "discovery/screens/MPConnectChecklists.h"
 #include "discovery/screens/MPDeviceSearchProblemController.h"
 #include "discovery/screens/MPOnzAdadeerFoundViewController.h"
+#include "discovery/screens/MPSearchForPrinterView.h"
 #include "discovery/screens/MPSelectionScreensSupport.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "discovery/screens/MPSetupDeviczAdadeersListTableViewController.h"
@@ -351,6 +353,64 @@ TEST(SetupPrintersList, StatusLightFollowsThePrintersTopAlert)
     holder->device()->setIPAddresses({});
     holder->device()->postDeviceStateDidChange();
     EXPECT_EQ(light(), "Status_Red") << "a printer no longer available";
+}
+
+// A search page shown in a 320 x 440 container: content 400 points high.
+std::shared_ptr<MPSearchForPrinterController> showSearchPage(platform::View& container, int alignment)
+{
+    auto page = std::make_shared<MPSearchForPrinterController>(0);
+    page->setProgressTitle(std::string("Searching"));
+    page->setMessage(std::string("Make sure the printer is on and joined to your network."));
+    page->setContentAlignment(alignment);
+    page->setDetailMessage(std::string("For more, see <link>this page</link>."));
+    page->setDetailMessageLink(std::string("https://www.example.com/help"));
+    page->showInView(container);
+    page->setShowsActivity(true);
+    page->view()->layoutIfNeeded();
+    page->progressView()->layoutSubviews();
+    return page;
+}
+
+TEST(SearchForPrinterPage, CentresTheBlockDetailAndSetUpLinkTogether)
+{
+    SelectionEnvironment environment { "search-page" };
+    for (int alignment : { 0, 1 }) {
+        SCOPED_TRACE(alignment);
+        auto container = platform::makeView<platform::View>(platform::Rect { 0, 0, 320, 440 });
+        auto page = showSearchPage(*container, alignment);
+        auto view = page->progressView();
+        const auto spinner = view->activityIndicator()->frame();
+        const auto title = view->titleLabel().frame();
+        const auto message = view->messageLabel().frame();
+        const auto detail = view->detailMessageLabel()->frame();
+        const auto link = view->setUpNewDeviceLinkLabel()->frame();
+        ASSERT_GT(detail.size.height, 0);
+        const double contentHeight = 440 - 40;
+        const double block = message.maxY() - spinner.y();
+        const double top = alignment == 0 ? 20 + std::round((contentHeight - (block + 10 + detail.size.height)) / 2) : 20;
+        EXPECT_DOUBLE_EQ(spinner.y(), top);
+        EXPECT_DOUBLE_EQ(title.y(), spinner.maxY() + 10) << "the block keeps its shape";
+        EXPECT_DOUBLE_EQ(detail.y(), message.maxY() + 10);
+        EXPECT_DOUBLE_EQ(link.y(), detail.maxY() + 10);
+        EXPECT_NEAR(detail.midX(), 160, 0.5);
+        EXPECT_NEAR(link.midX(), 160, 0.5);
+        EXPECT_EQ(view->detailMessageLabel()->text(), "For more, see this page.");
+        ASSERT_EQ(view->detailMessageLabel()->links().size(), 1u);
+        EXPECT_EQ(view->detailMessageLabel()->links()[0]->url.absoluteString(), "https://www.example.com/help");
+        EXPECT_EQ(view->setUpNewDeviceLinkLabel()->text(), selection_screens::localized("cSetupAndAddNewPrinter"));
+        ASSERT_EQ(view->setUpNewDeviceLinkLabel()->links().size(), 1u);
+        EXPECT_EQ(view->setUpNewDeviceLinkLabel()->links()[0]->url.absoluteString(), "wexmoor://setupNewDevice/");
+    }
+}
+
+TEST(SearchForPrinterPage, ALinkWithoutDetailTextIsOnlyStored)
+{
+    SelectionEnvironment environment { "search-page-link" };
+    auto page = std::make_shared<MPSearchForPrinterController>(0);
+    page->setDetailMessageLink(std::string("https://www.example.com/help"));
+    EXPECT_EQ(page->detailMessageLink(), std::string("https://www.example.com/help"));
+    EXPECT_TRUE(page->detailMessageLabel()->links().empty());
+    EXPECT_EQ(page->detailMessageLabel()->text(), "");
 }
 
 } // namespace selection_pages_test
