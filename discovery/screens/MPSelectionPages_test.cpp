@@ -14,6 +14,7 @@
 #include "discovery/screens/MPDeviceSearchProblemController.h"
 #include "discovery/screens/MPOnzAdadeerFoundViewController.h"
 #include "discovery/screens/MPSearchForPrinterView.h"
+#include "discovery/screens/MPSelectionScreensInstallation.h"
 #include "discovery/screens/MPSelectionScreensSupport.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "discovery/screens/MPSetupDeviczAdadeersListTableViewController.h"
@@ -251,7 +252,7 @@ TEST(OnePrinterPage, ShowsOnlyItsOwnDevicesIcon)
     iconFor = shown;
     page->deviceIconManagerDidObtainIconForDevice(shown);
     EXPECT_EQ(page->imageView->image(), icon);
-    MPOnzAdadeerFoundViewController::setIconSource({});
+    (void)selection_screens_installation::install();
 }
 
 TEST(SetupPrintersList, SectionsComeAndGoWithTheirRows)
