@@ -41,9 +41,13 @@ public:
     void setupActivityIndicator();
     void layoutSubviews() override;
 
-private:
+protected:
+    // initWithFrame:'s and initWithActivityIndicatorViewStyle:'s work, for
+    // subclasses made with makeView.
     void setupLabels();
+    void setActivitySizeStyle(unsigned style) { m_activitySizeStyle = style; }
 
+private:
     std::shared_ptr<platform::Label> m_titleLabel;
     std::shared_ptr<platform::Label> m_messageLabel;
     std::shared_ptr<MPActivityIndicatorView> m_activityIndicator;

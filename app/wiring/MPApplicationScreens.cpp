@@ -12,7 +12,6 @@
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
-#include "discovery/screens/MPDeviceSearchProblemController.h"
 #include "discovery/screens/MPUnsupportedPrinterViewController.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
@@ -21,29 +20,6 @@
 PLATFORM_DEFINE_CLASS(MPAgreementsSetupContainer);
 
 namespace application_screens_detail {
-
-// The printer search's status view as the printer connection screen uses it.
-class SearchProblemAdapter final : public IMPDeviceSearchProblemController {
-public:
-    SearchProblemAdapter() : m_controller(MPDeviceSearchProblemController::create()) { }
-
-    void showInView(platform::View& container, platform::Rect frame) override
-    {
-        const auto& screen = m_controller->searchViewController();
-        screen->view()->setFrame(frame);
-        container.addSubview(screen->view());
-    }
-    void update() override { m_controller->update(); }
-    void dismissSearchView() override
-    {
-        const auto& screen = m_controller->searchViewController();
-        if (screen->isViewLoaded())
-            screen->view()->removeFromSuperview();
-    }
-
-private:
-    std::shared_ptr<MPDeviceSearchProblemController> m_controller;
-};
 
 void installShellScreens()
 {
@@ -60,8 +36,8 @@ void installHomeScreenNeighbours()
         = []() -> platform::ViewControllerRef { return MPBriefDeviceInfoViewController::create(); };
     MPHomeScreenSeams::printerConnectionViewControllerMaker()
         = []() -> platform::ViewControllerRef { return MPPrinterConnectionViewController::create(); };
-    MPPrinterConnectionViewController::setSearchProblemControllerFactory(
-        []() -> std::shared_ptr<IMPDeviceSearchProblemController> { return std::make_shared<SearchProblemAdapter>(); });
+    // The connection screen's search page comes from the selection screens,
+    // which install it when they load.
 }
 
 // The settings list builds its own screens; the tour's and the about

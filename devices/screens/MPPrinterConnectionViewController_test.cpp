@@ -6,10 +6,12 @@
 
 #include "core/network/MPIPAddress.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
+#include "ui/MPNavigationController.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ReferenceImage.h"
 
@@ -133,14 +135,29 @@ TEST_F(PrinterConnectionTest, LooksRightOnPhoneAndTablet)
         auto frame = platform::makeView<platform::Window>(platform::Rect { { 0, 0 }, size });
         frame->setBackgroundColor(platform::Color::whiteColor());
         frame->makeKeyAndVisible();
-        frame->setRootViewController(shown);
-        shown->view()->setFrame({ 0, 20, size.width, size.height - 20 });
+        // On a phone the screen is pushed in a navigation controller, whose
+        // bar sits under the status bar; a window lays its root view over the
+        // whole window, status bar included.
+        if (pad)
+            frame->setRootViewController(shown);
+        else
+            frame->setRootViewController(std::make_shared<MPNavigationController>(shown));
+        // The navigation controller finds the status bar only once in the window.
+        frame->rootViewController()->view()->setNeedsLayout();
         frame->layoutIfNeeded();
+        if (pad) {
+            shown->view()->setFrame({ 0, 20, size.width, size.height - 20 });
+            shown->view()->layoutIfNeeded();
+        }
         if (manager->devices().empty()) {
             find("Reception");
             manager->setCurrentDevice(find("Lab printer"));
         }
         frame->layoutIfNeeded();
+        auto table = shown->devicesListViewController()->tableViewController()->tableView();
+        const auto tableInWindow = table->convertRectTo(table->bounds(), frame.get());
+        EXPECT_GE(tableInWindow.y(), platform::Screen::main().statusBarHeight() + (pad ? 0 : 44)) << "the list starts below the status bar and the phone's title bar";
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, table->minimumContentOffset().y) << "two rows that fit are not scrolled";
         auto image = platform::snapshotView(*frame, 1);
         ASSERT_TRUE(image.ok());
         platform::testing::expectMatchesReference(*image.value(), std::string("devices-available-printers") + (pad ? "-tablet.png" : "-phone.png"));

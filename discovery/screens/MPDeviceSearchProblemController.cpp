@@ -53,3 +53,14 @@ void MPDeviceSearchProblemController::reachabilityDidChange(MPReachability&)
 {
     update();
 }
+
+void MPDeviceSearchProblemController::showInView(platform::View& container, platform::Rect frame)
+{
+    searchViewController()->showInView(container, frame);
+}
+
+void MPDeviceSearchProblemController::dismissSearchView()
+{
+    if (m_searchViewController)
+        m_searchViewController->dismiss();
+}

@@ -8,12 +8,15 @@
 #include <memory>
 
 #include "core/network/MPReachability.h"
+#include "devices/screens/MPPrinterConnectionViewController.h"
 #include "discovery/screens/MPSearchForPrinterController.h"
 
 // The program's information page, opened by the detail link.
 inline constexpr const char* kMPPrinterSearchInformationURL = "https://www.example.com/steward/printer-search";
 
-class MPDeviceSearchProblemController : public MPReachabilityDelegate, public std::enable_shared_from_this<MPDeviceSearchProblemController> {
+class MPDeviceSearchProblemController : public MPReachabilityDelegate,
+                                        public IMPDeviceSearchProblemController,
+                                        public std::enable_shared_from_this<MPDeviceSearchProblemController> {
 public:
     // new: registers with the local Wi-Fi reachability tracker.
     [[nodiscard]] static std::shared_ptr<MPDeviceSearchProblemController> create();
@@ -21,7 +24,10 @@ public:
 
     // Made on first use, and brought up to date then.
     const std::shared_ptr<MPSearchForPrinterController>& searchViewController();
-    void update();
+    void update() override;
+    // The printer connection screen's use: the search view over its list.
+    void showInView(platform::View& container, platform::Rect frame) override;
+    void dismissSearchView() override;
     void reachabilityDidChange(MPReachability& reachability) override;
 
 private:

@@ -20,6 +20,19 @@ std::shared_ptr<platform::Image> iconFor(const std::shared_ptr<MPDevice>& device
 {
     return iconSource() ? iconSource()(device) : nullptr;
 }
+// Forwards the icon manager's arrivals to the page, while it lives.
+class IconObserver : public MPDeviceIconManagerDelegate {
+public:
+    explicit IconObserver(std::weak_ptr<MPOnzAdadeerFoundViewController> page) : m_page(std::move(page)) { }
+    void deviceIconManagerDidObtainIconForDevice(MPDeviceIconManager&, const std::shared_ptr<MPDevice>& device) override
+    {
+        if (auto page = m_page.lock())
+            page->deviceIconManagerDidObtainIconForDevice(device);
+    }
+
+private:
+    std::weak_ptr<MPOnzAdadeerFoundViewController> m_page;
+};
 } // namespace one_printer_page_detail
 
 void MPOnzAdadeerFoundViewController::setIconSource(IconSource source)
@@ -50,9 +63,18 @@ void MPOnzAdadeerFoundViewController::loadView()
         platform::ControlEventTouchUpInside, "onNoButton");
 }
 
+MPOnzAdadeerFoundViewController::~MPOnzAdadeerFoundViewController()
+{
+    if (m_iconObserver)
+        MPDeviceIconManager::sharedDeviceIconManager()->removeDelegate(m_iconObserver.get());
+}
+
 void MPOnzAdadeerFoundViewController::viewDidLoad()
 {
     MPConnectBaseViewController::viewDidLoad();
+    m_iconObserver = std::make_shared<one_printer_page_detail::IconObserver>(
+        std::static_pointer_cast<MPOnzAdadeerFoundViewController>(shared_from_this()));
+    MPDeviceIconManager::sharedDeviceIconManager()->addDelegate(m_iconObserver);
     navigationItem().setHidesBackButton(true);
     auto builder = UIViewController_UIAdditions::UIBuilder(*this);
     yesButton->setExclusiveTouch(true);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "devices/MPDevice.h"
+#include "devices/screens/MPDeviceIconManager.h"
 #include "discovery/screens/MPConnectBaseViewController.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
@@ -33,6 +34,7 @@ public:
     // generic one); null until a cache is installed.
     using IconSource = std::function<std::shared_ptr<platform::Image>(const std::shared_ptr<MPDevice>&)>;
     static void setIconSource(IconSource source);
+    ~MPOnzAdadeerFoundViewController() override;
 
     std::shared_ptr<MPOnzAdadeerFoundViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<MPOnzAdadeerFoundViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -70,6 +72,8 @@ protected:
 
 private:
     std::weak_ptr<MPOnzAdadeerFoundViewControllerDelegate> m_delegate;
+    // Hears the device icon manager's arrivals while the page lives.
+    std::shared_ptr<MPDeviceIconManagerDelegate> m_iconObserver;
     bool m_ZIZURWorkflow { false };
     std::shared_ptr<MPDevice> m_currentDevice;
     std::string m_preferedTitle;

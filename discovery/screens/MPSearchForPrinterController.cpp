@@ -1,72 +1,30 @@
 #include "discovery/screens/MPSearchForPrinterController.h"
 
-#include "platform/foundation/Application.h"
-
 PLATFORM_DEFINE_CLASS(MPSearchForPrinterController);
+
+namespace search_for_printer_controller_detail {
+
+constexpr double kFadeDuration = 0.3;
+
+} // namespace search_for_printer_controller_detail
 
 void MPSearchForPrinterController::loadView()
 {
-    MPProgressViewController::loadView();
-    m_detailMessageLabel = platform::makeView<MPLinkLabel>();
-    m_detailMessageLabel->setNumberOfLines(0);
-    m_detailMessageLabel->setTextAlignment(platform::TextAlignment::Center);
-    m_detailMessageLabel->setHidden(true);
-    m_detailMessageLabel->setUserInteractionEnabled(true);
-    view()->addSubview(m_detailMessageLabel);
+    setView(MPSearchForPrinterView::createWithActivityIndicatorViewStyle(activityStyle()));
 }
 
-void MPSearchForPrinterController::viewDidLayoutSubviews()
+std::shared_ptr<MPSearchForPrinterView> MPSearchForPrinterController::progressView()
 {
-    MPProgressViewController::viewDidLayoutSubviews();
-    layoutDetailMessage();
+    return std::static_pointer_cast<MPSearchForPrinterView>(view());
 }
 
-void MPSearchForPrinterController::layoutDetailMessage()
+void MPSearchForPrinterController::dismiss()
 {
-    if (!m_detailMessageLabel)
-        return;
-    auto progress = progressView();
-    const platform::Rect message = progress->messageLabel().frame();
-    const double width = progress->bounds().size.width - 40;
-    platform::Size size = m_detailMessageLabel->sizeThatFits({ width, 10000 });
-    m_detailMessageLabel->setFrame({ { 20, message.origin.y + message.size.height + 10 }, { width, size.height } });
-}
-
-void MPSearchForPrinterController::setDetailMessage(std::optional<std::string> text)
-{
-    if (text == m_detailMessage)
-        return;
-    m_detailMessage = std::move(text);
-    processDetailMessageText();
-}
-
-void MPSearchForPrinterController::setDetailMessageLink(std::optional<std::string> link)
-{
-    if (link == m_detailMessageLink)
-        return;
-    m_detailMessageLink = std::move(link);
-    if (m_detailMessage)
-        processDetailMessageText();
-}
-
-void MPSearchForPrinterController::processDetailMessageText()
-{
-    view();
-    if (!m_detailMessage) {
-        m_detailMessageLabel->setHidden(true);
+    auto* superview = view()->superview();
+    if (!superview) {
+        MPProgressViewController::dismiss();
         return;
     }
-    m_detailMessageLabel->setText(*m_detailMessage);
-    m_detailMessageLabel->setFont(progressView()->messageLabel().font());
-    m_detailMessageLabel->setTextColor(progressView()->messageLabel().textColor());
-    m_detailMessageLabel->setDelegate(std::dynamic_pointer_cast<IMPLinkLabelDelegate>(shared_from_this()));
-    if (m_detailMessageLink && !m_detailMessageLink->empty())
-        m_detailMessageLabel->addLinkForRange(0, m_detailMessage->size(), platform::URL::parse(*m_detailMessageLink));
-    m_detailMessageLabel->setHidden(false);
-    layoutDetailMessage();
-}
-
-void MPSearchForPrinterController::linkLabel(MPLinkLabel&, const platform::URL& url)
-{
-    (void)platform::Application::sharedApplication()->openURL(url.absoluteString());
+    platform::View::transition(superview, search_for_printer_controller_detail::kFadeDuration,
+        platform::ViewTransition::CrossDissolve, [this] { MPProgressViewController::dismiss(); });
 }

@@ -1,39 +1,31 @@
 #pragma once
-// The searching-for-printer page: the progress page's spinner, title and
-// message, and under them a detail message whose whole text links to a web
-// page. Lives on the main thread.
+// The searching-for-printer page: a progress page whose view adds a detail
+// message that may carry a link and a link that starts the set-up of a new
+// printer. Fades out when dismissed. Lives on the main thread.
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "ui/MPLinkLabel.h"
+#include "discovery/screens/MPSearchForPrinterView.h"
 #include "ui/MPProgressView.h"
 
-class MPSearchForPrinterController : public MPProgressViewController, public IMPLinkLabelDelegate {
+class MPSearchForPrinterController : public MPProgressViewController {
     PLATFORM_CLASS(MPSearchForPrinterController, MPProgressViewController)
 public:
     // initWithActivityIndicatorViewStyle:
     explicit MPSearchForPrinterController(unsigned activityStyle = 0) : MPProgressViewController(activityStyle) { }
 
     void loadView() override;
-    void viewDidLayoutSubviews() override;
+    // The view, loaded on first access.
+    [[nodiscard]] std::shared_ptr<MPSearchForPrinterView> progressView();
 
-    const std::optional<std::string>& detailMessage() const { return m_detailMessage; }
-    // Setting the same text again does not process the label again.
-    void setDetailMessage(std::optional<std::string> text);
-    const std::optional<std::string>& detailMessageLink() const { return m_detailMessageLink; }
-    void setDetailMessageLink(std::optional<std::string> link);
-    const std::shared_ptr<MPLinkLabel>& detailMessageLabel() const { return m_detailMessageLabel; }
+    std::optional<std::string> detailMessage() { return progressView()->detailMessageText(); }
+    void setDetailMessage(std::optional<std::string> text) { progressView()->setDetailMessageText(std::move(text)); }
+    std::optional<std::string> detailMessageLink() { return progressView()->detailMessageLink(); }
+    void setDetailMessageLink(std::optional<std::string> link) { progressView()->setDetailMessageLink(std::move(link)); }
+    const std::shared_ptr<MPLinkLabel>& detailMessageLabel() { return progressView()->detailMessageLabel(); }
 
-    // Opens the link's address through the application.
-    void linkLabel(MPLinkLabel& label, const platform::URL& url) override;
-
-private:
-    void processDetailMessageText();
-    // The detail message 10 points under the message.
-    void layoutDetailMessage();
-    std::optional<std::string> m_detailMessage;
-    std::optional<std::string> m_detailMessageLink;
-    std::shared_ptr<MPLinkLabel> m_detailMessageLabel;
+    // Fades out, then the progress page's own dismissal.
+    void dismiss();
 };

@@ -1,16 +1,20 @@
 // The selection pages on their own: the search problem view following
 // Wi-Fi, the checklist's ticks, hint links and modal activity, the hint
 // pages' sizes, the unsupported page's name and button, the one-printer
-// page's icon and the set-up list's sections.
+// page's icon, the set-up list's sections and its status lights.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "discovery/screens/MPConnectChecklists.h"
 #include "discovery/screens/MPDeviceSearchProblemController.h"
 #include "discovery/screens/MPOnzAdadeerFoundViewController.h"
+#include "discovery/screens/MPSearchForPrinterView.h"
+#include "discovery/screens/MPSelectionScreensInstallation.h"
 #include "discovery/screens/MPSelectionScreensSupport.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "discovery/screens/MPSetupDeviczAdadeersListTableViewController.h"
@@ -18,7 +22,9 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/TableView.h"
 
 namespace selection_pages_test {
@@ -32,7 +38,7 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     auto controller = MPDeviceSearchProblemController::create();
     auto page = controller->searchViewController();
     controller->update();
-    EXPECT_EQ(page->progressTitle(), platform::localized("cSearchingForPrinterEllipsis"));
+    EXPECT_EQ(page->progressTitle(), selection_screens::localized("cSearchingForPrinterEllipsis"));
     EXPECT_EQ(page->message(), "cMakeSureThzAdadeerIs_Message74");
     EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
     EXPECT_EQ(page->detailMessageLink(), std::string(kMPPrinterSearchInformationURL));
@@ -46,7 +52,7 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     EXPECT_FALSE(page->showsActivity());
 
     environment.setWiFi(true);
-    EXPECT_EQ(page->progressTitle(), platform::localized("cSearchingForPrinterEllipsis"));
+    EXPECT_EQ(page->progressTitle(), selection_screens::localized("cSearchingForPrinterEllipsis"));
     EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
     EXPECT_TRUE(page->showsActivity());
 }
@@ -247,7 +253,7 @@ TEST(OnePrinterPage, ShowsOnlyItsOwnDevicesIcon)
     iconFor = shown;
     page->deviceIconManagerDidObtainIconForDevice(shown);
     EXPECT_EQ(page->imageView->image(), icon);
-    MPOnzAdadeerFoundViewController::setIconSource({});
+    (void)selection_screens_installation::install();
 }
 
 TEST(SetupPrintersList, SectionsComeAndGoWithTheirRows)
@@ -281,6 +287,132 @@ TEST(SetupPrintersList, SectionsComeAndGoWithTheirRows)
     list->devicesManagerDidRemoveDevice(*environment.manager(), first);
     list->devicesManagerDidRemoveDevice(*environment.manager(), offline);
     EXPECT_EQ(list->sections(), std::vector<Section>({ Section::Unsupported })) << "the last available printer takes its section along";
+}
+
+// Status images told apart by their widths in pixels.
+class StatusImages {
+public:
+    StatusImages()
+        : m_previous(platform::Image::resourcesPath())
+    {
+        int width = 1;
+        for (const char* name : { "Status_Green", "Status_Yellow", "Status_Red", "Status_Gray" }) {
+            auto png = platform::Image::blank(width++, 1)->pngData();
+            std::ofstream(m_folder.file(std::string(name) + ".png"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        platform::Image::setResourcesPathForTesting(m_folder.path());
+    }
+    ~StatusImages() { platform::Image::setResourcesPathForTesting(m_previous); }
+    static const char* nameOf(const std::shared_ptr<platform::Image>& image)
+    {
+        static const char* const names[] = { "none", "Status_Green", "Status_Yellow", "Status_Red", "Status_Gray" };
+        const int width = image ? image->pixelWidth() : 0;
+        return width >= 0 && width <= 4 ? names[width] : "other";
+    }
+
+private:
+    platform::testing::TemporaryFolder m_folder;
+    std::string m_previous;
+};
+
+TEST(SetupPrintersList, StatusLightFollowsThePrintersTopAlert)
+{
+    SelectionEnvironment environment { "setup-list-lights" };
+    IdiomScope idiom(false);
+    StatusImages images;
+    environment.discover("SN-A", "Printer A", "127.0.0.21");
+    auto list = MPSetupDeviczAdadeersListTableViewController::create();
+    auto window = selection_testing::makeWindow(false);
+    window->setRootViewController(list);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ASSERT_EQ(list->holders().size(), 1u);
+    const auto& holder = list->holders()[0];
+    ASSERT_TRUE(holder->deviceStatus());
+    const platform::IndexPath row { 0, 0 };
+    auto light = [&] {
+        auto cell = list->tableView()->cellForRow(row);
+        return std::string(cell ? StatusImages::nameOf(cell->imageView().image()) : "no cell");
+    };
+    EXPECT_EQ(light(), "Status_Green") << "no alerts yet";
+
+    struct Case {
+        std::int32_t severity;
+        const char* image;
+    };
+    const Case cases[] = { { 2, "Status_Yellow" }, { 3, "Status_Yellow" }, { 1, "Status_Red" }, { 4, "Status_Green" } };
+    for (const auto& c : cases) {
+        auto alert = std::make_shared<MPAlertInfo>(std::string("alert"), 1);
+        alert->setSeverity(c.severity);
+        holder->deviceStatus()->setAlerts({ alert });
+        holder->deviceStatus()->postDidRetrieveAttributeWithName(std::string(kMPDeviceStatusInfoAlertsKey));
+        EXPECT_EQ(light(), c.image) << "severity " << c.severity;
+    }
+
+    holder->deviceStatus()->setAlerts({});
+    holder->device()->postDeviceStateDidChange(); // the holder's first look: available
+    holder->device()->setIPAddresses({});
+    holder->device()->postDeviceStateDidChange();
+    EXPECT_EQ(light(), "Status_Red") << "a printer no longer available";
+}
+
+// A search page shown in a 320 x 440 container: content 400 points high.
+std::shared_ptr<MPSearchForPrinterController> showSearchPage(platform::View& container, int alignment)
+{
+    auto page = std::make_shared<MPSearchForPrinterController>(0);
+    page->setProgressTitle(std::string("Searching"));
+    page->setMessage(std::string("Make sure the printer is on and joined to your network."));
+    page->setContentAlignment(alignment);
+    page->setDetailMessage(std::string("For more, see <link>this page</link>."));
+    page->setDetailMessageLink(std::string("https://www.example.com/help"));
+    page->showInView(container);
+    page->setShowsActivity(true);
+    page->view()->layoutIfNeeded();
+    page->progressView()->layoutSubviews();
+    return page;
+}
+
+TEST(SearchForPrinterPage, CentresTheBlockDetailAndSetUpLinkTogether)
+{
+    SelectionEnvironment environment { "search-page" };
+    for (int alignment : { 0, 1 }) {
+        SCOPED_TRACE(alignment);
+        auto container = platform::makeView<platform::View>(platform::Rect { 0, 0, 320, 440 });
+        auto page = showSearchPage(*container, alignment);
+        auto view = page->progressView();
+        const auto spinner = view->activityIndicator()->frame();
+        const auto title = view->titleLabel().frame();
+        const auto message = view->messageLabel().frame();
+        const auto detail = view->detailMessageLabel()->frame();
+        const auto link = view->setUpNewDeviceLinkLabel()->frame();
+        ASSERT_GT(detail.size.height, 0);
+        const double contentHeight = 440 - 40;
+        const double block = message.maxY() - spinner.y();
+        const double top = alignment == 0 ? 20 + std::round((contentHeight - (block + 10 + detail.size.height)) / 2) : 20;
+        EXPECT_DOUBLE_EQ(spinner.y(), top);
+        EXPECT_DOUBLE_EQ(title.y(), spinner.maxY() + 10) << "the block keeps its shape";
+        EXPECT_DOUBLE_EQ(detail.y(), message.maxY() + 10);
+        EXPECT_DOUBLE_EQ(link.y(), detail.maxY() + 10);
+        EXPECT_NEAR(detail.midX(), 160, 0.5);
+        EXPECT_NEAR(link.midX(), 160, 0.5);
+        EXPECT_EQ(view->detailMessageLabel()->text(), "For more, see this page.");
+        ASSERT_EQ(view->detailMessageLabel()->links().size(), 1u);
+        EXPECT_EQ(view->detailMessageLabel()->links()[0]->url.absoluteString(), "https://www.example.com/help");
+        EXPECT_EQ(view->setUpNewDeviceLinkLabel()->text(), selection_screens::localized("cSetupAndAddNewPrinter"));
+        ASSERT_EQ(view->setUpNewDeviceLinkLabel()->links().size(), 1u);
+        EXPECT_EQ(view->setUpNewDeviceLinkLabel()->links()[0]->url.absoluteString(), "wexmoor://setupNewDevice/");
+    }
+}
+
+TEST(SearchForPrinterPage, ALinkWithoutDetailTextIsOnlyStored)
+{
+    SelectionEnvironment environment { "search-page-link" };
+    auto page = std::make_shared<MPSearchForPrinterController>(0);
+    page->setDetailMessageLink(std::string("https://www.example.com/help"));
+    EXPECT_EQ(page->detailMessageLink(), std::string("https://www.example.com/help"));
+    EXPECT_TRUE(page->detailMessageLabel()->links().empty());
+    EXPECT_EQ(page->detailMessageLabel()->text(), "");
 }
 
 } // namespace selection_pages_test

@@ -51,7 +51,7 @@ MPSetupDeviczAdadeersListTableViewController::~MPSetupDeviczAdadeersListTableVie
 std::shared_ptr<MPSetupDeviceHolder> MPSetupDeviczAdadeersListTableViewController::makeHolder(const std::shared_ptr<MPDevice>& device)
 {
     auto holder = MPSetupDeviceHolder::deviceHolderForDevice(device);
-    holder->setDelegate(std::dynamic_pointer_cast<MPSetupDeviceHolderDelegate>(shared_from_this()));
+    holder->setDelegate(std::dynamic_pointer_cast<MPDeviceHolderDelegate>(shared_from_this()));
     m_holders.push_back(holder);
     return holder;
 }
@@ -167,7 +167,7 @@ void MPSetupDeviczAdadeersListTableViewController::devicesManagerDidChangeCurren
         insertDevice(manager.currentDevice());
 }
 
-void MPSetupDeviczAdadeersListTableViewController::deviceHolderDidUpdate(MPSetupDeviceHolder& holder)
+void MPSetupDeviczAdadeersListTableViewController::deviceHolderDidUpdate(MPDeviceHolder& holder)
 {
     refreshCellForHolder(holder);
 }
@@ -305,7 +305,7 @@ void MPSetupDeviczAdadeersListTableViewController::deleteDevice(const std::share
     }
 }
 
-void MPSetupDeviczAdadeersListTableViewController::refreshCellForHolder(MPSetupDeviceHolder& holder)
+void MPSetupDeviczAdadeersListTableViewController::refreshCellForHolder(MPDeviceHolder& holder)
 {
     if (!isViewLoaded())
         return;
@@ -327,7 +327,8 @@ void MPSetupDeviczAdadeersListTableViewController::fillTableViewCell(platform::T
     if (isSupported) {
         const auto& holder = m_holders[path.row];
         device = holder->device();
-        const int state = holder->generalState();
+        // The status information's light: 2 a warning, 4 fine, red otherwise.
+        const int state = holder->deviceStatus() ? holder->deviceStatus()->generalState() : kMPDeviceGeneralStateUnavailable;
         statusImage = state == 2 ? "Status_Yellow" : state == 4 ? "Status_Green" : "Status_Red";
         const bool current = device && device == m_manager->currentDevice();
         cell.textLabel().setTextColor(current ? platform::Color(0.23, 0.67, 1.0, 1.0) : platform::Color::darkGray());

@@ -31,7 +31,7 @@ inline constexpr const char* kPrintersTableViewUnsupportedPrinterCellIdentifier 
 
 class MPSetupDeviczAdadeersListTableViewController : public platform::TableViewController,
                                                      public MPDevicesManagerDelegate,
-                                                     public MPSetupDeviceHolderDelegate,
+                                                     public MPDeviceHolderDelegate,
                                                      public MPDeviceDelegate {
     PLATFORM_CLASS(MPSetupDeviczAdadeersListTableViewController, platform::TableViewController)
 public:
@@ -63,7 +63,7 @@ public:
     void devicesManagerDidFindUnsupportedDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) override;
     void devicesManagerDidRemoveUnsupportedDevice(MPDevicesManager& manager, const std::shared_ptr<MPDevice>& device) override;
     void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
-    void deviceHolderDidUpdate(MPSetupDeviceHolder& holder) override;
+    void deviceHolderDidUpdate(MPDeviceHolder& holder) override;
 
     // Table.
     int numberOfSections(platform::TableView&) override { return static_cast<int>(m_sections.size()); }
@@ -79,7 +79,7 @@ public:
     [[nodiscard]] std::optional<std::size_t> indexOfHolderContainsDevice(const std::shared_ptr<MPDevice>& device) const;
     void insertDevice(const std::shared_ptr<MPDevice>& device);
     void deleteDevice(const std::shared_ptr<MPDevice>& device);
-    void refreshCellForHolder(MPSetupDeviceHolder& holder);
+    void refreshCellForHolder(MPDeviceHolder& holder);
     void fillTableViewCell(platform::TableViewCell& cell, const platform::IndexPath& path, bool isSupported);
     [[nodiscard]] platform::TableViewRowAnimation rowAnimationForIndexPath(const platform::IndexPath& path);
     void notifyDidFinish();
