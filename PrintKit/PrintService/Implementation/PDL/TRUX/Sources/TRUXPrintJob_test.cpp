@@ -1,14 +1,16 @@
 // The raster print job end to end on loopback: pages reach a raw listener
 // and read back as the kit's PCL; the ready wait on the job's own printer;
 // cancelling; and on laser printers the busy check and the printer-side
-// cancel against snmpd.
+// cancel against snmpd; a PostScript model's bytes run in Ghostscript.
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintJob.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/tests/support/PCLStream.h"
 #include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
@@ -116,9 +118,15 @@ protected:
     }
     void TearDown() override { TRUXPrintJob::setStatusObserverProvider(nullptr); }
 
-    std::shared_ptr<TRUXPrintContext> contextFor(const char* model)
+    // `model` names a model of the kit's table, or "Family:Name" a model
+    // known only by the kit's family name.
+    std::shared_ptr<TRUXPrintContext> contextFor(const std::string& model)
     {
-        GBModelInfoImpl info(platform::Value::dictionary({ { "MakeAndModelName", model } }));
+        const auto colon = model.find(':');
+        auto entry = platform::Value::dictionary({ { "MakeAndModelName", model.substr(colon + 1) } });
+        if (colon != std::string::npos)
+            entry.set("TRUXFamilyName", model.substr(0, colon));
+        GBModelInfoImpl info(entry);
         return TRUXPrintContext::printContextForModelInfo(&info, std::nullopt);
     }
 
@@ -391,6 +399,79 @@ TEST_F(LaserPrintJobTest, CancellingOurRunningJobCancelsItOnThePrinter)
     const auto requests = agent->requests();
     const std::string set = std::string("set .") + TRUXPrintJob::kCancelJobOID + " integer 12";
     EXPECT_NE(std::find(requests.begin(), requests.end(), set), requests.end()) << ::testing::PrintToString(requests);
+}
+
+} // namespace trux_print_job_test
+
+namespace trux_print_job_test {
+
+// Ghostscript rendering a file at 72 dpi in grey: its exit status, what it
+// said, and each page's count of dark pixels.
+struct GhostscriptRun {
+    int status { -1 };
+    std::string messages;
+    std::vector<std::size_t> darkPixels;
+};
+
+std::size_t darkPixelsOfPGM(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    // The header's fields, past any comment lines Ghostscript writes there.
+    auto field = [&file](std::string& out) {
+        while (file >> out && out.starts_with('#'))
+            file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        return bool(file);
+    };
+    std::string magic, width, height, maximum;
+    if (!field(magic) || !field(width) || !field(height) || !field(maximum) || magic != "P5" || maximum != "255")
+        return 0;
+    file.get();
+    std::string pixels(std::stoul(width) * std::stoul(height), '\0');
+    file.read(pixels.data(), std::streamsize(pixels.size()));
+    return std::size_t(std::count_if(pixels.begin(), pixels.end(), [](char c) { return std::uint8_t(c) < 128; }));
+}
+
+GhostscriptRun ghostscriptRender(const std::string& postscript)
+{
+    const std::string stem = ::testing::TempDir() + "trux-print-job-postscript-" + std::to_string(getpid());
+    std::ofstream(stem + ".ps", std::ios::binary) << postscript;
+    GhostscriptRun out;
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile=" + stem
+        + "-%d.pgm " + stem + ".ps 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        out.messages += buffer;
+    out.status = pipe ? pclose(pipe) : -1;
+    for (int page = 1; std::filesystem::exists(stem + "-" + std::to_string(page) + ".pgm"); ++page) {
+        const std::string path = stem + "-" + std::to_string(page) + ".pgm";
+        out.darkPixels.push_back(darkPixelsOfPGM(path));
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove(stem + ".ps");
+    return out;
+}
+
+// A PostScript model of the kit prints the bar pages as PostScript that
+// Ghostscript runs without error, one page each, dark just on the bar.
+TEST_F(PrintJobTest, APostScriptModelsBytesRunInGhostscript)
+{
+    auto job = start("PostScript:Example PostScript 1", 2, false);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+    EXPECT_TRUE(job->isCompletedSuccessfully());
+    ASSERT_TRUE(spinUntil([&] { return printer.connectionCount() == 1 && printer.sawEnd(0); }, 30));
+    const std::string bytes = received(printer);
+    ASSERT_NE(bytes.find("%!PS"), std::string::npos) << "not PostScript";
+
+    const auto run = ghostscriptRender(bytes);
+    EXPECT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.messages.find("Error"), std::string::npos) << run.messages;
+    ASSERT_EQ(run.darkPixels.size(), 2u) << run.messages;
+    // The bar is 100 x 20 points: 2,000 pixels at 72 dpi, a row or column
+    // of rounding either way.
+    for (const std::size_t dark : run.darkPixels)
+        EXPECT_NEAR(double(dark), 2000, 130);
 }
 
 } // namespace trux_print_job_test
