@@ -342,7 +342,9 @@ std::size_t MPGSOAPTransport::receiveTo(char* buffer, std::size_t size)
 {
     if (m_cannedReply) {
         std::size_t count = std::min(size, m_cannedReply->size() - m_cannedOffset);
-        std::memcpy(buffer, m_cannedReply->data() + m_cannedOffset, count);
+        // An empty reply has no bytes to copy from.
+        if (count > 0)
+            std::memcpy(buffer, m_cannedReply->data() + m_cannedOffset, count);
         m_cannedOffset += count;
         return count;
     }
