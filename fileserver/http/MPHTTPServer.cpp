@@ -1,7 +1,6 @@
 #include "fileserver/http/MPHTTPServer.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/security/MPBase64Encoder.h"
 #include "core/values/NSString+MPExtension.h"
@@ -16,12 +15,6 @@ std::string trimmed(std::string_view text)
         return {};
     const auto last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
-}
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 std::optional<std::string> value(const std::map<std::string, std::string>& parameters, const std::string& key)
@@ -168,7 +161,7 @@ bool MPHTTPServer::isAuthorizationFailedForRequest(MPHTTPSessionRequest& request
     const auto space = trimmedField.find_first_of(" \t");
     if (trimmedField.empty() || space == std::string::npos)
         return true;
-    const std::string scheme = http_server_detail::lowercased(trimmedField.substr(0, space));
+    const std::string scheme = platform::asciiLowercase(std::string_view(trimmedField).substr(0, space));
     const std::string rest = http_server_detail::trimmed(std::string_view(trimmedField).substr(space));
     if (scheme == "basic")
         return !validateBasic(rest);

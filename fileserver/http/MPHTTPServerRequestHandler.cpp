@@ -1,24 +1,11 @@
 #include "fileserver/http/MPHTTPServerRequestHandler.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace request_handler_detail {
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-} // namespace request_handler_detail
-
 void MPHTTPServerRequestHandler::setRequestProcessor(std::shared_ptr<MPHTTPServerRequestProcessor> processor,
     const std::string& method)
 {
     if (method.empty())
         return;
-    const std::string key = request_handler_detail::lowercased(method);
+    const std::string key = platform::asciiLowercase(method);
     if (processor)
         m_processors[key] = std::move(processor);
     else
@@ -34,7 +21,7 @@ std::shared_ptr<MPHTTPServerRequestProcessor> MPHTTPServerRequestHandler::proces
     const MPHTTPServerRequest& request) const
 {
     if (const auto method = request.method()) {
-        const auto found = m_processors.find(request_handler_detail::lowercased(*method));
+        const auto found = m_processors.find(platform::asciiLowercase(*method));
         if (found != m_processors.end())
             return found->second;
     }

@@ -1,7 +1,5 @@
 #include "fileserver/http/MPHTTPSessionRequest.h"
 
-#include <algorithm>
-#include <cctype>
 
 MPHTTPSessionRequest::MPHTTPSessionRequest(std::weak_ptr<MPHTTPSessionRequestDelegate> delegate)
     : m_delegate(std::move(delegate))
@@ -55,9 +53,7 @@ void MPHTTPSessionRequest::setupBodyStorage()
         fail(500);
         return;
     }
-    std::string expect = m_parser.headerField("Expect").value_or("");
-    std::transform(expect.begin(), expect.end(), expect.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (delegate && expect == "100-continue")
+    if (delegate && platform::equalIgnoringASCIICase(m_parser.headerField("Expect").value_or(""), "100-continue"))
         delegate->sessionRequestWantsContinue(*this);
 }
 

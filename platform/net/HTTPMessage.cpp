@@ -10,13 +10,6 @@ namespace platform {
 
 namespace http_message_detail {
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 std::string withoutLineEnds(std::string_view text)
 {
     std::string clean;
@@ -29,10 +22,24 @@ std::string withoutLineEnds(std::string_view text)
 
 } // namespace http_message_detail
 
+bool equalIgnoringASCIICase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string asciiLowercase(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
 std::optional<std::string> headerFieldValue(const HTTPHeaderFields& fields, std::string_view name)
 {
     for (const auto& [fieldName, value] : fields)
-        if (http_message_detail::equalIgnoringCase(fieldName, name))
+        if (equalIgnoringASCIICase(fieldName, name))
             return value;
     return std::nullopt;
 }
@@ -180,7 +187,7 @@ void HTTPResponseHead::setHeaderField(std::string_view name, std::string_view va
     const std::string cleanName = http_message_detail::withoutLineEnds(name);
     const std::string cleanValue = http_message_detail::withoutLineEnds(value);
     for (auto& field : m_fields)
-        if (http_message_detail::equalIgnoringCase(field.first, cleanName)) {
+        if (equalIgnoringASCIICase(field.first, cleanName)) {
             field.second = cleanValue;
             return;
         }
@@ -189,7 +196,7 @@ void HTTPResponseHead::setHeaderField(std::string_view name, std::string_view va
 
 void HTTPResponseHead::removeHeaderField(std::string_view name)
 {
-    std::erase_if(m_fields, [&](const auto& field) { return http_message_detail::equalIgnoringCase(field.first, name); });
+    std::erase_if(m_fields, [&](const auto& field) { return equalIgnoringASCIICase(field.first, name); });
 }
 
 std::string HTTPResponseHead::serialized() const

@@ -27,6 +27,10 @@ namespace platform {
 
 using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
 
+// ASCII letter case ignored, as HTTP names and tokens are compared.
+[[nodiscard]] bool equalIgnoringASCIICase(std::string_view a, std::string_view b);
+[[nodiscard]] std::string asciiLowercase(std::string_view text);
+
 // The value of the first field of that name, compared without regard to case.
 [[nodiscard]] std::optional<std::string> headerFieldValue(const HTTPHeaderFields& fields, std::string_view name);
 
