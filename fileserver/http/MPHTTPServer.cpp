@@ -102,6 +102,11 @@ void MPHTTPServer::notifyError(const platform::Error& error)
 void MPHTTPServer::HTTPSessionDidReportError(MPHTTPSession& session, const platform::Error& error)
 {
     notifyError(error);
+    // A request whose head was handed out ends here too: what its processor
+    // set aside for it (an upload's mark) is released.
+    if (const auto& request = session.request(); request->isHeaderCompleted())
+        if (const auto target = delegate())
+            target->HTTPServerDidFinishProcessingRequest(*this, *request);
     removeSession(session);
 }
 

@@ -1,0 +1,61 @@
+#include "fileserver/processors/MPHTTPRequestDAVUtils.h"
+#include "fileserver/processors/MPWebDAVRequestProcessors.h"
+#include "platform/net/HTTPMessage.h"
+
+void MPCopyMoveHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, MPHTTPServerRequest& request)
+{
+    const auto sourceNames = requestNames(request);
+    const auto source = sourceNames ? itemForNames(*sourceNames) : nullptr;
+    if (!source) {
+        setStatus(response, 404);
+        return;
+    }
+    const bool isMove = request.method() == "MOVE";
+    if (sourceNames->empty()) {
+        // The shared root itself goes nowhere.
+        setStatus(response, 403);
+        return;
+    }
+    if (isMove && !MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(*source, request)) {
+        setStatus(response, 423);
+        return;
+    }
+    if (isMove && !source->isEditable()) {
+        const bool webFolders = request.headerField("User-Agent") == "Microsoft Data Access Internet Publishing Provider DAV";
+        setStatus(response, webFolders ? 423 : 403);
+        return;
+    }
+    const auto destination = MPHTTPRequestDAVUtils::destinationPath(request.headerField("Destination"));
+    if (!destination) {
+        setStatus(response, 404);
+        return;
+    }
+    const auto names = MPHTTPRequestDAVUtils::pathNames(*destination);
+    if (!names || names->empty() || *names == *sourceNames) {
+        setStatus(response, 403);
+        return;
+    }
+    const auto folder = enclosingFolderForNames(*names);
+    if (!folder) {
+        setStatus(response, 404);
+        return;
+    }
+    const std::string& newName = names->back();
+    const auto existing = std::dynamic_pointer_cast<MPSharedDocumentsStorageItem>(folder->childWithName(newName));
+    std::string overwrite = request.headerField("Overwrite").value_or("");
+    const bool mayOverwrite = !platform::equalIgnoringASCIICase(overwrite, "F");
+    if (existing && !mayOverwrite) {
+        setStatus(response, 412);
+        return;
+    }
+    const MPSharedDocumentsStorageItem& guarded = existing ? static_cast<const MPSharedDocumentsStorageItem&>(*existing) : *folder;
+    if (!MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(guarded, request)) {
+        setStatus(response, 423);
+        return;
+    }
+    if (!folder->copyItem(source, newName, isMove)) {
+        setStatus(response, 403);
+        return;
+    }
+    setStatus(response, existing ? 204 : 201);
+}
