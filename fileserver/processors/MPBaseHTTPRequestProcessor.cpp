@@ -1,5 +1,7 @@
 #include "fileserver/processors/MPBaseHTTPRequestProcessor.h"
 
+#include <sys/stat.h>
+
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorage.h"
 #include "fileserver/http/MPHTTPSession.h"
@@ -49,6 +51,12 @@ std::shared_ptr<MPSharedDocumentsStorageFolder> MPBaseHTTPRequestProcessor::encl
         return nullptr;
     const std::vector<std::string> above(names.begin(), names.end() - 1);
     return std::dynamic_pointer_cast<MPSharedDocumentsStorageFolder>(itemForNames(above));
+}
+
+bool MPBaseHTTPRequestProcessor::isUnlistedEntry(MPSharedDocumentsStorageFolder& folder, const std::string& name)
+{
+    struct stat info {};
+    return ::lstat((folder.path() + "/" + name).c_str(), &info) == 0 && !folder.childWithName(name);
 }
 
 void MPBaseHTTPRequestProcessor::setStatus(MPHTTPServerResponse& response, int code)

@@ -35,6 +35,9 @@ public:
     // The folder that holds (or would hold) the last name; none for the
     // root itself or when it is missing or no folder.
     [[nodiscard]] std::shared_ptr<MPSharedDocumentsStorageFolder> enclosingFolderForNames(const std::vector<std::string>& names) const;
+    // An entry of that name is on disk but not shared (a link leading out
+    // of the tree, an ignored folder): clients may not replace it.
+    [[nodiscard]] static bool isUnlistedEntry(MPSharedDocumentsStorageFolder& folder, const std::string& name);
     // The decoded names of the request's path; none when one is not acceptable.
     [[nodiscard]] static std::optional<std::vector<std::string>> requestNames(const MPHTTPServerRequest& request);
 

@@ -41,6 +41,10 @@ void MPCopyMoveHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response
         return;
     }
     const std::string& newName = names->back();
+    if (isUnlistedEntry(*folder, newName)) {
+        setStatus(response, 403);
+        return;
+    }
     const auto existing = std::dynamic_pointer_cast<MPSharedDocumentsStorageItem>(folder->childWithName(newName));
     std::string overwrite = request.headerField("Overwrite").value_or("");
     const bool mayOverwrite = !platform::equalIgnoringASCIICase(overwrite, "F");

@@ -34,6 +34,10 @@ void MPLockHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, MP
             setStatus(response, 412);
             return;
         }
+        if (isUnlistedEntry(*folder, names->back())) {
+            setStatus(response, 403);
+            return;
+        }
         // A name inside a lock is not made for another client.
         if (folder->lockToken()) {
             setStatus(response, 423);

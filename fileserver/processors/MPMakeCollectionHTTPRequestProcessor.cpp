@@ -14,6 +14,10 @@ void MPMakeCollectionHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& re
         setStatus(response, 404);
         return;
     }
+    if (isUnlistedEntry(*folder, names->back())) {
+        setStatus(response, 403);
+        return;
+    }
     const auto existing = folder->childWithName(names->back());
     if (existing && !existing->container()) {
         // A file holds the name.

@@ -38,6 +38,8 @@ std::optional<platform::URL> MPPutHTTPRequestProcessor::URLForRequestBody(MPHTTP
     if (!folder)
         return put_processor_detail::discardURL();
     const std::string& name = names->back();
+    if (isUnlistedEntry(*folder, name))
+        return put_processor_detail::discardURL();
     auto item = std::dynamic_pointer_cast<MPSharedDocumentsStorageItem>(folder->childWithName(name));
     bool created = false;
     if (item) {
@@ -83,6 +85,10 @@ void MPPutHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, MPH
         }
         m_uploads.erase(upload);
         setStatus(response, 200);
+        return;
+    }
+    if (isUnlistedEntry(*folder, name)) {
+        setStatus(response, 403);
         return;
     }
     const auto item = std::dynamic_pointer_cast<MPSharedDocumentsStorageItem>(folder->childWithName(name));
