@@ -136,8 +136,16 @@ std::optional<platform::URL> MPHTTPSession::URLforSessionRequestBody(MPHTTPSessi
 void MPHTTPSession::sessionRequestWantsContinue(MPHTTPSessionRequest& request)
 {
     const auto target = delegate();
-    if (target && !target->HTTPSessionShouldContinue(*this, request))
+    if (target && !target->HTTPSessionShouldContinue(*this, request)) {
+        // The client waits for a word before it sends its body: the final
+        // answer (a refusal) goes out now, and the body is not waited for.
+        if (m_headTimer)
+            m_headTimer->invalidate();
+        auto response = std::make_shared<MPHTTPSessionResponse>();
+        target->HTTPSessionDidDownloadRequest(*this, request, *response);
+        startResponse(std::move(response));
         return;
+    }
     m_interim = "HTTP/1.1 100 Continue\r\n\r\n";
     m_interimOffset = 0;
     writeResponseData();
@@ -145,6 +153,8 @@ void MPHTTPSession::sessionRequestWantsContinue(MPHTTPSessionRequest& request)
 
 void MPHTTPSession::HTTPSessionRequestDidCompleteLoad(MPHTTPSessionRequest& request)
 {
+    if (m_response)
+        return; // answered before its body arrived
     if (m_headTimer)
         m_headTimer->invalidate();
     auto response = std::make_shared<MPHTTPSessionResponse>();

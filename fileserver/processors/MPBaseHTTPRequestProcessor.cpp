@@ -20,14 +20,15 @@ MPStorageItemRef MPBaseHTTPRequestProcessor::defaultLocalStorageRoot()
 std::optional<std::vector<std::string>> MPBaseHTTPRequestProcessor::requestNames(const MPHTTPServerRequest& request)
 {
     const auto url = request.URL();
-    if (!url)
+    // A fragment is never sent on purpose: such a target names nothing.
+    if (!url || url->fragment())
         return std::nullopt;
     return MPHTTPRequestDAVUtils::pathNames(url->percentEncodedPath());
 }
 
 std::shared_ptr<MPSharedDocumentsStorageItem> MPBaseHTTPRequestProcessor::itemForRequestURL(const std::optional<platform::URL>& url) const
 {
-    if (!url)
+    if (!url || url->fragment())
         return nullptr;
     const auto names = MPHTTPRequestDAVUtils::pathNames(url->percentEncodedPath());
     return names ? itemForNames(*names) : nullptr;
@@ -57,6 +58,22 @@ bool MPBaseHTTPRequestProcessor::isUnlistedEntry(MPSharedDocumentsStorageFolder&
 {
     struct stat info {};
     return ::lstat((folder.path() + "/" + name).c_str(), &info) == 0 && !folder.childWithName(name);
+}
+
+bool MPBaseHTTPRequestProcessor::passesConditions(MPHTTPServerResponse& response, const MPHTTPServerRequest& request,
+    const MPSharedDocumentsStorageItem& item, bool isRequestTarget, const std::string& childName)
+{
+    switch (MPHTTPRequestDAVUtils::evaluateRequestConditions(request, item, isRequestTarget, childName)) {
+    case MPHTTPRequestDAVUtils::ConditionResult::Passed:
+        return true;
+    case MPHTTPRequestDAVUtils::ConditionResult::PreconditionFailed:
+        setStatus(response, 412);
+        return false;
+    case MPHTTPRequestDAVUtils::ConditionResult::Locked:
+        setStatus(response, 423);
+        return false;
+    }
+    return false;
 }
 
 void MPBaseHTTPRequestProcessor::setStatus(MPHTTPServerResponse& response, int code)

@@ -47,6 +47,11 @@ public:
     void cleanupAfterRequestProcessing(MPHTTPServerRequest&) override { }
 
 protected:
+    // Checks the request's "If" conditions and lock tokens for the item (or
+    // the new name `childName` inside it); on failure sets 412 or 423 and
+    // answers false.
+    [[nodiscard]] static bool passesConditions(MPHTTPServerResponse& response, const MPHTTPServerRequest& request,
+        const MPSharedDocumentsStorageItem& item, bool isRequestTarget, const std::string& childName = {});
     // The status line with its usual reason text.
     static void setStatus(MPHTTPServerResponse& response, int code);
 

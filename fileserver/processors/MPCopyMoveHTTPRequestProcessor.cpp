@@ -16,8 +16,11 @@ void MPCopyMoveHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response
         setStatus(response, 403);
         return;
     }
-    if (isMove && !MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(*source, request)) {
-        setStatus(response, 423);
+    if (isMove && !passesConditions(response, request, *source, true))
+        return;
+    if (!isMove && MPHTTPRequestDAVUtils::evaluateRequestConditions(request, *source, true)
+            == MPHTTPRequestDAVUtils::ConditionResult::PreconditionFailed) {
+        setStatus(response, 412);
         return;
     }
     if (isMove && !source->isEditable()) {
@@ -52,11 +55,8 @@ void MPCopyMoveHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response
         setStatus(response, 412);
         return;
     }
-    const MPSharedDocumentsStorageItem& guarded = existing ? static_cast<const MPSharedDocumentsStorageItem&>(*existing) : *folder;
-    if (!MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(guarded, request)) {
-        setStatus(response, 423);
+    if (existing ? !passesConditions(response, request, *existing, false) : !passesConditions(response, request, *folder, false, newName))
         return;
-    }
     if (!folder->copyItem(source, newName, isMove)) {
         setStatus(response, 403);
         return;

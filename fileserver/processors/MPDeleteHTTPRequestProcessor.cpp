@@ -9,10 +9,8 @@ void MPDeleteHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, 
         setStatus(response, 404);
         return;
     }
-    if (!MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(*item, request)) {
-        setStatus(response, 423);
+    if (!passesConditions(response, request, *item, true))
         return;
-    }
     if (!item->isEditable()) {
         setStatus(response, 403);
         return;

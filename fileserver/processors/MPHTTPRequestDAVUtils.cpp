@@ -139,9 +139,9 @@ std::optional<std::vector<IfList>> parseIfHeader(std::string_view value)
                     ++at;
                     break;
                 }
-                bool negated = false;
+                IfCondition condition;
                 if (value.substr(at, 3) == "Not" || value.substr(at, 3) == "not") {
-                    negated = true;
+                    condition.negated = true;
                     at += 3;
                     skipSpace(value, at);
                 }
@@ -149,17 +149,25 @@ std::optional<std::vector<IfList>> parseIfHeader(std::string_view value)
                     auto token = angleBracketed(value, at);
                     if (!token)
                         return std::nullopt;
-                    if (!negated)
-                        if (auto uuid = lockTokenFromHeaderValue(*token, ""))
+                    if (auto uuid = lockTokenFromHeaderValue(*token, "")) {
+                        condition.kind = IfCondition::Kind::LockToken;
+                        condition.value = *uuid;
+                        if (!condition.negated)
                             list.lockTokens.push_back(*uuid);
+                    } else {
+                        condition.value = std::string(*token);
+                    }
                 } else if (at < value.size() && value[at] == '[') {
                     const auto end = value.find(']', at + 1);
                     if (end == std::string_view::npos)
                         return std::nullopt;
+                    condition.kind = IfCondition::Kind::EntityTag;
+                    condition.value = std::string(value.substr(at + 1, end - at - 1));
                     at = end + 1;
                 } else {
                     return std::nullopt;
                 }
+                list.conditions.push_back(std::move(condition));
                 any = true;
             }
             if (!any)
@@ -192,13 +200,50 @@ std::vector<std::string> submittedLockTokens(const MPHTTPServerRequest& request,
     return tokens;
 }
 
+ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request,
+    const std::optional<std::string>& heldToken, std::string_view resourcePath, bool isRequestTarget)
+{
+    std::optional<std::vector<IfList>> lists;
+    if (const auto field = request.headerField("If"))
+        lists = parseIfHeader(*field);
+    std::vector<std::string> submitted;
+    bool anyApplies = false;
+    bool anyHolds = false;
+    for (const auto& list : lists.value_or(std::vector<IfList> {})) {
+        if (list.resourcePath && !dav_utils_detail::isAtOrAbove(*list.resourcePath, resourcePath))
+            continue;
+        submitted.insert(submitted.end(), list.lockTokens.begin(), list.lockTokens.end());
+        if (!list.resourcePath && !isRequestTarget)
+            continue;
+        anyApplies = true;
+        bool holds = true;
+        for (const auto& condition : list.conditions) {
+            if (condition.kind == IfCondition::Kind::EntityTag)
+                continue;
+            const bool met = condition.kind == IfCondition::Kind::LockToken && heldToken && condition.value == *heldToken;
+            holds = holds && (met != condition.negated);
+        }
+        anyHolds = anyHolds || holds;
+    }
+    if (anyApplies && !anyHolds)
+        return ConditionResult::PreconditionFailed;
+    if (heldToken && std::find(submitted.begin(), submitted.end(), *heldToken) == submitted.end())
+        return ConditionResult::Locked;
+    return ConditionResult::Passed;
+}
+
+ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request, const MPSharedDocumentsStorageItem& item,
+    bool isRequestTarget, const std::string& childName)
+{
+    std::string path = dav_utils_detail::rootRelativePath(item);
+    if (!childName.empty())
+        path = path.empty() ? childName : path + "/" + childName;
+    return evaluateRequestConditions(request, item.lockToken(), path, isRequestTarget);
+}
+
 bool documentMatchesRequestConditionToken(const MPSharedDocumentsStorageItem& item, const MPHTTPServerRequest& request)
 {
-    const auto held = item.lockToken();
-    if (!held)
-        return true;
-    const auto tokens = submittedLockTokens(request, dav_utils_detail::rootRelativePath(item));
-    return std::find(tokens.begin(), tokens.end(), *held) != tokens.end();
+    return evaluateRequestConditions(request, item, true) == ConditionResult::Passed;
 }
 
 std::uint32_t lockTimeoutSeconds(const std::optional<std::string>& timeoutField)

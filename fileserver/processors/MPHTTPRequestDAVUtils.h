@@ -28,11 +28,19 @@ inline constexpr std::uint32_t kMaximumLockTimeoutSeconds = 3600;
 [[nodiscard]] std::optional<std::string> requestLockToken(const MPHTTPServerRequest& request);
 
 // One list of an "If" field: the resource it is tagged with (none when
-// untagged) and the lock tokens it names positively ("Not" conditions and
-// entity tags are not tokens the client holds).
+// untagged) and its conditions.
+struct IfCondition {
+    enum class Kind { LockToken, OtherStateToken, EntityTag };
+    Kind kind { Kind::OtherStateToken };
+    bool negated { false };
+    std::string value; // the UUID of a lock token, else the text as written
+};
 struct IfList {
     std::optional<std::string> resourcePath; // percent-decoded path of the tag
-    std::vector<std::string> lockTokens;     // UUIDs of "opaquelocktoken:" URIs
+    std::vector<IfCondition> conditions;
+    // The lock tokens the list names positively ("Not" conditions and
+    // entity tags are not tokens the client holds).
+    std::vector<std::string> lockTokens;
 };
 // The lists of an "If" field; none when the field is not well formed.
 [[nodiscard]] std::optional<std::vector<IfList>> parseIfHeader(std::string_view value);
@@ -42,8 +50,21 @@ struct IfList {
 // untagged lists and of lists tagged with that resource or a folder above it.
 [[nodiscard]] std::vector<std::string> submittedLockTokens(const MPHTTPServerRequest& request, std::string_view resourcePath);
 
-// YES when the item holds no lock (its own or a folder's above it), or the
-// request submits the token of that lock for the item.
+enum class ConditionResult { Passed, PreconditionFailed, Locked };
+// The request's "If" conditions and lock tokens for one resource whose
+// lock (own or a folder's above) is `heldToken`. The lists that apply are
+// those tagged with the resource or a folder above it, and for the
+// request's own target the untagged ones too; when some apply and none
+// holds, the precondition fails. A state token holds when it is the held
+// lock's; entity tags are not kept here and do not decide. A held lock
+// needs its token among those submitted.
+[[nodiscard]] ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request,
+    const std::optional<std::string>& heldToken, std::string_view resourcePath, bool isRequestTarget);
+// The same for an item, or for the new name `childName` inside a folder item.
+[[nodiscard]] ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request,
+    const MPSharedDocumentsStorageItem& item, bool isRequestTarget, const std::string& childName = {});
+
+// YES when the request's conditions pass for the item as the request's target.
 [[nodiscard]] bool documentMatchesRequestConditionToken(const MPSharedDocumentsStorageItem& item,
     const MPHTTPServerRequest& request);
 

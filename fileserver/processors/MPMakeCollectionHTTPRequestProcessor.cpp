@@ -24,10 +24,8 @@ void MPMakeCollectionHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& re
         setStatus(response, 405);
         return;
     }
-    if (!MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(*folder, request)) {
-        setStatus(response, 423);
+    if (!passesConditions(response, request, *folder, true, names->back()))
         return;
-    }
     if (!folder->createSubcontainerWithPreferredName(names->back())) {
         setStatus(response, 404);
         return;

@@ -47,7 +47,7 @@ std::optional<platform::URL> MPPutHTTPRequestProcessor::URLForRequestBody(MPHTTP
         if (item->container() || item->isUpdating() || !MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(*item, request))
             return put_processor_detail::discardURL();
     } else {
-        if (!MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(*folder, request)
+        if (MPHTTPRequestDAVUtils::evaluateRequestConditions(request, *folder, true, name) != MPHTTPRequestDAVUtils::ConditionResult::Passed
             || !folder->createDocumentWithPreferredName(name))
             return put_processor_detail::discardURL();
         item = std::dynamic_pointer_cast<MPSharedDocumentsStorageItem>(folder->childWithName(name));
@@ -83,8 +83,9 @@ void MPPutHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, MPH
             item->setUpdating(false);
             item->onFinishFileOperation();
         }
+        const bool created = upload->second.createdForUpload;
         m_uploads.erase(upload);
-        setStatus(response, 200);
+        setStatus(response, created ? 201 : 200);
         return;
     }
     if (isUnlistedEntry(*folder, name)) {
@@ -96,8 +97,9 @@ void MPPutHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, MPH
         setStatus(response, 405);
         return;
     }
-    const MPSharedDocumentsStorageItem& guarded = item ? static_cast<const MPSharedDocumentsStorageItem&>(*item) : *folder;
-    if ((item && item->isUpdating()) || !MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(guarded, request)) {
+    if (item ? !passesConditions(response, request, *item, true) : !passesConditions(response, request, *folder, true, name))
+        return;
+    if (item && item->isUpdating()) {
         setStatus(response, 423);
         return;
     }

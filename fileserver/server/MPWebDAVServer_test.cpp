@@ -98,6 +98,7 @@ TEST_F(WebDAVServer, OptionsAnswersWithoutCredentialsAndUnknownMethodsGet501)
 
 TEST_F(WebDAVServer, DocumentsAreReadWrittenAndEmptied)
 {
+    EXPECT_EQ(request("PUT", "/new.txt", "--data-binary 'fresh text'").code, 201);
     EXPECT_EQ(request("PUT", "/new.txt", "--data-binary 'fresh text'").code, 200);
     EXPECT_EQ(readFile(docs + "/new.txt"), "fresh text");
     EXPECT_EQ(request("GET", "/new.txt").body, "fresh text");
@@ -113,6 +114,8 @@ TEST_F(WebDAVServer, DocumentsAreReadWrittenAndEmptied)
     const auto propfind = request("PROPFIND", "/dir", "-H 'Depth: 1'");
     EXPECT_EQ(propfind.code, 207);
     EXPECT_NE(propfind.body.find("/dir/in.txt</D:href>"), std::string::npos) << propfind.body;
+    EXPECT_EQ(request("PROPFIND", "/dir", "--data-binary '<D:propfind xmlns:D=\"DAV:\"><D:prop>'").code, 400);
+    EXPECT_EQ(request("PROPFIND", "/dir", "--data-binary '<D:propfind xmlns:D=\"DAV:\"><D:prop><b:x xmlns:b=\"\"/></D:prop></D:propfind>'").code, 400);
     const auto proppatch = request("PROPPATCH", "/a.txt",
         "--data-binary '<?xml version=\"1.0\"?><D:propertyupdate xmlns:D=\"DAV:\" xmlns:Z=\"urn:example\">"
         "<D:set><D:prop><Z:color>red</Z:color></D:prop></D:set></D:propertyupdate>'");
@@ -197,6 +200,11 @@ TEST_F(WebDAVServer, LocksAreExclusiveBoundedAndEchoed)
         // Still held after the run loop went round.
         EXPECT_EQ(request("PUT", path, "--data-binary x").code, 423) << c.timeout;
     }
+    // On a free document a token the client cannot hold fails the condition.
+    EXPECT_EQ(request("PUT", "/b.txt", "--data-binary x -H 'If: (<opaquelocktoken:00000000-0000-0000-0000-000000000000>)'").code, 412);
+    EXPECT_EQ(request("PUT", "/b.txt", "--data-binary x -H 'If: (Not <opaquelocktoken:00000000-0000-0000-0000-000000000000>)'").code, 200);
+    EXPECT_EQ(request("DELETE", "/b.txt", "-H 'If: (<DAV:no-lock>)'").code, 412);
+    EXPECT_EQ(readFile(docs + "/b.txt"), "x");
     EXPECT_EQ(request("UNLOCK", "/locked.txt", "-H 'Lock-Token: <opaquelocktoken:00000000-0000-0000-0000-000000000000>'").code, 424);
     EXPECT_EQ(request("UNLOCK", "/locked.txt", "-H 'Lock-Token: <" + token + ">'").code, 204);
     EXPECT_EQ(request("PUT", "/locked.txt", "--data-binary free").code, 200);
@@ -219,9 +227,10 @@ TEST_F(WebDAVServer, IfListsCarryTheTokenOfTheLockAbove)
         { "<" + host + "/dir> (<" + token + ">)", 200 },
         { "<" + host + "/dir/in.txt> (<" + token + ">)", 200 },
         { "(<" + token + "> [\"some-etag\"])", 200 },
-        { "(Not <" + token + ">)", 423 },
+        { "(Not <" + token + ">)", 412 },
         { "<" + host + "/b.txt> (<" + token + ">)", 423 },
-        { "(<opaquelocktoken:00000000-0000-0000-0000-000000000000>)", 423 },
+        { "(<opaquelocktoken:00000000-0000-0000-0000-000000000000>)", 412 },
+        { "(<opaquelocktoken:00000000-0000-0000-0000-000000000000>) (<" + token + ">)", 200 },
     };
     for (const auto& c : cases) {
         const std::string field = c.ifField.empty() ? "" : "-H 'If: " + c.ifField + "'";
@@ -229,7 +238,7 @@ TEST_F(WebDAVServer, IfListsCarryTheTokenOfTheLockAbove)
     }
     // A new name in the locked folder: the folder's token, untagged or tagged with the folder.
     EXPECT_EQ(request("PUT", "/dir/new.txt", "--data-binary made").code, 423);
-    EXPECT_EQ(request("PUT", "/dir/new.txt", "--data-binary made -H 'If: <" + host + "/dir/> (<" + token + ">)'").code, 200);
+    EXPECT_EQ(request("PUT", "/dir/new.txt", "--data-binary made -H 'If: <" + host + "/dir/> (<" + token + ">)'").code, 201);
     EXPECT_EQ(request("DELETE", "/dir/new.txt").code, 423);
     EXPECT_EQ(request("DELETE", "/dir/new.txt", "-H 'If: (<" + token + ">)'").code, 204);
     EXPECT_EQ(request("PUT", "/dir/new.txt", "-H 'Content-Length: 0' -H 'If: (<" + token + ">)'").code, 201);
@@ -392,7 +401,7 @@ protected:
         for (const std::string folder : { "/f1", "/f2" })
             EXPECT_EQ(runServed("curl -s -o /dev/null -w '%{http_code}' -X MKCOL " + shared.base + folder).output, "201");
         for (const std::string file : { "/x1", "/x2", "/x3", "/.hidden" })
-            EXPECT_EQ(runServed("curl -s -o /dev/null -w '%{http_code}' -T /etc/hostname " + shared.base + file).output, "200");
+            EXPECT_EQ(runServed("curl -s -o /dev/null -w '%{http_code}' -T /etc/hostname " + shared.base + file).output, "201");
         shared.server.stop();
     }
     webdav_server_testing::SharedFolderServer shared;

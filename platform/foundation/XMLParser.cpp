@@ -69,10 +69,12 @@ struct XMLParser::Callbacks {
     }
     static void silent(void*, const char*, ...) { }
     // Namespace names are taken as written (other servers' parsers do not
-    // check them as URIs either); a prefix bound to nothing fails.
+    // check them as URIs either); a prefix bound to nothing, or declared
+    // empty (xmlns:p=""), fails.
     static void structuredError(void* context, xmlErrorPtr error)
     {
-        if (error && error->domain == XML_FROM_NAMESPACE && error->code == XML_NS_ERR_UNDEFINED_NAMESPACE)
+        if (error && error->domain == XML_FROM_NAMESPACE
+            && (error->code == XML_NS_ERR_UNDEFINED_NAMESPACE || error->code == XML_NS_ERR_EMPTY))
             owner(context).m_unboundPrefix = true;
     }
 };

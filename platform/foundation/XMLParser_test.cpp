@@ -61,6 +61,7 @@ TEST(XMLParser, RefusesWhatOutsideInputMayCarry)
         { "not XML", "hello" },
         { "empty", "" },
         { "unbound prefix", "<x:a/>" },
+        { "prefix declared empty", "<r xmlns:b=\"\"><b:x/></r>" },
     };
     for (const auto& [name, text] : cases) {
         Events events;
