@@ -88,6 +88,7 @@ void MPBaseHTTPRequestProcessor::setStatus(MPHTTPServerResponse& response, int c
     case 403: reason = "Forbidden"; break;
     case 404: reason = "Not Found"; break;
     case 405: reason = "Method Not Allowed"; break;
+    case 409: reason = "Conflict"; break;
     case 412: reason = "Precondition Failed"; break;
     case 423: reason = "Locked"; break;
     case 424: reason = "Method Failure"; break;

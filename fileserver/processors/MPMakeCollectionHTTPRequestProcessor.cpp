@@ -11,7 +11,8 @@ void MPMakeCollectionHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& re
     }
     const auto folder = enclosingFolderForNames(*names);
     if (!folder) {
-        setStatus(response, 404);
+        // Clients make the missing folders above and try again on this answer.
+        setStatus(response, 409);
         return;
     }
     if (isUnlistedEntry(*folder, names->back())) {

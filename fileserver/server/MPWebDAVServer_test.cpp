@@ -146,7 +146,7 @@ TEST_F(WebDAVServer, FoldersCopiesAndMoves)
     EXPECT_EQ(request("MKCOL", "/dir").code, 201);
     EXPECT_EQ(request("MKCOL", "/fresh/").code, 201);
     EXPECT_TRUE(std::filesystem::is_directory(docs + "/fresh"));
-    EXPECT_EQ(request("MKCOL", "/none/deeper").code, 404);
+    EXPECT_EQ(request("MKCOL", "/none/deeper").code, 409);
     EXPECT_EQ(request("MKCOL", "/a.txt").code, 405);
 
     EXPECT_EQ(request("MOVE", "/a.txt", "-H 'Destination: http://127.0.0.1/b.txt' -H 'Overwrite: F'").code, 412);
