@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorageItem.h"
 #include "platform/foundation/URL.h"
 
 namespace dav_utils_detail {
@@ -60,26 +59,6 @@ bool isAtOrAbove(std::string_view tagPath, std::string_view resourcePath)
         return true;
     return resourcePath.size() > tagPath.size() && resourcePath.substr(0, tagPath.size()) == tagPath
         && resourcePath[tagPath.size()] == '/';
-}
-
-std::string rootRelativePath(const MPSharedDocumentsStorageItem& item)
-{
-    const MPStorageItem* top = &item;
-    MPStorageItemRef holder;
-    while (auto above = top->parent()) {
-        holder = above;
-        top = holder.get();
-    }
-    const auto* root = dynamic_cast<const MPLocalStorageItem*>(top);
-    const std::string rootPath = root ? root->path() : item.path();
-    const std::string own = item.path();
-    if (own.size() <= rootPath.size() || own.compare(0, rootPath.size(), rootPath) != 0)
-        return {};
-    std::string_view rest(own);
-    rest.remove_prefix(rootPath.size());
-    while (!rest.empty() && rest.front() == '/')
-        rest.remove_prefix(1);
-    return std::string(rest);
 }
 
 } // namespace dav_utils_detail
@@ -230,20 +209,6 @@ ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request,
     if (heldToken && std::find(submitted.begin(), submitted.end(), *heldToken) == submitted.end())
         return ConditionResult::Locked;
     return ConditionResult::Passed;
-}
-
-ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request, const MPSharedDocumentsStorageItem& item,
-    bool isRequestTarget, const std::string& childName)
-{
-    std::string path = dav_utils_detail::rootRelativePath(item);
-    if (!childName.empty())
-        path = path.empty() ? childName : path + "/" + childName;
-    return evaluateRequestConditions(request, item.lockToken(), path, isRequestTarget);
-}
-
-bool documentMatchesRequestConditionToken(const MPSharedDocumentsStorageItem& item, const MPHTTPServerRequest& request)
-{
-    return evaluateRequestConditions(request, item, true) == ConditionResult::Passed;
 }
 
 std::uint32_t lockTimeoutSeconds(const std::optional<std::string>& timeoutField)

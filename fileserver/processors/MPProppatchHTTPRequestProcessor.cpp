@@ -1,3 +1,4 @@
+#include "fileserver/dav/MPHTTPDAVRequest.h"
 #include "fileserver/dav/MPHTTPDAVResponseBuilder.h"
 #include "fileserver/processors/MPWebDAVRequestProcessors.h"
 

@@ -1,0 +1,47 @@
+// The request conditions for storage items (kept apart from the field
+// readers, which stand alone for fuzzing).
+
+#include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorageItem.h"
+#include "fileserver/processors/MPHTTPRequestDAVUtils.h"
+
+namespace dav_item_conditions_detail {
+
+std::string rootRelativePath(const MPSharedDocumentsStorageItem& item)
+{
+    const MPStorageItem* top = &item;
+    MPStorageItemRef holder;
+    while (auto above = top->parent()) {
+        holder = above;
+        top = holder.get();
+    }
+    const auto* root = dynamic_cast<const MPLocalStorageItem*>(top);
+    const std::string rootPath = root ? root->path() : item.path();
+    const std::string own = item.path();
+    if (own.size() <= rootPath.size() || own.compare(0, rootPath.size(), rootPath) != 0)
+        return {};
+    std::string_view rest(own);
+    rest.remove_prefix(rootPath.size());
+    while (!rest.empty() && rest.front() == '/')
+        rest.remove_prefix(1);
+    return std::string(rest);
+}
+
+} // namespace dav_item_conditions_detail
+
+namespace MPHTTPRequestDAVUtils {
+
+ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request, const MPSharedDocumentsStorageItem& item,
+    bool isRequestTarget, const std::string& childName)
+{
+    std::string path = dav_item_conditions_detail::rootRelativePath(item);
+    if (!childName.empty())
+        path = path.empty() ? childName : path + "/" + childName;
+    return evaluateRequestConditions(request, item.lockToken(), path, isRequestTarget);
+}
+
+bool documentMatchesRequestConditionToken(const MPSharedDocumentsStorageItem& item, const MPHTTPServerRequest& request)
+{
+    return evaluateRequestConditions(request, item, true) == ConditionResult::Passed;
+}
+
+} // namespace MPHTTPRequestDAVUtils
