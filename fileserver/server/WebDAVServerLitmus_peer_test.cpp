@@ -7,6 +7,7 @@
 #include <set>
 
 #include "fileserver/server/WebDAVServerTesting.h"
+#include "tests/support/ChildProcess.h"
 
 namespace webdav_litmus_test {
 
@@ -45,7 +46,9 @@ TEST_P(WebDAVServerLitmus, Suite)
         ASSERT_TRUE(shared.start(std::string("litmus-user"), std::string("pass word")));
     else
         ASSERT_TRUE(shared.start());
-    const auto result = webdav_server_testing::runServed(std::string("TESTS=") + suite + " litmus -k " + shared.base + "/"
+    // litmus leaves its logs in the folder it runs in.
+    testsupport::TemporaryDirectory logs { "litmus" };
+    const auto result = webdav_server_testing::runServed("cd '" + logs.path() + "' && TESTS=" + suite + " litmus -k " + shared.base + "/"
             + (withPassword ? " litmus-user 'pass word'" : ""),
         600);
     const auto failures = namedFailures(result.output);
