@@ -189,6 +189,8 @@ void MPPrivacySettingsTableViewController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
     auto table = tableView();
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+        builder->setupTableView(*table);
     if (auto header = tableViewHeader())
         table->setTableHeaderView(header);
     if (auto footer = tableViewFooter())
@@ -254,7 +256,7 @@ platform::TableViewCellRef MPPrivacySettingsTableViewController::cellForRow(plat
         return std::make_shared<platform::TableViewCell>();
     auto cell = s->cells()[static_cast<std::size_t>(path.row)];
     if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
-        builder->setupBackgroundForCell(*cell, table, path);
+        builder->setupCell(*cell, table, path);
     cell->textLabel().setFont(privacy_settings_detail::regularFont(17));
     return cell;
 }

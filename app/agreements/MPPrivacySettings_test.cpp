@@ -182,6 +182,22 @@ TEST_F(PrivacySettings, OnAShortTableTheLinksSitAtTheBottom)
     EXPECT_GT(link.origin.y, table->bounds().size.height / 2);
 }
 
+TEST_F(PrivacySettings, TheBuilderStylesTheTableAndItsCells)
+{
+    auto screen = open();
+    auto& table = *screen->tableView();
+    ASSERT_TRUE(table.backgroundColor());
+    EXPECT_NEAR(table.backgroundColor()->red(), 0.96, 1e-9);
+    const auto cell = screen->cellForRow(table, platform::IndexPath::forRow(0, 0));
+    EXPECT_NEAR(cell->textLabel().textColor().red() * 255, 76, 1e-6);
+    EXPECT_DOUBLE_EQ(cell->textLabel().font().pointSize(), 17.0);
+
+    auto firstLaunch = std::make_shared<MPFLPrivacySettingsTableViewController>();
+    main->pushController(firstLaunch, false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(firstLaunch->tableView()->backgroundColor(), platform::Color::whiteColor());
+}
+
 TEST_F(PrivacySettings, TheFirstLaunchVariantEndsWithDone)
 {
     struct Listener : IMPFLPrivacySettingsTableViewControllerDelegate {
