@@ -1,5 +1,8 @@
 #include "app/agreements/MPPrivacySettingsTableViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/agreements/MPAgreementsTableViewController.h"
 #include "app/agreements/MPUsageTrackingTableViewSection.h"
 #include "app/analytics/MPGANEnvironment.h"
@@ -217,11 +220,15 @@ void MPPrivacySettingsTableViewController::viewDidLayoutSubviews()
     TableViewController::viewDidLayoutSubviews();
     if (!m_footerView)
         return;
+    // The footer fills what the table leaves below its rows, never less than
+    // its own height; as layouts run at every size the view passes through
+    // (the full window first, then below the bar), it shrinks back too.
     auto table = tableView();
     auto frame = m_footerView->frame();
-    double room = table->bounds().size.height - frame.origin.y;
-    if (room > frame.size.height) {
-        frame.size.height = room;
+    const double room = table->bounds().size.height - frame.origin.y;
+    const double height = std::max(footerEstimatedHeight(), room);
+    if (std::abs(height - frame.size.height) > 0.5) {
+        frame.size.height = height;
         m_footerView->setFrame(frame);
         table->setTableFooterView(m_footerView); // the table takes the new height
     }

@@ -174,7 +174,6 @@ TEST_F(PrivacySettings, OnAShortTableTheLinksSitAtTheBottom)
 {
     auto screen = open();
     auto table = screen->tableView();
-    screen->viewDidLayoutSubviews(); // the toolkit does not send it after a layout yet
     window->layoutIfNeeded();
     auto footer = screen->footerView()->frame();
     EXPECT_NEAR(footer.origin.y + footer.size.height, table->bounds().size.height, 1.0);
