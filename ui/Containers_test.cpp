@@ -39,7 +39,6 @@ TEST(OverlayContainer, ContainerTakesTheContentsPreferredHeight)
     overlay->showInViewController(*parent, [&] { shown = true; });
     EXPECT_TRUE(shown);
     parent->view()->layoutIfNeeded();
-    overlay->viewDidLayoutSubviews();
     EXPECT_EQ(overlay->containerView()->frame().size.height, 200);
     EXPECT_EQ(content->view()->frame().size.height, 200);
     overlay->setController(content); // the same: nothing

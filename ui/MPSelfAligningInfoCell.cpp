@@ -10,7 +10,13 @@ using namespace platform;
 PLATFORM_DEFINE_CLASS(MPSelfAligningInfoCell);
 
 MPSelfAligningInfoCell::MPSelfAligningInfoCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : MPSelfAligningInfoCell(style, std::move(reuseIdentifier), 7)
+{
+}
+
+MPSelfAligningInfoCell::MPSelfAligningInfoCell(TableViewCellStyle style, std::string reuseIdentifier, double sideInset)
     : MPTableViewCell(style, std::move(reuseIdentifier))
+    , m_horizontalBorderOffset(sideInset)
 {
     setSelectionStyle(TableViewCellSelectionStyle::None);
     auto label = infoTextLabel();
@@ -58,6 +64,6 @@ double MPSelfAligningInfoCell::calculateHeigthForWidth(double width)
         width -= 2 * cellOffset();
     double height = 20;
     if (!infoTextLabel()->text().empty())
-        height = infoTextLabel()->sizeThatFits({ width - 14, std::numeric_limits<double>::max() }).height + 20;
+        height = infoTextLabel()->sizeThatFits({ width - 2 * horizontalBorderOffset(), std::numeric_limits<double>::max() }).height + 20;
     return height > proposedHeight() ? height : proposedHeight();
 }

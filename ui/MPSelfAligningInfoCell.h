@@ -19,12 +19,19 @@ public:
     void showInfoMessage(const std::string& message);
     const std::shared_ptr<platform::Label>& infoTextLabel();
     [[nodiscard]] double proposedHeight() const;
-    static constexpr double horizontalBorderOffset() { return 7; }
+    // The text's insets: 7 points at the sides (a variant may choose
+    // another) and 7 above and below.
+    [[nodiscard]] double horizontalBorderOffset() const { return m_horizontalBorderOffset; }
     static constexpr double verticalBorderOffset() { return 7; }
 
     void setFrame(const platform::Rect& frame) override;
     [[nodiscard]] double calculateHeigthForWidth(double width) override;
 
+protected:
+    // A variant with its own side insets for the text.
+    MPSelfAligningInfoCell(platform::TableViewCellStyle style, std::string reuseIdentifier, double sideInset);
+
 private:
     std::shared_ptr<platform::Label> m_infoTextLabel;
+    double m_horizontalBorderOffset;
 };

@@ -136,7 +136,8 @@ TEST(MPEmptyHolderViewController, ImageAndMessageByType)
         ASSERT_NE(holder->imageView->image(), nullptr);
         EXPECT_EQ(holder->imageView->image()->size().width, c.imageWidth);
         EXPECT_EQ(holder->messageLabel->text(), c.message);
-        holder->viewDidLayoutSubviews();
+        holder->view()->setFrame({ 0, 0, 320, 480 });
+        holder->view()->layoutIfNeeded();
         EXPECT_EQ(holder->messageLabel->preferredMaxLayoutWidth(), holder->messageLabel->frame().size.width);
     }
 }
@@ -150,7 +151,6 @@ TEST(MPDisabledWorkflowViewController, WithoutAMessageTheGapCloses)
     EXPECT_EQ(screen->presentationType(), 0u);
     screen->showInView(*window);
     window->layoutIfNeeded();
-    screen->viewDidLayoutSubviews();
     EXPECT_EQ(screen->messageLabel->text(), "");
     EXPECT_EQ(screen->textLabel->text(), "No scanner was found on this printer.");
     EXPECT_EQ(screen->vTextSpaceConstraint->constant(), 0);
@@ -172,7 +172,6 @@ TEST(MPDisabledWorkflowViewController, WithAMessageTheGapStaysAndPictureCentresB
     screen->showInView(*window);
     EXPECT_EQ(screen->imageCenteringByHeightConstraint->constant(), 200);
     window->layoutIfNeeded();
-    screen->viewDidLayoutSubviews();
     EXPECT_EQ(screen->vTextSpaceConstraint->constant(), MPDisabledWorkflowViewController::kTextSpace);
     ASSERT_NE(screen->imageView->image(), nullptr);
     EXPECT_EQ(screen->messageLabel->text(), "Not available");

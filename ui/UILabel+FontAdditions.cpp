@@ -1,6 +1,7 @@
 #include "ui/UILabel+FontAdditions.h"
 
 #include <limits>
+#include <utility>
 
 #include "core/values/NSString+MPExtension.h"
 #include "platform/graphics/TextLayout.h"
@@ -39,7 +40,30 @@ void apply(T& view, Face face, const std::string& fontName)
         view.setFont(platform::Font::named(fontName, current.pointSize()));
 }
 
+platform::Font moved(const platform::Font& font, const AppearanceFontNames& names)
+{
+    const auto current = font.fontName();
+    for (auto [face, name] : { std::pair { Face::Bold, &names.bold }, std::pair { Face::LightItalic, &names.lightItalic },
+             std::pair { Face::Light, &names.light }, std::pair { Face::Regular, &names.regular } })
+        if (!name->empty() && applies(face, current))
+            return platform::Font::named(*name, font.pointSize());
+    return font;
+}
+
 } // namespace font_additions_detail
+
+void setAppearanceFontNames(const AppearanceFontNames& names)
+{
+    auto filter = [names](const platform::Font& font) { return font_additions_detail::moved(font, names); };
+    platform::Label::setAppearanceFontFilter(filter);
+    platform::TextField::setAppearanceFontFilter(filter);
+}
+
+void resetAppearanceFontNames()
+{
+    platform::Label::setAppearanceFontFilter({});
+    platform::TextField::setAppearanceFontFilter({});
+}
 
 using font_additions_detail::Face;
 

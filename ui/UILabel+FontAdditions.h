@@ -24,6 +24,19 @@ void setBoldFontName(platform::TextField& field, const std::string& fontName);
 void setLightFontName(platform::TextField& field, const std::string& fontName);
 void setLightItalicFontName(platform::TextField& field, const std::string& fontName);
 
+// The four face names at once, as the label and text-field style defaults:
+// every font a label or text field takes from now on moves to the name for
+// its face (an empty name leaves that face alone). Set at launch.
+struct AppearanceFontNames {
+    std::string regular;
+    std::string bold;
+    std::string light;
+    std::string lightItalic;
+};
+void setAppearanceFontNames(const AppearanceFontNames& names);
+// Labels and text fields take their fonts as given again.
+void resetAppearanceFontNames();
+
 // The box of the one character at `index` (a byte offset of the text) when
 // the label's text is laid out as wide as its frame with no padding.
 [[nodiscard]] platform::Rect rectForCharacterAtIndex(const platform::Label& label, std::size_t index);

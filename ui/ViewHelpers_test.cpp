@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "ui/UIButton+GBCompatibilityExtension.h"
 #include "ui/UIImage+GBExtension.h"
 #include "ui/UILabel+FontAdditions.h"
@@ -102,6 +103,37 @@ TEST(FontAdditions, EachSetterTakesOnlyItsFace)
         EXPECT_EQ(label->font().fontName() != before, c.changes) << c.current << " " << c.setter << " " << before;
         EXPECT_EQ(label->font().pointSize(), 13);
     }
+}
+
+TEST(FontAdditions, AppearanceNamesMoveEachFaceOfNewLabelsAndFields)
+{
+    UILabel_FontAdditions::setAppearanceFontNames({ "Courier", "Courier-Bold", "Courier-Light", "Courier-LightItalic" });
+    struct Case {
+        const char* given;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "DejaVuSans", "Courier" },
+        { "DejaVuSans-Bold", "Courier-Bold" },
+        { "Helvetica-Light", "Courier-Light" },
+        { "Helvetica-LightItalic", "Courier-LightItalic" },
+        { "DejaVuSans-Oblique", "DejaVuSans-Oblique" }, // an italic that is not light has no name here
+    };
+    for (const auto& c : cases) {
+        auto label = makeView<Label>();
+        auto field = makeView<TextField>();
+        label->setFont(Font::named(c.given, 11));
+        field->setFont(Font::named(c.given, 11));
+        EXPECT_EQ(label->font().fontName(), Font::named(c.shown, 11).fontName()) << c.given;
+        EXPECT_EQ(field->font().fontName(), Font::named(c.shown, 11).fontName()) << c.given;
+        EXPECT_EQ(label->font().pointSize(), 11);
+    }
+    // The first font of a new label is moved too.
+    EXPECT_EQ(makeView<Label>()->font().fontName(), Font::named("Courier", 17).fontName());
+    UILabel_FontAdditions::resetAppearanceFontNames();
+    auto plain = makeView<Label>();
+    plain->setFont(Font::named("DejaVuSans-Bold", 11));
+    EXPECT_EQ(plain->font().fontName(), Font::named("DejaVuSans-Bold", 11).fontName());
 }
 
 TEST(FontAdditions, CharacterRectFollowsTheText)

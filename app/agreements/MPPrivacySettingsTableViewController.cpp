@@ -1,5 +1,8 @@
 #include "app/agreements/MPPrivacySettingsTableViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/agreements/MPAgreementsTableViewController.h"
 #include "app/agreements/MPUsageTrackingTableViewSection.h"
 #include "app/analytics/MPGANEnvironment.h"
@@ -189,6 +192,8 @@ void MPPrivacySettingsTableViewController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
     auto table = tableView();
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+        builder->setupTableView(*table);
     if (auto header = tableViewHeader())
         table->setTableHeaderView(header);
     if (auto footer = tableViewFooter())
@@ -215,11 +220,15 @@ void MPPrivacySettingsTableViewController::viewDidLayoutSubviews()
     TableViewController::viewDidLayoutSubviews();
     if (!m_footerView)
         return;
+    // The footer fills what the table leaves below its rows, never less than
+    // its own height; as layouts run at every size the view passes through
+    // (the full window first, then below the bar), it shrinks back too.
     auto table = tableView();
     auto frame = m_footerView->frame();
-    double room = table->bounds().size.height - frame.origin.y;
-    if (room > frame.size.height) {
-        frame.size.height = room;
+    const double room = table->bounds().size.height - frame.origin.y;
+    const double height = std::max(footerEstimatedHeight(), room);
+    if (std::abs(height - frame.size.height) > 0.5) {
+        frame.size.height = height;
         m_footerView->setFrame(frame);
         table->setTableFooterView(m_footerView); // the table takes the new height
     }
@@ -254,7 +263,7 @@ platform::TableViewCellRef MPPrivacySettingsTableViewController::cellForRow(plat
         return std::make_shared<platform::TableViewCell>();
     auto cell = s->cells()[static_cast<std::size_t>(path.row)];
     if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
-        builder->setupBackgroundForCell(*cell, table, path);
+        builder->setupCell(*cell, table, path);
     cell->textLabel().setFont(privacy_settings_detail::regularFont(17));
     return cell;
 }

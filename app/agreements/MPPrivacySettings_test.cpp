@@ -174,12 +174,27 @@ TEST_F(PrivacySettings, OnAShortTableTheLinksSitAtTheBottom)
 {
     auto screen = open();
     auto table = screen->tableView();
-    screen->viewDidLayoutSubviews(); // the toolkit does not send it after a layout yet
     window->layoutIfNeeded();
     auto footer = screen->footerView()->frame();
     EXPECT_NEAR(footer.origin.y + footer.size.height, table->bounds().size.height, 1.0);
     auto link = screen->learnMoreLink()->convertRectTo(screen->learnMoreLink()->bounds(), table.get());
     EXPECT_GT(link.origin.y, table->bounds().size.height / 2);
+}
+
+TEST_F(PrivacySettings, TheBuilderStylesTheTableAndItsCells)
+{
+    auto screen = open();
+    auto& table = *screen->tableView();
+    ASSERT_TRUE(table.backgroundColor());
+    EXPECT_NEAR(table.backgroundColor()->red(), 0.96, 1e-9);
+    const auto cell = screen->cellForRow(table, platform::IndexPath::forRow(0, 0));
+    EXPECT_NEAR(cell->textLabel().textColor().red() * 255, 76, 1e-6);
+    EXPECT_DOUBLE_EQ(cell->textLabel().font().pointSize(), 17.0);
+
+    auto firstLaunch = std::make_shared<MPFLPrivacySettingsTableViewController>();
+    main->pushController(firstLaunch, false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(firstLaunch->tableView()->backgroundColor(), platform::Color::whiteColor());
 }
 
 TEST_F(PrivacySettings, TheFirstLaunchVariantEndsWithDone)

@@ -71,6 +71,8 @@ void MPHelpContentViewController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
     auto table = tableView();
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+        builder->setupTableView(*table);
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::SingleLine);
     table->setBackgroundColor(UIColor_KELColors::lightGrayBackgroundColor());
     table->setTableHeaderView(platform::makeView<platform::View>(platform::Rect { 0, 0, table->bounds().size.width, 20 }));

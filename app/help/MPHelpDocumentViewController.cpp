@@ -119,8 +119,13 @@ void MPHelpDocumentViewController::presentModallyHelpDocumentWithIdentifier(cons
 {
     auto navigation = std::make_shared<MPNavigationController>(selfRef());
     navigation->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
-        builder->setupNavigationBar(navigation->navigationBar());
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this)) {
+        // A phone, or a device that does not tell its idiom, takes the standard bar.
+        if (platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad)
+            builder->setupModalNavigationBar(navigation->navigationBar());
+        else
+            builder->setupNavigationBar(navigation->navigationBar());
+    }
     if (auto manager = MPHelpManager::defaultHelpManager())
         m_helpSubsectionURL = manager->helpURLForSubsectionIdentifier(identifier);
     auto main = UIViewController_UIAdditions::mainToolbarController();

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "app/home/MPToolbarProgressView.h"
+#include "app/shell/MPMainViewController.h"
 #include "app/home/MPToolbarViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "ui/shell/MPMainController.h"
+#include "ui/testing/UITestImages.h"
 
 namespace toolbar_overlay_test {
 
@@ -17,6 +19,19 @@ public:
     std::shared_ptr<platform::View> mainWindow;
     std::shared_ptr<platform::View> window() const override { return mainWindow; }
 };
+
+TEST(MPToolbarViewController, TheToolbarIsTheBuildersWhiteOne)
+{
+    ui_testing::TestImages images;
+    images.add("toolbar_bottom_white", 4, 44);
+    images.add("ToolBar_bottom_Resizable", 6, 44);
+    MPMainViewController::setupUIBuilder();
+    auto overlay = std::make_shared<MPToolbarViewController>(platform::makeView<platform::View>(), 60);
+    const auto& bar = overlay->toolbar();
+    ASSERT_TRUE(bar->backgroundImage());
+    EXPECT_DOUBLE_EQ(bar->backgroundImage()->size().width, 4.0);
+    EXPECT_FALSE(bar->isTranslucent());
+}
 
 TEST(MPToolbarViewController, SlidesInOverTheWindowAndGoesAgain)
 {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Application.h"
 #include "ui/UIColor+KELColors.h"
 #include "ui/shell/MPMainController.h"
+#include "ui/shell/MPUIScreenBuilding.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPToolbarViewController);
 
@@ -32,6 +33,9 @@ const std::shared_ptr<platform::Toolbar>& MPToolbarViewController::toolbar()
         m_toolbar = platform::makeView<platform::Toolbar>();
         m_toolbar->setTranslatesAutoresizingMaskIntoConstraints(false);
         m_toolbar->setBarTintColor(platform::Color::whiteColor());
+        if (auto manager = MPUIManaging::sharedManager())
+            if (auto builder = manager->defaultUIBuilder())
+                builder->setupWhiteToolbar(*m_toolbar);
     }
     return m_toolbar;
 }

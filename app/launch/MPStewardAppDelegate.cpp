@@ -158,6 +158,8 @@ bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application
     // 9.
     if (auto shake = shakeManager())
         shake->startTrackingShakeEvents();
+    // 10.
+    platform::ApplicationWindows::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 
@@ -147,7 +148,9 @@ TEST(StewardAppDelegate, ADamagedDefaultsListRegistersNothingAndLaunchGoesOn)
 TEST(StewardAppDelegate, FirstLaunchShowsTheSetupLaterLaunchesGoHome)
 {
     LaunchKit kit;
+    platform::ApplicationWindows::shared().setStatusBarStyle(platform::StatusBarStyle::LightContent);
     ASSERT_TRUE(kit.launch());
+    EXPECT_EQ(platform::ApplicationWindows::shared().statusBarStyle(), platform::StatusBarStyle::Default);
     auto root = kit.appDelegate->rootController();
     EXPECT_TRUE(root->setupDeviceViewController());
     EXPECT_EQ(kit.app->currentUserNotificationTypes(), platform::UserNotificationTypeBadge | platform::UserNotificationTypeAlert);

@@ -74,9 +74,11 @@ void MPApplicationSettingsViewController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
     UIViewController_UIAdditions::setupCloseButtonItem(*this);
-    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this)) {
         if (auto* navigation = navigationController())
             builder->setupNavigationBar(navigation->navigationBar());
+        builder->setupTableView(*tableView());
+    }
     if (m_currentItemPath)
         handleSettingItemAtIndexPath(*m_currentItemPath);
 }
@@ -112,8 +114,20 @@ platform::TableViewCellRef MPApplicationSettingsViewController::cellForRow(platf
         return std::make_shared<platform::TableViewCell>();
     auto cell = s->cells()[static_cast<std::size_t>(path.row)];
     if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
-        builder->setupBackgroundForCell(*cell, table, path);
+        builder->setupCell(*cell, table, path);
     return cell;
+}
+
+std::shared_ptr<platform::View> MPApplicationSettingsViewController::viewForHeader(platform::TableView& table, int section)
+{
+    auto builder = UIViewController_UIAdditions::UIBuilder(*this);
+    return builder ? builder->headerForSection(section, table) : nullptr;
+}
+
+std::shared_ptr<platform::View> MPApplicationSettingsViewController::viewForFooter(platform::TableView& table, int section)
+{
+    auto builder = UIViewController_UIAdditions::UIBuilder(*this);
+    return builder ? builder->footerForSection(section, table) : nullptr;
 }
 
 double MPApplicationSettingsViewController::heightForHeader(platform::TableView&, int section)

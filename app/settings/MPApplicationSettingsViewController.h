@@ -46,6 +46,9 @@ public:
     platform::TableViewCellRef cellForRow(platform::TableView& table, const platform::IndexPath& path) override;
     std::optional<std::string> titleForHeader(platform::TableView&, int) override { return std::string(" "); }
     std::optional<std::string> titleForFooter(platform::TableView&, int) override { return std::string(" "); }
+    // The builder's header and footer views of those titles.
+    std::shared_ptr<platform::View> viewForHeader(platform::TableView& table, int section) override;
+    std::shared_ptr<platform::View> viewForFooter(platform::TableView& table, int section) override;
     double heightForHeader(platform::TableView&, int section) override;
     double heightForFooter(platform::TableView&, int section) override;
     double heightForRow(platform::TableView& table, const platform::IndexPath& path) override;

@@ -173,8 +173,14 @@ void MPSettingsTableViewController::presentSettingAtIndex(std::size_t index, boo
     navigation->setModalPresentationStyle(entry->presentationStyle() == MPContentPresentationStyleFullScreen
             ? platform::ModalPresentationStyle::FullScreen
             : platform::ModalPresentationStyle::FormSheet);
-    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
-        builder->setupNavigationBar(navigation->navigationBar());
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this)) {
+        // A phone, or a device that does not tell its idiom, takes the standard bar.
+        const auto idiom = platform::Device::currentDevice()->userInterfaceIdiom();
+        if (idiom == platform::UserInterfaceIdiom::Pad)
+            builder->setupModalNavigationBar(navigation->navigationBar());
+        else
+            builder->setupNavigationBar(navigation->navigationBar());
+    }
     notifyDidFinish();
     if (auto main = UIViewController_UIAdditions::mainToolbarController())
         main->showModalController(navigation, animated, {});

@@ -23,6 +23,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Window.h"
 #include "ui/MPNavigationController.h"
+#include "ui/testing/UITestImages.h"
 
 namespace settings_test {
 
@@ -214,6 +215,30 @@ TEST_F(Settings, TheHelpEntryIsFullScreenOnATablet)
     }
 }
 
+TEST_F(Settings, AnEntrysBarIsTheModalOneOnATablet)
+{
+    ui_testing::TestImages images;
+    images.add("Nav-Modal", 5, 44);
+    images.add("NavBar-Basic", 6, 44);
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        double pictureWidth;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Pad, 5 }, Case { platform::UserInterfaceIdiom::Phone, 6 } }) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        tour->screen = nullptr;
+        auto list = showList();
+        list->presentSettingAtIndex(2, false); // the tour
+        ASSERT_TRUE(tour->screen && tour->screen->navigationController());
+        const auto& picture = tour->screen->navigationController()->navigationBar().backgroundImage();
+        ASSERT_TRUE(picture);
+        EXPECT_DOUBLE_EQ(picture->size().width, c.pictureWidth);
+        main->dismissViewController(false);
+        main->popToRootControllerAnimated(false);
+        window->layoutIfNeeded();
+    }
+}
+
 TEST_F(Settings, TheShakeSwitchStoresItsValueAtOnce)
 {
     auto screen = std::make_shared<MPApplicationSettingsViewController>();
@@ -286,5 +311,32 @@ TEST(SettingsScreenNames, ByScreenClass)
              Case { "MPPrivacySettingsTableViewController", std::nullopt } })
         EXPECT_EQ(MPApplicationSettingsViewController::GANScreenNameForApplicationSettingName(c.className), c.screen) << c.className;
 }
+
+TEST_F(Settings, TheSettingsScreenTakesTheBuildersTableCellsHeadersAndFooters)
+{
+    auto screen = std::make_shared<MPApplicationSettingsViewController>();
+    auto navigation = std::make_shared<MPNavigationController>(screen);
+    main->showModalController(navigation, false, {});
+    window->layoutIfNeeded();
+    auto table = screen->tableView();
+    ASSERT_TRUE(table->backgroundColor());
+    EXPECT_NEAR(table->backgroundColor()->red(), 0.96, 1e-9);
+    EXPECT_EQ(table->separatorStyle(), platform::TableViewCellSeparatorStyle::SingleLine);
+
+    const int sharing = static_cast<int>(screen->sections().size()) - 1;
+    auto cell = screen->cellForRow(*table, platform::IndexPath::forRow(1, sharing));
+    EXPECT_NEAR(cell->textLabel().textColor().red() * 255, 76, 1e-6);
+    EXPECT_DOUBLE_EQ(cell->textLabel().font().pointSize(), 18.0);
+    ASSERT_TRUE(cell->accessoryView()); // the builder's disclosure
+    EXPECT_EQ(cell->accessoryView()->tag(), 9991);
+
+    auto header = screen->viewForHeader(*table, sharing);
+    auto footer = screen->viewForFooter(*table, sharing);
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(footer);
+    EXPECT_DOUBLE_EQ(header->frame().width(), table->bounds().width());
+    EXPECT_DOUBLE_EQ(footer->frame().width(), table->bounds().width());
+}
+
 
 } // namespace settings_test

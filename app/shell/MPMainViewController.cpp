@@ -6,10 +6,12 @@
 #include "app/shell/MPShellPlaceholders.h"
 #include "app/shell/MPUIManager.h"
 #include "app/shell/MPUIScreenBuilder.h"
+#include "core/system/NSLocale+Additions.h"
 #include "core/system/UIDevice+MPExtension.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Event.h"
 #include "ui/UIApplication+Additions.h"
+#include "ui/UILabel+FontAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPMainViewController);
 
@@ -86,7 +88,25 @@ bool MPMainViewController::isCloudCallbackURL(const platform::URL& url)
     return mp_main_view_controller_detail::hooks().cloudCallbacks.count(url.scheme()) != 0;
 }
 
-MPMainViewController::MPMainViewController() { setupUIBuilder(); }
+MPMainViewController::MPMainViewController()
+{
+    setupUIBuilder();
+    setupFonts();
+}
+
+void MPMainViewController::setupFonts() { setupFonts(NSLocale_Additions::deviceLanguageCode()); }
+
+void MPMainViewController::setupFonts(const std::string& deviceLanguageCode)
+{
+    if (deviceLanguageCode != "ru")
+        return;
+    auto builder = MPUIManager::sharedManager()->defaultUIBuilder();
+    if (!builder)
+        return;
+    UILabel_FontAdditions::setAppearanceFontNames({ builder->regularCustomFontWithSize(1).fontName(),
+        builder->boldCustomFontWithSize(1).fontName(), builder->lightCustomFontWithSize(1).fontName(),
+        builder->lightItalicCustomFontWithSize(1).fontName() });
+}
 
 void MPMainViewController::setupUIBuilder()
 {

@@ -54,11 +54,16 @@ public:
     static void registerCloudCallbackScheme(const std::string& scheme, URLHook handler);
     [[nodiscard]] static bool isCloudCallbackURL(const platform::URL& url);
 
-    // init: the platform's, then setupUIBuilder.
+    // init: the platform's, then setupUIBuilder and setupFonts.
     MPMainViewController();
 
     // Makes an MPUIScreenBuilder the default builder unless one is registered for that class.
     static void setupUIBuilder();
+    // For the device language "ru" only: labels and text fields move each
+    // face to the default builder's font of that face (the brand family
+    // lacks Cyrillic letters). Other languages leave them untouched.
+    static void setupFonts();
+    static void setupFonts(const std::string& deviceLanguageCode);
     // Made on first read around the home screen; its root never changes.
     std::shared_ptr<platform::NavigationController> rootNavigation();
     std::shared_ptr<MPHomeScreen> homeScreenViewController();

@@ -2,13 +2,16 @@
 
 #include "app/shell/MPMainViewController.h"
 #include "app/shell/MPShellPlaceholders.h"
+#include "app/shell/MPUIManager.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "ui/UILabel+FontAdditions.h"
 
 namespace main_view_controller_test {
 
@@ -256,3 +259,41 @@ TEST(RootController, DismissingOverTheHomeScreenLetsItShowItsPopoverLater)
 }
 
 } // namespace main_view_controller_test
+
+namespace main_view_controller_fonts_test {
+
+TEST(RootControllerFonts, RussianMovesLabelAndFieldFacesToTheBuildersFonts)
+{
+    MPMainViewController::setupUIBuilder();
+    auto builder = MPUIManager::sharedManager()->defaultUIBuilder();
+    ASSERT_TRUE(builder);
+    // Another language leaves the style defaults alone.
+    for (const char* code : { "en", "uk", "ru-RU" }) {
+        MPMainViewController::setupFonts(code);
+        EXPECT_FALSE(platform::Label::appearanceFontFilter()) << code;
+        EXPECT_FALSE(platform::TextField::appearanceFontFilter()) << code;
+    }
+    MPMainViewController::setupFonts("ru");
+    struct Case {
+        platform::Font given;
+        platform::Font shown;
+    };
+    const Case cases[] = {
+        { platform::Font::systemFont(12), builder->regularCustomFontWithSize(12) },
+        { platform::Font::boldSystemFont(12), builder->boldCustomFontWithSize(12) },
+        { platform::Font::named("DejaVuSans-Light", 12), builder->lightCustomFontWithSize(12) },
+        { platform::Font::named("DejaVuSans-LightItalic", 12), builder->lightItalicCustomFontWithSize(12) },
+    };
+    for (const auto& c : cases) {
+        auto label = platform::makeView<platform::Label>();
+        label->setFont(c.given);
+        auto field = platform::makeView<platform::TextField>();
+        field->setFont(c.given);
+        EXPECT_EQ(label->font().fontName(), c.shown.fontName()) << c.given.fontName();
+        EXPECT_EQ(field->font().fontName(), c.shown.fontName()) << c.given.fontName();
+        EXPECT_DOUBLE_EQ(label->font().pointSize(), 12.0);
+    }
+    UILabel_FontAdditions::resetAppearanceFontNames();
+}
+
+} // namespace main_view_controller_fonts_test

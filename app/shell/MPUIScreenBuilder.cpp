@@ -1,5 +1,8 @@
 #include "app/shell/MPUIScreenBuilder.h"
 
+#include <cmath>
+#include <limits>
+
 #include "core/system/NSLocale+Additions.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"
@@ -236,7 +239,151 @@ void MPUIScreenBuilder::setupNavigationBarForPopover(platform::NavigationBar& ba
 void MPUIScreenBuilder::setupToolbar(platform::Toolbar& toolbar, const std::string& imageName) const
 {
     toolbar.setBackgroundImage(mp_ui_screen_builder_detail::resizableNamed(imageName, { 1.0, 0, 1.0, 0 }, platform::ImageResizingMode::Tile));
+    toolbar.setTranslucent(false);
     toolbar.setClipsToBounds(true);
+}
+
+void MPUIScreenBuilder::setupHolderView(platform::View& view) const
+{
+    if (auto pattern = platform::Image::named("Settings_PatternBackground"))
+        view.setBackgroundColor(platform::Color::patternImage(pattern));
+}
+
+void MPUIScreenBuilder::setupLabelInView(platform::Label& label, platform::View& contentView) const
+{
+    const auto before = label.frame();
+    const auto fitted = label.sizeThatFits({ before.width(), std::numeric_limits<double>::max() });
+    label.setFrame({ before.origin, { before.width(), fitted.height } });
+    const double growth = fitted.height - before.height();
+    for (const auto& subview : contentView.subviews()) {
+        auto frame = subview->frame();
+        if (frame.y() <= before.y())
+            continue;
+        frame.origin.y += growth;
+        subview->setFrame(frame);
+        adjustFrameOfContentView(contentView, *subview);
+    }
+}
+
+void MPUIScreenBuilder::adjustFrameOfContentView(platform::View& contentView, const platform::View& subview) const
+{
+    if (subview.frame().maxY() > contentView.frame().height())
+        contentView.setFrame(frameOfContentView(contentView, subview));
+}
+
+platform::Rect MPUIScreenBuilder::frameOfContentView(const platform::View& contentView, const platform::View& subview) const
+{
+    const auto frame = contentView.frame();
+    return { frame.origin, { frame.width(), subview.frame().maxY() + 20.0 } };
+}
+
+void MPUIScreenBuilder::addTextAttribute(const std::function<void(platform::BarButtonTitleTextAttributes&)>& change, unsigned state,
+    platform::BarButtonItem& item) const
+{
+    auto attributes = item.titleTextAttributes(state);
+    change(attributes);
+    item.setTitleTextAttributes(std::move(attributes), state);
+}
+
+void MPUIScreenBuilder::setupBarButtonItem(platform::BarButtonItem& item) const
+{
+    using mp_ui_screen_builder_detail::resizableNamed;
+    constexpr platform::EdgeInsets caps { 5.0, 5.0, 5.0, 5.0 };
+    item.setBackgroundImage(resizableNamed("Btn_S_Standart_Nrml", caps, platform::ImageResizingMode::Stretch), platform::ControlStateNormal);
+    item.setBackgroundImage(resizableNamed("Btn_S_Standart_Prsd", caps, platform::ImageResizingMode::Stretch),
+        platform::ControlStateHighlighted);
+    setupTextAttributesForBarButtonItem(item);
+}
+
+void MPUIScreenBuilder::setupActionBarButtonItem(platform::BarButtonItem& item) const
+{
+    using mp_ui_screen_builder_detail::resizableNamed;
+    constexpr platform::EdgeInsets caps { 5.0, 5.0, 5.0, 5.0 };
+    item.setBackgroundImage(resizableNamed("Btn_S_Action_Nrml", caps, platform::ImageResizingMode::Stretch), platform::ControlStateNormal);
+    item.setBackgroundImage(resizableNamed("Btn_S_Action_Prsd", caps, platform::ImageResizingMode::Stretch), platform::ControlStateHighlighted);
+    item.setBackgroundImage(resizableNamed("Btn_S_Action_Dsbld", caps, platform::ImageResizingMode::Stretch), platform::ControlStateDisabled);
+    setupTextAttributesForBarButtonItem(item);
+}
+
+void MPUIScreenBuilder::setupTextAttributesForBarButtonItem(platform::BarButtonItem& item) const
+{
+    const auto font = regularCustomFontWithSize(13.0);
+    addTextAttribute([&](platform::BarButtonTitleTextAttributes& a) { a.font = font; }, platform::ControlStateNormal, item);
+    for (unsigned state : { platform::ControlStateNormal, platform::ControlStateHighlighted, platform::ControlStateDisabled })
+        addTextAttribute([](platform::BarButtonTitleTextAttributes& a) { a.foregroundColor = platform::Color::whiteColor(); }, state, item);
+}
+
+void MPUIScreenBuilder::setupTitleShadowForBarButtonItem(platform::BarButtonItem& item) const
+{
+    for (unsigned state : { platform::ControlStateNormal, platform::ControlStateHighlighted, platform::ControlStateDisabled })
+        addTextAttribute([](platform::BarButtonTitleTextAttributes& a) { a.shadowOffset = {}; }, state, item);
+}
+
+void MPUIScreenBuilder::setupRoundedBackgroundForCell(platform::TableViewCell& cell, platform::TableView& tableView,
+    const platform::IndexPath& indexPath) const
+{
+    const int rows = numberOfRowsInTableView(tableView, indexPath.section);
+    const char* name = rows == 1              ? "tableViewCell_Rounded-Single"
+        : indexPath.row == 0                  ? "tableViewCell_Rounded-Top"
+        : indexPath.row == rows - 1           ? "tableViewCell_Rounded-Bottom"
+                                              : "tableViewCell_Rounded-Center";
+    auto background = platform::makeView<platform::ImageView>(
+        mp_ui_screen_builder_detail::resizableNamed(name, { 7.0, 13.0, 7.0, 7.0 }, platform::ImageResizingMode::Stretch));
+    background->setFrame(cell.bounds());
+    cell.setBackgroundColor(platform::Color::clear());
+    cell.setBackgroundView(background);
+}
+
+std::shared_ptr<platform::View> MPUIScreenBuilder::footerForSection(int section, platform::TableView& tableView,
+    const MPUIBuilderTextAttributes& attributes) const
+{
+    auto source = tableView.dataSource();
+    const auto title = source ? source->titleForFooter(tableView, section) : std::nullopt;
+    if (!title)
+        return nullptr;
+    const double width = tableView.bounds().width();
+    auto label = platform::makeView<platform::Label>();
+    label->setText(*title);
+    label->setFont(attributes.font.value_or(regularCustomFontWithSize(14.0)));
+    label->setTextColor(attributes.foregroundColor.value_or(platform::Color::fromRGB255(135, 135, 135)));
+    const auto alignment = attributes.alignment.value_or(platform::TextAlignment::Center);
+    label->setTextAlignment(alignment);
+    label->setAdjustsFontSizeToFitWidth(false);
+    label->setNumberOfLines(0);
+    label->setBackgroundColor(platform::Color::clear());
+    const auto size = label->sizeThatFits({ width - 60.0, std::numeric_limits<double>::max() });
+    const double x = alignment == platform::TextAlignment::Left ? 30.0
+        : alignment == platform::TextAlignment::Right         ? width - 30.0 - size.width
+                                                              : std::round((width - size.width) * 0.5);
+    label->setFrame({ x, 4.0, size.width, size.height });
+    auto footer = platform::makeView<platform::View>(platform::Rect { 0, 0, width, size.height + 20.0 });
+    footer->setBackgroundColor(platform::Color::clear());
+    footer->addSubview(label);
+    return footer;
+}
+
+std::shared_ptr<platform::View> MPUIScreenBuilder::headerForSection(int section, platform::TableView& tableView,
+    const MPUIBuilderTextAttributes& attributes) const
+{
+    auto source = tableView.dataSource();
+    const auto title = source ? source->titleForHeader(tableView, section) : std::nullopt;
+    if (!title || title->empty())
+        return nullptr;
+    const double width = tableView.bounds().width();
+    const double margin = attributes.leftMargin.value_or(60.0);
+    auto label = platform::makeView<platform::Label>(platform::Rect { margin, 17.0, width - 2 * margin, 0 });
+    label->setText(*title);
+    label->setFont(attributes.font.value_or(platform::Font::boldSystemFont(16.0)));
+    label->setTextColor(attributes.foregroundColor.value_or(platform::Color::darkGray()));
+    label->setTextAlignment(attributes.alignment.value_or(platform::TextAlignment::Center));
+    label->setNumberOfLines(0);
+    label->setBackgroundColor(platform::Color::clear());
+    const auto fitted = label->sizeThatFits({ width - 2 * margin, std::numeric_limits<double>::max() });
+    label->setFrame({ margin, 17.0, width - 2 * margin, fitted.height });
+    auto header = platform::makeView<platform::View>(platform::Rect { 0, 0, width, fitted.height + 17.0 + 12.0 });
+    header->setBackgroundColor(platform::Color::clear());
+    header->addSubview(label);
+    return header;
 }
 
 void MPUIScreenBuilder::setupLabel(platform::Label& label) const

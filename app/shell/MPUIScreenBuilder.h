@@ -1,8 +1,7 @@
 #pragma once
 // The standard theme builder: brand fonts, the themed back item, cell
-// accessories and backgrounds, buttons and navigation bars. This first form
-// covers what the shared components ask of it; the rest of the theme grows
-// here. Main thread only.
+// accessories and backgrounds, section headers and footers, buttons, bar
+// buttons, toolbars and navigation bars. Main thread only.
 
 #include <map>
 #include <memory>
@@ -35,29 +34,52 @@ public:
     [[nodiscard]] platform::Color buttonTitleColorWithType(unsigned colorType, unsigned state) const;
 
     // Navigation bars: the standard one, the modal one and the popover one.
-    void setupModalNavigationBar(platform::NavigationBar& bar) const;
+    void setupModalNavigationBar(platform::NavigationBar& bar) const override;
     void setupNavigationBarForPopover(platform::NavigationBar& bar) const;
     void setupNavigationBarBackground(platform::NavigationBar& bar) const;
     void setupNavigationBarTitle(platform::NavigationBar& bar) const;
     // Toolbars with the named background picture (caps 1 above and below, tiled).
     void setupToolbar(platform::Toolbar& toolbar, const std::string& imageName) const;
-    void setupGrayToolbar(platform::Toolbar& toolbar) const { setupToolbar(toolbar, "ToolBar_bottom_Resizable"); }
-    void setupWhiteToolbar(platform::Toolbar& toolbar) const { setupToolbar(toolbar, "toolbar_bottom_white"); }
-    void setupLabel(platform::Label& label) const;
+    void setupGrayToolbar(platform::Toolbar& toolbar) const override { setupToolbar(toolbar, "ToolBar_bottom_Resizable"); }
+    void setupWhiteToolbar(platform::Toolbar& toolbar) const override { setupToolbar(toolbar, "toolbar_bottom_white"); }
+    void setupLabel(platform::Label& label) const override;
+    void setupLabelInView(platform::Label& label, platform::View& contentView) const override;
+    // Grows the content view to 20 points below the subview when the subview passes its bottom.
+    void adjustFrameOfContentView(platform::View& contentView, const platform::View& subview) const;
+    [[nodiscard]] platform::Rect frameOfContentView(const platform::View& contentView, const platform::View& subview) const;
+    void setupHolderView(platform::View& view) const override;
+
+    // Bar buttons: pictures with 5-point caps and white titles in the regular font 13.
+    void setupBarButtonItem(platform::BarButtonItem& item) const override;
+    void setupActionBarButtonItem(platform::BarButtonItem& item) const override;
+    void setupTextAttributesForBarButtonItem(platform::BarButtonItem& item) const;
+    void setupTitleShadowForBarButtonItem(platform::BarButtonItem& item) const;
+    // Changes one attribute of the state's title attributes, keeping the others.
+    void addTextAttribute(const std::function<void(platform::BarButtonTitleTextAttributes&)>& change, unsigned state,
+        platform::BarButtonItem& item) const;
 
     // Tables: grey 0.96 background, no separators in a plain table.
-    void setupTableView(platform::TableView& tableView) const;
+    void setupTableView(platform::TableView& tableView) const override;
     // A 240-grey frame around a 249-grey inner area, inset by 1 point.
     void setupBackgroundForPopoverTableView(platform::TableView& tableView) const;
     // White (1) on a tablet or for a plain table; grey (0) for a grouped table on a phone.
     [[nodiscard]] unsigned defaultCellColorSpectrumForStyle(platform::TableViewStyle style) const;
-    virtual void setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath) const;
+    void setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath) const override;
     void setupCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath,
         unsigned colorSpectrum) const;
     // Background, selected background and accessory (tagged kBuilderAccessoryTag) of a cell.
     void setupViewsOfCell(platform::TableViewCell& cell, platform::TableView& tableView, const platform::IndexPath& indexPath,
         unsigned colorSpectrum) const;
     void setupCellStyleValue1(platform::TableViewCell& cell) const;
+    // "tableViewCell_Rounded-" Single, Top, Bottom or Center by the row's place in its section.
+    void setupRoundedBackgroundForCell(platform::TableViewCell& cell, platform::TableView& tableView,
+        const platform::IndexPath& indexPath) const override;
+    // A centred footer label 4 points down, 30 points in at the sides; a
+    // header label 17 points down between two left margins.
+    std::shared_ptr<platform::View> headerForSection(int section, platform::TableView& tableView,
+        const MPUIBuilderTextAttributes& attributes = {}) const override;
+    std::shared_ptr<platform::View> footerForSection(int section, platform::TableView& tableView,
+        const MPUIBuilderTextAttributes& attributes = {}) const override;
     [[nodiscard]] std::shared_ptr<platform::ImageView> plainTableViewCellBackgroundView() const;
     // None on a tablet.
     [[nodiscard]] std::shared_ptr<platform::ImageView> backgroundViewForPlainTableViewCellWithSystemSeparator() const;

@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "ui/MPHeaderFooterTableView.h"
 #include "ui/UIViewController+UIAdditions.h"
@@ -167,6 +168,11 @@ void MPResourceHubTableViewController::viewDidLoad()
     UIViewController_UIAdditions::setupCloseButtonItem(*this);
     navigationItem().setTitle(localized("cVQResourceHub"));
     tableView()->setScrollEnabled(false);
+    if (const auto builder = resource_hub_detail::builderFor(*this)) {
+        builder->setupTableView(*tableView());
+        if (auto* navigation = navigationController())
+            builder->setupModalNavigationBar(navigation->navigationBar());
+    }
     tableView()->setSeparatorInset({});
 }
 
@@ -197,12 +203,13 @@ TableViewCellRef MPResourceHubTableViewController::cellForRow(TableView& table, 
     if (!cell)
         cell = makeView<MPResourceHubTableViewCell>(TableViewCellStyle::Default, resource_hub_detail::kCellIdentifier);
     const auto& row = resources()[static_cast<std::size_t>(path.section)][static_cast<std::size_t>(path.row)];
-    if (const auto builder = resource_hub_detail::builderFor(*this)) {
+    const auto builder = resource_hub_detail::builderFor(*this);
+    if (builder)
         cell->setAccessoryView(builder->accessoryDisclosureView());
-        builder->setupBackgroundForCell(*cell, table, path);
-    }
     cell->imageView().setImage(row->icon ? Image::named(*row->icon) : nullptr);
     cell->textLabel().setText(row->title);
+    if (builder)
+        builder->setupCell(*cell, table, path);
     cell->setSeparatorInset({});
     return cell;
 }

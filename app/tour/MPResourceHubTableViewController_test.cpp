@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "app/shell/MPMainViewController.h"
+#include "app/shell/MPUIScreenBuilder.h"
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
@@ -18,7 +20,9 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "ui/testing/UITestImages.h"
 
 namespace resource_hub_test {
 
@@ -100,6 +104,33 @@ TEST_F(ResourceHub, TwoRowsThatNeverScroll)
     EXPECT_EQ(hub->sectionFooters().size(), 2u);
     EXPECT_GT(hub->heightForFooter(table, 0), 10);
     EXPECT_EQ(hub->supportedInterfaceOrientations(), platform::OrientationMaskPortrait);
+}
+
+TEST_F(ResourceHub, TheBuilderStylesTheTableAndCells)
+{
+    ui_testing::TestImages images;
+    images.add("Nav-Modal", 5, 44);
+    images.add("NavBar-Basic", 6, 44);
+    MPMainViewController::setupUIBuilder();
+    auto themed = std::make_shared<MPResourceHubTableViewController>();
+    auto navigation = std::make_shared<platform::NavigationController>(themed);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    auto& table = *themed->tableView();
+    ASSERT_TRUE(table.backgroundColor());
+    EXPECT_NEAR(table.backgroundColor()->red(), 0.96, 1e-9);
+    EXPECT_EQ(table.separatorInset(), platform::EdgeInsets {});
+    // The modal bar.
+    ASSERT_TRUE(navigation->navigationBar().backgroundImage());
+    EXPECT_DOUBLE_EQ(navigation->navigationBar().backgroundImage()->size().width, 5.0);
+    EXPECT_NEAR(navigation->navigationBar().titleColor().red() * 255, 60, 1e-6);
+    EXPECT_FALSE(navigation->navigationBar().isTranslucent());
+    const auto cell = themed->cellForRow(table, IndexPath::forRow(0, 0));
+    EXPECT_NEAR(cell->textLabel().textColor().red() * 255, 76, 1e-6);
+    EXPECT_DOUBLE_EQ(cell->textLabel().font().pointSize(), 18.0);
+    // The disclosure the screen put there stays.
+    ASSERT_TRUE(cell->accessoryView());
+    EXPECT_NE(cell->accessoryView()->tag(), MPUIScreenBuilder::kBuilderAccessoryTag);
 }
 
 TEST_F(ResourceHub, AnInstalledAppOpensAndAMissingOneGoesToTheStoreSheet)

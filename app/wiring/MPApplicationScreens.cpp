@@ -53,10 +53,14 @@ void installSettingsScreens()
     MPSettingsSeams::aboutEntryMaker() = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPAboutContentSource>(); };
 }
 
-// The current printer's set-up shows the selection screens' page for a
-// printer the application does not support, in the form of the idiom.
+// The current printer's set-up shows the selection flow, and the selection
+// screens' page for a printer the application does not support, in the
+// form of the idiom.
 void installPrinterSetupScreens()
 {
+    MPCurrentDeviceSetupController::setConnectScreenFactory([](std::function<void()> dismiss) -> platform::ViewControllerRef {
+        return std::make_shared<MPSetupConnectDeviceViewController>(std::move(dismiss));
+    });
     MPCurrentDeviceSetupController::setUnsupportedScreenFactory(
         [](const std::string& name, const std::shared_ptr<platform::BarButtonItem>& doneButton) -> platform::ViewControllerRef {
             std::shared_ptr<MPUnsupportedPrinterViewController> screen;
@@ -108,4 +112,18 @@ void MPAgreementsSetupContainer::agreementsDidFinish(bool accepted)
         owner->setupDeviceViewControllerShouldDismiss(*this, false);
     else
         owner->setupDeviceViewControllerWantsBack(*this);
+}
+
+MPSetupConnectDeviceViewController::MPSetupConnectDeviceViewController(std::function<void()> dismiss)
+    : m_relay(std::make_shared<Relay>(std::move(dismiss)))
+{
+    setFirstLaunchSetupWorkflow(false);
+    setConnectDelegate(m_relay);
+}
+
+void MPSetupConnectDeviceViewController::Relay::connectDeviceControllerShouldDismiss(MPConnectDeviceViewController& screen)
+{
+    screen.setConnectDelegate({});
+    if (auto dismiss = m_dismiss)
+        dismiss();
 }

@@ -6,10 +6,12 @@
 // reached through its seam; the program calls this once at launch, before
 // the root controller loads its view. Main thread only.
 
+#include <functional>
 #include <memory>
 
 #include "app/agreements/MPAgreementsSetupStep.h"
 #include "app/shell/MPShellScreens.h"
+#include "discovery/screens/MPConnectDeviceViewController.h"
 
 void MPInstallApplicationScreens();
 
@@ -31,4 +33,24 @@ private:
 
     int m_option { 0 };
     std::shared_ptr<MPAgreementsSetupStep> m_step;
+};
+
+// The printer selection flow as the current printer's set-up shows it. The
+// flow holds its connect delegate weakly, so this screen owns the one that
+// passes the flow's end on to the set-up: it lives as long as the screen.
+class MPSetupConnectDeviceViewController final : public MPConnectDeviceViewController {
+public:
+    // `dismiss` runs when the flow asks to be dismissed (a failed flow stays).
+    explicit MPSetupConnectDeviceViewController(std::function<void()> dismiss);
+
+private:
+    class Relay final : public MPConnectDeviceViewControllerDelegate {
+    public:
+        explicit Relay(std::function<void()> dismiss) : m_dismiss(std::move(dismiss)) { }
+        void connectDeviceControllerShouldDismiss(MPConnectDeviceViewController& screen) override;
+
+    private:
+        std::function<void()> m_dismiss;
+    };
+    std::shared_ptr<Relay> m_relay;
 };

@@ -157,3 +157,26 @@ TEST_F(ApplicationScreens, AnUnsupportedPrinterGetsTheSelectionScreensPageWithIt
 }
 
 } // namespace application_screens_test
+
+namespace application_screens_test {
+
+TEST_F(ApplicationScreens, TheSetUpsSelectionFlowKeepsItsDelegateForItsWholeLife)
+{
+    auto setup = std::make_shared<MPCurrentDeviceSetupController>();
+    auto screen = std::dynamic_pointer_cast<MPSetupConnectDeviceViewController>(setup->deviceSetupViewController());
+    ASSERT_TRUE(screen) << "the selection flow, not the stand-in";
+    EXPECT_FALSE(screen->isFirstLaunchSetupWorkflow());
+    // Nothing else holds the delegate, yet the flow still has it.
+    EXPECT_TRUE(screen->connectDelegate());
+
+    int dismissed = 0;
+    auto own = std::make_shared<MPSetupConnectDeviceViewController>([&] { ++dismissed; });
+    ASSERT_TRUE(own->connectDelegate());
+    own->skipSetup();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(own->connectDelegate()) << "told once, then let go";
+    own->skipSetup();
+    EXPECT_EQ(dismissed, 1);
+}
+
+} // namespace application_screens_test

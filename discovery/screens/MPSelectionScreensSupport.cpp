@@ -128,25 +128,9 @@ void addTapOnlyLink(MPLinkLabel& label)
     label.addLinkForRange(0, label.text().size(), tapOnlyLinkURL());
 }
 
-} // namespace selection_screens
-
-PLATFORM_DEFINE_CLASS(MPControllerLayoutView);
-
-void MPControllerLayoutView::layoutSubviews()
-{
-    platform::ViewController* controller = viewController();
-    if (controller)
-        controller->viewWillLayoutSubviews();
-    View::layoutSubviews();
-    if (controller)
-        controller->viewDidLayoutSubviews();
-}
-
-namespace selection_screens {
-
 void loadLayoutView(platform::ViewController& controller)
 {
-    auto view = platform::makeView<MPControllerLayoutView>(platform::Screen::main().bounds());
+    auto view = platform::makeView<platform::View>(platform::Screen::main().bounds());
     view->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     view->setBackgroundColor(platform::Color::whiteColor());
     controller.setView(view);

@@ -46,19 +46,10 @@ void saveView(const std::string& screen);
 
 } // namespace selection_screens
 
-// A controller's root view that tells its controller when it lays its
-// subviews out (will and did layout subviews), so screens that place their
-// parts by frame follow the size they get.
-class MPControllerLayoutView : public platform::View {
-    PLATFORM_CLASS(MPControllerLayoutView, platform::View)
-public:
-    using View::View;
-    void layoutSubviews() override;
-};
-
 namespace selection_screens {
-// loadView of a screen that lays itself out by frame: a screen-sized
-// MPControllerLayoutView, white, resizing with its container.
+// loadView of a screen that lays itself out by frame (in
+// viewDidLayoutSubviews): a screen-sized view, white, resizing with its
+// container.
 void loadLayoutView(platform::ViewController& controller);
 
 // The address of a link that only reports a tap (the link labels of these

@@ -44,6 +44,8 @@ public:
     Rect statusBarFrame() const { return Screen::main().statusBarFrame(); }
     bool isStatusBarHidden() const { return Screen::main().isStatusBarHidden(); }
     void setStatusBarHidden(bool hidden) { Screen::main().setStatusBarHidden(hidden); }
+    StatusBarStyle statusBarStyle() const { return Screen::main().statusBarStyle(); }
+    void setStatusBarStyle(StatusBarStyle style) { Screen::main().setStatusBarStyle(style); }
 
     // The orientations the application allows in a window (the application
     // delegate's supported-orientations-for-window); all four unless a

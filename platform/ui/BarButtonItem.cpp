@@ -53,6 +53,33 @@ void BarButtonItem::setEnabled(bool enabled)
     changed();
 }
 
+std::shared_ptr<Image> BarButtonItem::backgroundImage(unsigned state) const
+{
+    auto it = m_backgroundImages.find(state);
+    return it == m_backgroundImages.end() ? nullptr : it->second;
+}
+
+void BarButtonItem::setBackgroundImage(std::shared_ptr<Image> image, unsigned state)
+{
+    if (image)
+        m_backgroundImages[state] = std::move(image);
+    else
+        m_backgroundImages.erase(state);
+    changed();
+}
+
+BarButtonTitleTextAttributes BarButtonItem::titleTextAttributes(unsigned state) const
+{
+    auto it = m_titleAttributes.find(state);
+    return it == m_titleAttributes.end() ? BarButtonTitleTextAttributes {} : it->second;
+}
+
+void BarButtonItem::setTitleTextAttributes(BarButtonTitleTextAttributes attributes, unsigned state)
+{
+    m_titleAttributes[state] = std::move(attributes);
+    changed();
+}
+
 void BarButtonItem::trigger()
 {
     if (!m_enabled || !m_action)

@@ -4,17 +4,29 @@
 // Lives on the main thread with the views it serves.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
 namespace platform {
 
 class View;
+
+// What a bar shows an item's title in for one control state; an unset
+// attribute keeps the bar's own.
+struct BarButtonTitleTextAttributes {
+    std::optional<Font> font;
+    std::optional<Color> foregroundColor;
+    std::optional<Color> shadowColor;
+    Size shadowOffset {};
+};
 
 enum class BarButtonItemStyle { Plain = 0, Bordered = 1, Done = 2 };
 enum class BarButtonSystemItem {
@@ -61,6 +73,14 @@ public:
     void setWidth(double w) { m_width = w; }
     const std::optional<Color>& tintColor() const { return m_tint; }
     void setTintColor(std::optional<Color> c) { m_tint = c; }
+    // Appearance per control state (ControlStateNormal, ...): the button
+    // picture stretched behind the title, and the title's text attributes.
+    std::shared_ptr<Image> backgroundImage(unsigned state) const;
+    void setBackgroundImage(std::shared_ptr<Image> image, unsigned state);
+    const std::map<unsigned, std::shared_ptr<Image>>& backgroundImages() const { return m_backgroundImages; }
+    BarButtonTitleTextAttributes titleTextAttributes(unsigned state) const;
+    void setTitleTextAttributes(BarButtonTitleTextAttributes attributes, unsigned state);
+    const std::map<unsigned, BarButtonTitleTextAttributes>& allTitleTextAttributes() const { return m_titleAttributes; }
     void setAction(Action action) { m_action = std::move(action); }
     bool hasAction() const { return static_cast<bool>(m_action); }
 
@@ -89,6 +109,8 @@ private:
     int m_tag { 0 };
     double m_width { 0 };
     std::optional<Color> m_tint;
+    std::map<unsigned, std::shared_ptr<Image>> m_backgroundImages;
+    std::map<unsigned, BarButtonTitleTextAttributes> m_titleAttributes;
     Action m_action;
     std::function<void()> m_changed;
 };

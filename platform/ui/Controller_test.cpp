@@ -3,6 +3,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/PopoverPresentationController.h"
@@ -237,3 +238,53 @@ TEST(Controllers, ActionSheetSitsAtTheBottomAndShakeReachesTheTopScreen)
 }
 
 } // namespace controller_test
+
+namespace controller_layout_test {
+
+// Notes each layout call and where its subview stood when the controller heard of it.
+class LayoutNotingController : public platform::ViewController {
+public:
+    std::vector<std::string> calls;
+    platform::Rect childFrameWhenDone;
+    std::shared_ptr<platform::View> child;
+    void viewDidLoad() override
+    {
+        child = platform::makeView<platform::View>();
+        child->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view()->addSubview(child);
+        // Pinned 10 points in from every edge.
+        view()->addConstraints(platform::LayoutConstraint::withVisualFormat("|-10-[c]-10-|", 0, {}, { { "c", child } }));
+        view()->addConstraints(platform::LayoutConstraint::withVisualFormat("V:|-10-[c]-10-|", 0, {}, { { "c", child } }));
+    }
+    void viewWillLayoutSubviews() override { calls.push_back("will"); }
+    void viewDidLayoutSubviews() override
+    {
+        calls.push_back("did");
+        childFrameWhenDone = child->frame();
+    }
+};
+
+TEST(ControllerLayout, TheControllerHearsAroundItsViewsLayoutAfterTheConstraints)
+{
+    auto window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 480 });
+    auto controller = std::make_shared<LayoutNotingController>();
+    window->makeKeyAndVisible();
+    controller->view()->setFrame({ 0, 0, 320, 480 });
+    window->addSubview(controller->view());
+    window->layoutIfNeeded();
+    ASSERT_GE(controller->calls.size(), 2u);
+    EXPECT_EQ(controller->calls[0], "will");
+    EXPECT_EQ(controller->calls.back(), "did");
+    EXPECT_EQ(controller->childFrameWhenDone, (platform::Rect { 10, 10, 300, 460 }));
+
+    // Nothing to lay out: no call. A new size: one more round.
+    controller->calls.clear();
+    window->layoutIfNeeded();
+    EXPECT_TRUE(controller->calls.empty());
+    controller->view()->setFrame({ 0, 0, 200, 100 });
+    window->layoutIfNeeded();
+    EXPECT_EQ(controller->calls, (std::vector<std::string> { "will", "did" }));
+    EXPECT_EQ(controller->childFrameWhenDone, (platform::Rect { 10, 10, 180, 80 }));
+}
+
+} // namespace controller_layout_test

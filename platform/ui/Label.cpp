@@ -12,10 +12,27 @@ Label::Label() { init(); }
 
 Label::Label(Rect frame) : View(frame) { init(); }
 
+namespace label_appearance_detail {
+std::function<Font(const Font&)>& fontFilter()
+{
+    static std::function<Font(const Font&)> filter;
+    return filter;
+}
+} // namespace label_appearance_detail
+
+void Label::setAppearanceFontFilter(std::function<Font(const Font&)> filter)
+{
+    label_appearance_detail::fontFilter() = std::move(filter);
+}
+
+const std::function<Font(const Font&)>& Label::appearanceFontFilter() { return label_appearance_detail::fontFilter(); }
+
 void Label::init()
 {
     setUserInteractionEnabled(false);
     setOpaque(false);
+    if (const auto& filter = appearanceFontFilter())
+        m_font = filter(m_font);
 }
 
 void Label::textChanged()
@@ -40,7 +57,8 @@ void Label::setAttributedText(const AttributedString& text)
 
 void Label::setFont(const Font& font)
 {
-    m_font = font;
+    const auto& filter = appearanceFontFilter();
+    m_font = filter ? filter(font) : font;
     textChanged();
 }
 

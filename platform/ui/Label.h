@@ -3,6 +3,7 @@
 // truncated, aligned, in a font and colour.
 // Lives on the thread that made it, the main thread, like every view.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ public:
     virtual void setAttributedText(const AttributedString& text);
     const Font& font() const { return m_font; }
     virtual void setFont(const Font& font);
+    // A style default of every label: each font a label takes, its first
+    // one included, passes through this filter (set at launch, e.g. to move
+    // faces to a family that has a language's letters). Empty: as given.
+    static void setAppearanceFontFilter(std::function<Font(const Font&)> filter);
+    [[nodiscard]] static const std::function<Font(const Font&)>& appearanceFontFilter();
     const Color& textColor() const { return m_textColor; }
     void setTextColor(const Color& color);
     const std::optional<Color>& highlightedTextColor() const { return m_highlightedTextColor; }

@@ -28,6 +28,23 @@ std::shared_ptr<Button> makeBarItemButton(const BarButtonItemRef& item, bool don
     if (!title.empty())
         button->setTitle(title, ControlStateNormal);
     button->titleLabel().setFont(done || item->style() == BarButtonItemStyle::Done ? Font::boldSystemFont(17) : Font::systemFont(17));
+    // The item's own appearance: pictures behind the title, and the title's
+    // font (as the normal state gives it), colours and shadows per state.
+    const bool themed = !item->backgroundImages().empty();
+    for (const auto& [state, picture] : item->backgroundImages())
+        button->setBackgroundImage(picture, state);
+    for (const auto& [state, attributes] : item->allTitleTextAttributes()) {
+        if (attributes.font && state == ControlStateNormal)
+            button->titleLabel().setFont(*attributes.font);
+        if (attributes.foregroundColor)
+            button->setTitleColor(*attributes.foregroundColor, state);
+        if (attributes.shadowColor)
+            button->setTitleShadowColor(*attributes.shadowColor, state);
+        if (state == ControlStateNormal)
+            button->titleLabel().setShadowOffset(attributes.shadowOffset);
+    }
+    if (themed)
+        button->setContentEdgeInsets({ 0, 8, 0, 8 });
     if (item->tintColor())
         button->setTintColor(item->tintColor());
     button->setEnabled(item->isEnabled());
@@ -40,7 +57,9 @@ std::shared_ptr<Button> makeBarItemButton(const BarButtonItemRef& item, bool don
     button->sizeToFit();
     Rect f = button->frame();
     double width = item->width() > 0 ? item->width() : std::max(f.width(), 30.0);
-    button->setFrame({ 0, 0, width, 44 });
+    // A pictured button keeps the picture's height, centred in the bar.
+    const double height = themed ? 30 : 44;
+    button->setFrame({ 0, 0, width, height });
     return button;
 }
 

@@ -97,6 +97,9 @@ public:
     const std::optional<Color>& barTintColor() const { return m_barTint; }
     void setBarTintColor(std::optional<Color> c);
     void setBackgroundImage(std::shared_ptr<Image> image);
+    const std::shared_ptr<Image>& backgroundImage() const { return m_backgroundImage; }
+    bool isTranslucent() const { return m_translucent; }
+    void setTranslucent(bool t) { m_translucent = t; }
     std::shared_ptr<View> viewForItem(const BarButtonItem* item) const;
 
     void layoutSubviews() override;
@@ -109,6 +112,7 @@ private:
     std::vector<std::shared_ptr<View>> m_views;
     std::optional<Color> m_barTint;
     std::shared_ptr<Image> m_backgroundImage;
+    bool m_translucent { true };
 };
 
 } // namespace platform

@@ -27,6 +27,9 @@ inline bool isLandscape(InterfaceOrientation o)
 }
 inline unsigned maskFor(InterfaceOrientation o) { return 1u << static_cast<unsigned>(o); }
 
+// The status bar's text: dark on a light bar (default) or light on a dark one.
+enum class StatusBarStyle { Default = 0, LightContent = 1 };
+
 // True when the device answers the tablet idiom.
 bool isPadIdiom();
 
@@ -45,6 +48,9 @@ public:
     double statusBarHeight() const { return m_statusBarHidden ? 0 : 20; }
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+    // Kept for the host, which draws the strip; the toolkit draws no status text.
+    StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle style) { m_statusBarStyle = style; }
     // The status bar in screen coordinates.
     Rect statusBarFrame() const { return { 0, 0, bounds().width(), statusBarHeight() }; }
 
@@ -53,6 +59,7 @@ private:
     double m_scale { 2 };
     InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
     bool m_statusBarHidden { false };
+    StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
 };
 
 } // namespace platform

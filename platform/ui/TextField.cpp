@@ -55,10 +55,27 @@ struct TextField::EditingLayout {
 TextField::TextField() { init(); }
 TextField::TextField(Rect frame) : Control(frame) { init(); }
 
+namespace text_field_appearance_detail {
+std::function<Font(const Font&)>& fontFilter()
+{
+    static std::function<Font(const Font&)> filter;
+    return filter;
+}
+} // namespace text_field_appearance_detail
+
+void TextField::setAppearanceFontFilter(std::function<Font(const Font&)> filter)
+{
+    text_field_appearance_detail::fontFilter() = std::move(filter);
+}
+
+const std::function<Font(const Font&)>& TextField::appearanceFontFilter() { return text_field_appearance_detail::fontFilter(); }
+
 void TextField::init()
 {
     setOpaque(false);
     setContentVerticalAlignment(ContentVerticalAlignment::Center);
+    if (const auto& filter = appearanceFontFilter())
+        m_font = filter(m_font);
 }
 
 void TextField::setText(const std::string& text)
@@ -76,7 +93,8 @@ void TextField::setPlaceholder(const std::string& p)
 
 void TextField::setFont(const Font& f)
 {
-    m_font = f;
+    const auto& filter = appearanceFontFilter();
+    m_font = filter ? filter(f) : f;
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }

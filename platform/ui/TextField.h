@@ -6,6 +6,7 @@
 // a double tap selects a word). Secure entry never copies or cuts.
 // Lives on the thread that made it, the main thread, like every view.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ public:
     void setPlaceholder(const std::string& p);
     const Font& font() const { return m_font; }
     void setFont(const Font& f);
+    // A style default of every text field, as Label's: each font a field
+    // takes, its first one included, passes through this filter.
+    static void setAppearanceFontFilter(std::function<Font(const Font&)> filter);
+    [[nodiscard]] static const std::function<Font(const Font&)>& appearanceFontFilter();
     const Color& textColor() const { return m_textColor; }
     void setTextColor(const Color& c);
     TextAlignment textAlignment() const { return m_alignment; }

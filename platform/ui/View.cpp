@@ -476,7 +476,13 @@ void View::layoutSubtree()
         }
         if (m_needsLayout) {
             m_needsLayout = false;
+            // A controller's view tells its controller around its own layout.
+            ViewController* controller = m_viewController;
+            if (controller)
+                controller->viewLayoutWillRun();
             layoutSubviews();
+            if (controller && controller == m_viewController)
+                controller->viewLayoutDidRun();
             worked = true;
         }
         if (!worked)
