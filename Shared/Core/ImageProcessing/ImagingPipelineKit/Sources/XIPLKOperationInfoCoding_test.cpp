@@ -1,10 +1,12 @@
 // Operations made from parameter dictionaries, their key-value setters and
-// getters, and their description texts.
+// getters, and their description texts; the traits' resolution and text and
+// the pipeline's look-up of operations by name.
 
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/XIPLKImagePipeline.h"
 #include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/XIPLKOperationInfo.h"
 
 namespace operation_info_coding_test {
@@ -117,3 +119,33 @@ TEST(OperationCoding, DescriptionTexts) {
 }
 
 }  // namespace operation_info_coding_test
+
+namespace pipeline_traits_text_test {
+
+TEST(PipelineTraits, ResolutionAndDescription) {
+  auto traits = XIPLKImageTraits::singleBitTraitsWithSize(1728.9, 2200.2);
+  EXPECT_EQ(traits.width(), 1728u);
+  EXPECT_EQ(traits.height(), 2200u);
+  EXPECT_EQ(traits.bitsPerPixel(), 1u);
+  EXPECT_EQ(traits.componentsPerPixel(), 1u);
+  EXPECT_EQ(traits.IPTraits().iNumPages, 1);
+  traits.setDPI({300, 200.5});
+  EXPECT_EQ(traits.IPTraits().lHorizDPI, 300 * 65536);
+  EXPECT_EQ(traits.IPTraits().lVertDPI, 200 * 65536 + 32768);
+  EXPECT_DOUBLE_EQ(traits.DPI().height, 200.5);
+  EXPECT_EQ(traits.description(),
+            "traits: { width: 1728, height: 2200, bitsPerPixel: 1, componentsPerPixel: 1, DPI: {Height = 200.5, Width = 300}}");
+}
+
+TEST(PipelineTraits, OperationsByNamePattern) {
+  auto pipeline = XIPLKImagePipeline::pipelineForData(
+      platform::Data{1, 2, 3}, std::nullopt,
+      {XIPLKOperationInfo::JPGDecodeOperationInfo(), XIPLKOperationInfo::cropInfoWithRect({0, 0, 1, 1}),
+       XIPLKOperationInfo::JPGEncodeOperationInfo()});
+  ASSERT_TRUE(pipeline);
+  EXPECT_EQ(pipeline->operationsWithName("JPG-*").size(), 2u);
+  EXPECT_EQ(pipeline->operationsWithName("cro?").size(), 1u);
+  EXPECT_EQ(pipeline->operationsWithName("crop*x").size(), 0u);
+}
+
+}  // namespace pipeline_traits_text_test
