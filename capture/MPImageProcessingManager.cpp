@@ -44,6 +44,17 @@ std::optional<platform::Size> sizeFrom(const platform::Value& value)
     return platform::Size { w->second.realValue(), h->second.realValue() };
 }
 
+std::optional<platform::URL> fileURLFrom(const platform::Value::Dictionary& dict, const char* key)
+{
+    const auto found = dict.find(key);
+    if (found == dict.end() || !found->second.isString())
+        return std::nullopt;
+    auto url = platform::URL::parse(*found->second.asString());
+    if (!url || !url->isFileURL())
+        return std::nullopt;
+    return url;
+}
+
 bool sameSender(const std::weak_ptr<MPImageProcessingManagerDelegate>& a, const std::shared_ptr<MPImageProcessingManagerDelegate>& b)
 {
     return !a.owner_before(b) && !b.owner_before(a);
@@ -122,6 +133,46 @@ void MPImageProcessingManager::compositeImage(const platform::ImageRef& image, c
     addEntry(std::move(entry));
 }
 
+bool MPImageProcessingManager::isThubnailGenerationSupportedForURL(const platform::URL& url)
+{
+    return MPThumbnailGenerationOperation::isThubnailGenerationSupportedForURL(url);
+}
+
+void MPImageProcessingManager::generateThumbnailWithAttributes(const platform::Value& attributes,
+    const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, const std::string& operationID)
+{
+    m_affinity.check();
+    const auto* dict = attributes.asDictionary();
+    if (!dict)
+        return;
+    const auto input = image_processing_manager_detail::fileURLFrom(*dict, kInputURLKey);
+    const auto output = image_processing_manager_detail::fileURLFrom(*dict, kOutputURLKey);
+    const auto side = dict->find(kSideKey);
+    if (!input || !output || side == dict->end() || !side->second.isNumber())
+        return;
+    auto operation = MPThumbnailGenerationOperation::operationForSourceURL(*input, output);
+    if (!operation)
+        return;
+    const float points = static_cast<float>(side->second.realValue());
+    operation->setThumbnailSide(points > 0 && points < 65536 ? static_cast<unsigned>(points) : 0);
+    operation->setDelegate(std::static_pointer_cast<MPThumbnailGenerationOperationDelegate>(shared_from_this()));
+    auto entry = std::make_shared<MPImageProcessingOperationEntry>(operation, sender);
+    entry->operationID = operationID;
+    entry->attributes = attributes;
+    addEntry(std::move(entry));
+}
+
+void MPImageProcessingManager::generatePreviewForPDFDocumentURL(const platform::URL& documentURL,
+    const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, const std::string& operationID, platform::Size viewerSize)
+{
+    m_affinity.check();
+    auto operation = MPPDFPreviewGenerationOperation::operationWithPDFDocument(documentURL, viewerSize);
+    operation->setDelegate(std::static_pointer_cast<MPPDFPreviewGenerationOperationDelegate>(shared_from_this()));
+    auto entry = std::make_shared<MPImageProcessingOperationEntry>(operation, sender);
+    entry->operationID = operationID;
+    addEntry(std::move(entry));
+}
+
 void MPImageProcessingManager::cropImageAtPath(const std::string& path, const platform::Rect& rect,
     const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, CropCompletion completion)
 {
@@ -196,7 +247,7 @@ void MPImageProcessingManager::setFreeMemoryProviderForTesting(std::function<std
     image_processing_manager_detail::g_freeMemoryProvider = std::move(provider);
 }
 
-bool MPImageProcessingManager::canProcessImage(const platform::ImageRef& image, int* resultCode) const
+bool MPImageProcessingManager::canProcessImage(const platform::ImageRef& image, int* resultCode)
 {
     if (!image)
         return false;
@@ -251,6 +302,38 @@ void MPImageProcessingManager::imageProcessingOperation(
         const auto* crop = dynamic_cast<const MPImageCropOperation*>(operation.get());
         if (entry->operationID == kCropOperationID && entry->completion && crop)
             entry->completion(crop->cropedImagePath(), error);
+    }
+    operation->setDelegate({});
+    startNextOperation();
+}
+
+void MPImageProcessingManager::thumbnailGenerationOperationDidComplete(
+    const std::shared_ptr<MPThumbnailGenerationOperation>& operation, const platform::ImageRef& image,
+    const std::optional<platform::Error>& error)
+{
+    m_affinity.check();
+    if (auto entry = takeCurrentEntry(operation.get())) {
+        if (auto sender = entry->sender.lock()) {
+            platform::Value attributes = entry->attributes;
+            if (error) {
+                auto copy = attributes.asDictionary() ? *attributes.asDictionary() : platform::Value::Dictionary {};
+                copy[kErrorKey] = platform::Value::dictionary({ { "domain", error->domain() }, { "code", error->code() } });
+                attributes = platform::Value(std::move(copy));
+            }
+            sender->imageProcessingManagerDidGenerateThumbnail(*this, image, attributes, entry->operationID);
+        }
+    }
+    operation->setDelegate({});
+    startNextOperation();
+}
+
+void MPImageProcessingManager::PDFPreviewGenerationOperationDidComplete(
+    const std::shared_ptr<MPPDFPreviewGenerationOperation>& operation, const std::optional<platform::URL>& previewURL)
+{
+    m_affinity.check();
+    if (auto entry = takeCurrentEntry(operation.get())) {
+        if (auto sender = entry->sender.lock())
+            sender->imageProcessingManagerDidFinishGenerationPDFPreview(*this, previewURL, entry->operationID);
     }
     operation->setDelegate({});
     startNextOperation();

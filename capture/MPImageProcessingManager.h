@@ -1,13 +1,11 @@
 #pragma once
-// The process-wide queue of image jobs (scaling, two-copy composition, JPEG
-// crops). A
-// job is submitted with the object that wants the result (the sender, held
+// The process-wide queue of image jobs (scaling, two-copy composition,
+// thumbnails of image files, PDF previews, JPEG crops). A job is submitted with the object that wants the result (the sender, held
 // weakly) and an operation id of the caller's choosing; one job runs at a
 // time on a private operation queue, waiting jobs run newest first, and the
 // sender gets the result on the main thread through the optional callbacks
 // of MPImageProcessingManagerDelegate (a crop: its own completion). Senders
-// can withdraw their jobs. Thumbnails and PDF previews join as their
-// operations land.
+// can withdraw their jobs.
 // Not thread-safe: lives on the main thread (make it there); requests,
 // dismissals and callbacks all happen there.
 
@@ -20,9 +18,12 @@
 
 #include "capture/GBImagePrepareOperation.h"
 #include "capture/MPImageProcessingOperation.h"
+#include "capture/MPPDFPreviewGenerationOperation.h"
+#include "capture/MPThumbnailGenerationOperation.h"
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/ThreadAffinity.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
 class MPImageProcessingManager;
@@ -40,6 +41,20 @@ public:
         const platform::ImageRef& image, const platform::Value& attributes, const std::string& operationID)
     {
         (void)manager, (void)image, (void)attributes, (void)operationID;
+    }
+    // The thumbnail (null on failure) and the request's attributes; on
+    // failure a copy of them with "error" set to the error as a dictionary
+    // {"domain": text, "code": number}.
+    virtual void imageProcessingManagerDidGenerateThumbnail(MPImageProcessingManager& manager,
+        const platform::ImageRef& image, const platform::Value& attributes, const std::string& operationID)
+    {
+        (void)manager, (void)image, (void)attributes, (void)operationID;
+    }
+    // The preview's URL, none when it could not be made.
+    virtual void imageProcessingManagerDidFinishGenerationPDFPreview(MPImageProcessingManager& manager,
+        const std::optional<platform::URL>& previewURL, const std::string& operationID)
+    {
+        (void)manager, (void)previewURL, (void)operationID;
     }
 };
 
@@ -60,6 +75,8 @@ struct MPImageProcessingOperationEntry {
 
 class MPImageProcessingManager : public GBImagePrepareOperationDelegate,
                                  public IMPImageProcessingOperationDelegate,
+                                 public MPThumbnailGenerationOperationDelegate,
+                                 public MPPDFPreviewGenerationOperationDelegate,
                                  public std::enable_shared_from_this<MPImageProcessingManager> {
 public:
     using CropCompletion = std::function<void(const std::string& croppedPath, const std::optional<platform::Error>& error)>;
@@ -70,6 +87,13 @@ public:
     // Sizes are dictionaries {"width": number, "height": number}.
     static constexpr const char* kCompositionSizeKey = "compositionSize";
     static constexpr const char* kFitInSizeKey = "fitInSize";
+    // Thumbnails: file URLs as text, and the side in points (a number,
+    // truncated to whole points).
+    static constexpr const char* kInputURLKey = "inputURL";
+    static constexpr const char* kOutputURLKey = "outputURL";
+    static constexpr const char* kSideKey = "side";
+    // Set in a failed thumbnail's attributes.
+    static constexpr const char* kErrorKey = "error";
 
     static std::shared_ptr<MPImageProcessingManager> sharedImageProcessingManager();
     MPImageProcessingManager();
@@ -86,6 +110,19 @@ public:
         const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, const std::string& operationID);
     void compositeImage(const platform::ImageRef& image, const platform::Value& attributes,
         const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, const std::string& operationID);
+
+    // A square PNG thumbnail of the image file at "inputURL", written to
+    // "outputURL". A source that is no image file, or missing attributes,
+    // queue nothing.
+    void generateThumbnailWithAttributes(const platform::Value& attributes,
+        const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, const std::string& operationID);
+    // A lighter copy of the PDF document for a viewer of `viewerSize`
+    // points (MPPDFPreviewGenerationOperation).
+    void generatePreviewForPDFDocumentURL(const platform::URL& documentURL,
+        const std::weak_ptr<MPImageProcessingManagerDelegate>& sender, const std::string& operationID,
+        platform::Size viewerSize);
+    // Whether thumbnails can be made of that URL's file (image files).
+    [[nodiscard]] static bool isThubnailGenerationSupportedForURL(const platform::URL& url);
 
     // Crops a JPEG file to `rect` (pixels) into the processed-images folder;
     // `completion` gets the cropped file's path and the error (none on
@@ -106,7 +143,8 @@ public:
     // x height (points), counted in 64 bits, against the free memory.
     // `resultCode` (optional) becomes 1 when memory is short, 2 when the
     // image has no bitmap; no image answers false and leaves it.
-    [[nodiscard]] bool canProcessImage(const platform::ImageRef& image, int* resultCode = nullptr) const;
+    // Reads no state of the manager, so operations may ask from any thread.
+    [[nodiscard]] static bool canProcessImage(const platform::ImageRef& image, int* resultCode = nullptr);
     // Tests replace the free-memory figure (bytes); an empty function goes
     // back to the machine's.
     static void setFreeMemoryProviderForTesting(std::function<std::uint64_t()> provider);
@@ -114,6 +152,10 @@ public:
     void imagePrepareCompleted(const platform::ImageRef& image, const std::shared_ptr<GBImagePrepareOperation>& operation) override;
     void imageProcessingOperation(
         const std::shared_ptr<MPImageProcessingOperation>& operation, const std::optional<platform::Error>& error) override;
+    void thumbnailGenerationOperationDidComplete(const std::shared_ptr<MPThumbnailGenerationOperation>& operation,
+        const platform::ImageRef& image, const std::optional<platform::Error>& error) override;
+    void PDFPreviewGenerationOperationDidComplete(const std::shared_ptr<MPPDFPreviewGenerationOperation>& operation,
+        const std::optional<platform::URL>& previewURL) override;
 
     // Waiting and running jobs, oldest first.
     std::size_t entryCount() const { return m_operationEntries.size(); }

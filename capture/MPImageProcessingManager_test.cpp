@@ -249,3 +249,72 @@ TEST(MPImageProcessingManager, CropFailuresTable)
 }
 
 } // namespace image_processing_manager_test
+
+namespace image_processing_manager_thumbnail_test {
+
+class ThumbnailRecorder : public MPImageProcessingManagerDelegate {
+public:
+    int calls { 0 };
+    platform::ImageRef image;
+    platform::Value attributes;
+    std::string operationID;
+    void imageProcessingManagerDidGenerateThumbnail(MPImageProcessingManager&, const platform::ImageRef& i,
+        const platform::Value& a, const std::string& id) override
+    {
+        ++calls;
+        image = i;
+        attributes = a;
+        operationID = id;
+    }
+};
+
+platform::Value thumbnailAttributes(const std::string& input, const std::string& output, platform::Value side)
+{
+    return platform::Value::dictionary({ { MPImageProcessingManager::kInputURLKey, platform::URL::fileURLWithPath(input).absoluteString() },
+        { MPImageProcessingManager::kOutputURLKey, platform::URL::fileURLWithPath(output).absoluteString() },
+        { MPImageProcessingManager::kSideKey, std::move(side) } });
+}
+
+TEST(MPImageProcessingManager, ThumbnailRequests)
+{
+    const image_processing_manager_test::ContainerScope container;
+    const auto source = image_processing_manager_test::writeJPEG(container.file("in/photo.jpg"), 60, 40, platform::Color(1, 0, 0));
+    auto manager = std::make_shared<MPImageProcessingManager>();
+    auto recorder = std::make_shared<ThumbnailRecorder>();
+
+    // Nothing is queued for a PDF, a missing side or a missing URL.
+    manager->generateThumbnailWithAttributes(
+        thumbnailAttributes(container.file("in/report.pdf"), container.file("t.png"), 20), recorder, "pdf");
+    manager->generateThumbnailWithAttributes(platform::Value::dictionary({ { MPImageProcessingManager::kInputURLKey,
+                                                 platform::URL::fileURLWithPath(source).absoluteString() } }),
+        recorder, "no output");
+    manager->generateThumbnailWithAttributes(
+        thumbnailAttributes(source, container.file("t.png"), "big"), recorder, "side not a number");
+    EXPECT_EQ(manager->entryCount(), 0u);
+
+    // The side is truncated to whole points.
+    manager->generateThumbnailWithAttributes(thumbnailAttributes(source, container.file("t.png"), 20.9), recorder, "thumb");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return recorder->calls == 1; }));
+    EXPECT_EQ(recorder->operationID, "thumb");
+    ASSERT_TRUE(recorder->image);
+    EXPECT_EQ(recorder->image->pixelWidth(), 20);
+    EXPECT_EQ(recorder->image->pixelHeight(), 20);
+    EXPECT_TRUE(platform::FileManager::fileExists(container.file("t.png")));
+    ASSERT_TRUE(recorder->attributes.asDictionary());
+    EXPECT_EQ(recorder->attributes.asDictionary()->count(MPImageProcessingManager::kErrorKey), 0u);
+
+    // A failure comes back with the error in a copy of the attributes.
+    manager->generateThumbnailWithAttributes(
+        thumbnailAttributes(container.file("in/missing.png"), container.file("u.png"), 20), recorder, "missing");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return recorder->calls == 2; }));
+    EXPECT_FALSE(recorder->image);
+    const auto* attributes = recorder->attributes.asDictionary();
+    ASSERT_TRUE(attributes);
+    ASSERT_EQ(attributes->count(MPImageProcessingManager::kErrorKey), 1u);
+    const auto* error = attributes->at(MPImageProcessingManager::kErrorKey).asDictionary();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->at("code").integerValue(), -1);
+    EXPECT_EQ(attributes->count(MPImageProcessingManager::kSideKey), 1u);
+}
+
+} // namespace image_processing_manager_thumbnail_test

@@ -1,6 +1,9 @@
 #include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/XIPLKImagePipeline.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace image_pipeline_detail {
@@ -36,6 +39,43 @@ XIPLKImageTraits XIPLKImageTraits::traitsWithWidth(uint32_t width, uint32_t heig
 
 XIPLKImageTraits XIPLKImageTraits::RGB24BitTraitsWithSize(double width, double height) {
   return traitsWithWidth(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24, 3);
+}
+
+XIPLKImageTraits XIPLKImageTraits::singleBitTraitsWithSize(double width, double height) {
+  return traitsWithWidth(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, 1);
+}
+
+XIPLKSize XIPLKImageTraits::DPI() const {
+  return {m_traits.lHorizDPI / 65536.0, m_traits.lVertDPI / 65536.0};
+}
+
+void XIPLKImageTraits::setDPI(const XIPLKSize& dpi) {
+  m_traits.lHorizDPI = static_cast<int32_t>(dpi.width * 65536.0);
+  m_traits.lVertDPI = static_cast<int32_t>(dpi.height * 65536.0);
+}
+
+std::string XIPLKImageTraits::description() const {
+  const XIPLKSize dpi = DPI();
+  char text[160];
+  std::snprintf(text, sizeof text, "traits: { width: %d, height: %d, bitsPerPixel: %d, componentsPerPixel: %d, DPI: ",
+                m_traits.iPixelsPerRow, m_traits.lNumRows, m_traits.iBitsPerPixel, m_traits.iComponentsPerPixel);
+  return text + platform::Value::dictionary({{"Width", dpi.width}, {"Height", dpi.height}}).description() + "}";
+}
+
+std::unique_ptr<XIPLKImagePipeline> XIPLKImagePipeline::pipelineForData(
+    platform::Data data, std::optional<XIPLKImageTraits> traits,
+    std::vector<std::shared_ptr<XIPLKOperationInfo>> operations) {
+  return pipelineForDataProvider(std::make_shared<XIPLKMemoryDataProvider>(std::move(data)), std::move(traits),
+                                 std::move(operations));
+}
+
+std::vector<std::shared_ptr<XIPLKOperationInfo>> XIPLKImagePipeline::operationsWithName(
+    const std::string& pattern) const {
+  std::vector<std::shared_ptr<XIPLKOperationInfo>> found;
+  for (const auto& operation : m_operations)
+    if (operation && fnmatch(pattern.c_str(), operation->name().c_str(), FNM_CASEFOLD) == 0)
+      found.push_back(operation);
+  return found;
 }
 
 std::unique_ptr<XIPLKImagePipeline> XIPLKImagePipeline::pipelineForDataProvider(

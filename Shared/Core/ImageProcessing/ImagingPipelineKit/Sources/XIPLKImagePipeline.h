@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/IPLib/ipJob.h"
@@ -30,12 +31,21 @@ public:
   [[nodiscard]] static XIPLKImageTraits traitsWithWidth(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                                                         uint32_t componentsPerPixel);
   [[nodiscard]] static XIPLKImageTraits RGB24BitTraitsWithSize(double width, double height);
+  // 1 bit per pixel, 1 component; the size truncated to whole pixels.
+  [[nodiscard]] static XIPLKImageTraits singleBitTraitsWithSize(double width, double height);
 
   [[nodiscard]] uint32_t width() const { return static_cast<uint32_t>(m_traits.iPixelsPerRow); }
   [[nodiscard]] uint32_t height() const { return static_cast<uint32_t>(m_traits.lNumRows); }
   [[nodiscard]] uint32_t bitsPerPixel() const { return static_cast<uint32_t>(m_traits.iBitsPerPixel); }
   [[nodiscard]] uint32_t componentsPerPixel() const { return static_cast<uint32_t>(m_traits.iComponentsPerPixel); }
   [[nodiscard]] const IP_IMAGE_TRAITS_s& IPTraits() const { return m_traits; }
+  // Horizontal and vertical resolution: the record's 16.16 values / 65536;
+  // setting multiplies by 65536 and truncates.
+  [[nodiscard]] XIPLKSize DPI() const;
+  void setDPI(const XIPLKSize& dpi);
+  // "traits: { width: %d, height: %d, bitsPerPixel: %d, componentsPerPixel:
+  // %d, DPI: %@}" with the resolution as a size dictionary.
+  [[nodiscard]] std::string description() const;
 
 private:
   IP_IMAGE_TRAITS_s m_traits{};
@@ -52,6 +62,10 @@ public:
   // Null without a provider. Without traits they are detected by a dry run.
   [[nodiscard]] static std::unique_ptr<XIPLKImagePipeline> pipelineForDataProvider(
       std::shared_ptr<IIPLKDataProvider> provider, std::optional<XIPLKImageTraits> traits,
+      std::vector<std::shared_ptr<XIPLKOperationInfo>> operations);
+  // Over the bytes in memory.
+  [[nodiscard]] static std::unique_ptr<XIPLKImagePipeline> pipelineForData(
+      platform::Data data, std::optional<XIPLKImageTraits> traits,
       std::vector<std::shared_ptr<XIPLKOperationInfo>> operations);
   ~XIPLKImagePipeline();
   XIPLKImagePipeline(const XIPLKImagePipeline&) = delete;
@@ -70,6 +84,10 @@ public:
   [[nodiscard]] bool generatesRawOutput() const;
   [[nodiscard]] uint32_t dataChunkLength() const;
   [[nodiscard]] bool headerWasRewritten() const { return m_headerWasRewritten; }
+  [[nodiscard]] const std::vector<std::shared_ptr<XIPLKOperationInfo>>& operations() const { return m_operations; }
+  // The operations whose name matches `pattern` ('*' any run of
+  // characters, '?' one character, case ignored).
+  [[nodiscard]] std::vector<std::shared_ptr<XIPLKOperationInfo>> operationsWithName(const std::string& pattern) const;
   void setObserver(IIPLKProcessingObserver* observer) { m_observer = observer; }  // not owned
 
 private:

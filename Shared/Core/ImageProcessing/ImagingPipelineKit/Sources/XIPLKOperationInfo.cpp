@@ -32,10 +32,32 @@ public:
 
 bool isRawType(int32_t type) { return type == X_CROP || type == X_ROTATE || type == X_COLOR_SPACE; }
 
-// Rounded to the nearest integer, halves away from zero, packed as x << 16 | y.
+// Truncated to integers, packed as x << 16 | y (low 16 bits of y).
 uint32_t packPoint(double x, double y) {
-  const auto xi = static_cast<int32_t>(std::lround(x)), yi = static_cast<int32_t>(std::lround(y));
+  const auto xi = static_cast<int32_t>(x), yi = static_cast<int32_t>(y);
   return (static_cast<uint32_t>(xi) << 16) | (static_cast<uint32_t>(yi) & 0xFFFF);
+}
+
+// The classes of the types, as descriptions name them.
+const char* const kClassNames[kIPXformTypeCount] = {
+    "XIPLKFaxOperationInfo",        "XIPLKFaxOperationInfo",        "XIPLKICARAWEncodeOperationInfo",
+    "XIPLKJPEGEncodeOperationInfo", "XIPLKOperationInfo",           "XIPLKJPEGFixOperationInfo",
+    "XIPLKGray2BIOperationInfo",    "XIPLKBI2GrayOperationInfo",    "XIPLKColorSpaceConversionOperationInfo",
+    "XIPCropOperationInfo",         "XIPRotateOperationInfo",       "XIPLKPadOperationInfo",
+    "XIPLKConvertBPPOperationInfo", "XIPLKOperationInfo",           "XIPLKLZWEncodeOperationInfo",
+    "XIPLKOperationInfo",           "XIPLKOperationInfo",
+};
+
+// Dictionary representations of points, sizes and rectangles.
+platform::Value pointValue(const XIPLKPoint& p) {
+  return platform::Value::dictionary({{"X", p.x}, {"Y", p.y}});
+}
+
+double member(const platform::Value& dictionary, const char* key) {
+  const auto* d = dictionary.asDictionary();
+  if (!d) return 0;
+  const auto found = d->find(key);
+  return found == d->end() ? 0 : found->second.realValue();
 }
 
 }  // namespace operation_info_detail
@@ -155,7 +177,10 @@ std::shared_ptr<XIPLKOperationInfo> XIPLKOperationInfo::rotationInfoWithRect(con
     maxX = std::max(maxX, tx);
     maxY = std::max(maxY, ty);
   }
-  auto back = [&](double x, double y) { return std::pair{c * x + s * y, -s * x + c * y}; };
+  // Rounded to the nearest integer, halves away from zero.
+  auto back = [&](double x, double y) {
+    return std::pair{static_cast<double>(std::lround(c * x + s * y)), static_cast<double>(std::lround(-s * x + c * y))};
+  };
   const auto ul = back(minX, minY), ur = back(maxX, minY), ll = back(minX, maxY);
   op->setRotationPoints(ul.first, ul.second, ur.first, ur.second, ll.first, ll.second);
   return op;
@@ -204,6 +229,7 @@ void XIPLKOperationInfo::setColorSpace(std::shared_ptr<const platform::ColorSpac
 void XIPLKOperationInfo::setColorSyncMode(const std::optional<std::string>& mode) {
   if (!mode) return;
   m_colorSyncMode = mode;
+  m_parameters["colorSyncMode"] = *mode;
   const std::size_t length = std::min<std::size_t>(mode->size(), sizeof m_colorSyncModeText - 1);
   std::memcpy(m_colorSyncModeText, mode->data(), length);
   m_colorSyncModeText[length] = '\0';
@@ -253,23 +279,59 @@ void XIPLKOperationInfo::setPadding(int32_t left, int32_t right, int32_t top, in
   }
 }
 
+void XIPLKOperationInfo::setRotationPoint(int slot, const char* key, const XIPLKPoint& point) {
+  m_spec.aXformInfo[slot].dword = packPoint(point.x, point.y);
+  m_parameters[key] = pointValue(point);
+}
+
+void XIPLKOperationInfo::setRotationUpperLeftPoint(const XIPLKPoint& point) {
+  setRotationPoint(0, "rotationUpperLeftPoint", point);
+}
+void XIPLKOperationInfo::setRotationUpperRightPoint(const XIPLKPoint& point) {
+  setRotationPoint(1, "rotationUpperRightPoint", point);
+}
+void XIPLKOperationInfo::setRotationLowerLeftPoint(const XIPLKPoint& point) {
+  setRotationPoint(2, "rotationLowerLeftPoint", point);
+}
+
 void XIPLKOperationInfo::setRotationPoints(double ulx, double uly, double urx, double ury, double llx, double lly) {
-  m_spec.aXformInfo[0].dword = packPoint(ulx, uly);
-  m_spec.aXformInfo[1].dword = packPoint(urx, ury);
-  m_spec.aXformInfo[2].dword = packPoint(llx, lly);
-  setIntValue(m_spec.aXformInfo[0].dword, "rotationUpperLeftPoint");
-  setIntValue(m_spec.aXformInfo[1].dword, "rotationUpperRightPoint");
-  setIntValue(m_spec.aXformInfo[2].dword, "rotationLowerLeftPoint");
+  setRotationUpperLeftPoint({ulx, uly});
+  setRotationUpperRightPoint({urx, ury});
+  setRotationLowerLeftPoint({llx, lly});
 }
 
 void XIPLKOperationInfo::setScaleSize(double width, double height) {
-  m_spec.aXformInfo[3].dword = (static_cast<uint32_t>(width) << 16) | (static_cast<uint32_t>(height) & 0xFFFF);
-  setIntValue(m_spec.aXformInfo[3].dword, "scaleSize");
+  m_spec.aXformInfo[3].dword = packPoint(width, height);
+  m_parameters["scaleSize"] = platform::Value::dictionary({{"Width", width}, {"Height", height}});
 }
 
 void XIPLKOperationInfo::setUseInterpolation(bool use) {
-  setIntValue(use ? 1 : 0, "useInterpolation");
+  m_parameters["useInterpolation"] = use;
   m_spec.aXformInfo[4].dword = use ? 0 : 1;
+}
+
+XIPLKPoint XIPLKOperationInfo::pointForKey(const char* key) const {
+  const platform::Value value = valueForKey(key);
+  return {member(value, "X"), member(value, "Y")};
+}
+
+XIPLKPoint XIPLKOperationInfo::rotationUpperLeftPoint() const { return pointForKey("rotationUpperLeftPoint"); }
+XIPLKPoint XIPLKOperationInfo::rotationUpperRightPoint() const { return pointForKey("rotationUpperRightPoint"); }
+XIPLKPoint XIPLKOperationInfo::rotationLowerLeftPoint() const { return pointForKey("rotationLowerLeftPoint"); }
+
+XIPLKSize XIPLKOperationInfo::scaleSize() const {
+  const platform::Value value = valueForKey("scaleSize");
+  return {member(value, "Width"), member(value, "Height")};
+}
+
+XIPLKRect XIPLKOperationInfo::cropRect() const {
+  const platform::Value value = valueForKey("cropRect");
+  return {member(value, "X"), member(value, "Y"), member(value, "Width"), member(value, "Height")};
+}
+
+bool XIPLKOperationInfo::useInterpolation() const {
+  const platform::Value value = valueForKey("useInterpolation");
+  return value.isNull() ? true : value.boolValue();
 }
 
 int XIPLKOperationInfo::padValueIndex() const { return type() == X_PAD ? 4 : type() == X_ROTATE ? 5 : -1; }
@@ -288,7 +350,7 @@ void XIPLKOperationInfo::setFillerValueComponents(const std::vector<uint32_t>& c
     return;
   }
   if (components.size() != 3) return;
-  for (int i = 0; i < 3; ++i) setIntValue(components[i], "fillerColorComponents." + std::to_string(i));
+  m_parameters["fillerColorComponents"] = platform::Value::array({components[0], components[1], components[2]});
   if (padValueIndex() < 0) return;
   m_spec.aXformInfo[padValueIndex()].dword = 0;
   for (int i = 0; i < 3; ++i) m_spec.aXformInfo[padValueIndex()].rgb[i] = static_cast<uint8_t>(components[i]);
@@ -299,7 +361,16 @@ bool XIPLKOperationInfo::generatesRawOutput() const { return type() == X_JPG_DEC
 
 int64_t XIPLKOperationInfo::intValueForKey(const std::string& key) const {
   auto it = m_parameters.find(key);
-  return it == m_parameters.end() ? 0 : it->second;
+  return it == m_parameters.end() ? 0 : it->second.integerValue();
+}
+
+platform::Value XIPLKOperationInfo::valueForKey(const std::string& key) const {
+  auto it = m_parameters.find(key);
+  return it == m_parameters.end() ? platform::Value() : it->second;
+}
+
+std::string XIPLKOperationInfo::className() const {
+  return type() >= 0 && type() < kIPXformTypeCount ? kClassNames[type()] : "XIPLKOperationInfo";
 }
 
 std::string XIPLKOperationInfo::xFormSpecStringRepresentation() const {
@@ -315,6 +386,11 @@ std::string XIPLKOperationInfo::xFormSpecStringRepresentation() const {
 void XIPLKOperationInfo::setQuality(uint32_t quality) {
   setIntValue(quality, "quality");
   m_spec.aXformInfo[0].dword = quality;
+}
+
+void XIPLKOperationInfo::setDestination(uint32_t destination) {
+  setIntValue(destination, "destination");
+  m_spec.aXformInfo[5].dword = destination;
 }
 
 void XIPLKOperationInfo::setShouldAddDNL(bool add) {
@@ -339,10 +415,8 @@ void XIPLKOperationInfo::setCropRect(const XIPLKRect& rect) {
     r.y += r.height;
     r.height = -r.height;
   }
-  setIntValue(static_cast<int64_t>(r.x), "cropRect.x");
-  setIntValue(static_cast<int64_t>(r.y), "cropRect.y");
-  setIntValue(static_cast<int64_t>(r.width), "cropRect.width");
-  setIntValue(static_cast<int64_t>(r.height), "cropRect.height");
+  m_parameters["cropRect"] =
+      platform::Value::dictionary({{"X", rect.x}, {"Y", rect.y}, {"Width", rect.width}, {"Height", rect.height}});
   m_spec.aXformInfo[0].dword = unsignedOf(r.x);
   m_spec.aXformInfo[1].dword = unsignedOf(r.width);
   m_spec.aXformInfo[2].dword = unsignedOf(r.y);

@@ -1,5 +1,15 @@
 // An operation of the pipeline kit: one transform type and its parameters,
 // kept by name and encoded into the transform's eight parameter slots.
+// The type decides the operation's class (its name in descriptions) and
+// which keys it takes: "faxEncoding" (fax), "conversion" (colour space),
+// "threshold" (gray to bilevel), "outputBitsPerPixel" (bilevel to gray),
+// "quality", "shouldAddDNL", "destination" (JPEG encode), the four
+// paddings (pad), "destinationBitsPerPixel" (bpp), "compressionLevel"
+// (LZW), "orientation" and "colorSyncMode" (ICA raw), "orientation" (JPEG
+// fix), "cropRect" (crop), the three rotation points, "scaleSize" and
+// "useInterpolation" (rotate), and "fillerValue" and
+// "fillerColorComponents" (all). Rectangles, points and sizes are kept as
+// dictionaries {"X", "Y", "Width", "Height"}.
 // Not thread-safe: built and used on the thread that runs the pipeline.
 #pragma once
 
@@ -12,11 +22,22 @@
 
 #include "Shared/Core/ImageProcessing/ImagingPipelineKit/Sources/IPLib/ipTypes.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/ColorSpace.h"
 
 struct XIPLKRect {
   double x = 0;
   double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+struct XIPLKPoint {
+  double x = 0;
+  double y = 0;
+};
+
+struct XIPLKSize {
   double width = 0;
   double height = 0;
 };
@@ -34,6 +55,10 @@ public:
 
   // Null for an unknown name.
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> operationInfoWithName(const std::string& name);
+  // Each key of `parameters` (a dictionary) goes through setValueForKey;
+  // keys the operation does not take are ignored. Null for an unknown name.
+  [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> operationInfoWithName(const std::string& name,
+                                                                                 const platform::Value& parameters);
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> JPGDecodeOperationInfo();
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> JPGEncodeOperationInfo();
   [[nodiscard]] static std::shared_ptr<XIPLKOperationInfo> JPGWithDNLEncodeOperationInfo();
@@ -61,15 +86,32 @@ public:
   [[nodiscard]] const IP_XFORM_SPEC_s& xFormSpec() const { return m_spec; }
 
   void setIntValue(int64_t value, const std::string& key) { m_parameters[key] = value; }
+  // 0 when absent.
   [[nodiscard]] int64_t intValueForKey(const std::string& key) const;
-  [[nodiscard]] const std::map<std::string, int64_t>& parameters() const { return m_parameters; }
+  [[nodiscard]] const platform::Value::Dictionary& parameters() const { return m_parameters; }
 
+  // The setter of that key, with the value converted to its type; false
+  // (and nothing changed) for a key this operation does not take or a
+  // value of the wrong kind.
+  bool setValueForKey(const platform::Value& value, const std::string& key);
+  // The kept parameter; null for a key not set.
+  [[nodiscard]] platform::Value valueForKey(const std::string& key) const;
+
+  // The class of the operation's type: "XIPLKPadOperationInfo",
+  // "XIPCropOperationInfo", … ("XIPLKOperationInfo" for the operations
+  // without parameters).
+  [[nodiscard]] std::string className() const;
   // "[%d %d %d %d %d %d %d %d]" of the slots' 32-bit views.
   [[nodiscard]] std::string xFormSpecStringRepresentation() const;
+  // "<class: address> - name operation: parameters, xFormInfo: slots"; the
+  // JPEG fixer's reads "<class: decimal address - …" and shows its profile
+  // as "<icc profile data, length: N>".
+  [[nodiscard]] std::string description() const;
 
   // Setters of the keyed parameters; each also fills its slot.
   void setQuality(uint32_t quality);
   void setShouldAddDNL(bool add);
+  void setDestination(uint32_t destination);
   void setCompressionLevel(int32_t level);
   void setCropRect(const XIPLKRect& rect);
   void setFaxEncoding(uint32_t encoding);
@@ -78,9 +120,22 @@ public:
   void setConversion(uint32_t conversion);
   void setDestinationBitsPerPixel(uint32_t bitsPerPixel);
   void setPadding(int32_t left, int32_t right, int32_t top, int32_t bottom);
+  // Each point is packed into its slot with its coordinates truncated.
+  void setRotationUpperLeftPoint(const XIPLKPoint& point);
+  void setRotationUpperRightPoint(const XIPLKPoint& point);
+  void setRotationLowerLeftPoint(const XIPLKPoint& point);
   void setRotationPoints(double ulx, double uly, double urx, double ury, double llx, double lly);
   void setScaleSize(double width, double height);
   void setUseInterpolation(bool use);
+
+  // Read back from the parameters (zero when absent).
+  [[nodiscard]] XIPLKRect cropRect() const;
+  [[nodiscard]] XIPLKPoint rotationUpperLeftPoint() const;
+  [[nodiscard]] XIPLKPoint rotationUpperRightPoint() const;
+  [[nodiscard]] XIPLKPoint rotationLowerLeftPoint() const;
+  [[nodiscard]] XIPLKSize scaleSize() const;
+  // The value last set; true when none was.
+  [[nodiscard]] bool useInterpolation() const;
   // "jpg-fix": slot 0 = 1 and slot 1 = the orientation; "icaraw-encode":
   // slot 1 = the orientation; others only record it.
   void setOrientation(int32_t orientation);
@@ -104,13 +159,20 @@ public:
   [[nodiscard]] int padValueAsComponentsIndex() const;
   void setFillerValue(uint32_t value);
   void setFillerValueComponents(const std::vector<uint32_t>& components);
+  [[nodiscard]] platform::Value fillerValue() const { return valueForKey("fillerValue"); }
+  [[nodiscard]] platform::Value fillerValueComponents() const { return valueForKey("fillerColorComponents"); }
 
 protected:
   explicit XIPLKOperationInfo(int32_t type);
 
 private:
   IP_XFORM_SPEC_s m_spec{};
-  std::map<std::string, int64_t> m_parameters;
+  [[nodiscard]] XIPLKPoint pointForKey(const char* key) const;
+  void setRotationPoint(int slot, const char* key, const XIPLKPoint& point);
+  // Whether this operation's class takes the key.
+  [[nodiscard]] bool takesKey(const std::string& key) const;
+
+  platform::Value::Dictionary m_parameters;
   std::shared_ptr<const platform::ColorSpace> m_colorSpace;
   platform::Data m_iccProfile;
   std::optional<std::string> m_colorSyncMode;

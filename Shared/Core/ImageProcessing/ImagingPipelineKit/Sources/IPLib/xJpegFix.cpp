@@ -146,6 +146,8 @@ size_t insertMetadata(Instance& inst, Bytes& w) {
 // Hands out pending output; answers the bytes written.
 uint32_t handOutPending(Instance& inst, uint32_t outAvail, uint8_t* out) {
   const size_t n = std::min<size_t>(outAvail, inst.pending.size() - inst.pendingDone);
+  // Nothing pending or no room: the buffer may then be null.
+  if (n == 0) return 0;
   std::memcpy(out, inst.pending.data() + inst.pendingDone, n);
   inst.pendingDone += n;
   if (inst.pendingDone == inst.pending.size()) {
@@ -247,6 +249,10 @@ IP_RESULT bufferSizes(IP_XFORM_HANDLE h, uint32_t* minIn, uint32_t* minOut) {
   } catch (const std::bad_alloc&) {
     return IPR_FATAL;
   }
+  // The output is the stream itself, not the decoder's rows: a header whose
+  // rows hold no bytes must still leave room to hand the stream on, or a
+  // transform after the fixer never gets its first byte.
+  *minOut = std::max(*minOut, kJpgDecodeMinInput);
   return IPR_DONE;
 }
 
@@ -263,6 +269,8 @@ IP_RESULT convert(IP_XFORM_HANDLE h, uint32_t inAvail, const uint8_t* in, uint32
   if (!inst.pending.empty()) {
     *written = handOutPending(inst, outAvail, out);
     inst.outPos += static_cast<int32_t>(*written);
+    // Flushing with no room for what is left would never end.
+    if (*written == 0 && in == nullptr) return IPR_FATAL;
     return in != nullptr ? IPR_WANTS_INPUT : 0;
   }
   uint32_t innerUsed = 0, innerWritten = 0;

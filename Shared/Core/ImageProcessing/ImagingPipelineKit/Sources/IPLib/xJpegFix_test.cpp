@@ -134,4 +134,23 @@ TEST(JpegFix, ScanThatEndsAtOnceIsAnEndNotAFault) {
   EXPECT_TRUE(run.done || run.fatal);
 }
 
+// Found by fuzzing a chain: a header whose rows hold no bytes made the fixer
+// ask for no output room, so ahead of the decoder it was offered a null
+// buffer (a copy to null) and its rebuilt header could never be handed on
+// (the job spun for ever). The fixer now always leaves room for the stream,
+// and a flush that cannot hand anything out ends the job.
+TEST(JpegFix, NothingToHandOutAheadOfTheDecoder) {
+  Bytes stream = {0xff, 0xd8};
+  stream.insert(stream.end(), 74, 0xff);
+  stream.insert(stream.end(), {0xe1, 0x00, 0x12, 0x00, 0x00, 0x08, 0x00, 0x00, 0x07, 0x05, 0x00, 0x00,
+                               0x00, 0xc6, 0x00, 0x5d, 0x00, 0x00, 0x00, 0xff, 0xff, 0x0e, 0xa0});
+  IP_XFORM_SPEC_s fixer = iptest::specOfType(X_JPG_FIX);
+  fixer.aXformInfo[0].dword = 1;  // add an orientation
+  iptest::JobOptions options;
+  options.inputChunk = 260;
+  options.outputChunk = 4144;
+  const iptest::JobRun run = iptest::runJob({fixer, iptest::specOfType(X_JPG_DECODE)}, stream, options);
+  EXPECT_TRUE(run.done || run.fatal);
+}
+
 }  // namespace jpeg_fix_test
