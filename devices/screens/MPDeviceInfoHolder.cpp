@@ -13,6 +13,7 @@
 PLATFORM_DEFINE_CLASS(MPDeviceInfoHolder);
 PLATFORM_DEFINE_CLASS(MPBasicDeviceInfoHolder);
 PLATFORM_DEFINE_CLASS(MPSelectiveDeviceInfoHolder);
+PLATFORM_DEFINE_CLASS(MPWendraDeviceInfoHolder);
 
 namespace device_info_rows_detail {
 
@@ -226,4 +227,43 @@ void MPSelectiveDeviceInfoHolder::updateTableViewCell(platform::TableViewCell& c
 bool MPSelectiveDeviceInfoHolder::shouldNotifyDelegateWithAttributeName(const std::optional<std::string>& name)
 {
     return name && name == capabilityAttributeName();
+}
+
+MPWendraDeviceInfoHolder::~MPWendraDeviceInfoHolder()
+{
+    if (m_WendraInfo) {
+        m_WendraInfo->cancelRetrievingAllAttributes();
+        m_WendraInfo->removeDelegate(this);
+    }
+}
+
+void MPWendraDeviceInfoHolder::setWendraInfo(const std::shared_ptr<MPWendraDeviceInfo>& info)
+{
+    if (info == m_WendraInfo)
+        return;
+    if (m_WendraInfo) {
+        m_WendraInfo->cancelRetrievingAllAttributes();
+        m_WendraInfo->removeDelegate(this);
+    }
+    m_WendraInfo = info;
+    if (m_WendraInfo)
+        m_WendraInfo->addDelegate(std::static_pointer_cast<MPWendraDeviceInfoHolder>(shared_from_this()));
+}
+
+void MPWendraDeviceInfoHolder::updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info)
+{
+    setWendraInfo(MPWendraDeviceInfo::WendraDeviceInfoForDevice(info ? info->device() : nullptr));
+    if (m_WendraInfo)
+        m_WendraInfo->scheduleRetrievingAttributeWithName(attribute());
+}
+
+void MPWendraDeviceInfoHolder::updateTableViewCell(platform::TableViewCell& cell)
+{
+    auto* dynamic = dynamic_cast<MPDynamicStyleTableViewCell*>(&cell);
+    if (!dynamic)
+        return;
+    if (m_WendraInfo && m_WendraInfo->isWendraActivated())
+        dynamic->detailTextLabel()->setText(m_WendraInfo->email().value_or(""));
+    else
+        dynamic->detailTextLabel()->setText(device_info_rows_detail::localized("cOff"));
 }

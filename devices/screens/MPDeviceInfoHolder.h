@@ -4,7 +4,8 @@
 // fills its cell's detail text when the value arrives, tells its owner to
 // redraw and, for attributes the user may change, names the picker screen
 // it opens. `MPBasicDeviceInfoHolder` reads the basic information holder,
-// `MPSelectiveDeviceInfoHolder` adds the language and region picker.
+// `MPSelectiveDeviceInfoHolder` adds the language and region picker,
+// `MPWendraDeviceInfoHolder` shows the e-mail printing address.
 // Rows live on the main thread.
 
 #include <map>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "cloudprint/MPWendraDeviceInfo.h"
 #include "devices/MPBasicDeviceInfo.h"
 #include "devices/MPDevice.h"
 #include "platform/foundation/Object.h"
@@ -112,4 +114,23 @@ public:
     std::shared_ptr<platform::ViewController> contentViewController() override;
     void updateTableViewCell(platform::TableViewCell& cell) override;
     bool shouldNotifyDelegateWithAttributeName(const std::optional<std::string>& name) override;
+};
+
+// The printer's e-mail printing address, or "Off" while e-mail printing is
+// not activated.
+class MPWendraDeviceInfoHolder : public MPDeviceInfoHolder {
+    PLATFORM_CLASS(MPWendraDeviceInfoHolder, MPDeviceInfoHolder)
+public:
+    using MPDeviceInfoHolder::MPDeviceInfoHolder;
+    MPWendraDeviceInfoHolder() = default;
+    ~MPWendraDeviceInfoHolder() override;
+
+    const std::shared_ptr<MPWendraDeviceInfo>& WendraInfo() const { return m_WendraInfo; }
+    void setWendraInfo(const std::shared_ptr<MPWendraDeviceInfo>& info);
+
+    void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) override;
+    void updateTableViewCell(platform::TableViewCell& cell) override;
+
+private:
+    std::shared_ptr<MPWendraDeviceInfo> m_WendraInfo;
 };
