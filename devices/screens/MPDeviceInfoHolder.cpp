@@ -199,18 +199,36 @@ platform::TableViewCellAccessoryType MPSelectiveDeviceInfoHolder::cellAccessoryT
 
 void MPSelectiveDeviceInfoHolder::updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info)
 {
+    const auto previous = basicDeviceInfo();
     MPBasicDeviceInfoHolder::updateWithBasicInfo(info);
     if (auto capability = capabilityAttributeName(); capability && basicDeviceInfo())
         basicDeviceInfo()->scheduleRetrievingAttributeWithName(*capability);
-    // The language and region picker is not part of this library yet: it
-    // gets the holder when it is made (contentViewController).
+    if (previous != basicDeviceInfo()) {
+        if (auto* picker = supportedElementsController())
+            picker->updateWithDeviceInfo(basicDeviceInfo());
+    }
+}
+
+MPSupportedElementsPicking* MPSelectiveDeviceInfoHolder::supportedElementsController() const
+{
+    return dynamic_cast<MPSupportedElementsPicking*>(m_supportedElementsController.get());
 }
 
 std::shared_ptr<platform::ViewController> MPSelectiveDeviceInfoHolder::contentViewController()
 {
     if (!isSelective() || contentViewControllerClass() != std::optional<std::string>(device_info_rows_detail::kPickerClass))
         return nullptr;
-    return MPDeviceInfoHolder::contentViewController();
+    auto controller = MPDeviceInfoHolder::contentViewController();
+    auto* picker = dynamic_cast<MPSupportedElementsPicking*>(controller.get());
+    if (!picker)
+        return controller;
+    if (controller != m_supportedElementsController) {
+        m_supportedElementsController = controller;
+        picker->setupWithSupportedElementsType(attribute() == "language" ? MPSupportedElementsPicking::kLanguages
+                                                                         : MPSupportedElementsPicking::kCountriesAndRegions);
+    }
+    picker->updateWithDeviceInfo(basicDeviceInfo());
+    return controller;
 }
 
 void MPSelectiveDeviceInfoHolder::updateTableViewCell(platform::TableViewCell& cell)

@@ -16,6 +16,7 @@
 #include "cloudprint/MPWendraDeviceInfo.h"
 #include "devices/MPBasicDeviceInfo.h"
 #include "devices/MPDevice.h"
+#include "devices/screens/MPSupportedElementsPicking.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
@@ -110,10 +111,17 @@ public:
     platform::TableViewCellSelectionStyle cellSelectionStyle() override;
     platform::TableViewCellAccessoryType cellAccessoryType() override;
     void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) override;
-    // Null unless the row is selective and opens "MPSupportedElementsViewController".
+    // Null unless the row is selective and opens "MPSupportedElementsViewController"
+    // (a class that must adopt MPSupportedElementsPicking); the picker is set
+    // up for the row's attribute and given the basic holder.
     std::shared_ptr<platform::ViewController> contentViewController() override;
     void updateTableViewCell(platform::TableViewCell& cell) override;
     bool shouldNotifyDelegateWithAttributeName(const std::optional<std::string>& name) override;
+    // The picker once made.
+    MPSupportedElementsPicking* supportedElementsController() const;
+
+private:
+    std::shared_ptr<platform::ViewController> m_supportedElementsController;
 };
 
 // The printer's e-mail printing address, or "Off" while e-mail printing is
