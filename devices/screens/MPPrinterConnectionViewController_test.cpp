@@ -142,8 +142,6 @@ TEST_F(PrinterConnectionTest, LooksRightOnPhoneAndTablet)
             frame->setRootViewController(shown);
         else
             frame->setRootViewController(std::make_shared<MPNavigationController>(shown));
-        // The navigation controller finds the status bar only once in the window.
-        frame->rootViewController()->view()->setNeedsLayout();
         frame->layoutIfNeeded();
         if (pad) {
             shown->view()->setFrame({ 0, 20, size.width, size.height - 20 });
