@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "PrintKit/PrintService/Printer/GBPrinter.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
