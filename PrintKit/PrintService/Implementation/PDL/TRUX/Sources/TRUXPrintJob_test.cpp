@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/tests/support/PCLStream.h"
 #include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
@@ -20,6 +22,7 @@
 #include "discovery/service/MPTCPIPRawService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/SnmpAgent.h"
 
@@ -384,6 +387,57 @@ TEST_F(LaserPrintJobTest, APrinterBusyWithAnotherJobFailsOursAndLeavesTheOtherJo
     platform::RunLoop::current()->runInMode(platform::kDefaultRunLoopMode, 1.5);
     EXPECT_FALSE(agent->anySet());
     EXPECT_TRUE(second->isCancelled());
+}
+
+// Records the print path's analytics events while "MPGANEnable" has the given value.
+class RecordedAnalytics {
+public:
+    explicit RecordedAnalytics(bool enabled)
+    {
+        platform::UserDefaults::standardUserDefaults()->setBool(enabled, "MPGANEnable");
+        TRUXPrintAnalytics::setSink([this](const TRUXPrintAnalyticsEvent& event) {
+            std::lock_guard lock(m_mutex);
+            m_categories.push_back(event.category);
+        });
+    }
+    ~RecordedAnalytics()
+    {
+        TRUXPrintAnalytics::setSink(nullptr);
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey("MPGANEnable");
+    }
+    std::vector<std::string> categories() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_categories;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_categories;
+};
+
+TEST_F(LaserPrintJobTest, TheJobTellsAnalyticsItsStartAndItsEndOnlyWhileEnabled)
+{
+    struct Case {
+        const char* label;
+        bool enabled;
+        const char* printerJob;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "printed", true, "-1", { "Printing started", "Printing done" } },
+        { "printer busy with another job", true, "7", { "Printing started", "Printing done with error" } },
+        { "analytics off", false, "-1", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordedAnalytics analytics(c.enabled);
+        agent->setCurrentJob(c.printerJob);
+        auto job = start("monolaser", 1, true);
+        ASSERT_TRUE(job);
+        ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+        EXPECT_EQ(analytics.categories(), c.expected);
+    }
 }
 
 TEST_F(LaserPrintJobTest, CancellingOurRunningJobCancelsItOnThePrinter)
