@@ -4,6 +4,7 @@
 #include "devices/MPInterface.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "scanning/MPScanner.h"
 #include "ui/MPCellTheme.h"
 
 PLATFORM_DEFINE_CLASS(MPBriefDeviceInfoViewController);
@@ -146,6 +147,59 @@ void MPBriefInterfaceInfoViewController::viewDidLoad()
 {
     deviceInfoView().titleLabel()->setFont(MPCellTheme::regularCustomFontWithSize(MPCellTheme::isPad() ? 18 : 15));
     MPBriefDeviceInfoViewController::viewDidLoad();
+}
+
+MPBriefInterfaceInfoViewController::~MPBriefInterfaceInfoViewController()
+{
+    if (m_scannersManager)
+        m_scannersManager->removeDelegate(this);
+    if (m_printer)
+        m_printer->removeDelegate(this);
+}
+
+void MPBriefInterfaceInfoViewController::updateWithDevice(const std::shared_ptr<MPDevice>& device)
+{
+    MPBriefDeviceInfoViewController::updateWithDevice(device);
+    updateInterfaces();
+}
+
+void MPBriefInterfaceInfoViewController::setPrinter(std::shared_ptr<GBPrinter> printer)
+{
+    if (printer == m_printer)
+        return;
+    if (m_printer)
+        m_printer->removeDelegate(this);
+    m_printer = std::move(printer);
+    if (m_printer)
+        m_printer->addDelegate(std::static_pointer_cast<MPBriefInterfaceInfoViewController>(shared_from_this()));
+}
+
+void MPBriefInterfaceInfoViewController::updateInterfaces()
+{
+    const auto objectOf = [this](const char* identifier) -> std::shared_ptr<platform::Object> {
+        auto interface = device() ? device()->interfaceForIdentifier(identifier) : nullptr;
+        return interface ? interface->object() : nullptr;
+    };
+    if (m_interfaceIdentifiers.contains("print"))
+        setPrinter(std::dynamic_pointer_cast<GBPrinter>(objectOf("print")));
+    if (m_interfaceIdentifiers.contains("scan")) {
+        m_scanner = std::dynamic_pointer_cast<MPScanner>(objectOf("scan"));
+        if (!m_scannersManager) {
+            m_scannersManager = MPScannersManager::defaultManager();
+            m_scannersManager->addDelegate(std::static_pointer_cast<MPBriefInterfaceInfoViewController>(shared_from_this()));
+        }
+    }
+}
+
+void MPBriefInterfaceInfoViewController::printerDidBecomeAvailable(GBPrinter&, bool)
+{
+    updateView();
+}
+
+void MPBriefInterfaceInfoViewController::scannersManagerScannerIsAvailable(MPScannersManager&, const std::shared_ptr<MPScanner>& scanner, bool)
+{
+    if (scanner && scanner == m_scanner)
+        updateView();
 }
 
 platform::Color MPBriefInterfaceInfoViewController::textColor() const

@@ -3,19 +3,22 @@
 // the tablet home screen as a button that opens the printers list and
 // inside the device information cell. `MPBriefInterfaceInfoViewController`
 // is the same header for screens that need one capability: it shows the
-// printer as available only while one of its interfaces is. Lives on the
-// main thread.
+// printer as available only while one of its interfaces is, and redraws
+// when the device's printer or scanner (for "print" and "scan") comes or
+// goes. Lives on the main thread.
 
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "PrintKit/PrintService/Printer/GBPrinter.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "devices/screens/MPBriefDeviceInfoView.h"
 #include "devices/screens/MPBriefInfoController.h"
+#include "scanning/MPScannersManager.h"
 #include "platform/ui/ViewController.h"
 
 class MPBriefDeviceInfoViewController : public platform::ViewController,
@@ -68,18 +71,33 @@ private:
     unsigned m_updateCount { 0 };
 };
 
-class MPBriefInterfaceInfoViewController : public MPBriefDeviceInfoViewController {
+class MPBriefInterfaceInfoViewController : public MPBriefDeviceInfoViewController,
+                                           public GBPrinterDelegate,
+                                           public MPScannersManagerDelegate {
     PLATFORM_CLASS(MPBriefInterfaceInfoViewController, MPBriefDeviceInfoViewController)
 public:
     static std::shared_ptr<MPBriefInterfaceInfoViewController> initWithInterfaceIdentifiers(std::set<std::string> identifiers,
         std::shared_ptr<MPDevicesManager> manager = nullptr);
     MPBriefInterfaceInfoViewController() = default;
+    ~MPBriefInterfaceInfoViewController() override;
 
     const std::set<std::string>& interfaceIdentifiers() const { return m_interfaceIdentifiers; }
+    // The device's printer and scanner while the set names "print" and "scan".
+    const std::shared_ptr<GBPrinter>& printer() const { return m_printer; }
+    const std::shared_ptr<MPScanner>& scanner() const { return m_scanner; }
     void viewDidLoad() override;
+    void updateWithDevice(const std::shared_ptr<MPDevice>& device) override;
+    void updateInterfaces();
     platform::Color textColor() const override;
     unsigned deviceInfoViewState() const override;
 
+    void printerDidBecomeAvailable(GBPrinter& printer, bool available) override;
+    void scannersManagerScannerIsAvailable(MPScannersManager& manager, const std::shared_ptr<MPScanner>& scanner, bool available) override;
+
 private:
+    void setPrinter(std::shared_ptr<GBPrinter> printer);
     std::set<std::string> m_interfaceIdentifiers;
+    std::shared_ptr<GBPrinter> m_printer;
+    std::shared_ptr<MPScanner> m_scanner;
+    std::shared_ptr<MPScannersManager> m_scannersManager;
 };

@@ -11,6 +11,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
+#include "scanning/MPScanInterface.h"
+#include "scanning/MPScannersManager.h"
+#include "scanning/testing/ScanTestDoubles.h"
 
 namespace brief_device_info_test {
 
@@ -85,6 +88,32 @@ TEST_F(BriefDeviceInfoTest, TheScanHeaderIsRedWithoutAScanInterface)
     header->updateWithDevice(printer());
     EXPECT_EQ(header->deviceInfoView().state(), 0u);
     EXPECT_EQ(header->deviceInfoView().titleLabel()->textColor(), platform::Color::black());
+}
+
+TEST_F(BriefDeviceInfoTest, TheScanHeaderFollowsItsScannerThroughTheScannersManager)
+{
+    auto device = printer();
+    auto scan = std::make_shared<MPScanInterface>();
+    auto service = scanning_testing::FakeScanService::make("hall-scan", std::string("SN-BRIEF"));
+    ASSERT_TRUE(scan->addService(service));
+    device->addInterface(scan);
+    auto header = MPBriefInterfaceInfoViewController::initWithInterfaceIdentifiers({ "scan" }, manager);
+    header->view();
+    header->updateWithDevice(device);
+    ASSERT_EQ(header->scanner(), scan->scanner());
+    EXPECT_EQ(header->deviceInfoView().state(), 1u);
+
+    // Another device's scanner: no redraw.
+    auto other = MPScanner::initWithScanService(scanning_testing::FakeScanService::make("annex-scan", std::string("SN-ANNEX")));
+    const unsigned redraws = header->updateCount();
+    MPScannersManager::defaultManager()->notifyScanner(other, true);
+    EXPECT_EQ(header->updateCount(), redraws);
+
+    // The shown scanner loses its service unannounced by the device: the
+    // manager's news alone turns the header red.
+    scan->scanner()->resetScanService();
+    MPScannersManager::defaultManager()->notifyScanner(scan->scanner(), false);
+    EXPECT_EQ(header->deviceInfoView().state(), 0u);
 }
 
 TEST_F(BriefDeviceInfoTest, TheButtonFiresOnATapButNotAfterTheApplicationWasLeft)

@@ -13,6 +13,7 @@
 PLATFORM_DEFINE_CLASS(MPDeviceInfoHolder);
 PLATFORM_DEFINE_CLASS(MPBasicDeviceInfoHolder);
 PLATFORM_DEFINE_CLASS(MPSelectiveDeviceInfoHolder);
+PLATFORM_DEFINE_CLASS(MPWendraDeviceInfoHolder);
 
 namespace device_info_rows_detail {
 
@@ -198,18 +199,36 @@ platform::TableViewCellAccessoryType MPSelectiveDeviceInfoHolder::cellAccessoryT
 
 void MPSelectiveDeviceInfoHolder::updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info)
 {
+    const auto previous = basicDeviceInfo();
     MPBasicDeviceInfoHolder::updateWithBasicInfo(info);
     if (auto capability = capabilityAttributeName(); capability && basicDeviceInfo())
         basicDeviceInfo()->scheduleRetrievingAttributeWithName(*capability);
-    // The language and region picker is not part of this library yet: it
-    // gets the holder when it is made (contentViewController).
+    if (previous != basicDeviceInfo()) {
+        if (auto* picker = supportedElementsController())
+            picker->updateWithDeviceInfo(basicDeviceInfo());
+    }
+}
+
+MPSupportedElementsPicking* MPSelectiveDeviceInfoHolder::supportedElementsController() const
+{
+    return dynamic_cast<MPSupportedElementsPicking*>(m_supportedElementsController.get());
 }
 
 std::shared_ptr<platform::ViewController> MPSelectiveDeviceInfoHolder::contentViewController()
 {
     if (!isSelective() || contentViewControllerClass() != std::optional<std::string>(device_info_rows_detail::kPickerClass))
         return nullptr;
-    return MPDeviceInfoHolder::contentViewController();
+    auto controller = MPDeviceInfoHolder::contentViewController();
+    auto* picker = dynamic_cast<MPSupportedElementsPicking*>(controller.get());
+    if (!picker)
+        return controller;
+    if (controller != m_supportedElementsController) {
+        m_supportedElementsController = controller;
+        picker->setupWithSupportedElementsType(attribute() == "language" ? MPSupportedElementsPicking::kLanguages
+                                                                         : MPSupportedElementsPicking::kCountriesAndRegions);
+    }
+    picker->updateWithDeviceInfo(basicDeviceInfo());
+    return controller;
 }
 
 void MPSelectiveDeviceInfoHolder::updateTableViewCell(platform::TableViewCell& cell)
@@ -226,4 +245,43 @@ void MPSelectiveDeviceInfoHolder::updateTableViewCell(platform::TableViewCell& c
 bool MPSelectiveDeviceInfoHolder::shouldNotifyDelegateWithAttributeName(const std::optional<std::string>& name)
 {
     return name && name == capabilityAttributeName();
+}
+
+MPWendraDeviceInfoHolder::~MPWendraDeviceInfoHolder()
+{
+    if (m_WendraInfo) {
+        m_WendraInfo->cancelRetrievingAllAttributes();
+        m_WendraInfo->removeDelegate(this);
+    }
+}
+
+void MPWendraDeviceInfoHolder::setWendraInfo(const std::shared_ptr<MPWendraDeviceInfo>& info)
+{
+    if (info == m_WendraInfo)
+        return;
+    if (m_WendraInfo) {
+        m_WendraInfo->cancelRetrievingAllAttributes();
+        m_WendraInfo->removeDelegate(this);
+    }
+    m_WendraInfo = info;
+    if (m_WendraInfo)
+        m_WendraInfo->addDelegate(std::static_pointer_cast<MPWendraDeviceInfoHolder>(shared_from_this()));
+}
+
+void MPWendraDeviceInfoHolder::updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info)
+{
+    setWendraInfo(MPWendraDeviceInfo::WendraDeviceInfoForDevice(info ? info->device() : nullptr));
+    if (m_WendraInfo)
+        m_WendraInfo->scheduleRetrievingAttributeWithName(attribute());
+}
+
+void MPWendraDeviceInfoHolder::updateTableViewCell(platform::TableViewCell& cell)
+{
+    auto* dynamic = dynamic_cast<MPDynamicStyleTableViewCell*>(&cell);
+    if (!dynamic)
+        return;
+    if (m_WendraInfo && m_WendraInfo->isWendraActivated())
+        dynamic->detailTextLabel()->setText(m_WendraInfo->email().value_or(""));
+    else
+        dynamic->detailTextLabel()->setText(device_info_rows_detail::localized("cOff"));
 }

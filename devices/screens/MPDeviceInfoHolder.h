@@ -4,7 +4,8 @@
 // fills its cell's detail text when the value arrives, tells its owner to
 // redraw and, for attributes the user may change, names the picker screen
 // it opens. `MPBasicDeviceInfoHolder` reads the basic information holder,
-// `MPSelectiveDeviceInfoHolder` adds the language and region picker.
+// `MPSelectiveDeviceInfoHolder` adds the language and region picker,
+// `MPWendraDeviceInfoHolder` shows the e-mail printing address.
 // Rows live on the main thread.
 
 #include <map>
@@ -12,8 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "cloudprint/MPWendraDeviceInfo.h"
 #include "devices/MPBasicDeviceInfo.h"
 #include "devices/MPDevice.h"
+#include "devices/screens/MPSupportedElementsPicking.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
@@ -108,8 +111,34 @@ public:
     platform::TableViewCellSelectionStyle cellSelectionStyle() override;
     platform::TableViewCellAccessoryType cellAccessoryType() override;
     void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) override;
-    // Null unless the row is selective and opens "MPSupportedElementsViewController".
+    // Null unless the row is selective and opens "MPSupportedElementsViewController"
+    // (a class that must adopt MPSupportedElementsPicking); the picker is set
+    // up for the row's attribute and given the basic holder.
     std::shared_ptr<platform::ViewController> contentViewController() override;
     void updateTableViewCell(platform::TableViewCell& cell) override;
     bool shouldNotifyDelegateWithAttributeName(const std::optional<std::string>& name) override;
+    // The picker once made.
+    MPSupportedElementsPicking* supportedElementsController() const;
+
+private:
+    std::shared_ptr<platform::ViewController> m_supportedElementsController;
+};
+
+// The printer's e-mail printing address, or "Off" while e-mail printing is
+// not activated.
+class MPWendraDeviceInfoHolder : public MPDeviceInfoHolder {
+    PLATFORM_CLASS(MPWendraDeviceInfoHolder, MPDeviceInfoHolder)
+public:
+    using MPDeviceInfoHolder::MPDeviceInfoHolder;
+    MPWendraDeviceInfoHolder() = default;
+    ~MPWendraDeviceInfoHolder() override;
+
+    const std::shared_ptr<MPWendraDeviceInfo>& WendraInfo() const { return m_WendraInfo; }
+    void setWendraInfo(const std::shared_ptr<MPWendraDeviceInfo>& info);
+
+    void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) override;
+    void updateTableViewCell(platform::TableViewCell& cell) override;
+
+private:
+    std::shared_ptr<MPWendraDeviceInfo> m_WendraInfo;
 };

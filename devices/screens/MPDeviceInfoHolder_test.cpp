@@ -6,6 +6,7 @@
 
 #include "core/network/MPIPAddress.h"
 #include "devices/MPDeviceStateInfo.h"
+#include "devices/MPPrintInterface.h"
 #include "devices/screens/MPDeviceInfoHolder.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/TableView.h"
@@ -123,6 +124,41 @@ TEST(MPDeviceInfoHolder, TheRegionRowRedrawsForItsCapabilityOnly)
     EXPECT_EQ(redraws->count, 0);
     row->infoDidRetrieveAttribute(*info, {}, std::string("countriesAndRegions"));
     EXPECT_EQ(redraws->count, 1);
+}
+
+// One registered printer; the test registers it by giving an address.
+class OneFavorite : public MPCloudPrintFavorites {
+public:
+    bool isPrinterRegisteredWithSerialNumber(const std::string& serial) const override { return email && serial == "SN-HALL"; }
+    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serial) const override
+    {
+        return serial == "SN-HALL" ? email : std::nullopt;
+    }
+    std::optional<std::string> email;
+};
+
+TEST(MPDeviceInfoHolder, TheEmailRowShowsOffUntilEmailPrintingIsActivated)
+{
+    auto favorites = std::make_shared<OneFavorite>();
+    MPPrintInterface::setCloudPrintFavorites(favorites);
+    auto info = infoFor("Example Inkline 3");
+    info->device()->addInterface(MPInterface::interfaceWithIdentifier(MPPrintInterface::kIdentifier, std::string("SN-HALL")));
+    auto redraws = std::make_shared<Redraws>();
+    auto row = std::make_shared<MPWendraDeviceInfoHolder>("cEmail", "email");
+    row->setDelegate(redraws);
+    row->updateWithBasicInfo(info);
+    ASSERT_TRUE(row->WendraInfo());
+    EXPECT_EQ(redraws->count, 1) << "the address is answered at once";
+    auto table = platform::makeView<platform::TableView>(platform::Rect { 0, 0, 320, 480 }, platform::TableViewStyle::Grouped);
+    auto cell = row->cellForTableView(*table, platform::IndexPath::forRow(0, 2));
+    EXPECT_EQ(detail(cell), "Off") << "the English text of \"cOff\"";
+    EXPECT_EQ(cell->accessoryType(), platform::TableViewCellAccessoryType::None);
+
+    favorites->email = "hall@print.example.com";
+    row->updateWithBasicInfo(info); // a new holder for the same device asks again
+    EXPECT_EQ(redraws->count, 2);
+    EXPECT_EQ(detail(row->cellForTableView(*table, platform::IndexPath::forRow(0, 2))), "hall@print.example.com");
+    MPPrintInterface::setCloudPrintFavorites(nullptr);
 }
 
 } // namespace device_info_rows_test

@@ -25,6 +25,20 @@ bool differs(double a, double b)
     return std::fabs(a - b) > std::numeric_limits<float>::epsilon();
 }
 
+// The screen's root view: tells the screen when its height changes.
+class DevicesListRootView : public platform::View {
+public:
+    using View::View;
+    MPDevicesListViewController* owner { nullptr };
+    void setBounds(const platform::Rect& bounds) override
+    {
+        const double old = this->bounds().height();
+        View::setBounds(bounds);
+        if (owner && differs(old, bounds.height()))
+            owner->viewHeightDidChange();
+    }
+};
+
 } // namespace devices_list_screen_detail
 
 std::shared_ptr<MPDevicesListViewController> MPDevicesListViewController::create(std::shared_ptr<MPDevicesManager> manager)
@@ -41,6 +55,8 @@ MPDevicesListViewController::MPDevicesListViewController()
 
 MPDevicesListViewController::~MPDevicesListViewController()
 {
+    if (auto* root = dynamic_cast<devices_list_screen_detail::DevicesListRootView*>(viewIfLoaded().get()))
+        root->owner = nullptr;
     if (m_tableViewController)
         m_tableViewController->setNumberOfRowsObserver({});
 }
@@ -48,7 +64,8 @@ MPDevicesListViewController::~MPDevicesListViewController()
 void MPDevicesListViewController::loadView()
 {
     using namespace devices_list_screen_detail;
-    auto root = platform::makeView<platform::View>();
+    auto root = platform::makeView<DevicesListRootView>();
+    root->owner = this;
     root->setBackgroundColor(platform::Color::clear());
     m_devicesListView = platform::makeView<platform::View>();
     m_toolView = platform::makeView<platform::View>();
@@ -164,8 +181,21 @@ void MPDevicesListViewController::recalculateLayout()
         return;
     m_heightOfToolView->setConstant(height);
     auto root = view();
+    if (m_resizing) {
+        root->setNeedsLayout();
+        return;
+    }
     root->updateConstraintsIfNeeded();
     platform::View::animate(devices_list_screen_detail::kAnimationDuration, [root] { root->layoutIfNeeded(); });
+}
+
+void MPDevicesListViewController::viewHeightDidChange()
+{
+    if (!m_tableViewController || m_resizing)
+        return;
+    m_resizing = true;
+    updateShowMoreButtonStateWithNumberOfRows(m_tableViewController->numberOfRows());
+    m_resizing = false;
 }
 
 void MPDevicesListViewController::deviceListTableViewControllerDidFinish(MPDeviceListTableViewController&)

@@ -60,6 +60,9 @@ public:
     void updateShowMoreButtonStateWithNumberOfRows(unsigned rows);
     void hideShowMoreButton(bool hide);
     void recalculateLayout();
+    // The screen's view took a new height: the list is sized to whole rows
+    // again, without animation (the layout under way places it).
+    void viewHeightDidChange();
 
     void deviceListTableViewControllerDidFinish(MPDeviceListTableViewController& list) override;
     void pullToRefreshControllerWillShowSearchBar(MPPullToRefreshTableViewController& list) override;
@@ -77,4 +80,5 @@ private:
     std::shared_ptr<platform::LayoutConstraint> m_heightOfToolView;
     std::shared_ptr<platform::LayoutConstraint> m_heightOfShowMoreButton;
     double m_searchBarHeight { 0 };
+    bool m_resizing { false };
 };

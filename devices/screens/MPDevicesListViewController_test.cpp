@@ -92,6 +92,36 @@ TEST_F(DevicesListScreenTest, ShowsWholeRowsAndShowMoreOnlyWhileRowsDoNotFit)
     EXPECT_EQ(requests->setups, 1);
 }
 
+TEST_F(DevicesListScreenTest, ANewHeightKeepsTheListToWholeRows)
+{
+    struct Case {
+        const char* label;
+        double height;
+        double toolHeight;
+        double showMore;
+    };
+    // Three rows of 75: the tool area takes what the rows leave; in 200
+    // points only (200 − 65) / 75 → 1 row fits and the button shows.
+    const Case cases[] = {
+        { "taller", 500, 275, 0 },
+        { "shorter", 380, 155, 0 },
+        { "too short for all rows", 200, 125, 30 },
+    };
+    auto screen = MPDevicesListViewController::create(manager);
+    window->setRootViewController(screen);
+    find(3);
+    ASSERT_EQ(screen->heightOfToolView()->constant(), 175);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        window->setFrame({ 0, 0, 320, c.height });
+        window->layoutIfNeeded();
+        ASSERT_EQ(screen->view()->bounds().height(), c.height);
+        EXPECT_EQ(screen->heightOfShowMoreButton()->constant(), c.showMore);
+        EXPECT_EQ(screen->heightOfToolView()->constant(), c.toolHeight);
+        EXPECT_EQ(screen->devicesListView()->frame().height(), c.height - c.toolHeight);
+    }
+}
+
 TEST_F(DevicesListScreenTest, PickingAPrinterFinishesTheScreen)
 {
     auto screen = MPDevicesListViewController::create(manager);

@@ -137,18 +137,21 @@ TEST_F(PrinterConnectionTest, LooksRightOnPhoneAndTablet)
         frame->makeKeyAndVisible();
         // On a phone the screen is pushed in a navigation controller, whose
         // bar sits under the status bar; a window lays its root view over the
-        // whole window, status bar included.
-        if (pad)
-            frame->setRootViewController(shown);
-        else
-            frame->setRootViewController(std::make_shared<MPNavigationController>(shown));
-        // The navigation controller finds the status bar only once in the window.
-        frame->rootViewController()->view()->setNeedsLayout();
-        frame->layoutIfNeeded();
+        // whole window, status bar included, so on a tablet the popover's
+        // content is a child placed below the status bar.
         if (pad) {
+            auto popover = std::make_shared<platform::ViewController>();
+            frame->setRootViewController(popover);
+            popover->addChildViewController(shown);
             shown->view()->setFrame({ 0, 20, size.width, size.height - 20 });
-            shown->view()->layoutIfNeeded();
+            shown->beginAppearanceTransition(true, false);
+            popover->view()->addSubview(shown->view());
+            shown->endAppearanceTransition();
+            shown->didMoveToParentViewController(popover.get());
+        } else {
+            frame->setRootViewController(std::make_shared<MPNavigationController>(shown));
         }
+        frame->layoutIfNeeded();
         if (manager->devices().empty()) {
             find("Reception");
             manager->setCurrentDevice(find("Lab printer"));

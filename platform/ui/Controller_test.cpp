@@ -44,6 +44,32 @@ struct Fixture {
     }
 };
 
+TEST(Controllers, ANavigationRootLeavesRoomForTheStatusBarAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool visibleFirst;
+    };
+    const Case cases[] = { { "root of a shown window", true }, { "root before the window is shown", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        auto window = makeView<Window>(Rect { 0, 0, 320, 568 });
+        auto top = std::make_shared<Recorder>("A", log);
+        auto nav = std::make_shared<NavigationController>(top);
+        nav->view()->layoutIfNeeded(); // laid out once outside any window
+        if (c.visibleFirst)
+            window->makeKeyAndVisible();
+        window->setRootViewController(nav);
+        if (!c.visibleFirst)
+            window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        EXPECT_EQ(nav->navigationBar().frame(), Rect(0, 20, 320, 44));
+        EXPECT_EQ(top->view()->frame(), Rect(0, 64, 320, 504));
+        window->setRootViewController(nullptr);
+    }
+}
+
 TEST(Controllers, PushAndPopCallTheLifecycleInOrder)
 {
     Fixture f;

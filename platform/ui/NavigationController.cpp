@@ -22,6 +22,14 @@ public:
         if (owner)
             owner->layoutContainer();
     }
+    // The room left for the status bar depends on where the view sits in
+    // its window: a view laid out before it joined one lays itself out again.
+    void didMoveToWindow() override
+    {
+        View::didMoveToWindow();
+        if (window())
+            setNeedsLayout();
+    }
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "devices/MPDevicesManager.h"
 #include "discovery/bonjour/NSDictionary+GBBonjourPrintingAttributes.h"
@@ -255,6 +256,7 @@ void TRUXPrintJob::processJob()
         checkPrinterState();
     else
         startRendering();
+    TRUXPrintAnalytics::send({ "Printing started", std::nullopt, std::nullopt, 0 });
 }
 
 void TRUXPrintJob::checkPrinterState()
@@ -342,6 +344,8 @@ void TRUXPrintJob::checkForCompletion()
             context->setDelegate({});
     }
     setPrintContext(nullptr);
+    if (!m_jobProcessor->isCancelled())
+        TRUXPrintAnalytics::send({ "Printing done", std::nullopt, std::nullopt, 0 });
 }
 
 void TRUXPrintJob::takeErrorPath(const platform::Error& error)
@@ -354,6 +358,7 @@ void TRUXPrintJob::takeErrorPath(const platform::Error& error)
     }
     cancel();
     checkForCompletion();
+    TRUXPrintAnalytics::send({ "Printing done with error", std::nullopt, std::nullopt, 0 });
 }
 
 void TRUXPrintJob::handleServiceError()

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/tests/support/PCLStream.h"
 #include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
@@ -20,6 +22,7 @@
 #include "discovery/service/MPTCPIPRawService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/SnmpAgent.h"
 
@@ -27,7 +30,7 @@ namespace trux_print_job_test {
 
 using platform::testing::spinUntil;
 
-// Pages of a 2 × 1 inch paper with a black bar near the top.
+// Pages with a black bar near the top, laid out for a 2 × 1 inch paper.
 class BarDocument : public GBDocument, public GBContentRendering, public TRUXDocument, public TRUXRasterBanding {
 public:
     BarDocument(std::shared_ptr<GBPrintInfo> info, std::size_t pages) : GBDocument(std::move(info)), m_pages(pages) { }
@@ -131,10 +134,11 @@ protected:
     }
 
     // A job of `pages` pages for the model, its streams opened as the print service does.
-    std::shared_ptr<TRUXPrintJob> start(const char* model, std::size_t pages, bool laser, const char* tray = "main-tray")
+    std::shared_ptr<TRUXPrintJob> start(const char* model, std::size_t pages, bool laser, const char* tray = "main-tray",
+        const char* paper = "example-small")
     {
         info = std::make_shared<GBPrintInfo>();
-        info->setPaper(GBPaper::paperNamed("example-small", { 144, 72 }, {}));
+        info->setPaper(GBPaper::paperNamed(paper, { 144, 72 }, {}));
         info->setDocumentPageCount(pages);
         info->setPaperSource(tray);
         info->setQuality("normal");
@@ -386,6 +390,57 @@ TEST_F(LaserPrintJobTest, APrinterBusyWithAnotherJobFailsOursAndLeavesTheOtherJo
     EXPECT_TRUE(second->isCancelled());
 }
 
+// Records the print path's analytics events while "MPGANEnable" has the given value.
+class RecordedAnalytics {
+public:
+    explicit RecordedAnalytics(bool enabled)
+    {
+        platform::UserDefaults::standardUserDefaults()->setBool(enabled, "MPGANEnable");
+        TRUXPrintAnalytics::setSink([this](const TRUXPrintAnalyticsEvent& event) {
+            std::lock_guard lock(m_mutex);
+            m_categories.push_back(event.category);
+        });
+    }
+    ~RecordedAnalytics()
+    {
+        TRUXPrintAnalytics::setSink(nullptr);
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey("MPGANEnable");
+    }
+    std::vector<std::string> categories() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_categories;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_categories;
+};
+
+TEST_F(LaserPrintJobTest, TheJobTellsAnalyticsItsStartAndItsEndOnlyWhileEnabled)
+{
+    struct Case {
+        const char* label;
+        bool enabled;
+        const char* printerJob;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "printed", true, "-1", { "Printing started", "Printing done" } },
+        { "printer busy with another job", true, "7", { "Printing started", "Printing done with error" } },
+        { "analytics off", false, "-1", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordedAnalytics analytics(c.enabled);
+        agent->setCurrentJob(c.printerJob);
+        auto job = start("monolaser", 1, true);
+        ASSERT_TRUE(job);
+        ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+        EXPECT_EQ(analytics.categories(), c.expected);
+    }
+}
+
 TEST_F(LaserPrintJobTest, CancellingOurRunningJobCancelsItOnThePrinter)
 {
     auto job = start("monolaser", 3, true);
@@ -406,14 +461,15 @@ TEST_F(LaserPrintJobTest, CancellingOurRunningJobCancelsItOnThePrinter)
 namespace trux_print_job_test {
 
 // Ghostscript rendering a file at 72 dpi in grey: its exit status, what it
-// said, and each page's count of dark pixels.
+// said, and each page's count of dark pixels and size in points.
 struct GhostscriptRun {
     int status { -1 };
     std::string messages;
     std::vector<std::size_t> darkPixels;
+    std::vector<std::pair<unsigned long, unsigned long>> pageSizes;
 };
 
-std::size_t darkPixelsOfPGM(const std::string& path)
+std::size_t darkPixelsOfPGM(const std::string& path, std::pair<unsigned long, unsigned long>* size = nullptr)
 {
     std::ifstream file(path, std::ios::binary);
     // The header's fields, past any comment lines Ghostscript writes there.
@@ -426,6 +482,8 @@ std::size_t darkPixelsOfPGM(const std::string& path)
     if (!field(magic) || !field(width) || !field(height) || !field(maximum) || magic != "P5" || maximum != "255")
         return 0;
     file.get();
+    if (size)
+        *size = { std::stoul(width), std::stoul(height) };
     std::string pixels(std::stoul(width) * std::stoul(height), '\0');
     file.read(pixels.data(), std::streamsize(pixels.size()));
     return std::size_t(std::count_if(pixels.begin(), pixels.end(), [](char c) { return std::uint8_t(c) < 128; }));
@@ -445,7 +503,9 @@ GhostscriptRun ghostscriptRender(const std::string& postscript)
     out.status = pipe ? pclose(pipe) : -1;
     for (int page = 1; std::filesystem::exists(stem + "-" + std::to_string(page) + ".pgm"); ++page) {
         const std::string path = stem + "-" + std::to_string(page) + ".pgm";
-        out.darkPixels.push_back(darkPixelsOfPGM(path));
+        std::pair<unsigned long, unsigned long> size;
+        out.darkPixels.push_back(darkPixelsOfPGM(path, &size));
+        out.pageSizes.push_back(size);
         std::filesystem::remove(path);
     }
     std::filesystem::remove(stem + ".ps");
@@ -472,6 +532,27 @@ TEST_F(PrintJobTest, APostScriptModelsBytesRunInGhostscript)
     // of rounding either way.
     for (const std::size_t dark : run.darkPixels)
         EXPECT_NEAR(double(dark), 2000, 130);
+}
+
+// A flexible paper ("FitToPaper") is the kit's custom paper, sized to the
+// document's imageable area plus the kit's custom-paper margins (none for
+// this family): 2 x 1 inches is declared, and Ghostscript makes its pages,
+// 144 x 72 points. A paper name the kit's table does not hold is no custom
+// paper: the kit keeps the paper it had, as in the test above.
+TEST_F(PrintJobTest, APostScriptModelDeclaresAFlexiblePapersOwnSize)
+{
+    auto job = start("PostScript:Example PostScript 1", 1, false, "main-tray", "FitToPaper");
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+    EXPECT_TRUE(job->isCompletedSuccessfully());
+    ASSERT_TRUE(spinUntil([&] { return printer.connectionCount() == 1 && printer.sawEnd(0); }, 30));
+    const std::string bytes = received(printer);
+    EXPECT_NE(bytes.find("<< /PageSize [144 72] "), std::string::npos) << "the custom paper's size in points";
+    const auto run = ghostscriptRender(bytes);
+    EXPECT_EQ(run.status, 0) << run.messages;
+    ASSERT_EQ(run.pageSizes.size(), 1u) << run.messages;
+    EXPECT_EQ(run.pageSizes[0], (std::pair<unsigned long, unsigned long> { 144, 72 }));
+    EXPECT_NEAR(double(run.darkPixels[0]), 2000, 130) << "the bar is on the page";
 }
 
 } // namespace trux_print_job_test

@@ -3,10 +3,12 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Enhancement/TRUXEngineImageEnhancer.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Capabilities/MPTOVANameMatcher.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXImageDocument.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPDFDocument.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintJob.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintSettingsConstrains.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
@@ -398,6 +400,11 @@ std::shared_ptr<GBPrintJob> TRUXPrintService::newJobWithPDFFile(const std::strin
     if (path.empty())
         return nullptr;
     auto document = TRUXPDFDocument::documentWithURL(platform::URL::fileURLWithPath(path), info);
+    if (TRUXPrintAnalytics::isEnabled()) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        TRUXPrintAnalytics::send({ "Submitted print job with document size", std::to_string(error ? 0 : size), std::nullopt, 0 });
+    }
     return document ? TRUXPrintJob::initWithDocument(document, info) : nullptr;
 }
 
@@ -406,6 +413,9 @@ void TRUXPrintService::startJob(const std::shared_ptr<GBPrintJob>& job)
     auto rasterJob = std::dynamic_pointer_cast<TRUXPrintJob>(job);
     if (!rasterJob)
         return;
+    TRUXPrintAnalytics::send({ "Submitted print job", std::string("Wi-Fi"), std::nullopt, 0 });
+    const auto pages = rasterJob->jobDocument() ? static_cast<long long>(rasterJob->jobDocument()->pageCount()) : 0;
+    TRUXPrintAnalytics::send({ "Wi-Fi print job with pages count", std::to_string(pages), std::nullopt, pages });
     std::shared_ptr<platform::InputStream> input;
     std::shared_ptr<platform::OutputStream> output;
     (void)rawService()->getInputStream(shouldTrackInputData() ? &input : nullptr, &output);

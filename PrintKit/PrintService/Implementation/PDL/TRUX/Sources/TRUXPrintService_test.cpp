@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <set>
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintJob.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/tests/support/PCLStream.h"
 #include "PrintKit/PrintService/Printer/GBPrinter.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
 #include "PrintKit/PrintService/Stream/testing/LoopbackPrinter.h"
 #include "discovery/service/MPTCPIPRawService.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -204,6 +208,16 @@ TEST_F(PrintServiceTest, APDFFilePrintedThroughThePrinterReachesTheRawChannel)
         pdf.close();
         ASSERT_TRUE(pdf.ok());
     }
+    // The submitted job's analytics events, with analytics on.
+    std::mutex eventsLock;
+    std::vector<TRUXPrintAnalyticsEvent> events;
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "MPGANEnable");
+    TRUXPrintAnalytics::setSink([&](const TRUXPrintAnalyticsEvent& event) {
+        std::lock_guard lock(eventsLock);
+        events.push_back(event);
+    });
+    const auto fileSize = std::to_string(std::filesystem::file_size(path));
+
     auto gbPrinter = GBPrinter::initWithPrintService(service);
     auto info = std::make_shared<GBPrintInfo>();
     info->setPaper(papers->front());
@@ -215,6 +229,25 @@ TEST_F(PrintServiceTest, APDFFilePrintedThroughThePrinterReachesTheRawChannel)
     auto job = *submitted;
     ASSERT_TRUE(job);
     ASSERT_TRUE(spinUntil([&] { return job->isCompleted(); }, 300));
+    TRUXPrintAnalytics::setSink(nullptr);
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey("MPGANEnable");
+    {
+        std::lock_guard lock(eventsLock);
+        const std::vector<TRUXPrintAnalyticsEvent> expected {
+            { "Submitted print job with document size", fileSize, std::nullopt, 0 },
+            { "Submitted print job", std::string("Wi-Fi"), std::nullopt, 0 },
+            { "Wi-Fi print job with pages count", std::string("2"), std::nullopt, 2 },
+            { "Printing started", std::nullopt, std::nullopt, 0 },
+            { "Printing done", std::nullopt, std::nullopt, 0 },
+        };
+        ASSERT_EQ(events.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(events[i].category, expected[i].category) << i;
+            EXPECT_EQ(events[i].action, expected[i].action) << i;
+            EXPECT_EQ(events[i].label, expected[i].label) << i;
+            EXPECT_EQ(events[i].value, expected[i].value) << i;
+        }
+    }
     EXPECT_TRUE(job->isCompletedSuccessfully());
     EXPECT_EQ(job->printedPagesCount(), 2u);
     ASSERT_TRUE(spinUntil([&] { return printer.connectionCount() == 1 && printer.sawEnd(0); }, 30));
