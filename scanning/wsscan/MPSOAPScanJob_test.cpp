@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+namespace soap_scan_job_test { }
