@@ -151,22 +151,17 @@ void MPSOAPScanJob::didRetrieveScanElements(const std::shared_ptr<MPSOAPScanScan
 
 // ---- Creating the job
 
-std::shared_ptr<MPSOAPScanCreateScanJobRequest> MPSOAPScanJob::createScanJobRequest(int number) const
+std::shared_ptr<MPSOAPScanCreateScanJobRequest> MPSOAPScanJob::createScanJobRequest(int number, const MPScanInfo* info,
+    const MPSOAPScanService* service, const MPSOAPScanScannerConfiguration* configuration)
 {
     using namespace soap_scan_job_detail;
     auto request = std::make_shared<MPSOAPScanCreateScanJobRequest>();
     request->scanIdentifier = "SOAP Scan Identifier " + std::to_string(number);
     request->destinationToken = "SOAP Dest token " + std::to_string(number);
 
-    const auto& info = scanInfo();
     std::string source = info && info->inputSourceType() ? *info->inputSourceType() : std::string(kMPScanInputSourcePlaten);
-    auto service = m_service.lock();
     platform::Size minSize = service ? service->minSizeForInputSource(source, false) : platform::Size {};
     platform::Size maxSize = service ? service->maxSizeForInputSource(source, false) : platform::Size {};
-    if (!service && info && info->scanner()) {
-        minSize = info->scanner()->minSize();
-        maxSize = info->scanner()->maxSize();
-    }
     double minWidth = toThousandths(minSize.width), minHeight = toThousandths(minSize.height);
     double maxWidth = toThousandths(maxSize.width), maxHeight = toThousandths(maxSize.height);
     platform::Size area = info ? info->scannedAreaSize() : platform::Size {};
@@ -205,8 +200,8 @@ std::shared_ptr<MPSOAPScanCreateScanJobRequest> MPSOAPScanJob::createScanJobRequ
     front->scanRegion->scanRegionHeight = height;
 
     std::optional<std::vector<std::string>> colors;
-    if (m_scannerConfiguration && m_scannerConfiguration->platenInfo && m_scannerConfiguration->platenInfo->supportedColorList)
-        colors = m_scannerConfiguration->platenInfo->supportedColorList->colors;
+    if (configuration && configuration->platenInfo && configuration->platenInfo->supportedColorList)
+        colors = configuration->platenInfo->supportedColorList->colors;
     if (info && is(info->colorSpace(), kMPScanColorSpaceColor))
         front->colorProcessing = contains(colors, "RGB24") ? "RGB24" : contains(colors, "RGB48") ? "RGB48" : "RGB24";
     else
@@ -232,7 +227,8 @@ std::shared_ptr<MPSOAPScanCreateScanJobRequest> MPSOAPScanJob::createScanJobRequ
 void MPSOAPScanJob::submitJob()
 {
     int number = ++soap_scan_job_detail::gJobCounter;
-    auto request = createScanJobRequest(number);
+    auto service = m_service.lock();
+    auto request = createScanJobRequest(number, scanInfo().get(), service.get(), m_scannerConfiguration.get());
     m_action = Action::DidCreateScanJob;
     m_SOAPProvider->scheduleRequest(request, &MPSOAPScanCreateScanJobResponse::staticClass());
 }

@@ -60,8 +60,10 @@ public:
     bool isCanceled() const { return m_canceled->load(); }
 
     // The creation request for the job counter's value `number`, from the
-    // settings and the service's capabilities.
-    [[nodiscard]] std::shared_ptr<MPSOAPScanCreateScanJobRequest> createScanJobRequest(int number) const;
+    // settings, the service's sizes (none: zero sizes) and the glass's
+    // colours of the configuration copied at start (none: the fallbacks).
+    [[nodiscard]] static std::shared_ptr<MPSOAPScanCreateScanJobRequest> createScanJobRequest(int number, const MPScanInfo* info,
+        const MPSOAPScanService* service, const MPSOAPScanScannerConfiguration* configuration);
     // The process-wide count of submitted jobs.
     static int submittedJobCount();
 

@@ -31,6 +31,26 @@ struct ScannerSpec {
     std::optional<std::string> state { "Idle" };
     std::optional<std::string> stateReason;
     std::optional<bool> paperInADF;
+
+    static ScannerSpec withPaper(std::optional<bool> paper)
+    {
+        ScannerSpec spec;
+        spec.paperInADF = paper;
+        return spec;
+    }
+    static ScannerSpec withState(std::optional<std::string> state, std::optional<std::string> reason = std::nullopt)
+    {
+        ScannerSpec spec;
+        spec.state = std::move(state);
+        spec.stateReason = std::move(reason);
+        return spec;
+    }
+    static ScannerSpec withColors(std::vector<std::string> colors)
+    {
+        ScannerSpec spec;
+        spec.colors = std::move(colors);
+        return spec;
+    }
 };
 
 inline std::string dimensions(const char* name, int width, int height)
