@@ -530,7 +530,7 @@ void MPSOAPScanJob::reportError(int code, platform::Value userInfo)
     reportError(NSDictionary_MPScanJobExtension::scanJobError(code, std::move(userInfo)));
 }
 
-void MPSOAPScanJob::reportError(const platform::Error& error)
+void MPSOAPScanJob::reportError(platform::Error error)
 {
     cancelDelayedPerforms();
     m_pendingError.reset();

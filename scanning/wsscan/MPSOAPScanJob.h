@@ -93,7 +93,7 @@ private:
     void notifyClientCancellation();
     void reportCanceledByClient();
     // Ends the job with {"kMPScanJobErrorKey": error}; nothing of it runs on.
-    void reportError(const platform::Error& error);
+    void reportError(platform::Error error);
     void reportError(int code, platform::Value userInfo = {});
     void cancelDelayedPerforms();
     void releaseKeepAlive();

@@ -273,6 +273,19 @@ TEST(SOAPScanJob, AFailingStatusCheckAfterAFeederFailureEndsTheJobOnce)
     EXPECT_TRUE(rig.recorder->errors[0].underlyingError()) << "the image request's failure is reported";
 }
 
+TEST(SOAPScanJob, AStatusCheckThatStaysUnansweredLetsTheErrorOutAfterItsDelay)
+{
+    TimeScale fast(0.01);
+    Rig rig(ScannerSpec::withPaper(true));
+    rig.enqueue({ wsscan_testing::elementsReply(ScannerSpec::withPaper(true)), wsscan_testing::createdReply(7), wsscan_testing::faultReply() });
+    rig.scanner.enqueue(Answer::silence());
+    rig.start(settings("Adf"));
+    ASSERT_TRUE(rig.runToEnd());
+    EXPECT_EQ(rig.recorder->events, (std::vector<std::string> { "start", "error:0" }));
+    ASSERT_EQ(rig.recorder->errors.size(), 1u);
+    EXPECT_TRUE(rig.recorder->errors[0].underlyingError());
+}
+
 TEST(SOAPScanJob, APageCutShortIsNeverComplete)
 {
     std::string page = pageBytes(60000, 'c');
