@@ -221,6 +221,40 @@ TEST(SOAPScanService, AScannerThatDoesNotAnswerWellLeavesTheServiceUnresolvedWit
     EXPECT_EQ(resolveOnce(addressless), "not resolved");
 }
 
+TEST(SOAPScanService, HostileElementsNeverBreakTheService)
+{
+    using testsupport::WSScanSimulator;
+    auto reply = [](const std::string& body) { return WSScanSimulator::soapReply(WSScanSimulator::envelope(body)); };
+    struct Case {
+        const char* name;
+        std::string reply;
+        const char* outcome;
+    } cases[] = {
+        { "a status without a configuration", reply("<wscn:ScanElements><wscn:ScannerStatus><wscn:ScannerState>Idle</wscn:ScannerState>"
+                                                    "</wscn:ScannerStatus></wscn:ScanElements>"),
+            "not resolved" },
+        { "negative and huge sizes", reply("<wscn:ScanElements><wscn:ScannerConfiguration><wscn:Platen>"
+                                           "<wscn:PlatenMaximumSize><wscn:Width>-8500</wscn:Width><wscn:Height>1e308</wscn:Height></wscn:PlatenMaximumSize>"
+                                           "<wscn:PlatenOpticalResolution><wscn:Width>1e308</wscn:Width><wscn:Height>-1</wscn:Height>"
+                                           "</wscn:PlatenOpticalResolution></wscn:Platen></wscn:ScannerConfiguration></wscn:ScanElements>"),
+            "resolved" },
+        { "an empty configuration", reply("<wscn:ScanElements><wscn:ScannerConfiguration/></wscn:ScanElements>"), "resolved" },
+        { "a cut reply", reply("<wscn:ScanElements><wscn:ScannerConfiguration>").substr(0, 200), "not resolved" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WSScanSimulator scanner;
+        scanner.enqueue(WSScanSimulator::Answer::reply(c.reply));
+        auto service = wsscan_testing::serviceOn(scanner.address());
+        EXPECT_EQ(resolveOnce(service), c.outcome);
+        // Every question still has an answer.
+        EXPECT_FALSE(resolutionsOf(service->supportedResolutions()).empty());
+        (void)service->maxSize();
+        (void)service->defaultSettings();
+        (void)service->supportedColorModes();
+    }
+}
+
 TEST(SOAPScanService, TheSerialNumberComesFromTheDataModelOnceAndASecondResolutionAsksOnlyTheScanner)
 {
     testsupport::PrinterSimulator printer({ {}, "127.0.0.1", 0, false });
