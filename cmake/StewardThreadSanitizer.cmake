@@ -75,3 +75,6 @@ steward_tsan_test(photo_library_test FILTER "*-BothBackEnds/PhotoLibraryBackends
 # The print byte path: a rendering thread filling the bounded stream data
 # queue while the sender drains it to a loopback printer on the run loop.
 steward_tsan_test(printservice_stream_test)
+# The WS-Scan job: its DIME receiver runs on the SOAP provider's worker
+# thread, reading the cancel flag and posting page events to the main thread.
+steward_tsan_test(scanning_wsscan_test FILTER "SOAPScanJob.*")

@@ -1,5 +1,6 @@
 #include "tests/support/wsscan-simulator/WSScanSimulator.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -112,6 +113,7 @@ WSScanSimulator::~WSScanSimulator()
         std::lock_guard lock(m_lock);
         m_stopping = true;
     }
+    m_changed.notify_all();
     char byte = 1;
     (void)!::write(m_wakeWrite, &byte, 1);
     m_thread.join();
@@ -207,7 +209,9 @@ void WSScanSimulator::serve()
             m_changed.notify_all();
             Answer answer = nextAnswer();
             if (answer.kind == Answer::Kind::Reply) {
-                (void)wsscan_simulator_detail::writeAll(fd, answer.bytes);
+                bool sent = wsscan_simulator_detail::writeAll(fd, answer.bytes);
+                if (sent && answer.gate && waitForGate(*answer.gate))
+                    (void)wsscan_simulator_detail::writeAll(fd, answer.rest);
                 ::shutdown(fd, SHUT_WR);
                 waitForStop(fd); // until the client closes
             } else if (answer.kind == Answer::Kind::Silence) {
@@ -219,6 +223,30 @@ void WSScanSimulator::serve()
         if (m_stopping)
             return;
     }
+}
+
+void WSScanSimulator::openGate(const std::string& gate)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_openGates.push_back(gate);
+    }
+    m_changed.notify_all();
+}
+
+bool WSScanSimulator::isWaitingAtGate(const std::string& gate) const
+{
+    std::lock_guard lock(m_lock);
+    return m_waitingGate == gate;
+}
+
+bool WSScanSimulator::waitForGate(const std::string& gate)
+{
+    std::unique_lock lock(m_lock);
+    m_waitingGate = gate;
+    m_changed.wait(lock, [&] { return m_stopping || std::find(m_openGates.begin(), m_openGates.end(), gate) != m_openGates.end(); });
+    m_waitingGate.reset();
+    return !m_stopping;
 }
 
 // Waits until the client closes the connection or the simulator stops.

@@ -2,8 +2,9 @@
 // A WS-Scan scanner for tests: listens on port 8289 of a loopback address
 // of its own (127.x.y.z, chosen free), reads each HTTP/1.1 POST whole and
 // answers it with the next scripted answer: raw reply bytes, silence (the
-// connection stays open and quiet until the simulator stops), or a close
-// without reply. The replies are composed here, not by gSOAP: SOAP 1.1 and
+// connection stays open and quiet until the simulator stops), a close
+// without reply, or a held reply (its first bytes at once, the rest once
+// the test opens the answer's gate). The replies are composed here, not by gSOAP: SOAP 1.1 and
 // 1.2 envelopes, faults, and DIME messages written record by record, so the
 // tests check our use of the library against independent bytes.
 //
@@ -35,9 +36,16 @@ public:
         enum class Kind { Reply, Silence, Close };
         Kind kind { Kind::Reply };
         std::string bytes;
-        static Answer reply(std::string bytes) { return { Kind::Reply, std::move(bytes) }; }
-        static Answer silence() { return { Kind::Silence, {} }; }
-        static Answer close() { return { Kind::Close, {} }; }
+        // A held reply: `bytes` at once, then `rest` once `gate` is open.
+        std::optional<std::string> gate;
+        std::string rest;
+        static Answer reply(std::string bytes) { return { Kind::Reply, std::move(bytes), std::nullopt, {} }; }
+        static Answer silence() { return { Kind::Silence, {}, std::nullopt, {} }; }
+        static Answer close() { return { Kind::Close, {}, std::nullopt, {} }; }
+        static Answer held(std::string gate, std::string first, std::string rest)
+        {
+            return { Kind::Reply, std::move(first), std::move(gate), std::move(rest) };
+        }
     };
 
     WSScanSimulator();
@@ -58,6 +66,10 @@ public:
     std::size_t connectionCount() const;
     // Waits until `count` requests have been read whole (false after `seconds`).
     bool waitForRequests(std::size_t count, double seconds) const;
+    // Lets the held replies of this gate go on.
+    void openGate(const std::string& gate);
+    // Whether a held reply of this gate has sent its first bytes and waits.
+    bool isWaitingAtGate(const std::string& gate) const;
 
     // ---- Reply bytes
 
@@ -92,6 +104,8 @@ private:
     bool readRequest(int fd, Request& request);
     Answer nextAnswer();
     void waitForStop(int fd);
+    // False when the simulator stops first.
+    bool waitForGate(const std::string& gate);
 
     std::string m_address;
     int m_listener { -1 };
@@ -102,6 +116,8 @@ private:
     std::deque<Answer> m_answers;
     std::vector<Request> m_requests;
     std::size_t m_connections { 0 };
+    std::vector<std::string> m_openGates;
+    std::optional<std::string> m_waitingGate;
     bool m_stopping { false };
     std::thread m_thread;
 };
