@@ -51,10 +51,18 @@ void drawPart(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst, bool ti
     cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
     cairo_clip(cr);
     // A sub-surface per part, so filtering at the part's edges does not pull
-    // in pixels of the neighbouring parts.
-    cairo_surface_t* sub = cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(sub);
-    cairo_surface_destroy(sub);
+    // in pixels of the neighbouring parts. The whole picture is drawn from
+    // its own surface, so a PDF page embeds the JPEG bytes it may carry.
+    const bool whole = src.x() == 0 && src.y() == 0 && src.width() == cairo_image_surface_get_width(surface)
+        && src.height() == cairo_image_surface_get_height(surface);
+    cairo_pattern_t* p = nullptr;
+    if (whole) {
+        p = cairo_pattern_create_for_surface(surface);
+    } else {
+        cairo_surface_t* sub = cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
+        p = cairo_pattern_create_for_surface(sub);
+        cairo_surface_destroy(sub);
+    }
     cairo_matrix_t m;
     if (tile) {
         cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
