@@ -92,7 +92,7 @@ int run()
     std::printf("%-28s %10s %14s\n", "", "seconds", "file bytes");
     std::printf("%-28s %10.3f %14.0f\n", "MPPDFCreator", mine.seconds, fileSize(ours));
     std::printf("%-28s %10.3f %14.0f\n", "img2pdf (reference)", theirs.seconds, fileSize(reference));
-    std::printf("time ratio (ours / img2pdf): %.2fx\n", mine.seconds / theirs.seconds);
+    std::printf("time ratio (ours / img2pdf): %.2fx (our processor time %.3f s)\n", mine.seconds / theirs.seconds, mine.cpuSeconds);
     std::printf("size ratio (ours / img2pdf): %.4f (goal within 2%%)\n", fileSize(ours) / fileSize(reference));
     std::filesystem::remove_all(root);
     return 0;

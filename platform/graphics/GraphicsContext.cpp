@@ -318,6 +318,48 @@ void GraphicsContext::drawImage(const Image* image, const Rect& r, double alpha)
     }
 }
 
+bool GraphicsContext::drawJPEGData(const Data& jpeg, const Rect& r)
+{
+    auto pixels = Image::JPEGPixelSize(jpeg);
+    if (!pixels)
+        return false;
+    cairo_t* cr = m_impl->cr;
+    if (!m_impl->pdf) {
+        auto image = Image::fromData(jpeg);
+        if (!image)
+            return false;
+        drawImage(Image::fromImage(*image, image->scale(), ImageOrientation::Up), r);
+        return true;
+    }
+    if (r.isEmpty())
+        return true;
+    // A one-pixel opaque stand-in carrying the bytes, stretched over `r`:
+    // the PDF writer takes the attached bytes as the image (with the
+    // JPEG's own width and height) and reads no pixels, and a page keeps
+    // no picture-sized copy of a surface that is never drawn. The scan
+    // PDF tests read the embedded stream and the drawn page back.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    // Marked as drawn into: Cairo skips a surface it knows to be clear
+    // and never looks at its attached bytes. (Marking detaches attached
+    // bytes, so it comes first.)
+    cairo_surface_mark_dirty(surface);
+    auto* owner = new Data(jpeg);
+    if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, owner->data(), owner->size(),
+            [](void* closure) { delete static_cast<Data*>(closure); }, owner)
+        != CAIRO_STATUS_SUCCESS) {
+        delete owner;
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    drawPart(cr, surface, { 0, 0, 1, 1 }, r, false, 1, 1);
+    m_impl->heldUntilPageEnd.push_back(surface);
+    return true;
+}
+
 // ImageRenderer
 
 ImageRenderer::ImageRenderer(Size size, double scale, bool opaque)
@@ -397,7 +439,9 @@ PDFDocument::PDFDocument(const std::string& path)
     m_state->surface = path.empty() ? cairo_pdf_surface_create_for_stream(pdfWrite, &m_data, 612, 792)
                                     : cairo_pdf_surface_create(path.c_str(), 612, 792);
     m_ok = cairo_surface_status(m_state->surface) == CAIRO_STATUS_SUCCESS;
-    m_context = std::make_unique<GraphicsContext>(std::make_unique<GraphicsContext::Impl>(cairo_create(m_state->surface)));
+    auto impl = std::make_unique<GraphicsContext::Impl>(cairo_create(m_state->surface));
+    impl->pdf = true;
+    m_context = std::make_unique<GraphicsContext>(std::move(impl));
 }
 
 PDFDocument::~PDFDocument() { close(); }
@@ -419,6 +463,7 @@ void PDFDocument::endPage()
     if (!m_state->pageOpen)
         return;
     cairo_show_page(m_context->impl().cr);
+    m_context->impl().releaseHeldSurfaces();
     m_state->pageOpen = false;
 }
 

@@ -126,6 +126,14 @@ std::shared_ptr<Image> Image::fromFileKeepingJPEG(const std::string& path, doubl
     return image;
 }
 
+std::optional<Size> Image::JPEGPixelSize(const Data& data)
+{
+    int width = 0, height = 0;
+    if (!readJPEGSize(data.data(), data.size(), width, height))
+        return std::nullopt;
+    return Size { double(width), double(height) };
+}
+
 bool Image::keepsJPEGData() const
 {
     if (!m_pixels || !m_pixels->surface)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "scanning/MPScanPage.h"
@@ -62,8 +63,12 @@ bool MPPDFCreator::createPDFWithImagesResolution(platform::Size resolution)
         platform::Size dpi = own.width > 0.0001 && own.height > 0.0001 ? own : resolution;
         if (!(dpi.width > 0.0001 && dpi.height > 0.0001))
             continue;
-        auto image = platform::Image::fromFileKeepingJPEG(page->pathToScannedData());
-        if (!image)
+        // A JPEG page is embedded as it is, read no further than its header;
+        // another picture is decoded.
+        auto bytes = platform::FileManager::contentsOfFile(page->pathToScannedData());
+        std::optional<platform::Size> jpegPixels = bytes ? platform::Image::JPEGPixelSize(*bytes) : std::nullopt;
+        auto image = jpegPixels || !bytes ? nullptr : platform::Image::fromData(*bytes);
+        if (!jpegPixels && !image)
             continue;
         if (!document) {
             document = std::make_unique<platform::PDFDocument>(m_outputPath);
@@ -72,7 +77,7 @@ bool MPPDFCreator::createPDFWithImagesResolution(platform::Size resolution)
                 continue;
             }
         }
-        platform::Size pixels = image->size(); // upright, at scale 1: pixels
+        platform::Size pixels = jpegPixels ? *jpegPixels : image->size(); // upright, at scale 1: pixels
         platform::Size unturned = pageSize(pixels, dpi, 0);
         platform::AffineTransform transform = transformForRotation(page->rotation(), unturned);
         platform::Rect box = mediaBox({ 0, 0, unturned.width, unturned.height }, transform);
@@ -87,7 +92,10 @@ bool MPPDFCreator::createPDFWithImagesResolution(platform::Size resolution)
         // An image is drawn upright in a space whose y goes up.
         context.translate(0, drawn.height());
         context.scale(1, -1);
-        context.drawImage(image, drawn);
+        if (jpegPixels)
+            (void)context.drawJPEGData(*bytes, drawn); // the header was read above
+        else
+            context.drawImage(image, drawn);
         context.restore();
         document->endPage();
     }
