@@ -30,12 +30,21 @@ std::pair<double, double> pairFromString(std::string_view text)
 
 std::string stringFromSize(platform::Size size)
 {
-    return "{" + scan_geometry_detail::number(size.width) + ", " + scan_geometry_detail::number(size.height) + "}";
+    // Appended piece by piece: GCC 12's -Wrestrict misreads "{" + string at -O3.
+    std::string text = "{";
+    text += scan_geometry_detail::number(size.width);
+    text += ", ";
+    text += scan_geometry_detail::number(size.height);
+    return text + "}";
 }
 
 std::string stringFromPoint(platform::Point point)
 {
-    return "{" + scan_geometry_detail::number(point.x) + ", " + scan_geometry_detail::number(point.y) + "}";
+    std::string text = "{";
+    text += scan_geometry_detail::number(point.x);
+    text += ", ";
+    text += scan_geometry_detail::number(point.y);
+    return text + "}";
 }
 
 platform::Size sizeFromString(std::string_view text)

@@ -68,7 +68,8 @@ TEST(DemoPrinterDocuments, EveryNamespaceIsOnTheSchemaHostUnderTheDataModelPaths
             bool ours = uri.rfind(MPTOVANamespace("/schemas/imaging/con/tova/"), 0) == 0
                 || uri.rfind(MPTOVANamespace("/schemas/imaging/con/dictionaries/"), 0) == 0
                 || uri == MPTOVANamespace("/schemas/imaging/con/wifi/2009/06/26")
-                || uri == MPTOVANamespace("/schemas/imaging/con/wendra/2010/04/30");
+                || uri == MPTOVANamespace("/schemas/imaging/con/wendra/2010/04/30")
+                || uri == MPTOVANamespace("/imaging/escl/2011/05/03"); // the eSCL manifest's resource types
             EXPECT_TRUE(ours) << uri;
         }
     }

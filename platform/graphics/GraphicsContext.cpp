@@ -51,10 +51,18 @@ void drawPart(cairo_t* cr, cairo_surface_t* surface, Rect src, Rect dst, bool ti
     cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
     cairo_clip(cr);
     // A sub-surface per part, so filtering at the part's edges does not pull
-    // in pixels of the neighbouring parts.
-    cairo_surface_t* sub = cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(sub);
-    cairo_surface_destroy(sub);
+    // in pixels of the neighbouring parts. The whole picture is drawn from
+    // its own surface, so a PDF page embeds the JPEG bytes it may carry.
+    const bool whole = src.x() == 0 && src.y() == 0 && src.width() == cairo_image_surface_get_width(surface)
+        && src.height() == cairo_image_surface_get_height(surface);
+    cairo_pattern_t* p = nullptr;
+    if (whole) {
+        p = cairo_pattern_create_for_surface(surface);
+    } else {
+        cairo_surface_t* sub = cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
+        p = cairo_pattern_create_for_surface(sub);
+        cairo_surface_destroy(sub);
+    }
     cairo_matrix_t m;
     if (tile) {
         cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
@@ -310,6 +318,48 @@ void GraphicsContext::drawImage(const Image* image, const Rect& r, double alpha)
     }
 }
 
+bool GraphicsContext::drawJPEGData(const Data& jpeg, const Rect& r)
+{
+    auto pixels = Image::JPEGPixelSize(jpeg);
+    if (!pixels)
+        return false;
+    cairo_t* cr = m_impl->cr;
+    if (!m_impl->pdf) {
+        auto image = Image::fromData(jpeg);
+        if (!image)
+            return false;
+        drawImage(Image::fromImage(*image, image->scale(), ImageOrientation::Up), r);
+        return true;
+    }
+    if (r.isEmpty())
+        return true;
+    // A one-pixel opaque stand-in carrying the bytes, stretched over `r`:
+    // the PDF writer takes the attached bytes as the image (with the
+    // JPEG's own width and height) and reads no pixels, and a page keeps
+    // no picture-sized copy of a surface that is never drawn. The scan
+    // PDF tests read the embedded stream and the drawn page back.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    // Marked as drawn into: Cairo skips a surface it knows to be clear
+    // and never looks at its attached bytes. (Marking detaches attached
+    // bytes, so it comes first.)
+    cairo_surface_mark_dirty(surface);
+    auto* owner = new Data(jpeg);
+    if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, owner->data(), owner->size(),
+            [](void* closure) { delete static_cast<Data*>(closure); }, owner)
+        != CAIRO_STATUS_SUCCESS) {
+        delete owner;
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    drawPart(cr, surface, { 0, 0, 1, 1 }, r, false, 1, 1);
+    m_impl->heldUntilPageEnd.push_back(surface);
+    return true;
+}
+
 // ImageRenderer
 
 ImageRenderer::ImageRenderer(Size size, double scale, bool opaque)
@@ -389,7 +439,9 @@ PDFDocument::PDFDocument(const std::string& path)
     m_state->surface = path.empty() ? cairo_pdf_surface_create_for_stream(pdfWrite, &m_data, 612, 792)
                                     : cairo_pdf_surface_create(path.c_str(), 612, 792);
     m_ok = cairo_surface_status(m_state->surface) == CAIRO_STATUS_SUCCESS;
-    m_context = std::make_unique<GraphicsContext>(std::make_unique<GraphicsContext::Impl>(cairo_create(m_state->surface)));
+    auto impl = std::make_unique<GraphicsContext::Impl>(cairo_create(m_state->surface));
+    impl->pdf = true;
+    m_context = std::make_unique<GraphicsContext>(std::move(impl));
 }
 
 PDFDocument::~PDFDocument() { close(); }
@@ -411,6 +463,7 @@ void PDFDocument::endPage()
     if (!m_state->pageOpen)
         return;
     cairo_show_page(m_context->impl().cr);
+    m_context->impl().releaseHeldSurfaces();
     m_state->pageOpen = false;
 }
 

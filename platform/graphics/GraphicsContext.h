@@ -56,6 +56,11 @@ public:
     // stretched or tiled); a null image draws nothing.
     void drawImage(const Image* image, const Rect& r, double alpha = 1);
     void drawImage(const std::shared_ptr<Image>& image, const Rect& r, double alpha = 1) { drawImage(image.get(), r, alpha); }
+    // JPEG bytes drawn into `r`: a PDF page embeds them as they are,
+    // without decoding them; elsewhere they are decoded and drawn like an
+    // image. The pixels are drawn as stored (an EXIF orientation is not
+    // applied). False when the bytes are not a grey or colour JPEG.
+    [[nodiscard]] bool drawJPEGData(const Data& jpeg, const Rect& r);
 
     // Text hinting: outlines fitted to the device's pixels, for drawing on
     // a screen (sharper at scale 1). Off by default, so bitmaps, PDF pages

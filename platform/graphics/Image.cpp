@@ -104,6 +104,46 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)
     return fromData(data, scale);
 }
 
+std::shared_ptr<Image> Image::fromFileKeepingJPEG(const std::string& path, double scale)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    auto kept = std::make_unique<Data>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = fromData(*kept, scale);
+    const bool jpeg = kept->size() > 2 && (*kept)[0] == 0xFF && (*kept)[1] == 0xD8;
+    if (!image || !jpeg || !image->m_pixels || !image->m_frames.empty())
+        return image;
+    // Cairo's PDF writer embeds the attached bytes as the image's stream;
+    // they live as long as the surface.
+    const unsigned char* bytes = kept->data();
+    const unsigned long length = kept->size();
+    Data* owner = kept.release();
+    cairo_status_t status = cairo_surface_set_mime_data(image->m_pixels->surface, CAIRO_MIME_TYPE_JPEG, bytes, length,
+        [](void* closure) { delete static_cast<Data*>(closure); }, owner);
+    if (status != CAIRO_STATUS_SUCCESS)
+        delete owner;
+    return image;
+}
+
+std::optional<Size> Image::JPEGPixelSize(const Data& data)
+{
+    int width = 0, height = 0;
+    if (!readJPEGSize(data.data(), data.size(), width, height))
+        return std::nullopt;
+    return Size { double(width), double(height) };
+}
+
+bool Image::keepsJPEGData() const
+{
+    if (!m_pixels || !m_pixels->surface)
+        return false;
+    const unsigned char* bytes = nullptr;
+    unsigned long length = 0;
+    cairo_surface_get_mime_data(m_pixels->surface, CAIRO_MIME_TYPE_JPEG, &bytes, &length);
+    return bytes && length > 0;
+}
+
 std::shared_ptr<Image> Image::fromData(const Data& data, double scale)
 {
     DecodedImage decoded = decodeImage(data.data(), data.size());

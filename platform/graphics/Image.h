@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ public:
     // A JPEG keeps the orientation its EXIF data gives.
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     static std::shared_ptr<Image> fromData(const Data& data, double scale = 1);
+    // As fromFile; a JPEG also keeps its file's bytes, so a PDF page it is
+    // drawn on embeds them as they are instead of encoding the pixels
+    // again (scanned pages keep their size and quality).
+    static std::shared_ptr<Image> fromFileKeepingJPEG(const std::string& path, double scale = 1);
+    // Whether the image carries the JPEG bytes it was decoded from.
+    bool keepsJPEGData() const;
+    // The stored pixel size of grey or colour JPEG bytes, read from their
+    // header alone; none for anything else.
+    static std::optional<Size> JPEGPixelSize(const Data& data);
     // The same pixels at another scale and orientation.
     static std::shared_ptr<Image> fromImage(const Image& image, double scale, ImageOrientation orientation);
     // A transparent image of that size in pixels.

@@ -88,6 +88,27 @@ void chooseThumbnailScale(jpeg_decompress_struct& info, int side)
     }
 }
 
+bool readJPEGHeader(const std::uint8_t* bytes, std::size_t length, int& width, int& height)
+{
+    jpeg_decompress_struct info {};
+    JpegError err {};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegSilence;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+    jpeg_read_header(&info, TRUE);
+    bool known = info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB;
+    width = static_cast<int>(info.image_width);
+    height = static_cast<int>(info.image_height);
+    jpeg_destroy_decompress(&info);
+    return known && width > 0 && height > 0 && width <= 32768 && height <= 32768;
+}
+
 DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length, int thumbnailSide)
 {
     DecodedImage out;
@@ -224,6 +245,13 @@ cairo_status_t writeToData(void* closure, const unsigned char* bytes, unsigned i
 }
 
 } // namespace
+
+bool readJPEGSize(const std::uint8_t* bytes, std::size_t length, int& width, int& height)
+{
+    if (length < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return false;
+    return readJPEGHeader(bytes, length, width, height);
+}
 
 ThumbnailSize thumbnailSizeFitting(int width, int height, int side)
 {

@@ -38,6 +38,10 @@ ThumbnailSize thumbnailSizeFitting(int width, int height, int side);
 // be read.
 int readExifOrientation(const std::uint8_t* bytes, std::size_t length);
 
+// The stored pixel size of a grey or colour JPEG from its header alone
+// (nothing is decoded); none for anything else or a damaged header.
+bool readJPEGSize(const std::uint8_t* bytes, std::size_t length, int& width, int& height);
+
 // Recognises PNG, JPEG and GIF by their signatures; empty on anything else
 // or on damaged data. A `thumbnailSide` above 0 says the picture is only
 // wanted for a thumbnail fitting that square: a JPEG is then decoded at the

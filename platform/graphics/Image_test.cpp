@@ -116,6 +116,24 @@ TEST(Image, CapInsetsKeepCornersAndStretchTheCentre)
     EXPECT_EQ(out->pixel(0, 5), 0xffff0000u);
 }
 
+// JPEG bytes drawn on a bitmap are decoded; on a PDF page they are
+// embedded (checked by the scan PDF tests); anything else is refused.
+TEST(Image, JPEGDataDrawnOnABitmapIsDecoded)
+{
+    Data jpeg = solid(16, 8, Color(1, 0, 0, 1))->jpegData(0.9);
+    auto size = Image::JPEGPixelSize(jpeg);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, (Size { 16, 8 }));
+    EXPECT_FALSE(Image::JPEGPixelSize(solid(4, 4, Color(1, 0, 0, 1))->pngData()));
+    EXPECT_FALSE(Image::JPEGPixelSize(Data { 0xFF, 0xD8, 0xFF }));
+    ImageRenderer renderer({ 16, 8 });
+    ASSERT_TRUE(renderer.context().drawJPEGData(jpeg, { 0, 0, 16, 8 }));
+    std::uint32_t pixel = renderer.image()->pixel(8, 4);
+    EXPECT_GT((pixel >> 16) & 0xFF, 200u);
+    EXPECT_LT((pixel >> 8) & 0xFF, 60u);
+    EXPECT_FALSE(renderer.context().drawJPEGData(Data { 1, 2, 3 }, { 0, 0, 16, 8 }));
+}
+
 TEST(Image, ScaleAndPDF)
 {
     ImageRenderer r({ 10, 5 }, 2);

@@ -259,7 +259,7 @@ void MPTOVAUScanJob::retrieveNextDocument()
     double timeout = pageRequestTimeout();
     std::string url = "http://" + m_jobHost->hostString();
     if (unsigned port = MPTOVARequestProcessor::HTTPPort(); port != 80)
-        url += ":" + std::to_string(port);
+        url += ':' + std::to_string(port); // a char: GCC 12's -Wrestrict misreads ":" + string
     std::string path = *m_jobPath;
     if (path.empty() || path.front() != '/')
         path.insert(path.begin(), '/');

@@ -1,8 +1,8 @@
 #include "scanning/output/MPPDFCreator.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "scanning/MPScanPage.h"
@@ -23,6 +23,34 @@ platform::Size MPPDFCreator::pageSize(platform::Size pixels, platform::Size reso
     return { width, height };
 }
 
+platform::AffineTransform MPPDFCreator::transformForRotation(int rotation, platform::Size size)
+{
+    // Exact quarter turns: cos and sin of multiples of π/2 without rounding.
+    double cosine = 1, sine = 0;
+    platform::Point shift;
+    switch (rotation) {
+    case -1: cosine = 0, sine = -1, shift = { -size.width, 0 }; break;
+    case 1: cosine = 0, sine = 1, shift = { 0, -size.height }; break;
+    case 2: cosine = -1, sine = 0, shift = { -size.width, -size.height }; break;
+    default: break;
+    }
+    platform::AffineTransform turn { cosine, sine, -sine, cosine, 0, 0 };
+    return platform::AffineTransform::translation(shift.x, shift.y).concat(turn);
+}
+
+platform::Rect MPPDFCreator::mediaBox(const platform::Rect& pageRect, const platform::AffineTransform& transform)
+{
+    platform::Rect mapped = transform.apply(pageRect);
+    double minX = std::floor(mapped.minX() + 0.0001), minY = std::floor(mapped.minY() + 0.0001);
+    double maxX = std::ceil(mapped.maxX() - 0.0001), maxY = std::ceil(mapped.maxY() - 0.0001);
+    return { minX, minY, std::max(0.0, maxX - minX), std::max(0.0, maxY - minY) };
+}
+
+platform::Rect MPPDFCreator::imageRect(platform::Size pixels, platform::Size resolution)
+{
+    return { 0, 0, std::ceil(72.0 * pixels.width / resolution.width), std::ceil(72.0 * pixels.height / resolution.height) };
+}
+
 bool MPPDFCreator::createPDFWithImagesResolution(platform::Size resolution)
 {
     if (m_scanPages.empty())
@@ -35,8 +63,12 @@ bool MPPDFCreator::createPDFWithImagesResolution(platform::Size resolution)
         platform::Size dpi = own.width > 0.0001 && own.height > 0.0001 ? own : resolution;
         if (!(dpi.width > 0.0001 && dpi.height > 0.0001))
             continue;
-        auto image = platform::Image::fromFile(page->pathToScannedData());
-        if (!image)
+        // A JPEG page is embedded as it is, read no further than its header;
+        // another picture is decoded.
+        auto bytes = platform::FileManager::contentsOfFile(page->pathToScannedData());
+        std::optional<platform::Size> jpegPixels = bytes ? platform::Image::JPEGPixelSize(*bytes) : std::nullopt;
+        auto image = jpegPixels || !bytes ? nullptr : platform::Image::fromData(*bytes);
+        if (!jpegPixels && !image)
             continue;
         if (!document) {
             document = std::make_unique<platform::PDFDocument>(m_outputPath);
@@ -45,15 +77,25 @@ bool MPPDFCreator::createPDFWithImagesResolution(platform::Size resolution)
                 continue;
             }
         }
-        platform::Size pixels { double(image->pixelWidth()), double(image->pixelHeight()) };
-        platform::Size box = pageSize(pixels, dpi, page->rotation());
-        platform::Size drawn = pageSize(pixels, dpi, 0);
-        auto& context = document->beginPage(box);
+        platform::Size pixels = jpegPixels ? *jpegPixels : image->size(); // upright, at scale 1: pixels
+        platform::Size unturned = pageSize(pixels, dpi, 0);
+        platform::AffineTransform transform = transformForRotation(page->rotation(), unturned);
+        platform::Rect box = mediaBox({ 0, 0, unturned.width, unturned.height }, transform);
+        platform::Rect drawn = imageRect(pixels, dpi);
+        auto& context = document->beginPage(box.size);
         context.save();
-        // Turn about the page's centre: counter-clockwise as seen.
-        context.translate(box.width / 2, box.height / 2);
-        context.rotate(-page->rotation() * std::numbers::pi / 2);
-        context.drawImage(image, platform::Rect(-drawn.width / 2, -drawn.height / 2, drawn.width, drawn.height));
+        // PDF user space: the media box's origin at the bottom left, y up.
+        context.translate(0, box.height());
+        context.scale(1, -1);
+        context.translate(-box.x(), -box.y());
+        context.concat(transform);
+        // An image is drawn upright in a space whose y goes up.
+        context.translate(0, drawn.height());
+        context.scale(1, -1);
+        if (jpegPixels)
+            (void)context.drawJPEGData(*bytes, drawn); // the header was read above
+        else
+            context.drawImage(image, drawn);
         context.restore();
         document->endPage();
     }

@@ -2,7 +2,8 @@
 // Writes scanned pages into a PDF file: one PDF page per readable page
 // image, sized from the page's scan resolution (72·w/rx × 72·h/ry points,
 // rounded) and turned by its rotation (quarter turns counter-clockwise; a
-// quarter turn swaps width and height). Used on one thread at a time.
+// quarter turn swaps width and height). A JPEG page is embedded with its
+// own bytes, not encoded again. Used on one thread at a time.
 
 #include <memory>
 #include <string>
@@ -42,6 +43,18 @@ public:
     // The page box in points of an image of `pixels` at `resolution`,
     // turned by `rotation`.
     static platform::Size pageSize(platform::Size pixels, platform::Size resolution, int rotation);
+
+    // In PDF user space (origin bottom left, y up): a turn by rotation·90°
+    // counter-clockwise after a translation that brings the turned
+    // rectangle (0, 0, size) back to the origin: (-w, 0) for -1, (0, -h)
+    // for 1, (-w, -h) for 2, none for anything else.
+    static platform::AffineTransform transformForRotation(int rotation, platform::Size size);
+    // The media box of a page rectangle turned by `transform`: its image
+    // shrunk by 0.0001 on every side and rounded outward to whole points.
+    static platform::Rect mediaBox(const platform::Rect& pageRect, const platform::AffineTransform& transform);
+    // Where an image of `pixels` is drawn at `resolution`: (0, 0) and its
+    // size in points, rounded outward to whole points.
+    static platform::Rect imageRect(platform::Size pixels, platform::Size resolution);
 
 private:
     MPPDFCreator(PageList pages, std::string outputPath) : m_scanPages(std::move(pages)), m_outputPath(std::move(outputPath)) { }

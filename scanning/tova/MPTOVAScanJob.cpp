@@ -255,7 +255,7 @@ void MPTOVAScanJob::didRetrieveScanJobInfo(const std::shared_ptr<MPTOVAResponse>
         auto host = response->resolvedHost();
         std::string url = "http://" + (host ? host->hostString() : std::string());
         if (unsigned port = MPTOVARequestProcessor::HTTPPort(); port != 80)
-            url += ":" + std::to_string(port);
+            url += ':' + std::to_string(port); // a char: GCC 12's -Wrestrict misreads ":" + string
         std::string path = page.binaryURL.value_or("/");
         if (path.empty() || path.front() != '/')
             path.insert(path.begin(), '/');

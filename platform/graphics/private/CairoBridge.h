@@ -2,6 +2,8 @@
 // Inside the graphics and window code only: the Cairo and Pango objects
 // behind the public types. Screens never include this.
 
+#include <vector>
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -45,9 +47,21 @@ inline cairo_matrix_t orientationMatrix(ImageOrientation o, double w, double h)
 struct GraphicsContext::Impl {
     cairo_t* cr { nullptr };
     bool hintedText { false };
+    // Drawing onto a PDF page (images may be embedded as their JPEG bytes).
+    bool pdf { false };
+    // Sources a PDF page refers to until the page is written: one released
+    // earlier would be copied to pixels and lose its attached JPEG bytes.
+    std::vector<cairo_surface_t*> heldUntilPageEnd;
     explicit Impl(cairo_t* c) : cr(c) { }
+    void releaseHeldSurfaces()
+    {
+        for (auto* surface : heldUntilPageEnd)
+            cairo_surface_destroy(surface);
+        heldUntilPageEnd.clear();
+    }
     ~Impl()
     {
+        releaseHeldSurfaces();
         if (cr)
             cairo_destroy(cr);
     }

@@ -557,7 +557,7 @@ std::optional<PrinterSimulator::Answer> PrinterSimulator::takeScriptedAnswer(con
     found->second.erase(found->second.begin());
     for (auto& [documentPath, contents] : next.thenDocuments)
         m_documents[documentPath] = contents;
-    Answer answer { next.status, {}, std::move(next.body) };
+    Answer answer { next.status, {}, next.makeBody ? next.makeBody(m_documents) : std::move(next.body) };
     if (next.status != 204)
         answer.headers.emplace_back("Content-Type", next.contentType);
     answer.headers.insert(answer.headers.end(), next.headers.begin(), next.headers.end());

@@ -80,6 +80,11 @@ public:
         std::string contentType { "application/octet-stream" };
         std::map<std::string, std::string> thenDocuments;
         std::vector<std::pair<std::string, std::string>> headers; // e.g. "Location"
+        // When set, the body is made when the answer is given, from the
+        // documents as they are then (an eSCL page drawn at the size the
+        // posted scan settings ask); `body` is not used. Called with the
+        // simulator's lock held: it must not call the simulator.
+        std::function<std::string(const std::map<std::string, std::string>& documents)> makeBody;
     };
 
     struct Request {
