@@ -209,6 +209,7 @@ void GBHTMLDOMBuilder::DOMIteratorDidFinishDocument(GBHTMLDOMIterator&)
 {
     if (m_failed)
         return;
+    closeOpenElements();
     append("</html>");
     if (m_resourcesFolderName && !m_documentFolderPath.empty()
         && (!m_frameSourcesRanges.empty() || !m_referencesTable.empty())) {

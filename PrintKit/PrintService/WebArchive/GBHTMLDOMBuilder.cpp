@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -167,6 +168,9 @@ void GBHTMLDOMBuilder::DOMIteratorDidStartDocument(GBHTMLDOMIterator&, const Tex
 {
     m_documentBaseURL = baseURL;
     m_pageIsLocal = baseURL && baseURL->isFileURL();
+    m_headOpen = false;
+    m_insideStyleElement = false;
+    m_openElements.clear();
     m_HTMLData = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
     if (type && dom_builder_detail::isPlainName(*type))
         append("<!DOCTYPE " + *type + ">");
@@ -177,11 +181,26 @@ void GBHTMLDOMBuilder::DOMIteratorDidStartDocument(GBHTMLDOMIterator&, const Tex
 void GBHTMLDOMBuilder::DOMIteratorDidObtainHTMLHead(GBHTMLDOMIterator&, const Text& head)
 {
     append("<head>\n" + head.value_or("") + "\n");
+    m_headOpen = true;
 }
 
 void GBHTMLDOMBuilder::DOMIteratorDidFinishStylesIteration(GBHTMLDOMIterator&)
 {
+    closeHead();
+}
+
+// The head ends with the styles; a page whose script stopped answering
+// never reports that end, so the first element or the end closes it.
+void GBHTMLDOMBuilder::closeHead()
+{
+    if (!m_headOpen)
+        return;
+    if (!m_linkedCSS && m_insideStyleElement)
+        append("/*]]>*/\n</style>\n");
+    m_insideStyleElement = false;
+    m_linkedCSS = true;
     append("</head>\n");
+    m_headOpen = false;
 }
 
 void GBHTMLDOMBuilder::DOMIteratorDidBeginStylesheet(GBHTMLDOMIterator&, const Text& media, const Text& href,
@@ -218,7 +237,8 @@ void GBHTMLDOMBuilder::DOMIteratorDidBeginStylesheet(GBHTMLDOMIterator&, const T
 
 void GBHTMLDOMBuilder::DOMIteratorDidEndStyleSheet(GBHTMLDOMIterator&)
 {
-    if (!m_linkedCSS)
+    // Only a style element this builder opened is closed.
+    if (!m_linkedCSS && m_insideStyleElement)
         append("/*]]>*/\n</style>\n");
     m_linkedCSS = true;
     m_insideStyleElement = false;
@@ -261,6 +281,7 @@ void GBHTMLDOMBuilder::appendStyleText(const std::string& raw)
 
 void GBHTMLDOMBuilder::appendStartTag(const std::string& tag, const Text& attributes, const Text& styles)
 {
+    closeHead();
     append("<" + tag);
     if (attributes)
         appendAttributes(tag, *attributes);
@@ -314,7 +335,9 @@ void GBHTMLDOMBuilder::DOMIteratorDidBeginContainerElement(GBHTMLDOMIterator&, c
 {
     if (!tag || !dom_builder_detail::isPlainName(*tag))
         return;
-    appendStartTag(dom_builder_detail::lowercased(*tag), attributes, styles);
+    const std::string name = dom_builder_detail::lowercased(*tag);
+    appendStartTag(name, attributes, styles);
+    m_openElements.push_back(name);
     guardSize();
 }
 
@@ -322,7 +345,27 @@ void GBHTMLDOMBuilder::DOMIteratorDidEndContainerElement(GBHTMLDOMIterator&, con
 {
     if (!tag || !dom_builder_detail::isPlainName(*tag))
         return;
-    append("</" + dom_builder_detail::lowercased(*tag) + ">\n");
+    // Ends only what is open, closing inner elements left open on the way,
+    // so that the page stays well-formed whatever the script reports.
+    const std::string name = dom_builder_detail::lowercased(*tag);
+    if (std::find(m_openElements.begin(), m_openElements.end(), name) == m_openElements.end())
+        return;
+    while (!m_openElements.empty()) {
+        const std::string open = m_openElements.back();
+        m_openElements.pop_back();
+        append("</" + open + ">\n");
+        if (open == name)
+            break;
+    }
+}
+
+void GBHTMLDOMBuilder::closeOpenElements()
+{
+    closeHead();
+    while (!m_openElements.empty()) {
+        append("</" + m_openElements.back() + ">\n");
+        m_openElements.pop_back();
+    }
 }
 
 void GBHTMLDOMBuilder::DOMIteratorDidObtainSingleElement(GBHTMLDOMIterator&, const Text& tag, const Text& attributes,
@@ -330,6 +373,7 @@ void GBHTMLDOMBuilder::DOMIteratorDidObtainSingleElement(GBHTMLDOMIterator&, con
 {
     namespace ext = NSString_GBHTMLStringExtension;
     const std::string name = tag ? dom_builder_detail::lowercased(*tag) : std::string("#text");
+    closeHead();
     if (name == "#text") {
         if (text && !text->empty())
             append(ext::stringByReplacingDisallowedHTMLSymbols(*text));

@@ -132,6 +132,8 @@ private:
     void appendStyleText(const std::string& raw);
     void appendURLRange(GBTextRange range, const std::string& rawReference);
     void setUpDocumentFolder(const Text& title);
+    void closeHead();
+    void closeOpenElements();
     bool guardSize();
     // Frames, downloads and completion
     GBWebResourcesDownloader& resourcesDownloader();
@@ -151,6 +153,8 @@ private:
     bool m_documentSaved { false };
     bool m_linkedCSS { false };
     bool m_insideStyleElement { false };
+    bool m_headOpen { false };
+    std::vector<std::string> m_openElements;
     std::map<std::string, std::vector<GBTextRange>> m_referencesTable;
     std::map<GBTextRange, std::string> m_rangesReplacementTable;
     std::map<std::string, GBTextRange> m_frameSourcesRanges;

@@ -141,6 +141,26 @@ TEST_F(DOMBuilderTest, WritesWellFormedXHTMLWithLocalReferences)
     EXPECT_GE(builder->resourceMap()->resourcesInfo().size(), 5u);
 }
 
+// A page whose script stops answering (its web process ended) reports no
+// end of the styles; the page written is still well-formed.
+TEST_F(DOMBuilderTest, SilentScriptStillGivesWellFormedPage)
+{
+    page.stylesBegin = "beginStylesIteration";
+    page.stylePortions = { portion({ fields({ "beginStyleSheet:", "", "", "yes" }), fields({ "beginStyleSheetRule:", "p { margin: 0 }" }) }) };
+    page.elementPortions = { portion({ begin("body"), element("p", "", "", "partial") }) };
+    auto builder = build();
+    ASSERT_TRUE(log->path);
+    EXPECT_EQ(xmlProblems(*log->path), "") << written();
+    page = ScriptedPage();
+    page.url = peer.url("/silent.html");
+    page.stylesBegin.clear();
+    page.elementsBegin.clear();
+    log = std::make_shared<BuilderLog>();
+    build();
+    ASSERT_TRUE(log->path);
+    EXPECT_EQ(xmlProblems(*log->path), "") << written();
+}
+
 TEST_F(DOMBuilderTest, FolderNamesComeFromTitleAndTime)
 {
     struct Case {
