@@ -259,6 +259,25 @@ TEST_F(DOMBuilderTest, SheetQueuedAfterDownloadsDrainedStillEndsTheRun)
     EXPECT_EQ(occurrences(html, "href=\"resources/index_resource_0.css\""), 2u) << html;
 }
 
+// A page from the network must not carry files of this machine into an
+// archive that is uploaded: its file references keep their text.
+TEST_F(DOMBuilderTest, FileReferencesOfARemotePageAreNotCopied)
+{
+    const std::string secret = container.path() + "/secret.png";
+    testsupport::writeFile(secret, "not for upload");
+    const std::string address = platform::URL::fileURLWithPath(secret).absoluteString();
+    page.stylesBegin = "beginStylesIteration";
+    page.stylePortions = { portion({ fields({ "beginStyleSheet:", "", address, "no" }), "endStylesIteration" }) };
+    page.elementPortions = { portion({ element("img", attributes({ { "src", address } })),
+        element("div", "", "background: url(" + address + ")") }) };
+    auto builder = build();
+    ASSERT_TRUE(log->path);
+    EXPECT_EQ(occurrences(written(), address), 3u) << written();
+    const std::string resources = builder->documentFolderPath() + "/resources";
+    EXPECT_TRUE(!std::filesystem::exists(resources) || std::filesystem::is_empty(resources));
+    EXPECT_TRUE(builder->resourceMap()->resourcesInfo().empty());
+}
+
 // A page whose text outgrows the limit ends with an error and stops reading.
 TEST_F(DOMBuilderTest, OversizedPageFailsWithAnErrorInsteadOfGrowing)
 {
