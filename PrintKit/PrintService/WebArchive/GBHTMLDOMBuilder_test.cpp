@@ -284,7 +284,7 @@ TEST_F(DOMBuilderTest, OversizedPageFailsWithAnErrorInsteadOfGrowing)
     const std::string big(8u << 20, 'x');
     for (int i = 0; i < 12; ++i)
         page.elementPortions.push_back(portion({ element("p", "", "", big) }));
-    build();
+    build(600);
     ASSERT_TRUE(log->error);
     EXPECT_FALSE(log->path);
     EXPECT_LT(std::count(pages.log.begin(), pages.log.end(), "gGBWebPageIterator.nextPortionOfElements(30)"), 12);

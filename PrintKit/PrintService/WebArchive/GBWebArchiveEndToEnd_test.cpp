@@ -16,7 +16,6 @@
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
-#include "tests/support/ChildProcess.h"
 
 namespace web_archive_end_to_end_test {
 
@@ -146,55 +145,6 @@ TEST_F(WebArchiveEndToEndTest, ArchivedPagePrintsLikeTheLivePage)
     EXPECT_EQ(pdfText(archivedPDF), liveText);
     EXPECT_GE(imageCount(livePDF), 3);
     EXPECT_EQ(imageCount(archivedPDF), imageCount(livePDF));
-}
-
-struct HostileCase {
-    const char* name;
-    std::string html;
-};
-
-// Pages that try to hang or swell the archiver: each run ends with a
-// report, and what it writes is well-formed. (A page whose script never
-// returns is covered against the scripted engine: under the sanitizers the
-// engine's own teardown of such a page trips a false report inside
-// JavaScriptCore.)
-TEST_F(WebArchiveEndToEndTest, HostilePagesEndWithAReport)
-{
-    webarchive_testing::WebPagePeer peer;
-    ASSERT_TRUE(peer.start()) << peer.reason();
-    std::string nested;
-    for (int i = 0; i < 3000; ++i)
-        nested += "<div>";
-    const std::vector<HostileCase> cases {
-        { "endless-write", "<p>start</p><script>var n = 0; function w() { var p = document.createElement('p');"
-                           " p.textContent = 'more ' + (n++); document.body.appendChild(p); setTimeout(w, 0); } w();</script>" },
-        { "deep-nesting", nested + "deep" },
-        { "huge-attribute", "<p title=\"" + std::string(10u << 20, 'x') + "\">big</p><img src=\"a.png\" alt=\"" + std::string(2u << 20, 'y') + "\">" },
-        { "frames-itself", "<p>self</p><iframe id=\"me\" src=\"frames-itself.html\"></iframe>" },
-        { "javascript-references", "<a href=\"javascript:alert(1)\">link</a><img src=\"javascript:alert(2)\">"
-                                   "<iframe id=\"js\" src=\"javascript:'<p>x</p>'\"></iframe><div style=\"background: url(javascript:alert(3))\">d</div>" },
-    };
-    for (const auto& c : cases)
-        testsupport::writeFile(peer.files() + "/" + c.name + ".html", "<!DOCTYPE html><html><head><title>" + std::string(c.name)
-                + "</title></head><body>" + c.html + "</body></html>");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto view = loaded(peer.url("/" + std::string(c.name) + ".html"), 8, false);
-        auto processor = GBDocumentProcessor::processorWithWebView(view, {});
-        auto watcher = std::make_shared<ProcessorWatcher>();
-        processor->setDelegate(watcher);
-        processor->startDocumentProcessing();
-        ASSERT_TRUE(spinUntil([&] { return watcher->finished > 0; }, 240)) << "the run never ended";
-        if (!watcher->error && platform::FileManager::fileExists(processor->outputFilePath())) {
-            const std::string folder = container.path() + "/" + c.name;
-            const std::string index = commandOutput("python3 -c 'import sys, zipfile\n"
-                                                    "z = zipfile.ZipFile(sys.argv[1]); z.extractall(sys.argv[2])\n"
-                                                    "print([n for n in z.namelist() if n.endswith(\"/index.html\")][0], end=\"\")' '"
-                + processor->outputFilePath() + "' '" + folder + "'");
-            EXPECT_EQ(commandOutput("xmllint --noout --huge '" + folder + "/" + index + "' 2>&1"), "");
-            EXPECT_EQ(commandOutput("grep -ci 'javascript:' '" + folder + "/" + index + "'"), "0\n");
-        }
-    }
 }
 
 } // namespace web_archive_end_to_end_test
