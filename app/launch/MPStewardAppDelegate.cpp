@@ -17,9 +17,20 @@
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NetworkWebViewEngine.h"
+#include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/WebView.h"
 
+#include <cstdlib>
+
 namespace mp_steward_app_delegate_detail {
+
+bool hasDisplay()
+{
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" })
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
 
 struct Hooks {
     MPStewardAppDelegate::ShakeManagerFactory shakeManagerFactory;
@@ -113,8 +124,12 @@ std::optional<MPCloudClientCredentials> MPStewardAppDelegate::boxClientCredentia
 bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application, const platform::Value&)
 {
     using namespace mp_steward_app_delegate_detail;
-    // Web views load pages over the network through the platform's engine.
-    platform::WebView::setEngineFactory(platform::makeNetworkWebViewEngine);
+    // Web views show real pages through WebKit where there is a display;
+    // without one they load pages over the network and show their text.
+    if (mp_steward_app_delegate_detail::hasDisplay() && platform::webKitEngineAvailable())
+        platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
+    else
+        platform::WebView::setEngineFactory(platform::makeNetworkWebViewEngine);
     platform::ApplicationWindows::shared().setSupportedOrientationsProvider(
         [weak = weak_from_this()](const platform::Window& window) {
             auto self = weak.lock();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 
@@ -63,6 +64,12 @@ public:
 };
 
 } // namespace
+
+Status WebViewEngine::printToPDF(WebView&, const std::string& path, Size, const EdgeInsets&)
+{
+    return Error(kUIErrorDomain, 4,
+        Value::dictionary({ { Error::kLocalizedDescriptionKey, "This web view cannot print its content." }, { "NSFilePath", path } }));
+}
 
 std::unique_ptr<WebViewEngine> makeTextWebViewEngine() { return std::make_unique<TextEngine>(); }
 
@@ -135,6 +142,7 @@ void WebView::init()
     m_engine = engineFactory() ? engineFactory()() : nullptr;
     if (!m_engine)
         m_engine = std::make_unique<TextEngine>();
+    m_engine->frameDidChange(*this, frame());
     m_scrollView = makeView<ScrollView>(bounds());
     m_scrollView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     addSubview(m_scrollView);
@@ -232,6 +240,37 @@ void WebView::notifyDidFail(const Error& error)
     m_loading = false;
     if (auto d = delegate())
         d->didFailLoad(*this, error);
+}
+
+Status WebView::printToPDF(const std::string& path, Size paperSize, const EdgeInsets& margins)
+{
+    auto keep = self();
+    return m_engine->printToPDF(*this, path, paperSize, margins);
+}
+
+std::shared_ptr<Image> WebView::snapshot()
+{
+    auto keep = self();
+    return m_engine->snapshot(*this);
+}
+
+void WebView::setEngineSnapshot(std::shared_ptr<Image> image)
+{
+    m_engineSnapshot = std::move(image);
+    setNeedsDisplay();
+}
+
+void WebView::setFrame(const Rect& frame)
+{
+    View::setFrame(frame);
+    m_engine->frameDidChange(*this, frame);
+}
+
+void WebView::drawOverlay(GraphicsContext& context)
+{
+    View::drawOverlay(context);
+    if (m_engineSnapshot)
+        context.drawImage(m_engineSnapshot, bounds());
 }
 
 void WebView::showText(const std::string& text)

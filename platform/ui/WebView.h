@@ -13,6 +13,8 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ScrollView.h"
 
 namespace platform {
@@ -50,6 +52,16 @@ public:
     virtual void loadContent(WebView& view, const Data& content, const std::string& mimeType, const std::string& baseURL) = 0;
     virtual std::string evaluateScript(WebView& view, const std::string& script) { return {}; }
     virtual void stop(WebView& view) { }
+    // Lays the loaded page out for printing and writes it to a PDF file of
+    // pages of `paperSize` points with `margins` left blank. Engines that
+    // cannot print answer an error.
+    [[nodiscard]] virtual Status printToPDF(WebView& view, const std::string& path, Size paperSize, const EdgeInsets& margins);
+    // What the view shows, at its size; null when the engine draws nothing
+    // of its own (the view's text is drawn instead).
+    [[nodiscard]] virtual std::shared_ptr<Image> snapshot(WebView& view) { return nullptr; }
+    // The view's frame changed: an engine that lays out off screen takes
+    // the new size as its viewport.
+    virtual void frameDidChange(WebView& view, const Rect& frame) { }
 };
 
 class WebView : public View {
@@ -83,6 +95,17 @@ public:
     void setScalesPageToFit(bool s) { m_scalesPageToFit = s; }
     ScrollView& scrollView() { return *m_scrollView; }
 
+    // The loaded page laid out on pages of `paperSize` points with `margins`,
+    // written as a PDF file at `path` (the engine's own print operation).
+    [[nodiscard]] Status printToPDF(const std::string& path, Size paperSize, const EdgeInsets& margins);
+    // The page as the engine draws it at the view's size; null when the
+    // engine only shows text.
+    [[nodiscard]] std::shared_ptr<Image> snapshot();
+    // For engines: the picture screenshots draw over the view (the last
+    // snapshot of the page); null draws the text.
+    void setEngineSnapshot(std::shared_ptr<Image> image);
+    const std::shared_ptr<Image>& engineSnapshot() const { return m_engineSnapshot; }
+
     // For engines: the load's outcome, and the text the built-in engine shows.
     void notifyDidStart();
     void notifyDidFinish();
@@ -91,6 +114,8 @@ public:
     const std::string& shownText() const { return m_shownText; }
 
     void layoutSubviews() override;
+    void setFrame(const Rect& frame) override;
+    void drawOverlay(GraphicsContext& context) override;
 
 private:
     void init();
@@ -106,6 +131,7 @@ private:
     std::shared_ptr<ScrollView> m_scrollView;
     std::shared_ptr<Label> m_textLabel;
     std::string m_shownText;
+    std::shared_ptr<Image> m_engineSnapshot;
 };
 
 // The built-in engine: text of HTML and local files, no network.

@@ -1,0 +1,422 @@
+#include "platform/ui/WebKitWebViewEngine.h"
+
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <string_view>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+namespace webkit_engine_detail {
+
+double now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string lowercase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Word-processing documents, spreadsheets and presentations: the engine
+// has no renderer for them.
+bool isOfficeMIMEType(std::string_view mimeType)
+{
+    const std::string type = lowercase(mimeType);
+    static constexpr std::string_view kinds[] = { "application/msword", "application/vnd.ms-excel", "application/vnd.ms-powerpoint",
+        "application/mspowerpnt", "application/powerpoint", "application/vnd.openxmlformats-officedocument",
+        "application/x-iwork", "application/vnd.apple." };
+    for (std::string_view kind : kinds)
+        if (type.rfind(kind, 0) == 0)
+            return true;
+    return false;
+}
+
+bool hasOfficeExtension(std::string_view url)
+{
+    std::string path = lowercase(url.substr(0, url.find_first_of("?#")));
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    const std::string extension = path.substr(dot + 1);
+    static constexpr std::string_view extensions[] = { "doc", "docx", "xls", "xlsx", "ppt", "pptx", "pps", "ppsx", "pages", "numbers", "key" };
+    return std::find(std::begin(extensions), std::end(extensions), extension) != std::end(extensions);
+}
+
+Error engineError(int code, const std::string& description, const std::string& url)
+{
+    auto info = Value::dictionary({ { Error::kLocalizedDescriptionKey, description } });
+    if (!url.empty())
+        info.set(Error::kURLKey, url);
+    return Error(kWebKitEngineErrorDomain, code, info);
+}
+
+// One asynchronous answer awaited by turning the main run loop. The box is
+// shared with the engine's callback, which may arrive after the waiter
+// gave up.
+template <typename T>
+struct Awaited {
+    bool done { false };
+    T value {};
+    std::string failure;
+};
+
+template <typename T>
+bool awaitOnMainLoop(const std::shared_ptr<Awaited<T>>& box, double seconds)
+{
+    auto loop = RunLoop::main();
+    const double deadline = now() + seconds;
+    while (!box->done) {
+        const double remaining = deadline - now();
+        if (remaining <= 0)
+            return false;
+        loop->runInMode(kDefaultRunLoopMode, remaining, true);
+    }
+    return true;
+}
+
+class WebKitEngine : public WebViewEngine {
+public:
+    explicit WebKitEngine(const WebKitEngineOptions& options) : m_options(options)
+    {
+        m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+        WebKitSettings* settings = webkit_web_view_get_settings(m_webView);
+        webkit_settings_set_print_backgrounds(settings, TRUE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        g_signal_connect(m_webView, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(m_webView, "load-failed", G_CALLBACK(onLoadFailed), this);
+        g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    }
+
+    ~WebKitEngine() override
+    {
+        *m_alive = false;
+        RunLoop::main()->cancelPerforms(this);
+        g_signal_handlers_disconnect_by_data(m_webView, this);
+        if (m_snapshotCancel)
+            g_cancellable_cancel(m_snapshotCancel);
+        g_clear_object(&m_snapshotCancel);
+        webkit_web_view_stop_loading(m_webView);
+        g_object_unref(m_webView);
+    }
+
+    void load(WebView& view, const WebRequest& request) override
+    {
+        begin(view);
+        if (hasOfficeExtension(request.url)) {
+            refuseOfficeDocument(request.url);
+            return;
+        }
+        WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
+            for (const auto& [field, value] : request.headers)
+                soup_message_headers_replace(headers, field.c_str(), value.c_str());
+        m_url = request.url;
+        armTimeLimit(request.timeout);
+        webkit_web_view_load_request(m_webView, uriRequest);
+        g_object_unref(uriRequest);
+    }
+
+    void loadContent(WebView& view, const Data& content, const std::string& mimeType, const std::string& baseURL) override
+    {
+        begin(view);
+        if (isOfficeMIMEType(mimeType) || hasOfficeExtension(baseURL)) {
+            refuseOfficeDocument(baseURL);
+            return;
+        }
+        m_url = baseURL;
+        armTimeLimit(WebRequest().timeout);
+        GBytes* bytes = g_bytes_new(content.data(), content.size());
+        webkit_web_view_load_bytes(m_webView, bytes, mimeType.empty() ? "text/html" : mimeType.c_str(), "UTF-8",
+            baseURL.empty() ? nullptr : baseURL.c_str());
+        g_bytes_unref(bytes);
+    }
+
+    void stop(WebView&) override
+    {
+        m_active = false;
+        RunLoop::main()->cancelPerforms(this);
+        webkit_web_view_stop_loading(m_webView);
+    }
+
+    std::string evaluateScript(WebView&, const std::string& script) override
+    {
+        auto box = std::make_shared<Awaited<std::string>>();
+        GCancellable* cancellable = g_cancellable_new();
+        webkit_web_view_evaluate_javascript(m_webView, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+            cancellable, onEvaluated, new std::shared_ptr<Awaited<std::string>>(box));
+        const bool answered = awaitOnMainLoop(box, m_options.scriptDeadline);
+        if (!answered) {
+            // A script that does not come back holds the page's only thread;
+            // ending the process is the one way to get it back.
+            g_cancellable_cancel(cancellable);
+            webkit_web_view_terminate_web_process(m_webView);
+        }
+        g_object_unref(cancellable);
+        return answered ? box->value : std::string();
+    }
+
+    Status printToPDF(WebView&, const std::string& path, Size paperSize, const EdgeInsets& margins) override
+    {
+        if (paperSize.isEmpty() || margins.left + margins.right >= paperSize.width || margins.top + margins.bottom >= paperSize.height)
+            return engineError(WebKitEngineErrorPrint, "The paper has no room inside its margins.", path);
+        char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        if (!uri)
+            return engineError(WebKitEngineErrorPrint, "The print file's path is not usable.", path);
+        GtkPrintSettings* printSettings = gtk_print_settings_new();
+        gtk_print_settings_set_printer(printSettings, "Print to File");
+        gtk_print_settings_set(printSettings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(printSettings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+        GtkPaperSize* paper = gtk_paper_size_new_custom("steward", "steward", paperSize.width, paperSize.height, GTK_UNIT_POINTS);
+        GtkPageSetup* setup = gtk_page_setup_new();
+        gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+        gtk_page_setup_set_paper_size(setup, paper);
+        gtk_page_setup_set_top_margin(setup, margins.top, GTK_UNIT_POINTS);
+        gtk_page_setup_set_bottom_margin(setup, margins.bottom, GTK_UNIT_POINTS);
+        gtk_page_setup_set_left_margin(setup, margins.left, GTK_UNIT_POINTS);
+        gtk_page_setup_set_right_margin(setup, margins.right, GTK_UNIT_POINTS);
+        gtk_print_settings_set_paper_size(printSettings, paper);
+
+        WebKitPrintOperation* operation = webkit_print_operation_new(m_webView);
+        webkit_print_operation_set_print_settings(operation, printSettings);
+        webkit_print_operation_set_page_setup(operation, setup);
+        auto box = std::make_shared<Awaited<bool>>();
+        auto* finishedBox = new std::shared_ptr<Awaited<bool>>(box);
+        g_signal_connect_data(operation, "failed", G_CALLBACK(onPrintFailed), finishedBox, nullptr, GConnectFlags(0));
+        g_signal_connect_data(operation, "finished", G_CALLBACK(onPrintFinished), finishedBox,
+            [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Awaited<bool>>*>(data); }, GConnectFlags(0));
+        webkit_print_operation_print(operation);
+        const bool ended = awaitOnMainLoop(box, m_options.printDeadline);
+        g_object_unref(operation);
+        g_object_unref(setup);
+        gtk_paper_size_free(paper);
+        g_object_unref(printSettings);
+        if (!ended)
+            return engineError(WebKitEngineErrorPrint, "Printing the page took too long.", path);
+        if (!box->failure.empty())
+            return engineError(WebKitEngineErrorPrint, box->failure, path);
+        return {};
+    }
+
+    std::shared_ptr<Image> snapshot(WebView&) override
+    {
+        auto box = std::make_shared<Awaited<std::shared_ptr<Image>>>();
+        GCancellable* cancellable = g_cancellable_new();
+        webkit_web_view_get_snapshot(m_webView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable, onSnapshot,
+            new std::shared_ptr<Awaited<std::shared_ptr<Image>>>(box));
+        if (!awaitOnMainLoop(box, m_options.scriptDeadline))
+            g_cancellable_cancel(cancellable);
+        g_object_unref(cancellable);
+        return box->done ? box->value : nullptr;
+    }
+
+    void frameDidChange(WebView&, const Rect& frame) override
+    {
+        // Off screen nothing allocates the widget: give it the view's size
+        // so that the page lays out at that viewport.
+        GtkAllocation allocation { 0, 0, std::max(1, static_cast<int>(frame.width())), std::max(1, static_cast<int>(frame.height())) };
+        int minimum = 0, natural = 0;
+        gtk_widget_measure(GTK_WIDGET(m_webView), GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
+        gtk_widget_measure(GTK_WIDGET(m_webView), GTK_ORIENTATION_VERTICAL, allocation.width, &minimum, &natural, nullptr, nullptr);
+        gtk_widget_size_allocate(GTK_WIDGET(m_webView), &allocation, -1);
+    }
+
+private:
+    void begin(WebView& view)
+    {
+        m_owner = view.self();
+        m_active = true;
+        RunLoop::main()->cancelPerforms(this);
+    }
+
+    std::shared_ptr<WebView> owner() const { return std::static_pointer_cast<WebView>(m_owner.lock()); }
+
+    void armTimeLimit(double seconds)
+    {
+        if (seconds <= 0)
+            return;
+        RunLoop::main()->performAfterDelay(seconds, this, [this] {
+            if (!m_active)
+                return;
+            m_active = false;
+            webkit_web_view_stop_loading(m_webView);
+            if (auto view = owner())
+                view->notifyDidFail(engineError(WebKitEngineErrorTimedOut, "The request timed out.", m_url));
+        });
+    }
+
+    void refuseOfficeDocument(const std::string& url)
+    {
+        m_active = false;
+        if (auto view = owner())
+            view->notifyDidFail(engineError(WebKitEngineErrorOfficeDocument, "Office documents cannot be shown here.", url));
+    }
+
+    void finishLoad(const std::optional<Error>& failure)
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        RunLoop::main()->cancelPerforms(this);
+        auto view = owner();
+        if (!view)
+            return;
+        if (failure) {
+            view->notifyDidFail(*failure);
+            return;
+        }
+        requestScreenSnapshot();
+        view->notifyDidFinish();
+    }
+
+    // The picture screenshots draw; taken without waiting.
+    void requestScreenSnapshot()
+    {
+        if (m_snapshotCancel)
+            g_cancellable_cancel(m_snapshotCancel);
+        g_clear_object(&m_snapshotCancel);
+        m_snapshotCancel = g_cancellable_new();
+        webkit_web_view_get_snapshot(m_webView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, m_snapshotCancel,
+            onScreenSnapshot, new ScreenSnapshotRequest { m_alive, this });
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        if (event == WEBKIT_LOAD_FINISHED)
+            static_cast<WebKitEngine*>(data)->finishLoad(std::nullopt);
+    }
+
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        self->finishLoad(Error(g_quark_to_string(error->domain), error->code,
+            Value::dictionary({ { Error::kLocalizedDescriptionKey, std::string(error->message) }, { Error::kURLKey, std::string(uri ? uri : "") } })));
+        return TRUE;
+    }
+
+    static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        self->finishLoad(engineError(WebKitEngineErrorTimedOut, "The page's process ended.", self->m_url));
+    }
+
+    static void onEvaluated(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<std::shared_ptr<Awaited<std::string>>> box(static_cast<std::shared_ptr<Awaited<std::string>>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+            if (jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value)) {
+                char* text = jsc_value_to_string(value);
+                (*box)->value = text ? text : "";
+                g_free(text);
+            }
+            g_object_unref(value);
+        }
+        if (error)
+            g_error_free(error);
+        (*box)->done = true;
+    }
+
+    static void onPrintFinished(WebKitPrintOperation*, gpointer data)
+    {
+        (*static_cast<std::shared_ptr<Awaited<bool>>*>(data))->done = true;
+    }
+
+    static void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data)
+    {
+        auto& box = *static_cast<std::shared_ptr<Awaited<bool>>*>(data);
+        box->failure = error && error->message ? error->message : "The page could not be printed.";
+    }
+
+    static std::shared_ptr<Image> imageOfTexture(GdkTexture* texture)
+    {
+        GBytes* png = gdk_texture_save_to_png_bytes(texture);
+        gsize size = 0;
+        const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(png, &size));
+        auto image = Image::fromData(Data(bytes, bytes + size));
+        g_bytes_unref(png);
+        return image;
+    }
+
+    static void onSnapshot(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<std::shared_ptr<Awaited<std::shared_ptr<Image>>>> box(
+            static_cast<std::shared_ptr<Awaited<std::shared_ptr<Image>>>*>(data));
+        GError* error = nullptr;
+        if (GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+            (*box)->value = imageOfTexture(texture);
+            g_object_unref(texture);
+        }
+        if (error)
+            g_error_free(error);
+        (*box)->done = true;
+    }
+
+    struct ScreenSnapshotRequest {
+        std::shared_ptr<bool> alive;
+        WebKitEngine* engine;
+    };
+
+    static void onScreenSnapshot(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<ScreenSnapshotRequest> request(static_cast<ScreenSnapshotRequest*>(data));
+        GError* error = nullptr;
+        GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (error)
+            g_error_free(error);
+        if (cancelled || !*request->alive) {
+            // The engine may be gone: touch nothing of it.
+            if (texture)
+                g_object_unref(texture);
+            return;
+        }
+        auto* self = request->engine;
+        g_clear_object(&self->m_snapshotCancel);
+        if (texture) {
+            if (auto view = self->owner())
+                view->setEngineSnapshot(imageOfTexture(texture));
+            g_object_unref(texture);
+        }
+    }
+
+    WebKitEngineOptions m_options;
+    WebKitWebView* m_webView { nullptr };
+    std::weak_ptr<View> m_owner;
+    std::string m_url;
+    // A load is running whose end the view has not heard of.
+    bool m_active { false };
+    GCancellable* m_snapshotCancel { nullptr };
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace webkit_engine_detail
+
+bool webKitEngineAvailable()
+{
+    static const bool available = [] {
+        // GTK's print-to-file records its files under the application's name.
+        if (!g_get_application_name())
+            g_set_application_name("Steward");
+        return gtk_init_check();
+    }();
+    return available;
+}
+
+std::unique_ptr<WebViewEngine> makeWebKitWebViewEngine(const WebKitEngineOptions& options)
+{
+    return std::make_unique<webkit_engine_detail::WebKitEngine>(options);
+}
+
+} // namespace platform

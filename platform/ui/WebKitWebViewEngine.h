@@ -1,0 +1,44 @@
+#pragma once
+// A web view engine on WebKitGTK: real pages with their style sheets,
+// images, frames and scripts, laid out off screen at the view's frame.
+// The engine runs in this process on the main thread, its events on the
+// main run loop's default context; its web content runs in WebKit's own
+// sandboxed processes.
+//
+// - Loads report to the view's delegate; a load still running at its
+//   request's time limit is stopped and fails with a time-out error.
+// - Script evaluation is synchronous: the main run loop's default mode
+//   turns until the answer arrives, so timers and other main-loop work go
+//   on meanwhile. An answer later than the deadline ends the web process
+//   and gives empty text.
+// - printToPDF uses the engine's print operation (pages of the given paper
+//   and margins, backgrounds printed).
+// - A finished load leaves a snapshot for screenshots to draw.
+// - Office documents are not rendered: their loads fail.
+//
+// Everything here lives on the main thread.
+
+#include <memory>
+
+#include "platform/ui/WebView.h"
+
+namespace platform {
+
+struct WebKitEngineOptions {
+    // How long a script evaluation may take.
+    double scriptDeadline { 10 };
+    // How long printing a loaded page may take.
+    double printDeadline { 300 };
+};
+
+// True when the engine can run: GTK came up on a display. Asks once; call
+// it on the main thread before making an engine.
+[[nodiscard]] bool webKitEngineAvailable();
+
+[[nodiscard]] std::unique_ptr<WebViewEngine> makeWebKitWebViewEngine(const WebKitEngineOptions& options = {});
+
+// The error domain of loads the engine refuses or stops itself.
+inline constexpr const char* kWebKitEngineErrorDomain = "StewardWebEngineErrorDomain";
+enum WebKitEngineErrorCode { WebKitEngineErrorTimedOut = 1, WebKitEngineErrorOfficeDocument = 2, WebKitEngineErrorPrint = 3 };
+
+} // namespace platform
