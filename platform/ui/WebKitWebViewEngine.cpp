@@ -135,6 +135,11 @@ public:
         }
         m_url = baseURL;
         armTimeLimit(WebRequest().timeout);
+        if (content.empty()) {
+            // The engine takes no empty bytes; an empty page is the same.
+            webkit_web_view_load_html(m_webView, "", baseURL.empty() ? nullptr : baseURL.c_str());
+            return;
+        }
         GBytes* bytes = g_bytes_new(content.data(), content.size());
         webkit_web_view_load_bytes(m_webView, bytes, mimeType.empty() ? "text/html" : mimeType.c_str(), "UTF-8",
             baseURL.empty() ? nullptr : baseURL.c_str());

@@ -162,8 +162,11 @@ void MPPrintFormatterRenderingOperation::main()
         for (int i = 0; i < pages && !isCancelled(); ++i) {
             platform::GraphicsContext& context = document.beginPage(pageSize);
             context.scale(drawingScale, drawingScale);
-            // The page fills the context's bounds as seen in the scaled space.
-            renderer.drawPageAtIndex(context, i, { 0, 0, pageSize.width / drawingScale, pageSize.height / drawingScale });
+            // The renderer's paper, drawn in the scaled space: at a content
+            // scale of 1 it fills the page. (The engine lays CSS pixels out at
+            // three quarters of a point, so 1.25 still keeps a single-sheet
+            // page's content inside it.)
+            renderer.drawPageAtIndex(context, i, widePaper);
             document.endPage();
         }
         document.close();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "PrintKit/PrintService/WebPages/MPPPTSpoolGenerator.h"
 #include "PrintKit/PrintService/WebPages/MPWebViewSpoolGenerator.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
@@ -123,6 +124,65 @@ TEST(WebPagesOnTheRealEngine, APageFromTheServerPrintsOnA4AndLetterWithTheMargin
         EXPECT_NEAR(width, expected.width, 0.01);
         EXPECT_NEAR(height, expected.height, 0.01);
     }
+    platform::WebView::setEngineFactory(nullptr);
+}
+
+// A presentation page of three slide divisions prints as three pages of
+// the slides' size, in slide order.
+TEST(WebPagesOnTheRealEngine, ThreeSlideDivisionsPrintAsThreePagesOfTheSlidesSize)
+{
+    std::string reason;
+    ASSERT_TRUE(platform::testing::useWebKitTestDisplay(reason)) << reason;
+    platform::testing::TemporaryFolder folder;
+    platform::Container::setRoot(folder.path());
+    std::filesystem::create_directories(platform::Container::temporaryDirectory());
+    platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
+    std::string page = "<html><head><style>.slide { position:absolute; background:#def; font: 40px sans-serif; }</style></head><body>";
+    const char* titles[] = { "First", "Second", "Third" };
+    for (int i = 0; i < 3; ++i)
+        page += "<div class=\"slide\" style=\"left:0px;top:" + std::to_string(i * 600) + "px;width:720px;height:540px\">" + titles[i]
+            + " slide</div>";
+    page += "</body></html>";
+    auto webView = platform::makeView<platform::WebView>(platform::Rect(0, 0, 800, 600));
+    auto waiter = std::make_shared<LoadWaiter>();
+    webView->setDelegate(waiter);
+    webView->loadHTMLString(page, "https://example.com/");
+    ASSERT_TRUE(turnMainLoopUntil([&] { return waiter->finished || waiter->failure; }, 60));
+    ASSERT_TRUE(waiter->finished);
+
+    auto generator = MPPPTSpoolGenerator::initWithDocumentURL(std::nullopt, "application/vnd.ms-powerpoint", webView);
+    ASSERT_TRUE(generator);
+    auto recorder = std::make_shared<CompletionRecorder>();
+    generator->setDelegate(recorder);
+    generator->startSpoolGeneration(std::make_shared<GBPrintInfo>());
+    ASSERT_TRUE(turnMainLoopUntil([&] { return recorder->completions > 0; }, 120));
+    ASSERT_FALSE(recorder->lastError) << recorder->lastError->localizedDescription();
+    ASSERT_TRUE(recorder->lastPath);
+    std::string sizes;
+    if (FILE* pipe = popen(("pdfinfo -f 1 -l 3 '" + *recorder->lastPath + "'").c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, pipe))
+            if (std::string(line).find(" size:") != std::string::npos)
+                sizes += line;
+        pclose(pipe);
+    }
+    EXPECT_NE(sizes.find("Page    1 size:  720 x 540 pts"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("Page    2 size:  720 x 540 pts"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("Page    3 size:  720 x 540 pts"), std::string::npos) << sizes;
+    EXPECT_NE(pdfInfo(*recorder->lastPath).find("Pages:           3"), std::string::npos);
+    // The slides' own text, in slide order.
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext -layout '" + *recorder->lastPath + "' -").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    const auto first = text.find("First slide"), second = text.find("Second slide"), third = text.find("Third slide");
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
     platform::WebView::setEngineFactory(nullptr);
 }
 
