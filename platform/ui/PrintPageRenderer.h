@@ -6,8 +6,10 @@
 // Lives on the main thread, with the content it prints.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/foundation/Error.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -32,6 +34,8 @@ public:
     // Draws the formatter's page `pageIndex` (counted from its start page)
     // so that the renderer's paper covers `rect`.
     virtual void drawPage(GraphicsContext& context, int pageIndex, const Rect& rect) = 0;
+    // Why the content could not be laid out, when it could not.
+    [[nodiscard]] virtual std::optional<Error> layoutError() const { return std::nullopt; }
 
 private:
     friend class PrintPageRenderer;

@@ -28,7 +28,7 @@ public:
     void drawPage(GraphicsContext& context, int pageIndex, const Rect& rect) override;
 
     // Why the last layout failed, if it did.
-    const std::optional<Error>& error() const { return m_error; }
+    std::optional<Error> layoutError() const override { return m_error; }
 
 private:
     void layOut();

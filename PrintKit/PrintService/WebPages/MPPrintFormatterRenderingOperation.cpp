@@ -149,6 +149,14 @@ void MPPrintFormatterRenderingOperation::main()
     MPPrintPageRenderer renderer(widePaper, widePrintable);
     renderer.addPrintFormatter(printFormatter(), 0);
     const int pages = renderer.numberOfPages();
+    if (pages == 0 && !isCancelled()) {
+        // Nothing laid out (the page's engine failed or gave up): say why
+        // rather than deliver a file without pages.
+        auto formatter = printFormatter();
+        auto why = formatter ? formatter->layoutError() : std::nullopt;
+        finishWithError(why ? *why : platform::Error("NSUnknownDomain", 0));
+        return;
+    }
 
     const double outputScale = outputFileSizeScaleFactor();
     const double drawingScale = outputScale * contentSizeScaleFactor();

@@ -186,4 +186,62 @@ TEST(WebPagesOnTheRealEngine, ThreeSlideDivisionsPrintAsThreePagesOfTheSlidesSiz
     platform::WebView::setEngineFactory(nullptr);
 }
 
+// Hostile pages never hang a pass: each load ends (at the request's time
+// limit at the latest) and a pass on what was loaded ends with a report.
+TEST(WebPagesOnTheRealEngine, HostilePagesEndTheirLoadAndTheirPassWithAReport)
+{
+    std::string reason;
+    ASSERT_TRUE(platform::testing::useWebKitTestDisplay(reason)) << reason;
+    platform::testing::TemporaryFolder folder;
+    platform::Container::setRoot(folder.path());
+    std::filesystem::create_directories(platform::Container::temporaryDirectory());
+    testsupport::NginxServer server;
+    ASSERT_TRUE(server.start()) << server.reason();
+    platform::WebView::setEngineFactory([] {
+        platform::WebKitEngineOptions options;
+        options.scriptDeadline = 3;
+        options.printDeadline = 8;
+        return platform::makeWebKitWebViewEngine(options);
+    });
+    std::string nested, bigAttribute(10 * 1024 * 1024, 'a');
+    for (int i = 0; i < 20000; ++i)
+        nested += "<div>";
+    struct Case {
+        const char* name;
+        std::string html;
+    };
+    const Case cases[] = {
+        { "script-never-returns.html", "<html><body><p>Busy</p><script>setTimeout(function(){for(;;){}}, 50)</script></body></html>" },
+        { "endless-write.html", "<html><body><script>for(;;){document.write('<b>x</b>')}</script></body></html>" },
+        { "deep-nesting.html", "<html><body>" + nested + "deep</body></html>" },
+        { "big-attribute.html", "<html><body><p title='" + bigAttribute + "'>big</p></body></html>" },
+        { "frames-itself.html", "<html><body><p>frame</p><iframe src='frames-itself.html'></iframe></body></html>" },
+        { "javascript-references.html", "<html><body><a href='javascript:for(;;){}'>link</a><img src='javascript:for(;;){}'>"
+                                        "<iframe src='javascript:for(;;){}'></iframe><p>refs</p></body></html>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(server.files() + "/" + c.name, c.html);
+        auto webView = platform::makeView<platform::WebView>(platform::Rect(0, 0, 800, 600));
+        auto waiter = std::make_shared<LoadWaiter>();
+        webView->setDelegate(waiter);
+        platform::WebRequest request(server.url(std::string("/files/") + c.name));
+        request.timeout = 5;
+        const auto started = std::chrono::steady_clock::now();
+        webView->loadRequest(request);
+        ASSERT_TRUE(turnMainLoopUntil([&] { return waiter->finished || waiter->failure; }, 60)) << "the load never ended";
+        auto generator = MPWebViewSpoolGenerator::initWithDocumentURL(std::nullopt, "text/html", webView);
+        auto recorder = std::make_shared<CompletionRecorder>();
+        generator->setDelegate(recorder);
+        auto info = std::make_shared<GBPrintInfo>();
+        info->setPaperValidate(GBPaper::paperNamed("iso-a4", { 595.28, 841.89 }, {}), false);
+        generator->startSpoolGeneration(info->copyPrintInfo());
+        ASSERT_TRUE(turnMainLoopUntil([&] { return recorder->completions > 0; }, 90)) << "the pass never ended";
+        EXPECT_EQ(recorder->completions, 1);
+        EXPECT_TRUE(recorder->lastDocument || recorder->lastError) << "a report says what happened";
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 60);
+    }
+    platform::WebView::setEngineFactory(nullptr);
+}
+
 } // namespace web_pages_webkit_test
