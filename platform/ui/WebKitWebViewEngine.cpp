@@ -135,6 +135,11 @@ public:
         }
         m_url = baseURL;
         armTimeLimit(WebRequest().timeout);
+        if (content.empty()) {
+            // The engine takes no empty bytes; an empty page is the same.
+            webkit_web_view_load_html(m_webView, "", baseURL.empty() ? nullptr : baseURL.c_str());
+            return;
+        }
         GBytes* bytes = g_bytes_new(content.data(), content.size());
         webkit_web_view_load_bytes(m_webView, bytes, mimeType.empty() ? "text/html" : mimeType.c_str(), "UTF-8",
             baseURL.empty() ? nullptr : baseURL.c_str());
@@ -197,6 +202,12 @@ public:
             [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Awaited<bool>>*>(data); }, GConnectFlags(0));
         webkit_print_operation_print(operation);
         const bool ended = awaitOnMainLoop(box, m_options.printDeadline);
+        if (!ended) {
+            // The page's process does not answer (a script that never
+            // returns): end it, as an evaluation past its deadline does.
+            g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(onPrintFailed), finishedBox);
+            webkit_web_view_terminate_web_process(m_webView);
+        }
         g_object_unref(operation);
         g_object_unref(setup);
         gtk_paper_size_free(paper);
@@ -310,12 +321,25 @@ private:
         self->finishLoad(engineError(WebKitEngineErrorTimedOut, "The page's process ended.", self->m_url));
     }
 
+    // Script answers live in a JavaScript context of this process that the
+    // engine drops when idle, taking its virtual machine down with it. That
+    // teardown runs the standard library's shared pointers of the engine's
+    // build through this program's instrumented copies, which the sanitizer
+    // then reports; the context (one per process) is kept instead.
+    static void keepScriptContext(JSCValue* value)
+    {
+        static JSCContext* kept = nullptr;
+        if (!kept)
+            kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    }
+
     static void onEvaluated(GObject* source, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<std::shared_ptr<Awaited<std::string>>> box(static_cast<std::shared_ptr<Awaited<std::string>>*>(data));
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
+            keepScriptContext(value);
             if (jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value)) {
                 char* text = jsc_value_to_string(value);
                 (*box)->value = text ? text : "";

@@ -27,8 +27,9 @@ namespace platform {
 struct WebKitEngineOptions {
     // How long a script evaluation may take.
     double scriptDeadline { 10 };
-    // How long printing a loaded page may take.
-    double printDeadline { 300 };
+    // How long printing a loaded page may take (a 200-page article takes
+    // a few seconds); past it the page's process is ended.
+    double printDeadline { 120 };
 };
 
 // True when the engine can run: GTK came up on a display. Asks once; call

@@ -8,6 +8,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/WebViewPrintFormatter.h"
 
 namespace platform {
 
@@ -246,6 +247,11 @@ Status WebView::printToPDF(const std::string& path, Size paperSize, const EdgeIn
 {
     auto keep = self();
     return m_engine->printToPDF(*this, path, paperSize, margins);
+}
+
+std::shared_ptr<PrintFormatter> WebView::viewPrintFormatter()
+{
+    return std::make_shared<WebViewPrintFormatter>(std::static_pointer_cast<WebView>(self()));
 }
 
 std::shared_ptr<Image> WebView::snapshot()

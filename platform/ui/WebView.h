@@ -21,6 +21,7 @@ namespace platform {
 
 class WebView;
 class Label;
+class PrintFormatter;
 
 struct WebRequest {
     WebRequest() = default;
@@ -98,6 +99,9 @@ public:
     // The loaded page laid out on pages of `paperSize` points with `margins`,
     // written as a PDF file at `path` (the engine's own print operation).
     [[nodiscard]] Status printToPDF(const std::string& path, Size paperSize, const EdgeInsets& margins);
+    // A new formatter that lays the loaded page out for a print page
+    // renderer through printToPDF.
+    [[nodiscard]] std::shared_ptr<PrintFormatter> viewPrintFormatter();
     // The page as the engine draws it at the view's size; null when the
     // engine only shows text.
     [[nodiscard]] std::shared_ptr<Image> snapshot();
