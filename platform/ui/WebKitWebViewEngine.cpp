@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ApplicationWindows.h"
+#include "platform/ui/HostNativeLayer.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 
@@ -100,6 +105,7 @@ public:
     ~WebKitEngine() override
     {
         *m_alive = false;
+        leaveHost();
         RunLoop::main()->cancelPerforms(this);
         g_signal_handlers_disconnect_by_data(m_webView, this);
         if (m_snapshotCancel)
@@ -231,10 +237,19 @@ public:
         return box->done ? box->value : nullptr;
     }
 
-    void frameDidChange(WebView&, const Rect& frame) override
+    void frameDidChange(WebView& view, const Rect& frame) override
     {
-        // Off screen nothing allocates the widget: give it the view's size
-        // so that the page lays out at that viewport.
+        follow(view);
+        if (gtk_widget_get_parent(GTK_WIDGET(m_webView)))
+            return;
+        allocateOffScreen(frame);
+    }
+
+private:
+    // Off screen nothing allocates the widget: give it the view's size so
+    // that the page lays out at that viewport.
+    void allocateOffScreen(const Rect& frame)
+    {
         GtkAllocation allocation { 0, 0, std::max(1, static_cast<int>(frame.width())), std::max(1, static_cast<int>(frame.height())) };
         int minimum = 0, natural = 0;
         gtk_widget_measure(GTK_WIDGET(m_webView), GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
@@ -242,9 +257,116 @@ public:
         gtk_widget_size_allocate(GTK_WIDGET(m_webView), &allocation, -1);
     }
 
-private:
+    // On screen the widget sits over the view's frame in the desktop
+    // host's overlay, so that pages take clicks, keys and scrolling; each
+    // frame of the overlay it follows the view (frame, scrolling of the
+    // views around it, hiding, leaving the window).
+    void follow(WebView& view)
+    {
+        m_placedView = &view;
+        auto* overlay = static_cast<GtkWidget*>(hostNativeLayer().container);
+        if (!overlay || m_overlay)
+            return;
+        m_overlay = overlay;
+        g_object_add_weak_pointer(G_OBJECT(m_overlay), reinterpret_cast<gpointer*>(&m_overlay));
+        m_tick = gtk_widget_add_tick_callback(m_overlay, onOverlayTick, this, nullptr);
+        m_positionHandler = g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(onChildPosition), this);
+        place();
+    }
+
+    void leaveHost()
+    {
+        if (!m_overlay)
+            return;
+        gtk_widget_remove_tick_callback(m_overlay, m_tick);
+        g_signal_handler_disconnect(m_overlay, m_positionHandler);
+        if (gtk_widget_get_parent(GTK_WIDGET(m_webView)) == m_overlay)
+            gtk_overlay_remove_overlay(GTK_OVERLAY(m_overlay), GTK_WIDGET(m_webView));
+        g_object_remove_weak_pointer(G_OBJECT(m_overlay), reinterpret_cast<gpointer*>(&m_overlay));
+        m_overlay = nullptr;
+    }
+
+    // The view's frame in desktop pixels of the host's window; none while
+    // the view is not in a window shown there.
+    std::optional<GdkRectangle> placementOnScreen(const WebView& view) const
+    {
+        Window* window = view.window();
+        if (!window)
+            return std::nullopt;
+        bool shown = false;
+        for (const auto& w : ApplicationWindows::shared().windows())
+            shown = shown || w.get() == window;
+        if (!shown)
+            return std::nullopt;
+        const Rect inWindow = view.convertRectTo(view.bounds(), nullptr);
+        const double zoom = hostNativeLayer().zoom;
+        const double left = (window->frame().x() + inWindow.x()) * zoom;
+        const double top = (window->frame().y() + inWindow.y()) * zoom;
+        return GdkRectangle { static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+            std::max(1, static_cast<int>(std::lround(inWindow.width() * zoom))), std::max(1, static_cast<int>(std::lround(inWindow.height() * zoom))) };
+    }
+
+    static bool hiddenOnScreen(const View& view)
+    {
+        for (const View* v = &view; v; v = v->superview())
+            if (v->isHidden() || v->alpha() <= 0)
+                return true;
+        return false;
+    }
+
+    void place()
+    {
+        if (!m_overlay)
+            return;
+        GtkWidget* widget = GTK_WIDGET(m_webView);
+        const bool inOverlay = gtk_widget_get_parent(widget) == m_overlay;
+        WebView* view = m_placedView;
+        const auto placement = view ? placementOnScreen(*view) : std::nullopt;
+        if (!placement) {
+            if (inOverlay) {
+                gtk_overlay_remove_overlay(GTK_OVERLAY(m_overlay), widget);
+                webkit_web_view_set_zoom_level(m_webView, 1);
+                if (view)
+                    allocateOffScreen(view->frame());
+            }
+            return;
+        }
+        if (!inOverlay) {
+            gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), widget);
+            gtk_overlay_set_clip_overlay(GTK_OVERLAY(m_overlay), widget, TRUE);
+        }
+        // The page keeps the view's size in CSS pixels at the host's zoom.
+        const double zoom = hostNativeLayer().zoom;
+        if (webkit_web_view_get_zoom_level(m_webView) != zoom)
+            webkit_web_view_set_zoom_level(m_webView, zoom);
+        const bool visible = !hiddenOnScreen(*view);
+        if (gtk_widget_get_visible(widget) != visible)
+            gtk_widget_set_visible(widget, visible);
+        const GdkRectangle& r = *placement;
+        if (!inOverlay || r.x != m_placement.x || r.y != m_placement.y || r.width != m_placement.width || r.height != m_placement.height) {
+            m_placement = r;
+            gtk_widget_queue_allocate(m_overlay);
+        }
+    }
+
+    static gboolean onOverlayTick(GtkWidget*, GdkFrameClock*, gpointer data)
+    {
+        static_cast<WebKitEngine*>(data)->place();
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean onChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (child != GTK_WIDGET(self->m_webView))
+            return FALSE;
+        *allocation = self->m_placement;
+        return TRUE;
+    }
+
     void begin(WebView& view)
     {
+        follow(view);
         m_owner = view.self();
         m_active = true;
         RunLoop::main()->cancelPerforms(this);
@@ -423,6 +545,14 @@ private:
     bool m_active { false };
     GCancellable* m_snapshotCancel { nullptr };
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The view that owns this engine (and so outlives it), which the
+    // widget follows on screen.
+    WebView* m_placedView { nullptr };
+    // The host's overlay while there is one (cleared when it goes).
+    GtkWidget* m_overlay { nullptr };
+    guint m_tick { 0 };
+    gulong m_positionHandler { 0 };
+    GdkRectangle m_placement {};
 };
 
 } // namespace webkit_engine_detail

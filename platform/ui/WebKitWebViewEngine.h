@@ -14,6 +14,10 @@
 // - printToPDF uses the engine's print operation (pages of the given paper
 //   and margins, backgrounds printed).
 // - A finished load leaves a snapshot for screenshots to draw.
+// - On screen (the view in a window that the desktop host shows) the
+//   engine's widget sits over the view's frame in the host's overlay and
+//   follows it each frame: frame, scrolling, hiding, leaving the window.
+//   Off screen it is laid out at the view's size.
 // - Office documents are not rendered: their loads fail.
 //
 // Everything here lives on the main thread.

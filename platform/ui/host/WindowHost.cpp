@@ -19,6 +19,7 @@
 #include "platform/ui/ApplicationStateFeed.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/DeviceOrientation.h"
+#include "platform/ui/HostNativeLayer.h"
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/Pasteboard.h"
@@ -83,6 +84,8 @@ bool takeScreenshot(const HostOptions& options)
 struct Desktop {
     GtkWidget* window { nullptr };
     GtkWidget* area { nullptr };
+    // Holds the area and, above it, native widgets placed over their views.
+    GtkWidget* overlay { nullptr };
     double zoom { 1 };
     Point pointer;
     bool dragging { false };
@@ -381,7 +384,10 @@ std::unique_ptr<Desktop> openDesktop(const HostOptions& options)
     gtk_widget_set_size_request(d->area, static_cast<int>(b.width() * d->zoom), static_cast<int>(b.height() * d->zoom));
     gtk_widget_set_focusable(d->area, TRUE);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(d->area), drawWindows, d.get(), nullptr);
-    gtk_window_set_child(GTK_WINDOW(d->window), d->area);
+    d->overlay = gtk_overlay_new();
+    gtk_overlay_set_child(GTK_OVERLAY(d->overlay), d->area);
+    gtk_window_set_child(GTK_WINDOW(d->window), d->overlay);
+    hostNativeLayer() = { d->overlay, d->zoom };
 
     GtkGesture* drag = gtk_gesture_drag_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
@@ -540,6 +546,7 @@ int runApplication(int argc, char** argv, const HostOptions& options, const std:
         gtk_im_context_set_client_widget(g_desktop->inputMethod, nullptr);
         g_object_unref(g_desktop->inputMethod);
     }
+    hostNativeLayer() = {};
     if (g_desktop && g_desktop->window)
         gtk_window_destroy(GTK_WINDOW(g_desktop->window));
     g_desktop.reset();
