@@ -38,6 +38,8 @@ std::shared_ptr<MPHomeNotificationsController> MPHomeNotificationsController::cr
 MPHomeNotificationsController::~MPHomeNotificationsController()
 {
     leaveObserver();
+    if (m_device)
+        m_device->removeDelegate(this);
 }
 
 std::shared_ptr<platform::View> MPHomeNotificationsController::badgeView()
@@ -97,7 +99,11 @@ void MPHomeNotificationsController::updateWithDevice(const std::shared_ptr<MPDev
     if (device == m_device)
         return;
     leaveObserver();
+    if (m_device)
+        m_device->removeDelegate(this);
     m_device = device;
+    if (m_device)
+        m_device->addDelegate(shared_from_this());
     if (m_device)
         m_statusObserver = MPDevicesManager::defaultManager()->statusObserverWithDevice(m_device);
     if (m_statusObserver) {
@@ -115,6 +121,14 @@ void MPHomeNotificationsController::updateWithDevice(const std::shared_ptr<MPDev
 void MPHomeNotificationsController::statusObserverDidChangeAttribute(MPStatusObserver&, const std::string&)
 {
     m_notifications.statusDidChange();
+}
+
+void MPHomeNotificationsController::deviceStateDidChange(MPDevice& device)
+{
+    if (&device != m_device.get())
+        return;
+    if (!device.isAvailable() || device.isOnlyWendraActivated())
+        m_notifications.deviceBecameUnreachable();
 }
 
 void MPHomeNotificationsController::showNotifications()

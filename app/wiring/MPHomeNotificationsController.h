@@ -15,6 +15,7 @@
 
 class MPHomeNotificationsController : public IMPDeviceNotificationsController,
                                       public MPStatusObserverDelegate,
+                                      public MPDeviceDelegate,
                                       public std::enable_shared_from_this<MPHomeNotificationsController> {
 public:
     [[nodiscard]] static std::shared_ptr<MPHomeNotificationsController> create();
@@ -26,6 +27,9 @@ public:
     void setDelegate(std::weak_ptr<IMPDeviceNotificationsControllerDelegate> delegate) override { m_delegate = std::move(delegate); }
 
     void statusObserverDidChangeAttribute(MPStatusObserver& observer, const std::string& attribute) override;
+    // A printer that cannot be reached, or is known only through cloud
+    // e-mail printing, shows no count.
+    void deviceStateDidChange(MPDevice& device) override;
 
     // The bell's action: opens the list unless it is already up.
     void showNotifications();

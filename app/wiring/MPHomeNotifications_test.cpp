@@ -11,6 +11,7 @@
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/wiring/MPHomeNotificationsController.h"
 #include "app/wiring/MPNotificationsListViewController.h"
+#include "devices/MPDevice.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -128,6 +129,20 @@ TEST_F(HomeBellTest, TheFirstTimeHintIsOfferedOnceThenNever)
     home->deviceNotificationsControllerIssuesResolved(*bell);
     report({ state("jam", 1) });
     EXPECT_FALSE(home->hintController()) << "no hint after the first";
+}
+
+TEST_F(HomeBellTest, AnUnreachablePrinterShowsNoCountOnItsNextStateChange)
+{
+    auto device = MPDevice::initWithModelName("Model", "Printer", "SN-0001");
+    ASSERT_TRUE(device);
+    bell->updateWithDevice(device);
+    report({ state("jam", 1) });
+    ASSERT_EQ(bell->notifications().badgeCount(), 1);
+
+    device->postDeviceStateDidChange(); // no address, no interface: not available
+    EXPECT_EQ(bell->notifications().badgeCount(), 0);
+    EXPECT_TRUE(bell->numberLabel()->isHidden());
+    EXPECT_EQ(bell->notifications().status().size(), 1u) << "the list itself stays";
 }
 
 } // namespace home_notifications_test
