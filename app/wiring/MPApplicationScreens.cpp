@@ -9,6 +9,7 @@
 #include "app/shell/MPMainViewController.h"
 #include "app/tour/MPGuideViewController.h"
 #include "app/tour/MPResourceHubTableViewController.h"
+#include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
@@ -38,6 +39,9 @@ void installHomeScreenNeighbours()
         = []() -> platform::ViewControllerRef { return MPPrinterConnectionViewController::create(); };
     // The connection screen's search page comes from the selection screens,
     // which install it when they load.
+    // One notifications controller for the life of the process.
+    if (!MPHomeScreenSeams::notificationsController())
+        MPHomeScreenSeams::notificationsController() = MPHomeNotificationsController::create();
 }
 
 // The settings list builds its own screens; the tour's and the about

@@ -1,0 +1,58 @@
+#pragma once
+// The notifications controller as the home screen sees it: the bell with its
+// count, the first-time hint and the notifications list the bell opens. It
+// follows the shown printer's status observer ("status" and "alerts") and
+// hands the states to MPDeviceNotificationsController, which decides what
+// counts. Main thread only.
+
+#include <memory>
+
+#include "app/home/MPHomeScreenSeams.h"
+#include "devices/MPStatusObserver.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "supplies/MPDeviceNotificationsController.h"
+
+class MPHomeNotificationsController : public IMPDeviceNotificationsController,
+                                      public MPStatusObserverDelegate,
+                                      public MPDeviceDelegate,
+                                      public std::enable_shared_from_this<MPHomeNotificationsController> {
+public:
+    [[nodiscard]] static std::shared_ptr<MPHomeNotificationsController> create();
+    ~MPHomeNotificationsController() override;
+
+    [[nodiscard]] std::shared_ptr<platform::View> badgeView() override;
+    [[nodiscard]] bool hasAlerts() const override { return m_notifications.hasAlerts(); }
+    void updateWithDevice(const std::shared_ptr<MPDevice>& device) override;
+    void setDelegate(std::weak_ptr<IMPDeviceNotificationsControllerDelegate> delegate) override { m_delegate = std::move(delegate); }
+
+    void statusObserverDidChangeAttribute(MPStatusObserver& observer, const std::string& attribute) override;
+    // A printer that cannot be reached, or is known only through cloud
+    // e-mail printing, shows no count.
+    void deviceStateDidChange(MPDevice& device) override;
+
+    // The bell's action: opens the list unless it is already up.
+    void showNotifications();
+    void addBannerInfo(const MPBannerInfo& info) { m_notifications.addBannerInfo(info); }
+
+    [[nodiscard]] MPDeviceNotificationsController& notifications() { return m_notifications; }
+    [[nodiscard]] const std::shared_ptr<platform::Button>& bellButton() { badgeView(); return m_bellButton; }
+    [[nodiscard]] const std::shared_ptr<platform::Label>& numberLabel() { badgeView(); return m_numberLabel; }
+    // The list while it is presented.
+    [[nodiscard]] platform::ViewControllerRef listViewController() const { return m_listViewController.lock(); }
+
+private:
+    MPHomeNotificationsController() = default;
+    void badgeCountChanged(int count);
+    void presentHint(const std::optional<MPNotificationHint>& hint);
+    void leaveObserver();
+
+    MPDeviceNotificationsController m_notifications;
+    std::weak_ptr<IMPDeviceNotificationsControllerDelegate> m_delegate;
+    std::shared_ptr<MPDevice> m_device;
+    std::shared_ptr<MPStatusObserver> m_statusObserver;
+    std::shared_ptr<platform::View> m_badgeView;
+    std::shared_ptr<platform::Button> m_bellButton;
+    std::shared_ptr<platform::Label> m_numberLabel;
+    std::weak_ptr<platform::ViewController> m_listViewController;
+};

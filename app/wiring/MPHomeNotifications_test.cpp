@@ -1,0 +1,148 @@
+// The bell on the home screen: its count follows the printer's states, a
+// tap opens the notifications list, and the first-time hint is offered once.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/home/MPHomeScreenSeams.h"
+#include "app/home/MPHomeScreenViewController.h"
+#include "app/shell/MPFirstLaunchController.h"
+#include "app/wiring/MPHomeNotificationsController.h"
+#include "app/wiring/MPNotificationsListViewController.h"
+#include "devices/MPDevice.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/testing/UITestStage.h"
+
+namespace home_notifications_test {
+
+std::shared_ptr<MPDeviceStateInfo> state(const std::string& name, int severity)
+{
+    auto record = MPDeviceStateInfo::stateInfoWithName(name, 0);
+    record->setSeverity(severity);
+    return record;
+}
+
+class HomeBellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path() / ("home-bell-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        platform::Container::setRoot(root.string());
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+        bell = MPHomeNotificationsController::create();
+        MPHomeScreenSeams::notificationsController() = bell;
+        stage = std::make_unique<ui_testing::MainWindowStage>(platform::Size { 320, 568 });
+        home = MPHomeScreenViewController::homeScreenViewController();
+        stage->root->rootNavigation()->setViewControllers({ home }, false);
+        stage->window->layoutIfNeeded();
+    }
+    void TearDown() override
+    {
+        stage.reset();
+        home.reset();
+        MPHomeScreenSeams::notificationsController().reset();
+        platform::UserDefaults::resetStandardUserDefaults();
+        platform::Container::setRoot("");
+        std::filesystem::remove_all(root);
+    }
+    // The printer reports `list`.
+    void report(MPDeviceNotificationsController::StateList list)
+    {
+        printer = std::move(list);
+        bell->notifications().setStateSource([this] { return printer; });
+        bell->notifications().statusDidChange();
+    }
+    void tapBell() { bell->bellButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
+    std::shared_ptr<MPNotificationsListViewController> presentedList()
+    {
+        auto* navigation = dynamic_cast<platform::NavigationController*>(stage->root->presentedViewController());
+        if (!navigation || navigation->viewControllers().empty())
+            return nullptr;
+        return std::dynamic_pointer_cast<MPNotificationsListViewController>(navigation->viewControllers().front());
+    }
+
+    std::filesystem::path root;
+    std::shared_ptr<MPHomeNotificationsController> bell;
+    std::unique_ptr<ui_testing::MainWindowStage> stage;
+    std::shared_ptr<MPHomeScreenViewController> home;
+    MPDeviceNotificationsController::StateList printer;
+};
+
+TEST_F(HomeBellTest, TheBellSitsOnTheHomeScreenAndCountsIssues)
+{
+    ASSERT_TRUE(bell->badgeView()->superview()) << "the home screen placed the bell";
+    EXPECT_TRUE(bell->numberLabel()->isHidden());
+
+    report({ state("inkLow", 2), state("trayOpen", 4) });
+    EXPECT_FALSE(bell->numberLabel()->isHidden());
+    EXPECT_EQ(bell->numberLabel()->text(), "2");
+
+    report({ MPDeviceStateInfo::readyDeviceStateInfo() });
+    EXPECT_TRUE(bell->numberLabel()->isHidden());
+}
+
+TEST_F(HomeBellTest, TappingTheBellOpensTheListOnceAndCloseDismissesIt)
+{
+    bell->addBannerInfo(*MPBannerInfo::bannerInfoWithKindType(1));
+    report({ state("inkLow", 2) });
+
+    tapBell();
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "Notifications");
+    (void)list->view();
+    // No printer address: the banners only.
+    ASSERT_EQ(list->rows().size(), 1u);
+    EXPECT_EQ(list->rows()[0]->text(), "Learn how to print documents.");
+
+    tapBell();
+    EXPECT_EQ(presentedList(), list) << "a second tap while the list is up does nothing";
+
+    list->close();
+    EXPECT_FALSE(stage->root->presentedViewController());
+}
+
+TEST_F(HomeBellTest, AnEmptyListSaysSo)
+{
+    tapBell();
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    (void)list->view();
+    ASSERT_EQ(list->rows().size(), 1u);
+    EXPECT_EQ(list->rows()[0]->text(), "No notifications");
+}
+
+TEST_F(HomeBellTest, TheFirstTimeHintIsOfferedOnceThenNever)
+{
+    report({ state("jam", 1) });
+    ASSERT_TRUE(home->hintController()) << "the home screen holds the hint";
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(kMPNotificationWasShownKey))
+        << "the hint appeared";
+
+    home->deviceNotificationsControllerIssuesResolved(*bell);
+    report({ state("jam", 1) });
+    EXPECT_FALSE(home->hintController()) << "no hint after the first";
+}
+
+TEST_F(HomeBellTest, AnUnreachablePrinterShowsNoCountOnItsNextStateChange)
+{
+    auto device = MPDevice::initWithModelName("Model", "Printer", "SN-0001");
+    ASSERT_TRUE(device);
+    bell->updateWithDevice(device);
+    report({ state("jam", 1) });
+    ASSERT_EQ(bell->notifications().badgeCount(), 1);
+
+    device->postDeviceStateDidChange(); // no address, no interface: not available
+    EXPECT_EQ(bell->notifications().badgeCount(), 0);
+    EXPECT_TRUE(bell->numberLabel()->isHidden());
+    EXPECT_EQ(bell->notifications().status().size(), 1u) << "the list itself stays";
+}
+
+} // namespace home_notifications_test

@@ -1,0 +1,126 @@
+#include "supplies/MPDeviceNotificationsController.h"
+
+#include <algorithm>
+
+#include "platform/foundation/UserDefaults.h"
+
+namespace device_notifications_detail {
+
+constexpr int kNoSeverity = 5;
+constexpr int kInformationSeverity = 4;
+
+bool isReady(const MPDeviceStateInfo& state) { return state.name() == std::optional<std::string>("ready"); }
+
+} // namespace device_notifications_detail
+
+std::optional<MPBannerInfo> MPBannerInfo::bannerInfoWithKindType(long kind)
+{
+    if (kind == 1)
+        return MPBannerInfo { 1, "cLearnHowToPrintDocuments_Message" };
+    if (kind == 0)
+        return MPBannerInfo { 0, "cLearnHowToPrint_Message" };
+    return std::nullopt;
+}
+
+MPDeviceNotificationsController::StateList MPDeviceNotificationsController::sourceList() const
+{
+    return m_source ? m_source() : StateList {};
+}
+
+int MPDeviceNotificationsController::lowestSeverity(const StateList& list)
+{
+    int lowest = device_notifications_detail::kNoSeverity;
+    for (const auto& state : list)
+        if (state)
+            lowest = std::min(lowest, static_cast<int>(state->severity()));
+    return lowest;
+}
+
+void MPDeviceNotificationsController::setBadgeCount(int count)
+{
+    m_badgeCount = count;
+    if (m_listener.badgeCountChanged)
+        m_listener.badgeCountChanged(count);
+}
+
+void MPDeviceNotificationsController::setStateSource(StateSource source)
+{
+    m_source = std::move(source);
+    m_status.clear();
+    setBadgeCount(0);
+}
+
+void MPDeviceNotificationsController::statusDidChange()
+{
+    StateList fresh;
+    bool hasIssue = false;
+    for (const auto& state : sourceList()) {
+        if (!state)
+            continue;
+        const auto& record = state;
+        auto previous = std::find_if(m_status.begin(), m_status.end(),
+            [&](const auto& old) { return old->isEqual(*record); });
+        if (previous != m_status.end())
+            record->setKnowledge((*previous)->knowledge());
+        if (record->severity() < device_notifications_detail::kInformationSeverity)
+            hasIssue = true;
+        if (!device_notifications_detail::isReady(*record))
+            fresh.push_back(record);
+    }
+    m_status = std::move(fresh);
+    setBadgeCount(hasIssue ? numberOfNotifications() : 0);
+
+    if (m_badgeCount != 0) {
+        if (m_listener.wantsToPresentHint)
+            m_listener.wantsToPresentHint(firstTimeHint());
+    } else if (m_listener.issuesResolved) {
+        m_listener.issuesResolved();
+    }
+}
+
+void MPDeviceNotificationsController::deviceBecameUnreachable()
+{
+    setBadgeCount(0);
+}
+
+int MPDeviceNotificationsController::numberOfNotifications() const
+{
+    return static_cast<int>(std::count_if(m_status.begin(), m_status.end(),
+        [](const auto& state) { return !state->knowledge() && !device_notifications_detail::isReady(*state); }));
+}
+
+bool MPDeviceNotificationsController::hasAlerts() const
+{
+    return lowestSeverity(sourceList()) < device_notifications_detail::kInformationSeverity;
+}
+
+std::optional<MPNotificationHint> MPDeviceNotificationsController::firstTimeHint() const
+{
+    if (platform::UserDefaults::standardUserDefaults()->boolForKey(kMPNotificationWasShownKey))
+        return std::nullopt;
+    const int lowest = lowestSeverity(sourceList());
+    if (lowest == 1)
+        return MPNotificationHint { 1, "cSomethingIsWrongWithPrinter" };
+    if (lowest == 2 || lowest == 3)
+        return MPNotificationHint { 0, "cThzAdadeerNeedsYourAttention" };
+    return std::nullopt;
+}
+
+void MPDeviceNotificationsController::hintDidShow()
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(true, kMPNotificationWasShownKey);
+}
+
+void MPDeviceNotificationsController::didKnowledgeWithStatusItem(const MPDeviceStateInfo& item)
+{
+    auto found = std::find_if(m_status.begin(), m_status.end(), [&](const auto& state) { return state->isEqual(item); });
+    if (found == m_status.end())
+        return;
+    (*found)->setKnowledge(true);
+    setBadgeCount(numberOfNotifications());
+}
+
+void MPDeviceNotificationsController::removeBannerInfo(const MPBannerInfo& info)
+{
+    std::erase(m_banners, info);
+}
