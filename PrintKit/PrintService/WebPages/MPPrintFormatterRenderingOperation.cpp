@@ -194,17 +194,17 @@ void MPPrintFormatterRenderingOperation::cutIntoTiles(double fullWidth)
     const platform::Rect printable = printableRect();
     {
         platform::PDFDocument document(tiled);
-        auto wide = document.ok() && !isCancelled() ? platform::PDFFile::open(intermediate) : nullptr;
-        if (wide) {
+        auto laidOut = document.ok() && !isCancelled() ? platform::PDFFile::open(intermediate) : nullptr;
+        if (laidOut) {
             // Tiles step by the printable width, so that many cover the width.
             const int tiles = tileCount(fullWidth, printable.width());
-            for (int i = 0; i < wide->pageCount() && !isCancelled(); ++i) {
-                auto page = wide->page(i);
+            for (int i = 0; i < laidOut->pageCount() && !isCancelled(); ++i) {
+                auto sheet = laidOut->page(i);
                 for (int j = 0; j < tiles; ++j) {
                     platform::GraphicsContext& context = document.beginPage(paper.size);
                     context.clipToRect(printable);
                     context.translate(-j * printable.width(), 0);
-                    page->draw(context);
+                    sheet->draw(context);
                     document.endPage();
                 }
             }
