@@ -3,6 +3,7 @@
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/launch/MPTaskHomeScreen.h"
 #include "app/shell/MPBackgroundTaskManager.h"
+#include "app/shell/MPFirstLaunchController.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "core/http/NSURL+MPExtension.h"
 #include "core/system/NSBundle+GBInfoDictionaryExtension.h"
@@ -109,6 +110,11 @@ platform::Status MPStewardAppDelegate::registerDefaults()
     if (path.empty())
         return platform::Error("MPStewardAppDelegateErrorDomain", 1);
     return platform::UserDefaults::standardUserDefaults()->registerDefaultsFromFile(path);
+}
+
+void MPStewardAppDelegate::clearCookies()
+{
+    MPFirstLaunchController::firstLaunchController()->clearCookies();
 }
 
 std::optional<MPCloudClientCredentials> MPStewardAppDelegate::boxClientCredentials()

@@ -76,6 +76,8 @@ public:
     // Registers the "Defaults" property list; a missing or damaged one
     // registers nothing (the error is returned, the launch goes on).
     [[nodiscard]] platform::Status registerDefaults();
+    // Deletes every cookie held by the shared cookie store.
+    void clearCookies();
     // The Box client's credentials as the settings hold them; none when either is missing.
     [[nodiscard]] static std::optional<MPCloudClientCredentials> boxClientCredentials();
 

@@ -15,10 +15,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/net/HTTPCookieStorage.h"
+#include "platform/net/URLSession.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/support/WebServers.h"
 
 namespace steward_app_delegate_test {
 
@@ -265,3 +268,37 @@ TEST(StewardAppDelegate, DailyLocalStorageEventsOnReturningToTheForeground)
 }
 
 } // namespace steward_app_delegate_test
+
+namespace steward_app_delegate_cookies_test {
+
+// Fetches `url` through a session on this thread's run loop; the body.
+std::string fetchText(const std::string& url)
+{
+    std::optional<std::string> text;
+    auto session = platform::URLSession::create(platform::URLSessionConfiguration::defaultSessionConfiguration());
+    session->dataTaskWithRequest(platform::URLRequest::requestWithURL(platform::URL::parse(url)),
+        [&text](const platform::Data& data, std::shared_ptr<platform::URLResponse>, const std::optional<platform::Error>&) {
+            text = platform::stringFromData(data);
+        })->resume();
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return text.has_value(); }));
+    session->finishTasksAndInvalidate();
+    return text.value_or("");
+}
+
+TEST(StewardAppDelegateCookies, ClearingCookiesEmptiesTheSharedStoreForEverySession)
+{
+    testsupport::NginxServer nginx;
+    ASSERT_TRUE(nginx.start()) << nginx.reason();
+    ASSERT_EQ(fetchText(nginx.url("/cookies/set?name=first&value=1")), "set\n");
+    ASSERT_EQ(fetchText(nginx.url("/cookies/set?name=second&value=2")), "set\n");
+    const auto sent = fetchText(nginx.url("/cookies/echo"));
+    ASSERT_TRUE(sent == "first=1; second=2" || sent == "second=2; first=1") << sent;
+
+    steward_app_delegate_test::LaunchKit kit;
+    kit.appDelegate->clearCookies();
+
+    EXPECT_TRUE(platform::HTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty());
+    EXPECT_EQ(fetchText(nginx.url("/cookies/echo")), "");
+}
+
+} // namespace steward_app_delegate_cookies_test

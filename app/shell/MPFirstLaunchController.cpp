@@ -1,6 +1,7 @@
 #include "app/shell/MPFirstLaunchController.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HTTPCookieStorage.h"
 
 std::shared_ptr<MPFirstLaunchController> MPFirstLaunchController::firstLaunchController()
 {
@@ -22,4 +23,11 @@ void MPFirstLaunchController::finishFirstLaunch()
     defaults->removeObjectForKey(kMPAppVersionWithPresentedFirstLaunchScreenKey);
     defaults->removeObjectForKey(kMPLastShownFirstLaunchControllerClassKey);
     (void)defaults->synchronize();
+}
+
+void MPFirstLaunchController::clearCookies()
+{
+    auto& storage = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
+    for (const auto& cookie : storage.cookies())
+        storage.deleteCookie(cookie);
 }

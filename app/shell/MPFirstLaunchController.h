@@ -19,4 +19,6 @@ public:
     void startFirstLaunch() { }
     // Stores no, removes the two set-up records and saves the defaults.
     void finishFirstLaunch();
+    // Deletes every cookie of the process's shared cookie store.
+    void clearCookies();
 };

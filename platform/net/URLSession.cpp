@@ -19,6 +19,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/Stream.h"
+#include "platform/net/private/CookieShare.h"
 
 namespace platform {
 
@@ -707,8 +708,6 @@ private:
         curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
         curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-        m_share = curl_share_init();
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         m_timer = Timer::create(1e9, true, [this](Timer&) { drive(CURL_SOCKET_TIMEOUT, 0, true); });
         m_timer->setFireDate(Date::distantFuture());
         m_loop->addTimer(m_timer, kRunLoopCommonModes);
@@ -897,6 +896,7 @@ private:
     {
         if (!t.easy)
             return;
+        cookie_share::detach(t.easy);
         curl_easy_reset(t.easy);
         if (m_idleHandles.size() < 32)
             m_idleHandles.push_back(t.easy);
@@ -907,7 +907,6 @@ private:
 
     std::shared_ptr<RunLoop> m_loop;
     CURLM* m_multi { nullptr };
-    CURLSH* m_share { nullptr };
     std::shared_ptr<Timer> m_timer;
     long m_timeoutMs { -1 };
     Date m_deadline { Date::distantFuture() };
@@ -1039,9 +1038,10 @@ void Engine::restart(Transfer& t)
 
 void Engine::configure(Transfer& t)
 {
-    if (t.easy)
+    if (t.easy) {
+        cookie_share::detach(t.easy);
         curl_easy_reset(t.easy);
-    else
+    } else
         t.easy = takeHandle();
     if (t.headerList) {
         curl_slist_free_all(t.headerList);
@@ -1120,7 +1120,7 @@ void Engine::configure(Transfer& t)
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Cookies live in the process-wide store shared by every handle.
     if (request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies)
-        curl_easy_setopt(e, CURLOPT_SHARE, m_share);
+        cookie_share::attach(e);
     if (t.trustAccepted) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);

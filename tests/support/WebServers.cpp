@@ -104,6 +104,9 @@ bool NginxServer::start()
                            "      return 200 \"$http_x_echo_method $http_x_echo_body\"; }\n"
                            "    location /upload/ { alias " + files() + "/upload/; dav_methods PUT DELETE; create_full_put_path on;\n"
                            "      client_max_body_size 2g; }\n"
+                           "    location = /cookies/set { default_type text/plain;\n"
+                           "      add_header Set-Cookie \"$arg_name=$arg_value; Path=/; Max-Age=3600\"; return 200 \"set\\n\"; }\n"
+                           "    location = /cookies/echo { default_type text/plain; return 200 \"$http_cookie\"; }\n"
                            "    location /basic/ { alias " + files() + "/; auth_basic \"steward\"; auth_basic_user_file " + dir + "/htpasswd; }\n"
                            "  }\n"
                            "}\n";

@@ -9,6 +9,8 @@
 //   /status/404, /status/500   that status with a short body
 //   /echo           answers the request body (up to 64 KiB) as text
 //   /upload/...     WebDAV PUT into files()/upload
+//   /cookies/set?name=N&value=V  sets the cookie N=V for the whole site
+//   /cookies/echo   answers the request's Cookie field
 //   /basic/...      HTTP Basic, user "user", password "secret", serves files()
 // LighttpdServer serves /digest/... behind HTTP Digest with the same user.
 
