@@ -21,6 +21,7 @@
 #include "app/launch/MPIncomingFiles.h"
 #include "app/launch/MPStewardAppDelegate.h"
 #include "app/home/MPHomeScreenViewController.h"
+#include "app/home/coachmarks/MPCoachmarkViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
@@ -137,6 +138,8 @@ public:
         MPGANInstallPrintAnalyticsSink(MPGANEnvironment::environment());
         // The screens are in place before the root controller loads its view.
         MPInstallApplicationScreens();
+        // Coachmarks are SVG pictures: shown only where web views draw them.
+        MPCoachmarkViewController::setSVGEngineInstalled(drawsWebPages());
         (void)MPStewardAppDelegate::didFinishLaunching(application, options);
         (void)platform::startWindowHost(m_hostOptions);
 

@@ -112,6 +112,11 @@ platform::Status MPStewardAppDelegate::registerDefaults()
     return platform::UserDefaults::standardUserDefaults()->registerDefaultsFromFile(path);
 }
 
+bool MPStewardAppDelegate::drawsWebPages()
+{
+    return mp_steward_app_delegate_detail::hasDisplay() && platform::webKitEngineAvailable();
+}
+
 void MPStewardAppDelegate::clearCookies()
 {
     MPFirstLaunchController::firstLaunchController()->clearCookies();
@@ -132,7 +137,7 @@ bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application
     using namespace mp_steward_app_delegate_detail;
     // Web views show real pages through WebKit where there is a display;
     // without one they load pages over the network and show their text.
-    if (mp_steward_app_delegate_detail::hasDisplay() && platform::webKitEngineAvailable())
+    if (drawsWebPages())
         platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
     else
         platform::WebView::setEngineFactory(platform::makeNetworkWebViewEngine);

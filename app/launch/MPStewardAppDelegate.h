@@ -76,6 +76,9 @@ public:
     // Registers the "Defaults" property list; a missing or damaged one
     // registers nothing (the error is returned, the launch goes on).
     [[nodiscard]] platform::Status registerDefaults();
+    // Whether web views draw pages (WebKit, where there is a display) rather
+    // than show their text.
+    [[nodiscard]] static bool drawsWebPages();
     // Deletes every cookie held by the shared cookie store.
     void clearCookies();
     // The Box client's credentials as the settings hold them; none when either is missing.
