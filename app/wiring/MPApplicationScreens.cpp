@@ -17,6 +17,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
+#include "tools/MPPrinterConnectionsViewController.h"
 
 PLATFORM_DEFINE_CLASS(MPAgreementsSetupContainer);
 
@@ -77,6 +78,10 @@ void installHomeScreenNeighbours()
         screen->setDelegate(relay);
         return relay;
     };
+    MPHomeScreenSeams::connectionDetailedViewControllerMaker()
+        = []() -> platform::ViewControllerRef { return std::make_shared<MPConnectionDetailedViewController>(); };
+    MPHomeScreenSeams::phoneConnectionsViewControllerMaker()
+        = []() -> platform::ViewControllerRef { return std::make_shared<MPiPhonzAdadeerConnectionsViewController>(); };
     MPHomeScreenSeams::connectDeviceViewControllerMaker() = [](std::function<void()> dismiss) -> platform::ViewControllerRef {
         auto failed = dismiss;
         return std::make_shared<MPSetupConnectDeviceViewController>(std::move(dismiss), std::move(failed));

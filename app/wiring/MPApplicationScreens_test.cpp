@@ -23,6 +23,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "tova/MPTOVARequestScheduler.h"
+#include "tools/MPPrinterConnectionsViewController.h"
 #include "ui/testing/UITestStage.h"
 
 namespace application_screens_test {
@@ -213,6 +214,14 @@ TEST_F(ApplicationScreens, ThePrinterListsRequestsReachTheHomeScreenWhileItKeeps
     delegate.reset();
     binding.reset();
     EXPECT_FALSE(list->delegate()) << "the binding is the only holder";
+}
+
+TEST_F(ApplicationScreens, TheHomeScreenGetsThePrinterConnectionScreensOfEachForm)
+{
+    ASSERT_TRUE(MPHomeScreenSeams::connectionDetailedViewControllerMaker());
+    ASSERT_TRUE(MPHomeScreenSeams::phoneConnectionsViewControllerMaker());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPConnectionDetailedViewController>(MPHomeScreenSeams::connectionDetailedViewControllerMaker()()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPiPhonzAdadeerConnectionsViewController>(MPHomeScreenSeams::phoneConnectionsViewControllerMaker()()));
 }
 
 TEST_F(ApplicationScreens, TheHomeScreensConnectFlowIsHiddenWhenItEndsAndWhenItFails)
