@@ -11,6 +11,8 @@
 #include "app/home/MPiPadHomeScreenViewController.h"
 #include "app/home/MPiPhoneHomeScreenViewController.h"
 #include "app/home/testing/HomeTestDoubles.h"
+#include "devices/MPDevice.h"
+#include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -46,7 +48,10 @@ std::string shownTitle(platform::ViewController* presented)
 class FakeSettingsList final : public platform::TableViewController, public IMPSettingsTableViewController {
 public:
     void setDelegate(std::weak_ptr<MPSettingsTableViewControllerDelegate> d) override { delegate = std::move(d); }
+    // Empty sections: what the table shows changes only when it reloads.
+    int numberOfSections(platform::TableView&) override { return sections; }
     std::weak_ptr<MPSettingsTableViewControllerDelegate> delegate;
+    int sections { 1 };
 };
 
 class HomePrinterListTest : public ::testing::Test {
@@ -228,6 +233,32 @@ TEST_F(HomePrinterListTest, TheSettingsListClosesWhenItOpensAnEntry)
         EXPECT_TRUE(isOpen()) << "another list leaves it open";
         delegate->settingsControllerDidFinish(*list);
         EXPECT_FALSE(isOpen());
+    }
+}
+
+TEST_F(HomePrinterListTest, TheOpenSettingsListIsReloadedWhenThePrintersAvailabilityChanges)
+{
+    HomeStage s({ 320, 568 }, UserInterfaceIdiom::Phone);
+    ASSERT_FALSE(s.home->device()); // nothing shown: taken as unavailable
+    s.home->tapAppSettingsDetail(s.home->appSettingsButton().get());
+    auto list = std::dynamic_pointer_cast<FakeSettingsList>(s.home->appSettingsController());
+    ASSERT_TRUE(list);
+    auto table = list->tableView();
+    ASSERT_TRUE(table->window()) << "the list is on screen";
+    ASSERT_EQ(table->numberOfSections(), 1);
+
+    auto device = MPDevice::initWithService(devices_testing::FakeRawService::make("SN-SET", "Office", { "127.0.0.1" }));
+    ASSERT_TRUE(device->isAvailable());
+    struct Step {
+        const char* name;
+        int sections;
+        int shown;
+    };
+    // The first report changes the availability; the second repeats it.
+    for (const auto& step : { Step { "became available", 2, 2 }, Step { "still available", 3, 2 } }) {
+        list->sections = step.sections;
+        s.home->deviceStateDidChange(*device);
+        EXPECT_EQ(table->numberOfSections(), step.shown) << step.name;
     }
 }
 
