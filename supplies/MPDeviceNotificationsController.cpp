@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace device_notifications_detail {
@@ -20,6 +22,16 @@ std::optional<MPBannerInfo> MPBannerInfo::bannerInfoWithKindType(long kind)
     if (kind == 0)
         return MPBannerInfo { 0, "cLearnHowToPrint_Message" };
     return std::nullopt;
+}
+
+std::string MPBannerInfo::message() const
+{
+    std::string text = platform::Bundle::mainBundle()->localizedString(messageKey, "");
+    if (kindType != 0)
+        return text;
+    if (auto at = text.find("%@"); at != std::string::npos)
+        text.replace(at, 2, platform::Device::currentDevice()->localizedModel());
+    return text;
 }
 
 MPDeviceNotificationsController::StateList MPDeviceNotificationsController::sourceList() const

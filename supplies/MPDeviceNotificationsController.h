@@ -25,6 +25,9 @@ struct MPBannerInfo {
 
     // Kind 1 "cLearnHowToPrintDocuments_Message", kind 0 "cLearnHowToPrint_Message"; none for other kinds.
     [[nodiscard]] static std::optional<MPBannerInfo> bannerInfoWithKindType(long kind);
+    // The localised message; kind 0's text takes the phone's or tablet's
+    // localised model name for its "%@".
+    [[nodiscard]] std::string message() const;
     bool operator==(const MPBannerInfo&) const = default;
 };
 

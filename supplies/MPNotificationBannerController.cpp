@@ -1,6 +1,7 @@
 #include "supplies/MPNotificationBannerController.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/LayoutConstraint.h"
 
 std::string MPNotificationBannerController::defaultsKey(const std::string& flag, long type)
 {
@@ -25,4 +26,84 @@ bool MPNotificationBannerController::shouldBannerTypeLearned(long type)
 void MPNotificationBannerController::learnedBannerType(long type)
 {
     platform::UserDefaults::standardUserDefaults()->setBool(true, defaultsKey("learned", type));
+}
+
+std::shared_ptr<MPNotificationBannerController> MPNotificationBannerController::notificationBannerControllerWithKindType(long kind)
+{
+    auto info = MPBannerInfo::bannerInfoWithKindType(kind);
+    if (!info)
+        return nullptr;
+    auto controller = std::shared_ptr<MPNotificationBannerController>(new MPNotificationBannerController(*info));
+    std::weak_ptr<MPNotificationBannerController> weak = controller;
+    controller->m_banner->setOnClose([weak] {
+        if (auto self = weak.lock())
+            self->userClosed(false);
+    });
+    controller->m_banner->setOnKnow([weak] {
+        if (auto self = weak.lock())
+            self->userClosed(true);
+    });
+    return controller;
+}
+
+MPNotificationBannerController::MPNotificationBannerController(MPBannerInfo info)
+    : m_info(std::move(info))
+    , m_banner(std::make_shared<MPNotificationOverlayViewController>(m_info))
+{
+}
+
+void MPNotificationBannerController::showInViewController(IMPBannerViewController& host, std::function<void()> completion)
+{
+    auto container = host.bannerPlaceholderView();
+    if (!container) {
+        if (completion)
+            completion();
+        return;
+    }
+    using platform::LayoutAttribute;
+    using platform::LayoutRelation;
+    auto view = m_banner->view();
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->setAlpha(0);
+    container->addSubview(view);
+    platform::LayoutConstraint::activate({
+        platform::LayoutConstraint::make(view, LayoutAttribute::Leading, LayoutRelation::Equal, container, LayoutAttribute::Leading),
+        platform::LayoutConstraint::make(view, LayoutAttribute::Trailing, LayoutRelation::Equal, container, LayoutAttribute::Trailing),
+        platform::LayoutConstraint::make(view, LayoutAttribute::Height, LayoutRelation::Equal, MPNotificationOverlayViewController::kBannerHeight),
+    });
+    host.addPositionConstraintsForView(view);
+    container->layoutIfNeeded();
+    platform::View::animate(
+        kAnimationDuration, [view] { view->setAlpha(1); },
+        [completion = std::move(completion)](bool) {
+            if (completion)
+                completion();
+        });
+}
+
+void MPNotificationBannerController::hideWithCompletion(std::function<void()> completion)
+{
+    auto view = m_banner->viewIfLoaded();
+    if (!view || !view->superview()) {
+        if (completion)
+            completion();
+        return;
+    }
+    platform::View::animate(
+        kAnimationDuration, [view] { view->setAlpha(0); },
+        [view, completion = std::move(completion)](bool) {
+            view->removeFromSuperview();
+            if (completion)
+                completion();
+        });
+}
+
+// "I know" also records that the user learned it, so that the banner does
+// not come back into the notifications list at the next launch.
+void MPNotificationBannerController::userClosed(bool knowledge)
+{
+    if (knowledge)
+        learnedBannerType(m_info.kindType);
+    if (auto delegate = m_delegate.lock())
+        delegate->notificationBannerWantsToClose(*this, knowledge);
 }

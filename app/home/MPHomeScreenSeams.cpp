@@ -18,6 +18,30 @@ MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::printerConnectionViewCont
     return maker;
 }
 
+MPHomeScreenSeams::PrinterListBinder& MPHomeScreenSeams::printerListBinder()
+{
+    static PrinterListBinder binder;
+    return binder;
+}
+
+MPHomeScreenSeams::ConnectDeviceMaker& MPHomeScreenSeams::connectDeviceViewControllerMaker()
+{
+    static ConnectDeviceMaker maker;
+    return maker;
+}
+
+MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::connectionDetailedViewControllerMaker()
+{
+    static ControllerMaker maker;
+    return maker;
+}
+
+MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::phoneConnectionsViewControllerMaker()
+{
+    static ControllerMaker maker;
+    return maker;
+}
+
 MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::settingsViewControllerMaker()
 {
     static ControllerMaker maker;

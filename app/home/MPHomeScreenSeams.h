@@ -14,6 +14,7 @@
 
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "supplies/MPDeviceNotificationsController.h"
 
 class MPDevice;
 class MPDeviceNetworkInfo;
@@ -36,6 +37,34 @@ public:
     [[nodiscard]] virtual bool hasAlerts() const = 0;
     virtual void updateWithDevice(const std::shared_ptr<MPDevice>& device) = 0;
     virtual void setDelegate(std::weak_ptr<IMPDeviceNotificationsControllerDelegate> delegate) = 0;
+    // The banner joins the notifications list.
+    virtual void addBannerInfo(const MPBannerInfo& info) = 0;
+};
+
+// The settings list's delegate (MPSettingsTableViewController reports here).
+class MPSettingsTableViewControllerDelegate {
+public:
+    virtual ~MPSettingsTableViewControllerDelegate() = default;
+    // Optional: the list opened one of its entries (`list` is the settings list).
+    virtual void settingsControllerDidFinish(platform::ViewController& /*list*/) { }
+};
+
+// The settings list as its holder sees it.
+class IMPSettingsTableViewController {
+public:
+    virtual ~IMPSettingsTableViewController() = default;
+    virtual void setDelegate(std::weak_ptr<MPSettingsTableViewControllerDelegate> delegate) = 0;
+};
+
+// The home screen's answers to the printer list (the printer list's
+// delegate operations, relayed by the binding the list's maker installs).
+class IMPHomePrinterListDelegate {
+public:
+    virtual ~IMPHomePrinterListDelegate() = default;
+    virtual void printerConnectionControllerDidFinish() = 0;
+    virtual void printerConnectionControllerWantsToShowConnection() = 0;
+    virtual void printerConnectionControllerRequestsToConnectDevice() = 0;
+    virtual void printerConnectionControllerWantsNewPrinterSetup() = 0;
 };
 
 // A panel that shows one device (the device information panel, the brief header).
@@ -68,7 +97,20 @@ struct MPHomeScreenSeams {
     static ControllerMaker& briefDeviceInfoViewControllerMaker();
     // MPPrinterConnectionViewController.
     static ControllerMaker& printerConnectionViewControllerMaker();
-    // MPSettingsTableViewController; may adopt MPURLHandler.
+    // Makes `delegate` hear the printer list's requests; the returned
+    // binding relays them while the caller keeps it.
+    using PrinterListBinder = std::function<std::shared_ptr<void>(const platform::ViewControllerRef& list,
+        std::weak_ptr<IMPHomePrinterListDelegate> delegate)>;
+    static PrinterListBinder& printerListBinder();
+    // MPConnectDeviceViewController outside the first launch; `dismiss`
+    // runs when the flow asks to be dismissed or fails.
+    using ConnectDeviceMaker = std::function<platform::ViewControllerRef(std::function<void()> dismiss)>;
+    static ConnectDeviceMaker& connectDeviceViewControllerMaker();
+    // The current printer's connection screens: MPConnectionDetailedViewController
+    // (tablet) and MPiPhonzAdadeerConnectionsViewController (phone).
+    static ControllerMaker& connectionDetailedViewControllerMaker();
+    static ControllerMaker& phoneConnectionsViewControllerMaker();
+    // MPSettingsTableViewController; may adopt MPURLHandler and IMPSettingsTableViewController.
     static ControllerMaker& settingsViewControllerMaker();
     // The device environment's notifications controller, or null.
     static std::shared_ptr<IMPDeviceNotificationsController>& notificationsController();

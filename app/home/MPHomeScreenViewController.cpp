@@ -9,6 +9,8 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableViewController.h"
+#include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPHomeScreenViewController);
 
@@ -64,8 +66,11 @@ const std::shared_ptr<MPMainToolbarCollectionViewController>& MPHomeScreenViewCo
 
 const platform::ViewControllerRef& MPHomeScreenViewController::appSettingsController()
 {
-    if (!m_appSettingsController && MPHomeScreenSeams::settingsViewControllerMaker())
+    if (!m_appSettingsController && MPHomeScreenSeams::settingsViewControllerMaker()) {
         m_appSettingsController = MPHomeScreenSeams::settingsViewControllerMaker()();
+        if (auto list = std::dynamic_pointer_cast<IMPSettingsTableViewController>(m_appSettingsController))
+            list->setDelegate(std::static_pointer_cast<MPHomeScreenViewController>(shared_from_this()));
+    }
     return m_appSettingsController;
 }
 
@@ -163,6 +168,7 @@ void MPHomeScreenViewController::viewDidAppear(bool animated)
     ViewController::viewDidAppear(animated);
     m_visible = true;
     presentPopoverIfNeeded();
+    presentBannerIfNeeded();
 }
 
 void MPHomeScreenViewController::viewWillDisappear(bool animated)
@@ -213,7 +219,7 @@ void MPHomeScreenViewController::devicesManagerDidChangeCurrentDevice(MPDevicesM
 {
     const auto& current = manager.currentDevice();
     bool available = current && current->isAvailable();
-    m_savedDeviceAvailableState = available;
+    reloadSettingsListIfAvailabilityChanged(available);
     if (MPGANEnvironment::environment().isTrackingEnabled())
         sendConnectionInfoForCurrentDevice(current);
     setDevice(current);
@@ -223,12 +229,96 @@ void MPHomeScreenViewController::devicesManagerDidChangeCurrentDevice(MPDevicesM
 void MPHomeScreenViewController::deviceStateDidChange(MPDevice& device)
 {
     bool available = device.isAvailable();
-    m_savedDeviceAvailableState = available;
+    reloadSettingsListIfAvailabilityChanged(available);
     if (!available) {
         m_shouldPresentHint = false;
         dropHint(true);
     }
     settingsListDidChange();
+}
+
+void MPHomeScreenViewController::reloadSettingsListIfAvailabilityChanged(bool available)
+{
+    if (available != m_savedDeviceAvailableState) {
+        auto list = std::dynamic_pointer_cast<platform::TableViewController>(m_appSettingsController);
+        auto table = list && list->isViewLoaded() ? list->tableView() : nullptr;
+        if (table && table->window())
+            table->reloadData();
+    }
+    m_savedDeviceAvailableState = available;
+}
+
+void MPHomeScreenViewController::settingsControllerDidFinish(platform::ViewController& list)
+{
+    if (&list == m_appSettingsController.get())
+        dismissAppSettingsControllerAnimated(false);
+}
+
+void MPHomeScreenViewController::presentBannerIfNeeded()
+{
+    if (m_bannerShown || !MPNotificationBannerController::shouldShowBannerType(0))
+        return;
+    m_bannerController = MPNotificationBannerController::notificationBannerControllerWithKindType(0);
+    if (!m_bannerController)
+        return;
+    m_bannerController->setDelegate(std::static_pointer_cast<MPHomeScreenViewController>(shared_from_this()));
+    m_bannerShown = true;
+    m_bannerController->showInViewController(*this, [] { MPNotificationBannerController::shownBannerType(0); });
+}
+
+void MPHomeScreenViewController::addTrackingBannerKindTypeIfAny(long kind)
+{
+    if (!MPNotificationBannerController::shouldBannerTypeLearned(kind) || MPNotificationBannerController::shouldShowBannerType(kind))
+        return;
+    auto info = MPBannerInfo::bannerInfoWithKindType(kind);
+    if (auto notifications = MPHomeScreenSeams::notificationsController(); info && notifications)
+        notifications->addBannerInfo(*info);
+}
+
+void MPHomeScreenViewController::notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge)
+{
+    if (!knowledge) {
+        if (auto notifications = MPHomeScreenSeams::notificationsController())
+            notifications->addBannerInfo(banner.info());
+    }
+    view()->setUserInteractionEnabled(false);
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    banner.hideWithCompletion([weakSelf] {
+        auto self = std::static_pointer_cast<MPHomeScreenViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        self->m_bannerController.reset();
+        self->view()->setUserInteractionEnabled(true);
+    });
+}
+
+void MPHomeScreenViewController::addPositionConstraintsForView(const std::shared_ptr<platform::View>& banner)
+{
+    auto container = bannerPlaceholderView();
+    if (!container || banner->superview() != container.get())
+        return;
+    platform::LayoutConstraint::activate({ platform::LayoutConstraint::make(banner, platform::LayoutAttribute::Top,
+        platform::LayoutRelation::Equal, container, platform::LayoutAttribute::Top) });
+}
+
+platform::ViewControllerRef MPHomeScreenViewController::makePrinterList()
+{
+    auto maker = MPHomeScreenSeams::printerConnectionViewControllerMaker();
+    auto list = maker ? maker() : nullptr;
+    if (list && MPHomeScreenSeams::printerListBinder())
+        m_printerListBinding = MPHomeScreenSeams::printerListBinder()(list, std::static_pointer_cast<MPHomeScreenViewController>(shared_from_this()));
+    return list;
+}
+
+platform::ViewControllerRef MPHomeScreenViewController::makeConnectDeviceViewController()
+{
+    const auto& maker = MPHomeScreenSeams::connectDeviceViewControllerMaker();
+    if (!maker)
+        return nullptr;
+    return maker([] {
+        if (auto main = UIViewController_UIAdditions::mainToolbarController())
+            main->hideModalViewControllerAnimated(true, nullptr);
+    });
 }
 
 void MPHomeScreenViewController::dropHint(bool animated)

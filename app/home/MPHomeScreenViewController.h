@@ -5,7 +5,9 @@
 // and a button that opens the application settings. It follows the current
 // device and its availability, reports the printer's connection type to
 // analytics, and takes the URLs the root controller passes down (the
-// printer list for itself, else the toolbar, else the settings list).
+// printer list for itself, else the toolbar, else the settings list). Once
+// per screen, and until it has been shown once, the learn-how-to-print
+// banner comes over the top of the screen.
 // Two forms by idiom: MPiPhoneHomeScreenViewController and
 // MPiPadHomeScreenViewController. It is the shell's home screen
 // (MPHomeScreen), installed on the root controller at launch.
@@ -22,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "supplies/MPNotificationBannerController.h"
 #include "ui/MPHintController.h"
 #include "ui/shell/MPURLHandler.h"
 
@@ -30,6 +33,10 @@ class MPHomeScreenViewController : public MPHomeScreen,
                                    public MPDeviceDelegate,
                                    public IMPDeviceNotificationsControllerDelegate,
                                    public MPInfoDelegate,
+                                   public MPSettingsTableViewControllerDelegate,
+                                   public IMPNotificationBannerControllerDelegate,
+                                   public IMPBannerViewController,
+                                   public IMPHomePrinterListDelegate,
                                    public MPURLHandler {
     PLATFORM_CLASS(MPHomeScreenViewController, platform::ViewController)
 public:
@@ -79,12 +86,35 @@ public:
     void infoDidRetrieveAttribute(MPInfo& info, const platform::Value& value, const std::optional<std::string>& name) override;
     [[nodiscard]] const std::shared_ptr<MPDeviceNetworkInfo>& deviceNetworkInfo() const { return m_deviceNetworkInfo; }
 
+    // The settings list opened an entry: it closes at once.
+    void settingsControllerDidFinish(platform::ViewController& list) override;
+
+    // The banner: made and shown at most once per screen.
+    [[nodiscard]] bool bannerShown() const { return m_bannerShown; }
+    [[nodiscard]] const std::shared_ptr<MPNotificationBannerController>& bannerController() const { return m_bannerController; }
+    void notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge) override;
+    [[nodiscard]] std::shared_ptr<platform::View> bannerPlaceholderView() override { return view(); }
+    void addPositionConstraintsForView(const std::shared_ptr<platform::View>& view) override;
+
+    // The connect-a-printer flow as the printer list opens it; the flow
+    // hides the modal screen when it ends or fails. Null without a maker.
+    [[nodiscard]] platform::ViewControllerRef makeConnectDeviceViewController();
+
+    // At launch: the banner of `kind` joins the notifications list when it
+    // was shown before and the user has not learned it yet.
+    static void addTrackingBannerKindTypeIfAny(long kind);
+
 protected:
     MPHomeScreenViewController() = default;
 
     void setDevice(const std::shared_ptr<MPDevice>& device);
     virtual void handleCurrentDeviceDidChange();
     void presentPopoverIfNeeded();
+    void presentBannerIfNeeded();
+    // The printer list made by the installed maker, with this screen hearing its requests.
+    [[nodiscard]] platform::ViewControllerRef makePrinterList();
+    // The settings table is reloaded when the availability changed while it is on screen.
+    void reloadSettingsListIfAvailabilityChanged(bool available);
     void presentHint(bool sendEvent);
     void dropHint(bool animated);
     void sendConnectionInfoForCurrentDevice(const std::shared_ptr<MPDevice>& device);
@@ -106,6 +136,9 @@ private:
     bool m_canPresentPopover { true };
     bool m_shouldPresentHint { false };
     bool m_savedDeviceAvailableState { false };
+    bool m_bannerShown { false };
+    std::shared_ptr<MPNotificationBannerController> m_bannerController;
+    std::shared_ptr<void> m_printerListBinding;
     std::shared_ptr<MPMainToolbarCollectionViewController> m_toolbarViewController;
     std::shared_ptr<MPDevice> m_device;
     platform::ViewControllerRef m_deviceInfoViewController;

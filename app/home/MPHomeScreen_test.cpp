@@ -112,6 +112,7 @@ TEST_F(HomeScreenTest, LooksAtPhoneAndTabletSizeOnTheDemoPrinter)
 {
     DemoPrinter demo;
     ASSERT_TRUE(demo.started);
+    MPNotificationBannerController::shownBannerType(0); // the banner has its own pictures
     struct Case {
         Size size;
         UserInterfaceIdiom idiom;
@@ -160,6 +161,7 @@ public:
     bool hasAlerts() const override { return alerts; }
     void updateWithDevice(const std::shared_ptr<MPDevice>&) override { }
     void setDelegate(std::weak_ptr<IMPDeviceNotificationsControllerDelegate> d) override { delegate = std::move(d); }
+    void addBannerInfo(const MPBannerInfo&) override { }
     void ask()
     {
         auto content = std::make_shared<platform::ViewController>();

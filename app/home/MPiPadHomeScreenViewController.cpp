@@ -1,8 +1,11 @@
 #include "app/home/MPiPadHomeScreenViewController.h"
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Screen.h"
+#include "ui/MPBarItemButton.h"
 #include "ui/MPNavigationController.h"
 #include "ui/UIViewController+UIAdditions.h"
 
@@ -69,9 +72,8 @@ void MPiPadHomeScreenViewController::showAvailablePrintersList(platform::Object*
 {
     if (m_devicesListPopover)
         return;
-    auto maker = MPHomeScreenSeams::printerConnectionViewControllerMaker();
-    auto list = maker ? maker() : nullptr;
-    if (!list || !m_titleView)
+    auto list = m_titleView ? makePrinterList() : nullptr;
+    if (!list)
         return;
     auto navigation = std::make_shared<MPNavigationController>(list);
     UIViewController_UIAdditions::setupNavigationBarForPopover(*navigation);
@@ -136,4 +138,65 @@ void MPiPadHomeScreenViewController::settingsListDidChange()
 {
     if (m_appSettingsPopover && appSettingsController())
         m_appSettingsPopover->setPopoverContentSize(appSettingsController()->preferredContentSize(), false);
+}
+
+void MPiPadHomeScreenViewController::presentModalController(const platform::ViewControllerRef& controller)
+{
+    if (auto main = UIViewController_UIAdditions::mainToolbarController())
+        main->showModalController(controller, true, nullptr);
+}
+
+void MPiPadHomeScreenViewController::presentModalControllerLater(const platform::ViewControllerRef& controller)
+{
+    if (!controller)
+        return;
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    platform::RunLoop::main()->performAfterDelay(kModalPresentationDelay, this, [weakSelf, controller] {
+        if (auto self = std::static_pointer_cast<MPiPadHomeScreenViewController>(weakSelf.lock()))
+            self->presentModalController(controller);
+    });
+}
+
+void MPiPadHomeScreenViewController::close(platform::Object*)
+{
+    if (auto main = UIViewController_UIAdditions::mainToolbarController())
+        main->hideModalViewControllerAnimated(true, nullptr);
+}
+
+void MPiPadHomeScreenViewController::printerConnectionControllerDidFinish()
+{
+    dismissDevicesListControllerAnimated(true);
+}
+
+void MPiPadHomeScreenViewController::printerConnectionControllerWantsToShowConnection()
+{
+    dismissDevicesListControllerAnimated(false);
+    const auto& maker = MPHomeScreenSeams::connectionDetailedViewControllerMaker();
+    auto connection = maker ? maker() : nullptr;
+    if (!connection)
+        return;
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    auto closeButton = MPBarItemButton::create(1, platform::Bundle::mainBundle()->localizedString("cClose", ""), [weakSelf] {
+        if (auto self = std::static_pointer_cast<MPiPadHomeScreenViewController>(weakSelf.lock()))
+            self->close(nullptr);
+    });
+    connection->navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(closeButton));
+    auto navigation = std::make_shared<MPNavigationController>(connection);
+    navigation->view()->setBackgroundColor(platform::Color::whiteColor());
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*navigation))
+        builder->setupNavigationBar(navigation->navigationBar());
+    presentModalControllerLater(navigation);
+}
+
+void MPiPadHomeScreenViewController::printerConnectionControllerRequestsToConnectDevice()
+{
+    dismissDevicesListControllerAnimated(false);
+    presentModalControllerLater(makeConnectDeviceViewController());
+}
+
+// The list stays: it closes when the home screen disappears behind the set-up.
+void MPiPadHomeScreenViewController::printerConnectionControllerWantsNewPrinterSetup()
+{
+    if (auto main = UIViewController_UIAdditions::mainController())
+        main->startDeviceSetup();
 }

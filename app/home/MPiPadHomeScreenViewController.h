@@ -2,7 +2,9 @@
 // The tablet form of the home screen: landscape only; the brief device
 // header is the title view and opens the printer list in a popover; the
 // application settings open in a popover under the settings button; the
-// application name label is left out. Main thread only.
+// application name label is left out. The printer list's connection and
+// connect-a-printer screens open modally 0.2 s after the list closed.
+// Main thread only.
 
 #include <memory>
 
@@ -24,6 +26,15 @@ public:
     void presentAppSettingsController(platform::Object* sender) override;
     void dismissAppSettingsControllerAnimated(bool animated) override;
     void dismissDevicesListControllerAnimated(bool animated);
+    // Shows `controller` modally, animated.
+    void presentModalController(const platform::ViewControllerRef& controller);
+    // The modal screen's close button.
+    void close(platform::Object* sender);
+
+    void printerConnectionControllerDidFinish() override;
+    void printerConnectionControllerWantsToShowConnection() override;
+    void printerConnectionControllerRequestsToConnectDevice() override;
+    void printerConnectionControllerWantsNewPrinterSetup() override;
 
     void popoverControllerDidDismissPopover(MPPopoverController& popover) override;
     bool implementsShouldDismissPopover() const override { return true; }
@@ -38,6 +49,9 @@ protected:
     void settingsListDidChange() override;
 
 private:
+    static constexpr double kModalPresentationDelay = 0.2;
+    void presentModalControllerLater(const platform::ViewControllerRef& controller);
+
     std::shared_ptr<MPPopoverController> m_devicesListPopover;
     std::shared_ptr<MPPopoverController> m_appSettingsPopover;
     platform::ViewControllerRef m_briefDeviceInfoViewController;

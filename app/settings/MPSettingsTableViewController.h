@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "app/home/MPContentSource.h"
+#include "app/home/MPHomeScreenSeams.h"
 #include "platform/ui/TableViewController.h"
 #include "ui/shell/MPURLHandler.h"
 
-class MPSettingsTableViewController;
-
-class MPSettingsTableViewControllerDelegate {
-public:
-    virtual ~MPSettingsTableViewControllerDelegate() = default;
-    // Optional.
-    virtual void settingsControllerDidFinish(MPSettingsTableViewController&) { }
-};
-
-class MPSettingsTableViewController : public platform::TableViewController, public MPURLHandler {
+class MPSettingsTableViewController : public platform::TableViewController, public MPURLHandler, public IMPSettingsTableViewController {
     PLATFORM_CLASS(MPSettingsTableViewController, platform::TableViewController)
 
 public:
@@ -32,7 +24,7 @@ public:
     MPSettingsTableViewController();
 
     std::shared_ptr<MPSettingsTableViewControllerDelegate> delegate() const { return m_delegate.lock(); }
-    void setDelegate(std::weak_ptr<MPSettingsTableViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<MPSettingsTableViewControllerDelegate> delegate) override { m_delegate = std::move(delegate); }
 
     const Entries& settings();
     // Made afresh on every call.

@@ -181,7 +181,7 @@ TEST_F(Settings, ADisabledEntryIgnoresTapsAndChoosingAnEntryClosesTheListFirst)
     struct Listener : MPSettingsTableViewControllerDelegate {
         std::shared_ptr<MPMainViewController> main;
         std::vector<bool> presentedWhenTold;
-        void settingsControllerDidFinish(MPSettingsTableViewController&) override
+        void settingsControllerDidFinish(platform::ViewController&) override
         {
             presentedWhenTold.push_back(main->presentedViewController() != nullptr);
         }

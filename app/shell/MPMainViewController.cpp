@@ -22,6 +22,7 @@ struct Hooks {
     MPMainViewController::SetupDeviceFactory setupDeviceFactory;
     MPMainViewController::Hook environmentStarter;
     MPMainViewController::Hook coachmarkDismisser;
+    MPMainViewController::TrackingBannerAdder trackingBannerAdder;
     MPMainViewController::EventTracker eventTracker;
     std::map<std::string, MPMainViewController::URLHook> cloudCallbacks;
 };
@@ -60,6 +61,11 @@ void MPMainViewController::setSetupDeviceFactory(SetupDeviceFactory factory)
 void MPMainViewController::setEnvironmentStarter(Hook starter)
 {
     mp_main_view_controller_detail::hooks().environmentStarter = std::move(starter);
+}
+
+void MPMainViewController::setTrackingBannerAdder(TrackingBannerAdder adder)
+{
+    mp_main_view_controller_detail::hooks().trackingBannerAdder = std::move(adder);
 }
 
 void MPMainViewController::setCoachmarkDismisser(Hook dismisser)
@@ -201,6 +207,14 @@ void MPMainViewController::setupEnvironment()
 {
     if (const auto& starter = mp_main_view_controller_detail::hooks().environmentStarter)
         starter();
+    addTrackingBannerKindTypeIfAny(1);
+    addTrackingBannerKindTypeIfAny(0);
+}
+
+void MPMainViewController::addTrackingBannerKindTypeIfAny(long kind)
+{
+    if (const auto& adder = mp_main_view_controller_detail::hooks().trackingBannerAdder)
+        adder(kind);
 }
 
 bool MPMainViewController::handleURL(const platform::URL& url)

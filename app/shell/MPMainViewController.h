@@ -45,6 +45,10 @@ public:
     static void setSetupDeviceFactory(SetupDeviceFactory factory);
     // Device discovery (and the notification banners) at setupEnvironment.
     static void setEnvironmentStarter(Hook starter);
+    // Puts the banner of a kind into the notifications list when it was
+    // shown before but not yet learned; without one nothing is added.
+    using TrackingBannerAdder = std::function<void(long kind)>;
+    static void setTrackingBannerAdder(TrackingBannerAdder adder);
     // Removes a shown coachmark without animation.
     static void setCoachmarkDismisser(Hook dismisser);
     // Sends an analytics event (the common send path applies the opt-in).
@@ -76,8 +80,10 @@ public:
     // show its popover 0.7 s later.
     void dismissViewControllerAnimated(bool animated, Completion completion);
     void setupChildViewController(const platform::ViewControllerRef& controller);
-    // Starts device discovery (through the installed starter).
+    // Starts device discovery (through the installed starter), then adds
+    // the tracking banners of kind 1 and then kind 0.
     void setupEnvironment();
+    void addTrackingBannerKindTypeIfAny(long kind);
 
     // MPMainController.
     bool handleURL(const platform::URL& url) override;

@@ -17,6 +17,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
+#include "tools/MPPrinterConnectionsViewController.h"
 
 PLATFORM_DEFINE_CLASS(MPAgreementsSetupContainer);
 
@@ -28,7 +29,38 @@ void installShellScreens()
         []() -> std::shared_ptr<MPHomeScreen> { return MPHomeScreenViewController::homeScreenViewController(); });
     MPMainViewController::setSetupDeviceFactory(
         [](int option) -> std::shared_ptr<MPSetupDeviceContainer> { return std::make_shared<MPAgreementsSetupContainer>(option); });
+    MPMainViewController::setTrackingBannerAdder(&MPHomeScreenViewController::addTrackingBannerKindTypeIfAny);
 }
+
+// The printer list holds its delegate weakly: the home screen keeps this
+// relay for as long as it wants to hear the list.
+class HomePrinterListRelay final : public IMPPrinterConnectionViewControllerDelegate {
+public:
+    explicit HomePrinterListRelay(std::weak_ptr<IMPHomePrinterListDelegate> home) : m_home(std::move(home)) { }
+    void printerConnectionControllerRequestsToConnectDevice(MPPrinterConnectionViewController&) override
+    {
+        if (auto home = m_home.lock())
+            home->printerConnectionControllerRequestsToConnectDevice();
+    }
+    void printerConnectionControllerWantsToShowConnection(MPPrinterConnectionViewController&) override
+    {
+        if (auto home = m_home.lock())
+            home->printerConnectionControllerWantsToShowConnection();
+    }
+    void printerConnectionControllerWantsNewPrinterSetup(MPPrinterConnectionViewController&) override
+    {
+        if (auto home = m_home.lock())
+            home->printerConnectionControllerWantsNewPrinterSetup();
+    }
+    void printerConnectionControllerDidFinish(MPPrinterConnectionViewController&) override
+    {
+        if (auto home = m_home.lock())
+            home->printerConnectionControllerDidFinish();
+    }
+
+private:
+    std::weak_ptr<IMPHomePrinterListDelegate> m_home;
+};
 
 void installHomeScreenNeighbours()
 {
@@ -37,6 +69,23 @@ void installHomeScreenNeighbours()
         = []() -> platform::ViewControllerRef { return MPBriefDeviceInfoViewController::create(); };
     MPHomeScreenSeams::printerConnectionViewControllerMaker()
         = []() -> platform::ViewControllerRef { return MPPrinterConnectionViewController::create(); };
+    MPHomeScreenSeams::printerListBinder() = [](const platform::ViewControllerRef& list,
+                                                 std::weak_ptr<IMPHomePrinterListDelegate> home) -> std::shared_ptr<void> {
+        auto screen = std::dynamic_pointer_cast<MPPrinterConnectionViewController>(list);
+        if (!screen)
+            return nullptr;
+        auto relay = std::make_shared<HomePrinterListRelay>(std::move(home));
+        screen->setDelegate(relay);
+        return relay;
+    };
+    MPHomeScreenSeams::connectionDetailedViewControllerMaker()
+        = []() -> platform::ViewControllerRef { return std::make_shared<MPConnectionDetailedViewController>(); };
+    MPHomeScreenSeams::phoneConnectionsViewControllerMaker()
+        = []() -> platform::ViewControllerRef { return std::make_shared<MPiPhonzAdadeerConnectionsViewController>(); };
+    MPHomeScreenSeams::connectDeviceViewControllerMaker() = [](std::function<void()> dismiss) -> platform::ViewControllerRef {
+        auto failed = dismiss;
+        return std::make_shared<MPSetupConnectDeviceViewController>(std::move(dismiss), std::move(failed));
+    };
     // The connection screen's search page comes from the selection screens,
     // which install it when they load.
     // One notifications controller for the life of the process.
@@ -118,8 +167,8 @@ void MPAgreementsSetupContainer::agreementsDidFinish(bool accepted)
         owner->setupDeviceViewControllerWantsBack(*this);
 }
 
-MPSetupConnectDeviceViewController::MPSetupConnectDeviceViewController(std::function<void()> dismiss)
-    : m_relay(std::make_shared<Relay>(std::move(dismiss)))
+MPSetupConnectDeviceViewController::MPSetupConnectDeviceViewController(std::function<void()> dismiss, std::function<void()> failed)
+    : m_relay(std::make_shared<Relay>(std::move(dismiss), std::move(failed)))
 {
     setFirstLaunchSetupWorkflow(false);
     setConnectDelegate(m_relay);
@@ -130,4 +179,13 @@ void MPSetupConnectDeviceViewController::Relay::connectDeviceControllerShouldDis
     screen.setConnectDelegate({});
     if (auto dismiss = m_dismiss)
         dismiss();
+}
+
+void MPSetupConnectDeviceViewController::Relay::connectDeviceControllerDidFail(MPConnectDeviceViewController& screen)
+{
+    if (!m_failed)
+        return;
+    screen.setConnectDelegate({});
+    auto failed = m_failed;
+    failed();
 }

@@ -40,17 +40,20 @@ private:
 // passes the flow's end on to the set-up: it lives as long as the screen.
 class MPSetupConnectDeviceViewController final : public MPConnectDeviceViewController {
 public:
-    // `dismiss` runs when the flow asks to be dismissed (a failed flow stays).
-    explicit MPSetupConnectDeviceViewController(std::function<void()> dismiss);
+    // `dismiss` runs when the flow asks to be dismissed; `failed` when it
+    // fails (without one a failed flow stays).
+    explicit MPSetupConnectDeviceViewController(std::function<void()> dismiss, std::function<void()> failed = {});
 
 private:
     class Relay final : public MPConnectDeviceViewControllerDelegate {
     public:
-        explicit Relay(std::function<void()> dismiss) : m_dismiss(std::move(dismiss)) { }
+        Relay(std::function<void()> dismiss, std::function<void()> failed) : m_dismiss(std::move(dismiss)), m_failed(std::move(failed)) { }
         void connectDeviceControllerShouldDismiss(MPConnectDeviceViewController& screen) override;
+        void connectDeviceControllerDidFail(MPConnectDeviceViewController& screen) override;
 
     private:
         std::function<void()> m_dismiss;
+        std::function<void()> m_failed;
     };
     std::shared_ptr<Relay> m_relay;
 };

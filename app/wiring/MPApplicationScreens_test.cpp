@@ -23,6 +23,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "tova/MPTOVARequestScheduler.h"
+#include "tools/MPPrinterConnectionsViewController.h"
 #include "ui/testing/UITestStage.h"
 
 namespace application_screens_test {
@@ -180,3 +181,64 @@ TEST_F(ApplicationScreens, TheSetUpsSelectionFlowKeepsItsDelegateForItsWholeLife
 }
 
 } // namespace application_screens_test
+
+namespace application_screens_home_requests_test {
+
+// The home screen's side of the printer list, counting what it hears.
+class HomeSide final : public IMPHomePrinterListDelegate {
+public:
+    void printerConnectionControllerDidFinish() override { heard.push_back("finish"); }
+    void printerConnectionControllerWantsToShowConnection() override { heard.push_back("connection"); }
+    void printerConnectionControllerRequestsToConnectDevice() override { heard.push_back("connect"); }
+    void printerConnectionControllerWantsNewPrinterSetup() override { heard.push_back("setup"); }
+    std::vector<std::string> heard;
+};
+
+using application_screens_test::ApplicationScreens;
+
+TEST_F(ApplicationScreens, ThePrinterListsRequestsReachTheHomeScreenWhileItKeepsTheBinding)
+{
+    auto list = std::dynamic_pointer_cast<MPPrinterConnectionViewController>(MPHomeScreenSeams::printerConnectionViewControllerMaker()());
+    ASSERT_TRUE(list);
+    auto home = std::make_shared<HomeSide>();
+    ASSERT_TRUE(MPHomeScreenSeams::printerListBinder());
+    auto binding = MPHomeScreenSeams::printerListBinder()(list, home);
+    ASSERT_TRUE(binding);
+    auto delegate = list->delegate();
+    ASSERT_TRUE(delegate);
+    delegate->printerConnectionControllerDidFinish(*list);
+    delegate->printerConnectionControllerWantsToShowConnection(*list);
+    delegate->printerConnectionControllerRequestsToConnectDevice(*list);
+    delegate->printerConnectionControllerWantsNewPrinterSetup(*list);
+    EXPECT_EQ(home->heard, (std::vector<std::string> { "finish", "connection", "connect", "setup" }));
+    delegate.reset();
+    binding.reset();
+    EXPECT_FALSE(list->delegate()) << "the binding is the only holder";
+}
+
+TEST_F(ApplicationScreens, TheHomeScreenGetsThePrinterConnectionScreensOfEachForm)
+{
+    ASSERT_TRUE(MPHomeScreenSeams::connectionDetailedViewControllerMaker());
+    ASSERT_TRUE(MPHomeScreenSeams::phoneConnectionsViewControllerMaker());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPConnectionDetailedViewController>(MPHomeScreenSeams::connectionDetailedViewControllerMaker()()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPiPhonzAdadeerConnectionsViewController>(MPHomeScreenSeams::phoneConnectionsViewControllerMaker()()));
+}
+
+TEST_F(ApplicationScreens, TheHomeScreensConnectFlowIsHiddenWhenItEndsAndWhenItFails)
+{
+    ASSERT_TRUE(MPHomeScreenSeams::connectDeviceViewControllerMaker());
+    for (bool fails : { false, true }) {
+        int dismissed = 0;
+        auto flow = std::dynamic_pointer_cast<MPConnectDeviceViewController>(
+            MPHomeScreenSeams::connectDeviceViewControllerMaker()([&] { ++dismissed; }));
+        ASSERT_TRUE(flow);
+        EXPECT_FALSE(flow->isFirstLaunchSetupWorkflow());
+        if (fails)
+            flow->notifyDelegateDidFail();
+        else
+            flow->notifyDelegateShouldDismiss();
+        EXPECT_EQ(dismissed, 1) << (fails ? "failed" : "ended");
+    }
+}
+
+} // namespace application_screens_home_requests_test

@@ -33,7 +33,7 @@ public:
 
     // The bell's action: opens the list unless it is already up.
     void showNotifications();
-    void addBannerInfo(const MPBannerInfo& info) { m_notifications.addBannerInfo(info); }
+    void addBannerInfo(const MPBannerInfo& info) override { m_notifications.addBannerInfo(info); }
 
     [[nodiscard]] MPDeviceNotificationsController& notifications() { return m_notifications; }
     [[nodiscard]] const std::shared_ptr<platform::Button>& bellButton() { badgeView(); return m_bellButton; }

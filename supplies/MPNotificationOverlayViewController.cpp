@@ -1,0 +1,62 @@
+#include "supplies/MPNotificationOverlayViewController.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/LayoutConstraint.h"
+
+namespace notification_overlay_detail {
+
+std::shared_ptr<platform::Button> makeBannerButton(const std::string& key, int tag)
+{
+    auto button = platform::Button::withType(platform::ButtonType::System);
+    button->setTitle(platform::Bundle::mainBundle()->localizedString(key, ""), platform::ControlStateNormal);
+    button->setTag(tag);
+    button->setExclusiveTouch(true);
+    button->setTranslatesAutoresizingMaskIntoConstraints(false);
+    return button;
+}
+
+} // namespace notification_overlay_detail
+
+void MPNotificationOverlayViewController::loadView()
+{
+    auto root = platform::makeView<platform::View>(platform::Rect { 0, 0, 320, kBannerHeight });
+    root->setBackgroundColor(platform::Color::fromRGB255(232, 240, 250));
+
+    m_messageLabel = platform::makeView<platform::Label>();
+    m_messageLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
+    m_messageLabel->setNumberOfLines(0);
+    m_messageLabel->setFont(platform::Font::systemFont(14));
+    m_messageLabel->setText(m_info.message());
+    root->addSubview(m_messageLabel);
+
+    m_knowButton = notification_overlay_detail::makeBannerButton("cIKnowIt", kKnowButtonTag);
+    m_closeButton = notification_overlay_detail::makeBannerButton("cClose", kCloseButtonTag);
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    for (const auto& button : { m_knowButton, m_closeButton }) {
+        button->addAction(
+            [weakSelf](platform::Control& sender) {
+                if (auto self = std::static_pointer_cast<MPNotificationOverlayViewController>(weakSelf.lock()))
+                    self->tapUp(sender.tag());
+            },
+            platform::ControlEventTouchUpInside, "tapUp:");
+        root->addSubview(button);
+    }
+
+    const std::map<std::string, platform::ViewRef> views {
+        { "message", m_messageLabel }, { "know", m_knowButton }, { "close", m_closeButton } };
+    auto constraints = platform::LayoutConstraint::withVisualFormat("H:|-12-[message]-8-[know(80)]-4-[close(60)]-8-|", 0, {}, views);
+    for (const char* format : { "V:|-4-[message]-4-|", "V:|-4-[know]-4-|", "V:|-4-[close]-4-|" }) {
+        auto vertical = platform::LayoutConstraint::withVisualFormat(format, 0, {}, views);
+        constraints.insert(constraints.end(), vertical.begin(), vertical.end());
+    }
+    platform::LayoutConstraint::activate(constraints);
+    setView(root);
+}
+
+void MPNotificationOverlayViewController::tapUp(int senderTag)
+{
+    if (senderTag == kCloseButtonTag && m_onClose)
+        m_onClose();
+    else if (senderTag == kKnowButtonTag && m_onKnow)
+        m_onKnow();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The current printer's connection screens, in their least form: they
+// retrieve the printer's network adapters by themselves and list each one
+// (wired, wireless, wireless direct) with whether it is connected, its
+// network name and its address. MPConnectionDetailedViewController is the
+// tablet's, MPiPhonzAdadeerConnectionsViewController the phone's; both are
+// made with `new` (std::make_shared). Main thread only.
+
+#include <memory>
+#include <vector>
+
+#include "devices/MPDeviceNetworkInfo.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
+class MPPrinterConnectionsViewController : public platform::ViewController, public MPInfoDelegate {
+public:
+    ~MPPrinterConnectionsViewController() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void infoDidRetrieveAttribute(MPInfo& info, const platform::Value& value, const std::optional<std::string>& name) override;
+
+    // The texts shown, top to bottom: "Retrieving…" until the adapters are known.
+    [[nodiscard]] const std::vector<std::shared_ptr<platform::Label>>& rows() const { return m_rows; }
+    [[nodiscard]] const std::shared_ptr<MPDeviceNetworkInfo>& networkInfo() const { return m_networkInfo; }
+
+protected:
+    explicit MPPrinterConnectionsViewController(double fontSize) : m_fontSize(fontSize) { }
+
+private:
+    void showRows(const std::vector<std::string>& texts);
+    void showNetworkInfoList();
+
+    double m_fontSize;
+    std::shared_ptr<MPDeviceNetworkInfo> m_networkInfo;
+    std::vector<std::shared_ptr<platform::Label>> m_rows;
+};
+
+class MPConnectionDetailedViewController final : public MPPrinterConnectionsViewController {
+public:
+    MPConnectionDetailedViewController() : MPPrinterConnectionsViewController(17) { }
+};
+
+class MPiPhonzAdadeerConnectionsViewController final : public MPPrinterConnectionsViewController {
+public:
+    MPiPhonzAdadeerConnectionsViewController() : MPPrinterConnectionsViewController(15) { }
+};
