@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+namespace sharing_sections_test {
+} // namespace sharing_sections_test
