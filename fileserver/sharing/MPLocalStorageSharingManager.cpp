@@ -112,7 +112,8 @@ void MPLocalStorageSharingManager::restoreSavedConfiguration()
         }
         setPassword(legacy);
     } else {
-        setPassword(keychainPassword());
+        m_password.reset();
+        m_passwordLoaded = false;
     }
 
     if (m_port == 0)
@@ -134,7 +135,8 @@ void MPLocalStorageSharingManager::saveSelectedConfiguration()
     else
         defaults->removeObjectForKey(kLocalStorageSharingUserNameKey);
     defaults->removeObjectForKey(kLocalStorageSharingPasswordKey);
-    storePasswordInKeychain(m_password);
+    if (m_passwordLoaded)
+        storePasswordInKeychain(m_password);
     // A failed write keeps the values in memory until the next one.
     defaults->synchronize();
 }
@@ -165,7 +167,7 @@ void MPLocalStorageSharingManager::synchronizeServerWithCurrentConfiguration()
     }
     if (m_authorizationRequired)
         // Both present, so credentials are asked even when both are empty.
-        server->setAuthorizationUserName(m_userName.value_or(""), m_password.value_or(""));
+        server->setAuthorizationUserName(m_userName.value_or(""), password().value_or(""));
     else
         server->setAuthorizationUserName(std::nullopt, std::nullopt);
     m_configurationChanged = false;
@@ -208,9 +210,18 @@ void MPLocalStorageSharingManager::setUserName(const std::optional<std::string>&
     m_userName = userName;
 }
 
+const std::optional<std::string>& MPLocalStorageSharingManager::password() const
+{
+    if (!m_passwordLoaded) {
+        m_password = keychainPassword();
+        m_passwordLoaded = true;
+    }
+    return m_password;
+}
+
 void MPLocalStorageSharingManager::setPassword(const std::optional<std::string>& password)
 {
-    if (password == m_password)
+    if (password == this->password())
         return;
     m_configurationChanged = true;
     m_password = password;

@@ -9,7 +9,8 @@
 // The configuration is kept in user defaults, except the password, which
 // is kept in the keychain. A password left in user defaults by an earlier
 // version ("LocalStorageSharingPassword") is moved into the keychain when
-// the configuration is restored.
+// the configuration is restored. The keychain is not touched until the
+// password is needed.
 //
 // Lives on the main thread: the server runs on the main run loop.
 
@@ -66,7 +67,8 @@ public:
     [[nodiscard]] std::uint32_t port() const { return m_port; }
     [[nodiscard]] bool isAuthorizationRequired() const { return m_authorizationRequired; }
     [[nodiscard]] const std::optional<std::string>& userName() const { return m_userName; }
-    [[nodiscard]] const std::optional<std::string>& password() const { return m_password; }
+    // Read from the keychain on first use.
+    [[nodiscard]] const std::optional<std::string>& password() const;
     [[nodiscard]] bool configurationChanged() const { return m_configurationChanged; }
     [[nodiscard]] bool restartRequired() const { return m_restartRequired; }
 
@@ -94,7 +96,9 @@ private:
     std::uint32_t m_port { 0 };
     bool m_authorizationRequired { false };
     std::optional<std::string> m_userName;
-    std::optional<std::string> m_password;
+    // The keychain is read only when the password is needed.
+    mutable std::optional<std::string> m_password;
+    mutable bool m_passwordLoaded { false };
     bool m_configurationChanged { false };
     bool m_restartRequired { false };
     std::shared_ptr<MPWebDAVServer> m_DAVServer;

@@ -18,7 +18,7 @@
 
 class MPSharingTableViewSection;
 
-class MPSharingTableViewSectionDelegate : public MPTableViewSectionDelegate {
+class MPSharingTableViewSectionDelegate : public virtual MPTableViewSectionDelegate {
 public:
     virtual void sharingSectionDidUpdate(MPSharingTableViewSection& section) = 0;
 };
