@@ -12,6 +12,7 @@
 #include "core/testing/ScopedEnvironment.h"
 #include "fileserver/sharing/SharingTesting.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 
 namespace sharing_configuration_test {
