@@ -1,6 +1,7 @@
 #include "app/launch/MPStewardAppDelegate.h"
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "app/launch/MPLocalFileSharingLaunch.h"
 #include "app/launch/MPTaskHomeScreen.h"
 #include "app/shell/MPBackgroundTaskManager.h"
 #include "app/shell/MPFirstLaunchController.h"
@@ -165,6 +166,9 @@ bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application
     // 3. A missing or damaged list registers nothing; the launch goes on.
     if (auto status = registerDefaults(); !status.ok())
         std::fprintf(stderr, "Steward: no defaults registered: %s\n", status.error().localizedDescription().c_str());
+
+    // 4. The local file-sharing server follows the saved configuration.
+    MPLocalFileSharingLaunch::startLocalFileSharing();
 
     // 5. Badge and alert notices.
     application.registerUserNotificationSettings(platform::UserNotificationTypeBadge | platform::UserNotificationTypeAlert);

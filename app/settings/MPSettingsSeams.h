@@ -31,6 +31,7 @@ struct MPSettingsSeams {
     static SectionMaker& accountSectionMaker();
     // MPSettingsWendraSection; may adopt MPURLHandler and MPSettingsURLContentProvider.
     static SectionMaker& emailPrintingSectionMaker();
+    // Another sharing settings screen; without one the row opens
     // MPSharingConfigurationViewController.
     static ControllerMaker& sharingConfigurationMaker();
     // MPSharzAdadeerContentSource, MPGuideContentSource,

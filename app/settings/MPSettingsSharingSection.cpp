@@ -2,6 +2,7 @@
 
 #include "app/agreements/MPPrivacySettingsTableViewController.h"
 #include "app/settings/MPSettingsSeams.h"
+#include "app/settings/MPSharingConfigurationViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -69,8 +70,9 @@ void MPSettingsSharingSection::switcherDidChangeValue(MPSwitcher& switcher)
 std::shared_ptr<platform::ViewController> MPSettingsSharingSection::contentViewControllerForRowAtIndex(std::size_t row)
 {
     if (row == 1) {
-        const auto& maker = MPSettingsSeams::sharingConfigurationMaker();
-        return maker ? maker() : nullptr;
+        if (const auto& maker = MPSettingsSeams::sharingConfigurationMaker())
+            return maker();
+        return std::make_shared<MPSharingConfigurationViewController>();
     }
     if (row == 2)
         return std::make_shared<MPPrivacySettingsTableViewController>();
