@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/WebServers.h"
 
 namespace webkit_host_placement_test {
@@ -260,6 +261,8 @@ struct PageNavigationCase {
     const char* script;
     bool allowed;
     platform::WebViewNavigationType expectedType;
+    // The page given as HTML with its address as base, not loaded from it.
+    bool fromString { false };
 };
 
 class WebKitPageNavigationTest : public WebKitHostPlacementTest, public ::testing::WithParamInterface<PageNavigationCase> { };
@@ -276,7 +279,10 @@ TEST_P(WebKitPageNavigationTest, ThePageOwnNavigationsAskTheDelegate)
     watcher->allowPageNavigations = c.allowed;
     web->setDelegate(watcher);
     m_window->addSubview(web);
-    web->loadRequest(platform::WebRequest(url("link.html")));
+    if (c.fromString)
+        web->loadHTMLString(testsupport::readFile(s_server->files() + "/link.html"), url("link.html"));
+    else
+        web->loadRequest(platform::WebRequest(url("link.html")));
     ASSERT_TRUE(turnLoopUntil([&] { return watcher->finishes + watcher->failures > 0; }, 60));
     ASSERT_EQ(watcher->finishes, 1);
     ASSERT_EQ(watcher->asked.size(), 1u) << "the view's own load is asked once, by the view";
@@ -295,7 +301,8 @@ TEST_P(WebKitPageNavigationTest, ThePageOwnNavigationsAskTheDelegate)
         EXPECT_EQ(watcher->starts, 2);
         EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "Target");
         EXPECT_EQ(web->request().url, url("target.html"));
-        EXPECT_TRUE(web->canGoBack());
+        // HTML given to the view is no history entry to go back to.
+        EXPECT_EQ(web->canGoBack(), !c.fromString);
     } else {
         // The refusal was given in the signal: the next evaluation answers
         // from the same page, which never started another load.
@@ -312,7 +319,11 @@ INSTANTIATE_TEST_SUITE_P(ClicksAndScripts, WebKitPageNavigationTest,
     ::testing::Values(PageNavigationCase { "ClickAllowed", "", true, platform::WebViewNavigationType::LinkClicked },
         PageNavigationCase { "ClickRefused", "", false, platform::WebViewNavigationType::LinkClicked },
         PageNavigationCase { "ScriptAllowed", "location.href = 'target.html'; 'sent'", true, platform::WebViewNavigationType::Other },
-        PageNavigationCase { "ScriptRefused", "location.href = 'target.html'; 'sent'", false, platform::WebViewNavigationType::Other }),
+        PageNavigationCase { "ScriptRefused", "location.href = 'target.html'; 'sent'", false, platform::WebViewNavigationType::Other },
+        PageNavigationCase { "ScriptAllowedOnAPageGivenAsHTML", "location.href = 'target.html'; 'sent'", true,
+            platform::WebViewNavigationType::Other, true },
+        PageNavigationCase { "ScriptRefusedOnAPageGivenAsHTML", "location.href = 'target.html'; 'sent'", false,
+            platform::WebViewNavigationType::Other, true }),
     [](const ::testing::TestParamInfo<PageNavigationCase>& info) { return std::string(info.param.what); });
 
 struct ClipCase {
