@@ -23,6 +23,7 @@
 #include "PrintKit/PrintService/WebPages/MPPPTSpoolGenerator.h"
 #include "PrintKit/PrintService/WebPages/MPWebViewSpoolGenerator.h"
 #include "bench/support/Stopwatch.h"
+#include "bench/support/WebKitBenchDisplay.h"
 #include "core/security/MPBase64Encoder.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
@@ -233,27 +234,8 @@ int run()
 
 int main()
 {
-    std::string fixtureDir;
-    if (!std::getenv("DISPLAY") && !std::getenv("STEWARD_TEST_DISPLAY_FILE")) {
-        fixtureDir = (std::filesystem::temp_directory_path() / "steward-bench-xvfb").string();
-        const std::string start = std::string("sh '") + STEWARD_XVFB_FIXTURE + "' start '" + fixtureDir + "' >/dev/null";
-        if (std::system(start.c_str()) != 0) {
-            std::fprintf(stderr, "could not start Xvfb\n");
-            return 1;
-        }
-        setenv("STEWARD_TEST_DISPLAY_FILE", (fixtureDir + "/display").c_str(), 1);
-    } else if (const char* display = std::getenv("DISPLAY"); display && !std::getenv("STEWARD_TEST_DISPLAY_FILE")) {
-        fixtureDir = (std::filesystem::temp_directory_path() / "steward-bench-display").string();
-        std::filesystem::create_directories(fixtureDir);
-        std::ofstream(fixtureDir + "/display") << display;
-        setenv("STEWARD_TEST_DISPLAY_FILE", (fixtureDir + "/display").c_str(), 1);
-        fixtureDir.clear();
-    }
-    const int status = web_pages_bench::run();
-    if (!fixtureDir.empty()) {
-        const std::string stop = std::string("sh '") + STEWARD_XVFB_FIXTURE + "' stop '" + fixtureDir + "'";
-        if (std::system(stop.c_str()) != 0)
-            std::fprintf(stderr, "could not stop Xvfb\n");
-    }
-    return status;
+    benchsupport::WebKitBenchDisplay display(STEWARD_XVFB_FIXTURE);
+    if (display.failed())
+        return 1;
+    display.exitProgram(web_pages_bench::run());
 }

@@ -1,6 +1,8 @@
 // The WebKitGTK engine in a window shown by the desktop host, on the
 // private X server of the CTest fixture: its widget sits over the web
-// view's frame, follows it, leaves with it, and takes real clicks.
+// view's frame, shows only what the scroll views around it leave visible,
+// follows it, leaves with it, and takes real clicks, which the view's
+// delegate may refuse like any navigation the page starts.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HostNativeLayer.h"
@@ -20,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/WebServers.h"
 
 namespace webkit_host_placement_test {
@@ -44,10 +49,9 @@ bool turnLoopUntil(const std::function<bool()>& done, double seconds)
 
 GtkWidget* hostOverlay() { return static_cast<GtkWidget*>(platform::hostNativeLayer().container); }
 
-// The engine's widget: the overlay's child above the host's drawing area.
-GtkWidget* engineWidget()
+// An overlay's first child that is not its main child.
+GtkWidget* overlayChild(GtkWidget* overlay)
 {
-    GtkWidget* overlay = hostOverlay();
     if (!overlay)
         return nullptr;
     for (GtkWidget* child = gtk_widget_get_first_child(overlay); child; child = gtk_widget_get_next_sibling(child))
@@ -55,6 +59,13 @@ GtkWidget* engineWidget()
             return child;
     return nullptr;
 }
+
+// The engine's widget: the overlay's child above the host's drawing area
+// (the clip that shows the visible part of the page).
+GtkWidget* engineWidget() { return overlayChild(hostOverlay()); }
+
+// The page itself, inside the engine's widget.
+GtkWidget* pageWidget() { return overlayChild(engineWidget()); }
 
 struct Box {
     int x, y, width, height;
@@ -66,11 +77,10 @@ std::ostream& operator<<(std::ostream& out, const Box& b)
     return out << "(" << b.x << ", " << b.y << ", " << b.width << " x " << b.height << ")";
 }
 
-// Where GTK allocated the engine's widget in the host's overlay; none while
-// it is not there or not shown.
-std::optional<Box> allocatedBox()
+// Where GTK allocated a widget, in the host overlay's coordinates; none
+// while it is not there or not shown.
+std::optional<Box> boxInOverlay(GtkWidget* widget)
 {
-    GtkWidget* widget = engineWidget();
     if (!widget || !gtk_widget_get_mapped(widget))
         return std::nullopt;
     graphene_rect_t bounds;
@@ -79,6 +89,14 @@ std::optional<Box> allocatedBox()
     return Box { static_cast<int>(std::lround(bounds.origin.x)), static_cast<int>(std::lround(bounds.origin.y)),
         gtk_widget_get_width(widget), gtk_widget_get_height(widget) };
 }
+
+// The part of the page that shows: the engine's widget.
+std::optional<Box> allocatedBox() { return boxInOverlay(engineWidget()); }
+
+// The page's whole frame.
+std::optional<Box> pageBox() { return boxInOverlay(pageWidget()); }
+
+std::string describe(const std::optional<Box>& box) { return box ? ::testing::PrintToString(*box) : "nothing"; }
 
 // What a command prints, trimmed; empty when it fails.
 std::string commandOutput(const std::string& command)
@@ -97,10 +115,26 @@ std::string commandOutput(const std::string& command)
     return out;
 }
 
+// Records the loads and the navigations it is asked about; answers
+// `allowPageNavigations` for those that are not the test's own.
 class LoadWatcher : public platform::WebViewDelegate {
 public:
+    bool shouldStartLoad(platform::WebView&, const platform::WebRequest& request, platform::WebViewNavigationType type) override
+    {
+        asked.push_back({ request.url, type });
+        return type == platform::WebViewNavigationType::Other && request.url == ownURL ? true : allowPageNavigations;
+    }
+    void didStartLoad(platform::WebView&) override { ++starts; }
     void didFinishLoad(platform::WebView&) override { ++finishes; }
     void didFailLoad(platform::WebView&, const platform::Error&) override { ++failures; }
+    struct Asked {
+        std::string url;
+        platform::WebViewNavigationType type;
+    };
+    std::vector<Asked> asked;
+    std::string ownURL;
+    bool allowPageNavigations { true };
+    int starts { 0 };
     int finishes { 0 };
     int failures { 0 };
 };
@@ -120,10 +154,11 @@ protected:
             return;
         }
         testsupport::writeFile(s_server->files() + "/link.html",
-            "<html><body style='margin:0'><a href='target.html' style='display:block;height:100vh;background:#00f'>Go</a></body></html>");
+            "<html><head><title>Link</title></head><body style='margin:0'><a href='target.html' style='display:block;height:100vh;background:#00f'>Go</a></body></html>");
         testsupport::writeFile(s_server->files() + "/target.html", "<html><head><title>Target</title></head><body></body></html>");
-        platform::HostOptions options;
-        if (!platform::startWindowHost(options)) {
+        // One desktop host for the process: both suites share it.
+        static const bool hostStarted = platform::startWindowHost(platform::HostOptions());
+        if (!hostStarted) {
             s_ready = false;
             s_reason = "the desktop host opened no window";
         }
@@ -171,8 +206,9 @@ TEST_F(WebKitHostPlacementTest, TheWidgetSitsOverTheViewsWindowFrameAndFollowsFr
     const Step steps[] = {
         { "added", [] {}, { 30, 70, 240, 160 } },
         { "frame changed", [&] { web->setFrame(platform::Rect(5, 100, 200, 120)); }, { 25, 130, 200, 120 } },
-        { "scrolled", [&] { scroller->setContentOffset({ 0, 120 }); }, { 25, 10, 200, 120 } },
-        { "scroller moved", [&] { scroller->setFrame(platform::Rect(0, 50, 280, 400)); }, { 5, 30, 200, 120 } },
+        // The scroll view cuts the view's top off from here on.
+        { "scrolled", [&] { scroller->setContentOffset({ 0, 120 }); }, { 25, 30, 200, 100 } },
+        { "scroller moved", [&] { scroller->setFrame(platform::Rect(0, 50, 280, 400)); }, { 5, 50, 200, 100 } },
     };
     for (const Step& step : steps) {
         step.change();
@@ -200,21 +236,13 @@ TEST_F(WebKitHostPlacementTest, TheWidgetGoesWhenTheViewIsHiddenOrLeavesTheWindo
     EXPECT_EQ(web->stringByEvaluatingJavaScript("window.innerWidth + 'x' + window.innerHeight"), "150x90");
 }
 
-TEST_F(WebKitHostPlacementTest, AClickOnALinkAtTheWidgetsPlaceNavigates)
+// Clicks the middle of the engine's widget with a real X pointer.
+void clickWidgetMiddle()
 {
-    auto web = platform::makeView<platform::WebView>(platform::Rect(40, 60, 240, 160));
-    auto watcher = std::make_shared<LoadWatcher>();
-    web->setDelegate(watcher);
-    m_window->addSubview(web);
-    web->loadRequest(platform::WebRequest(url("link.html")));
-    ASSERT_TRUE(turnLoopUntil([&] { return watcher->finishes + watcher->failures > 0; }, 60));
-    ASSERT_EQ(watcher->finishes, 1);
-    ASSERT_TRUE(turnLoopUntil([] { return allocatedBox() == Box { 40, 60, 240, 160 }; }, 20));
-
-    // The widget's middle in the coordinates of the window's X surface.
     GtkWidget* widget = engineWidget();
+    ASSERT_NE(widget, nullptr);
     GtkNative* native = gtk_widget_get_native(widget);
-    graphene_point_t middle = GRAPHENE_POINT_INIT(120.f, 80.f);
+    graphene_point_t middle = GRAPHENE_POINT_INIT(gtk_widget_get_width(widget) / 2.f, gtk_widget_get_height(widget) / 2.f);
     graphene_point_t inNative;
     ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &middle, &inNative));
     double surfaceX = 0, surfaceY = 0;
@@ -225,8 +253,119 @@ TEST_F(WebKitHostPlacementTest, AClickOnALinkAtTheWidgetsPlaceNavigates)
     const std::string click = "xdotool mousemove --window " + window + " " + std::to_string(std::lround(inNative.x + surfaceX)) + " "
         + std::to_string(std::lround(inNative.y + surfaceY)) + " click 1";
     ASSERT_EQ(std::system(click.c_str()), 0) << click;
+}
 
-    EXPECT_TRUE(turnLoopUntil([&] { return web->stringByEvaluatingJavaScript("document.title") == "Target"; }, 30));
+struct PageNavigationCase {
+    const char* what;
+    // Empty: a click on the link; otherwise the script that navigates.
+    const char* script;
+    bool allowed;
+    platform::WebViewNavigationType expectedType;
+    // The page given as HTML with its address as base, not loaded from it.
+    bool fromString { false };
+};
+
+class WebKitPageNavigationTest : public WebKitHostPlacementTest, public ::testing::WithParamInterface<PageNavigationCase> { };
+
+// A navigation the page starts reaches the delegate with its address and
+// kind; let through it loads as the view's own would (start, finish,
+// history), refused the page stays.
+TEST_P(WebKitPageNavigationTest, ThePageOwnNavigationsAskTheDelegate)
+{
+    const PageNavigationCase& c = GetParam();
+    auto web = platform::makeView<platform::WebView>(platform::Rect(40, 60, 240, 160));
+    auto watcher = std::make_shared<LoadWatcher>();
+    watcher->ownURL = url("link.html");
+    watcher->allowPageNavigations = c.allowed;
+    web->setDelegate(watcher);
+    m_window->addSubview(web);
+    if (c.fromString)
+        web->loadHTMLString(testsupport::readFile(s_server->files() + "/link.html"), url("link.html"));
+    else
+        web->loadRequest(platform::WebRequest(url("link.html")));
+    ASSERT_TRUE(turnLoopUntil([&] { return watcher->finishes + watcher->failures > 0; }, 60));
+    ASSERT_EQ(watcher->finishes, 1);
+    ASSERT_EQ(watcher->asked.size(), 1u) << "the view's own load is asked once, by the view";
+    ASSERT_TRUE(turnLoopUntil([] { return allocatedBox() == Box { 40, 60, 240, 160 }; }, 20));
+
+    if (*c.script)
+        web->stringByEvaluatingJavaScript(c.script);
+    else
+        clickWidgetMiddle();
+
+    ASSERT_TRUE(turnLoopUntil([&] { return watcher->asked.size() > 1; }, 30)) << "the delegate was never asked";
+    EXPECT_EQ(watcher->asked[1].url, url("target.html"));
+    EXPECT_EQ(watcher->asked[1].type, c.expectedType);
+    if (c.allowed) {
+        EXPECT_TRUE(turnLoopUntil([&] { return watcher->finishes == 2; }, 30));
+        EXPECT_EQ(watcher->starts, 2);
+        EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "Target");
+        EXPECT_EQ(web->request().url, url("target.html"));
+        // HTML given to the view is no history entry to go back to.
+        EXPECT_EQ(web->canGoBack(), !c.fromString);
+    } else {
+        // The refusal was given in the signal: the next evaluation answers
+        // from the same page, which never started another load.
+        EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "Link");
+        EXPECT_EQ(watcher->starts, 1);
+        EXPECT_EQ(web->request().url, url("link.html"));
+        EXPECT_FALSE(web->canGoBack());
+    }
+    EXPECT_EQ(watcher->failures, 0);
+    web->removeFromSuperview();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClicksAndScripts, WebKitPageNavigationTest,
+    ::testing::Values(PageNavigationCase { "ClickAllowed", "", true, platform::WebViewNavigationType::LinkClicked },
+        PageNavigationCase { "ClickRefused", "", false, platform::WebViewNavigationType::LinkClicked },
+        PageNavigationCase { "ScriptAllowed", "location.href = 'target.html'; 'sent'", true, platform::WebViewNavigationType::Other },
+        PageNavigationCase { "ScriptRefused", "location.href = 'target.html'; 'sent'", false, platform::WebViewNavigationType::Other },
+        PageNavigationCase { "ScriptAllowedOnAPageGivenAsHTML", "location.href = 'target.html'; 'sent'", true,
+            platform::WebViewNavigationType::Other, true },
+        PageNavigationCase { "ScriptRefusedOnAPageGivenAsHTML", "location.href = 'target.html'; 'sent'", false,
+            platform::WebViewNavigationType::Other, true }),
+    [](const ::testing::TestParamInfo<PageNavigationCase>& info) { return std::string(info.param.what); });
+
+struct ClipCase {
+    const char* what;
+    platform::Rect webFrame;
+    double contentOffsetY;
+    // The view's visible part and its whole frame, in window pixels.
+    std::optional<Box> visible;
+    Box frame;
+};
+
+// In a scroll view at (20, 30, 200 x 150) of the window, the widget shows
+// only the part of the view inside the scroll view's visible rectangle;
+// the page keeps the view's whole frame.
+TEST_F(WebKitHostPlacementTest, TheWidgetShowsOnlyWhatTheEnclosingScrollViewLeavesVisible)
+{
+    auto scroller = platform::makeView<platform::ScrollView>(platform::Rect(20, 30, 200, 150));
+    scroller->setContentSize({ 400, 1000 });
+    m_window->addSubview(scroller);
+    auto web = platform::makeView<platform::WebView>(platform::Rect(10, 100, 160, 120));
+    scroller->addSubview(web);
+    web->loadHTMLString("<html><body>Clipped</body></html>");
+
+    const ClipCase cases[] = {
+        { "bottom cut", { 10, 100, 160, 120 }, 0, Box { 30, 130, 160, 50 }, { 30, 130, 160, 120 } },
+        { "scrolled into view", { 10, 100, 160, 120 }, 90, Box { 30, 40, 160, 120 }, { 30, 40, 160, 120 } },
+        { "top cut", { 10, 100, 160, 120 }, 150, Box { 30, 30, 160, 70 }, { 30, -20, 160, 120 } },
+        { "right cut", { 100, 0, 160, 120 }, 0, Box { 120, 30, 100, 120 }, { 120, 30, 160, 120 } },
+        { "scrolled out", { 10, 100, 160, 120 }, 240, std::nullopt, { 30, -110, 160, 120 } },
+    };
+    for (const ClipCase& c : cases) {
+        web->setFrame(c.webFrame);
+        scroller->setContentOffset({ 0, c.contentOffsetY });
+        if (c.visible) {
+            EXPECT_TRUE(turnLoopUntil([&] { return allocatedBox() == c.visible && pageBox() == c.frame; }, 20))
+                << c.what << ": shown " << describe(allocatedBox()) << ", expected " << describe(c.visible) << "; page "
+                << describe(pageBox()) << ", expected " << c.frame;
+        } else {
+            EXPECT_TRUE(turnLoopUntil([] { return engineWidget() && !gtk_widget_get_mapped(engineWidget()); }, 20))
+                << c.what << ": still shown at " << describe(allocatedBox());
+        }
+    }
     web->removeFromSuperview();
 }
 

@@ -100,6 +100,12 @@ public:
         g_signal_connect(m_webView, "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(m_webView, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+        g_signal_connect(m_webView, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        // On screen the page sits in this clip, which shows only the part
+        // of the view that the views around it leave visible.
+        m_clip = GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()));
+        gtk_widget_set_overflow(m_clip, GTK_OVERFLOW_HIDDEN);
+        g_signal_connect(m_clip, "get-child-position", G_CALLBACK(onPagePosition), this);
     }
 
     ~WebKitEngine() override
@@ -108,6 +114,10 @@ public:
         leaveHost();
         RunLoop::main()->cancelPerforms(this);
         g_signal_handlers_disconnect_by_data(m_webView, this);
+        g_signal_handlers_disconnect_by_data(m_clip, this);
+        if (gtk_widget_get_parent(GTK_WIDGET(m_webView)) == m_clip)
+            gtk_overlay_remove_overlay(GTK_OVERLAY(m_clip), GTK_WIDGET(m_webView));
+        g_clear_object(&m_clip);
         if (m_snapshotCancel)
             g_cancellable_cancel(m_snapshotCancel);
         g_clear_object(&m_snapshotCancel);
@@ -128,6 +138,7 @@ public:
                 soup_message_headers_replace(headers, field.c_str(), value.c_str());
         m_url = request.url;
         armTimeLimit(request.timeout);
+        m_ownLoadPending = true;
         webkit_web_view_load_request(m_webView, uriRequest);
         g_object_unref(uriRequest);
     }
@@ -141,6 +152,7 @@ public:
         }
         m_url = baseURL;
         armTimeLimit(WebRequest().timeout);
+        m_ownLoadPending = true;
         if (content.empty()) {
             // The engine takes no empty bytes; an empty page is the same.
             webkit_web_view_load_html(m_webView, "", baseURL.empty() ? nullptr : baseURL.c_str());
@@ -155,6 +167,7 @@ public:
     void stop(WebView&) override
     {
         m_active = false;
+        m_ownLoadPending = false;
         RunLoop::main()->cancelPerforms(this);
         webkit_web_view_stop_loading(m_webView);
     }
@@ -280,15 +293,38 @@ private:
             return;
         gtk_widget_remove_tick_callback(m_overlay, m_tick);
         g_signal_handler_disconnect(m_overlay, m_positionHandler);
-        if (gtk_widget_get_parent(GTK_WIDGET(m_webView)) == m_overlay)
-            gtk_overlay_remove_overlay(GTK_OVERLAY(m_overlay), GTK_WIDGET(m_webView));
+        if (gtk_widget_get_parent(m_clip) == m_overlay)
+            gtk_overlay_remove_overlay(GTK_OVERLAY(m_overlay), m_clip);
         g_object_remove_weak_pointer(G_OBJECT(m_overlay), reinterpret_cast<gpointer*>(&m_overlay));
         m_overlay = nullptr;
     }
 
-    // The view's frame in desktop pixels of the host's window; none while
-    // the view is not in a window shown there.
-    std::optional<GdkRectangle> placementOnScreen(const WebView& view) const
+    // Where the view is in desktop pixels of the host's window: its whole
+    // frame, and the part of it that the window and the clipping views
+    // around it (scroll views) leave visible, which may be empty.
+    struct Placement {
+        GdkRectangle frame {};
+        GdkRectangle visible {};
+        bool operator==(const Placement& other) const
+        {
+            const auto same = [](const GdkRectangle& a, const GdkRectangle& b) {
+                return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+            };
+            return same(frame, other.frame) && same(visible, other.visible);
+        }
+    };
+
+    static GdkRectangle pixels(const Rect& inWindow, const Window& window)
+    {
+        const double zoom = hostNativeLayer().zoom;
+        const auto edge = [zoom](double points) { return static_cast<int>(std::lround(points * zoom)); };
+        const double x = window.frame().x() + inWindow.x(), y = window.frame().y() + inWindow.y();
+        const int left = edge(x), top = edge(y);
+        return GdkRectangle { left, top, std::max(0, edge(x + inWindow.width()) - left), std::max(0, edge(y + inWindow.height()) - top) };
+    }
+
+    // None while the view is not in a window shown there.
+    std::optional<Placement> placementOnScreen(const WebView& view) const
     {
         Window* window = view.window();
         if (!window)
@@ -299,11 +335,14 @@ private:
         if (!shown)
             return std::nullopt;
         const Rect inWindow = view.convertRectTo(view.bounds(), nullptr);
-        const double zoom = hostNativeLayer().zoom;
-        const double left = (window->frame().x() + inWindow.x()) * zoom;
-        const double top = (window->frame().y() + inWindow.y()) * zoom;
-        return GdkRectangle { static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-            std::max(1, static_cast<int>(std::lround(inWindow.width() * zoom))), std::max(1, static_cast<int>(std::lround(inWindow.height() * zoom))) };
+        Rect visible = inWindow.intersection(window->bounds());
+        for (const View* v = view.superview(); v && v != window; v = v->superview())
+            if (v->clipsToBounds())
+                visible = visible.intersection(v->convertRectTo(v->bounds(), nullptr));
+        Placement placement { pixels(inWindow, *window), visible.isEmpty() ? GdkRectangle {} : pixels(visible, *window) };
+        placement.frame.width = std::max(1, placement.frame.width);
+        placement.frame.height = std::max(1, placement.frame.height);
+        return placement;
     }
 
     static bool hiddenOnScreen(const View& view)
@@ -318,13 +357,14 @@ private:
     {
         if (!m_overlay)
             return;
-        GtkWidget* widget = GTK_WIDGET(m_webView);
-        const bool inOverlay = gtk_widget_get_parent(widget) == m_overlay;
+        GtkWidget* page = GTK_WIDGET(m_webView);
+        const bool inOverlay = gtk_widget_get_parent(m_clip) == m_overlay;
         WebView* view = m_placedView;
         const auto placement = view ? placementOnScreen(*view) : std::nullopt;
         if (!placement) {
             if (inOverlay) {
-                gtk_overlay_remove_overlay(GTK_OVERLAY(m_overlay), widget);
+                gtk_overlay_remove_overlay(GTK_OVERLAY(m_overlay), m_clip);
+                gtk_overlay_remove_overlay(GTK_OVERLAY(m_clip), page);
                 webkit_web_view_set_zoom_level(m_webView, 1);
                 if (view)
                     allocateOffScreen(view->frame());
@@ -332,20 +372,24 @@ private:
             return;
         }
         if (!inOverlay) {
-            gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), widget);
-            gtk_overlay_set_clip_overlay(GTK_OVERLAY(m_overlay), widget, TRUE);
+            if (!gtk_widget_get_parent(page)) {
+                gtk_overlay_add_overlay(GTK_OVERLAY(m_clip), page);
+                gtk_overlay_set_clip_overlay(GTK_OVERLAY(m_clip), page, TRUE);
+            }
+            gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_clip);
+            gtk_overlay_set_clip_overlay(GTK_OVERLAY(m_overlay), m_clip, TRUE);
         }
         // The page keeps the view's size in CSS pixels at the host's zoom.
         const double zoom = hostNativeLayer().zoom;
         if (webkit_web_view_get_zoom_level(m_webView) != zoom)
             webkit_web_view_set_zoom_level(m_webView, zoom);
-        const bool visible = !hiddenOnScreen(*view);
-        if (gtk_widget_get_visible(widget) != visible)
-            gtk_widget_set_visible(widget, visible);
-        const GdkRectangle& r = *placement;
-        if (!inOverlay || r.x != m_placement.x || r.y != m_placement.y || r.width != m_placement.width || r.height != m_placement.height) {
-            m_placement = r;
+        const bool visible = !hiddenOnScreen(*view) && placement->visible.width > 0 && placement->visible.height > 0;
+        if (gtk_widget_get_visible(m_clip) != visible)
+            gtk_widget_set_visible(m_clip, visible);
+        if (!inOverlay || !(*placement == m_placement)) {
+            m_placement = *placement;
             gtk_widget_queue_allocate(m_overlay);
+            gtk_widget_queue_allocate(m_clip);
         }
     }
 
@@ -355,12 +399,24 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
+    // The clip covers the visible part of the view in the host's overlay.
     static gboolean onChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (child != self->m_clip)
+            return FALSE;
+        *allocation = self->m_placement.visible;
+        return TRUE;
+    }
+
+    // The page keeps the view's whole frame, offset inside the clip.
+    static gboolean onPagePosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
         if (child != GTK_WIDGET(self->m_webView))
             return FALSE;
-        *allocation = self->m_placement;
+        const Placement& p = self->m_placement;
+        *allocation = GdkRectangle { p.frame.x - p.visible.x, p.frame.y - p.visible.y, p.frame.width, p.frame.height };
         return TRUE;
     }
 
@@ -425,8 +481,106 @@ private:
 
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
     {
-        if (event == WEBKIT_LOAD_FINISHED)
-            static_cast<WebKitEngine*>(data)->finishLoad(std::nullopt);
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (event == WEBKIT_LOAD_STARTED)
+            self->loadStarted();
+        else if (event == WEBKIT_LOAD_FINISHED)
+            self->finishLoad(std::nullopt);
+    }
+
+    static WebViewNavigationType navigationType(WebKitNavigationType type)
+    {
+        switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return WebViewNavigationType::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+            return WebViewNavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+            return WebViewNavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return WebViewNavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return WebViewNavigationType::FormResubmitted;
+        default:
+            return WebViewNavigationType::Other;
+        }
+    }
+
+    static WebRequest requestOf(WebKitURIRequest* uriRequest)
+    {
+        WebRequest request;
+        if (const char* uri = webkit_uri_request_get_uri(uriRequest))
+            request.url = uri;
+        if (const char* method = webkit_uri_request_get_http_method(uriRequest))
+            request.method = method;
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+            SoupMessageHeadersIter iter;
+            soup_message_headers_iter_init(&iter, headers);
+            const char* name = nullptr;
+            const char* value = nullptr;
+            while (soup_message_headers_iter_next(&iter, &name, &value))
+                request.headers[name] = value;
+        }
+        return request;
+    }
+
+    // Navigations the page starts (links, forms, scripts, its own history;
+    // in any frame) go to the view's delegate, which may refuse them.
+    // This engine's own loads were asked before they began, and redirects
+    // belong to the navigation that was let through.
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+            return FALSE;
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto view = self->owner();
+        if (self->m_ownLoadPending || !view || webkit_navigation_action_is_redirect(action))
+            return FALSE;
+        const WebRequest request = requestOf(webkit_navigation_action_get_request(action));
+        const WebViewNavigationType navigation = navigationType(webkit_navigation_action_get_navigation_type(action));
+        // The delegate may load something else meanwhile; the decision
+        // stays valid until answered.
+        g_object_ref(decision);
+        const bool allowed = view->shouldStartPageNavigation(request, navigation);
+        if (allowed) {
+            self->m_pageNavigation = request;
+            self->m_pageNavigationType = navigation;
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        g_object_unref(decision);
+        return TRUE;
+    }
+
+    // A main-frame load began: the engine's own, or a navigation of the
+    // page, which the view then records and reports like its own loads.
+    void loadStarted()
+    {
+        if (m_ownLoadPending) {
+            m_ownLoadPending = false;
+            return;
+        }
+        auto view = owner();
+        if (!view)
+            return;
+        // The engine's address still names the page being left here; the
+        // navigation let through names the new one.
+        WebRequest request;
+        WebViewNavigationType type = WebViewNavigationType::Other;
+        if (m_pageNavigation) {
+            request = *m_pageNavigation;
+            type = m_pageNavigationType;
+        } else if (const char* uri = webkit_web_view_get_uri(m_webView)) {
+            request.url = uri;
+        }
+        m_pageNavigation.reset();
+        m_url = request.url;
+        m_active = true;
+        RunLoop::main()->cancelPerforms(this);
+        armTimeLimit(request.timeout);
+        view->notifyPageNavigationDidStart(request, type);
     }
 
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
@@ -552,7 +706,16 @@ private:
     GtkWidget* m_overlay { nullptr };
     guint m_tick { 0 };
     gulong m_positionHandler { 0 };
-    GdkRectangle m_placement {};
+    // The page's clip in the host's overlay (owned; the page is in it only
+    // while on screen), and where the clip and the page go.
+    GtkWidget* m_clip { nullptr };
+    Placement m_placement {};
+    // A load this engine started has not begun yet: navigations until
+    // then are its own, not the page's.
+    bool m_ownLoadPending { false };
+    // The page's last navigation the delegate let through.
+    std::optional<WebRequest> m_pageNavigation;
+    WebViewNavigationType m_pageNavigationType { WebViewNavigationType::Other };
 };
 
 } // namespace webkit_engine_detail

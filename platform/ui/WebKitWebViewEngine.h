@@ -14,10 +14,16 @@
 // - printToPDF uses the engine's print operation (pages of the given paper
 //   and margins, backgrounds printed).
 // - A finished load leaves a snapshot for screenshots to draw.
+// - Navigations the page starts (links, forms, scripts, in any frame) ask
+//   the view's delegate (shouldStartLoad) and are dropped on a no; one let
+//   through that loads in the main frame becomes the view's request and
+//   history entry and reports its start and end like the view's own loads.
 // - On screen (the view in a window that the desktop host shows) the
-//   engine's widget sits over the view's frame in the host's overlay and
-//   follows it each frame: frame, scrolling, hiding, leaving the window.
-//   Off screen it is laid out at the view's size.
+//   engine's widget sits over the view's frame in the host's overlay, cut
+//   to the part that the window and enclosing clipping views (scroll
+//   views) leave visible, and follows it each frame: frame, scrolling,
+//   hiding, leaving the window. Off screen it is laid out at the view's
+//   size.
 // - Office documents are not rendered: their loads fail.
 //
 // Everything here lives on the main thread.

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLSession.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
 #include "tests/support/WebServers.h"
@@ -212,6 +214,66 @@ TEST_F(WebKitEngineTest, MainLoopWorkGoesOnWhileAScriptIsAwaited)
         = m_view->stringByEvaluatingJavaScript("(function(){var t=Date.now();while(Date.now()-t<500){};return 'busy done';})()");
     EXPECT_EQ(answer, "busy done");
     EXPECT_TRUE(fired);
+}
+
+// A download started before a synchronous evaluation ends while the page's
+// script still runs: the page polls (synchronous requests to nginx) for
+// the file that the download's completion handler writes, so the script
+// can only answer "seen" after the completion was delivered during the
+// wait.
+TEST_F(WebKitEngineTest, ADownloadEndingDuringAScriptsWaitIsDelivered)
+{
+    const std::string files = s_server->files();
+    std::filesystem::remove(files + "/delivered.txt");
+    testsupport::writeFile(files + "/payload.bin", std::string(256 * 1024, 'p'));
+    // A view whose evaluations may wait long enough for a busy machine.
+    WebView::setEngineFactory([] {
+        WebKitEngineOptions options;
+        options.scriptDeadline = 60;
+        return makeWebKitWebViewEngine(options);
+    });
+    auto view = makeView<WebView>(Rect(0, 0, 480, 360));
+    WebView::setEngineFactory([] {
+        WebKitEngineOptions options;
+        options.scriptDeadline = 3;
+        return makeWebKitWebViewEngine(options);
+    });
+    auto loads = std::make_shared<RecordingDelegate>();
+    view->setDelegate(loads);
+    view->loadRequest(WebRequest(url("page.html")));
+    ASSERT_TRUE(runUntilLoadEnds(*loads, 60));
+    ASSERT_EQ(loads->finishes, 1);
+
+    bool evaluating = false;
+    bool delivered = false;
+    bool deliveredWhileEvaluating = false;
+    std::uintmax_t downloadedBytes = 0;
+    std::optional<Error> downloadError;
+    auto task = URLSession::shared()->downloadTaskWithRequest(URLRequest::requestWithURL(URL::parse(url("payload.bin"))),
+        [&](const std::optional<URL>& location, std::shared_ptr<URLResponse>, const std::optional<Error>& error) {
+            delivered = true;
+            deliveredWhileEvaluating = evaluating;
+            downloadError = error;
+            if (location)
+                downloadedBytes = std::filesystem::file_size(location->path());
+            testsupport::writeFile(s_server->files() + "/delivered.txt", "yes");
+        });
+    task->resume();
+
+    evaluating = true;
+    const std::string answer = view->stringByEvaluatingJavaScript(
+        "(function(){var t=Date.now();while(Date.now()-t<30000){"
+        "var x=new XMLHttpRequest();x.open('GET','delivered.txt?'+Date.now(),false);x.send();"
+        "if(x.status==200)return 'seen';"
+        "var w=Date.now();while(Date.now()-w<20){}}"
+        "return 'not seen';})()");
+    evaluating = false;
+
+    EXPECT_EQ(answer, "seen");
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(deliveredWhileEvaluating);
+    EXPECT_FALSE(downloadError) << downloadError->localizedDescription();
+    EXPECT_EQ(downloadedBytes, 256u * 1024u);
 }
 
 TEST_F(WebKitEngineTest, AScriptThatNeverReturnsAnswersEmptyAtTheDeadlineAndThePageCanLoadAgain)

@@ -159,18 +159,43 @@ void WebView::start(const WebRequest& request, WebViewNavigationType type, bool 
     if (auto d = delegate(); d && !d->shouldStartLoad(*this, request, type))
         return;
     m_request = request;
-    if (record) {
-        if (m_position + 1 < static_cast<int>(m_history.size()))
-            m_history.resize(static_cast<std::size_t>(m_position + 1));
-        // Loading the page being shown again replaces its entry, as browsers do.
-        if (m_position >= 0 && m_history[static_cast<std::size_t>(m_position)].url == request.url)
-            m_history[static_cast<std::size_t>(m_position)] = request;
-        else
-            m_history.push_back(request);
-        m_position = static_cast<int>(m_history.size()) - 1;
-    }
+    if (record)
+        recordInHistory(request);
     notifyDidStart();
     m_engine->load(*this, request);
+}
+
+void WebView::recordInHistory(const WebRequest& request)
+{
+    if (m_position + 1 < static_cast<int>(m_history.size()))
+        m_history.resize(static_cast<std::size_t>(m_position + 1));
+    // Loading the page being shown again replaces its entry, as browsers do.
+    if (m_position >= 0 && m_history[static_cast<std::size_t>(m_position)].url == request.url)
+        m_history[static_cast<std::size_t>(m_position)] = request;
+    else
+        m_history.push_back(request);
+    m_position = static_cast<int>(m_history.size()) - 1;
+}
+
+bool WebView::shouldStartPageNavigation(const WebRequest& request, WebViewNavigationType type)
+{
+    auto keep = self();
+    auto d = delegate();
+    return !d || d->shouldStartLoad(*this, request, type);
+}
+
+void WebView::notifyPageNavigationDidStart(const WebRequest& request, WebViewNavigationType type)
+{
+    auto keep = self();
+    m_request = request;
+    const auto at = [this](int position) -> const std::string& { return m_history[static_cast<std::size_t>(position)].url; };
+    if (type == WebViewNavigationType::BackForward && m_position > 0 && at(m_position - 1) == request.url)
+        --m_position;
+    else if (type == WebViewNavigationType::BackForward && m_position + 1 < static_cast<int>(m_history.size()) && at(m_position + 1) == request.url)
+        ++m_position;
+    else if (type != WebViewNavigationType::Reload)
+        recordInHistory(request);
+    notifyDidStart();
 }
 
 void WebView::loadRequest(const WebRequest& request) { start(request, WebViewNavigationType::Other, true); }

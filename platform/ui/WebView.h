@@ -114,6 +114,13 @@ public:
     void notifyDidStart();
     void notifyDidFinish();
     void notifyDidFail(const Error& error);
+    // For engines: a navigation the page starts itself (a link clicked, a
+    // form sent, a script): the delegate's answer, true when it may go on.
+    [[nodiscard]] bool shouldStartPageNavigation(const WebRequest& request, WebViewNavigationType type);
+    // For engines: the page's own navigation began loading in the main
+    // frame: it becomes the current request and history entry, and the
+    // delegate hears the load start.
+    void notifyPageNavigationDidStart(const WebRequest& request, WebViewNavigationType type);
     void showText(const std::string& text);
     const std::string& shownText() const { return m_shownText; }
 
@@ -124,6 +131,7 @@ public:
 private:
     void init();
     void start(const WebRequest& request, WebViewNavigationType type, bool record);
+    void recordInHistory(const WebRequest& request);
 
     std::unique_ptr<WebViewEngine> m_engine;
     std::weak_ptr<WebViewDelegate> m_delegate;
