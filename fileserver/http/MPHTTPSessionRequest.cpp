@@ -16,6 +16,7 @@ void MPHTTPSessionRequest::appendData(const std::uint8_t* bytes, std::size_t len
     if (m_requestCompleted || hasFailed())
         return;
     std::size_t used = m_parser.feed(bytes, length);
+    m_headCompleted = m_headCompleted || m_parser.isHeadComplete();
     if (m_parser.state() == platform::HTTPRequestParser::State::HeadComplete) {
         setupBodyStorage();
         if (hasFailed())
@@ -87,7 +88,7 @@ void MPHTTPSessionRequest::abandon()
 
 std::optional<platform::URL> MPHTTPSessionRequest::URL() const
 {
-    if (!m_parser.isHeadComplete())
+    if (!m_headCompleted)
         return std::nullopt;
     static const platform::URL base = *platform::URL::parse("http://localhost/");
     return platform::URL::parse(m_parser.target(), base);
@@ -95,7 +96,7 @@ std::optional<platform::URL> MPHTTPSessionRequest::URL() const
 
 std::optional<std::string> MPHTTPSessionRequest::method() const
 {
-    return m_parser.isHeadComplete() ? std::optional<std::string>(m_parser.method()) : std::nullopt;
+    return m_headCompleted ? std::optional<std::string>(m_parser.method()) : std::nullopt;
 }
 
 std::optional<platform::URL> MPHTTPSessionRequest::bodyFileURL() const
@@ -111,7 +112,7 @@ std::optional<platform::Data> MPHTTPSessionRequest::bodyData() const
 std::string MPHTTPSessionRequest::description() const
 {
     std::string text = "MPHTTPSessionRequest\n";
-    if (!m_parser.isHeadComplete()) {
+    if (!m_headCompleted) {
         text += "Incomplete header";
     } else {
         if (const auto url = URL())

@@ -41,7 +41,9 @@ public:
     // The connection ended or failed before the request was whole.
     void abandon();
 
-    [[nodiscard]] bool isHeaderCompleted() const { return m_parser.isHeadComplete(); }
+    // Stays true once the head has arrived, even when the body then fails:
+    // the request keeps its method and target for whoever cleans up after it.
+    [[nodiscard]] bool isHeaderCompleted() const { return m_headCompleted; }
     [[nodiscard]] bool isRequestCompleted() const { return m_requestCompleted; }
     [[nodiscard]] bool hasFailed() const { return m_failureStatus != 0; }
     [[nodiscard]] const MPHTTPSessionRequestBodyStorage* bodyStorage() const { return m_bodyStorage.get(); }
@@ -66,6 +68,7 @@ private:
     std::weak_ptr<MPHTTPSessionRequestDelegate> m_delegate;
     platform::HTTPRequestParser m_parser;
     std::unique_ptr<MPHTTPSessionRequestBodyStorage> m_bodyStorage;
+    bool m_headCompleted { false };
     bool m_requestCompleted { false };
     int m_failureStatus { 0 };
 };

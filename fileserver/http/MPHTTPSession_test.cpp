@@ -243,6 +243,14 @@ TEST_F(HTTPSession, BodiesAndHeadsAnsweredAsTheProcessorSetThem)
     }
 }
 
+std::string manyFields(int count)
+{
+    std::string fields;
+    for (int i = 0; i < count; ++i)
+        fields += "X-Field-" + std::to_string(i) + ": v\r\n";
+    return fields;
+}
+
 TEST_F(HTTPSession, RequestsThatCannotBeReadGetTheirStatus)
 {
     struct Case {
@@ -255,6 +263,11 @@ TEST_F(HTTPSession, RequestsThatCannotBeReadGetTheirStatus)
         { "length and chunked", "PUT / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n" },
         { "length too long for memory", "PROPFIND / HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n", "HTTP/1.1 413 Payload Too Large\r\n" },
         { "head too large", "GET / HTTP/1.1\r\nX: " + std::string(70000, 'v') + "\r\n\r\n", "HTTP/1.1 431 Request Header Fields Too Large\r\n" },
+        { "head of 1 MiB", "GET / HTTP/1.1\r\nX: " + std::string(1 << 20, 'v') + "\r\n\r\n", "HTTP/1.1 431 Request Header Fields Too Large\r\n" },
+        { "10,000 fields", "GET / HTTP/1.1\r\n" + manyFields(10000) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large\r\n" },
+        { "length 2^64-1", "PUT / HTTP/1.1\r\nContent-Length: 18446744073709551615\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n" },
+        { "length -1", "PUT / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n" },
+        { "length in words", "PUT / HTTP/1.1\r\nContent-Length: ten\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n" },
     };
     for (const Case& c : cases) {
         auto fresh = std::make_shared<Recorder>();

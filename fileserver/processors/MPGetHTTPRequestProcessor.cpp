@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 
 #include "fileserver/processors/MPHTTPClientOS.h"
 #include "fileserver/processors/MPWebDAVRequestProcessors.h"
@@ -15,6 +17,22 @@ MPGetHTTPRequestProcessor::HelpPageLocator& installedLocator()
 {
     static MPGetHTTPRequestProcessor::HelpPageLocator locator;
     return locator;
+}
+
+// The locale names a folder of the help bundle: only a language tag
+// (letters, digits, '-' and '_', without the spaces around it) is handed
+// to the locator; anything else, such as "../../x", counts as no locale.
+std::string helpLocale(const std::optional<std::string>& requested)
+{
+    std::string_view text = requested ? std::string_view(*requested) : std::string_view();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    const bool isTag = !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+    return isTag ? std::string(text) : std::string("en");
 }
 
 constexpr std::string_view kUnsupportedPage = "<html><body><p>Not supported!</body></html>";
@@ -57,7 +75,7 @@ void MPGetHTTPRequestProcessor::fillResponseForContainer(MPHTTPServerResponse& r
     const MPHTTPServerRequest& request, bool appendBodyData)
 {
     const auto clientOS = MPHTTPClientOSFromHeaderFields(request.headerFields());
-    const std::string locale = MPHTTPPreferredLocaleFromHeaderFields(request.headerFields()).value_or("en");
+    const std::string locale = get_processor_detail::helpLocale(MPHTTPPreferredLocaleFromHeaderFields(request.headerFields()));
     std::optional<std::string> page;
     if (const auto resource = MPHTTPClientOSPageResource(clientOS)) {
         HelpPageLocator locator;

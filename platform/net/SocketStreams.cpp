@@ -246,6 +246,12 @@ public:
     {
         if (streamStatus() != StreamStatus::Open)
             return;
+        // The readiness may have been seen before a write made in the same
+        // pass of the loop filled the buffer: announcing it then would send
+        // a reader that finds no space into waiting for an event that never
+        // comes. Keep watching until the space is really there.
+        if (!hasSpaceAvailable())
+            return;
         m_connection->wantWrite = false;
         m_connection->updateInterest();
         postEvent(kStreamEventHasSpaceAvailable);
