@@ -62,11 +62,11 @@ protected:
         return print;
     }
 
-    platform::testing::TemporaryContainer m_container;
     bool inBackground { false };
     std::shared_ptr<MPDevicesManager> manager;
     std::shared_ptr<MPDeviceEnvironment> environment;
     std::shared_ptr<TaskDelegate> taskDelegate;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(DeviceEnvironment, BackgroundStopsDiscoveryAndTheReturnRestartsIt)

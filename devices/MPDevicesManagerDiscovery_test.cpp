@@ -118,9 +118,9 @@ protected:
     }
 
     static PrinterSimulator* printer;
-    platform::testing::TemporaryContainer m_container;
     std::shared_ptr<Recorder> recorder;
     std::shared_ptr<MPDevicesManager> manager;
+    platform::testing::TemporaryContainer m_container;
 };
 
 PrinterSimulator* DevicesManagerDiscovery::printer = nullptr;

@@ -81,8 +81,8 @@ protected:
         return device;
     }
 
-    platform::testing::TemporaryContainer m_container;
     std::shared_ptr<ManagerRecorder> recorder;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(DevicesManager, FirstSupportedAvailableDeviceBecomesCurrent)
