@@ -15,6 +15,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 
 namespace device_environment_test {
@@ -37,10 +38,6 @@ class DeviceEnvironment : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("devices-environment-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
         manager = MPDevicesManager::initWithServiceType(std::nullopt);
         environment = MPDeviceEnvironment::create(manager, [this] { return inBackground; });
@@ -53,9 +50,6 @@ protected:
         environment.reset();
         manager.reset();
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
     // A current device whose print interface has a printer.
     std::shared_ptr<MPPrintInterface> currentDeviceWithPrinter()
@@ -68,11 +62,11 @@ protected:
         return print;
     }
 
-    std::filesystem::path root;
     bool inBackground { false };
     std::shared_ptr<MPDevicesManager> manager;
     std::shared_ptr<MPDeviceEnvironment> environment;
     std::shared_ptr<TaskDelegate> taskDelegate;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(DeviceEnvironment, BackgroundStopsDiscoveryAndTheReturnRestartsIt)

@@ -7,6 +7,7 @@
 #include "devices/MPDeviceInfoManager.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace device_info_manager_test {
 
@@ -14,19 +15,12 @@ class SupportedDevices : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("devices-supported-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPDeviceInfoManager::defaultManager().resetForTesting();
     }
     void TearDown() override
     {
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(SupportedDevices, WholeNameMatchIgnoringCase)

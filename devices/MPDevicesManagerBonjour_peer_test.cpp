@@ -13,6 +13,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
@@ -62,10 +63,7 @@ TEST(DevicesManagerBonjourPeer, AnnouncedPrinterBecomesACurrentDeviceWithItsIden
 {
     if (auto reason = testsupport::serviceDiscoveryUnavailableReason())
         GTEST_SKIP() << *reason;
-    auto root = std::filesystem::temp_directory_path() / ("devices-bonjour-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
 
@@ -108,9 +106,6 @@ TEST(DevicesManagerBonjourPeer, AnnouncedPrinterBecomesACurrentDeviceWithItsIden
         thread->waitUntilFinished();
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
     platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace devices_manager_bonjour_peer_test

@@ -17,6 +17,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
 #include "tova/MPTOVARequestProcessor.h"
@@ -78,10 +79,6 @@ protected:
     }
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("devices-discovery-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
         // The simulator's own port stands in for the print port.
@@ -104,9 +101,6 @@ protected:
         MPManualServiceBrowser::setServiceTypeToTCPPortMapForTesting(std::nullopt);
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
         platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
     void typeAddresses(std::initializer_list<const char*> addresses)
     {
@@ -124,9 +118,9 @@ protected:
     }
 
     static PrinterSimulator* printer;
-    std::filesystem::path root;
     std::shared_ptr<Recorder> recorder;
     std::shared_ptr<MPDevicesManager> manager;
+    platform::testing::TemporaryContainer m_container;
 };
 
 PrinterSimulator* DevicesManagerDiscovery::printer = nullptr;

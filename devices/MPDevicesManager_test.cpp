@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 
 namespace devices_manager_test {
@@ -57,19 +58,12 @@ class DevicesManager : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("devices-manager-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         setNetwork("Home");
         recorder = std::make_shared<ManagerRecorder>();
     }
     void TearDown() override
     {
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
     static void setNetwork(const char* ssid) { platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>(ssid)); }
     std::shared_ptr<MPDevicesManager> makeManager()
@@ -87,8 +81,8 @@ protected:
         return device;
     }
 
-    std::filesystem::path root;
     std::shared_ptr<ManagerRecorder> recorder;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(DevicesManager, FirstSupportedAvailableDeviceBecomesCurrent)

@@ -7,6 +7,7 @@
 #include "devices/MPPrintersHistoryManager.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace printers_history_test {
 
@@ -14,16 +15,9 @@ class PrintersHistory : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("devices-history-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
     }
     void TearDown() override
     {
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
     static std::shared_ptr<MPDevice> printer(const std::string& name) { return MPDevice::initWithModelName("Example", name, "SN-" + name); }
     static std::vector<std::string> names(const MPPrintersHistoryManager& manager)
@@ -33,7 +27,7 @@ protected:
             result.push_back(entry->name().value_or(""));
         return result;
     }
-    std::filesystem::path root;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(PrintersHistory, KeepsTheFiveLastNewestFirst)

@@ -7,7 +7,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
-#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "scanning/MPScanInfo.h"
 #include "scanning/testing/ScanTestDoubles.h"
 
@@ -20,12 +20,9 @@ class ScannerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Container::setRoot(m_folder.path());
-        platform::UserDefaults::resetStandardUserDefaults();
     }
-    void TearDown() override { platform::UserDefaults::resetStandardUserDefaults(); }
 
-    platform::testing::TemporaryFolder m_folder;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(ScannerTest, TheServiceOfHighestPriorityIsCurrentInAnyOrderOfAdding)

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace device_notifications_controller_test {
 
@@ -30,11 +31,6 @@ class NotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto root = std::filesystem::temp_directory_path() / ("device-notifications-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         controller.setListener({
             [this](int count) { counts.push_back(count); },
             [this](const std::optional<MPNotificationHint>& hint) { ++presented; lastHint = hint; },
@@ -55,6 +51,7 @@ protected:
     int presented { 0 };
     int resolved { 0 };
     std::optional<MPNotificationHint> lastHint;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(NotificationsTest, ReadyPrinterShowsNothingAndResolvesIssues)

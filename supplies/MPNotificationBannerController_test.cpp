@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace notification_banner_flags_test {
 
@@ -15,19 +16,11 @@ class BannerFlagsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("banner-flags-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
     }
     void TearDown() override
     {
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(BannerFlagsTest, FlagsLiveUnderTheirKeysPerType)

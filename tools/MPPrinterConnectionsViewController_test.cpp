@@ -11,6 +11,7 @@
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "tools/MPPrinterConnectionsViewController.h"
 
 namespace printer_connections_test {
@@ -33,10 +34,7 @@ public:
 
 TEST(MPPrinterConnectionsViewController, BothFormsListTheCurrentPrintersAdapters)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("printer-connections-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     MPDeviceNetworkInfo::registerRealisation([](const std::shared_ptr<MPDevice>&) {
         auto info = std::make_shared<FakeNetworkInfo>();
         info->list = {
@@ -76,9 +74,6 @@ TEST(MPPrinterConnectionsViewController, BothFormsListTheCurrentPrintersAdapters
     EXPECT_FALSE(none->networkInfo());
 
     MPDeviceNetworkInfo::registerRealisation([](const std::shared_ptr<MPDevice>&) { return nullptr; });
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace printer_connections_test

@@ -9,6 +9,7 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorage.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace documents_end_to_end_test {
 
@@ -18,13 +19,10 @@ class Environment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        platform::Container::setRoot(m_folder.path());
-        platform::UserDefaults::resetStandardUserDefaults();
     }
-    void TearDown() override { platform::Container::setRoot(""); }
 
 private:
-    platform::testing::TemporaryFolder m_folder;
+    platform::testing::TemporaryContainer m_container;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment());

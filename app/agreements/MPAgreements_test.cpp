@@ -13,6 +13,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -226,10 +227,7 @@ TEST_F(FirstLaunchAgreements, ContinuingWithoutAcceptanceShowsTheAlertAndItsButt
 
 TEST(AgreementsOnATablet, TheFirstLaunchWorksInTheCentredColumn)
 {
-    auto folder = std::filesystem::path(::testing::TempDir()) / ("agreements-tablet-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    platform::Container::setRoot(folder.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
     auto window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 1024, 768 });
     auto home = std::make_shared<platform::ViewController>();
@@ -259,8 +257,6 @@ TEST(AgreementsOnATablet, TheFirstLaunchWorksInTheCentredColumn)
     window->setHidden(true);
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
     MPGANEnvironment::environment().enableGATracking(false);
-    platform::UserDefaults::resetStandardUserDefaults();
-    std::filesystem::remove_all(folder);
 }
 
 TEST(AgreementsAlert, AnEmptyCustomTitleTakesNoRoom)

@@ -18,6 +18,7 @@
 #include "platform/foundation/ApplicationDelegate.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Window.h"
 
 namespace privacy_settings_test {
@@ -32,12 +33,6 @@ class PrivacySettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::path(::testing::TempDir()) / ("privacy-" + std::to_string(::getpid()) + "-"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        platform::Container::setRoot(folder.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         // Not the first launch: the root controller shows home, not the set-up.
         platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
@@ -56,8 +51,6 @@ protected:
         MPGANEnvironment::environment().enableGATracking(false);
         window->setHidden(true);
         platform::Application::sharedApplication()->setDelegate(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        std::filesystem::remove_all(folder);
     }
 
     std::shared_ptr<MPPrivacySettingsTableViewController> open()
@@ -109,13 +102,13 @@ protected:
         return value.isBoolean() ? std::optional<bool>(value.boolValue()) : std::nullopt;
     }
 
-    std::filesystem::path folder;
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     std::shared_ptr<MPMainViewController> main = std::make_shared<MPMainViewController>();
     std::shared_ptr<platform::Window> window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 568 });
     std::mutex mutex;
     std::vector<MPGANHit> hits;
     double time { 0 };
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(PrivacySettings, AFirstVisitLeavesAnalyticsOffUntilTheUserChooses)

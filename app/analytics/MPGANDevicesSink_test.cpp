@@ -11,16 +11,13 @@
 #include "devices/MPDevicesAnalytics.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace mpgan_devices_sink_test {
 
 TEST(AnalyticsDevicesSink, DeviceEventsTakeTheCommonSendPathWithTheIdentifier)
 {
-    const auto root = std::filesystem::path(::testing::TempDir()) / ("mpgan-sink-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     MPGANResetUniqueUserIdentifierCacheForTesting();
     platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::string("user-9")), kMPUniqueUserIdentifierKey);
 
@@ -54,9 +51,6 @@ TEST(AnalyticsDevicesSink, DeviceEventsTakeTheCommonSendPathWithTheIdentifier)
     EXPECT_EQ(hits[0].at("&cd3"), "Model X");
 
     MPGANResetUniqueUserIdentifierCacheForTesting();
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace mpgan_devices_sink_test

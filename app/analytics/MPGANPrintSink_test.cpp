@@ -11,16 +11,13 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace mpgan_print_sink_test {
 
 TEST(AnalyticsPrintSink, PrintEventsTakeTheCommonSendPathWithTheIdentifier)
 {
-    const auto root = std::filesystem::path(::testing::TempDir()) / ("mpgan-print-sink-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     MPGANResetUniqueUserIdentifierCacheForTesting();
     platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::string("user-9")), kMPUniqueUserIdentifierKey);
 
@@ -54,9 +51,6 @@ TEST(AnalyticsPrintSink, PrintEventsTakeTheCommonSendPathWithTheIdentifier)
     EXPECT_EQ(hits[0].count("&cd2"), 0u) << "no other dimension";
 
     MPGANResetUniqueUserIdentifierCacheForTesting();
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace mpgan_print_sink_test

@@ -13,6 +13,7 @@
 #include "app/home/testing/HomeTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "ui/UIViewController+UIAdditions.h"
 #include "ui/testing/UITestStage.h"
 
@@ -69,10 +70,7 @@ TEST(MPAboutViewController, APhoneHasABackButtonATabletAClose)
 
 TEST(MPAboutViewController, TheScreenViewIsSentOnlyWhileOptedIn)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("about-screen-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     std::mutex mutex;
     std::vector<std::string> screens;
     MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
@@ -88,9 +86,6 @@ TEST(MPAboutViewController, TheScreenViewIsSentOnlyWhileOptedIn)
     }
     MPGANEnvironment::environment().enableGATracking(false);
     MPGANClient::sharedInstance()->setTransport(nullptr);
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
     std::lock_guard lock(mutex);
     EXPECT_EQ(std::count(screens.begin(), screens.end(), "/app-settings/about"), 1);
 }

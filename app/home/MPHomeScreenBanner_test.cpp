@@ -11,6 +11,7 @@
 #include "app/home/testing/HomeTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "ui/testing/UITestStage.h"
@@ -37,11 +38,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_testing::registered());
-        root = std::filesystem::temp_directory_path() / ("home-banner-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPGANClient::sharedInstance()->setTransport([](const MPGANHit&) { });
         MPHomeScreenSeams::notificationsController() = notifications;
     }
@@ -50,12 +46,9 @@ protected:
         MPMainViewController::setTrackingBannerAdder(nullptr);
         MPHomeScreenSeams::notificationsController().reset();
         MPGANClient::sharedInstance()->setTransport(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
     std::shared_ptr<RecordingNotifications> notifications = std::make_shared<RecordingNotifications>();
+    platform::testing::TemporaryContainer m_container;
 };
 
 // The home screen as the root of the root navigation in a key window.

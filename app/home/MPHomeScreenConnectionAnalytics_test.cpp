@@ -11,6 +11,7 @@
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace home_connection_analytics_test {
 
@@ -41,10 +42,7 @@ public:
 
 TEST(MPHomeScreenViewController, TheConnectionTypeIsReportedWithTheModelName)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("home-connection-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     std::mutex mutex;
     std::vector<MPGANHit> hits;
     MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
@@ -115,9 +113,6 @@ TEST(MPHomeScreenViewController, TheConnectionTypeIsReportedWithTheModelName)
     MPDeviceNetworkInfo::registerRealisation(nullptr);
     MPGANEnvironment::environment().enableGATracking(false);
     MPGANClient::sharedInstance()->setTransport(nullptr);
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace home_connection_analytics_test

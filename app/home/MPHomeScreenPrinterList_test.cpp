@@ -16,6 +16,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewController.h"
@@ -59,11 +60,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_testing::registered());
-        root = std::filesystem::temp_directory_path() / ("home-printer-list-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPNotificationBannerController::shownBannerType(0); // no banner in the way
         MPGANClient::sharedInstance()->setTransport([](const MPGANHit&) { });
         MPHomeScreenSeams::printerConnectionViewControllerMaker() = [] { return titled("printers"); };
@@ -83,12 +79,9 @@ protected:
         MPHomeScreenSeams::connectDeviceViewControllerMaker() = nullptr;
         MPHomeScreenSeams::settingsViewControllerMaker() = nullptr;
         MPGANClient::sharedInstance()->setTransport(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
     std::function<void()> connectDismiss;
+    platform::testing::TemporaryContainer m_container;
 };
 
 struct HomeStage {

@@ -19,6 +19,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "tova/MPTOVARequestScheduler.h"
@@ -35,10 +36,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_testing::registered());
-        root = std::filesystem::temp_directory_path() / ("home-screen-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
             std::lock_guard lock(mutex);
             hits.push_back(hit);
@@ -50,9 +47,6 @@ protected:
         MPHomeScreenSeams::printerConnectionViewControllerMaker() = nullptr;
         MPGANEnvironment::environment().enableGATracking(false);
         MPGANClient::sharedInstance()->setTransport(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
     void optIn()
     {
@@ -65,9 +59,9 @@ protected:
         std::lock_guard lock(mutex);
         return hits;
     }
-    std::filesystem::path root;
     std::mutex mutex;
     std::vector<MPGANHit> hits;
+    platform::testing::TemporaryContainer m_container;
 };
 
 // The home screen as the root of the root navigation in a key window.

@@ -13,6 +13,7 @@
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "ui/MPNavigationController.h"
@@ -200,10 +201,7 @@ TEST(MPMainToolbarCollectionViewController, ACellTurnsDisabledWhenItsTileBecomes
 TEST(MPMainToolbarCollectionViewController, TapsPushTasksShowSheetsAndCountHitsOfNamedTiles)
 {
     HolderScope holder;
-    const auto root = std::filesystem::path(::testing::TempDir()) / ("toolbar-hits-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     std::mutex mutex;
     std::vector<MPGANHit> hits;
     MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
@@ -239,9 +237,6 @@ TEST(MPMainToolbarCollectionViewController, TapsPushTasksShowSheetsAndCountHitsO
 
     MPGANEnvironment::environment().enableGATracking(false);
     MPGANClient::sharedInstance()->setTransport(nullptr);
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
     std::lock_guard lock(mutex);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].at("&ec"), "Hit Printer Settings");

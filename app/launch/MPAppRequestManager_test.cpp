@@ -17,7 +17,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
-#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Window.h"
 
 namespace app_request_manager_test {
@@ -76,8 +76,6 @@ class RequestKit {
 public:
     RequestKit()
     {
-        platform::Container::setRoot(m_folder.path());
-        platform::UserDefaults::resetStandardUserDefaults();
         platform::UserDefaults::standardUserDefaults()->setBool(false, "ShouldPresentFirstLaunchScreens");
         MPMainViewController::setHomeScreenFactory([] { return std::make_shared<MPTaskHomeScreen>(); });
         MPMainViewController::setEnvironmentStarter(nullptr);
@@ -103,8 +101,6 @@ public:
         owner->appWindow->setHidden(true);
         platform::Application::sharedApplication()->setDelegate(m_previousDelegate);
         MPMainViewController::setHomeScreenFactory(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
     }
     // The title of the task screen the root controller shows now.
     std::string shownTask() const
@@ -123,7 +119,7 @@ public:
     }
     std::string platformInbox() const { return platform::Container::documentsDirectory() + "/Inbox"; }
 
-    platform::testing::TemporaryFolder m_folder;
+    platform::testing::TemporaryContainer m_container;
     std::shared_ptr<RootOwner> owner;
     std::shared_ptr<FakeDevices> devices;
     std::shared_ptr<MPAppRequestManager> manager;

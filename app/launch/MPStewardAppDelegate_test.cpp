@@ -14,6 +14,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/net/HTTPCookieStorage.h"
 #include "platform/net/URLSession.h"
@@ -33,8 +34,6 @@ class LaunchKit {
 public:
     explicit LaunchKit(std::optional<std::string> defaultsText = std::nullopt)
     {
-        platform::Container::setRoot(m_container.path());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPGANResetUniqueUserIdentifierCacheForTesting();
         const char* resources = std::getenv("STEWARD_RESOURCES");
         m_realResources = resources ? resources : "";
@@ -67,8 +66,6 @@ public:
         MPMainViewController::setEnvironmentStarter(nullptr);
         ::setenv("STEWARD_RESOURCES", m_realResources.c_str(), 1);
         platform::Bundle::resetMainBundleForTesting();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
     }
     bool launch()
     {
@@ -93,7 +90,7 @@ public:
     std::optional<MPCloudClientCredentials> credentials;
 
 private:
-    platform::testing::TemporaryFolder m_container;
+    platform::testing::TemporaryContainer m_container;
     platform::testing::TemporaryFolder m_resources;
     std::string m_realResources;
     std::mutex m_mutex;

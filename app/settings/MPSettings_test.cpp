@@ -21,6 +21,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Window.h"
 #include "ui/MPNavigationController.h"
 #include "ui/testing/UITestImages.h"
@@ -78,11 +79,6 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::path(::testing::TempDir()) / ("settings-" + std::to_string(::getpid()) + "-"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        platform::Container::setRoot(folder.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         // Not the first launch: the root controller shows home, not the set-up.
         platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
@@ -115,8 +111,6 @@ protected:
         platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
         window->setHidden(true);
         platform::Application::sharedApplication()->setDelegate(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        std::filesystem::remove_all(folder);
     }
 
     void tapRow(platform::TableViewController& table, int row, int section = 0)
@@ -142,7 +136,6 @@ protected:
             [&](const MPGANHit& hit) { return hit.count("&cd") && hit.at("&cd") == name; }));
     }
 
-    std::filesystem::path folder;
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     std::shared_ptr<MPMainViewController> main = std::make_shared<MPMainViewController>();
     std::shared_ptr<platform::Window> window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 568 });
@@ -155,6 +148,7 @@ protected:
     std::mutex mutex;
     std::vector<MPGANHit> hits;
     double time { 0 };
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(Settings, TheListHeightFollowsTheEntriesThatAreShown)

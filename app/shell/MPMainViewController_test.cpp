@@ -7,7 +7,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
-#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -56,8 +56,6 @@ class RootControllerKit {
 public:
     explicit RootControllerKit(bool firstLaunch, platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::Phone)
     {
-        platform::Container::setRoot(m_folder.path());
-        platform::UserDefaults::resetStandardUserDefaults();
         if (!firstLaunch)
             platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
         platform::Device::currentDevice()->setUserInterfaceIdiom(idiom);
@@ -78,8 +76,6 @@ public:
         MPMainViewController::setEnvironmentStarter(nullptr);
         MPMainViewController::setEventTracker(nullptr);
         platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
     }
     bool shows(const platform::ViewControllerRef& child) const
     {
@@ -87,7 +83,7 @@ public:
         return child && std::find(children.begin(), children.end(), child) != children.end() && child->view()->superview() == root->view().get();
     }
 
-    platform::testing::TemporaryFolder m_folder;
+    platform::testing::TemporaryContainer m_container;
     std::shared_ptr<StubHome> home;
     std::shared_ptr<MPMainViewController> root;
     std::shared_ptr<platform::Window> window;

@@ -20,6 +20,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ui/testing/UITestImages.h"
@@ -32,12 +33,6 @@ class ResourceHub : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::path(::testing::TempDir()) / ("hub-" + std::to_string(::getpid()) + "-"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         auto& analytics = MPGANEnvironment::environment();
         analytics.client()->setTransport([this](const MPGANHit& hit) {
             std::lock_guard lock(mutex);
@@ -61,9 +56,6 @@ protected:
         MPStoreProductViewController::setLoader({});
         MPGANEnvironment::environment().enableGATracking(false);
         MPGANEnvironment::environment().client()->setTransport({});
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
 
     // Category and action of each event hit, in order.
@@ -82,11 +74,11 @@ protected:
 
     void select(int section, int row) { hub->didSelectRow(*hub->tableView(), IndexPath::forRow(row, section)); }
 
-    std::filesystem::path root;
     std::shared_ptr<MPResourceHubTableViewController> hub;
     std::shared_ptr<platform::Window> window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 568 });
     std::mutex mutex;
     std::vector<MPGANHit> hits;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(ResourceHub, TwoRowsThatNeverScroll)

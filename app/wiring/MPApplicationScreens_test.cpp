@@ -22,6 +22,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "tova/MPTOVARequestScheduler.h"
 #include "tools/MPPrinterConnectionsViewController.h"
 #include "ui/testing/UITestStage.h"
@@ -33,10 +34,6 @@ class ApplicationScreens : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("application-screens-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPMainViewController::setEventTracker([](const std::string&) { });
         MPInstallApplicationScreens();
     }
@@ -45,11 +42,8 @@ protected:
         MPMainViewController::setHomeScreenFactory(nullptr);
         MPMainViewController::setSetupDeviceFactory(nullptr);
         MPMainViewController::setEventTracker(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
+    platform::testing::TemporaryContainer m_container;
 };
 
 // Starts the built-in demo printer on loopback and waits until it is the current device.

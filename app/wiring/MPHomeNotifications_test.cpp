@@ -14,6 +14,7 @@
 #include "devices/MPDevice.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/testing/UITestStage.h"
 
@@ -30,11 +31,6 @@ class HomeBellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("home-bell-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
         bell = MPHomeNotificationsController::create();
         MPHomeScreenSeams::notificationsController() = bell;
@@ -48,9 +44,6 @@ protected:
         stage.reset();
         home.reset();
         MPHomeScreenSeams::notificationsController().reset();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
     // The printer reports `list`.
     void report(MPDeviceNotificationsController::StateList list)
@@ -68,11 +61,11 @@ protected:
         return std::dynamic_pointer_cast<MPNotificationsListViewController>(navigation->viewControllers().front());
     }
 
-    std::filesystem::path root;
     std::shared_ptr<MPHomeNotificationsController> bell;
     std::unique_ptr<ui_testing::MainWindowStage> stage;
     std::shared_ptr<MPHomeScreenViewController> home;
     MPDeviceNotificationsController::StateList printer;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(HomeBellTest, TheBellSitsOnTheHomeScreenAndCountsIssues)

@@ -16,6 +16,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
@@ -50,10 +51,7 @@ TEST(PrinterConnectionPeer, AFoundPrinterReplacesTheSearchViewAndATapMakesItCurr
 {
     if (auto reason = testsupport::serviceDiscoveryUnavailableReason())
         GTEST_SKIP() << *reason;
-    auto root = std::filesystem::temp_directory_path() / ("printer-connection-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
     platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
@@ -102,9 +100,6 @@ TEST(PrinterConnectionPeer, AFoundPrinterReplacesTheSearchViewAndATapMakesItCurr
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
     platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace printer_connection_peer_test

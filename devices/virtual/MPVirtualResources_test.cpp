@@ -16,6 +16,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 #include "tova/MPTOVARequestScheduler.h"
 
@@ -55,27 +56,20 @@ protected:
     void SetUp() override
     {
         MPVirtualRawService::setVirtualHostForTesting(std::string(kTestHost));
-        root = std::filesystem::temp_directory_path() / ("devices-virtual-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPVirtualResourcesManager::defaultManager().reset();
     }
     void TearDown() override
     {
         MPVirtualResourcesManager::defaultManager().reset();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
         MPVirtualRawService::setVirtualHostForTesting(std::nullopt);
     }
     std::string writeFile(const std::string& name, const std::string& contents)
     {
-        auto path = root / name;
+        auto path = std::filesystem::path(m_container.path()) / name;
         std::ofstream(path) << contents;
         return path.string();
     }
-    std::filesystem::path root;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(VirtualPrinter, TableFileAnswersWithItsBytesAndHeaders)
@@ -123,7 +117,7 @@ TEST_F(VirtualPrinter, AddedResourcesReplaceAndResetRestoresTheTable)
 TEST_F(VirtualPrinter, SequenceAnswersInTurnAndAMissingFileFailsOnlyItsRequest)
 {
     auto one = writeFile("one.txt", "1");
-    auto two = root / "missing.txt";
+    auto two = std::filesystem::path(m_container.path()) / "missing.txt";
     auto three = writeFile("three.txt", "3");
     MPVirtualResourcesManager::defaultManager().addResource(
         std::make_shared<MPSequenceVirtualResource>("GET", "/seq", std::vector<std::string> { one, two.string(), three }));

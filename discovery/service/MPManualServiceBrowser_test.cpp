@@ -17,7 +17,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
-#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 
 namespace manual_service_browser_test {
@@ -101,8 +101,6 @@ class TypedAddresses : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Container::setRoot(folder.path());
-        platform::UserDefaults::resetStandardUserDefaults();
         platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
         MPManualServiceBrowser::setServiceTypeToTCPPortMapForTesting(std::map<std::string, unsigned> { { kPrinterType, printer.port } });
         browser = std::make_shared<MPManualServiceBrowser>(std::set<std::string> { kPrinterType });
@@ -113,7 +111,6 @@ protected:
         browser.reset();
         MPManualServiceBrowser::setServiceTypeToTCPPortMapForTesting(std::nullopt);
         platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
-        platform::UserDefaults::resetStandardUserDefaults();
     }
 
     void storeList(const platform::Value& list)
@@ -144,10 +141,10 @@ protected:
         browser->start();
     }
 
-    platform::testing::TemporaryFolder folder;
     LoopbackPrinter printer;
     std::shared_ptr<MPManualServiceBrowser> browser;
     std::shared_ptr<Events> events = std::make_shared<Events>();
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(TypedAddresses, AStoredListOfAddressTextsIsRewrittenAsAddressesAndWatched)

@@ -16,6 +16,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 #include "tova/MPTOVARequestScheduler.h"
 #include "tova/resources/MPTOVAMarkerColor.h"
@@ -72,20 +73,13 @@ class VirtualPrinterStates : public testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("virtual-states-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPVirtualResourcesManager::defaultManager().reset();
     }
     void TearDown() override
     {
         MPVirtualResourcesManager::defaultManager().reset();
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(VirtualPrinterStates, AvailableConditionsFollowTheMasterList)

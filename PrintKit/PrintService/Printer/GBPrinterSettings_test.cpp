@@ -10,7 +10,7 @@
 #include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace gb_printer_settings_test {
 
@@ -55,12 +55,9 @@ class PrinterSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Container::setRoot(m_folder.path());
-        platform::UserDefaults::resetStandardUserDefaults();
     }
-    void TearDown() override { platform::UserDefaults::resetStandardUserDefaults(); }
 
-    platform::testing::TemporaryFolder m_folder;
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(PrinterSettings, TheTrayMarginRefreshReachesOnlyAServiceThatHasIt)

@@ -9,6 +9,7 @@
 #include "app/home/feedback/MPFeedbackSender.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace feedback_sender_test {
 
@@ -24,10 +25,7 @@ struct Recorder {
 
 TEST(MPFeedbackSender, AnOptedOutUserStaysOptedOutAfterSendingFeedback)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("feedback-sender-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     MPGANResetUniqueUserIdentifierCacheForTesting();
     platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::string("user-7")), kMPUniqueUserIdentifierKey);
 
@@ -63,17 +61,11 @@ TEST(MPFeedbackSender, AnOptedOutUserStaysOptedOutAfterSendingFeedback)
     EXPECT_TRUE(recorder.taken().empty());
 
     MPGANResetUniqueUserIdentifierCacheForTesting();
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 TEST(MPFeedbackSender, FeedbackLeavesWithoutTrackingEverStarted)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("feedback-sender-fresh-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    platform::Container::setRoot(root.string());
-    platform::UserDefaults::resetStandardUserDefaults();
+    platform::testing::TemporaryContainer container;
     Recorder recorder;
     auto client = MPGANClient::create();
     client->setTransport([&](const MPGANHit& hit) {
@@ -90,9 +82,6 @@ TEST(MPFeedbackSender, FeedbackLeavesWithoutTrackingEverStarted)
     EXPECT_EQ(sent[0].at("&aip"), "1");
     EXPECT_DOUBLE_EQ(client->dispatchInterval(), 10);
     EXPECT_FALSE(client->optOut());
-    platform::UserDefaults::resetStandardUserDefaults();
-    platform::Container::setRoot("");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace feedback_sender_test

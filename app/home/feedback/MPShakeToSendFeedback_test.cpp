@@ -16,6 +16,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "ui/shell/MPModalActivityTask.h"
 #include "ui/testing/UITestStage.h"
@@ -27,10 +28,6 @@ class ShakeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("shake-feedback-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
             std::lock_guard lock(mutex);
             hits.push_back(hit);
@@ -56,9 +53,6 @@ protected:
         window->setHidden(true);
         platform::Application::sharedApplication()->setDelegate(nullptr);
         MPGANClient::sharedInstance()->setTransport(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
     void tap(const std::shared_ptr<platform::View>& view)
     {
@@ -89,7 +83,6 @@ protected:
         return dynamic_cast<MPSendFeedbackViewController*>(navigation->viewControllers().front().get());
     }
 
-    std::filesystem::path root;
     std::mutex mutex;
     std::vector<MPGANHit> hits;
     std::shared_ptr<ui_testing::MainViewControllerDelegate> delegate = std::make_shared<ui_testing::MainViewControllerDelegate>();
@@ -97,6 +90,7 @@ protected:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<MPShakeManager> manager;
     double time { 0 };
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(ShakeTest, AFreshInstallationHasShakesOnAndAStoredNoIsKept)

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "ui/testing/UITestStage.h"
@@ -25,10 +26,6 @@ class RatePrompt : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() / ("rate-prompt-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
-        platform::Container::setRoot(root.string());
-        platform::UserDefaults::resetStandardUserDefaults();
         MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
             std::lock_guard lock(mutex);
             if (hit.count("&ec") && hit.at("&ec") == "Rate app dialog shown")
@@ -40,9 +37,6 @@ protected:
     {
         MPGANEnvironment::environment().enableGATracking(false);
         MPGANClient::sharedInstance()->setTransport(nullptr);
-        platform::UserDefaults::resetStandardUserDefaults();
-        platform::Container::setRoot("");
-        std::filesystem::remove_all(root);
     }
 
     // S: a success, F: a failure, L/R/N: "later", "rate", "no" on the
@@ -105,11 +99,11 @@ protected:
     }
     static int stored(const char* key) { return static_cast<int>(platform::UserDefaults::standardUserDefaults()->integerForKey(key)); }
 
-    std::filesystem::path root;
     std::mutex mutex;
     std::vector<std::string> actions;
     ui_testing::MainWindowStage stage;
     double time { 0 };
+    platform::testing::TemporaryContainer m_container;
 };
 
 TEST_F(RatePrompt, Sequences)
