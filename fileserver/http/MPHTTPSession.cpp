@@ -107,7 +107,7 @@ void MPHTTPSession::stream(platform::Stream& stream, platform::StreamEvent event
         writeResponseData();
     else if (event == platform::kStreamEventErrorOccurred)
         notifyError(stream.streamError().value_or(platform::Error(platform::kPOSIXErrorDomain, EIO)));
-    else if (&stream == m_input.get() && event == platform::kStreamEventEndEncountered && !request()->isRequestCompleted()
+    else if (&stream == m_input.get() && event == platform::kStreamEventEndEncountered && !request()->hasArrived()
         && !m_response)
         // The client went before its request was whole: nothing is kept.
         notifyError(platform::Error(platform::kPOSIXErrorDomain, ECONNRESET));
@@ -116,7 +116,7 @@ void MPHTTPSession::stream(platform::Stream& stream, platform::StreamEvent event
 void MPHTTPSession::readRequestData()
 {
     const auto& current = request();
-    if (current->isRequestCompleted() || current->hasFailed() || !m_input->hasBytesAvailable())
+    if (current->hasArrived() || current->hasFailed() || !m_input->hasBytesAvailable())
         return;
     if (!m_buffer)
         m_buffer = std::make_unique<std::uint8_t[]>(kReadBufferSize);

@@ -13,7 +13,7 @@ MPHTTPSessionRequest::~MPHTTPSessionRequest() { abandon(); }
 
 void MPHTTPSessionRequest::appendData(const std::uint8_t* bytes, std::size_t length)
 {
-    if (m_requestCompleted || hasFailed())
+    if (hasArrived() || hasFailed())
         return;
     std::size_t used = m_parser.feed(bytes, length);
     m_headCompleted = m_headCompleted || m_parser.isHeadComplete();
@@ -60,13 +60,26 @@ void MPHTTPSessionRequest::setupBodyStorage()
 
 void MPHTTPSessionRequest::completeRequest()
 {
-    if (m_bodyStorage && !m_bodyStorage->complete()) {
-        fail(507);
+    const auto finish = [this](bool stored) {
+        m_completing = false;
+        if (!stored) {
+            fail(507);
+            return;
+        }
+        m_requestCompleted = true;
+        if (const auto delegate = m_delegate.lock())
+            delegate->HTTPSessionRequestDidCompleteLoad(*this);
+    };
+    if (!m_bodyStorage) {
+        finish(true);
         return;
     }
-    m_requestCompleted = true;
-    if (const auto delegate = m_delegate.lock())
-        delegate->HTTPSessionRequestDidCompleteLoad(*this);
+    m_completing = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_bodyStorage->completeInBackground([alive, finish](bool stored) {
+        if (!alive.expired())
+            finish(stored);
+    });
 }
 
 void MPHTTPSessionRequest::fail(int statusCode)

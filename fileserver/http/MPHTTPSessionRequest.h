@@ -45,6 +45,8 @@ public:
     // the request keeps its method and target for whoever cleans up after it.
     [[nodiscard]] bool isHeaderCompleted() const { return m_headCompleted; }
     [[nodiscard]] bool isRequestCompleted() const { return m_requestCompleted; }
+    // The whole request has arrived (its body may still be going to disk).
+    [[nodiscard]] bool hasArrived() const { return m_requestCompleted || m_completing; }
     [[nodiscard]] bool hasFailed() const { return m_failureStatus != 0; }
     [[nodiscard]] const MPHTTPSessionRequestBodyStorage* bodyStorage() const { return m_bodyStorage.get(); }
     // The request target as sent (empty before the head is complete).
@@ -70,5 +72,7 @@ private:
     std::unique_ptr<MPHTTPSessionRequestBodyStorage> m_bodyStorage;
     bool m_headCompleted { false };
     bool m_requestCompleted { false };
+    bool m_completing { false };
     int m_failureStatus { 0 };
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };

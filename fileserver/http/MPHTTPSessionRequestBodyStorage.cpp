@@ -9,6 +9,8 @@
 #include <random>
 
 #include "PrintKit/PrintService/Printer/GBPrintingEnvironment.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace body_storage_detail {
 
@@ -49,6 +51,27 @@ private:
     std::uint64_t m_contentLength;
     platform::Data m_data;
     bool m_completed { false };
+};
+
+std::function<int(int)>& syncFunction()
+{
+    static std::function<int(int)> sync;
+    return sync;
+}
+
+int syncFile(int fd)
+{
+    const auto& sync = syncFunction();
+    return sync ? sync(fd) : ::fsync(fd);
+}
+
+// A copy whose synchronisation runs on a worker: the worker only reads the
+// descriptor; closing, renaming and `abandoned` belong to the run loop.
+struct PendingSync {
+    int fd { -1 };
+    std::string writing;
+    std::string target;
+    bool abandoned { false };
 };
 
 // "<folder>/.<name>.<random>.part" beside the target.
@@ -92,8 +115,38 @@ public:
         }
         return m_fd >= 0;
     }
+    void completeInBackground(std::function<void(bool)> done) override
+    {
+        if (m_fd < 0 || m_direct || m_pending) {
+            done(complete());
+            return;
+        }
+        auto pending = std::make_shared<PendingSync>(PendingSync { m_fd, m_writing, m_url.path(), false });
+        m_fd = -1;
+        m_pending = pending;
+        // A sync takes as long as the data takes to reach the disk: the run
+        // loop goes on serving meanwhile.
+        auto loop = platform::RunLoop::current();
+        std::weak_ptr<bool> alive = m_alive;
+        platform::DispatchQueue::global()->async([pending, loop, alive, this, done = std::move(done)]() mutable {
+            const bool synced = syncFile(pending->fd) == 0;
+            loop->perform([pending, synced, alive, this, done = std::move(done)] {
+                bool ok = ::close(pending->fd) == 0 && synced && !pending->abandoned;
+                ok = ok && ::rename(pending->writing.c_str(), pending->target.c_str()) == 0;
+                if (!ok)
+                    ::unlink(pending->writing.c_str());
+                if (!alive.expired()) {
+                    m_pending.reset();
+                    m_completed = ok;
+                }
+                done(ok);
+            });
+        });
+    }
     bool complete() override
     {
+        if (m_pending)
+            return false;
         if (m_fd < 0)
             return m_completed;
         bool ok = m_direct || ::fsync(m_fd) == 0;
@@ -109,6 +162,8 @@ public:
     }
     void abandon() override
     {
+        if (m_pending)
+            m_pending->abandoned = true;
         if (m_fd >= 0) {
             ::close(m_fd);
             m_fd = -1;
@@ -139,6 +194,8 @@ private:
     int m_fd;
     bool m_direct;
     bool m_completed { false };
+    std::shared_ptr<PendingSync> m_pending;
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };
 
 } // namespace body_storage_detail
@@ -159,4 +216,9 @@ std::optional<platform::URL> MPHTTPSessionRequestBodyStorage::validURLForFile(co
     if (url && url->isFileURL())
         return url;
     return GBPrintingEnvironment::environment()->uniqueTemporaryURLForSuggestedFileName(std::string("RequestBody"));
+}
+
+void MPHTTPSessionRequestBodyStorage::setSyncFunctionForTesting(std::function<int(int)> sync)
+{
+    body_storage_detail::syncFunction() = std::move(sync);
 }
