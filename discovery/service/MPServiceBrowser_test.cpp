@@ -38,8 +38,9 @@ public:
     void cancelSearch() override { }
     void startBrowserActivity() override
     {
-        ++starts;
+        // The thread is noted before the count that tests wait for.
         startedOnBrowsingThread = browsingThread() && browsingThread() == platform::Thread::current();
+        ++starts;
     }
     void stopBrowserActivity() override { ++stops; }
 
