@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -14,6 +13,7 @@
 #include "PrintKit/PrintService/WebPages/MPWebViewSpoolGenerator.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
 namespace ppt_spool_generator_test {
@@ -87,15 +87,6 @@ public:
     std::optional<platform::Error> lastError;
 };
 
-bool spinMainLoopUntil(const std::function<bool()>& done, double seconds = 30)
-{
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && clock::now() < deadline)
-        platform::RunLoop::main()->runInMode(platform::kDefaultRunLoopMode, 0.5, true);
-    return done();
-}
-
 std::string slideDivision(int x, int y, const std::string& text)
 {
     return "<div class=\"slide\" style=\"position:absolute;left:" + std::to_string(x) + "px;top:" + std::to_string(y)
@@ -136,7 +127,7 @@ TEST_F(PPTSpoolGeneratorTest, ThreeSlidesGiveThreePagesOfTheirSizeInTheSpoolFile
     ASSERT_TRUE(generator);
     EXPECT_EQ(generator->slideCount(), 3u);
     generator->startSpoolGeneration(std::make_shared<GBPrintInfo>());
-    ASSERT_TRUE(spinMainLoopUntil([&] { return m_delegate->completions > 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_delegate->completions > 0; }));
     ASSERT_FALSE(m_delegate->lastError);
     ASSERT_TRUE(m_delegate->lastDocument);
     ASSERT_EQ(m_delegate->lastDocument->pageCount(), 3);
@@ -180,7 +171,7 @@ TEST_F(PPTSpoolGeneratorTest, ASlideThatFailsToLoadEndsThePassWithTheLoadError)
     auto generator = makeGenerator();
     ASSERT_TRUE(generator);
     generator->startSpoolGeneration(std::make_shared<GBPrintInfo>());
-    ASSERT_TRUE(spinMainLoopUntil([&] { return m_delegate->completions > 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_delegate->completions > 0; }));
     EXPECT_FALSE(m_delegate->lastDocument);
     ASSERT_TRUE(m_delegate->lastError);
     EXPECT_EQ(m_delegate->lastError->domain(), "SlideEngine");
@@ -194,14 +185,14 @@ TEST_F(PPTSpoolGeneratorTest, APassStartedAfterACancellationEndsWithAReport)
     generator->startSpoolGeneration(std::make_shared<GBPrintInfo>());
     generator->cancelSpoolGeneration(); // the first slide's load is on its way
     generator->startSpoolGeneration(std::make_shared<GBPrintInfo>());
-    ASSERT_TRUE(spinMainLoopUntil([&] { return m_delegate->completions > 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_delegate->completions > 0; }));
     ASSERT_FALSE(m_delegate->lastError);
     ASSERT_TRUE(m_delegate->lastDocument);
     EXPECT_EQ(m_delegate->lastDocument->pageCount(), 3);
     // The cancelled pass's slide load reports nothing more.
     int passes = 0;
     platform::RunLoop::main()->performAfterDelay(0, nullptr, [&] { ++passes; });
-    ASSERT_TRUE(spinMainLoopUntil([&] { return passes == 1; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return passes == 1; }));
     EXPECT_EQ(m_delegate->completions, 1);
 }
 

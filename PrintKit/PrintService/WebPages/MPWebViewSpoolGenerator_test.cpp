@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -12,6 +11,7 @@
 #include "PrintKit/PrintService/WebPages/MPWebViewSpoolGenerator.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -94,15 +94,6 @@ public:
     std::optional<std::string> lastPath;
     std::optional<platform::Error> lastError;
 };
-
-bool runMainLoopUntil(const std::function<bool()>& done, double seconds = 30)
-{
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && clock::now() < deadline)
-        platform::RunLoop::main()->runInMode(platform::kDefaultRunLoopMode, 0.5, true);
-    return done();
-}
 
 // Settings as a copy holds them: a paper of the paper table, with that
 // table's margins (the flexible paper keeps the given ones).
@@ -223,7 +214,7 @@ TEST_F(WebViewSpoolGeneratorTest, AnHTMLPageSpreadsOverSheetsOfThePageRectangle)
     generator->startSpoolGeneration(info);
     EXPECT_EQ(m_delegate->blocks, 1);
     EXPECT_EQ(m_delegate->completions, 0) << "the rendering waits for the next run-loop pass";
-    ASSERT_TRUE(runMainLoopUntil([&] { return m_delegate->completions > 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_delegate->completions > 0; }));
     EXPECT_EQ(m_delegate->unblocks, 1);
     ASSERT_FALSE(m_delegate->lastError);
     ASSERT_TRUE(m_delegate->lastDocument);
@@ -245,7 +236,7 @@ TEST_F(WebViewSpoolGeneratorTest, ASpreadsheetOnAFlexiblePaperIsOnePageShrunkToF
     generator->startSpoolGeneration(info);
     EXPECT_FALSE(generator->allowMultisheetDocument());
     EXPECT_FALSE(generator->isOrientationSelectionSupported());
-    ASSERT_TRUE(runMainLoopUntil([&] { return m_delegate->completions > 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_delegate->completions > 0; }));
     ASSERT_TRUE(m_delegate->lastDocument);
     // Laid out on one paper of the content's size, the output scaled by
     // the page's longer side over the content's: 792 / 1500.
@@ -263,7 +254,7 @@ TEST_F(WebViewSpoolGeneratorTest, AWideSpreadsheetOnSheetsIsCutIntoPaperWideTile
     script().answers["document.body.scrollWidth;"] = std::to_string(static_cast<int>(part.width * 2.3));
     auto generator = generatorFor("application/vnd.ms-excel", "sheet.xls");
     generator->startSpoolGeneration(info);
-    ASSERT_TRUE(runMainLoopUntil([&] { return m_delegate->completions > 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_delegate->completions > 0; }));
     ASSERT_TRUE(m_delegate->lastDocument);
     EXPECT_EQ(m_delegate->lastDocument->pageCount(), 3);
     EXPECT_NEAR(m_delegate->lastDocument->page(0)->displaySize().width, part.width, 0.01);
@@ -274,7 +265,7 @@ TEST_F(WebViewSpoolGeneratorTest, AWordProcessingDocumentThatFailsToLoadEndsTheP
 {
     auto generator = generatorFor("application/msword", "broken.doc");
     generator->startSpoolGeneration(printInfoWithPaper("iso-a4", { 595.28, 841.89 }, {}));
-    ASSERT_TRUE(runMainLoopUntil([&] { return m_delegate->completions > 0; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_delegate->completions > 0; }));
     ASSERT_EQ(script().loadedURLs.size(), 1u);
     EXPECT_NE(script().loadedURLs[0].find("broken.doc"), std::string::npos);
     EXPECT_NE(generator->webView(), m_webView) << "the document loads into the generator's own web view";
@@ -296,7 +287,7 @@ TEST_F(WebViewSpoolGeneratorTest, CancellingBeforeTheRenderingRunsGivesNoComplet
         ++passes;
         platform::RunLoop::main()->performAfterDelay(0, nullptr, [&] { ++passes; });
     });
-    ASSERT_TRUE(runMainLoopUntil([&] { return passes == 2; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return passes == 2; }));
     EXPECT_EQ(m_delegate->completions, 0);
     EXPECT_TRUE(script().printedPapers.empty());
     EXPECT_EQ(filesInTemporaryDirectory(), 0u);
