@@ -18,6 +18,8 @@ void MPJobProcessor::startPrinting()
     m_finished = false;
     m_success = false;
     m_cancelRequested = false;
+    m_cancelOnDevice = false;
+    m_lastJobPageCount = 0;
     m_error.reset();
     auto printer = m_explicitPrinter.lock();
     if (!printer && m_printInfo)
@@ -61,8 +63,22 @@ void MPJobProcessor::printerJobDidStart(GBPrinter& printer, const std::shared_pt
         return;
     bool first = m_printedJobCount == 0;
     m_currentJob = job;
-    if (first)
-        m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorDidStartPrinting(*this); });
+    // The delegate (the toolbar) makes the job progress here, which becomes
+    // the progress delegate, so it hears of the very first job below.
+    if (first) {
+        if (auto delegate = m_delegate.lock())
+            delegate->jobProcessorDidStartPrinting(*this);
+    }
+    if (auto progress = m_progressDelegate.lock())
+        progress->jobProcessorDidChangeCurrentPrintJob(*this);
+}
+
+std::size_t MPJobProcessor::printedPageCount() const
+{
+    if (m_multiJob)
+        return m_printedJobCount;
+    // Clean-up drops the job at the end of the run; its count is kept.
+    return m_currentJob ? m_currentJob->printedPagesCount() : m_lastJobPageCount;
 }
 
 void MPJobProcessor::printerJobStateDidChange(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job, const platform::Value& state)
@@ -77,7 +93,8 @@ void MPJobProcessor::printerJobStateDidChange(GBPrinter& printer, const std::sha
         m_cancelRequested = true;
     if (m_multiJob)
         updateJobState(copy);
-    m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorStateDidChange(*this, copy); });
+    if (auto progress = m_progressDelegate.lock())
+        progress->jobProcessorStateDidChange(*this, copy);
 }
 
 void MPJobProcessor::printerJobDidComplete(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job)
@@ -86,7 +103,7 @@ void MPJobProcessor::printerJobDidComplete(GBPrinter& printer, const std::shared
         return;
     auto keepAlive = shared_from_this();
     ++m_printedJobCount;
-    if (isNextDocumentAvailable() && !job->isCancelled() && !m_cancelRequested) {
+    if (isNextDocumentAvailable() && !job->isCancelled() && !m_cancelRequested && !m_cancelOnDevice) {
         m_currentJob.reset();
         increaseDocumentIndex();
         m_nextScheduled = true;
@@ -107,8 +124,11 @@ void MPJobProcessor::finish(bool success, std::optional<platform::Error> error)
     auto keepAlive = shared_from_this();
     m_finished = true;
     m_success = success;
+    if (m_currentJob)
+        m_lastJobPageCount = m_currentJob->printedPagesCount();
     m_error = std::move(error);
-    m_delegates.makeDelegatesPerform([&](MPJobProcessorDelegate& delegate) { delegate.jobProcessorDidComplete(*this); });
+    if (auto progress = m_progressDelegate.lock())
+        progress->jobProcessorDidComplete(*this);
     cleanup();
 }
 

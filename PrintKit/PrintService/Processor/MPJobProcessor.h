@@ -17,19 +17,26 @@
 #include "PrintKit/PrintService/Jobs/GBPrintJob.h"
 #include "PrintKit/PrintService/Printer/GBPrinter.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
-#include "core/delegates/GBDelegateMultiplexer.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ThreadAffinity.h"
 
 class MPJobProcessor;
 
-// Every operation optional; sent on the main thread.
+// Told once, when the first job of a run starts (the print toolbar).
 class MPJobProcessorDelegate {
 public:
     virtual ~MPJobProcessorDelegate() = default;
     virtual void jobProcessorDidStartPrinting(MPJobProcessor& processor) { }
-    // The current job's state, with the whole request's progress.
+};
+
+// Told of every change of the current job, every job state (a copy, with
+// the whole run's progress) and the end of the run (the job progress).
+// Every operation optional; sent on the main thread.
+class MPJobProcessorProgressStateDelegate {
+public:
+    virtual ~MPJobProcessorProgressStateDelegate() = default;
     virtual void jobProcessorStateDidChange(MPJobProcessor& processor, const platform::Value& state) { }
+    virtual void jobProcessorDidChangeCurrentPrintJob(MPJobProcessor& processor) { }
     virtual void jobProcessorDidComplete(MPJobProcessor& processor) { }
 };
 
@@ -53,12 +60,23 @@ public:
     void setMultiJob(bool multiJob) { m_multiJob = multiJob; }
     std::size_t printedJobCount() const { return m_printedJobCount; }
     bool isFinished() const { return m_finished; }
-    bool isSuccessful() const { return m_success; }
+    // The outcome of the run, set when the run ends.
+    bool isCompletedSuccessfully() const { return m_success; }
+    // A cancel made on the printer itself was reported (by the job
+    // progress); the run stops after the current job.
+    bool isCancelOnDevice() const { return m_cancelOnDevice; }
+    void printingDidCancelOnDevice() { m_cancelOnDevice = true; }
+    // Jobs completed in a multi-job run; otherwise the pages the current
+    // job reports.
+    [[nodiscard]] virtual std::size_t printedPageCount() const;
     // Why the request failed, when it failed without a job to tell.
     const std::optional<platform::Error>& error() const { return m_error; }
 
-    void addDelegate(const std::shared_ptr<MPJobProcessorDelegate>& delegate) { m_delegates.addDelegate(delegate); }
-    void removeDelegate(const MPJobProcessorDelegate* delegate) { m_delegates.removeDelegate(delegate); }
+    // Both held weakly.
+    std::shared_ptr<MPJobProcessorDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<MPJobProcessorDelegate>& delegate) { m_delegate = delegate; }
+    std::shared_ptr<MPJobProcessorProgressStateDelegate> progressDelegate() const { return m_progressDelegate.lock(); }
+    void setProgressDelegate(const std::shared_ptr<MPJobProcessorProgressStateDelegate>& delegate) { m_progressDelegate = delegate; }
 
     // GBPrinterDelegate: events of this processor's printer and job only.
     void printerJobDidStart(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) override;
@@ -93,10 +111,13 @@ private:
     std::weak_ptr<GBPrinter> m_explicitPrinter;
     std::shared_ptr<GBPrintJob> m_currentJob;
     PDFSubmission m_submission;
-    GBDelegateMultiplexer<MPJobProcessorDelegate> m_delegates;
+    std::weak_ptr<MPJobProcessorDelegate> m_delegate;
+    std::weak_ptr<MPJobProcessorProgressStateDelegate> m_progressDelegate;
     std::size_t m_printedJobCount { 0 };
     bool m_multiJob { false };
     bool m_cancelRequested { false };
+    bool m_cancelOnDevice { false };
+    std::size_t m_lastJobPageCount { 0 };
     bool m_finished { false };
     bool m_success { false };
     bool m_nextScheduled { false };

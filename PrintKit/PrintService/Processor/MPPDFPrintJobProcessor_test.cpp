@@ -19,7 +19,7 @@ namespace mp_pdf_print_job_processor_test {
 
 using printservice_testing::ManualPrintJob;
 
-struct Recorder : MPJobProcessorDelegate {
+struct Recorder : MPJobProcessorDelegate, MPJobProcessorProgressStateDelegate {
     std::vector<platform::Value> states;
     int starts { 0 };
     int completions { 0 };
@@ -50,7 +50,8 @@ struct ProcessorKit {
         info = document_test_settings::settingsWithPaper(paper);
         info->setPageRange({ 0, widths.size() });
         processor->setPrinter(printer);
-        processor->addDelegate(recorder);
+        processor->setDelegate(recorder);
+        processor->setProgressDelegate(recorder);
         // The printer's own submission: its current service makes the job
         // (started at once when the service is idle) and the printer
         // forwards the job's events.
@@ -110,7 +111,7 @@ TEST(MPPDFPrintJobProcessor, PagesOfOneSizeOnAFlexiblePaperGoAsOneJob)
     EXPECT_EQ(kit.submittedRanges[0], (GBRange { 0, 3 }));
     kit.runJob(kit.jobs[0], 1);
     EXPECT_EQ(kit.recorder->completions, 1);
-    EXPECT_TRUE(kit.processor->isSuccessful());
+    EXPECT_TRUE(kit.processor->isCompletedSuccessfully());
     EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 3 }));
 }
 
@@ -144,7 +145,7 @@ TEST_P(ProcessorPageOrder, EachPageIsAJobWithAllItsCopiesAndTheMessageCountsPage
         kit.runJob(job, 2);
     }
     EXPECT_EQ(kit.recorder->completions, 1);
-    EXPECT_TRUE(kit.processor->isSuccessful());
+    EXPECT_TRUE(kit.processor->isCompletedSuccessfully());
     EXPECT_EQ(kit.submittedLocations(), c.locations);
     ASSERT_EQ(kit.recorder->states.size(), 6u);
     for (int i = 0; i < 6; ++i)
@@ -186,7 +187,7 @@ TEST(MPPDFPrintJobProcessor, CancellingASingleJobEndsTheSequenceAndPutsTheRangeB
     ASSERT_TRUE(second);
     second->cancel();
     EXPECT_EQ(kit.recorder->completions, 1);
-    EXPECT_FALSE(kit.processor->isSuccessful());
+    EXPECT_FALSE(kit.processor->isCompletedSuccessfully());
     EXPECT_EQ(kit.info->pageRange(), (GBRange { 1, 3 }));
     // No third page follows.
     bool marker = false;
@@ -204,7 +205,7 @@ TEST(MPPDFPrintJobProcessor, ASubmissionWithoutAJobEndsTheProcessorWithAnError)
         EXPECT_EQ(kit.processor->isMultiJobs(), separate);
         EXPECT_EQ(kit.recorder->completions, 1) << "the processor must not wait for events that never come";
         EXPECT_TRUE(kit.processor->isFinished());
-        EXPECT_FALSE(kit.processor->isSuccessful());
+        EXPECT_FALSE(kit.processor->isCompletedSuccessfully());
         ASSERT_TRUE(kit.processor->error());
         EXPECT_EQ(kit.processor->error()->code(), kGBPrinterErrorNoJob);
         EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 2 }));
@@ -221,7 +222,7 @@ TEST(MPPDFPrintJobProcessor, APrinterWithoutAServiceEndsTheProcessorWithItsError
     kit.processor->setPrinter(serviceless);
     kit.start();
     EXPECT_EQ(kit.recorder->completions, 1);
-    EXPECT_FALSE(kit.processor->isSuccessful());
+    EXPECT_FALSE(kit.processor->isCompletedSuccessfully());
     ASSERT_TRUE(kit.processor->error());
     EXPECT_EQ(kit.processor->error()->code(), kGBPrinterErrorNoPrintService);
 }
