@@ -27,6 +27,10 @@ class MPJobProcessorDelegate {
 public:
     virtual ~MPJobProcessorDelegate() = default;
     virtual void jobProcessorDidStartPrinting(MPJobProcessor& processor) { }
+    // A run that ended before any job started (every photo unreadable):
+    // sent on a later turn of the main run loop, so whoever waits for the
+    // start is not left waiting.
+    virtual void jobProcessorDidCompleteWithoutPrinting(MPJobProcessor& processor) { }
 };
 
 // Told of every change of the current job, every job state (a copy, with
