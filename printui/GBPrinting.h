@@ -68,7 +68,11 @@ public:
     virtual ~GBPrintViewControllerDelegate() = default;
     virtual void printControllerDidChangePageRect(GBPrintViewController& controller, const platform::Rect& pageRect) { }
     virtual void printControllerDidSpoolPDFDocument(GBPrintViewController& controller, const std::string& path) { }
+    // A delegate that takes the configuration over says so: the screen then
+    // opens no settings screen of its own.
+    virtual bool implementsPrintControllerRequiredConfigurationWithOptions() const { return false; }
     virtual void printControllerRequiredConfigurationWithOptions(GBPrintViewController& controller, GBConfigurationOptions options) { }
+    virtual bool implementsPrintControllerDidFinishConfiguration() const { return false; }
     virtual void printControllerDidFinishConfiguration(GBPrintViewController& controller) { }
     virtual void printControllerDidCompleteJobProcessor(GBPrintViewController& controller,
         const std::shared_ptr<MPJobProcessor>& processor) { }
