@@ -321,4 +321,56 @@ TEST(GBImagePreviewView, AMoveInEditModeMovesThePrint)
     expectRect(landing(s.preview->imageTransform(), { 400, 600 }), { 36 + step, -step, 504, 756 }, 0.05);
 }
 
+TEST(GBImagePreviewView, TheStoredPixelsAreTurnedUprightByThePhotosOrientation)
+{
+    // Stored 400 x 600, fitted at (36, 0) 504 x 756 on the page (y up). The
+    // stored top-left corner, (0, 600) with y up, lands top-left when the
+    // photo is upright and bottom-right when it is upside down; mirrored
+    // orientations count as their unmirrored ones.
+    struct Case {
+        platform::ImageOrientation orientation;
+        Point storedTopLeft;
+    };
+    const Case cases[] = {
+        { platform::ImageOrientation::Up, { 36, 756 } },
+        { platform::ImageOrientation::Down, { 540, 0 } },
+        { platform::ImageOrientation::UpMirrored, { 36, 756 } },
+        { platform::ImageOrientation::DownMirrored, { 540, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.orientation));
+        auto photo = platform::Image::fromImage(*platform::Image::blank(400, 600), 1, c.orientation);
+        auto info = letterPrintInfo(std::make_shared<GBContentComposition>("fit-to-page-composition", 0));
+        auto preview = platform::makeView<GBImagePreviewView>(photo, photo, info);
+        preview->setFrame({ 0, 0, 300, 400 });
+        preview->layoutIfNeeded();
+        const AffineTransform t = preview->imageTransform();
+        expectRect(landing(t, { 400, 600 }), { 36, 0, 504, 756 }, 0.05);
+        const Point corner = t.apply(Point { 0, 600 });
+        EXPECT_NEAR(corner.x, c.storedTopLeft.x, 0.05);
+        EXPECT_NEAR(corner.y, c.storedTopLeft.y, 0.05);
+    }
+}
+
+TEST(GBImagePreviewView, AReleasedPreviewWithdrawsItsJobs)
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    auto manager = MPImageProcessingManager::sharedImageProcessingManager();
+    const auto before = manager->entryCount();
+    auto large = platform::Image::blank(2000, 3000);
+    {
+        std::vector<std::shared_ptr<GBImagePreviewView>> previews;
+        for (int i = 0; i < 3; ++i)
+            previews.push_back(platform::makeView<GBImagePreviewView>(large, large, letterPrintInfo()));
+        EXPECT_EQ(manager->entryCount(), before + 3);
+    }
+    EXPECT_LE(manager->entryCount(), before + 1) << "only a running job stays, and it calls nobody back";
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto kept = platform::makeView<GBImagePreviewView>(large, large, letterPrintInfo());
+    kept->setDelegate(delegate);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->didComplete == 1; }));
+    EXPECT_EQ(manager->entryCount(), 0u);
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
 } // namespace image_preview_view_test
