@@ -35,3 +35,9 @@ void GBCloudPrintServiceManager::setSharedServiceManager(std::shared_ptr<GBCloud
 {
     cloud_print_services_detail::sharedManagerSlot() = std::move(manager);
 }
+
+bool GBCloudPrintServiceManager::isAvailable() const
+{
+    auto center = MPOAuthCenter::defaultCenter();
+    return center && center->isAuthorized();
+}

@@ -27,4 +27,6 @@ public:
     [[nodiscard]] static std::shared_ptr<GBCloudPrintServiceManager> sharedServiceManager();
     static void setSharedServiceManager(std::shared_ptr<GBCloudPrintServiceManager> manager);
     [[nodiscard]] virtual std::optional<platform::URL> serverURL() const { return std::nullopt; }
+    // While the user is signed in to the maker's account.
+    [[nodiscard]] virtual bool isAvailable() const;
 };
