@@ -24,9 +24,11 @@ public:
     std::optional<std::vector<std::string>> namesOfChangeableSettings() const override { return changeable; }
     bool isAvailable() const override { return available; }
     platform::Value defaultSettings() const override { return platform::Value::dictionary(); }
+    std::shared_ptr<GBPrintSettingsConstrains> printSettingsConstrainsForPrintInfo(const GBPrintInfo&) override { return constrains; }
 
     std::vector<std::string> changeable;
     bool available { true };
+    std::shared_ptr<GBPrintSettingsConstrains> constrains;
     std::vector<std::string> paperNames { "photo-4x6-10x15", "photo-5x7-13x18", "na-letter", "iso-a4" };
 
 protected:
