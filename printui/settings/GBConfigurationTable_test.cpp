@@ -12,6 +12,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "printui/settings/GBConfigurationViewController.h"
+#include "printui/settings/GBOrientationCell.h"
 #include "printui/settings/GBPapersTableViewController.h"
 #include "printui/settings/GBSettingTableViewController.h"
 #include "printui/settings/MPPageRangeTableViewController.h"
