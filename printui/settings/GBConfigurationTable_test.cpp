@@ -318,6 +318,52 @@ TEST_F(ConfigurationTable, OnAPhoneTheScreenHearsOfChangesWhenDoneIsTouched)
     }
 }
 
+TEST_F(ConfigurationTable, TheImageSizeRowOffersThePaperOptionsCompositions)
+{
+    HitRecorder hits;
+    makeScreen(GBConfigurationOptionDocumentLayout, {}, 1);
+    auto compositions = m_screen->info->availableContentCompositions();
+    ASSERT_GT(compositions.size(), 1u) << "the 4 x 6 paper option offers several image sizes";
+    show(UserInterfaceIdiom::Pad, { 1024, 768 });
+    auto row = m_tableView->cellForRow(*rowOf("content-composition"));
+    EXPECT_EQ(row->textLabel().text(), "Image size");
+    ASSERT_TRUE(tap("content-composition"));
+    auto picker = std::dynamic_pointer_cast<GBSettingTableViewController>(m_table->settingsController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->settingName(), "content-composition");
+    EXPECT_EQ(picker->title(), "Image size");
+    ASSERT_EQ(picker->values().count(), compositions.size());
+    // Choose a composition other than the current one.
+    auto current = m_screen->info->contentComposition();
+    int other = 0;
+    while (static_cast<std::size_t>(other) < compositions.size() && current && compositions[static_cast<std::size_t>(other)]->isEqualToObject(*current))
+        ++other;
+    ASSERT_LT(static_cast<std::size_t>(other), compositions.size());
+    m_stage->window->layoutIfNeeded();
+    ASSERT_TRUE(m_stage->tapRow(*picker->tableView(), { 0, other }));
+    ASSERT_TRUE(m_screen->info->contentComposition());
+    EXPECT_EQ(m_screen->info->contentComposition()->name(), compositions[static_cast<std::size_t>(other)]->name());
+    EXPECT_EQ(m_screen->calls, std::vector<std::string> { "onChangzAdadeInfo" });
+    auto screens = hits.screens();
+    EXPECT_EQ(std::count(screens.begin(), screens.end(), "/print-preview/print-settings/image-size"), 1);
+}
+
+TEST_F(ConfigurationTable, ANewCurrentPrinterRebuildsTheRows)
+{
+    makeScreen(GBConfigurationOptionQuality | GBConfigurationOptionColorMode, { "quality" }, 1);
+    show(UserInterfaceIdiom::Phone);
+    EXPECT_EQ(rows(), (Rows { { "PrintSettingsSection", { "quality" } } }));
+    auto other = printui_settings_testing::makePrinter({ "quality", "colorMode" });
+    m_screen->info->setPrinter(other.printer);
+    GBPrintersManager::defaultManager()->notifyCurrentPrinterChanged(other.printer, 0);
+    EXPECT_EQ(rows(), (Rows { { "PrintSettingsSection", { "quality", "colorMode" } } }));
+    // Another printer's availability changes nothing here.
+    other.service->available = false;
+    GBPrintersManager::defaultManager()->notifyPrinterAvailabilityChanged(m_kit.printer, 1);
+    EXPECT_EQ(m_tableView->numberOfSections(), 1);
+    EXPECT_EQ(m_tableView->numberOfRowsInSection(0), 2);
+}
+
 TEST_F(ConfigurationTable, ThePaperRowOpensThePaperPickerOnlyWhenThereIsAChoice)
 {
     struct Case {
