@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
-#include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Renderer.h"
@@ -16,6 +13,7 @@
 #include "printui/settings/GBPapersTableViewController.h"
 #include "printui/settings/GBSettingTableViewController.h"
 #include "printui/settings/MPPageRangeTableViewController.h"
+#include "printui/settings/testing/HitRecorder.h"
 #include "printui/settings/testing/SettingsStage.h"
 #include "printui/settings/testing/SettingsTestKit.h"
 #include "ui/testing/UITestStage.h"
@@ -24,65 +22,13 @@ namespace configuration_table_test {
 
 using platform::UserInterfaceIdiom;
 using printui_settings_testing::FakePrintScreen;
+using printui_settings_testing::HitRecorder;
 using printui_settings_testing::StackStage;
 
 constexpr GBConfigurationOptions kEverySetting = GBConfigurationOptionPaper | GBConfigurationOptionOrientation
     | GBConfigurationOptionColorMode | GBConfigurationOptionPageOrder | GBConfigurationOptionMedia | GBConfigurationOptionPaperSource
     | GBConfigurationOptionDocumentLayout | GBConfigurationOptionDuplexMode | GBConfigurationOptionQuality
     | GBConfigurationOptionNumberOfCopies | GBConfigurationOptionPageRange;
-
-// Analytics hits sent while the test runs, with the opt-in on.
-class HitRecorder {
-public:
-    HitRecorder()
-    {
-        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
-            std::lock_guard lock(m_mutex);
-            m_hits.push_back(hit);
-        });
-        MPGANEnvironment::environment().enableGATracking(true);
-    }
-    ~HitRecorder()
-    {
-        MPGANEnvironment::environment().enableGATracking(false);
-        MPGANClient::sharedInstance()->setTransport(nullptr);
-    }
-    HitRecorder(const HitRecorder&) = delete;
-    HitRecorder& operator=(const HitRecorder&) = delete;
-
-    std::vector<std::string> screens()
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::string> names;
-        for (const auto& hit : m_hits)
-            if (hit.count("&t") && hit.at("&t") == "screenview" && hit.count("&cd"))
-                names.push_back(hit.at("&cd"));
-        return names;
-    }
-    // "category/action/label/value" of each printing event.
-    std::vector<std::string> events()
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::string> texts;
-        for (const auto& hit : m_hits)
-            if (hit.count("&t") && hit.at("&t") == "event" && hit.at("&ec") == "Printing")
-                texts.push_back(hit.at("&ec") + "/" + (hit.count("&ea") ? hit.at("&ea") : "") + "/"
-                    + (hit.count("&el") ? hit.at("&el") : "") + "/" + hit.at("&ev"));
-        return texts;
-    }
-    bool allCarryTheUserIdentifier()
-    {
-        std::lock_guard lock(m_mutex);
-        const auto id = MPGANUniqueUserIdentifier();
-        return std::all_of(m_hits.begin(), m_hits.end(), [&](const MPGANHit& hit) {
-            return hit.at("&t") != "screenview" && hit.at("&t") != "event" ? true : hit.count("&cd1") && hit.at("&cd1") == id;
-        });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<MPGANHit> m_hits;
-};
 
 // The printer allows only the listed values of a setting.
 class ListedConstrains : public GBPrintSettingsConstrains {

@@ -8,6 +8,7 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "printui/settings/GBPapersTableViewController.h"
 #include "printui/settings/GBSettingTableViewController.h"
+#include "printui/settings/testing/HitRecorder.h"
 #include "printui/settings/testing/SettingsStage.h"
 #include "printui/settings/testing/SettingsTestKit.h"
 
@@ -194,6 +195,33 @@ TEST_F(SettingPickers, ThePaperPickerSetsTheOptionRevalidatesAndReportsIt)
     EXPECT_EQ(tickedRows(*table), std::vector<int> { other });
 }
 
+TEST_F(SettingPickers, ThePaperPickerReportsItsScreenOnlyWithTheCurrentOptionListed)
+{
+    auto options = m_info->availablePaperOptions();
+    ASSERT_GE(options.size(), 2u);
+    auto current = m_info->paperOption();
+    ASSERT_TRUE(current);
+    GBPrintInfo::PaperOptions others;
+    for (const auto& option : options)
+        if (!option->isEqualToObject(*current))
+            others.push_back(option);
+    struct Case {
+        const char* name;
+        GBPrintInfo::PaperOptions listed;
+        long screens;
+    };
+    const Case cases[] = { { "listed", options, 1 }, { "not listed", others, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        printui_settings_testing::HitRecorder hits;
+        auto papers = std::make_shared<GBPapersTableViewController>(m_info, platform::TableViewStyle::Grouped, GBConfigurationOptionPaper, c.listed);
+        StackStage stage(papers, UserInterfaceIdiom::Phone);
+        auto screens = hits.screens();
+        EXPECT_EQ(std::count(screens.begin(), screens.end(), "/print-preview/print-settings/paper-size"), c.screens);
+        EXPECT_EQ(papers->title(), "Paper Size");
+    }
+}
+
 TEST_F(SettingPickers, APickerAtTheRootAsksForItsOwnSizeAndAPushedOneForTheRoots)
 {
     auto root = qualityPicker(m_info);
@@ -210,6 +238,8 @@ TEST_F(SettingPickers, APickerAtTheRootAsksForItsOwnSizeAndAPushedOneForTheRoots
     stage.window->layoutIfNeeded();
     EXPECT_EQ(papers->preferredPopoverContentSize(), (platform::Size { 320, 280 }));
     EXPECT_EQ(root->supportedInterfaceOrientations(), static_cast<unsigned>(platform::OrientationMaskLandscape));
+    EXPECT_EQ(root->heightForHeader(*root->tableView(), 0), 10) << "on a tablet";
+    EXPECT_EQ(root->heightForHeader(*root->tableView(), 1), 0);
 }
 
 } // namespace setting_pickers_test
