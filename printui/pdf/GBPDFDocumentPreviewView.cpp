@@ -188,7 +188,11 @@ bool GBPDFDocumentPreviewView::installPageViewAtIndex(unsigned long index)
     paper->setIndex(index);
     paper->setBackgroundColor(backgroundColor());
     paper->setUserInteractionEnabled(true);
-    platform::View::transition(m_contentView.get(), kPageFadeDuration, [&] { m_contentView->addSubview(paper); });
+    // The new page fades in by itself: a cross-fade of the whole content
+    // view would picture every page of the document's width each time.
+    paper->setAlpha(0);
+    m_contentView->addSubview(paper);
+    platform::View::animate(kPageFadeDuration, [&] { paper->setAlpha(1); });
     return true;
 }
 
@@ -363,9 +367,13 @@ void GBPDFDocumentPreviewView::updateSubviewsFramesForPageBounds(const platform:
 
 platform::Rect GBPDFDocumentPreviewView::contentViewBoundsForBounds(const platform::Rect& n, const platform::Rect& o) const
 {
+    return contentViewBoundsForBounds(n, o, m_contentView->bounds().size);
+}
+
+platform::Rect GBPDFDocumentPreviewView::contentViewBoundsForBounds(const platform::Rect& n, const platform::Rect& o, platform::Size content) const
+{
     if (!m_inSinglePageZoomMode)
         return n;
-    const platform::Size content = m_contentView->bounds().size;
     const bool atSide = std::fabs(o.x()) < 1 || std::fabs(content.width - o.width() - o.x()) < 1;
     const bool atEnd = std::fabs(o.y()) < 1 || std::fabs(content.height - o.height() - o.y()) < 1;
     platform::Point origin;
@@ -406,13 +414,16 @@ void GBPDFDocumentPreviewView::setFrame(const platform::Rect& newFrame)
 void GBPDFDocumentPreviewView::setBounds(const platform::Rect& newBounds)
 {
     const platform::Rect old = bounds();
+    // The zoomed content keeps its size across a rotation: taken before
+    // the platform resizes the content view with the preview.
+    const platform::Size content = m_contentView ? m_contentView->bounds().size : platform::Size {};
     ScrollView::setBounds(newBounds);
     // The frame's own handling lays the pages out once.
     if (m_settingFrame || !m_contentView)
         return;
     if (std::fabs(newBounds.width() - old.width()) <= 1 && std::fabs(newBounds.height() - old.height()) <= 1)
         return;
-    updateSubviewsFramesForPageBounds(contentViewBoundsForBounds(newBounds, old));
+    updateSubviewsFramesForPageBounds(contentViewBoundsForBounds(newBounds, old, content));
     setNeedsLayout();
     setNeedsDisplay();
 }

@@ -122,6 +122,9 @@ public:
     std::shared_ptr<platform::View> viewForZooming(platform::ScrollView&) override { return nullptr; }
 
 private:
+    // With the content view's size as it was before a resize.
+    [[nodiscard]] platform::Rect contentViewBoundsForBounds(const platform::Rect& newBounds, const platform::Rect& oldBounds,
+        platform::Size content) const;
     void rebuildPaperViews();
     void loadImageIfNeeded();
     [[nodiscard]] std::optional<unsigned long> nextPageIndexForLoading() const;
