@@ -278,8 +278,10 @@ double GBPDFDocumentPreviewView::imageScaleForPage(platform::Size pageSize, doub
         return 0;
     double scale = 2 * previewWidth / pageSize.width;
     const double longer = std::max(pageSize.width, pageSize.height);
-    if (longer * scale > kMaximumImageSide)
-        scale = kMaximumImageSide / longer;
+    // Half a pixel short of the bound: the bitmap's size is rounded up
+    // from a single-precision scale.
+    if (longer * scale > kMaximumImageSide - 0.5)
+        scale = (kMaximumImageSide - 0.5) / longer;
     if (pageSize.width * scale < 1 || pageSize.height * scale < 1)
         return 0;
     return scale;
