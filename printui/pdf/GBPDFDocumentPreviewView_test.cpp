@@ -147,10 +147,10 @@ TEST(PDFDocumentPreview, DrawsPageImagesOneAtATimeThePageInViewFirst)
     for (unsigned long index : { 0ul, 1ul }) {
         auto image = stage.preview->paperViewWithIndex(index)->image();
         ASSERT_TRUE(image) << index;
-        // Twice the width-fitting scale of a 320-point preview (the
-        // bitmap's size is rounded up from single precision).
-        EXPECT_NEAR(image->pixelWidth(), 640, 1) << index;
-        EXPECT_NEAR(image->pixelHeight(), 828, 1) << index;
+        // Twice the width-fitting scale of a 320-point preview: 640 x
+        // 828.2, the height rounded up.
+        EXPECT_EQ(image->pixelWidth(), 640) << index;
+        EXPECT_EQ(image->pixelHeight(), 829) << index;
         EXPECT_EQ(pageNumberShownBy(*image, 5), int(index) + 1) << index;
     }
 
