@@ -364,4 +364,20 @@ TEST(PDFDocumentPreview, OrientationBringsAnOffsetBackToItsPage)
     }
 }
 
+TEST(PDFDocumentPreview, FullScreenModeLaysThePagesOutAgain)
+{
+    PreviewStage stage(3);
+    auto first = stage.preview->paperViewWithIndex(0);
+    ASSERT_TRUE(first);
+    Rect sheet = first->paperView()->frame();
+    // The page view got a new size; full screen lays it out at once.
+    first->setFrame({ 0, 0, 160, 240 });
+    stage.preview->setFullScreenMode(true);
+    EXPECT_TRUE(stage.preview->inFullScreenMode());
+    EXPECT_FALSE(first->needsLayout());
+    EXPECT_LT(first->paperView()->frame().width(), sheet.width());
+    stage.preview->setFullScreenMode(false);
+    EXPECT_FALSE(stage.preview->inFullScreenMode());
+}
+
 } // namespace pdf_document_preview_test
