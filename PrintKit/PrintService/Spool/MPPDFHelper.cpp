@@ -26,12 +26,21 @@ std::shared_ptr<platform::Image> MPPDFHelper::imageWithPDFPage(const platform::P
     if (!page)
         return nullptr;
     platform::Size size = pageSizeWithPDFPage(*page);
-    auto renderer = platform::ImageRenderer::create({ size.width * scaleFactor, size.height * scaleFactor }, 1, true);
+    // Whole pixels: a single-precision scale leaves crumbs (640.00001 for
+    // 640) that would otherwise add a row or column the page never covers.
+    auto pixels = [](double length) {
+        double whole = std::round(length);
+        return std::fabs(length - whole) < 1e-3 ? whole : std::ceil(length);
+    };
+    const platform::Size bitmap { pixels(size.width * scaleFactor), pixels(size.height * scaleFactor) };
+    if (!(bitmap.width >= 1 && bitmap.height >= 1 && bitmap.width <= kMaximumBitmapSide && bitmap.height <= kMaximumBitmapSide))
+        return nullptr;
+    auto renderer = platform::ImageRenderer::create(bitmap, 1, true);
     if (!renderer)
         return nullptr;
     platform::GraphicsContext& context = renderer->context();
     context.setFillColor(platform::Color(1, 1, 1, 1));
-    context.fillRect({ 0, 0, size.width * scaleFactor, size.height * scaleFactor });
+    context.fillRect({ { 0, 0 }, bitmap });
     context.save();
     context.scale(scaleFactor, scaleFactor);
     // The context is already y-down, as the page is displayed: the page's

@@ -13,7 +13,10 @@ public:
     // The media box's size turned by the page's rotation, in points.
     static platform::Size pageSizeWithPDFPage(const platform::PDFPage& page);
     // The page drawn on white at `scaleFactor` (the image's points are
-    // the page's points times the factor); null without a page or when the
-    // bitmap cannot be had.
+    // the page's points times the factor, rounded to whole pixels); null
+    // without a page or when the bitmap cannot be had: no area, or more
+    // than kMaximumBitmapSide pixels across (the bitmap library's own
+    // limit).
+    static constexpr double kMaximumBitmapSide = 32767;
     static std::shared_ptr<platform::Image> imageWithPDFPage(const platform::PDFPage* page, float scaleFactor);
 };

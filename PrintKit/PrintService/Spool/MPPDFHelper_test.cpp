@@ -82,6 +82,35 @@ TEST(MPPDFHelper, AHalfScaleImageMatchesPdftoppmAt36Dpi)
     }
 }
 
+TEST(MPPDFHelper, ImagesHaveWholePixelsCoveredByThePage)
+{
+    platform::testing::TemporaryFolder folder;
+    std::string path = folder.file("plain.pdf");
+    platform::testing::PDFTestPage plain; // Letter, nothing drawn: white
+    ASSERT_TRUE(platform::testing::writePDFTestFile(path, { plain }));
+    auto file = platform::PDFFile::open(path);
+    ASSERT_TRUE(file);
+    struct Case {
+        float scale;
+        int width, height;
+    };
+    // 640 / 612 and 2048 / 612 are not exact in single precision.
+    const Case cases[] = { { 640.0f / 612, 640, 829 }, { 2048.0f / 612, 2048, 2651 }, { 0.5f, 306, 396 } };
+    for (const auto& c : cases) {
+        auto image = MPPDFHelper::imageWithPDFPage(file->page(0).get(), c.scale);
+        ASSERT_TRUE(image) << c.scale;
+        EXPECT_EQ(image->pixelWidth(), c.width) << c.scale;
+        EXPECT_EQ(image->pixelHeight(), c.height) << c.scale;
+        for (int y : { 0, image->pixelHeight() / 2, image->pixelHeight() - 1 })
+            EXPECT_TRUE(isWhite(image->pixel(image->pixelWidth() - 1, y))) << c.scale << " last column, row " << y;
+        for (int x : { 0, image->pixelWidth() / 2, image->pixelWidth() - 1 })
+            EXPECT_TRUE(isWhite(image->pixel(x, image->pixelHeight() - 1))) << c.scale << " last row, column " << x;
+    }
+    // Beyond the bitmap limit, or without area: none.
+    EXPECT_FALSE(MPPDFHelper::imageWithPDFPage(file->page(0).get(), 100));
+    EXPECT_FALSE(MPPDFHelper::imageWithPDFPage(file->page(0).get(), 0));
+}
+
 TEST(MPPDFHelper, NoPageGivesNoImage)
 {
     EXPECT_FALSE(MPPDFHelper::imageWithPDFPage(nullptr, 1));
