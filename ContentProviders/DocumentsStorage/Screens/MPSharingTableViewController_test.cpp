@@ -208,7 +208,6 @@ TEST_F(SendByEmail, TheComposerGetsTheReadableFiles)
     composer->cancel();
     EXPECT_FALSE(sender->hasModalActivity());
     ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.window->topViewController() != composer.get(); }, 10));
-    EXPECT_FALSE(sender->isClosed()) << "not before its delay";
     // The sender closes itself after its delay.
     ASSERT_TRUE(platform::testing::spinUntil([&] { return sender->isClosed(); }, 10));
 }

@@ -154,7 +154,8 @@ void MPStoredDocumentBrowserController::viewWillDisappear(bool animated)
 void MPStoredDocumentBrowserController::viewDidDisappear(bool animated)
 {
     ViewController::viewDidDisappear(animated);
-    if (!navigationController())
+    // Popped, or taken off its navigation stack another way.
+    if (!navigationController() || isMovingFromParentViewController())
         if (auto d = delegate())
             d->storedDocumentBrowserControllerDidHide(*this);
 }
