@@ -54,6 +54,7 @@ struct RecordingTask : MPStoredDocumentBrowserControllerDelegate {
         calls.push_back("delete " + item->name());
     }
     void storedDocumentBrowserControllerWantsToDismiss(MPStoredDocumentBrowserController&) override { calls.push_back("dismiss"); }
+    void storedDocumentBrowserControllerDidHide(MPStoredDocumentBrowserController&) override { calls.push_back("hidden"); }
 
     std::vector<std::string> calls;
     std::optional<std::string> refusal;
@@ -220,6 +221,16 @@ TEST_P(StoredDocumentBrowser, DeleteAsksFirst)
     ASSERT_TRUE(stage.tap(*buttons[0]));
     EXPECT_EQ(task->calls, (std::vector<std::string> { "delete Report.pdf" }));
     EXPECT_FALSE(browser->trashActionController());
+}
+
+TEST_P(StoredDocumentBrowser, LeavingTheStackTellsTheTask)
+{
+    NavigationStage stage(GetParam());
+    stage.push(std::make_shared<platform::ViewController>());
+    auto browser = showBrowser(stage);
+    (void)stage.navigation->popViewController(false);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !task->calls.empty(); }, 10));
+    EXPECT_EQ(task->calls, (std::vector<std::string> { "hidden" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, StoredDocumentBrowser, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
