@@ -61,11 +61,18 @@ std::shared_ptr<CollectionView> MPAssetsGroupViewController::collectionView()
 }
 
 std::shared_ptr<BarButtonItem> MPAssetsGroupViewController::imageButtonItem(const char* normal, const char* pressed, const char* disabled,
-    std::function<void()> action)
+    const char* fallbackTitleKey, std::function<void()> action)
 {
     auto button = Button::withType(ButtonType::Custom);
     button->setFrame({ 0, 0, 44, 44 });
-    button->setImage(Image::named(normal), ControlStateNormal);
+    auto image = Image::named(normal);
+    if (!image) {
+        button->setTitle(localized(fallbackTitleKey), ControlStateNormal);
+        button->setTitleColor(Color::systemBlue(), ControlStateNormal);
+        button->setTitleColor(Color::lightGray(), ControlStateDisabled);
+        button->setFrame({ 0, 0, std::max(44.0, button->sizeThatFits({ 200, 44 }).width), 44 });
+    }
+    button->setImage(image, ControlStateNormal);
     button->setImage(Image::named(pressed), ControlStateHighlighted);
     if (disabled)
         button->setImage(Image::named(disabled), ControlStateDisabled);
@@ -79,7 +86,7 @@ std::shared_ptr<BarButtonItem> MPAssetsGroupViewController::printBarButton()
 {
     if (!m_printBarButton) {
         std::weak_ptr<ViewController> weak = selfRef();
-        m_printBarButton = imageButtonItem("icon-print-normal", "icon-print-pressed", "icon-print-disabled", [weak] {
+        m_printBarButton = imageButtonItem("icon-print-normal", "icon-print-pressed", "icon-print-disabled", "cPrint", [weak] {
             if (auto self = std::static_pointer_cast<MPAssetsGroupViewController>(weak.lock()))
                 self->printPhotos();
         });
@@ -91,7 +98,7 @@ std::shared_ptr<BarButtonItem> MPAssetsGroupViewController::selectButton()
 {
     if (!m_selectButton) {
         std::weak_ptr<ViewController> weak = selfRef();
-        m_selectButton = imageButtonItem("icon-select-normal", "icon-select-pressed", nullptr, [weak] {
+        m_selectButton = imageButtonItem("icon-select-normal", "icon-select-pressed", nullptr, "cSelect", [weak] {
             if (auto self = std::static_pointer_cast<MPAssetsGroupViewController>(weak.lock()))
                 self->selectPhotos();
         });

@@ -96,8 +96,10 @@ private:
     void joinGroup();
     void leaveGroup();
     [[nodiscard]] std::vector<MPAssetRef> assets() const;
+    // A button of the images named; the title stands in while the
+    // application has no such image.
     static std::shared_ptr<platform::BarButtonItem> imageButtonItem(const char* normal, const char* pressed, const char* disabled,
-        std::function<void()> action);
+        const char* fallbackTitleKey, std::function<void()> action);
 
     MPAssetsGroupRef m_group;
     std::weak_ptr<MPAssetsGroupViewControllerDelegate> m_delegate;

@@ -1,5 +1,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/AlertController.h"
@@ -76,11 +78,19 @@ std::shared_ptr<MPRenameViewController> MPStoredDocumentBrowserController::renam
     return m_renameController;
 }
 
-std::shared_ptr<Button> MPStoredDocumentBrowserController::makeButton(const std::string& imageBase, bool withDisabledImage)
+std::shared_ptr<Button> MPStoredDocumentBrowserController::makeButton(const std::string& imageBase, bool withDisabledImage,
+    const char* fallbackTitleKey)
 {
     auto button = Button::withType(ButtonType::Custom);
     button->setFrame({ 0, 0, 44, 44 });
-    button->setImage(Image::named("icon-" + imageBase + "-normal"), ControlStateNormal);
+    auto image = Image::named("icon-" + imageBase + "-normal");
+    if (!image) {
+        button->setTitle(localized(fallbackTitleKey), ControlStateNormal);
+        button->setTitleColor(Color::systemBlue(), ControlStateNormal);
+        button->setTitleColor(Color::lightGray(), ControlStateDisabled);
+        button->setFrame({ 0, 0, std::max(44.0, button->sizeThatFits({ 200, 44 }).width), 44 });
+    }
+    button->setImage(image, ControlStateNormal);
     button->setImage(Image::named("icon-" + imageBase + "-pressed"), ControlStateHighlighted);
     if (withDisabledImage)
         button->setImage(Image::named("icon-" + imageBase + "-disabled"), ControlStateDisabled);
@@ -332,7 +342,7 @@ void MPStoredDocumentBrowserController::finishRename(const MPStorageItemRef& new
 std::shared_ptr<Button> MPiPadStoredDocumentBrowserController::printButton()
 {
     if (!m_print) {
-        m_print = makeButton("print", true);
+        m_print = makeButton("print", true, "cPrint");
         connect(m_print, &MPStoredDocumentBrowserController::printButtonPressed);
     }
     return m_print;
@@ -341,7 +351,7 @@ std::shared_ptr<Button> MPiPadStoredDocumentBrowserController::printButton()
 std::shared_ptr<Button> MPiPadStoredDocumentBrowserController::actionButton()
 {
     if (!m_action) {
-        m_action = makeButton("share", false);
+        m_action = makeButton("share", false, "cShare");
         connect(m_action, &MPStoredDocumentBrowserController::actionButtonPressed);
     }
     return m_action;
@@ -350,7 +360,7 @@ std::shared_ptr<Button> MPiPadStoredDocumentBrowserController::actionButton()
 std::shared_ptr<Button> MPiPadStoredDocumentBrowserController::trashButton()
 {
     if (!m_trash) {
-        m_trash = makeButton("delete", false);
+        m_trash = makeButton("delete", false, "cDelete");
         connect(m_trash, &MPStoredDocumentBrowserController::trashButtonPressed);
     }
     return m_trash;
@@ -359,7 +369,7 @@ std::shared_ptr<Button> MPiPadStoredDocumentBrowserController::trashButton()
 std::shared_ptr<Button> MPiPadStoredDocumentBrowserController::renameButton()
 {
     if (!m_rename) {
-        m_rename = makeButton("rename", false);
+        m_rename = makeButton("rename", false, "cRename");
         connect(m_rename, &MPStoredDocumentBrowserController::activateRenameMode);
     }
     return m_rename;
@@ -419,7 +429,7 @@ void MPiPadStoredDocumentBrowserController::presentTrashActionController(MPActio
 std::shared_ptr<Button> MPiPhoneStoredDocumentBrowserController::printButton()
 {
     if (!m_print) {
-        m_print = makeButton("print", true);
+        m_print = makeButton("print", true, "cPrint");
         connect(m_print, &MPStoredDocumentBrowserController::printButtonPressed);
     }
     return m_print;
@@ -428,7 +438,7 @@ std::shared_ptr<Button> MPiPhoneStoredDocumentBrowserController::printButton()
 std::shared_ptr<Button> MPiPhoneStoredDocumentBrowserController::actionButton()
 {
     if (!m_action) {
-        m_action = makeButton("share", false);
+        m_action = makeButton("share", false, "cShare");
         connect(m_action, &MPStoredDocumentBrowserController::actionButtonPressed);
     }
     return m_action;
@@ -437,7 +447,7 @@ std::shared_ptr<Button> MPiPhoneStoredDocumentBrowserController::actionButton()
 std::shared_ptr<Button> MPiPhoneStoredDocumentBrowserController::trashButton()
 {
     if (!m_trash) {
-        m_trash = makeButton("delete", false);
+        m_trash = makeButton("delete", false, "cDelete");
         connect(m_trash, &MPStoredDocumentBrowserController::trashButtonPressed);
     }
     return m_trash;
@@ -446,7 +456,7 @@ std::shared_ptr<Button> MPiPhoneStoredDocumentBrowserController::trashButton()
 std::shared_ptr<Button> MPiPhoneStoredDocumentBrowserController::renameButton()
 {
     if (!m_rename) {
-        m_rename = makeButton("rename", false);
+        m_rename = makeButton("rename", false, "cRename");
         connect(m_rename, &MPStoredDocumentBrowserController::activateRenameMode);
     }
     return m_rename;

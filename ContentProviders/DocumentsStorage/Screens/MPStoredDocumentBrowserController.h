@@ -111,7 +111,9 @@ protected:
     [[nodiscard]] bool printPreviewAvailable() const;
     // The delegate implements the rename question and says yes.
     [[nodiscard]] bool delegateAllowsRename();
-    static std::shared_ptr<platform::Button> makeButton(const std::string& imageBase, bool withDisabledImage);
+    // A button of the images "icon-<base>-normal" and so on; the title of
+    // `fallbackTitleKey` stands in while the application has no such image.
+    static std::shared_ptr<platform::Button> makeButton(const std::string& imageBase, bool withDisabledImage, const char* fallbackTitleKey);
     // Wires a button's touch-up-inside to a method of the browser.
     void connect(const std::shared_ptr<platform::Button>& button, void (MPStoredDocumentBrowserController::*method)());
     // Where the delete confirmation comes from.

@@ -15,6 +15,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/TableView.h"
 
 namespace photo_screens_test {
@@ -225,6 +227,24 @@ TEST_P(PhotoScreens, GridGeometryFollowsTheIdiom)
     const double expected = stage.pad() ? (768.0 - 2 * 5) / 6 : (320.0 - 1 * 3) / 4;
     EXPECT_NEAR(first.size.width, expected, 1e-9);
     EXPECT_NEAR(second.origin.x - first.maxX(), stage.pad() ? 2.0 : 1.0, 1e-9);
+}
+
+// The grid in selection mode with two photos chosen: dimmed, with the
+// selection buttons in the bars.
+TEST_P(PhotoScreens, TheGridInSelectionModeLooksRight)
+{
+    NavigationStage stage(GetParam());
+    auto holder = showAlbums(stage);
+    ASSERT_TRUE(stage.tap(*rowNamed(*holder, "Trip")));
+    auto grid = showGrid(stage, delegate->groups[0], true);
+    ASSERT_TRUE(stage.tapItem(grid->selectButton()));
+    ASSERT_TRUE(tapPhoto(stage, *grid, 0));
+    ASSERT_TRUE(tapPhoto(stage, *grid, 2));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.navigation->isTransitioning(); }, 10));
+    stage.window->layoutIfNeeded();
+    auto image = platform::snapshotView(*stage.window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(), stage.pad() ? "photo-grid-selection-pad.png" : "photo-grid-selection-phone.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, PhotoScreens, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
