@@ -1,0 +1,228 @@
+// The sources screen on the phone and the tablet with stand-in print tasks
+// registered under the real tasks' class names (the seam the print tasks
+// use): rows from the tasks, taps that open a task's screen, URL routing
+// (a received file first, the test-print URL, a URL handled twice), and the
+// tablet's right pane showing a browser or a grid.
+
+#include <gtest/gtest.h>
+
+#include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
+
+namespace files_screens_test {
+
+using documents_screens_testing::NavigationStage;
+using platform::IndexPath;
+using platform::URL;
+using platform::UserInterfaceIdiom;
+
+// What the stand-in tasks did, by task.
+struct TaskLog {
+    std::vector<std::string> handled;
+    int activations { 0 };
+    bool displayControllerSet { false };
+};
+TaskLog& logOf(const std::string& task)
+{
+    static std::map<std::string, TaskLog> logs;
+    return logs[task];
+}
+
+class StandInTask : public MPFilesSourceTask {
+public:
+    explicit StandInTask(std::string name) : m_name(std::move(name)) { }
+    std::string title() const override { return m_name + " task"; }
+    std::shared_ptr<platform::Image> icon() const override { return nullptr; }
+    std::shared_ptr<platform::Image> highlightedIcon() const override { return nullptr; }
+    platform::ViewControllerRef contentViewController() override
+    {
+        if (!m_content) {
+            m_content = std::make_shared<platform::ViewController>();
+            m_content->setTitle(m_name + " screen");
+        }
+        return m_content;
+    }
+    bool handleURL(const URL& url) override
+    {
+        logOf(m_name).handled.push_back(url.absoluteString());
+        return true;
+    }
+    void setDocumentDisplayController(std::weak_ptr<MPDocumentDisplayController> controller) override
+    {
+        logOf(m_name).displayControllerSet = controller.lock() != nullptr;
+    }
+    void activate() override { ++logOf(m_name).activations; }
+
+private:
+    std::string m_name;
+    platform::ViewControllerRef m_content;
+};
+
+class MPPrintSavedFilesTaskController : public platform::Object, public StandInTask {
+    PLATFORM_CLASS(MPPrintSavedFilesTaskController, platform::Object)
+public:
+    MPPrintSavedFilesTaskController() : StandInTask("saved") { }
+    bool canHandeURL(const URL& url) const override { return url.isFileURL(); }
+};
+PLATFORM_DEFINE_CLASS(MPPrintSavedFilesTaskController);
+
+class MPPrintPhotoAlbumsTaskController : public platform::Object, public StandInTask {
+    PLATFORM_CLASS(MPPrintPhotoAlbumsTaskController, platform::Object)
+public:
+    MPPrintPhotoAlbumsTaskController() : StandInTask("photos") { }
+    bool canHandeURL(const URL& url) const override { return url.scheme() == kMPApplicationURLScheme && url.host() == "testPrint"; }
+};
+PLATFORM_DEFINE_CLASS(MPPrintPhotoAlbumsTaskController);
+
+class MPPrintInboxFileTaskController : public platform::Object, public StandInTask {
+    PLATFORM_CLASS(MPPrintInboxFileTaskController, platform::Object)
+public:
+    MPPrintInboxFileTaskController() : StandInTask("inbox") { }
+    bool canHandeURL(const URL& url) const override { return url.isFileURL() && url.path().find("/DQ-Inbox/") != std::string::npos; }
+};
+PLATFORM_DEFINE_CLASS(MPPrintInboxFileTaskController);
+
+class FilesScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* task : { "saved", "photos", "inbox" })
+            logOf(task) = {};
+    }
+    static URL inboxFile() { return URL::fileURLWithPath("/tmp/DQ-Inbox/Received.pdf"); }
+    static URL savedFile() { return URL::fileURLWithPath("/home/user/Documents/Report.pdf"); }
+    static URL testPrint() { return *URL::parse("wexmoor://testPrint"); }
+    static std::string cellTitle(MPFilesTableViewController& screen, int section)
+    {
+        auto source = std::dynamic_pointer_cast<MPFilesSourceSection>(screen.sections().at(static_cast<std::size_t>(section)));
+        return source ? source->itemCell()->title() : std::string {};
+    }
+    static bool tapRow(NavigationStage& stage, MPFilesTableViewController& screen, int section)
+    {
+        stage.window->layoutIfNeeded();
+        auto cell = screen.tableView()->cellForRow(IndexPath::forRow(0, section));
+        return cell && stage.tap(*cell);
+    }
+    platform::testing::TemporaryContainer m_container;
+};
+
+TEST_F(FilesScreens, PhoneRowsOpenTheTasksScreens)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto screen = std::make_shared<MPiPhoneFilesContentViewController>();
+    stage.push(screen);
+    EXPECT_EQ(screen->title(), platform::localized("cPrintShare"));
+    ASSERT_EQ(screen->sections().size(), 2u);
+    EXPECT_EQ(screen->sections()[0]->title(), platform::localized("cLocalFiles"));
+    EXPECT_EQ(screen->sections()[1]->title(), platform::localized("cPhotos"));
+    EXPECT_EQ(cellTitle(*screen, 0), "saved task");
+    EXPECT_EQ(cellTitle(*screen, 1), "photos task");
+    ASSERT_TRUE(tapRow(stage, *screen, 1));
+    ASSERT_TRUE(stage.navigation->topViewController());
+    EXPECT_EQ(stage.navigation->topViewController()->title(), "photos screen");
+    EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow()) << "the phone never keeps a row selected";
+}
+
+TEST_F(FilesScreens, PhoneRoutesAReceivedFileToItsOwnSection)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto screen = std::make_shared<MPiPhoneFilesContentViewController>();
+    stage.push(screen);
+    ASSERT_TRUE(screen->canHandleURL(inboxFile()));
+    EXPECT_TRUE(screen->handleURL(inboxFile()));
+    // The saved-files task accepts every file URL, yet the received file
+    // goes to the inbox section, which joins the list once.
+    EXPECT_EQ(logOf("inbox").handled, (std::vector<std::string> { inboxFile().absoluteString() }));
+    EXPECT_TRUE(logOf("saved").handled.empty());
+    ASSERT_EQ(screen->sections().size(), 3u);
+    EXPECT_EQ(screen->sections()[2], screen->inboxFileSection());
+    EXPECT_FALSE(screen->canHandleURL(inboxFile())) << "while it is being handled";
+    EXPECT_TRUE(screen->handleURL(*URL::parse("file:///tmp/DQ-Inbox/Second.pdf")));
+    EXPECT_EQ(screen->sections().size(), 3u) << "a second received file adds no second section";
+
+    EXPECT_TRUE(screen->handleURL(savedFile()));
+    EXPECT_EQ(logOf("saved").handled, (std::vector<std::string> { savedFile().absoluteString() }));
+    EXPECT_EQ(screen->handledURL(), savedFile());
+    EXPECT_FALSE(screen->canHandleURL(*URL::parse("https://example.com/a.pdf")));
+}
+
+TEST_F(FilesScreens, TestPrintOpensThePhotosAndIsNotRemembered)
+{
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        logOf("photos") = {};
+        NavigationStage stage(idiom);
+        std::shared_ptr<MPFilesTableViewController> screen;
+        if (idiom == UserInterfaceIdiom::Pad)
+            screen = std::make_shared<MPiPadFilesContentViewController>();
+        else
+            screen = std::make_shared<MPiPhoneFilesContentViewController>();
+        stage.push(screen);
+        EXPECT_TRUE(screen->handleURL(testPrint()));
+        EXPECT_EQ(logOf("photos").handled, (std::vector<std::string> { testPrint().absoluteString() }));
+        EXPECT_FALSE(screen->handledURL());
+        EXPECT_TRUE(screen->canHandleURL(testPrint())) << "offered again later";
+        ASSERT_TRUE(stage.navigation->topViewController());
+        EXPECT_EQ(stage.navigation->topViewController()->title(), "photos screen");
+    }
+}
+
+TEST_F(FilesScreens, TabletRightPaneShowsABrowserOrAGrid)
+{
+    NavigationStage stage(UserInterfaceIdiom::Pad);
+    auto root = std::make_shared<MPiPadFilesRootViewController>();
+    stage.push(root);
+    auto content = root->contentNavigationController()->contentViewController();
+    (void)content->sections();
+    EXPECT_TRUE(logOf("saved").displayControllerSet) << "the sections hand the tasks the split screen";
+    EXPECT_TRUE(logOf("photos").displayControllerSet);
+
+    const std::string documents = platform::Container::documentsDirectory();
+    documents_storage_testing::writeFile(documents + "/Report.pdf", "%PDF-1.4\n");
+    auto folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    auto browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName("Report.pdf"));
+    root->showBrowserController(browser);
+    EXPECT_EQ(root->browserController(), browser);
+    EXPECT_EQ(root->previewController()->topViewController(), browser.get());
+    auto grid = MPAssetsGroupViewController::assetsGroupViewControllerWithPresentingStyle(0);
+    root->showGridController(grid);
+    EXPECT_EQ(root->gridController(), grid);
+    EXPECT_FALSE(root->browserController()) << "showing a grid drops the browser";
+    EXPECT_EQ(root->previewController()->topViewController(), grid.get());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !root->previewController()->isTransitioning(); }, 10));
+    root->hideGridController(grid);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !root->previewController()->isTransitioning(); }, 10));
+    EXPECT_FALSE(root->gridController());
+    EXPECT_EQ(root->previewController()->viewControllers().size(), 1u);
+}
+
+TEST_F(FilesScreens, TabletHighlightsAReceivedFileAndStartsItsTask)
+{
+    NavigationStage stage(UserInterfaceIdiom::Pad);
+    auto root = std::make_shared<MPiPadFilesRootViewController>();
+    stage.push(root);
+    auto content = root->contentNavigationController()->contentViewController();
+    ASSERT_TRUE(root->canHandleURL(inboxFile()));
+    EXPECT_TRUE(root->handleURL(inboxFile()));
+    EXPECT_EQ(root->handledURL(), inboxFile());
+    ASSERT_EQ(content->sections().size(), 3u);
+    EXPECT_EQ(logOf("inbox").activations, 1) << "the received-file row starts its task on the tablet";
+    EXPECT_EQ(content->selectedIndexPath(), IndexPath::forRow(0, 2));
+    EXPECT_TRUE(content->hasHighlightedURL());
+    EXPECT_TRUE(content->isItemShowedAtURL(inboxFile()));
+    // Tapping the shown row again does nothing.
+    stage.window->layoutIfNeeded();
+    auto cell = content->tableView()->cellForRow(IndexPath::forRow(0, 2));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(stage.tap(*cell));
+    EXPECT_EQ(logOf("inbox").activations, 1);
+    content->dismissHandledItem();
+    EXPECT_EQ(content->sections().size(), 2u);
+}
+
+} // namespace files_screens_test

@@ -1,0 +1,124 @@
+#pragma once
+// The storage browser: one folder of a document storage as a list. A
+// sub-folder pushes a new browser of the same class (the new one has this
+// one as delegate, so the owner at the bottom of the stack hears every
+// level); a document goes to the delegate, which opens it. The folder is
+// prepared every time the browser comes on screen; a failed load shows an
+// alert once. `MPMainDocumentsStorageController` and its tablet and phone
+// variants browse the main documents storage. This first form has no
+// loading indicator, editing, deletion or URL handling. Lives on the main
+// thread.
+
+#include <memory>
+
+#include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPDocumentTableViewController.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ViewController.h"
+
+class MPDocumentStorageController;
+class MPEmptyHolderViewController;
+
+// Every operation is optional.
+class MPDocumentStorageControllerDelegate {
+public:
+    virtual ~MPDocumentStorageControllerDelegate() = default;
+    virtual void documentStorageControllerWanstToPresentDocument(MPDocumentStorageController& controller, const MPStorageItemRef& item,
+        bool animated) { }
+    virtual void documentStorageControllerWillDeleteItems(MPDocumentStorageController& controller, const MPStorageItems& items) { }
+    // YES when not implemented.
+    virtual bool documentStorageControllerShouldSelectDocument(MPDocumentStorageController& controller, const MPStorageItemRef& item) { return true; }
+    virtual void documentStorageControllerDidDisappear(MPDocumentStorageController& controller) { }
+    virtual void documentStorageControllerDidFailToPresentItem(MPDocumentStorageController& controller, const MPStorageItemRef& item) { }
+};
+
+class MPDocumentStorageController : public platform::ViewController,
+                                    public MPDocumentStorageControllerDelegate,
+                                    public IMPDocumentTableViewControllerDataSource,
+                                    public IMPDocumentTableViewControllerDelegate,
+                                    public MPStorageItemDelegate,
+                                    public MPStorageItemsContainerDelegate {
+    PLATFORM_CLASS(MPDocumentStorageController, platform::ViewController)
+public:
+    // None for no item.
+    [[nodiscard]] static std::shared_ptr<MPDocumentStorageController> initWithRootStorageItem(const MPStorageItemRef& item);
+    explicit MPDocumentStorageController(MPStorageItemRef root);
+    ~MPDocumentStorageController() override;
+
+    [[nodiscard]] const MPStorageItemRef& rootItem() const { return m_rootItem; }
+    [[nodiscard]] std::shared_ptr<MPDocumentStorageControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<MPDocumentStorageControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    [[nodiscard]] std::shared_ptr<MPDocumentTableViewController> contentController();
+    [[nodiscard]] std::shared_ptr<MPEmptyHolderViewController> emptyContentController();
+    [[nodiscard]] const std::shared_ptr<MPDocumentStorageController>& selectedItemController() const { return m_selectedItemController; }
+    void setSelectedItemController(std::shared_ptr<MPDocumentStorageController> controller);
+    [[nodiscard]] const std::shared_ptr<platform::AlertController>& errorAlert() const { return m_errorAlert; }
+
+    void updateContentControllerSelectionWithStorageItem(const MPStorageItemRef& item);
+    virtual void setupCurrentContentController();
+    virtual void updateAppearance() { updateEmptyContentHolder(); }
+    virtual void updateEmptyContentHolder();
+    virtual void onSelectItem(const MPStorageItemRef& item, bool animated);
+    virtual void pushControllerForItem(const MPStorageItemRef& item, bool animated);
+    // A browser of the same class on `item`.
+    [[nodiscard]] virtual std::shared_ptr<MPDocumentStorageController> newControllerForItem(const MPStorageItemRef& item) const;
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    unsigned supportedInterfaceOrientations() const override;
+
+    // The list.
+    bool documentTableViewControllerShouldSelectStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override;
+    void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override;
+    // The folder.
+    void storageItemDidFinishPreparingForPresentation(MPStorageItem& item) override;
+    void storageItemDidFailPreparingForPresentationWithError(MPStorageItem& item, const platform::Error& error) override;
+    void containerWillDeleteChildren(MPStorageItemsContainer& container, const MPStorageItems& children) override;
+    void containerDidUpdateChildren(MPStorageItemsContainer& container) override;
+    // A sub-browser: passed on to this browser's delegate.
+    void documentStorageControllerWanstToPresentDocument(MPDocumentStorageController& controller, const MPStorageItemRef& item,
+        bool animated) override;
+    void documentStorageControllerWillDeleteItems(MPDocumentStorageController& controller, const MPStorageItems& items) override;
+    bool documentStorageControllerShouldSelectDocument(MPDocumentStorageController& controller, const MPStorageItemRef& item) override;
+    void documentStorageControllerDidFailToPresentItem(MPDocumentStorageController& controller, const MPStorageItemRef& item) override;
+
+protected:
+    void becomeRootItemDelegate();
+    // Popped, or no longer in a navigation controller at all.
+    [[nodiscard]] bool hasLeftNavigation() const;
+
+private:
+    MPStorageItemRef m_rootItem;
+    std::weak_ptr<MPDocumentStorageControllerDelegate> m_delegate;
+    std::shared_ptr<MPDocumentTableViewController> m_contentController;
+    bool m_contentInstalled { false };
+    std::shared_ptr<MPEmptyHolderViewController> m_emptyContentController;
+    std::shared_ptr<MPDocumentStorageController> m_selectedItemController;
+    std::shared_ptr<platform::AlertController> m_errorAlert;
+};
+
+// The browser of the main documents storage.
+class MPMainDocumentsStorageController : public MPDocumentStorageController {
+    PLATFORM_CLASS(MPMainDocumentsStorageController, MPDocumentStorageController)
+public:
+    using MPDocumentStorageController::MPDocumentStorageController;
+    // On the main storage's root folder.
+    MPMainDocumentsStorageController();
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+};
+
+class MPiPadMainDocumentsStorageController : public MPMainDocumentsStorageController {
+    PLATFORM_CLASS(MPiPadMainDocumentsStorageController, MPMainDocumentsStorageController)
+public:
+    using MPMainDocumentsStorageController::MPMainDocumentsStorageController;
+    std::shared_ptr<MPDocumentStorageController> newControllerForItem(const MPStorageItemRef& item) const override;
+};
+
+class MPiPhoneMainDocumentsStorageController : public MPMainDocumentsStorageController {
+    PLATFORM_CLASS(MPiPhoneMainDocumentsStorageController, MPMainDocumentsStorageController)
+public:
+    using MPMainDocumentsStorageController::MPMainDocumentsStorageController;
+    std::shared_ptr<MPDocumentStorageController> newControllerForItem(const MPStorageItemRef& item) const override;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The tablet's sources screen: the sources list on the left (inside its own
+// navigation) and, on the right, a start screen over which a document
+// browser or a photo grid is shown; at most one of the two at a time. The
+// print screen is pushed over the whole split screen. URLs go to the list.
+// This first form has no notification banner. Lives on the main thread.
+
+#include <memory>
+#include <optional>
+
+#include "ContentProviders/DocumentsStorage/Screens/MPAssetsGroupViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPDocumentDisplayController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPURLHandler.h"
+#include "ui/MPContainers.h"
+#include "ui/MPNavigationController.h"
+
+// The left pane: the sources list inside an inner navigation.
+class MPiPadFilesContentNavigationController : public MPContentNavigationViewController, public MPURLHandler {
+    PLATFORM_CLASS(MPiPadFilesContentNavigationController, MPContentNavigationViewController)
+public:
+    MPiPadFilesContentNavigationController();
+    [[nodiscard]] static std::shared_ptr<MPiPadFilesContentNavigationController> initWithContentDelegate(
+        std::weak_ptr<MPDocumentDisplayController> delegate);
+    [[nodiscard]] const std::shared_ptr<MPiPadFilesContentViewController>& contentViewController() const { return m_content; }
+    void setContentDelegate(std::weak_ptr<MPDocumentDisplayController> delegate) { m_content->setDocumentDisplayController(std::move(delegate)); }
+
+    bool canHandleURL(const platform::URL& url) override { return m_content->canHandleURL(url); }
+    bool handleURL(const platform::URL& url) override;
+    // The handled item is closed when the list still shows it.
+    bool finishHandleURL(const platform::URL& url);
+
+private:
+    std::shared_ptr<MPiPadFilesContentViewController> m_content;
+};
+
+class MPiPadFilesRootViewController : public MPSplitViewController, public MPDocumentDisplayController, public MPURLHandler {
+    PLATFORM_CLASS(MPiPadFilesRootViewController, MPSplitViewController)
+public:
+    MPiPadFilesRootViewController() = default;
+    ~MPiPadFilesRootViewController() override;
+
+    [[nodiscard]] std::shared_ptr<MPiPadFilesContentNavigationController> contentNavigationController();
+    [[nodiscard]] std::shared_ptr<MPNavigationController> previewController();
+    [[nodiscard]] const std::shared_ptr<MPStoredDocumentBrowserController>& browserController() const { return m_browser; }
+    [[nodiscard]] const std::shared_ptr<MPAssetsGroupViewController>& gridController() const { return m_grid; }
+    [[nodiscard]] const std::optional<platform::URL>& handledURL() const { return m_handledURL; }
+
+    void viewDidLoad() override;
+
+    void showBrowserController(const std::shared_ptr<MPStoredDocumentBrowserController>& browser) override;
+    void hideBrowserController(const std::shared_ptr<MPStoredDocumentBrowserController>& browser) override;
+    void showPrintPreviewController(const platform::ViewControllerRef& controller) override;
+    void hidzAdadePreviewController(const platform::ViewControllerRef& controller) override;
+    void showGridController(const std::shared_ptr<MPAssetsGroupViewController>& grid) override;
+    void hideGridController(const std::shared_ptr<MPAssetsGroupViewController>& grid) override;
+    void hideDisplayController() override;
+
+    bool canHandleURL(const platform::URL& url) override { return contentNavigationController()->canHandleURL(url); }
+    bool handleURL(const platform::URL& url) override;
+
+private:
+    std::shared_ptr<MPiPadFilesContentNavigationController> m_contentNavigation;
+    std::shared_ptr<MPNavigationController> m_preview;
+    std::shared_ptr<platform::ViewController> m_startScreen;
+    std::shared_ptr<MPStoredDocumentBrowserController> m_browser;
+    std::shared_ptr<MPAssetsGroupViewController> m_grid;
+    std::optional<platform::URL> m_handledURL;
+};
