@@ -520,7 +520,10 @@ void MPToolbarProgressViewController::jobProcessorDidComplete(MPJobProcessor& pr
     platform::Value saved = platform::Value::dictionary();
     saved["isCompleted"] = true;
     saved["isCancelled"] = (job && job->isCancelled()) || isHWCancelDetected();
-    if (auto error = job ? job->jobError() : std::nullopt)
+    // After a cancel on the printer the job's error is our own abort.
+    if (m_cancelledOnPrinter)
+        ;
+    else if (auto error = job ? job->jobError() : std::nullopt)
         saved["errorInfo"] = platform::Value(std::make_shared<GBPrintJobErrorInfo>(*error));
     else if (!job && processor.error())
         saved["errorInfo"] = platform::Value(std::make_shared<GBPrintJobErrorInfo>(*processor.error()));
