@@ -1,7 +1,11 @@
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
 
+#include "discovery/service/MPServiceBase.h"
+
+using printui_toolbar_testing::NumericProgressPrintService;
 using printui_toolbar_testing::TestJobProcessor;
 
+PLATFORM_DEFINE_CLASS(NumericProgressPrintService);
 PLATFORM_DEFINE_CLASS(TestJobProcessor);
 
 namespace printui_toolbar_testing {
@@ -24,9 +28,13 @@ void TestJobProcessor::print(const std::shared_ptr<GBPrintInfo>& info, std::size
     submitPDFFile("job.pdf");
 }
 
-ManualPrinterKit::ManualPrinterKit()
+ManualPrinterKit::ManualPrinterKit(bool numericProgress)
 {
-    service = printservice_testing::ManualPrintService::make("Office", "SN-TOOLBAR");
+    if (numericProgress)
+        service = MPServiceBase::initWithRawService<NumericProgressPrintService>(
+            std::make_shared<printservice_testing::NamedRawService>("Office", "SN-TOOLBAR"));
+    else
+        service = printservice_testing::ManualPrintService::make("Office", "SN-TOOLBAR");
     printer = GBPrinter::initWithPrintService(service);
     info = std::make_shared<GBPrintInfo>();
     info->setPrinter(printer);

@@ -53,10 +53,18 @@ private:
     std::size_t m_index { 0 };
 };
 
-// A printer over the manual test service, whose jobs wait for the test
-// to start them, and print settings of one page on it.
+// The manual test service of a printer that reports numeric progress.
+class NumericProgressPrintService final : public printservice_testing::ManualPrintService {
+    PLATFORM_CLASS(NumericProgressPrintService, printservice_testing::ManualPrintService)
+public:
+    NumericProgressPrintService() = default;
+    bool isNumericProgressReportingSupported() const override { return true; }
+};
+
+// A printer over the manual test service, whose jobs the test ends, and
+// print settings of one page on it.
 struct ManualPrinterKit {
-    ManualPrinterKit();
+    explicit ManualPrinterKit(bool numericProgress = false);
     // The n-th job the service made (1-based), or null.
     [[nodiscard]] std::shared_ptr<printservice_testing::ManualPrintJob> job(std::size_t n) const;
 
