@@ -7,6 +7,9 @@
 
 #include "PrintKit/PrintService/Settings/GBPrintSettingsTestHelpers.h"
 #include "PrintKit/PrintService/Settings/GBPrintSettingsTestPrinter.h"
+#include <mutex>
+
+#include "app/analytics/MPGANEnvironment.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -160,6 +163,38 @@ TEST(MPPrintToolbarController, ARunGoesFromPrintToCancelAndBackWithTheProcessorH
     EXPECT_EQ(progress->view()->superview(), nullptr);
     EXPECT_EQ(kit.toolbar->actionButton()->tag(), MPPrintToolbarActionPrint);
     EXPECT_EQ(cover->superview(), nullptr) << "the dimming is gone";
+}
+
+TEST(MPPrintToolbarController, TheStartIsReportedOnlyWhileAnalyticsIsOn)
+{
+    std::mutex mutex;
+    std::vector<MPGANHit> hits;
+    MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
+        std::lock_guard lock(mutex);
+        hits.push_back(hit);
+    });
+    auto sent = [&](const char* key, const char* value) {
+        std::lock_guard lock(mutex);
+        return std::count_if(hits.begin(), hits.end(), [&](const MPGANHit& hit) { return hit.count(key) && hit.at(key) == value; });
+    };
+    for (bool on : { false, true }) {
+        SCOPED_TRACE(on ? "on" : "off");
+        ToolbarKit kit;
+        MPGANEnvironment::environment().enableGATracking(on);
+        {
+            std::lock_guard lock(mutex);
+            hits.clear();
+        }
+        kit.startRun();
+        EXPECT_EQ(sent("&cd", "/printing"), on ? 1 : 0);
+        EXPECT_EQ(sent("&ea", " Printer path"), on ? 1 : 0);
+        EXPECT_EQ(sent("&el", "local printing"), on ? 1 : 0);
+        EXPECT_EQ(sent("&ec", "Printing"), on ? 1 : 0);
+        MPGANEnvironment::environment().enableGATracking(false);
+        kit.printer.job(1)->finish(true);
+        ASSERT_TRUE(spinUntil([&] { return !kit.screen->finished.empty(); }));
+    }
+    MPGANClient::sharedInstance()->setTransport(nullptr);
 }
 
 TEST(MPPrintToolbarController, AfterAFailedJobTheRedButtonFinishes)

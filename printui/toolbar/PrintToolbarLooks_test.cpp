@@ -10,6 +10,7 @@
 #include "platform/ui/testing/ReferenceImage.h"
 #include "printui/toolbar/MPPrintToolbarVariants.h"
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
+#include "ui/MPActivityIndicatorView.h"
 #include "ui/testing/UITestStage.h"
 
 namespace print_toolbar_looks_test {

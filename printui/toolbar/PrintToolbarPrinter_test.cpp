@@ -262,6 +262,11 @@ TEST_F(PrintToolbarPrinter, APaperSizeMismatchBlockingOurJobOpensTheAlertsDetail
     EXPECT_EQ(flow->alertInfo()->name(), std::string("sizeMismatchInTray"));
     EXPECT_TRUE(flow->isVisible());
     EXPECT_EQ(progress->currentAlertInfo(), flow->alertInfo());
+    // Later polls see the same alert: it is not shown again.
+    std::size_t polls = count("GET", kOurs);
+    ASSERT_TRUE(spinUntil([&] { return count("GET", kOurs) > polls + 1; }, kBound));
+    EXPECT_EQ(progress->notificationDetail(), flow);
+    EXPECT_TRUE(flow->isVisible());
     pressAction();
     ASSERT_TRUE(spinUntil([&] { return !screen->finished.empty(); }, kBound));
 }
