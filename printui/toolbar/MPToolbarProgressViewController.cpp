@@ -532,6 +532,8 @@ void MPToolbarProgressViewController::jobProcessorDidComplete(MPJobProcessor& pr
         std::lock_guard guard(m_lock);
         m_deviceJobState = kDeviceJobStateEnded;
     }
+    // The run is over: no more lookups or polls.
+    platform::RunLoop::main()->cancelPerforms(this);
     ++m_statusPollGeneration;
     notifyDelegateJobDidComplete(job);
     if (!isInBackground())
