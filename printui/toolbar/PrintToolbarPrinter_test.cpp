@@ -271,6 +271,37 @@ TEST_F(PrintToolbarPrinter, APaperSizeMismatchBlockingOurJobOpensTheAlertsDetail
     ASSERT_TRUE(spinUntil([&] { return !screen->finished.empty(); }, kBound));
 }
 
+TEST_F(PrintToolbarPrinter, EachJobOfARunFollowsItsOwnRecordOnly)
+{
+    constexpr const char* kOursNext = "/Jobs/JobList/7";
+    auto run = std::make_shared<TestJobProcessor>();
+    processor = run;
+    processor->setDelegate(toolbar);
+    run->print(printer.info, 2);
+    ASSERT_TRUE(spinUntil([&] { return toolbar->progressController() != nullptr; }, kBound));
+    progress = toolbar->progressController();
+    addOurRecordAfterTheStartList();
+    waitUntilFollowingOurs();
+
+    // The first job ends; the second starts and reads the list anew.
+    std::size_t lists = count("GET", kListPath);
+    printer.job(1)->finish(true);
+    ASSERT_TRUE(spinUntil([&] { return printer.job(2) && printer.job(2)->isProcessing(); }, kBound));
+    EXPECT_FALSE(progress->deviceJob()) << "the first job's record is not the second's";
+    ASSERT_TRUE(spinUntil([&] { return count("GET", kListPath) >= lists + 2; }, kBound));
+    setJobs({ { kTheirs, "Processing" }, { kOurs, "Processing" }, { kOursNext, "Processing" } });
+    ASSERT_TRUE(spinUntil([&] {
+        auto job = progress->deviceJob();
+        return job && job->URL() == std::string(kOursNext);
+    }, kBound));
+
+    pressAction();
+    ASSERT_TRUE(spinUntil([&] { return count("PUT", kOursNext) == 1; }, kBound));
+    EXPECT_EQ(count("PUT", kOurs), 0u);
+    EXPECT_EQ(count("PUT", kTheirs), 0u);
+    ASSERT_TRUE(spinUntil([&] { return !screen->finished.empty(); }, kBound));
+}
+
 TEST_F(PrintToolbarPrinter, AStalledJobCanStillBeCancelled)
 {
     // The printer takes its time with every job request.
