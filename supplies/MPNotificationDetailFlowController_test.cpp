@@ -1,0 +1,80 @@
+// The detail flow of a printer alert: the factory's two styles, the alert
+// style's alert view (title, details, the alert's actions) and its
+// dismissal with the completion, and the modal style on the main toolbar
+// controller.
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
+#include "supplies/MPNotificationDetailFlowController.h"
+#include "ui/testing/UITestStage.h"
+
+namespace notification_detail_flow_test {
+
+std::shared_ptr<MPAlertInfo> mismatchAlert()
+{
+    auto alert = std::make_shared<MPAlertInfo>(std::string("sizeMismatchInTray"), 65809);
+    alert->setTitle(std::string("cLoadPaperOfSize"));
+    alert->setMessage(std::string("cThePaperInTheTrayIsNotTheSizeOfTheJob"));
+    alert->setActions(platform::Value::array({ platform::Value::dictionary({ { "title", "cOk" } }) }));
+    return alert;
+}
+
+TEST(MPNotificationDetailFlowController, TheModeChoosesTheStyle)
+{
+    auto alert = mismatchAlert();
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 1)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 2)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPNotificationDetailFlowModalController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 0)));
+    EXPECT_FALSE(MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(nullptr, 1));
+}
+
+TEST(MPNotificationDetailFlowController, TheAlertStyleShowsTheAlertAndDismissesWithItsCompletion)
+{
+    platform::testing::TemporaryContainer container;
+    ui_testing::MainWindowStage stage;
+    auto alert = mismatchAlert();
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 1));
+    ASSERT_TRUE(flow);
+    EXPECT_FALSE(flow->isVisible());
+    flow->showAnimated(true, nullptr);
+    ASSERT_TRUE(flow->alertView());
+    EXPECT_TRUE(flow->isVisible());
+    EXPECT_EQ(flow->alertView()->title(), platform::localized("cLoadPaperOfSize"));
+    EXPECT_EQ(flow->alertView()->message(), platform::localized("cThePaperInTheTrayIsNotTheSizeOfTheJob"));
+    ASSERT_EQ(flow->alertView()->numberOfButtons(), 2);
+    EXPECT_EQ(flow->alertView()->buttonTitleAtIndex(1), platform::localized("cOk"));
+
+    int completions = 0;
+    flow->dismissAnimated(true, [&] { ++completions; });
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return completions == 1; }));
+    EXPECT_FALSE(flow->isVisible());
+    // Dismissing a flow that is not shown runs the completion at once.
+    flow->dismissAnimated(false, [&] { ++completions; });
+    EXPECT_EQ(completions, 2);
+}
+
+TEST(MPNotificationDetailFlowController, TheModalStyleIsShownAndDismissedByTheMainToolbarController)
+{
+    platform::testing::TemporaryContainer container;
+    ui_testing::MainWindowStage stage;
+    auto flow = MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(mismatchAlert(), 0);
+    auto modal = std::dynamic_pointer_cast<MPNotificationDetailFlowModalController>(flow);
+    ASSERT_TRUE(modal);
+    bool shown = false;
+    modal->showAnimated(false, [&] { shown = true; });
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return shown; }));
+    EXPECT_TRUE(modal->isVisible());
+    bool dismissed = false;
+    modal->dismissAnimated(false, [&] { dismissed = true; });
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return dismissed; }));
+    EXPECT_FALSE(modal->isVisible());
+}
+
+} // namespace notification_detail_flow_test
