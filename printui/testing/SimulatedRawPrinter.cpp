@@ -51,8 +51,10 @@ SimulatedRawPrinter::~SimulatedRawPrinter()
 {
     if (m_device) {
         auto manager = MPDevicesManager::defaultManager();
-        if (manager->currentDevice() == m_device)
+        if (manager->currentDevice() == m_device) {
             manager->setCurrentDevice(nullptr);
+            manager->resetStatusObserver();
+        }
         if (auto index = manager->indexOfDevice(m_device))
             manager->removeDeviceAtIndex(*index);
         m_device.reset();
