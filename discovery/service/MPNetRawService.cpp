@@ -51,12 +51,27 @@ void MPNetRawService::refresh()
 
 bool MPNetRawService::getInputStream(std::shared_ptr<platform::InputStream>* input, std::shared_ptr<platform::OutputStream>* output)
 {
-    if (m_netService && m_netService->getStreams(input, output))
-        return true;
-    if (m_IPAddresses.empty())
-        return false;
-    const auto& first = m_IPAddresses.front();
-    auto pair = platform::streamPairToAddress(first->data());
+    // The service's own addresses, copied when it was made: the Bonjour
+    // service belongs to the browsing thread, while jobs open their streams
+    // on the thread that prints. IPv4 first: an IPv6 link-local address
+    // needs a scope the record does not carry.
+    std::shared_ptr<MPIPAddress> chosen;
+    for (const auto& address : m_IPAddresses)
+        if (address && !address->isKindOfClass(MPIPHostAddress::staticClass()) && address->isIPv4Address()) {
+            chosen = address;
+            break;
+        }
+    for (const auto& address : m_IPAddresses)
+        if (!chosen && address && !address->isKindOfClass(MPIPHostAddress::staticClass()) && address->isIPv6Address())
+            chosen = address;
+    if (!chosen) {
+        if (m_netService && m_netService->getStreams(input, output))
+            return true;
+        if (m_IPAddresses.empty())
+            return false;
+        chosen = m_IPAddresses.front();
+    }
+    auto pair = platform::streamPairToAddress(chosen->data());
     if (input)
         *input = pair.input;
     if (output)

@@ -6,7 +6,11 @@
 // job is and how a job's state becomes the whole request's progress.
 // A submission that gives no job ends the request with an error at once:
 // the printer would otherwise send no event and the request would wait
-// for ever.
+// for ever. The run succeeds only when every job of it succeeded (the last
+// one not cancelled); only jobs that succeeded count as printed. A run that
+// ends before any job started tells its delegate so on a later turn of the
+// main run loop. A processor that goes away while it still holds a job
+// cancels that job.
 // Lives on the main thread.
 
 #include <functional>
@@ -58,6 +62,13 @@ public:
 
     ~MPJobProcessor() override;
 
+    // Allows or stops background activity of the application while a
+    // multi-job run goes on (the device environment, which lives above the
+    // print framework, installs itself at load). Without a switch nothing
+    // happens. Main thread.
+    using BackgroundActivitySwitch = std::function<void(bool allow)>;
+    static void setBackgroundActivitySwitch(BackgroundActivitySwitch backgroundSwitch);
+
     const std::shared_ptr<GBPrintInfo>& printInfo() const { return m_printInfo; }
     const std::shared_ptr<GBPrintJob>& currentJob() const { return m_currentJob; }
     bool isMultiJobs() const { return m_multiJob; }
@@ -70,8 +81,8 @@ public:
     // progress); the run stops after the current job.
     bool isCancelOnDevice() const { return m_cancelOnDevice; }
     void printingDidCancelOnDevice() { m_cancelOnDevice = true; }
-    // Jobs completed in a multi-job run; otherwise the pages the current
-    // job reports.
+    // Jobs completed successfully in a multi-job run; otherwise the pages
+    // the current job reports.
     [[nodiscard]] virtual std::size_t printedPageCount() const;
     // Why the request failed, when it failed without a job to tell.
     const std::optional<platform::Error>& error() const { return m_error; }
@@ -97,17 +108,26 @@ protected:
     // Submits the file; when no job comes of it the request ends with an
     // error.
     void submitPDFFile(const std::string& path);
+    // Submits what `submit` hands the printer, with the same rule.
+    using Submission = std::function<platform::Result<std::shared_ptr<GBPrintJob>>(GBPrinter& printer)>;
+    void submitJob(const Submission& submit);
     virtual bool isNextDocumentAvailable() const { return m_multiJob; }
     virtual void increaseDocumentIndex() = 0;
     virtual void printNextDocument() = 0;
     virtual void updateJobState(platform::Value& state) = 0;
-    // Stops listening to the printer and drops the current job.
+    // Stops listening to the printer, drops the current job and stops the
+    // background activity.
     virtual void cleanup();
+    // Ends the run when there is nothing (more) to submit: successful when
+    // at least one job ran and every job succeeded.
+    void finishWithoutNextDocument();
 
     platform::ThreadAffinity m_threadAffinity;
 
 private:
     void finish(bool success, std::optional<platform::Error> error);
+    void tellCompletedWithoutPrintingLater();
+    static void switchBackgroundActivity(bool allow);
     bool isOurs(GBPrinter& printer, const std::shared_ptr<GBPrintJob>& job) const;
 
     std::shared_ptr<GBPrintInfo> m_printInfo;
@@ -118,6 +138,12 @@ private:
     std::weak_ptr<MPJobProcessorDelegate> m_delegate;
     std::weak_ptr<MPJobProcessorProgressStateDelegate> m_progressDelegate;
     std::size_t m_printedJobCount { 0 };
+    // Jobs of this run that completed, and those of them that failed or
+    // were cancelled (the printed-job count is the subclasses' to adjust).
+    std::size_t m_completedJobCount { 0 };
+    std::size_t m_failedJobCount { 0 };
+    // The delegate heard of the start of this run.
+    bool m_startTold { false };
     bool m_multiJob { false };
     bool m_cancelRequested { false };
     bool m_cancelOnDevice { false };
