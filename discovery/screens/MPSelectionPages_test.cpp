@@ -39,7 +39,7 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     auto page = controller->searchViewController();
     controller->update();
     EXPECT_EQ(page->progressTitle(), selection_screens::localized("cSearchingForPrinterEllipsis"));
-    EXPECT_EQ(page->message(), "cMakeSureThzAdadeerIs_Message74");
+    EXPECT_EQ(page->message(), selection_screens::localized("cMakeSureThzAdadeerIs_Message74"));
     EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
     EXPECT_EQ(page->detailMessageLink(), std::string(kMPPrinterSearchInformationURL));
     EXPECT_TRUE(page->showsActivity());

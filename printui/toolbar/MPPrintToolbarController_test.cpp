@@ -99,9 +99,11 @@ TEST(MPPrintToolbarController, PrintIsEnabledOnlyWithControlsPagesAndAnIdlePrint
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ToolbarKit kit;
+        // Another job keeps the printer busy; it lives through the case,
+        // since a processor that goes away cancels its job.
+        std::shared_ptr<TestJobProcessor> other;
         if (c.printing) {
-            // Another job keeps the printer busy.
-            auto other = std::make_shared<TestJobProcessor>();
+            other = std::make_shared<TestJobProcessor>();
             other->print(kit.printer.info);
             ASSERT_TRUE(spinUntil([&] { return kit.printer.printer->isPrinting(); }));
         }
