@@ -357,8 +357,12 @@ void GBPrinter::refreshPaperListWithTrayType(unsigned trayType)
         m_deviceCapabilities->availablePapers = std::move(papers);
 }
 
-void GBPrinter::serviceDidResolveAttributes(MPService&)
+void GBPrinter::serviceDidResolveAttributes(MPService& service)
 {
+    // A service may become current before it knows its model: what it
+    // offers is read again once it has resolved.
+    if (auto current = currentPrintService(); current && current.get() == &service)
+        m_deviceCapabilities.reset();
     savePrinterState();
 }
 

@@ -40,8 +40,12 @@ public:
     }
     int type() const override { return m_type; }
     bool isAvailable() const override { return m_available; }
+    std::optional<PaperList> availablePapers() override { return m_papers; }
+    std::optional<std::vector<std::string>> namesOfChangeableSettings() const override { return m_settings; }
     int m_type { 1 };
     bool m_available { true };
+    std::optional<PaperList> m_papers;
+    std::optional<std::vector<std::string>> m_settings;
 };
 
 class AvailabilityRecorder : public GBPrinterDelegate {
@@ -116,6 +120,27 @@ TEST(Printer, SavingAnUnchangedStateTellsNobody)
     printer->serviceDidResolveAttributes(*service);
     printer->serviceDidResolveAttributes(*service);
     EXPECT_EQ(recorder->attributeChanges, 0);
+}
+
+TEST(Printer, CapabilitiesAreReadAgainOnceTheCurrentServiceHasResolved)
+{
+    // A service becomes current before it knows its model; what it offers
+    // comes with its resolution.
+    auto service = StubPrintService::make("SN1", "Office", 1);
+    auto other = StubPrintService::make("SN2", "Lobby", 1);
+    auto printer = GBPrinter::initWithPrintService(service);
+    ASSERT_EQ(printer->currentPrintService(), service);
+    EXPECT_TRUE(printer->papers().empty());
+    EXPECT_TRUE(printer->namesOfChangeableSettings().empty());
+
+    service->m_papers = GBPrintService::PaperList { nullptr, nullptr };
+    service->m_settings = std::vector<std::string> { "quality" };
+    other->m_papers = GBPrintService::PaperList { nullptr };
+    printer->serviceDidResolveAttributes(*other);
+    EXPECT_TRUE(printer->papers().empty()) << "another service's resolution changes nothing";
+    printer->serviceDidResolveAttributes(*service);
+    EXPECT_EQ(printer->papers().size(), 2u);
+    EXPECT_EQ(printer->namesOfChangeableSettings(), std::vector<std::string> { "quality" });
 }
 
 } // namespace gb_printer_test

@@ -140,6 +140,8 @@ void TRUXPrintService::applyDeviceID(const std::optional<std::string>& deviceID)
     if (m_deviceID) {
         auto info = modelInfo();
         m_printContext = TRUXPrintContext::printContextForModelInfo(info.get(), m_deviceID);
+        // Papers read before the model was known came from no context.
+        resetAvailablePapers();
     }
     auto serial = m_parsedDeviceID.find("SN");
     m_serialNumber = serial != m_parsedDeviceID.end() ? std::optional<std::string>(serial->second) : std::nullopt;
@@ -275,8 +277,10 @@ void TRUXPrintService::finishResolving()
 bool TRUXPrintService::selectPrinterByModelInfo()
 {
     auto info = modelInfo();
-    if (info && info->makeAndModelName())
+    if (info && info->makeAndModelName()) {
         m_printContext = TRUXPrintContext::printContextForModelInfo(info.get(), std::nullopt);
+        resetAvailablePapers();
+    }
     return m_printContext != nullptr;
 }
 
