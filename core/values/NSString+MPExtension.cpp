@@ -372,4 +372,44 @@ std::string_view pathExtension(std::string_view path)
     return path.substr(dot + 1);
 }
 
+std::string stringWithPositionalArguments(std::string_view format, const std::vector<std::string>& arguments)
+{
+    std::string result;
+    result.reserve(format.size());
+    std::size_t nextLone = 0;
+    for (std::size_t at = 0; at < format.size();) {
+        if (format[at] != '%' || at + 1 >= format.size()) {
+            result += format[at++];
+            continue;
+        }
+        if (format[at + 1] == '%') {
+            result += '%';
+            at += 2;
+            continue;
+        }
+        // "%N$k"
+        std::size_t digits = at + 1;
+        while (digits < format.size() && format[digits] >= '0' && format[digits] <= '9')
+            ++digits;
+        if (digits > at + 1 && digits + 1 < format.size() && format[digits] == '$'
+            && std::string_view("dD@s").find(format[digits + 1]) != std::string_view::npos) {
+            std::size_t index = std::stoul(std::string(format.substr(at + 1, digits - at - 1)));
+            if (index >= 1 && index <= arguments.size()) {
+                result += arguments[index - 1];
+                at = digits + 2;
+                continue;
+            }
+        }
+        // A lone "%d" or "%@" takes the first argument, once.
+        if ((format[at + 1] == 'd' || format[at + 1] == '@') && nextLone == 0 && !arguments.empty()) {
+            result += arguments[0];
+            nextLone = 1;
+            at += 2;
+            continue;
+        }
+        result += format[at++];
+    }
+    return result;
+}
+
 } // namespace NSString_MPExtension

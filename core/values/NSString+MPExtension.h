@@ -92,4 +92,10 @@ bool containsSubstring(std::string_view text, std::string_view part, unsigned op
 // The text after the last dot of the last path component, or empty.
 std::string_view pathExtension(std::string_view path);
 
+// A localised format with its arguments, already written as text, put in
+// place: "%N$d", "%N$D", "%N$@" and "%N$s" take the N-th argument, a lone
+// "%d" or "%@" the first, and "%%" is a percent sign. A value is never read
+// again as a format.
+std::string stringWithPositionalArguments(std::string_view format, const std::vector<std::string>& arguments);
+
 } // namespace NSString_MPExtension

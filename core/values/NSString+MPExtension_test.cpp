@@ -167,3 +167,25 @@ TEST(NSString_MPExtension, DatesWithACallersPattern)
     EXPECT_FALSE(dateWithFormat("2014-03-05", "yyyy-MM-dd HH:mm:ss"));
     EXPECT_FALSE(dateWithFormat("2014-03-05 10:20:30 extra", "yyyy-MM-dd HH:mm:ss"));
 }
+
+TEST(NSString_MPExtension, PositionalArgumentsTakeTheirPlaces)
+{
+    struct Case {
+        const char* format;
+        std::vector<std::string> arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "Printing page %1$d of %2$D…", { "2", "3" }, "Printing page 2 of 3…" },
+        { "Page %1$d of %2$d", { "10", "12" }, "Page 10 of 12" },
+        { "%2$@ before %1$@", { "a", "b" }, "b before a" },
+        { "%1$s and %1$d again", { "x" }, "x and x again" },
+        { "Saved to %@", { "Dropbox" }, "Saved to Dropbox" },
+        { "%d%% done", { "50" }, "50% done" },
+        { "A value holding %1$d stays", { "%1$d" }, "A value holding %1$d stays" },
+        { "Missing %3$d and a trailing %", { "1" }, "Missing %3$d and a trailing %" },
+        { "No placeholders", {}, "No placeholders" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stringWithPositionalArguments(c.format, c.arguments), c.expected) << c.format;
+}

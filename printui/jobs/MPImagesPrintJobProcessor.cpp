@@ -11,6 +11,7 @@
 #include "PrintKit/PrintService/Settings/GBPaper.h"
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "app/analytics/MPGANEnvironment.h"
+#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -24,18 +25,6 @@ platform::AffineTransform halfTurn() { return { -1, 0, 0, -1, 0, 0 }; }
 platform::AffineTransform quarterTurnCounterClockwise() { return { 0, 1, -1, 0, 0, 0 }; } // by π/2
 platform::AffineTransform quarterTurnClockwise() { return { 0, -1, 1, 0, 0, 0 }; }        // by −π/2
 
-std::string formatPageMessage(std::string pattern, long first, long second)
-{
-    auto replace = [&pattern](std::string_view placeholder, long value) {
-        for (auto at = pattern.find(placeholder); at != std::string::npos; at = pattern.find(placeholder))
-            pattern.replace(at, placeholder.size(), std::to_string(value));
-    };
-    replace("%1$d", first);
-    replace("%1$D", first);
-    replace("%2$d", second);
-    replace("%2$D", second);
-    return pattern;
-}
 
 } // namespace mp_images_print_job_processor_detail
 
@@ -136,8 +125,8 @@ void MPImagesPrintJobProcessor::updateJobState(platform::Value& state)
     double level = static_cast<double>(static_cast<float>(state["progressLevel"].realValue()));
     double overall = ((1.0 / n) * c + (level / 100.0) / n) * 100.0;
     state["progressLevel"] = static_cast<std::int64_t>(std::lround(std::max(0.0, overall)));
-    state["progressMessage"] = mp_images_print_job_processor_detail::formatPageMessage(platform::localized("cPrintingPage%1$dOf%2$DEllipsis"),
-        static_cast<long>(printedJobCount() + 1), static_cast<long>(m_images.size()));
+    state["progressMessage"] = NSString_MPExtension::stringWithPositionalArguments(platform::localized("cPrintingPage%1$dOf%2$DEllipsis"),
+        { std::to_string(printedJobCount() + 1), std::to_string(m_images.size()) });
 }
 
 void MPImagesPrintJobProcessor::sendResolutionEvent() const

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/values/NSString+MPDrawingExtension.h"
+#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Screen.h"
 #include "printui/pdf/GBFloatingBackgroundView.h"
@@ -15,18 +16,6 @@ PLATFORM_DEFINE_CLASS(GBPageNavigationViewController);
 namespace page_navigation_detail {
 
 constexpr double kFontSize = 21;
-
-// Fills "%1$d" and "%2$d" of a localised pattern.
-std::string fillPagePattern(std::string pattern, unsigned long page, unsigned long count)
-{
-    auto replace = [&pattern](const std::string& token, unsigned long value) {
-        for (auto at = pattern.find(token); at != std::string::npos; at = pattern.find(token, at))
-            pattern.replace(at, token.size(), std::to_string(value));
-    };
-    replace("%1$d", page);
-    replace("%2$d", count);
-    return pattern;
-}
 
 bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
 
@@ -196,7 +185,8 @@ platform::Rect GBPageNavigationViewController::viewFrameForTextSize(double textW
 
 std::string GBPageNavigationViewController::messageText() const
 {
-    return page_navigation_detail::fillPagePattern(platform::localized("cPage%1$dOf%2$d"), m_currentPageNumber, m_totalPagesCount);
+    return NSString_MPExtension::stringWithPositionalArguments(platform::localized("cPage%1$dOf%2$d"),
+        { std::to_string(m_currentPageNumber), std::to_string(m_totalPagesCount) });
 }
 
 void GBPageNavigationViewController::updateViews()

@@ -3,31 +3,11 @@
 #include <algorithm>
 
 #include "core/system/NSBundle+GBInfoDictionaryExtension.h"
+#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 
-namespace cloud_storage_detail {
-
-// Fills the positional placeholders ("%1$d", "%2$@" …) of a localised
-// format, and a lone "%@" or "%d" with the first value.
-std::string fillPositional(std::string format, const std::vector<std::string>& values)
-{
-    for (std::size_t i = 0; i < values.size(); ++i)
-        for (const char* kind : { "d", "@" }) {
-            const std::string placeholder = "%" + std::to_string(i + 1) + "$" + kind;
-            for (auto at = format.find(placeholder); at != std::string::npos; at = format.find(placeholder, at + values[i].size()))
-                format.replace(at, placeholder.size(), values[i]);
-        }
-    if (!values.empty())
-        for (const char* lone : { "%@", "%d" })
-            if (auto at = format.find(lone); at != std::string::npos)
-                format.replace(at, 2, values[0]);
-    return format;
-}
-
-} // namespace cloud_storage_detail
-
-using cloud_storage_detail::fillPositional;
+using NSString_MPExtension::stringWithPositionalArguments;
 
 unsigned MPCloudStorage::providerType() const
 {
@@ -121,7 +101,7 @@ void MPCloudStorage::uploadNextItemIfNeeded()
         return;
     const auto item = currentlyUploadedItem();
     if (!item) {
-        m_statusMessage = fillPositional(platform::localized("cUploadTo%@Completed_Message"), { storageName() });
+        m_statusMessage = stringWithPositionalArguments(platform::localized("cUploadTo%@Completed_Message"), { storageName() });
         m_uploadIndex = 0;
         m_uploadQueue.clear();
         finishUploadDelayed();
@@ -129,9 +109,9 @@ void MPCloudStorage::uploadNextItemIfNeeded()
     }
     const auto position = std::find(m_uploadQueue.begin(), m_uploadQueue.end(), item);
     if (position == m_uploadQueue.end() || m_uploadQueue.size() == 1)
-        m_statusMessage = fillPositional(platform::localized("cUploadingTo%@Ellipsis"), { storageName() });
+        m_statusMessage = stringWithPositionalArguments(platform::localized("cUploadingTo%@Ellipsis"), { storageName() });
     else
-        m_statusMessage = fillPositional(platform::localized("cUploadingFile%1$dOf%2$dTo_Message"),
+        m_statusMessage = stringWithPositionalArguments(platform::localized("cUploadingFile%1$dOf%2$dTo_Message"),
             { std::to_string(position - m_uploadQueue.begin() + 1), std::to_string(m_uploadQueue.size()), storageName() });
     m_uploadInProgress = true;
     auto document = item->document();
@@ -168,7 +148,7 @@ void MPCloudStorage::cancelDocumentItemsUploading()
 void MPCloudStorage::uploadFileFailedWithError(const std::optional<platform::Error>& error)
 {
     cancelDocumentItemsUploading();
-    setupAlertWithTitle(fillPositional(platform::localized("cCannotUploadTo%@"), { storageName() }),
+    setupAlertWithTitle(stringWithPositionalArguments(platform::localized("cCannotUploadTo%@"), { storageName() }),
         error ? error->localizedDescription() : std::string {}, kUploadFailedAlertTag);
     abortUpload();
 }
@@ -183,7 +163,7 @@ void MPCloudStorage::setupAlertWithTitle(const std::string& title, const std::st
 platform::Error MPCloudStorage::noAccessError() const
 {
     const std::string bundleName = NSBundle_GBInfoDictionaryExtension::gb_bundleNameString(*platform::Bundle::mainBundle()).value_or("");
-    const std::string message = fillPositional(platform::localized("c%1$@HasNoAccessToYour%2$@_Message"), { bundleName, storageName() });
+    const std::string message = stringWithPositionalArguments(platform::localized("c%1$@HasNoAccessToYour%2$@_Message"), { bundleName, storageName() });
     return platform::Error("MPCloudStorageErrorDomain", -1,
         platform::Value::dictionary({ { platform::Error::kLocalizedDescriptionKey, platform::Value(message) } }));
 }

@@ -4,27 +4,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 
 PLATFORM_DEFINE_CLASS(MPPDFPrintJobProcessor);
-
-namespace mp_pdf_print_job_processor_detail {
-
-// Fills "%1$d" and "%2$d" (also written "%2$D") of a localised pattern.
-std::string formatPageMessage(std::string pattern, long first, long second)
-{
-    auto replace = [&pattern](std::string_view placeholder, long value) {
-        for (auto at = pattern.find(placeholder); at != std::string::npos; at = pattern.find(placeholder))
-            pattern.replace(at, placeholder.size(), std::to_string(value));
-    };
-    replace("%1$d", first);
-    replace("%1$D", first);
-    replace("%2$d", second);
-    replace("%2$D", second);
-    return pattern;
-}
-
-} // namespace mp_pdf_print_job_processor_detail
 
 void MPPDFPrintJobProcessor::printPDFDocument(const std::shared_ptr<platform::PDFFile>& document, const std::string& filePath,
     const std::shared_ptr<GBPrintInfo>& info)
@@ -122,8 +105,8 @@ void MPPDFPrintJobProcessor::updateJobState(platform::Value& state)
     float overall = ((level / 100.0f) / pages + static_cast<float>(done) / pages) * 100.0f;
     // Nearest integer, a half to the even neighbour.
     state["progressLevel"] = static_cast<std::int64_t>(std::nearbyint(overall));
-    state["progressMessage"] = mp_pdf_print_job_processor_detail::formatPageMessage(platform::localized("cPrintingPage%1$dOf%2$DEllipsis"),
-        static_cast<long>(printedJobCount() + 1), static_cast<long>(m_pageRange.length * copies));
+    state["progressMessage"] = NSString_MPExtension::stringWithPositionalArguments(platform::localized("cPrintingPage%1$dOf%2$DEllipsis"),
+        { std::to_string(printedJobCount() + 1), std::to_string(m_pageRange.length * copies) });
 }
 
 void MPPDFPrintJobProcessor::cleanup()

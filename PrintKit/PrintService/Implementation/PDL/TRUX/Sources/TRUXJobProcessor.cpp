@@ -7,21 +7,10 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPDFDocument.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintContext.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
+#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 
 namespace trux_job_processor_detail {
-
-std::string formatPageMessage(std::string pattern, long page, long total)
-{
-    auto replace = [&pattern](std::string_view placeholder, long value) {
-        for (auto at = pattern.find(placeholder); at != std::string::npos; at = pattern.find(placeholder))
-            pattern.replace(at, placeholder.size(), std::to_string(value));
-    };
-    replace("%1$d", page);
-    replace("%2$D", total);
-    replace("%2$d", total);
-    return pattern;
-}
 
 bool isFlexiblePaper(const GBPrintInfo& info)
 {
@@ -192,7 +181,8 @@ std::optional<platform::Value> TRUXJobProcessor::progressStateForPage(std::size_
     const auto level = static_cast<std::uint64_t>(100.0f * fraction);
     const std::string message = m_document->pageCount() * copies < 2
         ? platform::localized("cPrintingEllipsis")
-        : trux_job_processor_detail::formatPageMessage(platform::localized("cPrintingPage%1$dOf%2$DEllipsis"), long(printed) + 1, long(total));
+        : NSString_MPExtension::stringWithPositionalArguments(
+            platform::localized("cPrintingPage%1$dOf%2$DEllipsis"), { std::to_string(long(printed) + 1), std::to_string(long(total)) });
     return platform::Value::dictionary({ { "progressMessage", message }, { "progressLevel", level }, { "printedPagesCount", printed } });
 }
 
