@@ -278,10 +278,10 @@ class SavingLocally : public PrintTasks { };
 TEST_P(SavingLocally, TheIndicatorSaysSavedOnlyWhenTheCopiesWereMade)
 {
     const SaveCase cases[] = {
+        { "empty", {}, 0, true },
         { "three", { "one.txt", "two.txt", "three.txt" }, 3, true },
         { "none-copied", { "folder-a", "folder-b" }, 0, false },
         { "one-of-two-copied", { "kept.txt", "folder-c" }, 1, false },
-        { "empty", {}, 0, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -676,7 +676,11 @@ TEST(InboxTask, APathThatLeavesTheInboxIsRefusedAndNeverDeleted)
     const std::string victim = platform::Container::temporaryDirectory() + "/tmp/DQ-Inbox-victim/keep.txt";
     documents_storage_testing::writeFile(victim, "keep me");
     std::filesystem::create_directories(inbox + "/x");
+    // A folder in the inbox that is a link to the victim's folder.
+    std::filesystem::remove(inbox + "/linked");
+    std::filesystem::create_directory_symlink(platform::Container::temporaryDirectory() + "/tmp/DQ-Inbox-victim", inbox + "/linked");
     const std::vector<std::string> crafted = {
+        inbox + "/linked/keep.txt",
         inbox + "/x/../../tmp/DQ-Inbox-victim/keep.txt",
         platform::Container::temporaryDirectory() + "/tmp/DQ-Inbox-victim/keep.txt",
         "/elsewhere/tmp/DQ-Inbox/keep.txt",
