@@ -5,6 +5,7 @@
 
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "app/tasks/MPInboxFolder.h"
+#include "platform/ui/NavigationController.h"
 
 PLATFORM_DEFINE_CLASS(MPPrintInboxFileTaskController);
 
