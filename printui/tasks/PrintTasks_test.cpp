@@ -648,8 +648,108 @@ TEST(SavedDocumentsTask, RenameAnswersFromTheNameAndTheFolder)
     EXPECT_TRUE(std::filesystem::exists(folder + "/Final.txt"));
 }
 
+// A file URL opens on the phone straight in a browser with a Done button
+// when the file lies in the documents root, and in its folder's storage
+// screen when deeper down; the first document opened there gets Done too.
+TEST(SavedDocumentsTask, AHandedOverFileURLOpensItsDocumentOrItsFolder)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    const std::string top = platform::Container::documentsDirectory() + "/Handed top.pdf";
+    const std::string deep = platform::Container::documentsDirectory() + "/Handed/Deep.pdf";
+    documents_storage_testing::writeFile(top, "%PDF-1.4\n%%EOF\n");
+    documents_storage_testing::writeFile(deep, "%PDF-1.4\n%%EOF\n");
+    auto root = MPDocumentsStorage::defaultMainDocumentsStorage()->rootFolder();
+    ASSERT_TRUE(spinUntil([&] { return root->childWithAbsolutePath(top) && root->childWithAbsolutePath(deep); }, 10));
+    auto task = std::make_shared<FakeSavedFilesTask>();
+    ASSERT_TRUE(task->canHandeURL(URL::fileURLWithPath(top)));
+    EXPECT_FALSE(task->canHandeURL(*URL::parse("wexmoor://testPrint")));
+
+    ASSERT_TRUE(task->handleURL(URL::fileURLWithPath(top)));
+    auto browser = std::dynamic_pointer_cast<MPStoredDocumentBrowserController>(task->contentViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->documentItem()->name(), "Handed top.pdf");
+    EXPECT_EQ(browser->navigationItemsOption(), kMPNavigationItemsDoneButton);
+
+    ASSERT_TRUE(task->handleURL(URL::fileURLWithPath(deep)));
+    auto folder = std::dynamic_pointer_cast<MPDocumentStorageController>(task->contentViewController());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->rootItem()->name(), "Handed");
+    EXPECT_TRUE(task->shouldShowDoneButton());
+    stage.push(folder);
+    task->documentStorageControllerWanstToPresentDocument(*folder, root->childWithAbsolutePath(deep), false);
+    ASSERT_TRUE(task->browserController());
+    EXPECT_EQ(task->browserController()->navigationItemsOption(), kMPNavigationItemsBackButton | kMPNavigationItemsDoneButton);
+    EXPECT_EQ(stage.navigation->topViewController(), task->browserController().get());
+    EXPECT_FALSE(task->shouldShowDoneButton()) << "only the first document";
+
+    // Done ends the URL handling: the main storage screen is the content again.
+    task->storedDocumentBrowserControllerWantsToDismiss(*task->browserController());
+    EXPECT_FALSE(task->handleUrlViewController());
+    EXPECT_EQ(task->contentViewController(), task->documentStorageController());
+}
+
+TEST(SavedDocumentsTask, DeletingTheShownDocumentClosesItsBrowser)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    const std::string path = platform::Container::documentsDirectory() + "/Doomed.pdf";
+    documents_storage_testing::writeFile(path, "%PDF-1.4\n%%EOF\n");
+    auto root = MPDocumentsStorage::defaultMainDocumentsStorage()->rootFolder();
+    ASSERT_TRUE(spinUntil([&] { return root->childWithAbsolutePath(path) != nullptr; }, 10));
+    auto task = std::make_shared<FakeSavedFilesTask>();
+    auto storage = task->documentStorageController();
+    stage.push(storage);
+    auto item = root->childWithAbsolutePath(path);
+    task->documentStorageControllerWanstToPresentDocument(*storage, item, false);
+    auto browser = task->browserController();
+    ASSERT_TRUE(browser);
+    ASSERT_EQ(stage.navigation->topViewController(), browser.get());
+    EXPECT_TRUE(task->needHideBrowserForDeletedItems({ item }));
+    EXPECT_TRUE(task->needHideBrowserForDeletedItems({ root })) << "a folder above the document";
+
+    task->storedDocumentBrowserControllerWantsToDeleteDocument(*browser, item);
+    EXPECT_FALSE(task->browserController());
+    EXPECT_EQ(stage.navigation->topViewController(), storage.get());
+    ASSERT_TRUE(spinUntil([&] { return !std::filesystem::exists(path); }, 10));
+}
+
 // ---------------------------------------------------------------------------
 // The inbox task.
+
+TEST_P(PrintTasks, TheInboxFileShowsWithoutDeleteAndRenameAndPrintsAsHandedOver)
+{
+    NavigationStage stage(GetParam());
+    const std::string file = MPInboxFolderPath() + "/shown-" + (pad() ? "pad" : "phone") + "/Handed.pdf";
+    documents_storage_testing::writeFile(file, "%PDF-1.4\n%%EOF\n");
+    auto task = std::make_shared<FakeInboxTask>();
+    ASSERT_TRUE(task->handleURL(URL::fileURLWithPath(file)));
+    std::shared_ptr<MPiPadFilesRootViewController> root;
+    if (pad()) {
+        root = std::make_shared<MPiPadFilesRootViewController>();
+        stage.push(root);
+        task->setDocumentDisplayController(std::static_pointer_cast<MPDocumentDisplayController>(root));
+        EXPECT_FALSE(task->contentViewController());
+        task->activate();
+        ASSERT_TRUE(task->browserController());
+        EXPECT_EQ(root->browserController(), task->browserController());
+    } else {
+        auto content = task->contentViewController();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content, task->browserController());
+        EXPECT_EQ(task->browserController()->navigationItemsOption(), kMPNavigationItemsBackButton);
+        stage.push(content);
+    }
+    auto browser = task->browserController();
+    EXPECT_TRUE(browser->hideDelete());
+    EXPECT_TRUE(browser->hideRename());
+
+    task->storedDocumentBrowserControllerWantsToPrintDocument(*browser, task->storageItem());
+    ASSERT_EQ(madeScreens().size(), 1u);
+    EXPECT_EQ(madeScreens().back()->kind, "document");
+    EXPECT_EQ(madeScreens().back()->parameters.at("PrintSourceType"), "Intent");
+    EXPECT_EQ(madeScreens().back()->parameters.count("CloudStorageType"), 0u);
+    EXPECT_EQ(task->printViewController(), madeScreens().back());
+    EXPECT_EQ(stage.navigation->topViewController(), madeScreens().back().get());
+}
 
 TEST(InboxTask, ASecondFileRemovesTheFirstAndItsEmptiedFolder)
 {
