@@ -27,6 +27,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/ApplicationDelegate.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "printui/tasks/MPMultiPhotoPrintScreen.h"
@@ -354,6 +355,54 @@ TEST(SharingSheet, ARowChosenOnThePhoneIsPerformedAfterTheSheetHasGone)
     EXPECT_NE(task->sharingTableViewController(), sheet) << "the sheet was dropped";
     ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(platform::Container::documentsDirectory() + "/Sheet note.txt"); }, 20));
     platform::Application::sharedApplication()->setDelegate(nullptr);
+}
+
+// Copying to the photo library takes only the last item; the checkmark
+// shows once the copy is made and the indicator goes 2 s later.
+TEST(SharingTask, CopyingToThePhotoLibraryTakesTheLastItemOnly)
+{
+    photo_library_testing::FreshPhotoLibrary library;
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto owner = std::make_shared<WindowOwner>();
+    owner->stageWindow = stage.window;
+    platform::Application::sharedApplication()->setDelegate(owner);
+    const std::string folder = platform::Container::temporaryDirectory() + "/to-photos";
+    documents_storage_testing::writeFile(folder + "/first.png", photos_testing::pngBytes(8, 8, photo_library_testing::kRed));
+    documents_storage_testing::writeFile(folder + "/last.png", photos_testing::pngBytes(16, 16, photo_library_testing::kBlue));
+    auto task = std::make_shared<FakeInboxTask>();
+    task->setSharingItems({ MPMainDocumentsStorageFile::create(folder + "/first.png", nullptr),
+        MPMainDocumentsStorageFile::create(folder + "/last.png", nullptr) });
+    task->performTask(kMPSharingTaskCopyToPhotoAlbum, std::nullopt);
+    auto indicator = task->savingController();
+    ASSERT_TRUE(indicator->view()->superview()) << "the indicator shows while the copy runs";
+    bool sawCheckmark = false;
+    ASSERT_TRUE(spinUntil([&] {
+        if (indicator->view()->superview() && !indicator->isAnimating())
+            sawCheckmark = true;
+        return !indicator->view()->superview();
+    }, 20));
+    EXPECT_TRUE(sawCheckmark);
+    EXPECT_FALSE(task->alertView());
+    std::vector<std::filesystem::path> saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(library.root()))
+        if (entry.is_regular_file())
+            saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u);
+    auto bytes = platform::FileManager::contentsOfFile(saved.front().string());
+    ASSERT_TRUE(bytes);
+    auto image = platform::Image::fromData(*bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 16) << "the last item";
+    platform::Application::sharedApplication()->setDelegate(nullptr);
+}
+
+TEST(SharingTask, AnItemWithoutAFileIsNotCopiedToThePhotoLibrary)
+{
+    auto task = std::make_shared<FakeInboxTask>();
+    task->performTask(kMPSharingTaskCopyToPhotoAlbum, std::nullopt);
+    ASSERT_TRUE(task->alertView());
+    EXPECT_EQ(task->alertView()->title(), platform::localized("cTheImageHasNotBeenSavedDot"));
+    EXPECT_FALSE(task->hasSavingController());
 }
 
 // ---------------------------------------------------------------------------
