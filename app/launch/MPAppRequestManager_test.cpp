@@ -13,6 +13,7 @@
 #include "app/tasks/MPInboxFolder.h"
 #include "app/tasks/MPTaskControllers.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -309,7 +310,11 @@ TEST(AppRequestManager, OpenedFilesMoveIntoFreshInboxFolders)
     EXPECT_EQ(platform::FileManager::lastPathComponent(firstMoved), "report.pdf");
     EXPECT_EQ(platform::FileManager::deletingLastPathComponent(platform::FileManager::deletingLastPathComponent(firstMoved)), inbox);
     EXPECT_FALSE(platform::FileManager::fileExists(first));
-    EXPECT_TRUE(spinUntil([&] { return kit.shownTask() == "Print Files"; }));
+    // The print tile's sources screen is shown as it is.
+    EXPECT_TRUE(spinUntil([&] {
+        auto* presented = kit.owner->root->presentedViewController();
+        return presented && presented->title() == platform::localized("cPrintShare");
+    }));
 
     kit.owner->root->hideModalViewControllerAnimated(false, nullptr);
     const auto second = kit.writeFile(kit.platformInbox(), "notes.xyz", "unknown kind");

@@ -8,5 +8,5 @@
 #include "platform/foundation/URL.h"
 
 [[nodiscard]] std::string MPInboxFolderPath();
-// Whether the URL is a file URL whose path lies inside the inbox folder.
+// Whether the URL is a file URL whose resolved path lies inside the inbox folder.
 [[nodiscard]] bool MPIsInboxFileURL(const platform::URL& url);

@@ -53,7 +53,6 @@ TEST(TaskControllerFactory, ListsTheLoadTimeRegistrationsInOrder)
         std::vector<std::string> classes;
     };
     const Case cases[] = {
-        { "print", { "MPPrintTaskController", "MPPrintPhotoAlbumsTaskController", "MPPrintSavedFilesTaskController" } },
         { "scan.by.camera", { "MPScanByCameraTaskController" } },
         { "scan", { "MPScanByScannerTaskController" } },
     };
@@ -63,47 +62,46 @@ TEST(TaskControllerFactory, ListsTheLoadTimeRegistrationsInOrder)
         EXPECT_EQ(namesOf(*classes), c.classes) << c.identifier;
     }
     EXPECT_FALSE(MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier("fax"));
-    EXPECT_TRUE(MPTaskController::isCompositeControllerClass(MPPrintTaskController::staticClass()));
-    EXPECT_FALSE(MPTaskController::isCompositeControllerClass(MPPrintPhotoAlbumsTaskController::staticClass()));
+    EXPECT_FALSE(MPTaskController::isCompositeControllerClass(MPScanByScannerTaskController::staticClass()));
 }
 
 TEST(TaskControllerFactory, NullClassOrIdentifierRegistersNothingAndTwiceListsTwice)
 {
     MPTaskControllerFactory::registerTaskController(nullptr, "test.null");
-    MPTaskControllerFactory::registerTaskController(&MPPrintInboxFileTaskController::staticClass(), "");
+    MPTaskControllerFactory::registerTaskController(&MPScanByCameraTaskController::staticClass(), "");
     EXPECT_FALSE(MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier("test.null"));
-    MPTaskControllerFactory::registerTaskController(&MPPrintInboxFileTaskController::staticClass(), "test.twice");
-    MPTaskControllerFactory::registerTaskController(&MPPrintInboxFileTaskController::staticClass(), "test.twice");
+    MPTaskControllerFactory::registerTaskController(&MPScanByCameraTaskController::staticClass(), "test.twice");
+    MPTaskControllerFactory::registerTaskController(&MPScanByCameraTaskController::staticClass(), "test.twice");
     EXPECT_EQ(MPTaskControllerFactory::taskControllerClassesForInterfaceIdentifier("test.twice")->size(), 2u);
 }
 
 TEST(TaskController, KeepsOnlyTheInterfacesItsClassServes)
 {
-    auto print = makeInterface("print", false);
-    auto scan = makeInterface("scan");
-    auto controller = MPTaskController::taskControllerOfClass(MPPrintTaskController::staticClass(), { scan, print });
+    auto print = makeInterface("print");
+    auto scan = makeInterface("scan", false);
+    auto controller = MPTaskController::taskControllerOfClass(MPScanByScannerTaskController::staticClass(), { print, scan });
     ASSERT_TRUE(controller);
     ASSERT_EQ(controller->interfaces().size(), 1u);
-    EXPECT_EQ(controller->interfaces()[0], print);
-    EXPECT_FALSE(controller->isAvailable()); // the print interface is not available
+    EXPECT_EQ(controller->interfaces()[0], scan);
+    EXPECT_FALSE(controller->isAvailable()); // the scan interface is not available
 
-    auto scanOnly = MPTaskController::taskControllerOfClass(MPPrintTaskController::staticClass(), { scan });
-    EXPECT_TRUE(scanOnly->interfaces().empty());
-    EXPECT_FALSE(scanOnly->isAvailable());
+    auto printOnly = MPTaskController::taskControllerOfClass(MPScanByScannerTaskController::staticClass(), { print });
+    EXPECT_TRUE(printOnly->interfaces().empty());
+    EXPECT_FALSE(printOnly->isAvailable());
 
-    auto scanner = MPTaskController::taskControllerOfClass(MPScanByScannerTaskController::staticClass(), { print, scan });
+    auto scanner = MPTaskController::taskControllerOfClass(MPScanByScannerTaskController::staticClass(), { print, makeInterface("scan") });
     EXPECT_TRUE(scanner->isAvailable());
 }
 
 TEST(TaskController, AddingAnInterfaceReplacesTheEqualOneAndMovesItLast)
 {
-    auto first = makeInterface("print");
-    auto controller = MPTaskController::taskControllerOfClass(MPPrintTaskController::staticClass(), { first });
+    auto first = makeInterface("scan");
+    auto controller = MPTaskController::taskControllerOfClass(MPScanByScannerTaskController::staticClass(), { first });
     controller->addInterface(first); // the same object: nothing
     EXPECT_EQ(controller->interfaces().size(), 1u);
-    controller->addInterface(makeInterface("scan")); // not served: nothing
+    controller->addInterface(makeInterface("print")); // not served: nothing
     EXPECT_EQ(controller->interfaces().size(), 1u);
-    auto newer = makeInterface("print");
+    auto newer = makeInterface("scan");
     controller->addInterface(newer);
     ASSERT_EQ(controller->interfaces().size(), 1u);
     EXPECT_EQ(controller->interfaces()[0], newer);
@@ -159,16 +157,13 @@ TEST(TaskController, TasksAcceptTheirURLs)
         bool accepted;
     };
     const std::string inboxFile = "file://" + MPInboxFolderPath() + "/0A/report.pdf";
+    const std::string escaping = "file://" + MPInboxFolderPath() + "/0A/../../report.pdf";
     const Case cases[] = {
         { &MPScanByScannerTaskController::staticClass(), "wexmoor://scan", true },
         { &MPScanByScannerTaskController::staticClass(), "wexmoor://capture", false },
         { &MPScanByScannerTaskController::staticClass(), "other://scan", false },
         { &MPScanByCameraTaskController::staticClass(), "wexmoor://capture", true },
         { &MPScanByCameraTaskController::staticClass(), "wexmoor://scan", false },
-        { &MPPrintTaskController::staticClass(), inboxFile, true },
-        { &MPPrintTaskController::staticClass(), "file:///tmp/report.pdf", false },
-        { &MPPrintTaskController::staticClass(), "file://" + MPInboxFolderPath(), false },
-        { &MPPrintPhotoAlbumsTaskController::staticClass(), "wexmoor://scan", false },
     };
     for (const auto& c : cases) {
         auto controller = MPTaskController::taskControllerOfClass(*c.cls, {});
@@ -177,17 +172,15 @@ TEST(TaskController, TasksAcceptTheirURLs)
         EXPECT_EQ(controller->canHandeURL(*url), c.accepted) << c.cls->name() << " " << c.url;
         EXPECT_EQ(controller->handleURL(*url), c.accepted) << c.cls->name() << " " << c.url;
     }
-    auto print = std::dynamic_pointer_cast<MPPrintTaskController>(
-        MPTaskController::taskControllerOfClass(MPPrintTaskController::staticClass(), {}));
-    ASSERT_TRUE(print->handleURL(*platform::URL::parse(inboxFile)));
-    ASSERT_TRUE(print->inboxFileTask());
-    EXPECT_EQ(print->inboxFileTask()->fileURL()->path(), MPInboxFolderPath() + "/0A/report.pdf");
-    EXPECT_EQ(print->topViewController(), print->inboxFileTask()->contentViewController());
+    // Files inside the inbox folder, judged on the resolved path.
+    EXPECT_TRUE(MPIsInboxFileURL(*platform::URL::parse(inboxFile)));
+    EXPECT_FALSE(MPIsInboxFileURL(*platform::URL::parse(escaping)));
+    EXPECT_FALSE(MPIsInboxFileURL(*platform::URL::parse("file:///tmp/report.pdf")));
+    EXPECT_FALSE(MPIsInboxFileURL(*platform::URL::parse("file://" + MPInboxFolderPath())));
 }
 
 TEST(TaskController, TasksHaveTitlesAndAlwaysAccessibleCapture)
 {
-    EXPECT_FALSE(MPPrintTaskController().title().empty());
     EXPECT_FALSE(MPScanByScannerTaskController().title().empty());
     EXPECT_TRUE(MPScanByCameraTaskController().isAlwaysAccessible());
     EXPECT_FALSE(MPScanByScannerTaskController().isAlwaysAccessible());

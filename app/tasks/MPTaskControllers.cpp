@@ -1,25 +1,16 @@
 #include "app/tasks/MPTaskControllers.h"
 
-#include "app/tasks/MPInboxFolder.h"
 #include "app/tasks/MPTaskControllerFactory.h"
-#include "devices/MPPrintInterface.h"
 #include "platform/foundation/Bundle.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPPlainTaskController);
-PLATFORM_DEFINE_CLASS(MPPrintTaskController);
-PLATFORM_DEFINE_CLASS(MPPrintPhotoAlbumsTaskController);
-PLATFORM_DEFINE_CLASS(MPPrintSavedFilesTaskController);
 PLATFORM_DEFINE_CLASS(MPScanByCameraTaskController);
 PLATFORM_DEFINE_CLASS(MPScanByScannerTaskController);
-PLATFORM_DEFINE_CLASS(MPPrintInboxFileTaskController);
 
 namespace mp_task_controllers_registration {
 
-// Load-time registrations; the order within "print" is the tiles' order.
-const MPTaskControllerRegistration kPrint(&MPPrintTaskController::staticClass, MPPrintInterface::kIdentifier);
-const MPTaskControllerRegistration kPrintPhotoAlbums(&MPPrintPhotoAlbumsTaskController::staticClass, MPPrintInterface::kIdentifier);
-const MPTaskControllerRegistration kPrintSavedFiles(&MPPrintSavedFilesTaskController::staticClass, MPPrintInterface::kIdentifier);
+// Load-time registrations.
 const MPTaskControllerRegistration kScanByCamera(&MPScanByCameraTaskController::staticClass, kMPScanByCameraInterfaceIdentifier);
 const MPTaskControllerRegistration kScanByScanner(&MPScanByScannerTaskController::staticClass, kMPScanInterfaceIdentifier);
 
@@ -72,35 +63,4 @@ void MPPlainTaskController::clearResources()
 bool MPPlainTaskController::isApplicationURLWithHost(const platform::URL& url, const char* host) const
 {
     return url.scheme() == "wexmoor" && url.host() == host;
-}
-
-bool MPPrintTaskController::canHandeURL(const platform::URL& url) const
-{
-    return MPPrintInboxFileTaskController().canHandeURL(url);
-}
-
-bool MPPrintTaskController::handleURL(const platform::URL& url)
-{
-    auto task = std::make_shared<MPPrintInboxFileTaskController>();
-    if (!task->handleURL(url))
-        return false;
-    m_inboxFileTask = task;
-    setTopViewController(task->contentViewController());
-    return true;
-}
-
-void MPPrintTaskController::clearResources()
-{
-    m_inboxFileTask.reset();
-    MPPlainTaskController::clearResources();
-}
-
-bool MPPrintInboxFileTaskController::canHandeURL(const platform::URL& url) const { return MPIsInboxFileURL(url); }
-
-bool MPPrintInboxFileTaskController::handleURL(const platform::URL& url)
-{
-    if (!MPPlainTaskController::handleURL(url))
-        return false;
-    m_fileURL = url;
-    return true;
 }

@@ -1,17 +1,15 @@
 #pragma once
-// The task controllers behind the home tiles, in the least form: each has
-// its title, its icons and an empty screen in a navigation controller, and
-// accepts the application URLs meant for it. The print, scan and capture
-// subsystems grow their screens here. Live on the main thread.
+// The scan task controllers behind the home tiles, in the least form: each
+// has its title, its icons and an empty screen in a navigation controller,
+// and accepts the application URLs meant for it. The scan and capture
+// subsystems grow their screens here (the print tasks live with the print
+// screens). Live on the main thread.
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/tasks/MPTaskController.h"
 #include "platform/ui/NavigationController.h"
-
-class MPPrintInboxFileTaskController;
 
 // A task whose screen is an empty, titled screen inside a navigation
 // controller made on first use.
@@ -38,40 +36,6 @@ private:
     std::shared_ptr<platform::NavigationController> m_navigationController;
 };
 
-// The print tile: composite over the print tasks; also takes the files
-// opened in the application (through the inbox-file task).
-class MPPrintTaskController final : public MPPlainTaskController {
-    PLATFORM_CLASS(MPPrintTaskController, MPPlainTaskController)
-public:
-    [[nodiscard]] bool isCompositeController() const override { return true; }
-    [[nodiscard]] bool canHandeURL(const platform::URL& url) const override;
-    // An opened file: the inbox-file task's screen becomes the top screen.
-    bool handleURL(const platform::URL& url) override;
-    void clearResources() override;
-    [[nodiscard]] std::shared_ptr<MPPrintInboxFileTaskController> inboxFileTask() const { return m_inboxFileTask; }
-
-protected:
-    std::string titleKey() const override { return "cPrintTaskTitle"; }
-    std::string iconStem() const override { return "icon-task-print"; }
-
-private:
-    std::shared_ptr<MPPrintInboxFileTaskController> m_inboxFileTask;
-};
-
-class MPPrintPhotoAlbumsTaskController final : public MPPlainTaskController {
-    PLATFORM_CLASS(MPPrintPhotoAlbumsTaskController, MPPlainTaskController)
-protected:
-    std::string titleKey() const override { return "cPrintPhotosTaskTitle"; }
-    std::string iconStem() const override { return "icon-task-print-photos"; }
-};
-
-class MPPrintSavedFilesTaskController final : public MPPlainTaskController {
-    PLATFORM_CLASS(MPPrintSavedFilesTaskController, MPPlainTaskController)
-protected:
-    std::string titleKey() const override { return "cPrintFilesTaskTitle"; }
-    std::string iconStem() const override { return "icon-task-print-files"; }
-};
-
 // Capture by camera: usable without a printer.
 class MPScanByCameraTaskController final : public MPPlainTaskController {
     PLATFORM_CLASS(MPScanByCameraTaskController, MPPlainTaskController)
@@ -92,22 +56,4 @@ public:
 protected:
     std::string titleKey() const override { return "cScanTaskTitle"; }
     std::string iconStem() const override { return "icon-task-scan"; }
-};
-
-// Prints a file opened in the application; not registered (the print tile
-// hands such files to it).
-class MPPrintInboxFileTaskController final : public MPPlainTaskController {
-    PLATFORM_CLASS(MPPrintInboxFileTaskController, MPPlainTaskController)
-public:
-    [[nodiscard]] bool canHandeURL(const platform::URL& url) const override;
-    bool handleURL(const platform::URL& url) override;
-    // The file being printed, once a URL was handled.
-    [[nodiscard]] const std::optional<platform::URL>& fileURL() const { return m_fileURL; }
-
-protected:
-    std::string titleKey() const override { return "cPrintFilesTaskTitle"; }
-    std::string iconStem() const override { return "icon-task-print-files"; }
-
-private:
-    std::optional<platform::URL> m_fileURL;
 };
