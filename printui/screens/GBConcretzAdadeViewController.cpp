@@ -352,9 +352,14 @@ void GBConcretzAdadeViewController::onStartPrinting()
         m_shouldStartPrinting = true;
         if (!m_devicePaperSourceInfo)
             setDevicePaperSourceInfo(MPDevicePaperSourceInfo::initWithDevice(MPDevicesManager::defaultManager()->currentDevice()));
-        if (m_devicePaperSourceInfo)
+        if (m_devicePaperSourceInfo) {
             m_devicePaperSourceInfo->scheduleRetrievingAllAttributes();
-        return;
+            return;
+        }
+        // No device to ask (the printer is not the current device's): no
+        // answer would ever come, so the job starts as after a failed answer.
+        dismissPaperInfoProgress();
+        m_shouldStartPrinting = false;
     }
     startPrinting();
 }

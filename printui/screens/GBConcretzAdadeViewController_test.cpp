@@ -12,10 +12,14 @@
 #include "PrintKit/PrintService/Settings/GBPrintPreset.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "devices/MPDevicesManager.h"
+#include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/NavigationController.h"
 #include "printui/screens/GBImagzAdadeViewController.h"
 #include "printui/settings/GBConfigurationViewController.h"
 #include "printui/toolbar/MPPrintToolbarController.h"
+#include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
 #include "ui/testing/UITestStage.h"
 
@@ -231,6 +235,103 @@ TEST(GBConcretzAdadeViewController, ThePhoneTurnsTheContentWithTheDevice)
     platform::setDeviceOrientation(platform::DeviceOrientation::Portrait);
     ASSERT_TRUE(spinUntil([&] { return content->transform() == platform::AffineTransform {}; }));
     EXPECT_EQ(content->bounds().size, upright);
+}
+
+// A reader that the test answers in the reader's place.
+class HeldPaperSourceReader final : public MPDevicePaperSourceInfo {
+    PLATFORM_CLASS(HeldPaperSourceReader, MPDevicePaperSourceInfo)
+public:
+    HeldPaperSourceReader() = default;
+    void scheduleRetrievingAttributeWithName(const std::optional<std::string>&) override { ++requests; }
+    void cancelRetrievingAllAttributes() override { }
+    int requests { 0 };
+};
+PLATFORM_DEFINE_CLASS(HeldPaperSourceReader);
+
+// A large-format printer of the manual test service; its jobs start at once.
+struct LargeFormatPrinter {
+    LargeFormatPrinter()
+    {
+        service = printservice_testing::ManualPrintService::make("Draftmark T830", "SN-LARGE");
+        printer = GBPrinter::initWithPrintService(service);
+        service->makeJob = [this](const std::string& what) {
+            auto job = std::make_shared<printservice_testing::ManualPrintJob>(what);
+            jobs.push_back(job);
+            return std::static_pointer_cast<GBPrintJob>(job);
+        };
+        service->onStart = [](const std::shared_ptr<GBPrintJob>& job) {
+            if (auto manual = std::dynamic_pointer_cast<printservice_testing::ManualPrintJob>(job))
+                manual->start();
+        };
+    }
+    std::shared_ptr<printservice_testing::ManualPrintService> service;
+    std::shared_ptr<GBPrinter> printer;
+    std::vector<std::shared_ptr<printservice_testing::ManualPrintJob>> jobs;
+};
+
+TEST(GBConcretzAdadeViewController, ALargeFormatPrinterIsAskedForItsLoadedPaperFirst)
+{
+    platform::testing::TemporaryContainer container;
+    ScreenKit kit;
+    ASSERT_TRUE(kit.screen);
+    LargeFormatPrinter large;
+    kit.screen->printInfo()->setPrinter(large.printer);
+    ASSERT_TRUE(NSString_NSStringModelNameExtension::isDraftmarkDeviceModelName(large.printer->humanReadableName().value_or("")));
+    auto reader = std::make_shared<HeldPaperSourceReader>();
+    kit.screen->setDevicePaperSourceInfo(reader);
+    const auto loadedPaper = platform::Value();
+    struct Case {
+        const char* name;
+        bool sameTray;
+        bool prints;
+    } cases[] = { { "another tray loaded", false, false }, { "the job's tray loaded", true, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit.screen->onStartPrinting();
+        EXPECT_TRUE(kit.screen->shouldStartPrinting());
+        EXPECT_FALSE(kit.screen->isPrinting());
+        EXPECT_EQ(kit.screen->paperInfoRetrievingProgressViewController()->message(), platform::localized("cRetrievingPaperSizeInfoEllipsis"));
+        EXPECT_TRUE(kit.screen->paperInfoRetrievingProgressViewController()->isAnimating());
+        auto loaded = reader->loadedPaperSourceInfo();
+        const unsigned tray = kit.screen->printInfo()->trayType();
+        loaded->trayType = c.sameTray ? tray : (tray == MPPaperSourceTrayTypeRoll ? MPPaperSourceTrayTypeTray : MPPaperSourceTrayTypeRoll);
+        loaded->loadedPaperSizeAvailable = kit.screen->printInfo()->isDevicePaperSizeLoaded();
+        kit.screen->infoDidRetrieveAttribute(*reader, loadedPaper, std::string(kMPLoadedPaperSourceInfoKey));
+        EXPECT_FALSE(kit.screen->shouldStartPrinting());
+        EXPECT_FALSE(kit.screen->paperInfoRetrievingProgressViewController()->isAnimating());
+        EXPECT_EQ(kit.screen->isPrinting(), c.prints);
+        EXPECT_EQ(kit.screen->cannotLoadSizeAlert() != nullptr, !c.prints);
+        if (!c.prints) {
+            auto alert = kit.screen->cannotLoadSizeAlert();
+            EXPECT_EQ(alert->title(), platform::localized("cListOfAvailablePaper_Message"));
+            // Closing the alert opens the settings.
+            kit.screen->clickedButtonAtIndex(*alert, 0);
+            EXPECT_FALSE(kit.screen->cannotLoadSizeAlert());
+            EXPECT_TRUE(kit.screen->isConfiguring());
+            kit.screen->onFinishPrintingConfiguration();
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+    }
+    EXPECT_EQ(reader->requests, 2);
+    ASSERT_TRUE(spinUntil([&] { return !large.jobs.empty(); }));
+    large.jobs.front()->finish(true);
+    ASSERT_TRUE(spinUntil([&] { return !kit.screen->isPrinting(); }));
+}
+
+TEST(GBConcretzAdadeViewController, ALargeFormatPrinterWithNoDeviceToAskPrintsAtOnce)
+{
+    platform::testing::TemporaryContainer container;
+    ScreenKit kit;
+    ASSERT_TRUE(kit.screen);
+    LargeFormatPrinter large;
+    kit.screen->printInfo()->setPrinter(large.printer);
+    ASSERT_FALSE(MPDevicesManager::defaultManager()->currentDevice());
+    kit.screen->onStartPrinting();
+    EXPECT_FALSE(kit.screen->shouldStartPrinting()) << "no answer would ever come";
+    EXPECT_TRUE(kit.screen->isPrinting());
+    ASSERT_TRUE(spinUntil([&] { return !large.jobs.empty(); }));
+    large.jobs.front()->finish(true);
+    ASSERT_TRUE(spinUntil([&] { return !kit.screen->isPrinting(); }));
 }
 
 } // namespace print_screen_base_test
