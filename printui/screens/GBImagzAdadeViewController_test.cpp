@@ -272,6 +272,44 @@ TEST(GBImagzAdadeViewController, PrintingSendsTheStartEventsInOrder)
     ASSERT_TRUE(spinUntil([&] { return !kit.screen->isPrinting(); }));
 }
 
+TEST(GBImagzAdadeViewController, ScreenViewsAndEditEventsAreSent)
+{
+    platform::testing::TemporaryContainer container;
+    HitRecorder recorder;
+    MPGANEnvironment::environment().enableGATracking(true);
+    PhotoScreenKit kit;
+    ASSERT_TRUE(kit.screen);
+    recorder.clear();
+    kit.screen->viewWillAppear(false);
+    kit.screen->showEditMode();
+    kit.screen->rotateRight();
+    kit.screen->rotateLeft();
+    auto views = recorder.ofType("screenview");
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(field(views[0], "&cd"), "/print-preview");
+    EXPECT_EQ(field(views[0], "&cd6"), "Print");
+    EXPECT_EQ(field(views[1], "&cd"), "/print-preview/edit");
+    EXPECT_EQ(field(views[1], "&cd6"), "<none>");
+    std::vector<std::string> events;
+    for (const auto& hit : recorder.ofType("event"))
+        events.push_back(field(hit, "&ec") + "|" + field(hit, "&ea") + "|" + field(hit, "&el"));
+    EXPECT_EQ(events, (std::vector<std::string> { "Print-preview|Photo|<none>", "Edit|Rotate|Right", "Edit|Rotate|Left" }));
+}
+
+TEST(GBImagzAdadeViewController, LeavingTheScreenTellsTheDelegateUnlessTheSettingsHideIt)
+{
+    platform::testing::TemporaryContainer container;
+    PhotoScreenKit kit;
+    ASSERT_TRUE(kit.screen);
+    kit.screen->showConfigurationController();
+    ASSERT_TRUE(kit.screen->isConfiguring());
+    kit.screen->viewDidDisappear(false);
+    EXPECT_TRUE(kit.delegate->order.empty()) << "the phone's settings sheet hides the screen";
+    kit.screen->onFinishPrintingConfiguration();
+    kit.screen->viewDidDisappear(false);
+    EXPECT_EQ(kit.delegate->order, (std::vector<std::string> { "screen finished" }));
+}
+
 TEST(GBImagzAdadeViewController, ALocalFileSendsNoCloudEvent)
 {
     platform::testing::TemporaryContainer container;
