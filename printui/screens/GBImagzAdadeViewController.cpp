@@ -81,6 +81,8 @@ GBImagzAdadeViewController::~GBImagzAdadeViewController()
         MPModalActivityTaskManager::defaultManager()->removeModalActivityTask(this);
     if (m_previewView)
         m_previewView->setDelegate(nullptr);
+    if (m_progressViewController)
+        m_progressViewController->dismiss();
 }
 
 std::shared_ptr<GBImagzAdadeViewController> GBImagzAdadeViewController::selfPhotoScreen()
@@ -492,10 +494,28 @@ void GBImagzAdadeViewController::rotateRight()
 
 // Preview delegate.
 
-void GBImagzAdadeViewController::imageLoadingWillStart(GBImagePreviewView&) { }
+const std::shared_ptr<MPDecoratedProgressViewController>& GBImagzAdadeViewController::progressViewController()
+{
+    if (!m_progressViewController) {
+        m_progressViewController = std::make_shared<MPDecoratedProgressViewController>();
+        m_progressViewController->setMessage(platform::localized("cProcessingImageEllipsis"));
+    }
+    return m_progressViewController;
+}
+
+void GBImagzAdadeViewController::imageLoadingWillStart(GBImagePreviewView&)
+{
+    auto progress = progressViewController();
+    progress->setAnimating(true);
+    progress->showInView(m_previewView);
+}
 
 void GBImagzAdadeViewController::imageLoadingDidComplete(GBImagePreviewView&)
 {
+    if (m_progressViewController) {
+        m_progressViewController->setAnimating(false);
+        m_progressViewController->dismiss();
+    }
     returnToOriginalButton()->setEnabled(false);
 }
 

@@ -57,6 +57,8 @@ public:
     [[nodiscard]] const std::string& imageName() const { return m_imageName; }
     void setImageName(const std::string& name);
     [[nodiscard]] const std::shared_ptr<GBImagePreviewView>& previewView() const { return m_previewView; }
+    // The activity over the preview while the image is processed.
+    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressViewController();
     [[nodiscard]] const std::shared_ptr<platform::AlertView>& tooLowResolutionAlert() const { return m_tooLowResolutionAlert; }
     [[nodiscard]] const std::vector<platform::BarButtonItemRef>& editModeBarButtonItems();
     [[nodiscard]] const platform::BarButtonItemRef& exitEditModeBarButtonItem();
@@ -129,8 +131,8 @@ private:
     platform::ImageRef m_image;
     std::string m_imageName;
     std::shared_ptr<GBImagePreviewView> m_previewView;
-    std::shared_ptr<MPImagesPrintJobProcessor> m_imagesJobProcessor;
     std::shared_ptr<platform::AlertView> m_tooLowResolutionAlert;
+    std::shared_ptr<MPDecoratedProgressViewController> m_progressViewController;
     std::shared_ptr<platform::Button> m_returnToOriginalButton;
     std::shared_ptr<platform::Button> m_rotateLeftButton;
     std::shared_ptr<platform::Button> m_rotateRightButton;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -308,6 +311,37 @@ TEST(GBImagzAdadeViewController, LeavingTheScreenTellsTheDelegateUnlessTheSettin
     kit.screen->onFinishPrintingConfiguration();
     kit.screen->viewDidDisappear(false);
     EXPECT_EQ(kit.delegate->order, (std::vector<std::string> { "screen finished" }));
+}
+
+TEST(GBImagzAdadeViewController, TheActivityCoversThePreviewWhileTheImageIsProcessed)
+{
+    platform::testing::TemporaryContainer container;
+    PhotoScreenKit kit;
+    ASSERT_TRUE(kit.screen);
+    kit.screen->imageEditingDidFinish(*kit.screen->previewView());
+    EXPECT_TRUE(kit.screen->returnToOriginalButton()->isEnabled()) << "an edit enables restore";
+    kit.screen->imageLoadingWillStart(*kit.screen->previewView());
+    auto progress = kit.screen->progressViewController();
+    EXPECT_EQ(progress->message(), platform::localized("cProcessingImageEllipsis"));
+    EXPECT_TRUE(progress->isAnimating());
+    ASSERT_TRUE(progress->isViewLoaded());
+    EXPECT_TRUE(progress->view()->isDescendantOf(kit.screen->previewView().get()));
+    kit.screen->imageLoadingDidComplete(*kit.screen->previewView());
+    EXPECT_FALSE(progress->isAnimating());
+    EXPECT_TRUE(spinUntil([&] { return !progress->view()->superview(); }));
+    EXPECT_FALSE(kit.screen->returnToOriginalButton()->isEnabled());
+}
+
+TEST(GBImagzAdadeViewController, GoingToTheBackgroundClosesTheTabletSettings)
+{
+    platform::testing::TemporaryContainer container;
+    PhotoScreenKit kit(platform::UserInterfaceIdiom::Pad);
+    ASSERT_TRUE(kit.screen);
+    kit.screen->showConfigurationController();
+    ASSERT_TRUE(kit.screen->isConfiguring());
+    platform::NotificationCenter::defaultCenter().post({ platform::kApplicationDidEnterBackgroundNotification, nullptr, nullptr, {} });
+    EXPECT_FALSE(kit.screen->isConfiguring());
+    EXPECT_FALSE(kit.screen->configurationPopover());
 }
 
 TEST(GBImagzAdadeViewController, ALocalFileSendsNoCloudEvent)
