@@ -334,4 +334,39 @@ TEST(GBConcretzAdadeViewController, ALargeFormatPrinterWithNoDeviceToAskPrintsAt
     ASSERT_TRUE(spinUntil([&] { return !kit.screen->isPrinting(); }));
 }
 
+// A printer of the manual test service whose availability the test sets.
+class SwitchablePrintService final : public printservice_testing::ManualPrintService {
+    PLATFORM_CLASS(SwitchablePrintService, printservice_testing::ManualPrintService)
+public:
+    SwitchablePrintService() = default;
+    bool isAvailable() const override { return available; }
+    bool available { true };
+};
+PLATFORM_DEFINE_CLASS(SwitchablePrintService);
+
+TEST(GBConcretzAdadeViewController, LosingThePrinterClosesTheTabletSettings)
+{
+    platform::testing::TemporaryContainer container;
+    ScreenKit kit(platform::UserInterfaceIdiom::Pad);
+    ASSERT_TRUE(kit.screen);
+    auto service = MPServiceBase::initWithRawService<SwitchablePrintService>(
+        std::make_shared<printservice_testing::NamedRawService>("Studio", "SN-SWITCH"));
+    auto printer = GBPrinter::initWithPrintService(service);
+    kit.screen->printInfo()->setPrinter(printer);
+    kit.screen->showConfigurationController();
+    ASSERT_TRUE(kit.screen->isConfiguring());
+    service->available = false;
+    auto manager = GBPrintersManager::defaultManager();
+    // Only the availability change kind the devices side sends counts.
+    manager->notifyPrinterAvailabilityChanged(printer, 1);
+    EXPECT_TRUE(kit.screen->isConfiguring());
+    manager->notifyPrinterAvailabilityChanged(printer, 2);
+    EXPECT_FALSE(kit.screen->isConfiguring());
+    EXPECT_FALSE(kit.screen->configurationPopover());
+    EXPECT_FALSE(kit.screen->configurationButton()->isEnabled());
+    service->available = true;
+    manager->notifyPrinterAvailabilityChanged(printer, 2);
+    EXPECT_TRUE(kit.screen->configurationButton()->isEnabled());
+}
+
 } // namespace print_screen_base_test
