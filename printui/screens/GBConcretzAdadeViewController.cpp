@@ -338,7 +338,7 @@ std::shared_ptr<platform::View> GBConcretzAdadeViewController::contentView()
 
 void GBConcretzAdadeViewController::onChangzAdadeInfo()
 {
-    m_allowFullScreenMode = isFullScreenModePossible();
+    setAllowFullScreenMode(isFullScreenModePossible());
     if (m_toolbarController)
         m_toolbarController->updateView();
 }

@@ -9,6 +9,7 @@
 #include <cfloat>
 
 #include "PrintKit/PrintService/Settings/GBPaper.h"
+#include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "PrintKit/PrintService/Settings/GBPrintPreset.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -112,6 +113,18 @@ TEST(GBConcretzAdadeViewController, DragsAndTheTabletNeverHideTheBars)
         EXPECT_FALSE(kit.screen->hasPendingTap()) << "a tap on the toolbar";
         kit.tap({ 100, 100 }, { 119, 81 }, 1);
         EXPECT_TRUE(kit.screen->hasPendingTap()) << "less than 20 points both ways is a tap";
+        ASSERT_TRUE(spinUntil([&] { return kit.screen->fullScreenMode(); }));
+        // A flexible (roll) paper: the bars come back and stay.
+        auto roll = GBPaperDescriptionManager::defaultManager()->makePaperWithName("Auto", { 612, 792 }, {});
+        ASSERT_TRUE(roll && roll->isFlexible());
+        kit.screen->printInfo()->setPaperValidate(roll, false);
+        kit.screen->onChangzAdadeInfo();
+        EXPECT_FALSE(kit.screen->isFullScreenModePossible());
+        EXPECT_FALSE(kit.screen->fullScreenMode());
+        EXPECT_FALSE(kit.navigation->isNavigationBarHidden());
+        kit.tap({ 100, 100 }, { 100, 100 }, 1);
+        ASSERT_TRUE(spinUntil([&] { return !kit.screen->hasPendingTap(); }));
+        EXPECT_FALSE(kit.screen->fullScreenMode());
     }
     ScreenKit tablet(platform::UserInterfaceIdiom::Pad);
     ASSERT_TRUE(tablet.screen);
