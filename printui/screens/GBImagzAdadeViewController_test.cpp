@@ -17,6 +17,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
+#include "PrintKit/PrintService/Settings/GBContentComposition.h"
 #include "printui/screens/GBImagzAdadeViewController.h"
 #include "printui/toolbar/MPPrintToolbarController.h"
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
@@ -202,6 +203,24 @@ TEST(GBImagzAdadeViewController, TooFewPixelsInEitherOrientationRaiseTheWarning)
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         EXPECT_EQ(GBImagzAdadeViewController::isResolutionTooLow(c.w, c.h, { 576, 792 }), c.tooLow);
     }
+}
+
+TEST(GBImagzAdadeViewController, AContentSizeIsThePrintableAreaTurnedInLandscape)
+{
+    platform::testing::TemporaryContainer container;
+    PhotoScreenKit kit;
+    ASSERT_TRUE(kit.screen);
+    auto info = kit.screen->printInfo();
+    info->setContentComposition(std::make_shared<GBContentComposition>("test-wallet", GBContentComposition::kOneImage, platform::Size { 144, 216 }));
+    auto composition = info->contentComposition();
+    ASSERT_TRUE(composition && composition->isContentSizeSpecified());
+    info->setPrintOrientation(0);
+    EXPECT_EQ(kit.screen->printableAreaSize(), (platform::Size { 144, 216 }));
+    info->setPrintOrientation(1);
+    EXPECT_EQ(kit.screen->printableAreaSize(), (platform::Size { 216, 144 }));
+    // Without a content size: the imageable page rectangle.
+    info->setContentComposition(std::make_shared<GBContentComposition>("test-plain", GBContentComposition::kOneImage));
+    EXPECT_EQ(kit.screen->printableAreaSize(), info->imageablePageRect().size);
 }
 
 TEST(GBImagzAdadeViewController, TheDocumentTypeIsTheNameExtensionOrPng)
