@@ -8,6 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/PopoverPresentationController.h"
+#include "printui/screens/GBImagzAdadeViewController.h"
 #include "ui/MPNavigationController.h"
 #include "ui/MPWebResourcesManager.h"
 
@@ -367,7 +368,12 @@ std::shared_ptr<GBPrintViewController> MPSharingTaskController::printScreenForSt
                 preview = platform::Image::fromData(*previewBytes);
         }
         parameters[kGBPrintViewParameterMIMETypeKey] = MIMEType;
-        return makeImagePrintScreen(image, preview, parameters);
+        auto screen = makeImagePrintScreen(image, preview, parameters);
+        // The photo screen names its job and reports the document type
+        // after the file.
+        if (auto photoScreen = std::dynamic_pointer_cast<GBImagzAdadeViewController>(screen))
+            photoScreen->setImageName(documentURL->lastPathComponent());
+        return screen;
     }
     if (auto previewPath = document->previewURL())
         parameters[kGBPrintViewParameterPreviewURLKey] = *previewPath;
