@@ -24,6 +24,7 @@
 #include "printui/settings/GBConfigurationViewController.h"
 #include "printui/toolbar/MPPrintToolbarController.h"
 #include "ui/UIColor+KELColors.h"
+#include "ui/UIView+MPExtension.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(GBConcretzAdadeViewController);
@@ -213,14 +214,8 @@ void GBConcretzAdadeViewController::viewDidLoad()
     bar->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(bar);
     toolbar->didMoveToParentViewController(this);
-    using platform::LayoutAttribute;
-    using platform::LayoutConstraint;
-    using platform::LayoutRelation;
-    LayoutConstraint::activate({
-        LayoutConstraint::make(bar, LayoutAttribute::Left, LayoutRelation::Equal, root, LayoutAttribute::Left, 1, 0),
-        LayoutConstraint::make(bar, LayoutAttribute::Right, LayoutRelation::Equal, root, LayoutAttribute::Right, 1, 0),
-        LayoutConstraint::make(bar, LayoutAttribute::Bottom, LayoutRelation::Equal, root, LayoutAttribute::Bottom, 1, 0),
-    });
+    UIView_MPExtension::fillInSuperviewByWidth(*bar);
+    UIView_MPExtension::addBottomOffsetInSuperview(*bar, 0);
     toolbar->setToolbarHeight(m_phone ? kPhoneToolbarHeight : kPadToolbarHeight);
     setupRightBarButtonItems();
     auto current = printer();

@@ -16,6 +16,7 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "printui/toolbar/MPPrintToolbarVariants.h"
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
+#include "ui/UIView+MPExtension.h"
 #include "ui/testing/UITestStage.h"
 
 namespace print_toolbar_test {
@@ -38,14 +39,8 @@ struct ToolbarKit {
         auto bar = toolbar->view();
         bar->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(bar);
-        using platform::LayoutAttribute;
-        using platform::LayoutConstraint;
-        using platform::LayoutRelation;
-        LayoutConstraint::activate({
-            LayoutConstraint::make(bar, LayoutAttribute::Left, LayoutRelation::Equal, root, LayoutAttribute::Left, 1, 0),
-            LayoutConstraint::make(bar, LayoutAttribute::Right, LayoutRelation::Equal, root, LayoutAttribute::Right, 1, 0),
-            LayoutConstraint::make(bar, LayoutAttribute::Bottom, LayoutRelation::Equal, root, LayoutAttribute::Bottom, 1, 0),
-        });
+        UIView_MPExtension::fillInSuperviewByWidth(*bar);
+        UIView_MPExtension::addBottomOffsetInSuperview(*bar, 0);
         toolbar->setToolbarHeight(idiom == platform::UserInterfaceIdiom::Pad ? 64 : 110);
         toolbar->viewWillAppear(false);
         toolbar->setControlsEnabled(true);

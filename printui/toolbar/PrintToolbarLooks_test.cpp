@@ -11,6 +11,7 @@
 #include "printui/toolbar/MPPrintToolbarVariants.h"
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
 #include "ui/MPActivityIndicatorView.h"
+#include "ui/UIView+MPExtension.h"
 #include "ui/testing/UITestStage.h"
 
 namespace print_toolbar_looks_test {
@@ -33,14 +34,8 @@ struct LooksKit {
         auto bar = toolbar->view();
         bar->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(bar);
-        using platform::LayoutAttribute;
-        using platform::LayoutConstraint;
-        using platform::LayoutRelation;
-        LayoutConstraint::activate({
-            LayoutConstraint::make(bar, LayoutAttribute::Left, LayoutRelation::Equal, root, LayoutAttribute::Left, 1, 0),
-            LayoutConstraint::make(bar, LayoutAttribute::Right, LayoutRelation::Equal, root, LayoutAttribute::Right, 1, 0),
-            LayoutConstraint::make(bar, LayoutAttribute::Bottom, LayoutRelation::Equal, root, LayoutAttribute::Bottom, 1, 0),
-        });
+        UIView_MPExtension::fillInSuperviewByWidth(*bar);
+        UIView_MPExtension::addBottomOffsetInSuperview(*bar, 0);
         toolbar->setToolbarHeight(height);
         toolbar->viewWillAppear(false);
         toolbar->setControlsEnabled(true);
