@@ -5,7 +5,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassObject.h"
 #include "platform/ui/NavigationController.h"
-#include "printui/tasks/MPMultiPhotoPrintScreen.h"
+#include "printui/screens/MPMultiPhotoPrintScreen.h"
 
 PLATFORM_DEFINE_CLASS(MPPrintPhotoAlbumsTaskController);
 

@@ -30,7 +30,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
-#include "printui/tasks/MPMultiPhotoPrintScreen.h"
+#include "printui/screens/MPMultiPhotoPrintScreen.h"
 #include "printui/tasks/MPPrintInboxFileTaskController.h"
 #include "printui/tasks/MPPrintPhotoAlbumsTaskController.h"
 #include "printui/tasks/MPPrintSavedFilesTaskController.h"
