@@ -15,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/WebView.h"
 #include "printui/preview/GBImagePreviewView.h"
 #include "printui/settings/GBConfigurationViewController.h"
 #include "printui/toolbar/MPPrintToolbarController.h"
