@@ -2,7 +2,9 @@
 // printers it refuses and why, the paper chosen for a page on a printer
 // without page-size selection, a failed spool that shows its reason and
 // drops a Print pressed meanwhile, a Print pressed during a spool that
-// starts when the spool completes, and the settings offered.
+// starts when the spool completes, settings turned by a landscape first
+// page, a printer change that starts over with fresh settings, and the
+// settings offered.
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,47 @@ TEST(GBDocumentPrintViewController, APrintPressedDuringTheSpoolStartsWhenItCompl
     EXPECT_EQ(kit.screen->printInfo()->documentPageCount(), 3u);
     EXPECT_TRUE(kit.screen->toolbarController()->controlsEnabled());
     EXPECT_TRUE(spinUntil([&] { return !kit.printer.jobs.empty(); })) << "the PDF went to the printer";
+}
+
+TEST(GBDocumentPrintViewController, ALandscapeFirstPageTurnsTheSettings)
+{
+    ScreenKit kit;
+    platform::testing::PDFTestPage wide;
+    wide.mediaBox[2] = 792;
+    wide.mediaBox[3] = 612;
+    const std::string path = kit.folder.file("wide.pdf");
+    ASSERT_TRUE(platform::testing::writePDFTestFile(path, { wide, platform::testing::PDFTestPage {} }));
+    ASSERT_EQ(kit.screen->printInfo()->printOrientationMode(), 0u) << "the PDF generator fixes the orientation";
+    kit.generator->finish(platform::PDFFile::open(path), std::nullopt);
+    EXPECT_EQ(kit.screen->printInfo()->printOrientation(), 1u) << "landscape, as the first page";
+    EXPECT_EQ(kit.screen->printInfo()->documentPageCount(), 2u);
+    ASSERT_TRUE(kit.screen->pageNavigator());
+    EXPECT_EQ(kit.screen->pageNavigator()->totalPagesCount(), 2u);
+    EXPECT_EQ(kit.screen->pageNavigator()->currentPageNumber(), 1u);
+}
+
+TEST(GBDocumentPrintViewController, AnotherPrinterSpoolsAgainWithFreshSettings)
+{
+    ScreenKit kit;
+    kit.generator->finish(platform::PDFFile::open(kit.path), std::nullopt);
+    ASSERT_FALSE(kit.screen->isSpooling());
+    const auto before = kit.screen->printInfo();
+    const unsigned runs = kit.screen->spoolRunCount();
+    before->setNumberOfCopies(3);
+    printui_toolbar_testing::ManualPrinterKit other;
+    kit.screen->updateCurrentPrintInfoWithPrinter(other.printer);
+    EXPECT_NE(kit.screen->printInfo(), before) << "fresh settings";
+    EXPECT_EQ(kit.screen->printer(), other.printer);
+    EXPECT_EQ(kit.screen->printInfo()->contentMode(), 1u);
+    EXPECT_EQ(kit.screen->printInfo()->jobName(), std::optional<std::string>("notes.pdf"));
+    EXPECT_EQ(kit.screen->previewView()->printInfo(), kit.screen->printInfo());
+    EXPECT_EQ(kit.screen->spoolRunCount(), runs + 1) << "every printer change asks the generator anew";
+    // The generator replays its kept PDF at once when the new settings need no new pass.
+    EXPECT_FALSE(kit.screen->isSpooling());
+    ASSERT_TRUE(kit.screen->spoolDocument());
+    EXPECT_EQ(kit.screen->printInfo()->documentPageCount(), 3u);
+    EXPECT_EQ(kit.screen->printInfo()->numberOfCopies(), 1u);
+    EXPECT_TRUE(kit.screen->toolbarController()->controlsEnabled());
 }
 
 TEST(GBDocumentPrintViewController, SettingsOfferedFollowTheGenerator)
