@@ -94,6 +94,20 @@ public:
     [[nodiscard]] virtual std::shared_ptr<GBPageNavigationViewController> pageNavigator() const { return nullptr; }
     [[nodiscard]] virtual std::shared_ptr<MPJobProcessor> jobProcessor() { return m_jobProcessor; }
     virtual void setJobProcessor(std::shared_ptr<MPJobProcessor> processor) { m_jobProcessor = std::move(processor); }
+    // The screen's processor, made on first use with the toolbar as its
+    // delegate; the concrete screens' jobProcessor() answer this.
+    template <class Processor>
+    [[nodiscard]] std::shared_ptr<MPJobProcessor> jobProcessorMadeOnFirstUse()
+    {
+        auto processor = GBConcretzAdadeViewController::jobProcessor();
+        if (!processor) {
+            auto made = std::make_shared<Processor>();
+            made->setDelegate(toolbarController());
+            processor = made;
+            setJobProcessor(processor);
+        }
+        return processor;
+    }
     // The start-of-printing events.
     virtual void GANTrackStartPrintingEvent();
     virtual void relayoutContentIfNeeded();

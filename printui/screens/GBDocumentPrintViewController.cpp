@@ -213,16 +213,7 @@ std::shared_ptr<GBPageNavigationViewController> GBDocumentPrintViewController::e
     return m_pageNavigator;
 }
 
-std::shared_ptr<MPJobProcessor> GBDocumentPrintViewController::jobProcessor()
-{
-    auto processor = GBConcretzAdadeViewController::jobProcessor();
-    if (!processor) {
-        processor = std::make_shared<MPPDFPrintJobProcessor>();
-        processor->setDelegate(toolbarController());
-        setJobProcessor(processor);
-    }
-    return processor;
-}
+std::shared_ptr<MPJobProcessor> GBDocumentPrintViewController::jobProcessor() { return jobProcessorMadeOnFirstUse<MPPDFPrintJobProcessor>(); }
 
 // View events.
 

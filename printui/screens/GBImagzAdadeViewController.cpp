@@ -210,16 +210,7 @@ std::shared_ptr<GBPaper> GBImagzAdadeViewController::paperWithFlexiblePaperName(
     return GBPaperDescriptionManager::defaultManager()->makePaperWithNameImageSize(name, m_image->size(), margins, devicePaperSize);
 }
 
-std::shared_ptr<MPJobProcessor> GBImagzAdadeViewController::jobProcessor()
-{
-    auto processor = GBConcretzAdadeViewController::jobProcessor();
-    if (!processor) {
-        processor = std::make_shared<MPImagesPrintJobProcessor>();
-        processor->setDelegate(toolbarController());
-        setJobProcessor(processor);
-    }
-    return processor;
-}
+std::shared_ptr<MPJobProcessor> GBImagzAdadeViewController::jobProcessor() { return jobProcessorMadeOnFirstUse<MPImagesPrintJobProcessor>(); }
 
 // Printing.
 

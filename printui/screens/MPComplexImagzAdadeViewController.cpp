@@ -66,16 +66,7 @@ GBConfigurationOptions MPComplexImagzAdadeViewController::configurationOptions()
     return options;
 }
 
-std::shared_ptr<MPJobProcessor> MPComplexImagzAdadeViewController::jobProcessor()
-{
-    auto processor = GBConcretzAdadeViewController::jobProcessor();
-    if (!processor) {
-        processor = std::make_shared<MPImagesPrintJobProcessor>();
-        processor->setDelegate(toolbarController());
-        setJobProcessor(processor);
-    }
-    return processor;
-}
+std::shared_ptr<MPJobProcessor> MPComplexImagzAdadeViewController::jobProcessor() { return jobProcessorMadeOnFirstUse<MPImagesPrintJobProcessor>(); }
 
 void MPComplexImagzAdadeViewController::startPrinting()
 {
