@@ -26,6 +26,7 @@
 #include "platform/ui/NavigationController.h"
 #include "printui/preview/GBImagePreviewView.h"
 #include "printui/screens/GBDocumentPrintViewController.h"
+#include "printui/screens/testing/EndOfPrinting.h"
 #include "printui/testing/DemoPrinterSession.h"
 #include "printui/testing/RawJobDecoding.h"
 #include "printui/testing/SimulatedRawPrinter.h"
@@ -36,15 +37,7 @@ namespace document_print_screen_test {
 
 using platform::testing::spinUntil;
 
-struct EndOfPrinting : GBPrintViewControllerDelegate {
-    void printControllerDidCompleteJobProcessor(GBPrintViewController&, const std::shared_ptr<MPJobProcessor>& processor) override
-    {
-        completed.push_back(processor);
-    }
-    void printControllerDidFinishPrinting(GBPrintViewController&) override { ++finished; }
-    std::vector<std::shared_ptr<MPJobProcessor>> completed;
-    int finished { 0 };
-};
+using printui_screens_testing::EndOfPrinting;
 
 // Every analytics event that leaves the shared client: category and action.
 struct EventRecorder {

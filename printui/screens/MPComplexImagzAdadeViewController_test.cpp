@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "app/analytics/MPGANEnvironment.h"
-#include "platform/foundation/ClassObject.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ClassObject.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
 #include "printui/pdf/GBPageNavigationViewController.h"
 #include "printui/screens/MPComplexImagzAdadeViewController.h"
+#include "printui/screens/testing/EndOfPrinting.h"
 #include "printui/toolbar/MPPrintToolbarController.h"
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
 #include "ui/testing/UITestStage.h"
@@ -54,15 +55,7 @@ std::vector<MPAssetRef> stills(int count, bool readable = true)
     return assets;
 }
 
-struct EndOfPrinting : GBPrintViewControllerDelegate {
-    void printControllerDidCompleteJobProcessor(GBPrintViewController&, const std::shared_ptr<MPJobProcessor>& processor) override
-    {
-        completed.push_back(processor);
-    }
-    void printControllerDidFinishPrinting(GBPrintViewController&) override { ++finished; }
-    std::vector<std::shared_ptr<MPJobProcessor>> completed;
-    int finished { 0 };
-};
+using printui_screens_testing::EndOfPrinting;
 
 // An album that the tests tell of changes.
 class StillAlbum : public MPAssetsGroup {

@@ -25,6 +25,7 @@
 #include "platform/ui/NavigationController.h"
 #include "printui/pdf/GBPageNavigationViewController.h"
 #include "printui/screens/MPComplexImagzAdadeViewController.h"
+#include "printui/screens/testing/EndOfPrinting.h"
 #include "printui/testing/DemoPrinterSession.h"
 #include "printui/testing/RawJobDecoding.h"
 #include "printui/testing/SimulatedRawPrinter.h"
@@ -36,15 +37,7 @@ namespace multi_photo_end_to_end_test {
 
 using platform::testing::spinUntil;
 
-struct EndOfPrinting : GBPrintViewControllerDelegate {
-    void printControllerDidCompleteJobProcessor(GBPrintViewController&, const std::shared_ptr<MPJobProcessor>& processor) override
-    {
-        completed.push_back(processor);
-    }
-    void printControllerDidFinishPrinting(GBPrintViewController&) override { ++finished; }
-    std::vector<std::shared_ptr<MPJobProcessor>> completed;
-    int finished { 0 };
-};
+using printui_screens_testing::EndOfPrinting;
 
 // The toolbar's progress line for page `page` of `of`.
 std::string pageMessage(int page, int of)

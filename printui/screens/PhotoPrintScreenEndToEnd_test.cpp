@@ -16,6 +16,7 @@
 #include "platform/net/NetworkFacts.h"
 #include "platform/ui/NavigationController.h"
 #include "printui/screens/GBImagzAdadeViewController.h"
+#include "printui/screens/testing/EndOfPrinting.h"
 #include "printui/testing/DemoPrinterSession.h"
 #include "printui/testing/RawJobDecoding.h"
 #include "printui/testing/SimulatedRawPrinter.h"
@@ -26,15 +27,7 @@ namespace photo_print_end_to_end_test {
 
 using platform::testing::spinUntil;
 
-struct EndOfPrinting : GBPrintViewControllerDelegate {
-    void printControllerDidCompleteJobProcessor(GBPrintViewController&, const std::shared_ptr<MPJobProcessor>& processor) override
-    {
-        completed.push_back(processor);
-    }
-    void printControllerDidFinishPrinting(GBPrintViewController&) override { ++finished; }
-    std::vector<std::shared_ptr<MPJobProcessor>> completed;
-    int finished { 0 };
-};
+using printui_screens_testing::EndOfPrinting;
 
 enum class Placement { Fill, Fit, TurnedInEditMode };
 
