@@ -193,7 +193,7 @@ public:
 
 private:
     void setUp(std::optional<std::string> serviceType);
-    void browserThreadBody();
+    void browserThreadBody(std::shared_ptr<MPDevicesManager> self);
     void startResolvingService(const std::shared_ptr<MPService>& service);
     void dropUnresolvedService(const MPService& service);
     bool setupDescribesService(const MPService& service) const;

@@ -42,9 +42,14 @@ void MPDevicesManager::start()
         std::lock_guard lock(m_sharedLock);
         m_startingLoop = loop;
     }
-    std::weak_ptr<MPDevicesManager> weakSelf = sharedSelf();
-    auto self = sharedSelf();
-    platform::Thread::detachNewThread([self] { self->browserThreadBody(); }, "devices-browsing");
+    // The browsing thread owns the manager until it has let go of it, just
+    // before stop() hears that it ended, so the manager never dies there.
+    platform::Thread::detachNewThread(
+        [self = sharedSelf()]() mutable {
+            MPDevicesManager* manager = self.get();
+            manager->browserThreadBody(std::move(self));
+        },
+        "devices-browsing");
     m_browsingThreadStateCondition.lock();
     while (!m_browsingThread)
         m_browsingThreadStateCondition.wait();
@@ -52,7 +57,7 @@ void MPDevicesManager::start()
     MPDevicesAnalytics::send({ "Wi-Fi discovery initiated", std::nullopt, std::nullopt, 0, {} });
 }
 
-void MPDevicesManager::browserThreadBody()
+void MPDevicesManager::browserThreadBody(std::shared_ptr<MPDevicesManager> self)
 {
     auto thread = platform::Thread::current();
     m_browsingThreadStateCondition.lock();
@@ -62,7 +67,6 @@ void MPDevicesManager::browserThreadBody()
 
     auto loop = platform::RunLoop::current();
     std::set<std::string> types { m_serviceType };
-    auto self = sharedSelf();
     m_bonjourServiceBrowser = std::make_shared<MPBonjourServiceBrowser>(types);
     m_bonjourServiceBrowser->setDelegate(self);
     m_bonjourServiceBrowser->scheduleInRunLoop(loop, platform::kDefaultRunLoopMode);
@@ -86,6 +90,8 @@ void MPDevicesManager::browserThreadBody()
         service->removeDelegate(this);
     m_unresolvedServices.clear();
     m_unresolvedCount = 0;
+    // stop() is waiting below, so the manager stays alive without this.
+    self.reset();
 
     m_browsingThreadStateCondition.lock();
     m_browsingThread.reset();

@@ -6,6 +6,11 @@
 
 #include "platform/foundation/PostedWork.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#define STEWARD_HAS_SANITIZER_STACKS 1
+#endif
+
 namespace platform {
 
 #ifndef NDEBUG
@@ -71,6 +76,10 @@ void ThreadAffinity::failCheck(const SourceLocation& where) const noexcept
         text << "; posted from " << posted->file_name() << ':' << posted->line();
     std::fprintf(stderr, "thread affinity violated: %s\n", text.str().c_str());
     std::fflush(stderr);
+#ifdef STEWARD_HAS_SANITIZER_STACKS
+    // A log from a busy machine is often all there is of a rare violation.
+    __sanitizer_print_stack_trace();
+#endif
     std::abort();
 }
 
