@@ -45,6 +45,8 @@ public:
     void initWithOwner(const std::shared_ptr<MPScanning>& owner);
 
     [[nodiscard]] std::shared_ptr<MPScanning> owner() const { return m_owner.lock(); }
+    // A screen that goes before its panel clears the owner.
+    void setOwner(const std::shared_ptr<MPScanning>& owner) { m_owner = owner; }
     [[nodiscard]] const std::shared_ptr<MPScanJob>& scanJob() const { return m_scanJob; }
     [[nodiscard]] unsigned pageNumber() const { return m_pageNumber; }
     [[nodiscard]] unsigned long totalJobDataLength() const { return m_totalJobDataLength; }

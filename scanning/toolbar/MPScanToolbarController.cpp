@@ -8,6 +8,7 @@
 #include "platform/foundation/Value.h"
 #include "scanning/MPScanInfo.h"
 #include "scanning/MPScanner.h"
+#include "scanning/toolbar/MPiPadScanToolbarController.h"
 #include "scanning/toolbar/MPiPhoneScanToolbarController.h"
 #include "ui/UIButton+GBCompatibilityExtension.h"
 #include "ui/UIView+MPExtension.h"
@@ -32,7 +33,10 @@ std::optional<std::string> settingValueTitle(const platform::Value& titles, cons
 std::shared_ptr<MPScanToolbarController> MPScanToolbarController::controllerWithOwner(const std::shared_ptr<MPScanning>& owner)
 {
     std::shared_ptr<MPScanToolbarController> toolbar;
-    toolbar = std::make_shared<MPiPhoneScanToolbarController>();
+    if (platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad)
+        toolbar = std::make_shared<MPiPadScanToolbarController>();
+    else
+        toolbar = std::make_shared<MPiPhoneScanToolbarController>();
     toolbar->initWithOwner(owner);
     return toolbar;
 }
