@@ -47,6 +47,9 @@ TEST(PhoneScanProgress, ASheetForAJobCoversTheNavigationViewWithHeaderAndSpinner
     EXPECT_EQ(sheet.deviceInfoController()->interfaceIdentifiers(), (std::set<std::string> { "scan" }));
     sheet.view()->layoutIfNeeded();
     EXPECT_EQ(sheet.toolbarView()->bounds().size.width, 320) << "the cancel strip spans the sheet";
+    kit.navigationView->setFrame(platform::Rect { 0, 0, 568, 320 });
+    kit.navigationView->layoutIfNeeded();
+    EXPECT_EQ(sheet.view()->frame(), kit.navigationView->bounds()) << "the sheet follows its view when that turns";
 }
 
 TEST(PhoneScanProgress, AMessageTakesTheSpinnersSpaceAndTheNextJobGivesItBack)
