@@ -271,6 +271,27 @@ TEST_F(ScannerConfigurationTable, AChangedSettingGoesIntoTheSettingsAndAnUnknown
     EXPECT_EQ(log->size(), 4u);
 }
 
+// A choice goes through the settings' own setters: a new quality brings
+// the scanner's preset resolution for it (draft: the smallest resolution,
+// normal: the highest up to 300 dpi).
+TEST_F(ScannerConfigurationTable, AChosenQualityBringsItsPresetResolution)
+{
+    makeScreen({ { "Platen", "Adf" }, false });
+    m_kit.service->resolutions = scanning_testing::FakeScanService::resolutionsOf({ 75, 150, 300, 600 });
+    m_kit.service->minimumResolution = { 75, 75 };
+    m_screen->info->setInputSourceType("Platen");
+    m_screen->info->setQuality("Normal");
+    ASSERT_EQ(m_screen->info->scanResolution(), (platform::Size { 300, 300 }));
+    show(UserInterfaceIdiom::Phone);
+    ASSERT_TRUE(tap("quality"));
+    auto list = std::dynamic_pointer_cast<GBSettingTableViewController>(m_table->settingsViewController());
+    ASSERT_TRUE(list);
+    m_stage->window->layoutIfNeeded();
+    ASSERT_TRUE(m_stage->tapRow(*list->tableView(), { 0, 0 }));
+    EXPECT_EQ(m_screen->info->quality(), "Draft");
+    EXPECT_EQ(m_screen->info->scanResolution(), (platform::Size { 75, 75 }));
+}
+
 TEST_F(ScannerConfigurationTable, OnATabletEveryChangeReachesTheScanScreenAtOnce)
 {
     makeScreen({ { "Platen", "Adf" }, true });
