@@ -20,6 +20,9 @@
 #include "scanning/settings/MPScanSettingSwitcherCell.h"
 #include "scanning/settings/MPScannerConfigurationController.h"
 #include "scanning/settings/testing/ScanSettingsTestKit.h"
+#include "ui/MPPopoverController.h"
+#include "ui/UIViewController+UIAdditions.h"
+#include "ui/testing/UITestStage.h"
 
 namespace scanner_configuration_table_test {
 
@@ -352,26 +355,38 @@ TEST_F(ScannerConfigurationTable, OnAPhoneTheScanScreenHearsOnlyOfDone)
 
 TEST_F(ScannerConfigurationTable, LooksRightInThePhoneSheetAndTheTabletPopover)
 {
-    struct Case {
-        UserInterfaceIdiom idiom;
-        platform::Size size;
-        const char* reference;
-    };
-    const Case cases[] = {
-        { UserInterfaceIdiom::Phone, { 320, 568 }, "scan-settings-table-phone.png" },
-        { UserInterfaceIdiom::Pad, MPIPadScannerConfigurationController::kPopoverSize, "scan-settings-table-pad.png" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reference);
+    auto prepare = [&] {
         makeScreen({ { "Platen", "Adf" }, true });
         m_screen->info->setContentType("Document");
         m_screen->info->setInputSourceType("Platen");
         m_screen->info->setBackgroundNoiseRemoval(true);
-        show(c.idiom, c.size);
+    };
+    {
+        SCOPED_TRACE("phone sheet");
+        prepare();
+        show(UserInterfaceIdiom::Phone);
         m_stage->window->layoutIfNeeded();
         auto image = platform::snapshotView(*m_stage->window, 1);
         ASSERT_TRUE(image.ok());
-        platform::testing::expectMatchesReference(*image.value(), c.reference);
+        platform::testing::expectMatchesReference(*image.value(), "scan-settings-table-phone.png");
+    }
+    m_stage.reset();
+    {
+        // As the tablet scan screen shows it: in a popover under its settings button.
+        SCOPED_TRACE("tablet popover");
+        prepare();
+        ui_testing::MainWindowStage main({ 480, 480 }, UserInterfaceIdiom::Pad);
+        main.root->view()->setBackgroundColor(platform::Color::whiteColor());
+        auto stack = MPIPadScannerConfigurationController::create(m_screen->info, m_screen, 1);
+        UIViewController_UIAdditions::setupNavigationBarForPopover(*stack->rootController());
+        auto popover = MPPopoverController::create(stack);
+        popover->presentPopoverFromRect({ 220, 20, 40, 30 }, main.root->view(), platform::PopoverArrowDirectionUp, false, {});
+        main.window->layoutIfNeeded();
+        EXPECT_EQ(stack->preferredContentSize(), (platform::Size { 320, 360 }));
+        auto image = platform::snapshotView(*main.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), "scan-settings-table-pad.png");
+        popover->dismissPopoverAnimated(false, {});
     }
 }
 
