@@ -1,0 +1,3 @@
+#include "scanning/settings/MPScanSettingCell.h"
+
+PLATFORM_DEFINE_ABSTRACT_CLASS(MPScanSettingCell);
