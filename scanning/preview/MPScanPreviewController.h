@@ -131,6 +131,7 @@ public:
 
     // The page collection's.
     std::vector<std::shared_ptr<MPScanPage>> collectionScanPages() override { return scanPages(); }
+    std::shared_ptr<platform::Image> collectionPreviewImageAtIndex(std::size_t index) override { return previewImageAtIndex(index); }
     void scanPageCollectionControllerWantsToAddPage() override;
     void scanPageCollectionDidChangeCurrentPage() override;
     void scanPageCollectionDidChangeCropRectForCurrentPage() override;

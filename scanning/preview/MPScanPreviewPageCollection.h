@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ViewController.h"
 
 class MPScanPage;
@@ -20,6 +21,8 @@ class MPScanPreviewPageCollectionOwner {
 public:
     virtual ~MPScanPreviewPageCollectionOwner() = default;
     [[nodiscard]] virtual std::vector<std::shared_ptr<MPScanPage>> collectionScanPages() = 0;
+    // The page's preview image, read from its scanned data when it has none.
+    [[nodiscard]] virtual std::shared_ptr<platform::Image> collectionPreviewImageAtIndex(std::size_t index) = 0;
     virtual void scanPageCollectionControllerWantsToAddPage() = 0;
     virtual void scanPageCollectionDidChangeCurrentPage() = 0;
     virtual void scanPageCollectionDidChangeCropRectForCurrentPage() = 0;

@@ -120,8 +120,8 @@ void MPScanPreviewSinglePageCollection::updatePageView()
 {
     if (!m_pageImageView)
         return;
-    auto page = currentPage();
-    auto image = page ? page->previewImage() : nullptr;
+    auto owner = m_owner.lock();
+    auto image = owner && currentPage() ? owner->collectionPreviewImageAtIndex(m_currentPageIndex) : nullptr;
     m_pageImageView->setImage(image);
     m_cropFrameView->setHidden(!image);
     const platform::Rect bounds = view()->bounds();
