@@ -401,30 +401,54 @@ TEST_F(ScanPreviewTest, AnAddedPageBecomesCurrentAndAddPageAsksTheOwner)
 
 // A cropped page whose file cannot be read must not stop the crop: the
 // processing indicator goes, the screen returns to browsing and the page
-// stays with its owner as it was.
+// stays with its owner as it was. Unreadable either before the crop (its
+// scanned data) or after it (what the crop wrote).
 TEST_F(ScanPreviewTest, AnUnreadableCroppedPageIsKeptAndTheIndicatorGoes)
 {
-    PreviewStage s(UserInterfaceIdiom::Phone, 2);
-    auto broken = s.owner->pages[1];
-    {
-        std::ofstream damage(broken->pathToScannedData(), std::ios::binary | std::ios::trunc);
-        damage << "not a picture";
+    for (bool damagedBeforeCrop : { true, false }) {
+        SCOPED_TRACE(damagedBeforeCrop ? "scanned data unreadable" : "cropped file unreadable");
+        PreviewStage s(UserInterfaceIdiom::Phone, 2);
+        auto broken = s.owner->pages[1];
+        const std::string brokenPath = broken->pathToScannedData();
+        if (damagedBeforeCrop) {
+            std::ofstream damage(brokenPath, std::ios::binary | std::ios::trunc);
+            damage << "not a picture";
+        } else {
+            // The crop of the second page leaves a file that is no picture.
+            auto manager = MPImageProcessingManager::sharedImageProcessingManager();
+            s.preview->pagesCropProcessor()->setCropperForTesting(
+                [manager, brokenPath, processor = std::weak_ptr(s.preview->pagesCropProcessor())](const std::string& path,
+                    const platform::Rect& rect, MPImageProcessingManager::CropCompletion completion) {
+                    if (path != brokenPath) {
+                        manager->cropImageAtPath(path, rect, processor, std::move(completion));
+                        return;
+                    }
+                    const std::string output = path + ".cropped";
+                    std::ofstream(output, std::ios::binary) << "not a picture";
+                    completion(output, std::nullopt);
+                });
+        }
+        const auto brokenBytes = platform::FileManager::contentsOfFile(brokenPath);
+        ASSERT_TRUE(brokenBytes);
+        tap(s.preview->barCropButton());
+        s.collection().changeCropRectOfCurrentPage({ 0, 0.5, 1, 0.5 });
+        s.collection().showPageAtIndex(1);
+        s.collection().changeCropRectOfCurrentPage({ 0, 0.5, 1, 0.5 });
+        tap(s.preview->barDoneButton());
+        auto progress = s.preview->activityController();
+        EXPECT_EQ(progress->message(), "Processing…");
+        EXPECT_TRUE(progress->view()->window()) << "the indicator is up while the pages are cropped";
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return s.preview->currentMode() == MPScanPreviewModeBrowsing; }));
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !progress->view()->window(); }));
+        ASSERT_EQ(s.owner->pages.size(), 2u);
+        EXPECT_EQ(s.owner->pages[1], broken);
+        const auto keptBytes = platform::FileManager::contentsOfFile(brokenPath);
+        ASSERT_TRUE(keptBytes);
+        EXPECT_TRUE(keptBytes.value() == brokenBytes.value()) << "the page keeps its own file";
+        auto cropped = platform::Image::fromFile(s.owner->pages[0]->pathToScannedData());
+        ASSERT_TRUE(cropped);
+        EXPECT_EQ(cropped->pixelHeight(), 400) << "the readable page was cropped to its upper half";
     }
-    tap(s.preview->barCropButton());
-    s.collection().changeCropRectOfCurrentPage({ 0, 0.5, 1, 0.5 });
-    s.collection().showPageAtIndex(1);
-    s.collection().changeCropRectOfCurrentPage({ 0, 0.5, 1, 0.5 });
-    tap(s.preview->barDoneButton());
-    auto progress = s.preview->activityController();
-    EXPECT_EQ(progress->message(), "Processing…");
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return s.preview->currentMode() == MPScanPreviewModeBrowsing; }));
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return !progress->isViewLoaded() || !progress->view()->window(); }));
-    ASSERT_EQ(s.owner->pages.size(), 2u);
-    EXPECT_EQ(s.owner->pages[1], broken);
-    EXPECT_TRUE(platform::FileManager::fileExists(broken->pathToScannedData()));
-    auto cropped = platform::Image::fromFile(s.owner->pages[0]->pathToScannedData());
-    ASSERT_TRUE(cropped);
-    EXPECT_EQ(cropped->pixelHeight(), 400) << "the readable page was cropped to its upper half";
 }
 
 TEST_F(ScanPreviewTest, LooksInCropModeOnPhoneAndTablet)
