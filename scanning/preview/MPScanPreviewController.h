@@ -35,6 +35,7 @@ enum MPScanPreviewMode : unsigned {
 };
 
 class MPScanPreviewController : public platform::ViewController,
+                                public MPScanPreviewDataSource,
                                 public MPScanPreviewDataSourceObserver,
                                 public MPScanPreviewPageCollectionOwner,
                                 public MPScanRearrangeViewControllerDataSource,
@@ -66,6 +67,8 @@ public:
     [[nodiscard]] unsigned currentMode() const { return m_currentMode; }
 
     [[nodiscard]] std::vector<std::shared_ptr<MPScanPage>> scanPages() override;
+    // As the pages' data source for its own views it moves nothing.
+    void movePageAtIndex(std::size_t, std::size_t) override { }
     [[nodiscard]] std::shared_ptr<MPScanPage> currentPage();
 
     [[nodiscard]] const std::shared_ptr<MPScanPreviewPageCollection>& scannedCollectionController();

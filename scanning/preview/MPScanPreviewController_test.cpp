@@ -16,7 +16,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "scanning/MPScanPage.h"
-#include "scanning/preview/MPScanPreviewSinglePageCollection.h"
+#include "scanning/preview/testing/MPScanPreviewSinglePageCollection.h"
 #include "scanning/preview/MPScanPreviewVariants.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -26,8 +26,9 @@ namespace scan_preview_test {
 using platform::Rect;
 using platform::UserInterfaceIdiom;
 
-// A page whose scanned data is a JPEG of the given pixel size, in a grey
-// that tells the pages apart on screenshots.
+// A page whose scanned data (and preview, as the scan screen hands pages
+// over) is a JPEG of the given pixel size, in a grey that tells the pages
+// apart on screenshots.
 std::shared_ptr<MPScanPage> writtenPage(unsigned index, int width, int height, double grey)
 {
     auto page = std::make_shared<MPScanPage>(index);
@@ -40,6 +41,7 @@ std::shared_ptr<MPScanPage> writtenPage(unsigned index, int width, int height, d
     auto image = renderer.image();
     EXPECT_TRUE(page->appendScannedData(image->jpegData(0.9)));
     page->synchronize();
+    page->setPreviewImage(image);
     return page;
 }
 
@@ -114,11 +116,16 @@ struct NavigationWindow {
     std::shared_ptr<platform::NavigationController> navigation;
 };
 
+// With `withScanPageCollection` off, the preview gets the one-page test
+// collection.
 struct PreviewStage {
-    explicit PreviewStage(UserInterfaceIdiom idiom, std::size_t pageCount, std::shared_ptr<RecordingOwner> withOwner = nullptr)
+    explicit PreviewStage(UserInterfaceIdiom idiom, std::size_t pageCount, std::shared_ptr<RecordingOwner> withOwner = nullptr,
+        bool withScanPageCollection = false)
         : stage(idiom)
         , owner(withOwner ? withOwner : std::make_shared<RecordingOwner>())
     {
+        if (!withScanPageCollection)
+            MPScanPreviewPageCollection::factory() = [] { return std::make_shared<MPScanPreviewSinglePageCollection>(); };
         for (std::size_t i = owner->pages.size(); i < pageCount; ++i)
             owner->pages.push_back(writtenPage(unsigned(i + 1), 600, 800, 0.9 - 0.15 * double(i)));
         preview = MPScanPreviewController::scanPreviewController();
@@ -128,6 +135,9 @@ struct PreviewStage {
         stage.navigation->pushViewController(preview, false);
         stage.window->layoutIfNeeded();
     }
+    ~PreviewStage() { MPScanPreviewPageCollection::factory() = nullptr; }
+    PreviewStage(const PreviewStage&) = delete;
+    PreviewStage& operator=(const PreviewStage&) = delete;
     MPScanPreviewSinglePageCollection& collection()
     {
         return static_cast<MPScanPreviewSinglePageCollection&>(*preview->scannedCollectionController());
@@ -459,9 +469,9 @@ TEST_F(ScanPreviewTest, LooksInCropModeOnPhoneAndTablet)
     };
     for (const Case& c : { Case { UserInterfaceIdiom::Phone, "scan-preview-crop-phone.png" },
              Case { UserInterfaceIdiom::Pad, "scan-preview-crop-pad.png" } }) {
-        PreviewStage s(c.idiom, 2);
+        PreviewStage s(c.idiom, 2, nullptr, true);
         tap(s.preview->barCropButton());
-        s.collection().changeCropRectOfCurrentPage({ 0.1, 0.2, 0.8, 0.6 });
+        s.preview->scannedCollectionController()->applyCropRectForPageAtIndex({ 0.1, 0.2, 0.8, 0.6 }, 0);
         s.stage.window->layoutIfNeeded();
         auto image = platform::snapshotView(*s.stage.window, 1);
         ASSERT_TRUE(image.ok());

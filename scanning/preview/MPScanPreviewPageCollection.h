@@ -46,8 +46,8 @@ public:
     virtual void scrollToPageAtIndex(std::size_t index, bool animated) = 0;
 
     using Factory = std::function<std::shared_ptr<MPScanPreviewPageCollection>()>;
-    // The factory the preview uses; the built-in single-page collection
-    // unless one is installed.
+    // The factory the preview uses; the scan page collection unless
+    // another is installed.
     static Factory& factory();
     [[nodiscard]] static std::shared_ptr<MPScanPreviewPageCollection> make();
 };

@@ -10,18 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "scanning/pages/MPScanPreviewDataSource.h"
+
 class MPScanPage;
 class MPScanPreviewController;
-
-class MPScanPreviewDataSource {
-public:
-    virtual ~MPScanPreviewDataSource() = default;
-    [[nodiscard]] virtual std::vector<std::shared_ptr<MPScanPage>> scanPages() = 0;
-    virtual void movePageAtIndex(std::size_t from, std::size_t to) = 0;
-    // Optional: 0 for the scanner, 1 for the camera.
-    [[nodiscard]] virtual bool implementsScanSource() const { return false; }
-    [[nodiscard]] virtual int scanSource() { return 0; }
-};
 
 // Every operation is optional; the screen sends one only where its
 // implementsX answers true.

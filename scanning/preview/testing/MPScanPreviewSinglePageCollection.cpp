@@ -1,4 +1,4 @@
-#include "scanning/preview/MPScanPreviewSinglePageCollection.h"
+#include "scanning/preview/testing/MPScanPreviewSinglePageCollection.h"
 
 #include <algorithm>
 
@@ -6,19 +6,6 @@
 #include "scanning/MPScanPage.h"
 
 PLATFORM_DEFINE_CLASS(MPScanPreviewSinglePageCollection);
-
-MPScanPreviewPageCollection::Factory& MPScanPreviewPageCollection::factory()
-{
-    static Factory installed;
-    return installed;
-}
-
-std::shared_ptr<MPScanPreviewPageCollection> MPScanPreviewPageCollection::make()
-{
-    if (auto& installed = factory())
-        return installed();
-    return std::make_shared<MPScanPreviewSinglePageCollection>();
-}
 
 namespace scan_single_page_collection_detail {
 

@@ -1,8 +1,8 @@
 #pragma once
-// The preview's built-in page collection: the current page alone, fitted
-// in the middle, with the crop frame drawn over it in crop mode. It keeps
-// the crop rectangle of each page while crop mode lasts. The preview uses
-// it until a collection factory is installed.
+// A page collection for tests of the preview: the current page alone,
+// fitted in the middle, with the crop frame drawn over it in crop mode; a
+// test swipes to a page and drags a crop with one call each. It keeps the
+// crop rectangle of each page while crop mode lasts.
 // Lives on the main thread.
 
 #include <map>
