@@ -461,6 +461,53 @@ TEST_F(ScanPreviewTest, AnUnreadableCroppedPageIsKeptAndTheIndicatorGoes)
     }
 }
 
+TEST_F(ScanPreviewTest, RearrangeIsOfferedFromTwoPages)
+{
+    struct Case {
+        UserInterfaceIdiom idiom;
+        std::size_t pages;
+        bool offered;
+    };
+    const Case cases[] = { { UserInterfaceIdiom::Phone, 1, false }, { UserInterfaceIdiom::Phone, 2, true },
+        { UserInterfaceIdiom::Pad, 1, false }, { UserInterfaceIdiom::Pad, 2, true } };
+    for (const auto& c : cases) {
+        PreviewStage s(c.idiom, c.pages);
+        auto rearrange = s.preview->barRearrangeButton();
+        // The tablet hides the button, the phone disables it.
+        const bool offered = c.idiom == UserInterfaceIdiom::Pad ? !rearrange->isHidden() : rearrange->isEnabled();
+        EXPECT_EQ(offered, c.offered) << c.pages << " pages on " << (c.idiom == UserInterfaceIdiom::Pad ? "tablet" : "phone");
+    }
+}
+
+// The same screen over the scan page collection: a page added by the
+// owner becomes current, and Done crops every page by its own rectangle.
+TEST_F(ScanPreviewTest, WithTheScanPageCollectionDoneCropsEachPageByItsRectangle)
+{
+    PreviewStage s(UserInterfaceIdiom::Phone, 2, nullptr, true);
+    s.owner->pages.push_back(writtenPage(3, 600, 800, 0.5));
+    s.preview->dataSourceDidAddPageAtIndex(2);
+    s.stage.window->layoutIfNeeded();
+    EXPECT_EQ(s.preview->scannedCollectionController()->currentPageIndex(), 2u);
+    tap(s.preview->barCropButton());
+    const Rect upperHalf { 0, 0.5, 1, 0.5 }, leftHalf { 0, 0, 0.5, 1 };
+    auto collection = s.preview->scannedCollectionController();
+    collection->applyCropRectForPageAtIndex(upperHalf, 0);
+    collection->applyCropRectForPageAtIndex(leftHalf, 2);
+    tap(s.preview->barDoneButton());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return s.preview->currentMode() == MPScanPreviewModeBrowsing; }));
+    struct Expected {
+        std::size_t page;
+        int width;
+        int height;
+    };
+    for (const Expected& e : { Expected { 0, 600, 400 }, Expected { 1, 600, 800 }, Expected { 2, 300, 800 } }) {
+        auto image = platform::Image::fromFile(s.owner->pages[e.page]->pathToScannedData());
+        ASSERT_TRUE(image) << e.page;
+        EXPECT_EQ(image->pixelWidth(), e.width) << e.page;
+        EXPECT_EQ(image->pixelHeight(), e.height) << e.page;
+    }
+}
+
 TEST_F(ScanPreviewTest, LooksInCropModeOnPhoneAndTablet)
 {
     struct Case {
