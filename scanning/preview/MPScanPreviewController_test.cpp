@@ -120,7 +120,7 @@ struct NavigationWindow {
 // collection.
 struct PreviewStage {
     explicit PreviewStage(UserInterfaceIdiom idiom, std::size_t pageCount, std::shared_ptr<RecordingOwner> withOwner = nullptr,
-        bool withScanPageCollection = false)
+        bool withScanPageCollection = false, bool showsCoachmark = false)
         : stage(idiom)
         , owner(withOwner ? withOwner : std::make_shared<RecordingOwner>())
     {
@@ -132,6 +132,7 @@ struct PreviewStage {
         preview->setTitle("Preview");
         preview->setDataSource(owner);
         preview->setDelegate(owner);
+        preview->setShowsCoachmark(showsCoachmark);
         stage.navigation->pushViewController(preview, false);
         stage.window->layoutIfNeeded();
     }
@@ -505,6 +506,45 @@ TEST_F(ScanPreviewTest, WithTheScanPageCollectionDoneCropsEachPageByItsRectangle
         ASSERT_TRUE(image) << e.page;
         EXPECT_EQ(image->pixelWidth(), e.width) << e.page;
         EXPECT_EQ(image->pixelHeight(), e.height) << e.page;
+    }
+}
+
+TEST_F(ScanPreviewTest, TheTabletCoachmarkComesOnceAndOnlyForAnOwnerThatWantsIt)
+{
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    {
+        PreviewStage s(UserInterfaceIdiom::Pad, 2, nullptr, false, false);
+        auto& pad = static_cast<MPiPadScanPreviewController&>(*s.preview);
+        EXPECT_TRUE(pad.titleView()->hidesCoachmark());
+        EXPECT_TRUE(defaults->objectForKey(MPiPadScanPreviewController::kCoachmarkWasShownKey).isNull()) << "left untouched";
+    }
+    PreviewStage s(UserInterfaceIdiom::Pad, 2, nullptr, false, true);
+    auto& pad = static_cast<MPiPadScanPreviewController&>(*s.preview);
+    EXPECT_TRUE(defaults->boolForKey(MPiPadScanPreviewController::kCoachmarkWasShownKey));
+    EXPECT_FALSE(pad.titleView()->hidesCoachmark());
+    tap(s.preview->barCropButton());
+    EXPECT_TRUE(pad.titleView()->hidesCoachmark()) << "the new title view hides it in crop mode";
+    EXPECT_EQ(pad.titleView()->titleLabel().text(), "Adjust Boundaries");
+    tap(s.preview->barCancelButton());
+    EXPECT_FALSE(pad.titleView()->hidesCoachmark());
+}
+
+TEST_F(ScanPreviewTest, TheCoachmarkKeyFollowsWhatTheBarShows)
+{
+    struct Case {
+        double backAlpha;
+        double rearrangeAlpha;
+        const char* key;
+    };
+    const Case cases[] = { { 1, 1, "Capture_Preview_1~ipad" }, { 0, 1, "Capture_Preview_2~ipad" }, { 1, 0, "Capture_Preview_3~ipad" },
+        { 0, 0, "Capture_Preview_4~ipad" } };
+    PreviewStage s(UserInterfaceIdiom::Pad, 2);
+    auto& pad = static_cast<MPiPadScanPreviewController&>(*s.preview);
+    for (const auto& c : cases) {
+        s.preview->backButton()->setHidden(false);
+        s.preview->backButton()->setAlpha(c.backAlpha);
+        s.preview->barRearrangeButton()->setAlpha(c.rearrangeAlpha);
+        EXPECT_EQ(pad.coachmarkName(), c.key);
     }
 }
 
