@@ -402,7 +402,7 @@ std::shared_ptr<platform::Image> MPScanPreviewController::previewImageAtIndex(st
     return image;
 }
 
-void MPScanPreviewController::previewViewMovePageAtIndexToIndex(std::size_t from, std::size_t to)
+void MPScanPreviewController::previewView(MPScannedPagesPreviewView&, std::size_t from, std::size_t to)
 {
     if (auto source = dataSource())
         source->movePageAtIndex(from, to);

@@ -38,6 +38,8 @@ class MPScanPreviewController : public platform::ViewController,
                                 public MPScanPreviewDataSource,
                                 public MPScanPreviewDataSourceObserver,
                                 public MPScanPreviewPageCollectionOwner,
+                                public MPScannedPagesPreviewViewDataSource,
+                                public MPScannedPagesPreviewViewDelegate,
                                 public MPScanRearrangeViewControllerDataSource,
                                 public MPScanPagesCropProcessorDataSource,
                                 public MPScanPagesCropProcessorDelegate,
@@ -140,10 +142,12 @@ public:
     void scanPageCollectionDidChangeCropRectForCurrentPage() override;
 
     // Pages for the strip and the rearrange overlay.
-    [[nodiscard]] std::size_t numberOfImagesInPreviewView() { return scanPages().size(); }
-    [[nodiscard]] std::shared_ptr<platform::Image> previewImageAtIndex(std::size_t index);
-    void previewViewMovePageAtIndexToIndex(std::size_t from, std::size_t to);
-    void previewViewDidChangeCurrentPageIndex(std::size_t) { updateBackButton(); }
+    [[nodiscard]] std::size_t numberOfImagesInPreviewView(MPScannedPagesPreviewView&) override { return scanPages().size(); }
+    [[nodiscard]] std::shared_ptr<platform::Image> previewImageAtIndex(std::size_t index) override;
+    // A drag in a strip of the pages: forwarded to the data source.
+    void previewView(MPScannedPagesPreviewView& view, std::size_t from, std::size_t to) override;
+    // The strip's current page changed.
+    void previewView(MPScannedPagesPreviewView&, std::size_t) override { updateBackButton(); }
     std::size_t numberOfImagesInRearrangeController(MPScanRearrangeViewController&) override { return scanPages().size(); }
     std::shared_ptr<platform::Image> rearrangeControllerPreviewImageAtIndex(MPScanRearrangeViewController&, std::size_t index) override
     {

@@ -313,8 +313,8 @@ TEST_F(ScanPreviewTest, RearrangeDoneAppliesTheMovesInOrderAndCancelNone)
             ASSERT_EQ(s.preview->currentMode(), MPScanPreviewModeRearranging);
             auto overlay = s.preview->rearrangeController();
             ASSERT_TRUE(overlay);
-            overlay->previewViewMovePageAtIndexToIndex(0, 3);
-            overlay->previewViewMovePageAtIndexToIndex(2, 0);
+            overlay->previewView(*overlay->pagesView(), 0, 3);
+            overlay->previewView(*overlay->pagesView(), 2, 0);
             EXPECT_TRUE(s.owner->requests.empty()) << "nothing moves before Done";
             tap(done ? std::shared_ptr<platform::Button>(s.preview->barDoneButton()) : std::shared_ptr<platform::Button>(s.preview->barCancelButton()));
             EXPECT_EQ(s.preview->currentMode(), MPScanPreviewModeBrowsing);

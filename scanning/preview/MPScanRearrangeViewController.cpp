@@ -22,7 +22,13 @@ MPScanRearrangeViewController::MPScanRearrangeViewController()
     setNibName(interfaceName());
 }
 
-MPScanRearrangeViewController::~MPScanRearrangeViewController() = default;
+MPScanRearrangeViewController::~MPScanRearrangeViewController()
+{
+    if (m_pagesView) {
+        m_pagesView->setPagingDelegate({});
+        m_pagesView->setDataSource(nullptr);
+    }
+}
 
 std::string MPScanRearrangeViewController::interfaceName()
 {
@@ -60,7 +66,7 @@ void MPScanRearrangeViewController::loadView()
     m_bottomContainerView->addSubview(m_rearrangeLabel);
     m_bottomContainerView->addSubview(m_pagesLabel);
 
-    m_pagesView = platform::makeView<platform::View>(
+    m_pagesView = platform::makeView<MPScannedPagesPreviewView>(
         platform::Rect { 0, 8 + kLabelHeight, bounds.size.width, kPanelHeight - 16 - kLabelHeight });
     m_pagesView->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     m_bottomContainerView->addSubview(m_pagesView);
@@ -75,6 +81,8 @@ void MPScanRearrangeViewController::viewDidLoad()
     m_mutableIndexOrder.clear();
     m_rearrangedIndexes.resize(count);
     std::iota(m_rearrangedIndexes.begin(), m_rearrangedIndexes.end(), std::size_t { 0 });
+    m_pagesView->setDataSource(std::static_pointer_cast<MPScanRearrangeViewController>(selfRef()));
+    m_pagesView->setInReorderMode(true);
     platform::ViewController::viewDidLoad();
 }
 
@@ -130,7 +138,7 @@ void MPScanRearrangeViewController::dismiss()
         });
 }
 
-std::size_t MPScanRearrangeViewController::numberOfImagesInPreviewView()
+std::size_t MPScanRearrangeViewController::numberOfImagesInPreviewView(MPScannedPagesPreviewView&)
 {
     auto source = dataSource();
     return source ? source->numberOfImagesInRearrangeController(*this) : 0;
@@ -144,7 +152,7 @@ std::shared_ptr<platform::Image> MPScanRearrangeViewController::previewImageAtIn
     return source->rearrangeControllerPreviewImageAtIndex(*this, m_rearrangedIndexes[position]);
 }
 
-void MPScanRearrangeViewController::previewViewMovePageAtIndexToIndex(std::size_t source, std::size_t destination)
+void MPScanRearrangeViewController::previewView(MPScannedPagesPreviewView&, std::size_t source, std::size_t destination)
 {
     // A move outside the pages cannot come from a drag; it is not recorded
     // so that replaying the record stays within the pages.

@@ -12,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "scanning/pages/MPScannedPagesPreviewView.h"
 
 class MPScanRearrangeViewController;
 
@@ -37,7 +38,7 @@ public:
         = 0;
 };
 
-class MPScanRearrangeViewController : public platform::ViewController {
+class MPScanRearrangeViewController : public platform::ViewController, public MPScannedPagesPreviewViewDataSource {
     PLATFORM_CLASS(MPScanRearrangeViewController, platform::ViewController)
 public:
     MPScanRearrangeViewController();
@@ -69,13 +70,13 @@ public:
     [[nodiscard]] const std::vector<std::size_t>& rearrangedIndexes() const { return m_rearrangedIndexes; }
 
     // What the pages strip asks and reports (its data source).
-    [[nodiscard]] std::size_t numberOfImagesInPreviewView();
-    [[nodiscard]] std::shared_ptr<platform::Image> previewImageAtIndex(std::size_t position);
+    [[nodiscard]] std::size_t numberOfImagesInPreviewView(MPScannedPagesPreviewView& view) override;
+    [[nodiscard]] std::shared_ptr<platform::Image> previewImageAtIndex(std::size_t position) override;
     // Called once per finished drag with the positions before and after.
-    void previewViewMovePageAtIndexToIndex(std::size_t source, std::size_t destination);
+    void previewView(MPScannedPagesPreviewView& view, std::size_t source, std::size_t destination) override;
 
     // Views of the interface.
-    [[nodiscard]] const std::shared_ptr<platform::View>& pagesView() const { return m_pagesView; }
+    [[nodiscard]] const std::shared_ptr<MPScannedPagesPreviewView>& pagesView() const { return m_pagesView; }
     [[nodiscard]] const std::shared_ptr<platform::View>& bottomContainerView() const { return m_bottomContainerView; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& rearrangeLabel() const { return m_rearrangeLabel; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& pagesLabel() const { return m_pagesLabel; }
@@ -87,7 +88,7 @@ private:
     std::weak_ptr<MPScanRearrangeViewControllerDataSource> m_dataSource;
     std::vector<MPScanRearrangeMove> m_mutableIndexOrder;
     std::vector<std::size_t> m_rearrangedIndexes;
-    std::shared_ptr<platform::View> m_pagesView;
+    std::shared_ptr<MPScannedPagesPreviewView> m_pagesView;
     std::shared_ptr<platform::View> m_bottomContainerView;
     std::shared_ptr<platform::Label> m_rearrangeLabel;
     std::shared_ptr<platform::Label> m_pagesLabel;

@@ -68,7 +68,7 @@ TEST(ScanRearrangeOverlay, StartsWithNoMovesAndTheStartingOrder)
     OverlayKit kit;
     EXPECT_TRUE(kit.overlay->indexOrder().empty());
     EXPECT_EQ(kit.overlay->rearrangedIndexes(), (std::vector<std::size_t> { 0, 1, 2, 3 }));
-    EXPECT_EQ(kit.overlay->numberOfImagesInPreviewView(), 4u);
+    EXPECT_EQ(kit.overlay->numberOfImagesInPreviewView(*kit.overlay->pagesView()), 4u);
     EXPECT_EQ(kit.overlay->pagesLabel()->text(), "4 pages");
     EXPECT_EQ(kit.overlay->rearrangeLabel()->text(), "Rearrange");
     EXPECT_EQ(replay("ABCD", kit.overlay->indexOrder()), "ABCD") << "Done without a drag changes nothing";
@@ -77,8 +77,8 @@ TEST(ScanRearrangeOverlay, StartsWithNoMovesAndTheStartingOrder)
 TEST(ScanRearrangeOverlay, RecordsEachDragAndShowsTheOrderTheUserMade)
 {
     OverlayKit kit;
-    kit.overlay->previewViewMovePageAtIndexToIndex(0, 3); // A to the end: B C D A
-    kit.overlay->previewViewMovePageAtIndexToIndex(2, 0); // D to the front: D B C A
+    kit.overlay->previewView(*kit.overlay->pagesView(), 0, 3); // A to the end: B C D A
+    kit.overlay->previewView(*kit.overlay->pagesView(), 2, 0); // D to the front: D B C A
     const std::vector<MPScanRearrangeMove> expected { { 0, 3 }, { 2, 0 } };
     EXPECT_EQ(kit.overlay->indexOrder(), expected);
     EXPECT_EQ(kit.overlay->rearrangedIndexes(), (std::vector<std::size_t> { 3, 1, 2, 0 }));
@@ -99,8 +99,8 @@ TEST(ScanRearrangeOverlay, RecordsEachDragAndShowsTheOrderTheUserMade)
 TEST(ScanRearrangeOverlay, AMoveOutsideThePagesIsNotRecorded)
 {
     OverlayKit kit;
-    kit.overlay->previewViewMovePageAtIndexToIndex(4, 0);
-    kit.overlay->previewViewMovePageAtIndexToIndex(1, 9);
+    kit.overlay->previewView(*kit.overlay->pagesView(), 4, 0);
+    kit.overlay->previewView(*kit.overlay->pagesView(), 1, 9);
     EXPECT_TRUE(kit.overlay->indexOrder().empty());
     EXPECT_EQ(kit.overlay->previewImageAtIndex(4), nullptr);
 }
