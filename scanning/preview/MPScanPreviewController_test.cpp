@@ -330,6 +330,40 @@ TEST_F(ScanPreviewTest, RearrangeDoneAppliesTheMovesInOrderAndCancelNone)
     }
 }
 
+TEST_F(ScanPreviewTest, APageDraggedInTheOverlayMovesForTheOwnerOnDone)
+{
+    PreviewStage s(UserInterfaceIdiom::Phone, 4);
+    const auto before = s.owner->pages;
+    tap(s.preview->barRearrangeButton());
+    auto overlay = s.preview->rearrangeController();
+    ASSERT_TRUE(overlay);
+    auto window = s.stage.window;
+    window->layoutIfNeeded();
+    ASSERT_TRUE(window->isUserInteractionEnabled());
+    auto first = overlay->pagesView()->pageViewAtIndex(0);
+    ASSERT_TRUE(first);
+    // A long press lifts the first page; it is dragged past the last slot.
+    platform::Point finger = first->convertPointTo(first->bounds().center(), window.get());
+    double clock = 50;
+    window->touchDown(finger, clock);
+    clock += 0.25;
+    window->tick(clock);
+    const platform::Point target = overlay->pagesView()->pageViewAtIndex(3)->convertPointTo(
+        overlay->pagesView()->pageViewAtIndex(3)->bounds().center(), window.get());
+    while (finger.x < target.x) {
+        finger.x += 10;
+        clock += 0.05;
+        window->touchMove(finger, clock);
+    }
+    clock += 0.05;
+    window->touchUp(finger, clock);
+    EXPECT_EQ(overlay->indexOrder(), (std::vector<MPScanRearrangeMove> { { 0, 3 } }));
+    EXPECT_TRUE(s.owner->requests.empty());
+    tap(s.preview->barDoneButton());
+    EXPECT_EQ(s.owner->requests, (std::vector<std::string> { "move 0 3" }));
+    EXPECT_EQ(s.owner->pages, (std::vector { before[1], before[2], before[3], before[0] }));
+}
+
 TEST_F(ScanPreviewTest, TheBackButtonShowsOnlyOnTheLastPageWhileBrowsing)
 {
     for (auto idiom : kBothIdioms) {
