@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/FileManager.h"
@@ -580,6 +581,36 @@ TEST_F(ScanPreviewTest, TheCoachmarkKeyFollowsWhatTheBarShows)
         s.preview->barRearrangeButton()->setAlpha(c.rearrangeAlpha);
         EXPECT_EQ(pad.coachmarkName(), c.key);
     }
+}
+
+// The crop screen view leaves only while the user default is on, read
+// again for each hit.
+TEST_F(ScanPreviewTest, TheCropScreenViewIsSentOnlyWhileAnalyticsIsOn)
+{
+    std::mutex mutex;
+    std::vector<MPGANHit> hits;
+    MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
+        std::lock_guard lock(mutex);
+        hits.push_back(hit);
+    });
+    MPGANEnvironment::environment().enableGATracking(true);
+    auto cropViews = [&] {
+        std::lock_guard lock(mutex);
+        std::size_t count = 0;
+        for (const auto& hit : hits)
+            if (hit.count("&t") && hit.at("&t") == "screenview" && hit.count("&cd") && hit.at("&cd") == "/scan/crop")
+                ++count;
+        return count;
+    };
+    PreviewStage s(UserInterfaceIdiom::Phone, 2);
+    for (bool on : { true, false, true }) {
+        platform::UserDefaults::standardUserDefaults()->setBool(on, kMPGANEnableKey);
+        const std::size_t before = cropViews();
+        tap(s.preview->barCropButton());
+        tap(s.preview->barCancelButton());
+        EXPECT_EQ(cropViews(), before + (on ? 1 : 0)) << on;
+    }
+    MPGANEnvironment::environment().enableGATracking(false);
 }
 
 TEST_F(ScanPreviewTest, LooksInCropModeOnPhoneAndTablet)
