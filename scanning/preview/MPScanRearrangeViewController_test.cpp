@@ -1,0 +1,153 @@
+// The rearrange overlay: the moves it records and the order it shows, the
+// pages it asks its data source for, and how it slides in and out over a
+// window that takes no touches meanwhile.
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Window.h"
+#include "scanning/preview/MPScanRearrangeViewController.h"
+#include "ui/testing/UITestStage.h"
+
+namespace scan_rearrange_test {
+
+// Four pages A B C D; remembers which page indexes were asked for.
+class PagesOfFour final : public MPScanRearrangeViewControllerDataSource {
+public:
+    std::size_t numberOfImagesInRearrangeController(MPScanRearrangeViewController&) override { return 4; }
+    std::shared_ptr<platform::Image> rearrangeControllerPreviewImageAtIndex(MPScanRearrangeViewController&, std::size_t index) override
+    {
+        asked.push_back(index);
+        return images.at(index);
+    }
+    std::vector<std::shared_ptr<platform::Image>> images { platform::Image::blank(1, 1), platform::Image::blank(2, 1),
+        platform::Image::blank(3, 1), platform::Image::blank(4, 1) };
+    std::vector<std::size_t> asked;
+};
+
+// Replays moves on a list as the preview screen does on its data source.
+std::string replay(std::string pages, const std::vector<MPScanRearrangeMove>& moves)
+{
+    for (const auto& move : moves) {
+        const char page = pages[move.sourceIndex];
+        pages.erase(move.sourceIndex, 1);
+        pages.insert(pages.begin() + static_cast<std::ptrdiff_t>(move.destinationIndex), page);
+    }
+    return pages;
+}
+
+// Holds animation completions until the test lets them run, so the state
+// while the panel moves can be seen.
+struct HeldCompletions {
+    std::vector<std::function<void()>> later;
+    HeldCompletions()
+    {
+        platform::View::setDeferredCallScheduler([this](double, std::function<void()> call) { later.push_back(std::move(call)); });
+    }
+    ~HeldCompletions() { platform::View::setDeferredCallScheduler({}); }
+    void runAll()
+    {
+        auto calls = std::move(later);
+        later.clear();
+        for (auto& call : calls)
+            call();
+    }
+};
+
+struct OverlayKit {
+    std::shared_ptr<PagesOfFour> pages = std::make_shared<PagesOfFour>();
+    std::shared_ptr<MPScanRearrangeViewController> overlay = std::make_shared<MPScanRearrangeViewController>();
+    OverlayKit()
+    {
+        overlay->setDataSource(pages);
+        (void)overlay->view();
+    }
+};
+
+TEST(ScanRearrangeOverlay, StartsWithNoMovesAndTheStartingOrder)
+{
+    OverlayKit kit;
+    EXPECT_TRUE(kit.overlay->indexOrder().empty());
+    EXPECT_EQ(kit.overlay->rearrangedIndexes(), (std::vector<std::size_t> { 0, 1, 2, 3 }));
+    EXPECT_EQ(kit.overlay->numberOfImagesInPreviewView(*kit.overlay->pagesView()), 4u);
+    EXPECT_EQ(kit.overlay->pagesLabel()->text(), "4 pages");
+    EXPECT_EQ(kit.overlay->rearrangeLabel()->text(), "Rearrange");
+    EXPECT_EQ(replay("ABCD", kit.overlay->indexOrder()), "ABCD") << "Done without a drag changes nothing";
+}
+
+TEST(ScanRearrangeOverlay, RecordsEachDragAndShowsTheOrderTheUserMade)
+{
+    OverlayKit kit;
+    kit.overlay->previewView(*kit.overlay->pagesView(), 0, 3); // A to the end: B C D A
+    kit.overlay->previewView(*kit.overlay->pagesView(), 2, 0); // D to the front: D B C A
+    const std::vector<MPScanRearrangeMove> expected { { 0, 3 }, { 2, 0 } };
+    EXPECT_EQ(kit.overlay->indexOrder(), expected);
+    EXPECT_EQ(kit.overlay->rearrangedIndexes(), (std::vector<std::size_t> { 3, 1, 2, 0 }));
+    EXPECT_EQ(replay("ABCD", kit.overlay->indexOrder()), "DBCA");
+
+    // Each position shows the page it holds now, asked by its starting index.
+    struct Case {
+        std::size_t position;
+        std::size_t startingIndex;
+    };
+    for (const Case& c : { Case { 0, 3 }, Case { 1, 1 }, Case { 2, 2 }, Case { 3, 0 } }) {
+        kit.pages->asked.clear();
+        EXPECT_EQ(kit.overlay->previewImageAtIndex(c.position), kit.pages->images[c.startingIndex]) << c.position;
+        EXPECT_EQ(kit.pages->asked, (std::vector<std::size_t> { c.startingIndex }));
+    }
+}
+
+TEST(ScanRearrangeOverlay, AMoveOutsideThePagesIsNotRecorded)
+{
+    OverlayKit kit;
+    kit.overlay->previewView(*kit.overlay->pagesView(), 4, 0);
+    kit.overlay->previewView(*kit.overlay->pagesView(), 1, 9);
+    EXPECT_TRUE(kit.overlay->indexOrder().empty());
+    EXPECT_EQ(kit.overlay->previewImageAtIndex(4), nullptr);
+}
+
+TEST(ScanRearrangeOverlay, InterfaceFollowsTheIdiom)
+{
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        const char* name;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Pad, "ScanRearrangeViewController~ipad" },
+             Case { platform::UserInterfaceIdiom::Phone, "ScanRearrangeViewController~iphone" } }) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        EXPECT_EQ(MPScanRearrangeViewController::interfaceName(), c.name);
+        EXPECT_EQ(std::make_shared<MPScanRearrangeViewController>()->nibName(), c.name);
+    }
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+    EXPECT_EQ(MPScanRearrangeViewController::interfaceName(), "ScanRearrangeViewController~iphone");
+}
+
+TEST(ScanRearrangeOverlay, SlidesInAndOutWhileTheWindowTakesNoTouches)
+{
+    ui_testing::MainWindowStage stage;
+    HeldCompletions held;
+    auto container = stage.root->view();
+    OverlayKit kit;
+    auto overlay = kit.overlay;
+    overlay->showInView(container);
+    const double height = container->bounds().size.height;
+    const auto panel = overlay->bottomContainerView();
+    EXPECT_EQ(overlay->view()->superview(), container.get());
+    EXPECT_EQ(overlay->view()->frame(), container->bounds());
+    EXPECT_FALSE(stage.window->isUserInteractionEnabled()) << "taps are ignored while the panel slides in";
+    // The model takes the end state at once; the completion comes later.
+    EXPECT_DOUBLE_EQ(panel->frame().origin.y, height - panel->frame().size.height);
+    EXPECT_DOUBLE_EQ(overlay->translucentView()->alpha(), MPScanRearrangeViewController::kDimmedAlpha);
+    held.runAll();
+    EXPECT_TRUE(stage.window->isUserInteractionEnabled());
+
+    overlay->dismiss();
+    EXPECT_FALSE(stage.window->isUserInteractionEnabled()) << "taps are ignored while the panel slides out";
+    EXPECT_DOUBLE_EQ(panel->frame().origin.y, height);
+    EXPECT_DOUBLE_EQ(overlay->translucentView()->alpha(), 0);
+    EXPECT_EQ(overlay->view()->superview(), container.get()) << "removed only when the slide ends";
+    held.runAll();
+    EXPECT_EQ(overlay->view()->superview(), nullptr);
+    EXPECT_TRUE(stage.window->isUserInteractionEnabled());
+}
+
+} // namespace scan_rearrange_test
