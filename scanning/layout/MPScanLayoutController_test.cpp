@@ -167,7 +167,7 @@ TEST(ScanLayoutController, AutomaticCroppingOffersOnlyTheAutomaticPaperAndHidesT
     EXPECT_EQ(kit.controller->paperTitles().size(), 1u) << "no custom row";
     auto& view = kit.controller->scanLayoutView();
     EXPECT_TRUE(view.forbidManualScanAreaSelection());
-    EXPECT_TRUE(view.isSelectionBorderHidden());
+    EXPECT_TRUE(view.selectionBorder().isHidden());
     EXPECT_EQ(kit.controller->maximumSupportedPaperSizeHeight(), 0) << "a flexible paper is not counted";
 }
 
@@ -272,7 +272,7 @@ TEST(ScanLayoutController, ABedOfZeroSizeHidesTheCanvasPickerAndSelection)
     auto& view = kit.controller->scanLayoutView();
     EXPECT_TRUE(view.canvas().isHidden());
     EXPECT_TRUE(view.paperSizePicker().isHidden());
-    EXPECT_TRUE(view.isSelectionBorderHidden());
+    EXPECT_TRUE(view.selectionBorder().isHidden());
 }
 
 struct BadAreaCase {
@@ -322,6 +322,58 @@ TEST(ScanLayoutController, TheSelectionsSmallestSizeFollowsTheScannerAndFortyPoi
     // 2880 units over 288 points: 10 units a point.
     ASSERT_DOUBLE_EQ(view.scaleFactor().x, 10);
     EXPECT_EQ(view.selectionViewRequiredSelectionMinSize(), (Size { 60, 40 }));
+}
+
+TEST(ScanLayoutController, TheCanvasDimsOutsideTheAreaAndTheFrameSitsOnIt)
+{
+    LayoutKit kit(Bed { { 2550, 4200 } });
+    auto& view = kit.controller->scanLayoutView();
+    auto& canvas = view.canvas();
+    EXPECT_EQ(canvas.leftTopMargin(), (Size { 0, 0 }));
+    EXPECT_DOUBLE_EQ(canvas.rightBottomMargin().height, 1.0 - 3300.0 / 4200);
+    // 288 points for 2550 units; legal-tall bed: ceil(4200 × 288 / 2550).
+    EXPECT_EQ(canvas.frame().size, (Size { 288, 475 }));
+    canvas.layoutIfNeeded();
+    const auto border = view.selectionBorder().selectionBorderRect();
+    EXPECT_NEAR(border.size.width, 288, 1e-6);
+    EXPECT_NEAR(border.size.height, 475 * 3300.0 / 4200, 1e-6);
+}
+
+TEST(ScanLayoutController, TouchesOffHideTheKnobsAndHidingTheCanvasHidesTheFrame)
+{
+    LayoutKit kit(Bed { { 2550, 3508 } });
+    auto& view = kit.controller->scanLayoutView();
+    kit.controller->setUserInteractionEnabled(false);
+    EXPECT_FALSE(kit.controller->isUserInteractionEnabled());
+    EXPECT_TRUE(view.selectionBorder().leftKnob()->isHidden());
+    kit.controller->setUserInteractionEnabled(true);
+    EXPECT_FALSE(view.selectionBorder().bottomRightKnob()->isHidden());
+
+    view.hideCanvas(true);
+    EXPECT_TRUE(view.canvas().isHidden());
+    EXPECT_TRUE(view.paperSizePicker().isHidden());
+    EXPECT_TRUE(view.selectionBorder().isHidden());
+    view.hideCanvas(false);
+    EXPECT_FALSE(view.canvas().isHidden());
+    EXPECT_FALSE(view.selectionBorder().isHidden());
+}
+
+TEST(ScanLayoutController, AFrameDraggedDownPastTheVisiblePartScrollsIntoSight)
+{
+    LayoutKit kit(Bed { { 2550, 6000 } });
+    auto& view = kit.controller->scanLayoutView();
+    const auto canvas = view.canvasFrame();
+    ASSERT_GT(canvas.height(), 300);
+    const Rect dragged { { 0, 0 }, { canvas.width(), canvas.height() - 10 } };
+    view.selectionBorderDidChange(dragged, true);
+    auto& scroll = view.canvasScrollView();
+    EXPECT_GE(scroll.contentOffset().y + view.bounds().size.height, dragged.maxY() - 1e-6);
+}
+
+TEST(ScanLayoutController, CentringReachesTheSelectionFrame)
+{
+    LayoutKit kit(Bed { { 2550, 3508 }, {}, false, false, { 2550, 4200 } }, "Adf");
+    EXPECT_TRUE(kit.controller->scanLayoutView().selectionBorder().centersSelectedArea());
 }
 
 } // namespace scan_layout_controller_test

@@ -42,9 +42,12 @@ void MPScanLayoutView::build()
     addConstraints(LayoutConstraint::withVisualFormat("H:|[_canvasScrollView]|", 0, {}, views));
     addConstraints(LayoutConstraint::withVisualFormat("V:|[_canvasScrollView]|", 0, {}, views));
 
-    m_canvas = makeView<ImageView>(Rect {});
+    m_canvas = makeView<MPScanCanvasView>(Rect {});
     m_canvas->setBackgroundColor(Color::whiteColor());
     scroll.addSubview(m_canvas);
+    m_selection = makeView<MPScanSelectionView>(Rect {});
+    m_selection->setDelegate(std::static_pointer_cast<MPScanLayoutView>(self()));
+    m_canvas->setScanSelectionView(m_selection);
     const double inset = MPScanLayoutGeometry::kCanvasInset;
     scroll.setContentInset({ inset, inset, inset, inset });
     scroll.setContentOffset({ 0, -inset });
@@ -74,6 +77,7 @@ void MPScanLayoutView::setCentersSelectedArea(bool centers)
     if (m_centersSelectedArea == centers)
         return;
     m_centersSelectedArea = centers;
+    m_selection->setCentersSelectedArea(centers);
 }
 
 void MPScanLayoutView::setForbidManualScanAreaSelection(bool forbid)
@@ -131,10 +135,7 @@ void MPScanLayoutView::setImage(std::shared_ptr<platform::Image> image)
 
 platform::Rect MPScanLayoutView::selectedFrame() const
 {
-    // The scan area on the canvas is the selection within the canvas frame.
-    const auto canvas = m_canvas->frame();
-    const platform::Rect area { { m_selectionRect.origin.x - canvas.minX(), m_selectionRect.origin.y - canvas.minY() },
-        m_selectionRect.size };
+    const auto area = m_canvas->scanAreaRect();
     return { { area.origin.x * m_scaleFactor.x, area.origin.y * m_scaleFactor.y },
         { area.size.width * m_scaleFactor.x, area.size.height * m_scaleFactor.y } };
 }
@@ -173,7 +174,7 @@ void MPScanLayoutView::updateSelectionBorder()
         m_canvas->setHidden(true);
         if (m_picker)
             m_picker->setHidden(true);
-        m_selectionHidden = true;
+        m_selection->setHidden(true);
         return;
     }
     const auto frame = canvasFrame();
@@ -185,7 +186,7 @@ void MPScanLayoutView::updateSelectionBorder()
     scroll.setContentInset({ inset, side, inset, side });
     scroll.setContentOffset({ scroll.contentOffset().x, -inset }, true);
     m_scaleFactor = MPScanLayoutGeometry::scaleFactor(maxSize, frame);
-    m_selectionRect = MPScanLayoutGeometry::selectionForKnobPositions(m_knobs, frame);
+    m_selection->setSelectionBorderRect(MPScanLayoutGeometry::selectionForKnobPositions(m_knobs, frame));
     m_canvas->setHidden(m_canvasHidden);
     updateSelectionVisibility();
     if (m_showsPicker && m_picker) {
@@ -199,7 +200,7 @@ void MPScanLayoutView::updateSelectionBorder()
 
 void MPScanLayoutView::updateSelectionVisibility()
 {
-    m_selectionHidden = m_selectionHiddenByCaller || m_forbidManualSelection;
+    m_selection->setHidden(m_selectionHiddenByCaller || m_forbidManualSelection);
 }
 
 void MPScanLayoutView::hideCanvas(bool hide)
@@ -215,7 +216,7 @@ void MPScanLayoutView::hideCanvas(bool hide)
 void MPScanLayoutView::setTouchesEnabled(bool enabled)
 {
     setUserInteractionEnabled(enabled);
-    m_knobsHidden = !enabled;
+    m_selection->hideKnobs(!enabled);
 }
 
 void MPScanLayoutView::layoutSubviews()
@@ -227,15 +228,16 @@ void MPScanLayoutView::layoutSubviews()
 
 void MPScanLayoutView::applyMarginsToCanvas()
 {
+    m_canvas->setLeftTopMargin({ m_knobs.left, m_knobs.top });
+    m_canvas->setRightBottomMargin({ m_knobs.right, m_knobs.bottom });
     m_canvas->setNeedsLayout();
 }
 
-void MPScanLayoutView::selectionBorderDidChange(const platform::Rect& rect, bool expandingDown)
+void MPScanLayoutView::selectionBorderDidChange(platform::Rect rect, bool expandingDown)
 {
     const auto frame = canvasFrame();
     if (frame.size.width == 0 || frame.size.height == 0)
         return;
-    m_selectionRect = rect;
     m_knobs = MPScanLayoutGeometry::knobPositionsForSelection(rect, frame);
     applyMarginsToCanvas();
     if (m_picker)
@@ -248,10 +250,10 @@ void MPScanLayoutView::selectionBorderDidChange(const platform::Rect& rect, bool
         scroll.setContentOffset({ scroll.contentOffset().x, rect.maxY() - bounds().size.height }, true);
 }
 
-platform::Size MPScanLayoutView::selectionViewRequiredSelectionMinSize() const
+platform::Size MPScanLayoutView::selectionViewRequiredSelectionMinSize()
 {
     auto owner = delegate();
-    const auto minSize = owner ? owner->scanLayoutViewConstrainMinSize(const_cast<MPScanLayoutView&>(*this)) : platform::Size {};
+    const auto minSize = owner ? owner->scanLayoutViewConstrainMinSize(*this) : platform::Size {};
     return MPScanLayoutGeometry::selectionMinSize(minSize, m_scaleFactor);
 }
 

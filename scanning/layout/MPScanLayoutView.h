@@ -13,9 +13,10 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "scanning/layout/MPScanLayoutGeometry.h"
+#include "scanning/views/MPScanCanvasView.h"
+#include "scanning/views/MPScanSelectionView.h"
 #include "ui/MPFlatPickerView.h"
 
 class MPScanLayoutView;
@@ -34,7 +35,7 @@ public:
     virtual void scanLayoutViewDidChangeScanArea(MPScanLayoutView& view, const platform::Rect& area) { }
 };
 
-class MPScanLayoutView : public platform::View, public MPFlatPickerViewDelegate {
+class MPScanLayoutView : public platform::View, public MPFlatPickerViewDelegate, public MPScanSelectionViewDelegate {
     PLATFORM_CLASS(MPScanLayoutView, platform::View)
 public:
     using View::View;
@@ -46,12 +47,9 @@ public:
     void setDelegate(std::weak_ptr<MPScanLayoutViewDelegate> delegate) { m_delegate = std::move(delegate); }
 
     platform::ScrollView& canvasScrollView();
-    platform::ImageView& canvas() { return *m_canvas; }
+    MPScanCanvasView& canvas() { return *m_canvas; }
+    MPScanSelectionView& selectionBorder() { return *m_selection; }
     MPFlatPickerView& paperSizePicker();
-    // The selection frame's rectangle in canvas points.
-    const platform::Rect& selectionBorderRect() const { return m_selectionRect; }
-    bool isSelectionBorderHidden() const { return m_selectionHidden; }
-    bool areSelectionKnobsHidden() const { return m_knobsHidden; }
 
     const MPScanLayoutGeometry::KnobPositions& knobPositions() const { return m_knobs; }
     double topKnobPosition() const { return m_knobs.top; }
@@ -88,10 +86,10 @@ public:
 
     void layoutSubviews() override;
 
-    // From the selection frame.
-    void selectionBorderDidChange(const platform::Rect& rect, bool expandingDown);
-    [[nodiscard]] platform::Rect selectionViewRequiredCanvasRect() const { return canvasFrame(); }
-    [[nodiscard]] platform::Size selectionViewRequiredSelectionMinSize() const;
+    // MPScanSelectionViewDelegate.
+    void selectionBorderDidChange(platform::Rect rect, bool rectExpandingDown) override;
+    [[nodiscard]] platform::Rect selectionViewRequiredCanvasRect() override { return canvasFrame(); }
+    [[nodiscard]] platform::Size selectionViewRequiredSelectionMinSize() override;
 
     // MPFlatPickerViewDelegate.
     void pickerViewDidSelectOption(MPFlatPickerView& picker, long option) override;
@@ -104,11 +102,9 @@ private:
 
     std::weak_ptr<MPScanLayoutViewDelegate> m_delegate;
     std::shared_ptr<platform::ScrollView> m_scrollView;
-    std::shared_ptr<platform::ImageView> m_canvas;
+    MPScanCanvasViewRef m_canvas;
+    MPScanSelectionViewRef m_selection;
     std::shared_ptr<MPFlatPickerView> m_picker;
-    platform::Rect m_selectionRect;
-    bool m_selectionHidden { false };
-    bool m_knobsHidden { false };
     bool m_canvasHidden { false };
     bool m_selectionHiddenByCaller { false };
     MPScanLayoutGeometry::KnobPositions m_knobs;
