@@ -123,6 +123,7 @@ public:
     const std::vector<std::shared_ptr<MPScanPage>>& previewScanPages() const { return m_previewScanPages; }
     std::size_t pagesAwaitingPreview() const { return m_scannedPagesAwaitingPreview.size(); }
     const std::shared_ptr<MPScanPage>& currentScanPage() const { return m_currentScanPage; }
+    bool isWaitingOverlayShown() const { return m_waitingOverlayShown; }
     bool isScannerUnavailableTimerRunning() const { return m_scannerUnavailableTimer && m_scannerUnavailableTimer->isValid(); }
     const std::shared_ptr<platform::AlertView>& deviceIsUnavailableAlert() const { return m_deviceIsUnavailableAlert; }
     const std::shared_ptr<MPDevice>& device() const { return m_device; }
