@@ -124,6 +124,24 @@ TEST(MPScanViewController, PagesOfAFinalScanReachTheTaskOnceWithTheirIndexesAndP
     }
 }
 
+// Scaling answers come back on the main run loop, so right after the page
+// its preview is still being made.
+TEST(MPScanViewController, PagesWaitForTheLastPreviewImageAndAreHandedOverOnce)
+{
+    ScreenKit kit;
+    kit.screen->finishesWhenJobEnds = false;
+    auto job = kit.startScan();
+    ASSERT_TRUE(job);
+    ScreenKit::sendPage(*job, scanning_testing::jpegPage(64, 48));
+    ASSERT_EQ(kit.screen->pagesAwaitingPreview(), 1u);
+    ScreenKit::complete(*job);
+    kit.screen->finishScanning();
+    EXPECT_TRUE(kit.delegate->deliveries.empty());
+    ASSERT_TRUE(spinUntil([&] { return kit.screen->pagesAwaitingPreview() == 0; }));
+    ASSERT_EQ(kit.delegate->deliveries.size(), 1u);
+    EXPECT_TRUE(kit.delegate->deliveries[0][0]->previewImage());
+}
+
 TEST(MPScanViewController, TheScanTakesTheLayoutsAreaAndTheFeederIsCentred)
 {
     ScreenKit kit(kMPScanInputSourceAdf);
