@@ -1,5 +1,6 @@
 #include "platform/graphics/Image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +103,32 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)
         return nullptr;
     Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return fromData(data, scale);
+}
+
+CoveringImage Image::fromFileCovering(const std::string& path, Size pixels)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    const Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto wanted = [](double side) { return side > 0 ? static_cast<int>(std::min(std::ceil(side), 1e9)) : 0; };
+    DecodedImage decoded = decodeImageCovering(data.data(), data.size(), wanted(pixels.width), wanted(pixels.height));
+    if (decoded.frames.empty())
+        return {};
+    CoveringImage out;
+    if (decoded.frames.size() == 1) {
+        out.image = std::make_shared<Image>(decoded.frames.front(), 1);
+        out.image->m_orientation = imageOrientationFromExif(decoded.exifOrientation);
+    } else {
+        // An animation is never reduced: the same image as fromFile.
+        out.image = fromData(data, 1);
+        if (!out.image)
+            return {};
+    }
+    const bool turned = isQuarterTurn(out.image->m_orientation);
+    out.fullPixelSize = turned ? Size { double(decoded.sourceHeight), double(decoded.sourceWidth) }
+                               : Size { double(decoded.sourceWidth), double(decoded.sourceHeight) };
+    return out;
 }
 
 std::shared_ptr<Image> Image::fromFileKeepingJPEG(const std::string& path, double scale)
