@@ -105,30 +105,53 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)
     return fromData(data, scale);
 }
 
-CoveringImage Image::fromFileCovering(const std::string& path, Size pixels)
+namespace image_detail {
+
+CoveringImage coveringImage(const Data& data, const DecodedImage& decoded)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    const Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto wanted = [](double side) { return side > 0 ? static_cast<int>(std::min(std::ceil(side), 1e9)) : 0; };
-    DecodedImage decoded = decodeImageCovering(data.data(), data.size(), wanted(pixels.width), wanted(pixels.height));
     if (decoded.frames.empty())
         return {};
     CoveringImage out;
     if (decoded.frames.size() == 1) {
-        out.image = std::make_shared<Image>(decoded.frames.front(), 1);
-        out.image->m_orientation = imageOrientationFromExif(decoded.exifOrientation);
+        const Image stored(decoded.frames.front(), 1);
+        out.image = Image::fromImage(stored, 1, imageOrientationFromExif(decoded.exifOrientation));
     } else {
         // An animation is never reduced: the same image as fromFile.
-        out.image = fromData(data, 1);
+        out.image = Image::fromData(data, 1);
         if (!out.image)
             return {};
     }
-    const bool turned = isQuarterTurn(out.image->m_orientation);
+    const bool turned = isQuarterTurn(out.image->imageOrientation());
     out.fullPixelSize = turned ? Size { double(decoded.sourceHeight), double(decoded.sourceWidth) }
                                : Size { double(decoded.sourceWidth), double(decoded.sourceHeight) };
     return out;
+}
+
+std::optional<Data> readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace image_detail
+
+CoveringImage Image::fromFileCovering(const std::string& path, Size pixels)
+{
+    const auto data = image_detail::readWholeFile(path);
+    if (!data)
+        return {};
+    const auto wanted = [](double side) { return side > 0 ? static_cast<int>(std::min(std::ceil(side), 1e9)) : 0; };
+    return image_detail::coveringImage(*data, decodeImageCovering(data->data(), data->size(), wanted(pixels.width), wanted(pixels.height)));
+}
+
+CoveringImage Image::fromFileFitting(const std::string& path, Size box)
+{
+    const auto data = image_detail::readWholeFile(path);
+    if (!data)
+        return {};
+    return image_detail::coveringImage(*data, decodeImageFitting(data->data(), data->size(), box.width, box.height));
 }
 
 std::shared_ptr<Image> Image::fromFileKeepingJPEG(const std::string& path, double scale)

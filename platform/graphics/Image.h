@@ -68,6 +68,11 @@ public:
     // is the reduced one; applied to the reduced image it becomes
     // factor x fullPixelSize.width / image->size().width.
     [[nodiscard]] static CoveringImage fromFileCovering(const std::string& path, Size pixels);
+    // As fromFileCovering, for a use that shows the picture scaled down
+    // (never up) to fit inside `box` (pixels, as seen) keeping its aspect:
+    // it covers that fitted size, each side rounded up, so a wide picture
+    // meant for a tall box is read smaller than the box itself would ask.
+    [[nodiscard]] static CoveringImage fromFileFitting(const std::string& path, Size box);
     // As fromFile; a JPEG also keeps its file's bytes, so a PDF page it is
     // drawn on embeds them as they are instead of encoding the pixels
     // again (scanned pages keep their size and quality).

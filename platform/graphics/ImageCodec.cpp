@@ -83,6 +83,10 @@ struct JPEGReduction {
     bool covering { false };
     int coverWidth { 0 };
     int coverHeight { 0 };
+    // Cover the picture fitted (never enlarged) in this box instead.
+    bool fitting { false };
+    double fitWidth { 0 };
+    double fitHeight { 0 };
 };
 
 // Picks the smallest scale N/8 whose output still covers the wanted size;
@@ -94,6 +98,15 @@ void chooseReducedScale(jpeg_decompress_struct& info, const JPEGReduction& reduc
         ThumbnailSize wanted = thumbnailSizeFitting(static_cast<int>(info.image_width), static_cast<int>(info.image_height), reduction.thumbnailSide);
         wantedWidth = wanted.width;
         wantedHeight = wanted.height;
+    } else if (reduction.fitting) {
+        const double width = info.image_width, height = info.image_height;
+        const double scale = std::min(1.0, std::min(reduction.fitWidth / width, reduction.fitHeight / height));
+        // Rounded up, so the decode covers every pixel of the fitted
+        // picture; a side that is whole but for the arithmetic's last bit
+        // (2550 x (1024 / 2550)) stays whole.
+        const auto up = [](double side) { return static_cast<int>(std::ceil(std::max(side, 0.0) - 1e-6)); };
+        wantedWidth = up(width * scale);
+        wantedHeight = up(height * scale);
     } else if (!reduction.covering) {
         return;
     }
@@ -292,8 +305,10 @@ DecodedImage decodeReduced(const std::uint8_t* bytes, std::size_t length, JPEGRe
         // The covered size is as seen: a picture stored a quarter turned
         // needs it the other way round.
         const int orientation = readExifOrientation(bytes, length);
-        if (orientation >= 5 && orientation <= 8)
+        if (orientation >= 5 && orientation <= 8) {
             std::swap(reduction.coverWidth, reduction.coverHeight);
+            std::swap(reduction.fitWidth, reduction.fitHeight);
+        }
         decoded = decodeJPEG(bytes, length, reduction);
         if (!decoded.frames.empty())
             decoded.exifOrientation = orientation;
@@ -311,12 +326,17 @@ DecodedImage decodeReduced(const std::uint8_t* bytes, std::size_t length, JPEGRe
 
 DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thumbnailSide)
 {
-    return decodeReduced(bytes, length, JPEGReduction { thumbnailSide > 0 ? thumbnailSide : 0, false, 0, 0 });
+    return decodeReduced(bytes, length, JPEGReduction { thumbnailSide > 0 ? thumbnailSide : 0, false, 0, 0, false, 0, 0 });
 }
 
 DecodedImage decodeImageCovering(const std::uint8_t* bytes, std::size_t length, int coverWidth, int coverHeight)
 {
-    return decodeReduced(bytes, length, JPEGReduction { 0, true, std::max(coverWidth, 0), std::max(coverHeight, 0) });
+    return decodeReduced(bytes, length, JPEGReduction { 0, true, std::max(coverWidth, 0), std::max(coverHeight, 0), false, 0, 0 });
+}
+
+DecodedImage decodeImageFitting(const std::uint8_t* bytes, std::size_t length, double boxWidth, double boxHeight)
+{
+    return decodeReduced(bytes, length, JPEGReduction { 0, false, 0, 0, true, std::max(boxWidth, 0.0), std::max(boxHeight, 0.0) });
 }
 
 Data encodePNG(const Image::Pixels& pixels)

@@ -54,6 +54,10 @@ DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thum
 // least that wide and that high, in full when none smaller is; PNG and GIF
 // are decoded in full. sourceWidth/sourceHeight keep the stored size.
 DecodedImage decodeImageCovering(const std::uint8_t* bytes, std::size_t length, int coverWidth, int coverHeight);
+// As decodeImageCovering, covering the picture scaled down (never up) to
+// fit a `boxWidth` x `boxHeight` box as seen, keeping its aspect, each
+// side of the fitted size rounded up.
+DecodedImage decodeImageFitting(const std::uint8_t* bytes, std::size_t length, double boxWidth, double boxHeight);
 Data encodePNG(const Image::Pixels& pixels);
 Data encodeJPEG(const Image::Pixels& pixels, double quality);
 

@@ -95,6 +95,50 @@ TEST(ImageCovering, JPEGIsDecodedAtTheSmallestEighthThatCoversTheSize)
     }
 }
 
+struct FitCase {
+    const char* what;
+    int width, height; // stored picture
+    unsigned exif;     // orientation tag, 0 for none
+    double boxWidth, boxHeight;
+    int pixelWidth, pixelHeight; // expected stored pixels of the result
+};
+
+// The picture fitted in the box (never enlarged), each side rounded up,
+// is what the eighth must cover.
+const FitCase kFitCases[] = {
+    // Fitted: 1024 x 1325.2, so 1024 x 1326; N=3 gives 957 wide, N=4 1275 x 1650.
+    { "300-dpi letter in a 1024 x 1366 box", 2550, 3300, 0, 1024, 1366, 1275, 1650 },
+    // Fitted: 1024 x 1325.2; N=1 gives 638 wide, N=2 1275 x 1650.
+    { "600-dpi letter in a 1024 x 1366 box", 5100, 6600, 0, 1024, 1366, 1275, 1650 },
+    // Fitted: 1024 x 791.3, so 1024 x 792; N=2 gives 825 wide, N=3
+    // ceil(1237.5) = 1238 x ceil(956.25) = 957 (covering the box itself
+    // would need N=5).
+    { "landscape letter in a portrait box", 3300, 2550, 0, 1024, 1366, 1238, 957 },
+    // Smaller than the box: never enlarged, read in full.
+    { "smaller than the box", 400, 300, 0, 1024, 1366, 400, 300 },
+    // Seen 600 x 800 (tag 6); fitted in 300 x 1000: 300 x 400 seen,
+    // 400 x 300 stored: N=4. (Read unturned it would fit 300 x 225: N=3.)
+    { "a quarter-turned picture fits as seen", 800, 600, 6, 300, 1000, 400, 300 },
+};
+
+TEST(ImageCovering, FittingCoversThePictureFittedInTheBox)
+{
+    platform::testing::TemporaryFolder folder;
+    for (const auto& c : kFitCases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.file("picture.jpg");
+        const platform::Data jpeg = picture(c.width, c.height);
+        writeFile(path, c.exif ? withExifOrientation(jpeg, c.exif) : jpeg);
+
+        const platform::CoveringImage read = platform::Image::fromFileFitting(path, { c.boxWidth, c.boxHeight });
+        ASSERT_TRUE(read.image);
+        EXPECT_EQ(read.image->pixelWidth(), c.pixelWidth);
+        EXPECT_EQ(read.image->pixelHeight(), c.pixelHeight);
+        const bool turned = c.exif >= 5;
+        EXPECT_EQ(read.fullPixelSize, (platform::Size { double(turned ? c.height : c.width), double(turned ? c.width : c.height) }));
+    }
+}
+
 TEST(ImageCovering, OtherFormatsAreReadInFull)
 {
     platform::testing::TemporaryFolder folder;
@@ -132,6 +176,7 @@ TEST(ImageCovering, FilesThatDoNotDecodeGiveNullAsFromFileDoes)
         const platform::CoveringImage read = platform::Image::fromFileCovering(folder.file("bad.jpg"), { 100, 100 });
         EXPECT_EQ(read.image, nullptr);
         EXPECT_EQ(read.fullPixelSize, (platform::Size {}));
+        EXPECT_EQ(platform::Image::fromFileFitting(folder.file("bad.jpg"), { 100, 100 }).image, nullptr);
     }
     EXPECT_EQ(platform::Image::fromFileCovering(folder.file("missing.jpg"), { 100, 100 }).image, nullptr);
 
