@@ -127,12 +127,21 @@ CoveringImage coveringImage(const Data& data, const DecodedImage& decoded)
     return out;
 }
 
+// The file's bytes in one allocation of their size (a page file runs to
+// megabytes; growing a buffer as it is read costs copies and fresh pages).
 std::optional<Data> readWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    Data data(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
+        return std::nullopt;
+    return data;
 }
 
 } // namespace image_detail
