@@ -1,5 +1,6 @@
 #include "platform/graphics/Image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +103,64 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)
         return nullptr;
     Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return fromData(data, scale);
+}
+
+namespace image_detail {
+
+CoveringImage coveringImage(const Data& data, const DecodedImage& decoded)
+{
+    if (decoded.frames.empty())
+        return {};
+    CoveringImage out;
+    if (decoded.frames.size() == 1) {
+        const Image stored(decoded.frames.front(), 1);
+        out.image = Image::fromImage(stored, 1, imageOrientationFromExif(decoded.exifOrientation));
+    } else {
+        // An animation is never reduced: the same image as fromFile.
+        out.image = Image::fromData(data, 1);
+        if (!out.image)
+            return {};
+    }
+    const bool turned = isQuarterTurn(out.image->imageOrientation());
+    out.fullPixelSize = turned ? Size { double(decoded.sourceHeight), double(decoded.sourceWidth) }
+                               : Size { double(decoded.sourceWidth), double(decoded.sourceHeight) };
+    return out;
+}
+
+// The file's bytes in one allocation of their size (a page file runs to
+// megabytes; growing a buffer as it is read costs copies and fresh pages).
+std::optional<Data> readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    Data data(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))
+        return std::nullopt;
+    return data;
+}
+
+} // namespace image_detail
+
+CoveringImage Image::fromFileCovering(const std::string& path, Size pixels)
+{
+    const auto data = image_detail::readWholeFile(path);
+    if (!data)
+        return {};
+    const auto wanted = [](double side) { return side > 0 ? static_cast<int>(std::min(std::ceil(side), 1e9)) : 0; };
+    return image_detail::coveringImage(*data, decodeImageCovering(data->data(), data->size(), wanted(pixels.width), wanted(pixels.height)));
+}
+
+CoveringImage Image::fromFileFitting(const std::string& path, Size box)
+{
+    const auto data = image_detail::readWholeFile(path);
+    if (!data)
+        return {};
+    return image_detail::coveringImage(*data, decodeImageFitting(data->data(), data->size(), box.width, box.height));
 }
 
 std::shared_ptr<Image> Image::fromFileKeepingJPEG(const std::string& path, double scale)

@@ -32,6 +32,18 @@ ImageOrientation imageOrientationFromExif(int tag);
 // Whether the orientation swaps width and height.
 bool isQuarterTurn(ImageOrientation orientation);
 
+class Image;
+
+// A picture read no larger than a caller needs (Image::fromFileCovering).
+struct CoveringImage {
+    // Null when the file does not decode.
+    std::shared_ptr<Image> image;
+    // The picture's full size in pixels as seen (EXIF orientation
+    // applied): what fromFile(path)->size() is at scale 1. Zero when
+    // `image` is null.
+    Size fullPixelSize;
+};
+
 class Image {
 public:
     struct Pixels; // private: the pixel store
@@ -43,6 +55,24 @@ public:
     // A JPEG keeps the orientation its EXIF data gives.
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     static std::shared_ptr<Image> fromData(const Data& data, double scale = 1);
+    // The file read for a use that needs at most `pixels` (width x height,
+    // as seen): a JPEG is decoded at the smallest libjpeg scale N/8 whose
+    // result still covers `pixels` on both sides, each side of the result
+    // being ceil(side x N / 8) of the stored picture (the full picture when
+    // no smaller scale covers); PNG and GIF are read in full. The image has
+    // scale 1 and the orientation fromFile would give it; files that
+    // fromFile cannot read give a null image.
+    // A factor worked out from the full picture, as callers that scale "the
+    // image" to a size do (say min(maxWidth / width, maxHeight / height)),
+    // is worked out from `fullPixelSize`, never from image->size(), which
+    // is the reduced one; applied to the reduced image it becomes
+    // factor x fullPixelSize.width / image->size().width.
+    [[nodiscard]] static CoveringImage fromFileCovering(const std::string& path, Size pixels);
+    // As fromFileCovering, for a use that shows the picture scaled down
+    // (never up) to fit inside `box` (pixels, as seen) keeping its aspect:
+    // it covers that fitted size, each side rounded up, so a wide picture
+    // meant for a tall box is read smaller than the box itself would ask.
+    [[nodiscard]] static CoveringImage fromFileFitting(const std::string& path, Size box);
     // As fromFile; a JPEG also keeps its file's bytes, so a PDF page it is
     // drawn on embeds them as they are instead of encoding the pixels
     // again (scanned pages keep their size and quality).

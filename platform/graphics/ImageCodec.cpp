@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -75,15 +76,45 @@ constexpr J_COLOR_SPACE kCairoJPEGColorSpace = JCS_EXT_BGRA;
 constexpr J_COLOR_SPACE kCairoJPEGColorSpace = JCS_EXT_ARGB;
 #endif
 
-// Picks the smallest scale N/8 whose output still covers the thumbnail.
-void chooseThumbnailScale(jpeg_decompress_struct& info, int side)
+// How much of a JPEG is wanted: all of it, a thumbnail fitting a square,
+// or enough stored pixels to cover a width and height.
+struct JPEGReduction {
+    int thumbnailSide { 0 };
+    bool covering { false };
+    int coverWidth { 0 };
+    int coverHeight { 0 };
+    // Cover the picture fitted (never enlarged) in this box instead.
+    bool fitting { false };
+    double fitWidth { 0 };
+    double fitHeight { 0 };
+};
+
+// Picks the smallest scale N/8 whose output still covers the wanted size;
+// 8/8 (the full picture) when no smaller one does.
+void chooseReducedScale(jpeg_decompress_struct& info, const JPEGReduction& reduction)
 {
-    ThumbnailSize wanted = thumbnailSizeFitting(static_cast<int>(info.image_width), static_cast<int>(info.image_height), side);
+    int wantedWidth = reduction.coverWidth, wantedHeight = reduction.coverHeight;
+    if (reduction.thumbnailSide > 0) {
+        ThumbnailSize wanted = thumbnailSizeFitting(static_cast<int>(info.image_width), static_cast<int>(info.image_height), reduction.thumbnailSide);
+        wantedWidth = wanted.width;
+        wantedHeight = wanted.height;
+    } else if (reduction.fitting) {
+        const double width = info.image_width, height = info.image_height;
+        const double scale = std::min(1.0, std::min(reduction.fitWidth / width, reduction.fitHeight / height));
+        // Rounded up, so the decode covers every pixel of the fitted
+        // picture; a side that is whole but for the arithmetic's last bit
+        // (2550 x (1024 / 2550)) stays whole.
+        const auto up = [](double side) { return static_cast<int>(std::ceil(std::max(side, 0.0) - 1e-6)); };
+        wantedWidth = up(width * scale);
+        wantedHeight = up(height * scale);
+    } else if (!reduction.covering) {
+        return;
+    }
     info.scale_denom = 8;
     for (unsigned n = 1; n <= 8; ++n) {
         info.scale_num = n;
         jpeg_calc_output_dimensions(&info);
-        if (static_cast<int>(info.output_width) >= wanted.width && static_cast<int>(info.output_height) >= wanted.height)
+        if (static_cast<int>(info.output_width) >= wantedWidth && static_cast<int>(info.output_height) >= wantedHeight)
             return;
     }
 }
@@ -109,7 +140,7 @@ bool readJPEGHeader(const std::uint8_t* bytes, std::size_t length, int& width, i
     return known && width > 0 && height > 0 && width <= 32768 && height <= 32768;
 }
 
-DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length, int thumbnailSide)
+DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length, const JPEGReduction& reduction)
 {
     DecodedImage out;
     jpeg_decompress_struct info {};
@@ -133,8 +164,7 @@ DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length, int thumb
         return {};
     }
     info.out_color_space = kCairoJPEGColorSpace;
-    if (thumbnailSide > 0)
-        chooseThumbnailScale(info, thumbnailSide);
+    chooseReducedScale(info, reduction);
     jpeg_start_decompress(&info);
     int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);
     if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || info.output_components != 4) {
@@ -261,7 +291,9 @@ ThumbnailSize thumbnailSizeFitting(int width, int height, int side)
     return { std::max(1, static_cast<int>(std::floor(width * scale))), std::max(1, static_cast<int>(std::floor(height * scale))) };
 }
 
-DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thumbnailSide)
+namespace {
+
+DecodedImage decodeReduced(const std::uint8_t* bytes, std::size_t length, JPEGReduction reduction)
 {
     if (!bytes || length < 8)
         return {};
@@ -270,9 +302,16 @@ DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thum
     if (std::memcmp(bytes, png, 8) == 0) {
         decoded = decodePNG(bytes, length);
     } else if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-        decoded = decodeJPEG(bytes, length, thumbnailSide);
+        // The covered size is as seen: a picture stored a quarter turned
+        // needs it the other way round.
+        const int orientation = readExifOrientation(bytes, length);
+        if (orientation >= 5 && orientation <= 8) {
+            std::swap(reduction.coverWidth, reduction.coverHeight);
+            std::swap(reduction.fitWidth, reduction.fitHeight);
+        }
+        decoded = decodeJPEG(bytes, length, reduction);
         if (!decoded.frames.empty())
-            decoded.exifOrientation = readExifOrientation(bytes, length);
+            decoded.exifOrientation = orientation;
     } else if (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0) {
         decoded = decodeGIF(bytes, length);
     }
@@ -281,6 +320,23 @@ DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thum
         decoded.sourceHeight = cairo_image_surface_get_height(decoded.frames.front()->surface);
     }
     return decoded;
+}
+
+} // namespace
+
+DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thumbnailSide)
+{
+    return decodeReduced(bytes, length, JPEGReduction { thumbnailSide > 0 ? thumbnailSide : 0, false, 0, 0, false, 0, 0 });
+}
+
+DecodedImage decodeImageCovering(const std::uint8_t* bytes, std::size_t length, int coverWidth, int coverHeight)
+{
+    return decodeReduced(bytes, length, JPEGReduction { 0, true, std::max(coverWidth, 0), std::max(coverHeight, 0), false, 0, 0 });
+}
+
+DecodedImage decodeImageFitting(const std::uint8_t* bytes, std::size_t length, double boxWidth, double boxHeight)
+{
+    return decodeReduced(bytes, length, JPEGReduction { 0, false, 0, 0, true, std::max(boxWidth, 0.0), std::max(boxHeight, 0.0) });
 }
 
 Data encodePNG(const Image::Pixels& pixels)

@@ -48,6 +48,16 @@ bool readJPEGSize(const std::uint8_t* bytes, std::size_t length, int& width, int
 // smallest DCT scale (N/8) whose result still covers the thumbnail, which
 // skips most of the decoding work of a large photo.
 DecodedImage decodeImage(const std::uint8_t* bytes, std::size_t length, int thumbnailSide = 0);
+// As decodeImage, for a picture wanted at no more than `coverWidth` x
+// `coverHeight` pixels as seen (its EXIF orientation applied): a JPEG is
+// decoded at the smallest DCT scale N/8 (N from 1 to 8) whose output is at
+// least that wide and that high, in full when none smaller is; PNG and GIF
+// are decoded in full. sourceWidth/sourceHeight keep the stored size.
+DecodedImage decodeImageCovering(const std::uint8_t* bytes, std::size_t length, int coverWidth, int coverHeight);
+// As decodeImageCovering, covering the picture scaled down (never up) to
+// fit a `boxWidth` x `boxHeight` box as seen, keeping its aspect, each
+// side of the fitted size rounded up.
+DecodedImage decodeImageFitting(const std::uint8_t* bytes, std::size_t length, double boxWidth, double boxHeight);
 Data encodePNG(const Image::Pixels& pixels);
 Data encodeJPEG(const Image::Pixels& pixels, double quality);
 
