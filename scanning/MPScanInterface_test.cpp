@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Bundle.h"
 #include "scanning/MPScanInfo.h"
 #include "scanning/MPScanJobState.h"
 #include "scanning/MPScannersManager.h"
@@ -57,14 +58,16 @@ TEST(ScanInterface, ASecondServiceJoinsTheScannerWithoutAChangeOfCurrentScanner)
 
 TEST(ScanInterface, JobStatesBecomeMessages)
 {
+    // The messages are the localised texts of the keys.
+    auto text = [](const char* key) { return platform::Bundle::mainBundle()->localizedString(key); };
     struct Case {
         platform::Value state;
         std::vector<std::string> expected;
     } cases[] = {
         { NSDictionary_MPScanJobExtension::stateWithError(NSDictionary_MPScanJobExtension::scanJobError(3)),
-            { "message:cThereWasAProblemDuring_Message", "complete" } },
-        { platform::Value::dictionary({ { "kMPScanJobPostPageStateKey", "CanceledByDevice" } }), { "message:cScanningIsCanceled", "complete" } },
-        { platform::Value::dictionary({ { "kMPScanJobStateIsCompletedKey", true } }), { "message:cScanningIsFinished" } },
+            { "message:" + text("cThereWasAProblemDuring_Message"), "complete" } },
+        { platform::Value::dictionary({ { "kMPScanJobPostPageStateKey", "CanceledByDevice" } }), { "message:" + text("cScanningIsCanceled"), "complete" } },
+        { platform::Value::dictionary({ { "kMPScanJobStateIsCompletedKey", true } }), { "message:" + text("cScanningIsFinished") } },
         { platform::Value::dictionary({ { "kMPScanJobPrePageStateKey", "ReadyToUpload" } }), {} },
     };
     for (const auto& c : cases) {
