@@ -241,7 +241,10 @@ TEST_F(ScanScreenAvailabilityAnswer, ThePrintersAnswerUnblocksTheToolbarOrShowsT
             auto* presented = dynamic_cast<platform::AlertController*>(screen->presentedViewController());
             ASSERT_NE(presented, nullptr);
             EXPECT_EQ(presented->title(), alert->title());
-            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+            // Going to the background takes the alert down.
+            post(platform::kApplicationDidEnterBackgroundNotification);
+            EXPECT_FALSE(alert->isVisible());
+            EXPECT_EQ(screen->presentedViewController(), nullptr);
         }
         TearDown();
         SetUp();
