@@ -1,6 +1,9 @@
 #include "devices/MPFeaturesAvailabilityManager.h"
 
 #include "devices/MPDevice.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URLError.h"
 #include "tova/MPTOVAErrors.h"
 #include "tova/MPTOVARequest.h"
@@ -39,6 +42,7 @@ std::shared_ptr<MPFeaturesAvailabilityManager> MPFeaturesAvailabilityManager::in
 
 MPFeaturesAvailabilityManager::~MPFeaturesAvailabilityManager()
 {
+    stopObservingBackground();
     if (m_provider) {
         m_provider->setDelegate({});
         m_provider->cancel();
@@ -183,4 +187,41 @@ bool MPFeaturesAvailabilityManager::isRefusal(const platform::Error& error)
 {
     return error.is(kMPTOVAProviderDomain, kMPTOVAErrorUnauthorized) || error.is(platform::kURLErrorDomain, 401)
        ;
+}
+
+void MPFeaturesAvailabilityManager::showFeatureDisabledAlert()
+{
+    m_threadAffinity.check();
+    if (m_featureDisabledAlert && m_featureDisabledAlert->isVisible())
+        m_featureDisabledAlert->dismissWithClickedButtonIndex(m_featureDisabledAlert->cancelButtonIndex(), false);
+    m_featureDisabledAlert = std::make_shared<platform::AlertView>(platform::localized("cFeatureDisabled"),
+        platform::localized("cYouCannotUseThisFeature_Message"), std::weak_ptr<platform::AlertViewDelegate>(), platform::localized("cOk"));
+    if (!m_observingBackground) {
+        m_observingBackground = true;
+        std::weak_ptr<MPFeaturesAvailabilityManager> weakSelf = std::static_pointer_cast<MPFeaturesAvailabilityManager>(shared_from_this());
+        platform::NotificationCenter::defaultCenter().addObserver(this, platform::kApplicationDidEnterBackgroundNotification, nullptr,
+            [weakSelf](const platform::Notification&) {
+                if (auto self = weakSelf.lock())
+                    self->applicationDidEnterBackground();
+            });
+    }
+    m_featureDisabledAlert->show();
+}
+
+void MPFeaturesAvailabilityManager::applicationDidEnterBackground()
+{
+    // An alert the user already closed needs nothing more; either way the
+    // manager is done with it.
+    auto alert = std::move(m_featureDisabledAlert);
+    if (alert && alert->isVisible())
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    stopObservingBackground();
+}
+
+void MPFeaturesAvailabilityManager::stopObservingBackground()
+{
+    if (!m_observingBackground)
+        return;
+    m_observingBackground = false;
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::kApplicationDidEnterBackgroundNotification);
 }

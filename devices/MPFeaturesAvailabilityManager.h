@@ -6,7 +6,9 @@
 // answers yes or no. A resource the printer does not have, or an answer
 // that does not decode, reads as "available"; a printer that refuses the
 // question for want of credentials (HTTP 401) does not allow the feature.
-// One question at a time: a second replaces the first's completion.
+// One question at a time: a second replaces the first's completion. It
+// also shows the alert that tells the user the feature is switched off;
+// the alert goes away when the application enters the background.
 //
 // Lives on the thread that asks, whose run loop runs (the main thread).
 
@@ -17,6 +19,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ThreadAffinity.h"
+#include "platform/ui/AlertView.h"
 #include "tova/MPTOVAProvider.h"
 
 class MPDevice;
@@ -50,6 +53,12 @@ public:
     void notifyAvailabilityFlag(bool available, const std::optional<platform::Error>& error);
     const std::shared_ptr<MPTOVAProvider>& provider() const { return m_provider; }
 
+    // Tells the user the feature is switched off (one "OK" button, no
+    // delegate). While the alert exists the manager watches for the
+    // application entering the background, which dismisses it.
+    void showFeatureDisabledAlert();
+    [[nodiscard]] const std::shared_ptr<platform::AlertView>& featureDisabledAlert() const { return m_featureDisabledAlert; }
+
     // MPTOVAProviderDelegate.
     void TOVAProviderDidReceiveResponse(MPTOVAProvider* provider, const std::shared_ptr<MPTOVAResponse>& response,
         const std::shared_ptr<MPTOVARequest>& request) override;
@@ -64,11 +73,15 @@ private:
     using Action = std::function<void(const std::shared_ptr<platform::Object>& answer)>;
 
     void request(const platform::ClassObject& cls, bool bypassCache, Action action);
+    void applicationDidEnterBackground();
+    void stopObservingBackground();
 
     std::shared_ptr<MPTOVAProvider> m_provider;
     Completion m_completionBlock;
     std::optional<std::string> m_adapterType;
     Action m_action;
     std::shared_ptr<MPTOVARequest> m_pendingRequest;
+    std::shared_ptr<platform::AlertView> m_featureDisabledAlert;
+    bool m_observingBackground { false };
     platform::ThreadAffinity m_threadAffinity;
 };

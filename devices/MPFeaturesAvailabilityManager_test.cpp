@@ -7,9 +7,14 @@
 #include "devices/MPDevice.h"
 #include "devices/MPFeaturesAvailabilityManager.h"
 #include "devices/testing/DevicesTestDoubles.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Window.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
 #include "tova/MPTOVARequestProcessor.h"
 #include "tova/MPTOVARequestScheduler.h"
@@ -186,6 +191,65 @@ TEST_F(FeaturesAvailability, NoManagerWithoutAnAddress)
 {
     EXPECT_FALSE(MPFeaturesAvailabilityManager::initWithDevice(MPDevice::initWithModelName("M", "N", "SN")));
     EXPECT_FALSE(MPFeaturesAvailabilityManager::initWithDevice(nullptr));
+}
+
+// A key window whose root can present the alert.
+struct AlertStage {
+    AlertStage()
+    {
+        window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 568 });
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+    ~AlertStage() { window->setHidden(true); }
+    platform::AlertController* presented() const { return dynamic_cast<platform::AlertController*>(root->presentedViewController()); }
+
+    std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
+    std::shared_ptr<platform::Window> window;
+};
+
+void enterBackground()
+{
+    platform::NotificationCenter::defaultCenter().post(platform::Notification { platform::kApplicationDidEnterBackgroundNotification, nullptr, nullptr, {} });
+}
+
+TEST_F(FeaturesAvailability, FeatureDisabledAlertSaysSoWithOneOkButton)
+{
+    AlertStage stage;
+    manager->showFeatureDisabledAlert();
+    auto alert = manager->featureDisabledAlert();
+    ASSERT_TRUE(alert);
+    auto text = [](const char* key) { return platform::Bundle::mainBundle()->localizedString(key); };
+    EXPECT_NE(text("cFeatureDisabled"), "cFeatureDisabled") << "the key has a text";
+    EXPECT_EQ(alert->title(), text("cFeatureDisabled"));
+    EXPECT_EQ(alert->message(), text("cYouCannotUseThisFeature_Message"));
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), text("cOk"));
+    EXPECT_FALSE(alert->delegate());
+    EXPECT_TRUE(alert->isVisible());
+    ASSERT_NE(stage.presented(), nullptr);
+    EXPECT_EQ(stage.presented()->title(), text("cFeatureDisabled"));
+}
+
+TEST_F(FeaturesAvailability, EnteringTheBackgroundDismissesTheAlertOnce)
+{
+    AlertStage stage;
+    manager->showFeatureDisabledAlert();
+    auto alert = manager->featureDisabledAlert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    enterBackground();
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(stage.presented(), nullptr);
+    EXPECT_FALSE(manager->featureDisabledAlert());
+    // The manager stopped watching: a new alert is not touched by a stale
+    // observation, only by its own.
+    manager->showFeatureDisabledAlert();
+    ASSERT_TRUE(manager->featureDisabledAlert() && manager->featureDisabledAlert()->isVisible());
+    enterBackground();
+    EXPECT_FALSE(manager->featureDisabledAlert());
+    EXPECT_EQ(stage.presented(), nullptr);
 }
 
 } // namespace features_availability_test

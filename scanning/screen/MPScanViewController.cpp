@@ -623,8 +623,11 @@ void MPScanViewController::askAvailability()
             if (!screen)
                 return;
             screen->toolbarController().setButtonsBlocked(!available);
-            if (!available)
+            if (!available) {
+                if (auto manager = screen->m_availabilityManager)
+                    manager->showFeatureDisabledAlert();
                 screen->trackScreenView("/scan/scan-disabled");
+            }
             screen->dismissWaitingOverlay();
         });
 }
