@@ -1,0 +1,258 @@
+// The phone and tablet scan screens end to end against the eSCL printer
+// fixture: a preview on the glass reaches the canvas, settings changed
+// through the settings sheet or popover go out in the job's settings
+// document, and the pages of a glass scan and of three feeder sheets reach
+// the task with their preview images while the progress panel counts them.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "devices/testing/DevicesTestDoubles.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/NavigationController.h"
+#include "scanning/MPScanConstants.h"
+#include "scanning/escl/MPTOVAUScanJob.h"
+#include "scanning/escl/MPTOVAUScanService.h"
+#include "scanning/progress/MPiPadScanProgressController.h"
+#include "scanning/progress/MPiPhoneScanProgressController.h"
+#include "scanning/screen/MPiPadScanViewController.h"
+#include "scanning/screen/MPiPhoneScanViewController.h"
+#include "scanning/screens_testing/TestScanViewController.h"
+#include "scanning/settings/MPScannerConfigurationController.h"
+#include "scanning/testing/ESCLPrinterFixture.h"
+#include "scanning/toolbar/MPiPadScanToolbarController.h"
+#include "tova/MPTOVARequestProcessor.h"
+#include "ui/testing/UITestStage.h"
+
+namespace scan_screen_end_to_end_test {
+
+using platform::UserInterfaceIdiom;
+using platform::testing::spinUntil;
+using testsupport::PrinterSimulator;
+using Answer = PrinterSimulator::ScriptedAnswer;
+
+const char* const kJobPath = "/eSCL/ScanJobs/1";
+const char* const kNextPath = "/eSCL/ScanJobs/1/NextDocument";
+
+// A variant whose current scanner is the test's.
+template <class Variant>
+class BoundScreen : public Variant {
+public:
+    static std::shared_ptr<BoundScreen> make(std::shared_ptr<MPScanner> scanner)
+    {
+        auto screen = std::make_shared<BoundScreen>();
+        screen->scanner = std::move(scanner);
+        screen->initWithNibName();
+        return screen;
+    }
+    std::shared_ptr<MPScanner> scanner;
+
+protected:
+    std::shared_ptr<MPScanner> currentScanner() const override { return scanner; }
+};
+
+Answer scripted(int status, std::string body, std::string type, std::map<std::string, std::string> then = {})
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    answer.contentType = std::move(type);
+    answer.thenDocuments = std::move(then);
+    return answer;
+}
+
+class ScanScreenEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        printer = new PrinterSimulator();
+        ASSERT_TRUE(printer->start());
+        MPTOVARequestProcessor::setHTTPPortForTesting(printer->port());
+        MPTOVAUScanJob::setTimeScaleForTesting(0.05);
+    }
+    static void TearDownTestSuite()
+    {
+        MPTOVAUScanJob::setTimeScaleForTesting(1);
+        delete printer;
+        printer = nullptr;
+    }
+    void SetUp() override
+    {
+        printer->waitUntilIdle(10);
+        printer->reset();
+        scanning_testing::installESCLPrinter(*printer);
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->setScanJob(nullptr);
+    }
+
+    std::shared_ptr<MPScanner> resolvedScanner()
+    {
+        auto raw = devices_testing::FakeRawService::make("SN-E2E-ESCL", "escl-printer", { printer->address() });
+        service = MPServiceBase::initWithRawService<MPTOVAUScanService>(raw);
+        service->resolve();
+        if (!spinUntil([&] { return service->scanCapabilities() != nullptr || !service->isResolving(); }))
+            return nullptr;
+        return service->scanCapabilities() ? MPScanner::initWithScanService(service) : nullptr;
+    }
+
+    // The printer takes one job of `sheets` pages, then ends it.
+    static void scriptJob(const std::string& adfState, int sheets)
+    {
+        printer->reset();
+        scanning_testing::installESCLPrinter(*printer);
+        if (!adfState.empty())
+            printer->setDocument(scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", adfState));
+        Answer created = scripted(201, "", "text/plain",
+            { { kJobPath, "<job/>" },
+                { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Processing", adfState, kJobPath, "Processing") } });
+        created.headers = { { "Location", kJobPath } };
+        printer->queueAnswers(scanning_testing::kESCLJobsPath, { created });
+        std::vector<Answer> answers;
+        for (int sheet = 1; sheet <= sheets; ++sheet)
+            answers.push_back(scripted(200, scanning_testing::jpegPage(40 + sheet, 60), "image/jpeg"));
+        answers.push_back(scripted(404, "<html><body>No more pages</body></html>", "text/html",
+            { { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "", kJobPath, "Completed") } }));
+        printer->queueAnswers(kNextPath, answers);
+    }
+
+    static std::string postedSettings()
+    {
+        auto posted = printer->requests();
+        auto post = std::find_if(posted.begin(), posted.end(), [](const auto& r) { return r.method == "POST"; });
+        return post == posted.end() ? std::string() : post->body;
+    }
+
+    static PrinterSimulator* printer;
+    std::shared_ptr<MPTOVAUScanService> service;
+};
+
+PrinterSimulator* ScanScreenEndToEnd::printer = nullptr;
+
+// The screen of one idiom inside a navigation stack on the stage.
+struct Stand {
+    Stand(UserInterfaceIdiom idiom, std::shared_ptr<MPScanner> scanner)
+        : tablet(idiom == UserInterfaceIdiom::Pad)
+        , stage(tablet ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, idiom)
+    {
+        if (tablet) {
+            pad = BoundScreen<MPiPadScanViewController>::make(std::move(scanner));
+            screen = pad;
+        } else {
+            phone = BoundScreen<MPiPhoneScanViewController>::make(std::move(scanner));
+            screen = phone;
+        }
+        screen->setDelegate(delegate);
+        navigation = std::make_shared<platform::NavigationController>(screen);
+        stage.root->addChildViewController(navigation);
+        navigation->view()->setFrame(stage.root->view()->bounds());
+        stage.root->view()->addSubview(navigation->view());
+        stage.window->layoutIfNeeded();
+        screen->makeRightBarButtonItems();
+    }
+    ~Stand() { navigation->view()->removeFromSuperview(); }
+
+    // Grey at 300 dpi through the sheet (then Done) or the popover.
+    void chooseSettings()
+    {
+        screen->configureScanning();
+        auto info = screen->scanInfo();
+        info->setScanResolution({ 300, 300 });
+        info->setShouldUsePreferredResolutionForScan(false);
+        info->setColorSpace(std::string(kMPScanColorSpaceGray));
+        if (tablet) {
+            auto popover = std::dynamic_pointer_cast<MPIPadScannerConfigurationController>(pad->settingsPopover()->contentViewController());
+            popover->settingsChangeNotifierDidChangeSetting(*popover->rootController(), "colorSpace",
+                platform::Value(std::string(kMPScanColorSpaceColor)), platform::Value(std::string(kMPScanColorSpaceGray)));
+        } else {
+            phone->configurationController().finishConfiguration();
+        }
+    }
+
+    unsigned countedPages()
+    {
+        if (tablet) {
+            auto* toolbar = dynamic_cast<MPiPadScanToolbarController*>(&screen->toolbarController());
+            return toolbar ? toolbar->progressController()->pageNumber() : 0;
+        }
+        return phone->scanProgressController().pageNumber();
+    }
+
+    bool tablet;
+    ui_testing::MainWindowStage stage;
+    std::shared_ptr<scan_screens_testing::RecordingScanDelegate> delegate = std::make_shared<scan_screens_testing::RecordingScanDelegate>();
+    std::shared_ptr<BoundScreen<MPiPhoneScanViewController>> phone;
+    std::shared_ptr<BoundScreen<MPiPadScanViewController>> pad;
+    std::shared_ptr<MPScanViewController> screen;
+    std::shared_ptr<platform::NavigationController> navigation;
+};
+
+TEST_F(ScanScreenEndToEnd, PreviewSettingsGlassAndFeederScansOnBothIdioms)
+{
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        auto& screen = *stand.screen;
+
+        // Preview on the glass: the picture lands on the canvas.
+        screen.scanInfo()->setInputSourceType(std::string(kMPScanInputSourcePlaten));
+        scriptJob("", 1);
+        screen.startPreviewScanning();
+        ASSERT_TRUE(spinUntil([&] { return !screen.isBusy(); })) << name;
+        EXPECT_TRUE(screen.scanLayoutController().image()) << name;
+        EXPECT_TRUE(stand.delegate->deliveries.empty()) << "a preview is not handed to the task";
+
+        stand.chooseSettings();
+        EXPECT_FALSE(screen.isBusy()) << name;
+
+        struct Step {
+            const char* source;
+            const char* adfState;
+            int sheets;
+            std::vector<unsigned> indexes;
+            const char* esclSource;
+        };
+        const Step steps[] = {
+            { kMPScanInputSourcePlaten, "", 1, { 0 }, "Platen" },
+            { kMPScanInputSourceAdf, "ScannerAdfLoaded", 3, { 1, 2, 3 }, "Feeder" },
+        };
+        for (const auto& step : steps) {
+            stand.delegate->deliveries.clear();
+            screen.scanInfo()->setInputSourceType(std::string(step.source));
+            screen.scanInfo()->setScanResolution({ 300, 300 });
+            screen.updateScanLayoutControllerWithScanInfo();
+            // A 5×7 in area, 1 in from the left and 2 in from the top.
+            screen.scanLayoutController().setScanArea({ 300, 600 }, { 1500, 2100 });
+            scriptJob(step.adfState, step.sheets);
+            screen.startScanning();
+            ASSERT_TRUE(spinUntil([&] { return !stand.delegate->deliveries.empty(); })) << name << " " << step.source;
+            std::vector<unsigned> indexes;
+            for (const auto& page : stand.delegate->deliveries[0]) {
+                indexes.push_back(page->index());
+                EXPECT_TRUE(page->previewImage()) << name;
+            }
+            EXPECT_EQ(indexes, step.indexes) << name;
+            EXPECT_EQ(stand.countedPages(), static_cast<unsigned>(step.sheets)) << name << " " << step.source;
+            const auto body = postedSettings();
+            EXPECT_NE(body.find(std::string("<pwg:InputSource>") + step.esclSource + "</pwg:InputSource>"), std::string::npos) << body;
+            EXPECT_NE(body.find("<escl:XResolution>300</escl:XResolution>"), std::string::npos) << body;
+            EXPECT_NE(body.find("<pwg:Width>1500</pwg:Width>"), std::string::npos) << body;
+            EXPECT_NE(body.find("<pwg:Height>2100</pwg:Height>"), std::string::npos) << body;
+            EXPECT_NE(body.find("<pwg:XOffset>300</pwg:XOffset>"), std::string::npos) << body;
+            EXPECT_NE(body.find("<pwg:YOffset>600</pwg:YOffset>"), std::string::npos) << body;
+            EXPECT_NE(body.find("Grayscale8"), std::string::npos) << body;
+            ASSERT_TRUE(spinUntil([&] { return !screen.isBusy(); })) << name;
+        }
+        TearDown();
+    }
+}
+
+} // namespace scan_screen_end_to_end_test
