@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/testing/DevicesTestDoubles.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
@@ -182,6 +183,15 @@ struct Stand {
         return phone->scanProgressController().pageNumber();
     }
 
+    std::string statusMessage()
+    {
+        if (tablet) {
+            auto* toolbar = dynamic_cast<MPiPadScanToolbarController*>(&screen->toolbarController());
+            return toolbar ? toolbar->progressController()->statusMessage() : std::string();
+        }
+        return phone->scanProgressController().statusMessage();
+    }
+
     bool tablet;
     ui_testing::MainWindowStage stage;
     std::shared_ptr<scan_screens_testing::RecordingScanDelegate> delegate = std::make_shared<scan_screens_testing::RecordingScanDelegate>();
@@ -252,6 +262,50 @@ TEST_F(ScanScreenEndToEnd, PreviewSettingsGlassAndFeederScansOnBothIdioms)
             ASSERT_TRUE(spinUntil([&] { return !screen.isBusy(); })) << name;
         }
         TearDown();
+    }
+}
+
+struct ErrorCase {
+    const char* name;
+    const char* source;
+    bool preview;
+    const char* scannerState;
+    const char* adfState;
+    const char* messageKey;
+};
+
+// The printer's status answers each refusal; the progress panel shows its
+// message, closes, and the screen is idle again with nothing handed over.
+TEST_F(ScanScreenEndToEnd, EachRefusalShowsItsMessageInTheProgressPanel)
+{
+    const ErrorCase cases[] = {
+        { "busy", kMPScanInputSourcePlaten, false, "Processing", "", "cScannerIsBusy" },
+        { "feeder empty", kMPScanInputSourceAdf, false, "Idle", "ScannerAdfEmpty", "cADFIsEmpty" },
+        { "feeder jammed", kMPScanInputSourceAdf, false, "Idle", "ScannerAdfJam", "cADFJam" },
+        { "general problem", kMPScanInputSourceAdf, false, "Idle", "ScannerAdfHatchOpen", "cThereWasAProblemDuring_Message" },
+        { "preview from the feeder", kMPScanInputSourceAdf, true, "Idle", "ScannerAdfLoaded", "cPreviewIsSupportedOnlyWhen_Message" },
+    };
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        for (const auto& c : cases) {
+            SetUp();
+            platform::testing::TemporaryContainer container;
+            auto scanner = resolvedScanner();
+            ASSERT_TRUE(scanner) << c.name;
+            Stand stand(idiom, scanner);
+            const std::string name = std::string(stand.tablet ? "tablet " : "phone ") + c.name;
+            printer->setDocument(scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus(c.scannerState, c.adfState));
+            stand.screen->scanInfo()->setInputSourceType(std::string(c.source));
+            if (c.preview)
+                stand.screen->startPreviewScanning();
+            else
+                stand.screen->startScanning();
+            const auto expected = platform::localized(c.messageKey);
+            EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == expected; })) << name << ": " << stand.statusMessage();
+            ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+            EXPECT_TRUE(stand.delegate->deliveries.empty()) << name;
+            EXPECT_EQ(printer->requestCount(scanning_testing::kESCLJobsPath), 0u) << name << ": no job was created";
+            TearDown();
+        }
     }
 }
 
