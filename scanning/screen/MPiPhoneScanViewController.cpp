@@ -92,8 +92,7 @@ void MPiPhoneScanViewController::startPreviewScanning()
     if (iphone_scan_view_controller_detail::isFeeder(*scanInfo())) {
         // The base refused the feeder; the sheet says why and, closing
         // after its delay, calls finishScanning.
-        if (toolbarController().isViewLoaded())
-            toolbarController().view()->removeFromSuperview();
+        removeToolbarView();
         scanProgressController().showMessageInView(platform::localized("cPreviewIsSupportedOnlyWhen_Message"), navigationStackView());
     } else {
         setFirstRightBarButtonEnabled(false);
@@ -108,10 +107,34 @@ void MPiPhoneScanViewController::finishScanning()
     MPScanViewController::finishScanning();
 }
 
-void MPiPhoneScanViewController::onJobDidStart(const std::shared_ptr<MPScanJob>& job)
+void MPiPhoneScanViewController::addToolbar()
 {
+    using namespace platform;
+    MPScanViewController::addToolbar();
+    auto toolbarView = toolbarController().view();
+    if (toolbarView->translatesAutoresizingMaskIntoConstraints())
+        return;
+    LayoutConstraint::deactivate(m_toolbarConstraints);
+    auto root = view();
+    m_toolbarConstraints = {
+        LayoutConstraint::make(toolbarView, LayoutAttribute::Left, LayoutRelation::Equal, root, LayoutAttribute::Left, 1, 0),
+        LayoutConstraint::make(toolbarView, LayoutAttribute::Right, LayoutRelation::Equal, root, LayoutAttribute::Right, 1, 0),
+        LayoutConstraint::make(toolbarView, LayoutAttribute::Bottom, LayoutRelation::Equal, root, LayoutAttribute::Bottom, 1, 0),
+    };
+    LayoutConstraint::activate(m_toolbarConstraints);
+}
+
+void MPiPhoneScanViewController::removeToolbarView()
+{
+    platform::LayoutConstraint::deactivate(m_toolbarConstraints);
+    m_toolbarConstraints.clear();
     if (toolbarController().isViewLoaded())
         toolbarController().view()->removeFromSuperview();
+}
+
+void MPiPhoneScanViewController::onJobDidStart(const std::shared_ptr<MPScanJob>& job)
+{
+    removeToolbarView();
     scanProgressController().showInViewForScanJob(navigationStackView(), job);
 }
 

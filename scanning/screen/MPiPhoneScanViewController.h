@@ -6,7 +6,9 @@
 // Lives on the main thread.
 
 #include <memory>
+#include <vector>
 
+#include "platform/ui/LayoutConstraint.h"
 #include "scanning/screen/MPScanViewController.h"
 
 class MPiPhoneScanProgressController;
@@ -34,14 +36,20 @@ public:
     void onJobDidStart(const std::shared_ptr<MPScanJob>& job) override;
     void onCurrentScannerDidChange() override;
     void handleScanWorkflowAvailability() override;
+    // The base placement, then the phone toolbar (laid out by constraints)
+    // pinned to the bottom edge of the screen at full width.
+    void addToolbar() override;
     void scannersManagerScannerIsAvailable(MPScannersManager& manager, const std::shared_ptr<MPScanner>& scanner, bool available) override;
 
 private:
     // The stack's view the sheets cover (this screen's own without a stack).
     [[nodiscard]] std::shared_ptr<platform::View> navigationStackView();
     void setFirstRightBarButtonEnabled(bool enabled);
+    // While a sheet covers the screen the toolbar is off it.
+    void removeToolbarView();
     [[nodiscard]] bool isConfigurationOnScreen() const;
 
+    std::vector<platform::LayoutConstraintRef> m_toolbarConstraints;
     std::shared_ptr<MPiPhoneScanProgressController> m_scanProgressController;
     std::shared_ptr<MPIPhoneScannerConfigurationController> m_configurationController;
 };

@@ -29,6 +29,9 @@
 #include "scanning/testing/ESCLPrinterFixture.h"
 #include "scanning/testing/ScanTestDoubles.h"
 #include "scanning/toolbar/MPiPadScanToolbarController.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "ui/testing/UITestStage.h"
 
 namespace scan_screen_variants_test {
@@ -386,6 +389,61 @@ TEST(ScanScreenVariants, APagePreviewIsMadeFromTheReducedReadAtTheWholeScreenWid
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->size().width, 320);
     EXPECT_EQ(preview->size().height, 452);
+}
+
+// A letter page at a tenth of 300 dpi: a heading, lines of text and a
+// picture, so the canvas shows where the page lies.
+platform::ImageRef drawnPage()
+{
+    platform::ImageRenderer renderer({ 255, 330 }, 1.0, true);
+    auto& context = renderer.context();
+    context.setFillColor(platform::Color(1, 1, 1, 1));
+    context.fillRect({ 0, 0, 255, 330 });
+    context.setFillColor(platform::Color(0.15, 0.15, 0.15, 1));
+    context.fillRect({ 25, 25, 140, 14 });
+    for (int line = 0; line < 8; ++line)
+        context.fillRect({ 25, 60.0 + line * 12, line % 3 == 2 ? 150.0 : 205.0, 5 });
+    context.setFillColor(platform::Color(0.2, 0.5, 0.75, 1));
+    context.fillRect({ 25, 170, 205, 120 });
+    return renderer.image();
+}
+
+struct PictureCase {
+    UserInterfaceIdiom idiom;
+    const char* canvasReference;
+    const char* progressReference;
+};
+
+// The screen with a previewed page on the canvas and a selection on it,
+// then the progress panel while the feeder's second sheet is scanned.
+TEST(ScanScreenVariants, LookWithAPreviewAndSelectionAndDuringAFeederScan)
+{
+    const PictureCase cases[] = {
+        { UserInterfaceIdiom::Phone, "scan-screen-preview-phone.png", "scan-screen-feeder-progress-phone.png" },
+        { UserInterfaceIdiom::Pad, "scan-screen-preview-pad.png", "scan-screen-feeder-progress-pad.png" },
+    };
+    for (const auto& c : cases) {
+        VariantKit kit(c.idiom);
+        kit.screen->scanLayoutController().setImage(drawnPage());
+        // A 5×7 in selection, 1 in from the left and 2 in from the top.
+        kit.screen->scanLayoutController().setScanArea({ 300, 600 }, { 1500, 2100 });
+        kit.stage.window->layoutIfNeeded();
+        auto canvas = platform::snapshotView(*kit.stage.window, 1);
+        ASSERT_TRUE(canvas.ok());
+        platform::testing::expectMatchesReference(*canvas.value(), c.canvasReference);
+
+        kit.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        auto job = kit.startScan();
+        ASSERT_TRUE(job);
+        VariantKit::sendPage(*job, scanning_testing::jpegPage(40, 60));
+        job->notifyJobDidChangeState(stateOf(kMPScanJobPrePageStateKey, kMPScanPageStateReadyToUpload));
+        kit.stage.window->layoutIfNeeded();
+        auto progress = platform::snapshotView(*kit.stage.window, 1);
+        ASSERT_TRUE(progress.ok());
+        platform::testing::expectMatchesReference(*progress.value(), c.progressReference);
+        job->notifyJobDidCompleteWithState(completedState());
+        ASSERT_TRUE(spinUntil([&] { return !kit.screen->isBusy(); }));
+    }
 }
 
 } // namespace scan_screen_variants_test
