@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shell/MPBackgroundTaskManager.h"
 #include "devices/testing/DevicesTestDoubles.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -306,6 +308,38 @@ TEST_F(ScanScreenEndToEnd, EachRefusalShowsItsMessageInTheProgressPanel)
             EXPECT_EQ(printer->requestCount(scanning_testing::kESCLJobsPath), 0u) << name << ": no job was created";
             TearDown();
         }
+    }
+}
+
+// A feeder job that ends while the application is in the background: the
+// panel keeps the state, shows it on the return and only then closes and
+// hands the three pages over.
+TEST_F(ScanScreenEndToEnd, AJobStateThatArrivesInTheBackgroundShowsOnReturn)
+{
+    auto& tasks = *MPBackgroundTaskManager::sharedManager();
+    auto& application = *platform::Application::sharedApplication();
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        scriptJob("ScannerAdfLoaded", 3);
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return stand.screen->scanJob() != nullptr; })) << name;
+        tasks.applicationDidEnterBackground(application);
+        ASSERT_TRUE(spinUntil([&] { return !scanner->isScanning(); })) << name;
+        EXPECT_NE(stand.statusMessage(), platform::localized("cScanningIsFinished")) << name << ": not while in the background";
+        EXPECT_TRUE(stand.screen->isBusy()) << name;
+        EXPECT_TRUE(stand.delegate->deliveries.empty()) << name;
+        tasks.applicationWillEnterForeground(application);
+        EXPECT_EQ(stand.statusMessage(), platform::localized("cScanningIsFinished")) << name;
+        ASSERT_TRUE(spinUntil([&] { return !stand.delegate->deliveries.empty(); })) << name;
+        EXPECT_EQ(stand.delegate->deliveries[0].size(), 3u) << name;
+        EXPECT_FALSE(stand.screen->isBusy()) << name;
+        TearDown();
     }
 }
 
