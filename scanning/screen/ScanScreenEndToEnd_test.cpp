@@ -9,7 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/MPBackgroundTaskManager.h"
+#include "devices/MPDevice.h"
+#include "devices/MPDevicesManager.h"
+#include "devices/MPInterface.h"
 #include "devices/testing/DevicesTestDoubles.h"
+#include "devices/virtual/MPVirtualRawService.h"
+#include "devices/virtual/MPVirtualResourcesManager.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/graphics/Image.h"
+#include "tova/MPTOVARequestScheduler.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -341,6 +350,60 @@ TEST_F(ScanScreenEndToEnd, AJobStateThatArrivesInTheBackgroundShowsOnReturn)
         EXPECT_FALSE(stand.screen->isBusy()) << name;
         TearDown();
     }
+}
+
+// The demo printer's virtual scanner, made the current device: a glass scan
+// of the chosen area at the chosen resolution, on each idiom, arrives drawn
+// at that size.
+TEST(ScanScreenEndToEndDemo, AGlassScanOnTheDemoPrinterArrivesAtTheChosenAreaAndResolution)
+{
+    platform::testing::TemporaryFolder folder;
+    platform::Container::setRoot(folder.path());
+    // Loopback, so nothing could leave the machine even if a request escaped.
+    MPVirtualRawService::setVirtualHostForTesting(std::string("127.0.0.77"));
+    MPVirtualResourcesManager::defaultManager().reset();
+    MPScanJob::setTimeScaleForTesting(0.05);
+    auto manager = MPDevicesManager::initWithServiceType(std::nullopt);
+    manager->startVirtualDevice();
+    std::shared_ptr<MPScanner> scanner;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto device = manager->currentDevice();
+            auto interface = device ? device->interfaceForIdentifier("scan") : nullptr;
+            scanner = interface ? std::dynamic_pointer_cast<MPScanner>(interface->object()) : nullptr;
+            return scanner && scanner->isAvailable();
+        },
+        60));
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        auto info = stand.screen->scanInfo();
+        info->setInputSourceType(std::string(kMPScanInputSourcePlaten));
+        info->setScanResolution({ 150, 150 });
+        info->setShouldUsePreferredResolutionForScan(false);
+        stand.screen->updateScanLayoutControllerWithScanInfo();
+        // 5×7 in, 1 in from the left and 2 in from the top.
+        stand.screen->scanLayoutController().setScanArea({ 300, 600 }, { 1500, 2100 });
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return !stand.delegate->deliveries.empty(); }, 60)) << name;
+        ASSERT_EQ(stand.delegate->deliveries[0].size(), 1u) << name;
+        const auto& page = stand.delegate->deliveries[0][0];
+        EXPECT_EQ(page->index(), 0u) << name;
+        EXPECT_TRUE(page->previewImage()) << name;
+        auto picture = platform::Image::fromFile(page->pathToScannedData());
+        ASSERT_TRUE(picture) << name;
+        // 5×7 in at 150 dpi.
+        EXPECT_EQ(picture->pixelWidth(), 750) << name;
+        EXPECT_EQ(picture->pixelHeight(), 1050) << name;
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+    }
+    manager->stop();
+    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+    MPTOVARequestScheduler::resetDefaultRequestScheduler();
+    if (thread)
+        thread->waitUntilFinished();
+    MPScanJob::setTimeScaleForTesting(1);
+    MPVirtualRawService::setVirtualHostForTesting(std::nullopt);
 }
 
 } // namespace scan_screen_end_to_end_test
