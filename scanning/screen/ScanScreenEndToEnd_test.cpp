@@ -34,6 +34,8 @@
 #include "scanning/screens_testing/TestScanViewController.h"
 #include "scanning/settings/MPScannerConfigurationController.h"
 #include "scanning/testing/ESCLPrinterFixture.h"
+#include "scanning/testing/TOVAScanPrinterFixture.h"
+#include "scanning/tova/MPTOVAScanService.h"
 #include "scanning/toolbar/MPiPadScanToolbarController.h"
 #include "tova/MPTOVARequestProcessor.h"
 #include "ui/testing/UITestStage.h"
@@ -404,6 +406,86 @@ TEST(ScanScreenEndToEndDemo, AGlassScanOnTheDemoPrinterArrivesAtTheChosenAreaAnd
         thread->waitUntilFinished();
     MPScanJob::setTimeScaleForTesting(1);
     MPVirtualRawService::setVirtualHostForTesting(std::nullopt);
+}
+
+// The TOVA scan printer: a glass scan with settings chosen through the
+// sheet or popover goes out as the job's settings and comes back as a page.
+class ScanScreenEndToEndTOVA : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        printer = new PrinterSimulator({ {}, "127.0.0.6", 0, false });
+        ASSERT_TRUE(printer->start());
+        MPScanJob::setTimeScaleForTesting(0.05);
+    }
+    static void TearDownTestSuite()
+    {
+        MPScanJob::setTimeScaleForTesting(1);
+        delete printer;
+        printer = nullptr;
+    }
+    void SetUp() override
+    {
+        MPTOVARequestProcessor::setHTTPPortForTesting(printer->port());
+        printer->waitUntilIdle(10);
+        printer->reset();
+        scanning_testing::installTOVAScanPrinter(*printer);
+        printer->queueAnswers(scanning_testing::kTOVABufferInfoPath, { scripted(200, scanning_testing::tovaBufferInfo(1500, 2100), "text/xml") });
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->setScanJob(nullptr);
+    }
+    std::shared_ptr<MPScanner> resolvedScanner()
+    {
+        auto raw = devices_testing::FakeRawService::make("SN-E2E-TOVA", "tova-printer", { printer->address() });
+        service = MPServiceBase::initWithRawService<MPTOVAScanService>(raw);
+        service->resolve();
+        if (!spinUntil([&] { return !service->isResolving(); }) || !service->scanCapabilities())
+            return nullptr;
+        return MPScanner::initWithScanService(service);
+    }
+
+    static PrinterSimulator* printer;
+    std::shared_ptr<MPTOVAScanService> service;
+};
+
+PrinterSimulator* ScanScreenEndToEndTOVA::printer = nullptr;
+
+TEST_F(ScanScreenEndToEndTOVA, AGlassScanCarriesTheChosenSettingsAndReachesTheTask)
+{
+    const char* const job = "/Scan/Jobs/1";
+    const char* const pagePath = "/Scan/Jobs/1/Pages/1";
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourcePlaten));
+        stand.chooseSettings();
+        stand.screen->updateScanLayoutControllerWithScanInfo();
+        stand.screen->scanLayoutController().setScanArea({ 300, 600 }, { 1500, 2100 });
+        printer->setDocument(pagePath, scanning_testing::jpegPage(50, 70));
+        printer->queueAnswers(job, { scripted(200, scanning_testing::tovaScanJobRecord("ReadyToUpload", pagePath, "", 0), "text/xml"),
+                                       scripted(200, scanning_testing::tovaScanJobRecord("", "", "UploadCompleted", 70), "text/xml") });
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return !stand.delegate->deliveries.empty(); })) << name;
+        ASSERT_EQ(stand.delegate->deliveries[0].size(), 1u) << name;
+        EXPECT_EQ(stand.delegate->deliveries[0][0]->index(), 0u) << name;
+        EXPECT_TRUE(stand.delegate->deliveries[0][0]->previewImage()) << name;
+        auto requests = printer->requests();
+        auto put = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.method == "PUT" || r.method == "POST"; });
+        ASSERT_NE(put, requests.end()) << name;
+        // The job copies the settings' colour name as it stands.
+        for (const char* expected : { "<XResolution>300</XResolution>", "<XStart>300</XStart>", "<YStart>600</YStart>", "<Width>1500</Width>",
+                 "<Height>2100</Height>", "<ColorSpace>Gray</ColorSpace>", "<InputSource>Platen</InputSource>" })
+            EXPECT_NE(put->body.find(expected), std::string::npos) << name << ": " << expected << "\n" << put->body;
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        TearDown();
+    }
 }
 
 } // namespace scan_screen_end_to_end_test
