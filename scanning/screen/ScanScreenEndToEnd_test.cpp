@@ -35,6 +35,9 @@
 #include "scanning/settings/MPScannerConfigurationController.h"
 #include "scanning/testing/ESCLPrinterFixture.h"
 #include "scanning/testing/TOVAScanPrinterFixture.h"
+#include "scanning/MPScanInterface.h"
+#include "scanning/wsscan/WSScanTestKit.h"
+#include "devices/MPDeviceTraits.h"
 #include "scanning/tova/MPTOVAScanService.h"
 #include "scanning/toolbar/MPiPadScanToolbarController.h"
 #include "tova/MPTOVARequestProcessor.h"
@@ -485,6 +488,78 @@ TEST_F(ScanScreenEndToEndTOVA, AGlassScanCarriesTheChosenSettingsAndReachesTheTa
             EXPECT_NE(put->body.find(expected), std::string::npos) << name << ": " << expected << "\n" << put->body;
         ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
         TearDown();
+    }
+}
+
+// The WS-Scan simulator (SOAP with DIME attachments): a glass page and
+// three feeder sheets, the chosen area (in thousandths of an inch),
+// resolution, grey and source in the CreateScanJob request.
+TEST(ScanScreenEndToEndWSScan, GlassAndFeederScansCarryTheChosenSettings)
+{
+    using testsupport::WSScanSimulator;
+    struct Step {
+        const char* source;
+        int sheets;
+        std::vector<unsigned> indexes;
+        const char* wsSource;
+    };
+    const Step steps[] = {
+        { kMPScanInputSourcePlaten, 1, { 0 }, "Platen" },
+        { kMPScanInputSourceAdf, 3, { 1, 2, 3 }, "ADF" },
+    };
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        for (const auto& step : steps) {
+            platform::testing::TemporaryFolder folder;
+            platform::Container::setRoot(folder.path());
+            WSScanSimulator simulator;
+            auto spec = wsscan_testing::ScannerSpec::withPaper(true);
+            simulator.enqueue(WSScanSimulator::Answer::reply(wsscan_testing::elementsReply(spec)));
+            auto traits = std::make_shared<MPMutableDeviceTraits>();
+            traits->addDeviceTrait(kMPSOAPScanDeviceTrait);
+            auto interface = std::make_shared<MPScanInterface>();
+            interface->applyRawService(devices_testing::FakeRawService::make("SN-E2E-WS", "wsscan-printer", { simulator.address() }), traits);
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    auto current = interface->scanner();
+                    auto service = current ? std::dynamic_pointer_cast<MPSOAPScanService>(current->scanService()) : nullptr;
+                    return service && service->scannerConfiguration() && !service->isResolving();
+                },
+                60));
+            auto scanner = interface->scanner();
+            Stand stand(idiom, scanner);
+            const std::string name = std::string(stand.tablet ? "tablet " : "phone ") + step.source;
+            stand.screen->scanInfo()->setInputSourceType(std::string(step.source));
+            stand.chooseSettings();
+            stand.screen->scanInfo()->setScanResolution({ 300, 300 });
+            stand.screen->updateScanLayoutControllerWithScanInfo();
+            stand.screen->scanLayoutController().setScanArea({ 300, 600 }, { 1500, 2100 });
+
+            simulator.enqueue(WSScanSimulator::Answer::reply(wsscan_testing::elementsReply(spec)));
+            simulator.enqueue(WSScanSimulator::Answer::reply(wsscan_testing::createdReply(3)));
+            for (int sheet = 0; sheet < step.sheets; ++sheet)
+                simulator.enqueue(WSScanSimulator::Answer::reply(wsscan_testing::imageReply(scanning_testing::jpegPage(50, 70 + sheet))));
+            if (step.sheets > 1)
+                simulator.enqueue(WSScanSimulator::Answer::reply(wsscan_testing::faultReply()));
+            simulator.enqueue(WSScanSimulator::Answer::reply(wsscan_testing::jobInfoReply("Completed")));
+            stand.screen->startScanning();
+            ASSERT_TRUE(spinUntil([&] { return !stand.delegate->deliveries.empty(); }, 60)) << name;
+            std::vector<unsigned> indexes;
+            for (const auto& page : stand.delegate->deliveries[0]) {
+                indexes.push_back(page->index());
+                EXPECT_TRUE(page->previewImage()) << name;
+            }
+            EXPECT_EQ(indexes, step.indexes) << name;
+            std::string create;
+            for (const auto& request : simulator.requests())
+                if (request.body.find("CreateScanJobRequest") != std::string::npos)
+                    create = request.body;
+            ASSERT_FALSE(create.empty()) << name;
+            for (const std::string& expected : { std::string("InputSource>") + step.wsSource + "<", std::string("ScanRegionXOffset>1000<"),
+                     std::string("ScanRegionYOffset>2000<"), std::string("ScanRegionWidth>5000<"), std::string("ScanRegionHeight>7000<"),
+                     std::string("Width>300<"), std::string("GrayScale8") })
+                EXPECT_NE(create.find(expected), std::string::npos) << name << ": " << expected << "\n" << create;
+            ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        }
     }
 }
 
