@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "scanning/MPScanJobState.h"
+#include "scanning/MPScanPagePreviewImage.h"
 #include "ui/UIViewController+UIAdditions.h"
 #include "ui/shell/MPUIScreenBuilding.h"
 
@@ -334,7 +335,8 @@ void MPScanViewController::displayPreviewImage()
 {
     if (m_previewScanPages.empty())
         return;
-    scanLayoutController().setImage(platform::Image::fromFile(m_previewScanPages.back()->pathToScannedData()));
+    // Read no larger than the screen: a preview page never needs more.
+    scanLayoutController().setImage(MPScanPagePreviewImageForFile(m_previewScanPages.back()->pathToScannedData(), scanPagePreviewMaxSize()));
 }
 
 std::vector<std::shared_ptr<MPScanPage>> MPScanViewController::validateScanPages(const std::vector<std::shared_ptr<MPScanPage>>& pages)
@@ -468,8 +470,11 @@ void MPScanViewController::scannerJobStateDidChange(MPScanner&, const std::share
         if (settings)
             page->setScanResolution(settings->shouldUsePreferredResolutionForScan() ? settings->preferredScanResolution() : settings->scanResolution());
         page->synchronize();
-        if (auto image = platform::Image::fromFile(page->pathToScannedData()))
-            queuePageForPreview(page, image);
+        // The page is read reduced (a 600-dpi page is never decoded in full
+        // here); a page that does not decode keeps no preview image.
+        auto source = MPScanPagePreviewSourceForFile(page->pathToScannedData(), scanPagePreviewMaxSize());
+        if (source.image)
+            queuePageForPreview(page, source.image, source.scaleFactor);
         trackJobEvent("Scanning done", "Preview done");
     }
 }
@@ -486,15 +491,10 @@ void MPScanViewController::scannerJobDidComplete(MPScanner&, const std::shared_p
 
 // Preview images.
 
-void MPScanViewController::queuePageForPreview(const std::shared_ptr<MPScanPage>& page, const platform::ImageRef& image)
+void MPScanViewController::queuePageForPreview(const std::shared_ptr<MPScanPage>& page, const platform::ImageRef& image, double factor)
 {
     const auto id = platform::UUID::create().string();
     m_scannedPagesAwaitingPreview.push_back({ page, id });
-    const auto maxSize = scanPagePreviewMaxSize();
-    const auto imageSize = image->size();
-    double factor = 1;
-    if (imageSize.width > 0 && imageSize.height > 0)
-        factor = std::min(maxSize.width / imageSize.width, maxSize.height / imageSize.height);
     MPImageProcessingManager::sharedImageProcessingManager()->scaleImage(
         image, platform::Value::dictionary({ { "scaleFactor", platform::Value(factor) } }), selfScreen(), id);
 }

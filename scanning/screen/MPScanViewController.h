@@ -63,6 +63,10 @@ public:
         return screen;
     }
 
+    // The variant for the device: MPiPadScanViewController for the tablet
+    // idiom, MPiPhoneScanViewController for every other.
+    [[nodiscard]] static std::shared_ptr<MPScanViewController> scanViewController();
+
     MPScanViewController() = default;
     ~MPScanViewController() override;
 
@@ -100,7 +104,7 @@ public:
     void updateScanLayoutControllerWithScanInfo();
     void displayPreviewImage();
     virtual void handleScanWorkflowAvailability();
-    void showDisabledScanWorkflowView();
+    virtual void showDisabledScanWorkflowView();
     void hideDisabledScanWorkflowView();
     [[nodiscard]] bool isDisabledWorkflowViewShown();
     virtual void addToolbar();
@@ -178,7 +182,7 @@ protected:
 
 private:
     std::shared_ptr<MPScanViewController> selfScreen() { return std::static_pointer_cast<MPScanViewController>(selfRef()); }
-    void queuePageForPreview(const std::shared_ptr<MPScanPage>& page, const platform::ImageRef& image);
+    void queuePageForPreview(const std::shared_ptr<MPScanPage>& page, const platform::ImageRef& image, double factor);
     void notifyDidScanPages();
     void scheduleDidScanPagesNotification();
     void stopScannerUnavailableTimer();
