@@ -39,6 +39,19 @@ MPScanByScannerTaskController::ScannerSource& scannerSource()
     return source;
 }
 
+// Until the phone and tablet scan screens are installed through
+// setScanScreenFactory, the task opens the common scan screen with inert
+// variant steps, so that a scanner change or the settings button cannot
+// end the application.
+class InterimScanScreen final : public MPScanViewController {
+public:
+    void configureScanning() override { }
+    void changeScanInfo() override { }
+    void finishConfiguration() override { }
+    void onJobDidStart(const std::shared_ptr<MPScanJob>&) override { }
+    void onCurrentScannerDidChange() override { }
+};
+
 std::string extensionOf(const std::string& path)
 {
     const auto last = platform::FileManager::lastPathComponent(path);
@@ -126,7 +139,11 @@ const std::shared_ptr<MPNavigationController>& MPScanByScannerTaskController::na
 {
     if (!m_navigationController) {
         const auto& factory = scan_task_detail::scanScreenFactory();
-        std::shared_ptr<MPScanViewController> screen = factory ? factory() : MPScanViewController::makeScreen<MPScanViewController>();
+        std::shared_ptr<MPScanViewController> screen;
+        if (factory)
+            screen = factory();
+        else
+            screen = MPScanViewController::makeScreen<scan_task_detail::InterimScanScreen>();
         screen->setAllowsChangeScanner(false);
         screen->setDelegate(std::static_pointer_cast<MPScanViewControllerDelegate>(taskSelf()));
         m_navigationController = std::make_shared<MPNavigationController>(screen);
