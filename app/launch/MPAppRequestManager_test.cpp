@@ -20,6 +20,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Window.h"
+#include "ui/MPContainers.h"
 
 namespace app_request_manager_test {
 
@@ -108,6 +109,9 @@ public:
     {
         auto* presented = owner->root->presentedViewController();
         auto* navigation = dynamic_cast<platform::NavigationController*>(presented);
+        // A task whose screen keeps its own navigation stack in a content container.
+        if (auto* content = dynamic_cast<MPContentNavigationViewController*>(presented))
+            navigation = content->contentNavigation().get();
         return navigation && navigation->topViewController() ? navigation->topViewController()->title() : std::string();
     }
     std::string writeFile(const std::string& folder, const std::string& name, const std::string& content)

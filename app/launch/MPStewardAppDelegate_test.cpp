@@ -23,6 +23,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/support/WebServers.h"
+#include "ui/MPContainers.h"
 
 namespace steward_app_delegate_test {
 
@@ -206,7 +207,9 @@ TEST(StewardAppDelegate, AnOpenedURLIsHandledOnTheNextTurn)
     EXPECT_TRUE(kit.app->handleOpenURL("wexmoor://scan"));
     EXPECT_FALSE(root->presentedViewController()); // not inside the callback
     EXPECT_TRUE(spinUntil([&] {
-        auto* navigation = dynamic_cast<platform::NavigationController*>(root->presentedViewController());
+        // The scan task keeps its own navigation stack in a content container.
+        auto* content = dynamic_cast<MPContentNavigationViewController*>(root->presentedViewController());
+        auto* navigation = content ? content->contentNavigation().get() : nullptr;
         return navigation && navigation->topViewController()->title() == "Scan";
     }));
     EXPECT_FALSE(kit.app->handleOpenURL("not a url"));

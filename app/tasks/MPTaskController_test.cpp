@@ -3,6 +3,7 @@
 #include "app/tasks/MPInboxFolder.h"
 #include "app/tasks/MPTaskControllerFactory.h"
 #include "app/tasks/MPTaskControllers.h"
+#include "scanning/task/MPScanByScannerTaskController.h"
 #include "devices/MPPrintInterface.h"
 
 namespace task_controller_test {

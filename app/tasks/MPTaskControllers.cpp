@@ -6,13 +6,11 @@
 
 PLATFORM_DEFINE_CLASS(MPPlainTaskController);
 PLATFORM_DEFINE_CLASS(MPScanByCameraTaskController);
-PLATFORM_DEFINE_CLASS(MPScanByScannerTaskController);
 
 namespace mp_task_controllers_registration {
 
 // Load-time registrations.
 const MPTaskControllerRegistration kScanByCamera(&MPScanByCameraTaskController::staticClass, kMPScanByCameraInterfaceIdentifier);
-const MPTaskControllerRegistration kScanByScanner(&MPScanByScannerTaskController::staticClass, kMPScanInterfaceIdentifier);
 
 } // namespace mp_task_controllers_registration
 

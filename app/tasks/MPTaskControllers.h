@@ -1,5 +1,5 @@
 #pragma once
-// The scan task controllers behind the home tiles, in the least form: each
+// The capture task controller behind its home tile, in the least form: it
 // has its title, its icons and an empty screen in a navigation controller,
 // and accepts the application URLs meant for it. The scan and capture
 // subsystems grow their screens here (the print tasks live with the print
@@ -46,14 +46,4 @@ public:
 protected:
     std::string titleKey() const override { return "cCaptureTaskTitle"; }
     std::string iconStem() const override { return "icon-task-capture"; }
-};
-
-class MPScanByScannerTaskController final : public MPPlainTaskController {
-    PLATFORM_CLASS(MPScanByScannerTaskController, MPPlainTaskController)
-public:
-    [[nodiscard]] bool canHandeURL(const platform::URL& url) const override { return isApplicationURLWithHost(url, "scan"); }
-
-protected:
-    std::string titleKey() const override { return "cScanTaskTitle"; }
-    std::string iconStem() const override { return "icon-task-scan"; }
 };

@@ -1,0 +1,504 @@
+// The scan task driven as the scan screen, the preview and the save-as
+// dialog drive it: the page list rules, rotation, naming (and its refusal
+// of names that leave the documents folder), the three kinds of save into
+// the main documents storage, the analytics events and the "scan" URL.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
+#include "app/analytics/MPGANEnvironment.h"
+#include "app/tasks/MPTaskControllerFactory.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/ApplicationDelegate.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+#include "scanning/MPScanConstants.h"
+#include "scanning/screens_testing/TestScanViewController.h"
+#include "scanning/testing/ScanTestDoubles.h"
+#include "scanning/task/MPScanByScannerTaskController.h"
+#include "ui/shell/MPMainController.h"
+
+namespace scan_task_test {
+
+using platform::UserInterfaceIdiom;
+using platform::testing::spinUntil;
+using scan_screens_testing::TestScanViewController;
+using PageList = MPScanByScannerTaskController::PageList;
+
+// One container for the whole program: the main documents storage keeps
+// the root it was made with.
+class ScanTaskContainer : public ::testing::Environment {
+private:
+    platform::testing::TemporaryContainer m_container;
+};
+const auto* const kScanTaskContainer = ::testing::AddGlobalTestEnvironment(new ScanTaskContainer());
+
+// The root controller: records the files it is asked to open.
+class RecordingMainController : public platform::Object, public MPMainController {
+public:
+    bool handleURL(const platform::URL& url) override
+    {
+        opened.push_back(url.path());
+        return true;
+    }
+    void startDeviceSetup() override { }
+    std::vector<std::string> opened;
+};
+
+class ScanTaskAppDelegate : public platform::ApplicationDelegate, public MPMainViewControllerOwner, public MPApplicationWindowOwner {
+public:
+    std::shared_ptr<platform::Object> mainViewController() const override { return main; }
+    std::shared_ptr<platform::View> window() const override { return stageWindow; }
+    std::shared_ptr<RecordingMainController> main = std::make_shared<RecordingMainController>();
+    std::shared_ptr<platform::View> stageWindow;
+};
+
+// The analytics events of the scan task, "category/action/label", sent
+// while it lives with the opt-in on.
+class ScanEventRecorder {
+public:
+    ScanEventRecorder()
+    {
+        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
+            std::lock_guard lock(m_mutex);
+            const auto field = [&hit](const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
+            const auto category = field("&ec");
+            if (field("&t") == "event" && (category == "Perform scan" || category == "Scanned image saved"))
+                m_events.push_back(category + "/" + field("&ea") + "/" + field("&el") + "/" + field("&ev")
+                    + (field("&cd1") == MPGANUniqueUserIdentifier() ? "" : " (no user)"));
+        });
+        MPGANEnvironment::environment().enableGATracking(true);
+    }
+    ~ScanEventRecorder()
+    {
+        MPGANEnvironment::environment().enableGATracking(false);
+        MPGANClient::sharedInstance()->setTransport(nullptr);
+    }
+    std::vector<std::string> events()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
+// A finished page whose data file is a JPEG of the given pixel size.
+std::shared_ptr<MPScanPage> writtenPage(unsigned index, int width, int height)
+{
+    auto page = std::make_shared<MPScanPage>(index);
+    platform::ImageRenderer renderer({ double(width), double(height) }, 1);
+    auto& context = renderer.context();
+    context.setFillColor(platform::Color::white(0.8));
+    context.fillRect({ 0, 0, double(width), double(height) });
+    context.setFillColor(platform::Color::white(0.1));
+    context.fillRect({ 0, 0, width * 0.5, height * 0.2 });
+    auto image = renderer.image();
+    EXPECT_TRUE(page->appendScannedData(image->jpegData(0.9)));
+    page->synchronize();
+    page->setPreviewImage(image);
+    return page;
+}
+
+PageList writtenPages(std::size_t count)
+{
+    PageList pages;
+    for (std::size_t i = 0; i < count; ++i)
+        pages.push_back(writtenPage(static_cast<unsigned>(i), 40 + static_cast<int>(i), 60));
+    return pages;
+}
+
+platform::Size jpegSize(const std::string& path)
+{
+    auto data = platform::FileManager::contentsOfFile(path);
+    if (!data)
+        return {};
+    return platform::Image::JPEGPixelSize(*data).value_or(platform::Size {});
+}
+
+std::string idiomName(const ::testing::TestParamInfo<UserInterfaceIdiom>& info)
+{
+    return info.param == UserInterfaceIdiom::Pad ? "Tablet" : "Phone";
+}
+
+// The task on a scan screen for tests, in a key window of the idiom's size.
+class ScanTask : public ::testing::TestWithParam<UserInterfaceIdiom> {
+protected:
+    void SetUp() override
+    {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(GetParam());
+        const bool pad = GetParam() == UserInterfaceIdiom::Pad;
+        MPScanByScannerTaskController::setScanScreenFactory([] { return TestScanViewController::make(nullptr); });
+        MPScanByScannerTaskController::setScannerSource([this] { return scanner; });
+        window = platform::makeView<platform::Window>(platform::Rect { 0, 0, pad ? 1024.0 : 320.0, pad ? 768.0 : 568.0 });
+        task = std::make_shared<MPScanByScannerTaskController>();
+        window->setRootViewController(task->contentViewController());
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        delegate->stageWindow = window;
+        platform::Application::sharedApplication()->setDelegate(delegate);
+        screen()->scanInfo()->setContentType(std::string(kMPScanContentTypeDocument));
+        // Clean documents folder for every test.
+        for (const auto& name : listing(documents()))
+            std::filesystem::remove_all(std::filesystem::path(documents()) / name);
+    }
+    void TearDown() override
+    {
+        if (task->saveAsViewController()->state() != MPRenameViewController::StateNone)
+            task->saveAsViewController()->dismissAnimated(false);
+        window->setHidden(true);
+        platform::Application::sharedApplication()->setDelegate(nullptr);
+        MPScanByScannerTaskController::setScanScreenFactory(nullptr);
+        MPScanByScannerTaskController::setScannerSource(nullptr);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+        MPGANEnvironment::environment().scanInfo() = platform::Value::dictionary();
+    }
+
+    std::shared_ptr<TestScanViewController> screen() { return std::dynamic_pointer_cast<TestScanViewController>(task->scanViewController()); }
+    MPScanPreviewController& preview() { return *task->previewController(); }
+    void deliver(const PageList& pages) { task->scanControllerDidScanPages(*screen(), pages); }
+    void discardAll()
+    {
+        if (task->previewController())
+            task->scanPreviewControllerWantToDiscardAllPages(preview());
+    }
+    std::size_t stackDepth() { return task->navigationController()->viewControllers().size(); }
+    static std::string documents() { return platform::Container::documentsDirectory(); }
+    static std::vector<std::string> listing(const std::string& folder)
+    {
+        auto names = platform::FileManager::contentsOfDirectory(folder);
+        return names ? *names : std::vector<std::string> {};
+    }
+    // Presses the preview's save, waits for the dialog, types the name and
+    // accepts it.
+    void saveAs(const std::string& name)
+    {
+        task->scanPreviewControllerWantToSaveAllPages(preview());
+        ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+        auto dialog = task->saveAsViewController();
+        dialog->nameTextField->setText(name);
+        dialog->rename();
+    }
+    bool waitForOpenedFile()
+    {
+        return spinUntil([&] { return !delegate->main->opened.empty(); }, 20.0);
+    }
+
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<MPScanByScannerTaskController> task;
+    std::shared_ptr<ScanTaskAppDelegate> delegate = std::make_shared<ScanTaskAppDelegate>();
+    std::shared_ptr<MPScanner> scanner;
+};
+
+
+TEST(ScanTaskRegistration, TheScanInterfaceListsTheScanTask)
+{
+    EXPECT_TRUE(MPTaskControllerFactory::isRegistered(MPScanByScannerTaskController::staticClass(), kMPScanInterfaceIdentifier));
+}
+
+TEST_P(ScanTask, TheTileOpensTheScanScreenUnderItsOwnBar)
+{
+    EXPECT_EQ(task->title(), platform::localized("cScan"));
+    ASSERT_TRUE(screen());
+    EXPECT_FALSE(screen()->allowsChangeScanner());
+    EXPECT_EQ(stackDepth(), 1u);
+    EXPECT_EQ(MPGANEnvironment::environment().contentSource, std::optional<std::string>("scan"));
+    EXPECT_FALSE(task->scanViewControllerCanNavigateForward(*screen()));
+}
+
+TEST_P(ScanTask, DeliveriesAppendAndARescanReplacesTheLastPage)
+{
+    const auto first = writtenPages(2);
+    deliver(first);
+    EXPECT_EQ(task->pages(), first);
+    EXPECT_TRUE(task->shouldUpdateLastPage());
+    EXPECT_EQ(stackDepth(), 2u);
+    EXPECT_TRUE(task->scanViewControllerCanNavigateForward(*screen()));
+
+    // Back to the scan screen and a rescan of three pages: the last page is replaced.
+    task->navigationController()->popToRootViewController(false);
+    const auto rescan = writtenPages(3);
+    deliver(rescan);
+    ASSERT_EQ(task->pages().size(), 4u);
+    EXPECT_EQ(task->pages()[0], first[0]);
+    EXPECT_EQ(task->pages()[1], rescan[0]);
+    EXPECT_EQ(task->pages()[3], rescan[2]);
+    EXPECT_EQ(preview().scanPages().size(), 4u);
+
+    // Add a page: the next delivery is appended.
+    task->scanPreviewControllerWantToScanNextPage(preview());
+    EXPECT_FALSE(task->shouldUpdateLastPage());
+    EXPECT_EQ(stackDepth(), 1u);
+    deliver(writtenPages(1));
+    EXPECT_EQ(task->pages().size(), 5u);
+}
+
+TEST_P(ScanTask, DiscardingPagesFollowsTheFlagTable)
+{
+    deliver(writtenPages(3));
+    task->scanPreviewControllerWantToDiscardPageAtIndex(preview(), 2);
+    EXPECT_EQ(task->pages().size(), 2u);
+    EXPECT_TRUE(task->isLastPageMoved());
+    EXPECT_TRUE(task->shouldUpdateLastPage());
+
+    task->scanPreviewControllerWantToDiscardPageAtIndex(preview(), 0);
+    task->scanPreviewControllerWantToDiscardPageAtIndex(preview(), 0);
+    EXPECT_TRUE(task->pages().empty());
+    EXPECT_FALSE(task->shouldUpdateLastPage());
+    EXPECT_EQ(stackDepth(), 1u);
+
+    // The next delivery goes onto an empty list.
+    deliver(writtenPages(1));
+    EXPECT_EQ(task->pages().size(), 1u);
+    EXPECT_FALSE(task->isLastPageMoved());
+
+    task->scanPreviewControllerWantToDiscardAllPages(preview());
+    EXPECT_TRUE(task->pages().empty());
+    EXPECT_FALSE(task->shouldUpdateLastPage());
+    EXPECT_FALSE(task->isLastPageMoved());
+    EXPECT_EQ(stackDepth(), 1u);
+}
+
+struct MoveCase {
+    std::size_t from, to;
+    std::vector<unsigned> order; // original positions in the new order
+    bool lastPageMoved;
+};
+
+TEST_P(ScanTask, MovesRenumberThePages)
+{
+    const std::vector<MoveCase> cases = {
+        { 0, 2, { 1, 2, 0, 3 }, false },
+        { 2, 0, { 2, 0, 1, 3 }, false },
+        { 0, 3, { 1, 2, 3, 0 }, true },
+        { 3, 1, { 0, 3, 1, 2 }, true },
+    };
+    for (const auto& move : cases) {
+        SCOPED_TRACE(std::to_string(move.from) + " to " + std::to_string(move.to));
+        discardAll();
+        const auto pages = writtenPages(4);
+        deliver(pages);
+        task->movePageAtIndex(move.from, move.to);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(task->pages()[i], pages[move.order[i]]);
+            EXPECT_EQ(task->pages()[i]->index(), i);
+        }
+        EXPECT_EQ(task->isLastPageMoved(), move.lastPageMoved);
+    }
+}
+
+struct RescanCase {
+    const char* source;
+    bool moveLastPage;
+    const char* scannerName;
+    bool allowed;
+};
+
+TEST_P(ScanTask, RescanOfTheLastPageIsRefusedFromTheFeederAndAfterMoves)
+{
+    const std::vector<RescanCase> cases = {
+        { "Platen", false, "Example Office 100", true },
+        { "Adf", false, "Example Office 100", false },
+        { "Platen", true, "Example Office 100", false },
+        { "Adf", true, "Example Draftmark 900", true },
+        { "Platen", true, "Example Draftmark 900", true },
+    };
+    auto service = scanning_testing::FakeScanService::make("Fake", std::string("serial-1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.scannerName);
+        service->humanName = c.scannerName;
+        scanner = MPScanner::initWithScanService(service);
+        screen()->scanInfo()->setInputSourceType(std::string(c.source));
+        discardAll();
+        deliver(writtenPages(3));
+        if (c.moveLastPage)
+            task->movePageAtIndex(2, 0);
+        EXPECT_EQ(task->scanPreviewControllerCanRescanLastPage(preview()), c.allowed);
+    }
+}
+
+TEST_P(ScanTask, ADocumentPageTurnsByQuarterTurnsAndAPhotoPageIsRewritten)
+{
+    const auto pages = writtenPages(2);
+    deliver(pages);
+    const auto documentBytes = platform::FileManager::contentsOfFile(pages[0]->pathToScannedData());
+    bool completed = false;
+    task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 0, 1, [&] { completed = true; });
+    ASSERT_TRUE(spinUntil([&] { return completed; }));
+    EXPECT_EQ(pages[0]->rotation(), 1);
+    EXPECT_EQ(platform::FileManager::contentsOfFile(pages[0]->pathToScannedData()).value(), documentBytes.value());
+    // The preview picture turns with the page.
+    EXPECT_EQ(pages[0]->previewImage()->size(), (platform::Size { 60, 40 }));
+
+    screen()->scanInfo()->setContentType(std::string(kMPScanContentTypePhoto));
+    deliver(writtenPages(1));
+    const auto photo = task->pages().back();
+    completed = false;
+    task->scanPreviewControllerWantToRotateImageAtIndex(preview(), task->pages().size() - 1, -1, [&] { completed = true; });
+    ASSERT_TRUE(spinUntil([&] { return completed; }));
+    EXPECT_EQ(photo->rotation(), 0);
+    EXPECT_EQ(jpegSize(photo->pathToScannedData()), (platform::Size { 60, 40 }));
+    EXPECT_FALSE(task->imageRotationErrorAlertView());
+}
+
+TEST_P(ScanTask, APhotoPageThatCannotBeTurnedStaysAsItWasAndSaysSo)
+{
+    screen()->scanInfo()->setContentType(std::string(kMPScanContentTypePhoto));
+    auto page = std::make_shared<MPScanPage>(0u);
+    ASSERT_TRUE(page->appendScannedData(platform::Data { 'n', 'o', 't', ' ', 'j', 'p', 'e', 'g' }));
+    page->synchronize();
+    deliver({ page });
+    bool completed = false;
+    task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 0, 1, [&] { completed = true; });
+    ASSERT_TRUE(spinUntil([&] { return completed; }));
+    ASSERT_TRUE(task->imageRotationErrorAlertView());
+    EXPECT_EQ(task->imageRotationErrorAlertView()->title(), platform::localized("cNotEnoughMemoryToComplete_Message"));
+    EXPECT_EQ(platform::FileManager::contentsOfFile(page->pathToScannedData())->size(), 8u);
+}
+
+TEST(ScanTaskNames, ANameMustStayDirectlyInsideTheFolder)
+{
+    platform::testing::TemporaryFolder folder;
+    std::filesystem::create_directory(std::filesystem::path(folder.path()) / "sub");
+    std::filesystem::create_directory_symlink("/tmp", std::filesystem::path(folder.path()) / "link");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        { "Report.pdf", true },
+        { "Report 2015_03_09 14-05-31", true },
+        { "a/b.pdf", false },
+        { "../escape.pdf", false },
+        { "..", false },
+        { ".", false },
+        { ".hidden.pdf", false },
+        { "sub/x.pdf", false },
+        { "link/x.pdf", false },
+        { "/etc/passwd", false },
+        { "", false },
+    };
+    for (const auto& [name, accepted] : cases)
+        EXPECT_EQ(MPScanByScannerTaskController::isAcceptableResultName(folder.path(), name), accepted) << name;
+}
+
+TEST_P(ScanTask, NamesWithASlashOrALeadingDotOrTakenAreRefused)
+{
+    deliver(writtenPages(2));
+    task->scanPreviewControllerWantToSaveAllPages(preview());
+    ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+    const auto composed = *task->scanResultFileURL();
+    EXPECT_EQ(platform::FileManager::pathExtension(composed), "pdf");
+    std::ofstream(std::filesystem::path(documents()) / "Taken.pdf") << "x";
+
+    struct Case {
+        std::string name;
+        std::string alert;
+    };
+    const std::vector<Case> cases = {
+        { "../../outside", platform::localized("cTheNameEnteredIsNotValidDot") },
+        { "a/b", platform::localized("cTheNameEnteredIsNotValidDot") },
+        { ".hidden", platform::localized("cTheNameEnteredIsNotValidDot") },
+        { "..", platform::localized("cTheNameEnteredIsNotValidDot") },
+        { "Taken", MPDocumentsStorageTexts::format(platform::localized("cItem%@AlreadyExistsDot"), "Taken") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<bool> answer;
+        task->renameFileViewControllerWantsToRenameItemWithNewName(*task->saveAsViewController(), c.name, [&](bool ok) { answer = ok; });
+        EXPECT_EQ(answer, std::optional<bool>(false));
+        EXPECT_EQ(task->saveAsViewController()->alertDetailLabel->text(), c.alert);
+        EXPECT_EQ(task->scanResultFileURL(), std::optional<std::string>(composed));
+        EXPECT_TRUE(platform::FileManager::fileExists(composed));
+    }
+    EXPECT_EQ(listing(documents()), (std::vector<std::string> { "Taken.pdf" }));
+    EXPECT_FALSE(platform::FileManager::fileExists(std::filesystem::path(documents()).parent_path().string() + "/outside.pdf"));
+
+    // Cancelling deletes the composed document.
+    task->renameFileViewControllerWantsToCancelRenaming(*task->saveAsViewController());
+    EXPECT_FALSE(platform::FileManager::fileExists(composed));
+    EXPECT_FALSE(task->scanResultFileURL());
+}
+
+TEST_P(ScanTask, ADocumentIsSavedAsOnePDFUnderTheGivenNameAndOpened)
+{
+    ScanEventRecorder recorder;
+    MPGANEnvironment::environment().scanInfo().set("Rotate Key", true);
+    deliver(writtenPages(3));
+    // The storage's child list outlives a test: each idiom has a name of its own.
+    const auto name = "Minutes " + idiomName({ GetParam(), 0 });
+    saveAs(name);
+    ASSERT_TRUE(waitForOpenedFile());
+    const auto saved = documents() + "/" + name + ".pdf";
+    EXPECT_EQ(delegate->main->opened, (std::vector<std::string> { saved }));
+    EXPECT_TRUE(platform::FileManager::fileExists(saved));
+    EXPECT_EQ(listing(documents()), (std::vector<std::string> { name + ".pdf" }));
+    EXPECT_TRUE(task->pages().empty());
+    EXPECT_TRUE(preview().scanPages().empty());
+    EXPECT_EQ(recorder.events(), (std::vector<std::string> {
+                                     "Perform scan/Rotation/used/0",
+                                     "Perform scan/Add Page/not used/0",
+                                     "Perform scan/Back to adjust current page/not used/0",
+                                     "Scanned image saved/pdf/3/0",
+                                 }));
+}
+
+TEST_P(ScanTask, OnePhotoPageIsSavedAsACopyOfItsJPEG)
+{
+    screen()->scanInfo()->setContentType(std::string(kMPScanContentTypePhoto));
+    deliver(writtenPages(1));
+    const auto source = task->pages().front()->pathToScannedData();
+    const auto name = "Holiday " + idiomName({ GetParam(), 0 });
+    saveAs(name);
+    ASSERT_TRUE(waitForOpenedFile());
+    const auto saved = documents() + "/" + name + ".jpeg";
+    EXPECT_EQ(delegate->main->opened, (std::vector<std::string> { saved }));
+    EXPECT_EQ(jpegSize(saved), (platform::Size { 40, 60 }));
+}
+
+TEST_P(ScanTask, SeveralPhotoPagesAreSavedAsAFolderOfJPEGs)
+{
+    ScanEventRecorder recorder;
+    screen()->scanInfo()->setContentType(std::string(kMPScanContentTypePhoto));
+    const auto pages = writtenPages(3);
+    deliver(pages);
+    const auto name = "Album " + idiomName({ GetParam(), 0 });
+    saveAs(name);
+    ASSERT_TRUE(waitForOpenedFile());
+    const auto folder = documents() + "/" + name;
+    auto names = listing(folder);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(delegate->main->opened, (std::vector<std::string> { folder + "/" + names.front() }));
+    for (const auto& page : pages)
+        EXPECT_EQ(jpegSize(folder + "/" + platform::FileManager::lastPathComponent(page->pathToScannedData())),
+            jpegSize(page->pathToScannedData()));
+    const auto events = recorder.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "Scanned image saved/jpeg/3/0");
+}
+
+TEST_P(ScanTask, TheScanURLReturnsToTheScanScreen)
+{
+    deliver(writtenPages(1));
+    EXPECT_EQ(stackDepth(), 2u);
+    EXPECT_TRUE(task->canHandeURL(*platform::URL::parse("wexmoor://scan")));
+    EXPECT_FALSE(task->canHandeURL(*platform::URL::parse("wexmoor://capture")));
+    EXPECT_FALSE(task->canHandeURL(*platform::URL::parse("other://scan")));
+    EXPECT_TRUE(task->handleURL(*platform::URL::parse("wexmoor://scan")));
+    EXPECT_EQ(stackDepth(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ScanTask, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad), idiomName);
+
+} // namespace scan_task_test
