@@ -39,19 +39,6 @@ MPScanByScannerTaskController::ScannerSource& scannerSource()
     return source;
 }
 
-// Until the phone and tablet scan screens are installed through
-// setScanScreenFactory, the task opens the common scan screen with inert
-// variant steps, so that a scanner change or the settings button cannot
-// end the application.
-class InterimScanScreen final : public MPScanViewController {
-public:
-    void configureScanning() override { }
-    void changeScanInfo() override { }
-    void finishConfiguration() override { }
-    void onJobDidStart(const std::shared_ptr<MPScanJob>&) override { }
-    void onCurrentScannerDidChange() override { }
-};
-
 std::string extensionOf(const std::string& path)
 {
     const auto last = platform::FileManager::lastPathComponent(path);
@@ -143,7 +130,7 @@ const std::shared_ptr<MPNavigationController>& MPScanByScannerTaskController::na
         if (factory)
             screen = factory();
         else
-            screen = MPScanViewController::makeScreen<scan_task_detail::InterimScanScreen>();
+            screen = MPScanViewController::scanViewController();
         screen->setAllowsChangeScanner(false);
         screen->setDelegate(std::static_pointer_cast<MPScanViewControllerDelegate>(taskSelf()));
         m_navigationController = std::make_shared<MPNavigationController>(screen);

@@ -37,8 +37,8 @@ public:
     using ScanScreenFactory = std::function<std::shared_ptr<MPScanViewController>()>;
     using ScannerSource = std::function<std::shared_ptr<MPScanner>()>;
 
-    // How the task makes its scan screen (the phone or tablet variant);
-    // null restores the default.
+    // How the task makes its scan screen; by default (null) the phone or
+    // tablet variant for the device's idiom.
     static void setScanScreenFactory(ScanScreenFactory factory);
     // Where the task finds the current scanner (for its model name); null
     // restores the scanners manager's current scanner.
