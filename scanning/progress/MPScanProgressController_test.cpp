@@ -14,7 +14,7 @@
 #include "scanning/MPScanner.h"
 #include "scanning/progress/MPScanProgressController.h"
 #include "scanning/testing/ScanTestDoubles.h"
-#include "scanning/toolbar/testing/FakeScanOwner.h"
+#include "scanning/testing/FakeScanOwner.h"
 #include "ui/MPActivityIndicatorView.h"
 
 namespace scan_progress_test {

@@ -9,7 +9,7 @@
 #include "scanning/progress/MPiPadScanProgressController.h"
 #include "scanning/progress/MPiPhoneScanProgressController.h"
 #include "scanning/testing/ScanTestDoubles.h"
-#include "scanning/toolbar/testing/FakeScanOwner.h"
+#include "scanning/testing/FakeScanOwner.h"
 #include "ui/MPActivityIndicatorView.h"
 
 namespace scan_progress_screens_test {

@@ -10,7 +10,7 @@
 #include "scanning/MPScanner.h"
 #include "scanning/testing/ScanTestDoubles.h"
 #include "scanning/toolbar/MPiPhoneScanToolbarController.h"
-#include "scanning/toolbar/testing/FakeScanOwner.h"
+#include "scanning/testing/FakeScanOwner.h"
 
 namespace scan_toolbar_test {
 

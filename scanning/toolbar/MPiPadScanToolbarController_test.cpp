@@ -12,7 +12,7 @@
 #include "scanning/testing/ScanTestDoubles.h"
 #include "scanning/toolbar/MPiPadScanToolbarController.h"
 #include "scanning/toolbar/MPiPhoneScanToolbarController.h"
-#include "scanning/toolbar/testing/FakeScanOwner.h"
+#include "scanning/testing/FakeScanOwner.h"
 
 namespace ipad_scan_toolbar_test {
 

@@ -14,7 +14,7 @@
 #include "scanning/progress/MPiPhoneScanProgressController.h"
 #include "scanning/testing/ScanTestDoubles.h"
 #include "scanning/toolbar/MPiPadScanToolbarController.h"
-#include "scanning/toolbar/testing/FakeScanOwner.h"
+#include "scanning/testing/FakeScanOwner.h"
 #include "ui/UIView+MPExtension.h"
 #include "ui/testing/UITestStage.h"
 

@@ -12,6 +12,7 @@
 #include "scanning/MPScanInfo.h"
 #include "scanning/MPScanning.h"
 #include "scanning/MPScanner.h"
+#include "scanning/testing/FakeScanOwner.h"
 #include "scanning/testing/ScanTestDoubles.h"
 #include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "printui/settings/MPSettingsChangeNotifier.h"
@@ -58,21 +59,7 @@ inline std::shared_ptr<MPScanInfo> makeScanInfo(const ScannerKit& kit)
 }
 
 // A scan screen as the settings screens see it; records their calls.
-class RecordingScanScreen : public MPScanning {
-public:
-    void startScanning() override { calls.push_back("startScanning"); }
-    void startPreviewScanning() override { calls.push_back("startPreviewScanning"); }
-    [[nodiscard]] bool isScanning() const override { return false; }
-    void cancelScanning() override { calls.push_back("cancelScanning"); }
-    void finishScanning() override { calls.push_back("finishScanning"); }
-    void configureScanning() override { calls.push_back("configureScanning"); }
-    void changeScanInfo() override { calls.push_back("changeScanInfo"); }
-    void finishConfiguration() override { calls.push_back("finishConfiguration"); }
-    [[nodiscard]] std::shared_ptr<MPScanInfo> scanInfo() const override { return info; }
-
-    std::shared_ptr<MPScanInfo> info;
-    std::vector<std::string> calls;
-};
+using RecordingScanScreen = scan_screens_testing::FakeScanOwner;
 
 struct ReportedChange {
     std::string name;

@@ -1,6 +1,6 @@
 #pragma once
-// Test double of the scan screen as its toolbar and progress panel see it:
-// it records the calls and answers with the settings the test gives it.
+// Test double of the scan screen as its toolbar, progress panel and settings
+// screens see it: it records the calls and answers with the settings the test gives it.
 // Used on the test's main thread.
 
 #include <memory>
