@@ -34,13 +34,10 @@
 
 namespace scan_feeder_bench {
 
-using Answer = testsupport::PrinterSimulator::ScriptedAnswer;
 
 constexpr int kSheets = 100;
 constexpr int kDpi = 300;
 constexpr int kWidth = kDpi * 17 / 2, kHeight = kDpi * 11;
-const char* const kJobPath = "/eSCL/ScanJobs/1";
-const char* const kNextPath = "/eSCL/ScanJobs/1/NextDocument";
 
 double peakMB()
 {
@@ -71,16 +68,6 @@ std::string letterPage()
     return std::string(data.begin(), data.end());
 }
 
-Answer scripted(int status, std::string body, std::string type, std::map<std::string, std::string> then = {})
-{
-    Answer answer;
-    answer.status = status;
-    answer.body = std::move(body);
-    answer.contentType = std::move(type);
-    answer.thenDocuments = std::move(then);
-    return answer;
-}
-
 int run()
 {
     platform::testing::TemporaryContainer container;
@@ -94,15 +81,7 @@ int run()
     scanning_testing::installESCLPrinter(printer);
 
     const std::string page = letterPage();
-    Answer created = scripted(201, "", "text/plain",
-        { { kJobPath, "<job/>" },
-            { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Processing", "ScannerAdfLoaded", kJobPath, "Processing") } });
-    created.headers = { { "Location", kJobPath } };
-    printer.queueAnswers(scanning_testing::kESCLJobsPath, { created });
-    std::vector<Answer> sheets(kSheets, scripted(200, page, "image/jpeg"));
-    sheets.push_back(scripted(404, "", "text/html",
-        { { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "", kJobPath, "Completed") } }));
-    printer.queueAnswers(kNextPath, sheets);
+    scanning_testing::scriptESCLJob(printer, std::vector<std::string>(kSheets, page), "ScannerAdfLoaded");
     printer.setDocument(scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "ScannerAdfLoaded"));
 
     auto raw = devices_testing::FakeRawService::make("SN-BENCH-FEEDER", "escl-printer", { printer.address() });

@@ -19,20 +19,7 @@
 namespace scan_screen_escl_test {
 
 using testsupport::PrinterSimulator;
-using Answer = PrinterSimulator::ScriptedAnswer;
 
-const char* const kJobPath = "/eSCL/ScanJobs/1";
-const char* const kNextPath = "/eSCL/ScanJobs/1/NextDocument";
-
-Answer scripted(int status, std::string body, std::string type, std::map<std::string, std::string> then = {})
-{
-    Answer answer;
-    answer.status = status;
-    answer.body = std::move(body);
-    answer.contentType = std::move(type);
-    answer.thenDocuments = std::move(then);
-    return answer;
-}
 
 class ScanScreenESCL : public ::testing::Test {
 protected:
@@ -75,17 +62,10 @@ protected:
     // (with a body, as some printers send it) and the completed status.
     static void scriptJob(const std::string& adfState, int sheets)
     {
-        Answer created = scripted(201, "", "text/plain",
-            { { kJobPath, "<job/>" },
-                { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Processing", adfState, kJobPath, "Processing") } });
-        created.headers = { { "Location", kJobPath } };
-        printer->queueAnswers(scanning_testing::kESCLJobsPath, { created });
-        std::vector<Answer> answers;
+        std::vector<std::string> pages;
         for (int sheet = 1; sheet <= sheets; ++sheet)
-            answers.push_back(scripted(200, scanning_testing::jpegPage(40 + sheet, 60), "image/jpeg"));
-        answers.push_back(scripted(404, "<html><body>No more pages</body></html>", "text/html",
-            { { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "", kJobPath, "Completed") } }));
-        printer->queueAnswers(kNextPath, answers);
+            pages.push_back(scanning_testing::jpegPage(40 + sheet, 60));
+        scanning_testing::scriptESCLJob(*printer, pages, adfState, "<html><body>No more pages</body></html>");
     }
 
     std::string postedSettings() const

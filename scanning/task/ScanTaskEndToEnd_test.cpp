@@ -41,10 +41,7 @@ namespace scan_task_end_to_end_test {
 using platform::testing::commandOutput;
 using platform::testing::spinUntil;
 using testsupport::PrinterSimulator;
-using Answer = PrinterSimulator::ScriptedAnswer;
 
-const char* const kJobPath = "/eSCL/ScanJobs/1";
-const char* const kNextPath = "/eSCL/ScanJobs/1/NextDocument";
 constexpr double kDpi = 300;
 
 class EndToEndContainer : public ::testing::Environment {
@@ -71,16 +68,6 @@ public:
     std::shared_ptr<OpenedFiles> opened = std::make_shared<OpenedFiles>();
     std::shared_ptr<platform::View> stageWindow;
 };
-
-Answer scripted(int status, std::string body, std::string type, std::map<std::string, std::string> then = {})
-{
-    Answer answer;
-    answer.status = status;
-    answer.body = std::move(body);
-    answer.contentType = std::move(type);
-    answer.thenDocuments = std::move(then);
-    return answer;
-}
 
 // The pixel size djpeg decodes a JPEG file at (from its PNM header).
 std::pair<int, int> djpegSize(const std::string& path)
@@ -185,18 +172,10 @@ protected:
     // The feeder holds `sheets` sheets of the given pixel sizes.
     static void scriptFeederJob(const std::vector<std::pair<int, int>>& sheets)
     {
-        Answer created = scripted(201, "", "text/plain",
-            { { kJobPath, "<job/>" },
-                { scanning_testing::kESCLStatusPath,
-                    scanning_testing::eSCLStatus("Processing", "ScannerAdfLoaded", kJobPath, "Processing") } });
-        created.headers = { { "Location", kJobPath } };
-        printer->queueAnswers(scanning_testing::kESCLJobsPath, { created });
-        std::vector<Answer> answers;
+        std::vector<std::string> pages;
         for (const auto& [w, h] : sheets)
-            answers.push_back(scripted(200, scanning_testing::jpegPage(w, h), "image/jpeg"));
-        answers.push_back(scripted(404, "", "text/html",
-            { { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "", kJobPath, "Completed") } }));
-        printer->queueAnswers(kNextPath, answers);
+            pages.push_back(scanning_testing::jpegPage(w, h));
+        scanning_testing::scriptESCLJob(*printer, pages, "ScannerAdfLoaded");
         printer->setDocument(scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "ScannerAdfLoaded"));
     }
 

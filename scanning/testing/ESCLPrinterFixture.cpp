@@ -98,4 +98,31 @@ std::string jpegPage(int width, int height)
     return std::string(data.begin(), data.end());
 }
 
+testsupport::PrinterSimulator::ScriptedAnswer scriptedAnswer(int status, std::string body, std::string contentType,
+    std::map<std::string, std::string> thenDocuments)
+{
+    testsupport::PrinterSimulator::ScriptedAnswer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    answer.contentType = std::move(contentType);
+    answer.thenDocuments = std::move(thenDocuments);
+    return answer;
+}
+
+void scriptESCLJob(testsupport::PrinterSimulator& printer, const std::vector<std::string>& pages, const std::string& adfState,
+    const std::string& endBody)
+{
+    auto created = scriptedAnswer(201, "", "text/plain",
+        { { kESCLScriptedJobPath, "<job/>" },
+            { kESCLStatusPath, eSCLStatus("Processing", adfState, kESCLScriptedJobPath, "Processing") } });
+    created.headers = { { "Location", kESCLScriptedJobPath } };
+    printer.queueAnswers(kESCLJobsPath, { created });
+    std::vector<testsupport::PrinterSimulator::ScriptedAnswer> answers;
+    for (const auto& page : pages)
+        answers.push_back(scriptedAnswer(200, page, "image/jpeg"));
+    answers.push_back(scriptedAnswer(404, endBody, "text/html",
+        { { kESCLStatusPath, eSCLStatus("Idle", "", kESCLScriptedJobPath, "Completed") } }));
+    printer.queueAnswers(kESCLScriptedNextDocumentPath, answers);
+}
+
 } // namespace scanning_testing

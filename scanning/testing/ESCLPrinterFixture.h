@@ -5,6 +5,7 @@
 // /eSCL/ScanJobs/<n>; their pages are scripted answers of
 // /eSCL/ScanJobs/<n>/NextDocument. Used on the test's main thread.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,20 @@ void installESCLPrinter(testsupport::PrinterSimulator& printer, const std::strin
 
 // A small real JPEG page (a grey image of the size in pixels).
 std::string jpegPage(int width, int height);
+
+// Where a scripted job lives, and where its pages are fetched.
+inline constexpr const char* kESCLScriptedJobPath = "/eSCL/ScanJobs/1";
+inline constexpr const char* kESCLScriptedNextDocumentPath = "/eSCL/ScanJobs/1/NextDocument";
+
+// One scripted answer of the simulator.
+[[nodiscard]] testsupport::PrinterSimulator::ScriptedAnswer scriptedAnswer(int status, std::string body,
+    std::string contentType, std::map<std::string, std::string> thenDocuments = {});
+// The printer's next job, as a printer runs it: the posted job is created
+// at kESCLScriptedJobPath (status Processing, with the feeder state
+// `adfState`), each NextDocument answers the next of `pages` (JPEG bytes),
+// then the end-of-job 404 with `endBody` leaves the job Completed and the
+// scanner Idle.
+void scriptESCLJob(testsupport::PrinterSimulator& printer, const std::vector<std::string>& pages,
+    const std::string& adfState = "", const std::string& endBody = "");
 
 } // namespace scanning_testing
