@@ -29,7 +29,7 @@ public:
     platform::ViewControllerRef contentViewController() override { return m_holder ? m_holder->contentViewController() : nullptr; }
     bool canHandleURL(const platform::URL& url) override { return m_holder && m_holder->canHandleURL(url); }
     bool handleURL(const platform::URL& url) override { return m_holder && m_holder->handleURL(url); }
-    int presentationStyle() const override { return m_holder ? m_holder->presentationStyle() : 0; }
+    int presentationStyle() const override { return m_holder ? static_cast<int>(m_holder->presentationStyle()) : 0; }
     bool isAlwaysAvailable() const override { return false; }
     std::optional<std::string> identifier() const override { return m_holder ? m_holder->identifier() : std::nullopt; }
     std::optional<std::string> GANName() const override { return m_holder ? m_holder->GANName() : std::nullopt; }

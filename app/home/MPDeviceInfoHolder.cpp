@@ -2,8 +2,6 @@
 
 #include <map>
 
-PLATFORM_DEFINE_ABSTRACT_CLASS(MPDeviceInfoHolder);
-
 namespace device_info_holder_detail {
 
 std::map<MPDeviceInfoHolderKind, MPDeviceInfoHolderRegistry::Maker>& makers()
@@ -15,12 +13,10 @@ std::map<MPDeviceInfoHolderKind, MPDeviceInfoHolderRegistry::Maker>& makers()
 // Stands in for a kind whose subsystem is not linked: title and analytics name only.
 class PlainHolder final : public MPDeviceInfoHolder {
 public:
-    PlainHolder(std::string title, std::string analyticsName) : m_title(std::move(title)), m_analyticsName(std::move(analyticsName)) { }
-    std::string title() const override { return m_title; }
+    PlainHolder(std::string title, std::string analyticsName) : MPDeviceInfoHolder(std::move(title), ""), m_analyticsName(std::move(analyticsName)) { }
     std::optional<std::string> GANName() const override { return m_analyticsName; }
 
 private:
-    std::string m_title;
     std::string m_analyticsName;
 };
 

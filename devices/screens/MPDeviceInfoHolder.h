@@ -22,6 +22,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
+#include "platform/graphics/Image.h"
+#include "ui/shell/MPURLHandler.h"
 
 class MPDeviceInfoHolder;
 
@@ -32,26 +34,37 @@ public:
     virtual void deviceInfoHolderDidUpdate(MPDeviceInfoHolder& row) { }
 };
 
-class MPDeviceInfoHolder : public platform::Object, public MPInfoDelegate {
+class MPDeviceInfoHolder : public platform::Object, public MPInfoDelegate, public MPURLHandler {
     PLATFORM_CLASS(MPDeviceInfoHolder, platform::Object)
 public:
+    using ImageRef = std::shared_ptr<platform::Image>;
+
     MPDeviceInfoHolder() = default;
     MPDeviceInfoHolder(std::string title, std::string attribute, std::optional<std::string> contentViewControllerClass = std::nullopt);
 
     const std::string& attribute() const { return m_attribute; }
-    const std::string& title() const { return m_title; }
+    // A localisation key.
+    [[nodiscard]] virtual std::string title() const { return m_title; }
+    // The home toolbar's tile: its pictures, identifier and analytics name.
+    [[nodiscard]] virtual ImageRef icon() const { return nullptr; }
+    [[nodiscard]] virtual ImageRef highlightedIcon() const { return nullptr; }
+    [[nodiscard]] virtual ImageRef disabledIcon() const { return nullptr; }
+    [[nodiscard]] virtual ImageRef footerImage() const { return nullptr; }
+    [[nodiscard]] virtual std::optional<std::string> identifier() const { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<std::string> GANName() const { return std::nullopt; }
     // A unique identifier made on first use.
     const std::string& tableViewCellIdentifier();
     const std::optional<std::string>& contentViewControllerClass() const { return m_contentViewControllerClass; }
     // Made on first use from the class name; null without one (or for a class not known).
     virtual std::shared_ptr<platform::ViewController> contentViewController();
     std::shared_ptr<MPDeviceInfoHolderDelegate> delegate() const { return m_delegate.lock(); }
-    void setDelegate(const std::shared_ptr<MPDeviceInfoHolderDelegate>& delegate) { m_delegate = delegate; }
-    long presentationStyle() const { return m_presentationStyle; }
+    void setDelegate(std::weak_ptr<MPDeviceInfoHolderDelegate> delegate) { m_delegate = std::move(delegate); }
+    // 1: pushed on the root navigation; otherwise presented modally.
+    [[nodiscard]] virtual long presentationStyle() const { return m_presentationStyle; }
     void setPresentationStyle(long style) { m_presentationStyle = style; }
     // As a URL handler the row handles nothing.
-    bool canHandleURL(const std::string&) const { return false; }
-    bool handleURL(const std::string&) { return false; }
+    [[nodiscard]] bool canHandleURL(const platform::URL&) override { return false; }
+    bool handleURL(const platform::URL&) override { return false; }
 
     virtual void updateWithBasicInfo(const std::shared_ptr<MPBasicDeviceInfo>& info) { }
     virtual void updateTableViewCell(platform::TableViewCell& cell) { }

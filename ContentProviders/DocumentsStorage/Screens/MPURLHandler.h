@@ -1,16 +1,10 @@
 #pragma once
-// Who answers a URL the application was asked to open (`MPURLHandler`),
-// and the screens that show the item of a handled URL
-// (`MPURLHandlerViewController`). Lives on the main thread.
+// The screens that show the item of a handled URL
+// (`MPURLHandlerViewController`); who answers the URL is the shell's
+// `MPURLHandler`. Lives on the main thread.
 
 #include "platform/foundation/URL.h"
-
-class MPURLHandler {
-public:
-    virtual ~MPURLHandler() = default;
-    [[nodiscard]] virtual bool canHandleURL(const platform::URL& url) = 0;
-    virtual bool handleURL(const platform::URL& url) = 0;
-};
+#include "ui/shell/MPURLHandler.h"
 
 class MPURLHandlerViewController {
 public:
