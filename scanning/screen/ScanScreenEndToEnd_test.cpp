@@ -491,6 +491,100 @@ TEST_F(ScanScreenEndToEndTOVA, AGlassScanCarriesTheChosenSettingsAndReachesTheTa
     }
 }
 
+// A TOVA job record that reports the previous page as uploaded (unless it
+// is the first) and offers `next` (none after the last).
+std::string tovaFeederRecord(int next, int sheets)
+{
+    const bool offers = next <= sheets;
+    const std::string pagePath = "/Scan/Jobs/1/Pages/" + std::to_string(next);
+    return scanning_testing::tovaScanJobRecord(offers ? "ReadyToUpload" : "", offers ? pagePath : "", next > 1 ? "UploadCompleted" : "", 70);
+}
+
+// Three sheets from the feeder: pages 1, 2, 3 with their preview images,
+// the progress panel counting them, the chosen area, resolution, grey and
+// the feeder in the settings sent.
+TEST_F(ScanScreenEndToEndTOVA, ThreeFeederSheetsReachTheTaskAndAreCounted)
+{
+    const int sheets = 3;
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        printer->setDocument(scanning_testing::kTOVAScanStatusPath, scanning_testing::tovaScanStatus("Idle", "Loaded"));
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        stand.chooseSettings();
+        stand.screen->scanInfo()->setScanResolution({ 300, 300 });
+        stand.screen->updateScanLayoutControllerWithScanInfo();
+        stand.screen->scanLayoutController().setScanArea({ 300, 600 }, { 1500, 2100 });
+        std::vector<Answer> records;
+        for (int next = 1; next <= sheets + 1; ++next) {
+            if (next <= sheets)
+                printer->setDocument("/Scan/Jobs/1/Pages/" + std::to_string(next), scanning_testing::jpegPage(50, 70 + next));
+            records.push_back(scripted(200, tovaFeederRecord(next, sheets), "text/xml"));
+        }
+        printer->queueAnswers("/Scan/Jobs/1", records);
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return !stand.delegate->deliveries.empty(); })) << name;
+        std::vector<unsigned> indexes;
+        for (const auto& page : stand.delegate->deliveries[0]) {
+            indexes.push_back(page->index());
+            EXPECT_TRUE(page->previewImage()) << name;
+        }
+        EXPECT_EQ(indexes, (std::vector<unsigned> { 1, 2, 3 })) << name;
+        EXPECT_EQ(stand.countedPages(), static_cast<unsigned>(sheets)) << name;
+        for (int page = 1; page <= sheets; ++page)
+            EXPECT_EQ(printer->requestCount("/Scan/Jobs/1/Pages/" + std::to_string(page)), 1u) << name << " page " << page;
+        auto requests = printer->requests();
+        auto post = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.method == "POST"; });
+        ASSERT_NE(post, requests.end()) << name;
+        for (const char* expected : { "<XResolution>300</XResolution>", "<YResolution>300</YResolution>", "<XStart>300</XStart>",
+                 "<YStart>600</YStart>", "<Width>1500</Width>", "<Height>2100</Height>", "<ColorSpace>Gray</ColorSpace>",
+                 "<InputSource>Adf</InputSource>" })
+            EXPECT_NE(post->body.find(expected), std::string::npos) << name << ": " << expected << "\n" << post->body;
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        TearDown();
+    }
+}
+
+// The scanner's status answers each refusal; the progress panel shows its
+// message, closes, and the screen is idle again with nothing handed over
+// and no job created on the printer.
+TEST_F(ScanScreenEndToEndTOVA, EachRefusalShowsItsMessageInTheProgressPanel)
+{
+    const ErrorCase cases[] = {
+        { "busy", kMPScanInputSourcePlaten, false, "BusyWithScanJob", "", "cScannerIsBusy" },
+        { "feeder empty", kMPScanInputSourceAdf, false, "Idle", "Empty", "cADFIsEmpty" },
+        { "feeder jammed", kMPScanInputSourceAdf, false, "Idle", "Jammed", "cADFJam" },
+        { "general problem", kMPScanInputSourceAdf, false, "Idle", "HatchOpen", "cThereWasAProblemDuring_Message" },
+        { "preview from the feeder", kMPScanInputSourceAdf, true, "Idle", "Loaded", "cPreviewIsSupportedOnlyWhen_Message" },
+    };
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        for (const auto& c : cases) {
+            SetUp();
+            platform::testing::TemporaryContainer container;
+            auto scanner = resolvedScanner();
+            ASSERT_TRUE(scanner) << c.name;
+            Stand stand(idiom, scanner);
+            const std::string name = std::string(stand.tablet ? "tablet " : "phone ") + c.name;
+            printer->setDocument(scanning_testing::kTOVAScanStatusPath, scanning_testing::tovaScanStatus(c.scannerState, c.adfState));
+            stand.screen->scanInfo()->setInputSourceType(std::string(c.source));
+            if (c.preview)
+                stand.screen->startPreviewScanning();
+            else
+                stand.screen->startScanning();
+            const auto expected = platform::localized(c.messageKey);
+            EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == expected; })) << name << ": " << stand.statusMessage();
+            ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+            EXPECT_TRUE(stand.delegate->deliveries.empty()) << name;
+            EXPECT_EQ(printer->requestCount(scanning_testing::kTOVAScanJobsPath), 0u) << name << ": no job was created";
+            TearDown();
+        }
+    }
+}
+
 // The WS-Scan simulator (SOAP with DIME attachments): a glass page and
 // three feeder sheets, the chosen area (in thousandths of an inch),
 // resolution, grey and source in the CreateScanJob request.
