@@ -65,6 +65,8 @@ public:
         return screen;
     }
     std::shared_ptr<MPScanner> scanner;
+    // The pages the screen holds for the task.
+    std::vector<std::shared_ptr<MPScanPage>> keptPages() { return this->scanPages(); }
 
 protected:
     std::shared_ptr<MPScanner> currentScanner() const override { return scanner; }
@@ -198,6 +200,8 @@ struct Stand {
         }
         return phone->scanProgressController().pageNumber();
     }
+
+    std::vector<std::shared_ptr<MPScanPage>> keptPages() { return tablet ? pad->keptPages() : phone->keptPages(); }
 
     std::string statusMessage()
     {
@@ -582,6 +586,51 @@ TEST_F(ScanScreenEndToEndTOVA, EachRefusalShowsItsMessageInTheProgressPanel)
             EXPECT_EQ(printer->requestCount(scanning_testing::kTOVAScanJobsPath), 0u) << name << ": no job was created";
             TearDown();
         }
+    }
+}
+
+// The scanner disappears after the first feeder sheet: the job record
+// that reports the first page uploaded offers the second, whose answer the
+// printer holds until the test has cut every later request (the job record
+// the job polls next and the status it asks for after that failure). The
+// failed job (code 0) keeps the page whose upload completed; the second,
+// never reported complete, is not a page; the progress panel shows the
+// general problem.
+TEST_F(ScanScreenEndToEndTOVA, AScannerThatDisappearsAfterTheFirstSheetEndsInTheGeneralProblemKeepingThePage)
+{
+    const char* const pagePath = "/Scan/Jobs/1/Pages/2";
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        printer->setDocument(scanning_testing::kTOVAScanStatusPath, scanning_testing::tovaScanStatus("Idle", "Loaded"));
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        printer->setDocument("/Scan/Jobs/1/Pages/1", scanning_testing::jpegPage(50, 70));
+        printer->setDocument(pagePath, scanning_testing::jpegPage(50, 71));
+        printer->queueAnswers("/Scan/Jobs/1", { scripted(200, tovaFeederRecord(1, 3), "text/xml"), scripted(200, tovaFeederRecord(2, 3), "text/xml") });
+        PrinterSimulator::Fault held;
+        held.delaySeconds = 3;
+        held.count = 1;
+        printer->setFault(pagePath, held);
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return printer->requestCount(pagePath) == 1; })) << name;
+        PrinterSimulator::Fault gone;
+        gone.body = PrinterSimulator::BodyFault::DropConnection;
+        printer->setFault("/Scan/Jobs/1", gone);
+        printer->setFault(scanning_testing::kTOVAScanStatusPath, gone);
+        const auto expected = platform::localized("cThereWasAProblemDuring_Message");
+        EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == expected; })) << name << ": " << stand.statusMessage();
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        std::vector<unsigned> kept;
+        for (const auto& page : stand.delegate->deliveries.empty() ? stand.keptPages() : stand.delegate->deliveries[0])
+            kept.push_back(page->index());
+        EXPECT_EQ(kept, (std::vector<unsigned> { 1 })) << name;
+        EXPECT_GE(printer->requestCount("/Scan/Jobs/1"), 3u) << name << ": the job asked again after the second page";
+        printer->clearFaults();
+        TearDown();
     }
 }
 
