@@ -329,6 +329,52 @@ TEST_F(ScanScreenEndToEnd, EachRefusalShowsItsMessageInTheProgressPanel)
     }
 }
 
+// The eSCL scanner disappears after the first feeder sheet: the printer
+// gives the first page, then answers "busy" (503) until the test, once the
+// screen holds the first page, cuts every later request (the next page and
+// the status). The failed job keeps the first page and the progress panel
+// shows the general problem.
+TEST_F(ScanScreenEndToEnd, AScannerThatDisappearsAfterTheFirstSheetEndsInTheGeneralProblemKeepingThePage)
+{
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        std::vector<Answer> answers { scripted(200, scanning_testing::jpegPage(41, 60), "image/jpeg") };
+        for (int wait = 0; wait < 20; ++wait)
+            answers.push_back(scripted(503, "<html><body>Busy</body></html>", "text/html"));
+        printer->reset();
+        scanning_testing::installESCLPrinter(*printer);
+        printer->setDocument(scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "ScannerAdfLoaded"));
+        Answer created = scripted(201, "", "text/plain",
+            { { kJobPath, "<job/>" },
+                { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Processing", "ScannerAdfLoaded", kJobPath, "Processing") } });
+        created.headers = { { "Location", kJobPath } };
+        printer->queueAnswers(scanning_testing::kESCLJobsPath, { created });
+        printer->queueAnswers(kNextPath, answers);
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return stand.keptPages().size() == 1; })) << name;
+        PrinterSimulator::Fault gone;
+        gone.body = PrinterSimulator::BodyFault::DropConnection;
+        printer->setFault(kNextPath, gone);
+        printer->setFault(kJobPath, gone);
+        printer->setFault(scanning_testing::kESCLStatusPath, gone);
+        const auto expected = platform::localized("cThereWasAProblemDuring_Message");
+        EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == expected; })) << name << ": " << stand.statusMessage();
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        std::vector<unsigned> kept;
+        for (const auto& page : stand.delegate->deliveries.empty() ? stand.keptPages() : stand.delegate->deliveries[0])
+            kept.push_back(page->index());
+        EXPECT_EQ(kept, (std::vector<unsigned> { 1 })) << name;
+        printer->clearFaults();
+        TearDown();
+    }
+}
+
 // A feeder job that ends while the application is in the background: the
 // panel keeps the state, shows it on the return and only then closes and
 // hands the three pages over.
