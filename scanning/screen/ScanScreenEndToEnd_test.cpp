@@ -65,11 +65,13 @@ public:
         return screen;
     }
     std::shared_ptr<MPScanner> scanner;
+    std::shared_ptr<MPDevice> device; // none: the devices manager's
     // The pages the screen holds for the task.
     std::vector<std::shared_ptr<MPScanPage>> keptPages() { return this->scanPages(); }
 
 protected:
     std::shared_ptr<MPScanner> currentScanner() const override { return scanner; }
+    std::shared_ptr<MPDevice> currentDevice() const override { return device ? device : Variant::currentDevice(); }
 };
 
 Answer scripted(int status, std::string body, std::string type, std::map<std::string, std::string> then = {})
@@ -154,15 +156,17 @@ PrinterSimulator* ScanScreenEndToEnd::printer = nullptr;
 
 // The screen of one idiom inside a navigation stack on the stage.
 struct Stand {
-    Stand(UserInterfaceIdiom idiom, std::shared_ptr<MPScanner> scanner)
+    Stand(UserInterfaceIdiom idiom, std::shared_ptr<MPScanner> scanner, std::shared_ptr<MPDevice> device = nullptr)
         : tablet(idiom == UserInterfaceIdiom::Pad)
         , stage(tablet ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, idiom)
     {
         if (tablet) {
             pad = BoundScreen<MPiPadScanViewController>::make(std::move(scanner));
+            pad->device = std::move(device);
             screen = pad;
         } else {
             phone = BoundScreen<MPiPhoneScanViewController>::make(std::move(scanner));
+            phone->device = std::move(device);
             screen = phone;
         }
         screen->setDelegate(delegate);
@@ -678,6 +682,46 @@ TEST_F(ScanScreenEndToEndTOVA, AScannerThatDisappearsAfterTheFirstSheetEndsInThe
         printer->clearFaults();
         TearDown();
     }
+}
+
+// A printer that stays unreachable after the failed scan (its scan service
+// is gone, so the device has no available interface left): once the
+// screen is idle again, the unavailable timer (shortened) raises the
+// "printer is not available" alert on each idiom.
+TEST_F(ScanScreenEndToEndTOVA, APrinterThatStaysUnreachableRaisesTheUnavailableAlert)
+{
+    MPScanViewController::setScannerUnavailableIntervalForTesting(0.05);
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        ASSERT_TRUE(resolvedScanner());
+        auto device = MPDevice::initWithModelName("Model", "Printer", "SN-E2E-TOVA");
+        auto interface = std::make_shared<MPScanInterface>();
+        ASSERT_TRUE(interface->addService(service));
+        device->addInterface(interface);
+        ASSERT_TRUE(interface->scanner());
+        Stand stand(idiom, interface->scanner(), device);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->viewWillAppear(false); // takes the device to watch
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourcePlaten));
+        PrinterSimulator::Fault gone;
+        gone.body = PrinterSimulator::BodyFault::DropConnection;
+        printer->setFault(scanning_testing::kTOVAScanStatusPath, gone);
+        stand.screen->startScanning();
+        const auto problem = platform::localized("cThereWasAProblemDuring_Message");
+        EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == problem; })) << name << ": " << stand.statusMessage();
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        EXPECT_FALSE(stand.screen->deviceIsUnavailableAlert()) << name << ": not while the printer is known";
+        interface->removeService(service);
+        interface->notifyAvailabilityChanged();
+        ASSERT_FALSE(device->isAvailable()) << name;
+        ASSERT_TRUE(spinUntil([&] { return stand.screen->deviceIsUnavailableAlert() != nullptr; })) << name;
+        EXPECT_EQ(stand.screen->deviceIsUnavailableAlert()->title(), platform::localized("cPrinterIsNotAvailable")) << name;
+        stand.screen->deviceIsUnavailableAlert()->dismissWithClickedButtonIndex(0, false);
+        printer->clearFaults();
+        TearDown();
+    }
+    MPScanViewController::setScannerUnavailableIntervalForTesting(0);
 }
 
 // The WS-Scan simulator (SOAP with DIME attachments): a glass page and
