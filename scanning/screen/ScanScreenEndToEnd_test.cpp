@@ -3,6 +3,10 @@
 // through the settings sheet or popover go out in the job's settings
 // document, and the pages of a glass scan and of three feeder sheets reach
 // the task with their preview images while the progress panel counts them.
+// The same on the TOVA scan printer, the refusals of both printers in the
+// progress panel, a scanner that disappears mid-scan (the general problem,
+// the finished pages kept) and a printer that stays unreachable (the
+// unavailable alert).
 
 #include <algorithm>
 
