@@ -3,6 +3,10 @@
 // through the settings sheet or popover go out in the job's settings
 // document, and the pages of a glass scan and of three feeder sheets reach
 // the task with their preview images while the progress panel counts them.
+// The same on the TOVA scan printer, the refusals of both printers in the
+// progress panel, a scanner that disappears mid-scan (the general problem,
+// the finished pages kept) and a printer that stays unreachable (the
+// unavailable alert).
 
 #include <algorithm>
 
@@ -65,9 +69,13 @@ public:
         return screen;
     }
     std::shared_ptr<MPScanner> scanner;
+    std::shared_ptr<MPDevice> device; // none: the devices manager's
+    // The pages the screen holds for the task.
+    std::vector<std::shared_ptr<MPScanPage>> keptPages() { return this->scanPages(); }
 
 protected:
     std::shared_ptr<MPScanner> currentScanner() const override { return scanner; }
+    std::shared_ptr<MPDevice> currentDevice() const override { return device ? device : Variant::currentDevice(); }
 };
 
 Answer scripted(int status, std::string body, std::string type, std::map<std::string, std::string> then = {})
@@ -152,15 +160,17 @@ PrinterSimulator* ScanScreenEndToEnd::printer = nullptr;
 
 // The screen of one idiom inside a navigation stack on the stage.
 struct Stand {
-    Stand(UserInterfaceIdiom idiom, std::shared_ptr<MPScanner> scanner)
+    Stand(UserInterfaceIdiom idiom, std::shared_ptr<MPScanner> scanner, std::shared_ptr<MPDevice> device = nullptr)
         : tablet(idiom == UserInterfaceIdiom::Pad)
         , stage(tablet ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, idiom)
     {
         if (tablet) {
             pad = BoundScreen<MPiPadScanViewController>::make(std::move(scanner));
+            pad->device = std::move(device);
             screen = pad;
         } else {
             phone = BoundScreen<MPiPhoneScanViewController>::make(std::move(scanner));
+            phone->device = std::move(device);
             screen = phone;
         }
         screen->setDelegate(delegate);
@@ -198,6 +208,8 @@ struct Stand {
         }
         return phone->scanProgressController().pageNumber();
     }
+
+    std::vector<std::shared_ptr<MPScanPage>> keptPages() { return tablet ? pad->keptPages() : phone->keptPages(); }
 
     std::string statusMessage()
     {
@@ -322,6 +334,52 @@ TEST_F(ScanScreenEndToEnd, EachRefusalShowsItsMessageInTheProgressPanel)
             EXPECT_EQ(printer->requestCount(scanning_testing::kESCLJobsPath), 0u) << name << ": no job was created";
             TearDown();
         }
+    }
+}
+
+// The eSCL scanner disappears after the first feeder sheet: the printer
+// gives the first page, then answers "busy" (503) until the test, once the
+// screen holds the first page, cuts every later request (the next page and
+// the status). The failed job keeps the first page and the progress panel
+// shows the general problem.
+TEST_F(ScanScreenEndToEnd, AScannerThatDisappearsAfterTheFirstSheetEndsInTheGeneralProblemKeepingThePage)
+{
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        std::vector<Answer> answers { scripted(200, scanning_testing::jpegPage(41, 60), "image/jpeg") };
+        for (int wait = 0; wait < 20; ++wait)
+            answers.push_back(scripted(503, "<html><body>Busy</body></html>", "text/html"));
+        printer->reset();
+        scanning_testing::installESCLPrinter(*printer);
+        printer->setDocument(scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle", "ScannerAdfLoaded"));
+        Answer created = scripted(201, "", "text/plain",
+            { { kJobPath, "<job/>" },
+                { scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Processing", "ScannerAdfLoaded", kJobPath, "Processing") } });
+        created.headers = { { "Location", kJobPath } };
+        printer->queueAnswers(scanning_testing::kESCLJobsPath, { created });
+        printer->queueAnswers(kNextPath, answers);
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return stand.keptPages().size() == 1; })) << name;
+        PrinterSimulator::Fault gone;
+        gone.body = PrinterSimulator::BodyFault::DropConnection;
+        printer->setFault(kNextPath, gone);
+        printer->setFault(kJobPath, gone);
+        printer->setFault(scanning_testing::kESCLStatusPath, gone);
+        const auto expected = platform::localized("cThereWasAProblemDuring_Message");
+        EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == expected; })) << name << ": " << stand.statusMessage();
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        std::vector<unsigned> kept;
+        for (const auto& page : stand.delegate->deliveries.empty() ? stand.keptPages() : stand.delegate->deliveries[0])
+            kept.push_back(page->index());
+        EXPECT_EQ(kept, (std::vector<unsigned> { 1 })) << name;
+        printer->clearFaults();
+        TearDown();
     }
 }
 
@@ -489,6 +547,185 @@ TEST_F(ScanScreenEndToEndTOVA, AGlassScanCarriesTheChosenSettingsAndReachesTheTa
         ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
         TearDown();
     }
+}
+
+// A TOVA job record that reports the previous page as uploaded (unless it
+// is the first) and offers `next` (none after the last).
+std::string tovaFeederRecord(int next, int sheets)
+{
+    const bool offers = next <= sheets;
+    const std::string pagePath = "/Scan/Jobs/1/Pages/" + std::to_string(next);
+    return scanning_testing::tovaScanJobRecord(offers ? "ReadyToUpload" : "", offers ? pagePath : "", next > 1 ? "UploadCompleted" : "", 70);
+}
+
+// Three sheets from the feeder: pages 1, 2, 3 with their preview images,
+// the progress panel counting them, the chosen area, resolution, grey and
+// the feeder in the settings sent.
+TEST_F(ScanScreenEndToEndTOVA, ThreeFeederSheetsReachTheTaskAndAreCounted)
+{
+    const int sheets = 3;
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        printer->setDocument(scanning_testing::kTOVAScanStatusPath, scanning_testing::tovaScanStatus("Idle", "Loaded"));
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        stand.chooseSettings();
+        stand.screen->scanInfo()->setScanResolution({ 300, 300 });
+        stand.screen->updateScanLayoutControllerWithScanInfo();
+        stand.screen->scanLayoutController().setScanArea({ 300, 600 }, { 1500, 2100 });
+        std::vector<Answer> records;
+        for (int next = 1; next <= sheets + 1; ++next) {
+            if (next <= sheets)
+                printer->setDocument("/Scan/Jobs/1/Pages/" + std::to_string(next), scanning_testing::jpegPage(50, 70 + next));
+            records.push_back(scripted(200, tovaFeederRecord(next, sheets), "text/xml"));
+        }
+        printer->queueAnswers("/Scan/Jobs/1", records);
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return !stand.delegate->deliveries.empty(); })) << name;
+        std::vector<unsigned> indexes;
+        for (const auto& page : stand.delegate->deliveries[0]) {
+            indexes.push_back(page->index());
+            EXPECT_TRUE(page->previewImage()) << name;
+        }
+        EXPECT_EQ(indexes, (std::vector<unsigned> { 1, 2, 3 })) << name;
+        EXPECT_EQ(stand.countedPages(), static_cast<unsigned>(sheets)) << name;
+        for (int page = 1; page <= sheets; ++page)
+            EXPECT_EQ(printer->requestCount("/Scan/Jobs/1/Pages/" + std::to_string(page)), 1u) << name << " page " << page;
+        auto requests = printer->requests();
+        auto post = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.method == "POST"; });
+        ASSERT_NE(post, requests.end()) << name;
+        for (const char* expected : { "<XResolution>300</XResolution>", "<YResolution>300</YResolution>", "<XStart>300</XStart>",
+                 "<YStart>600</YStart>", "<Width>1500</Width>", "<Height>2100</Height>", "<ColorSpace>Gray</ColorSpace>",
+                 "<InputSource>Adf</InputSource>" })
+            EXPECT_NE(post->body.find(expected), std::string::npos) << name << ": " << expected << "\n" << post->body;
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        TearDown();
+    }
+}
+
+// The scanner's status answers each refusal; the progress panel shows its
+// message, closes, and the screen is idle again with nothing handed over
+// and no job created on the printer.
+TEST_F(ScanScreenEndToEndTOVA, EachRefusalShowsItsMessageInTheProgressPanel)
+{
+    const ErrorCase cases[] = {
+        { "busy", kMPScanInputSourcePlaten, false, "BusyWithScanJob", "", "cScannerIsBusy" },
+        { "feeder empty", kMPScanInputSourceAdf, false, "Idle", "Empty", "cADFIsEmpty" },
+        { "feeder jammed", kMPScanInputSourceAdf, false, "Idle", "Jammed", "cADFJam" },
+        { "general problem", kMPScanInputSourceAdf, false, "Idle", "HatchOpen", "cThereWasAProblemDuring_Message" },
+        { "preview from the feeder", kMPScanInputSourceAdf, true, "Idle", "Loaded", "cPreviewIsSupportedOnlyWhen_Message" },
+    };
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        for (const auto& c : cases) {
+            SetUp();
+            platform::testing::TemporaryContainer container;
+            auto scanner = resolvedScanner();
+            ASSERT_TRUE(scanner) << c.name;
+            Stand stand(idiom, scanner);
+            const std::string name = std::string(stand.tablet ? "tablet " : "phone ") + c.name;
+            printer->setDocument(scanning_testing::kTOVAScanStatusPath, scanning_testing::tovaScanStatus(c.scannerState, c.adfState));
+            stand.screen->scanInfo()->setInputSourceType(std::string(c.source));
+            if (c.preview)
+                stand.screen->startPreviewScanning();
+            else
+                stand.screen->startScanning();
+            const auto expected = platform::localized(c.messageKey);
+            EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == expected; })) << name << ": " << stand.statusMessage();
+            ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+            EXPECT_TRUE(stand.delegate->deliveries.empty()) << name;
+            EXPECT_EQ(printer->requestCount(scanning_testing::kTOVAScanJobsPath), 0u) << name << ": no job was created";
+            TearDown();
+        }
+    }
+}
+
+// The scanner disappears after the first feeder sheet: the job record
+// that reports the first page uploaded offers the second, whose answer the
+// printer holds until the test has cut every later request (the job record
+// the job polls next and the status it asks for after that failure). The
+// failed job (code 0) keeps the page whose upload completed; the second,
+// never reported complete, is not a page; the progress panel shows the
+// general problem.
+TEST_F(ScanScreenEndToEndTOVA, AScannerThatDisappearsAfterTheFirstSheetEndsInTheGeneralProblemKeepingThePage)
+{
+    const char* const pagePath = "/Scan/Jobs/1/Pages/2";
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        printer->setDocument(scanning_testing::kTOVAScanStatusPath, scanning_testing::tovaScanStatus("Idle", "Loaded"));
+        auto scanner = resolvedScanner();
+        ASSERT_TRUE(scanner);
+        Stand stand(idiom, scanner);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourceAdf));
+        printer->setDocument("/Scan/Jobs/1/Pages/1", scanning_testing::jpegPage(50, 70));
+        printer->setDocument(pagePath, scanning_testing::jpegPage(50, 71));
+        printer->queueAnswers("/Scan/Jobs/1", { scripted(200, tovaFeederRecord(1, 3), "text/xml"), scripted(200, tovaFeederRecord(2, 3), "text/xml") });
+        PrinterSimulator::Fault held;
+        held.delaySeconds = 3;
+        held.count = 1;
+        printer->setFault(pagePath, held);
+        stand.screen->startScanning();
+        ASSERT_TRUE(spinUntil([&] { return printer->requestCount(pagePath) == 1; })) << name;
+        PrinterSimulator::Fault gone;
+        gone.body = PrinterSimulator::BodyFault::DropConnection;
+        printer->setFault("/Scan/Jobs/1", gone);
+        printer->setFault(scanning_testing::kTOVAScanStatusPath, gone);
+        const auto expected = platform::localized("cThereWasAProblemDuring_Message");
+        EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == expected; })) << name << ": " << stand.statusMessage();
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        std::vector<unsigned> kept;
+        for (const auto& page : stand.delegate->deliveries.empty() ? stand.keptPages() : stand.delegate->deliveries[0])
+            kept.push_back(page->index());
+        EXPECT_EQ(kept, (std::vector<unsigned> { 1 })) << name;
+        EXPECT_GE(printer->requestCount("/Scan/Jobs/1"), 3u) << name << ": the job asked again after the second page";
+        printer->clearFaults();
+        TearDown();
+    }
+}
+
+// A printer that stays unreachable after the failed scan (its scan service
+// is gone, so the device has no available interface left): once the
+// screen is idle again, the unavailable timer (shortened) raises the
+// "printer is not available" alert on each idiom.
+TEST_F(ScanScreenEndToEndTOVA, APrinterThatStaysUnreachableRaisesTheUnavailableAlert)
+{
+    MPScanViewController::setScannerUnavailableIntervalForTesting(0.05);
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        SetUp();
+        platform::testing::TemporaryContainer container;
+        ASSERT_TRUE(resolvedScanner());
+        auto device = MPDevice::initWithModelName("Model", "Printer", "SN-E2E-TOVA");
+        auto interface = std::make_shared<MPScanInterface>();
+        ASSERT_TRUE(interface->addService(service));
+        device->addInterface(interface);
+        ASSERT_TRUE(interface->scanner());
+        Stand stand(idiom, interface->scanner(), device);
+        const char* name = stand.tablet ? "tablet" : "phone";
+        stand.screen->viewWillAppear(false); // takes the device to watch
+        stand.screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourcePlaten));
+        PrinterSimulator::Fault gone;
+        gone.body = PrinterSimulator::BodyFault::DropConnection;
+        printer->setFault(scanning_testing::kTOVAScanStatusPath, gone);
+        stand.screen->startScanning();
+        const auto problem = platform::localized("cThereWasAProblemDuring_Message");
+        EXPECT_TRUE(spinUntil([&] { return stand.statusMessage() == problem; })) << name << ": " << stand.statusMessage();
+        ASSERT_TRUE(spinUntil([&] { return !stand.screen->isBusy(); })) << name;
+        EXPECT_FALSE(stand.screen->deviceIsUnavailableAlert()) << name << ": not while the printer is known";
+        interface->removeService(service);
+        interface->notifyAvailabilityChanged();
+        ASSERT_FALSE(device->isAvailable()) << name;
+        ASSERT_TRUE(spinUntil([&] { return stand.screen->deviceIsUnavailableAlert() != nullptr; })) << name;
+        EXPECT_EQ(stand.screen->deviceIsUnavailableAlert()->title(), platform::localized("cPrinterIsNotAvailable")) << name;
+        stand.screen->deviceIsUnavailableAlert()->dismissWithClickedButtonIndex(0, false);
+        printer->clearFaults();
+        TearDown();
+    }
+    MPScanViewController::setScannerUnavailableIntervalForTesting(0);
 }
 
 // The WS-Scan simulator (SOAP with DIME attachments): a glass page and
