@@ -206,9 +206,9 @@ TEST(MPSharedDocumentsStorage, FileEventsRefreshOnlyWhileSharing)
     EXPECT_TRUE(root->children().empty());
     sharing->on = true;
     writeFile(docs + "/new.txt", "x");
-    // The list changes on the refreshing queue; the folder tells its delegate after.
-    ASSERT_TRUE(spinUntil([&] { return delegate->updates >= 1; }));
-    EXPECT_TRUE(root->childWithName("new.txt"));
+    // The list changes on the refreshing queue; the folder tells its delegate
+    // after. An earlier refresh may be told first, so wait for the new file.
+    ASSERT_TRUE(spinUntil([&] { return delegate->updates >= 1 && root->childWithName("new.txt"); }));
     MPLocalStorageSharingManaging::setDefaultStorageSharingManager(nullptr);
 }
 
