@@ -6,6 +6,7 @@
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/testing/ExifOrientation.h"
 
 namespace image_covering_test {
 
@@ -17,19 +18,6 @@ platform::Data picture(int width, int height)
     r.context().setFillColor(platform::Color::fromRGB255(250, 250, 250));
     r.context().fillRect({ 0, 0, width / 2.0, height / 2.0 });
     return r.image()->jpegData(0.8);
-}
-
-// The JPEG with an EXIF segment holding only the orientation tag
-// (0x0112, SHORT), big-endian TIFF layout, after the start-of-image marker.
-platform::Data withExifOrientation(const platform::Data& jpeg, unsigned tag)
-{
-    const std::uint8_t segment[] = { 0xff, 0xe1, 0x00, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2a, 0x00, 0x00, 0x00,
-        0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, std::uint8_t(tag >> 8), std::uint8_t(tag & 0xff),
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00 };
-    platform::Data out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), std::begin(segment), std::end(segment));
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
 }
 
 void writeFile(const std::string& path, const platform::Data& data)
@@ -74,7 +62,7 @@ TEST(ImageCovering, JPEGIsDecodedAtTheSmallestEighthThatCoversTheSize)
         SCOPED_TRACE(c.what);
         const std::string path = folder.file("picture.jpg");
         const platform::Data jpeg = picture(c.width, c.height);
-        writeFile(path, c.exif ? withExifOrientation(jpeg, c.exif) : jpeg);
+        writeFile(path, c.exif ? platform::testing::withExifOrientation(jpeg, c.exif) : jpeg);
 
         const platform::CoveringImage read = platform::Image::fromFileCovering(path, { c.coverWidth, c.coverHeight });
         ASSERT_TRUE(read.image);
@@ -128,7 +116,7 @@ TEST(ImageCovering, FittingCoversThePictureFittedInTheBox)
         SCOPED_TRACE(c.what);
         const std::string path = folder.file("picture.jpg");
         const platform::Data jpeg = picture(c.width, c.height);
-        writeFile(path, c.exif ? withExifOrientation(jpeg, c.exif) : jpeg);
+        writeFile(path, c.exif ? platform::testing::withExifOrientation(jpeg, c.exif) : jpeg);
 
         const platform::CoveringImage read = platform::Image::fromFileFitting(path, { c.boxWidth, c.boxHeight });
         ASSERT_TRUE(read.image);

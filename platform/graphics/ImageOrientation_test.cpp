@@ -5,6 +5,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/testing/ExifOrientation.h"
 
 using namespace platform;
 
@@ -25,22 +26,6 @@ Data storedJPEG()
             r.context().fillRect({ col * 16.0, row * 16.0, 16, 16 });
         }
     return r.image()->jpegData(1.0);
-}
-
-// The same JPEG with an EXIF segment after the start-of-image marker
-// holding one entry: the orientation tag (0x0112, SHORT) set to `tag`,
-// written by hand from the EXIF layout (big-endian TIFF header).
-Data withOrientation(const Data& jpeg, unsigned tag)
-{
-    const std::uint8_t segment[] = { 0xff, 0xe1, 0x00, 34, 'E', 'x', 'i', 'f', 0, 0, // APP1, length 34, "Exif"
-        'M', 'M', 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08, // TIFF header, IFD0 at 8
-        0x00, 0x01, // one entry
-        0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, std::uint8_t(tag >> 8), std::uint8_t(tag & 0xff), 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00 }; // no next IFD
-    Data out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), std::begin(segment), std::end(segment));
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
 }
 
 enum Corner { TopLeft, TopRight, BottomLeft, BottomRight };
@@ -102,7 +87,7 @@ TEST(ImageOrientation, JPEGOrientationTagsAreReadAndDrawnUpright)
     const Data stored = storedJPEG();
     for (const OrientationCase& c : kCases) {
         SCOPED_TRACE("tag " + std::to_string(c.tag));
-        auto image = Image::fromData(withOrientation(stored, c.tag));
+        auto image = Image::fromData(platform::testing::withExifOrientation(stored, c.tag));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->imageOrientation(), c.orientation);
         EXPECT_EQ(image->pixelWidth(), 48);
@@ -124,7 +109,7 @@ TEST(ImageOrientation, JPEGOrientationTagsAreReadAndDrawnUpright)
 TEST(ImageOrientation, OrientationIsKeptThroughScaling)
 {
     using namespace image_orientation_test;
-    auto image = Image::fromData(withOrientation(storedJPEG(), 6));
+    auto image = Image::fromData(platform::testing::withExifOrientation(storedJPEG(), 6));
     ASSERT_TRUE(image);
     auto half = image->withScale(2);
     EXPECT_EQ(half->imageOrientation(), ImageOrientation::Right);
@@ -151,12 +136,12 @@ TEST(ImageOrientation, DamagedEXIFDataIsShownAsStored)
     // Stored JPEG bytes: start of image (0, 1), then the segment: marker
     // (2, 3), length (4, 5), "Exif" (6 to 11), TIFF header (12 to 19, IFD0
     // offset at 16 to 19), IFD0 (20 to 37).
-    Data cut = withOrientation(stored, 6);
+    Data cut = platform::testing::withExifOrientation(stored, 6);
     cut[5] = 18;
     cut.erase(cut.begin() + 22, cut.begin() + 38);
-    Data wild = withOrientation(stored, 6);
+    Data wild = platform::testing::withExifOrientation(stored, 6);
     wild[17] = 0xf0; // IFD0 offset far past the end
-    Data badType = withOrientation(stored, 6);
+    Data badType = platform::testing::withExifOrientation(stored, 6);
     badType[25] = 0x02; // the entry claims ASCII instead of SHORT
     for (const Data* data : { &cut, &wild, &badType }) {
         SCOPED_TRACE(data == &cut ? "cut" : data == &wild ? "wild" : "bad type");

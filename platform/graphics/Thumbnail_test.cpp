@@ -8,6 +8,7 @@
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/testing/ExifOrientation.h"
 
 namespace thumbnail_test {
 
@@ -33,19 +34,6 @@ platform::Data blocksJPEG(int width, int height)
             r.context().fillRect({ col * w, row * h, w, h });
         }
     return r.image()->jpegData(0.9);
-}
-
-// The JPEG with an EXIF segment after the start-of-image marker holding
-// only the orientation tag (0x0112, SHORT), big-endian TIFF layout.
-platform::Data withOrientation(const platform::Data& jpeg, unsigned tag)
-{
-    const std::uint8_t segment[] = { 0xff, 0xe1, 0x00, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2a, 0x00, 0x00, 0x00,
-        0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, std::uint8_t(tag >> 8), std::uint8_t(tag & 0xff),
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00 };
-    platform::Data out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), std::begin(segment), std::end(segment));
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
 }
 
 void save(const std::string& path, const platform::Data& data)
@@ -93,7 +81,7 @@ TEST(Thumbnail, ALargePhotoFitsTheSquareUprightAndLooksLikeVipsthumbnails)
     for (const auto& c : kOrientations) {
         SCOPED_TRACE("orientation tag " + std::to_string(c.tag));
         const std::string name = "photo" + std::to_string(c.tag);
-        const platform::Data file = withOrientation(stored, c.tag);
+        const platform::Data file = platform::testing::withExifOrientation(stored, c.tag);
         save(folder.file(name + ".jpg"), file);
 
         auto ours = platform::thumbnailFromFile(folder.file(name + ".jpg"), kThumbnailSide);
