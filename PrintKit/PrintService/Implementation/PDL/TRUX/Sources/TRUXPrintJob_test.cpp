@@ -133,9 +133,11 @@ protected:
         return TRUXPrintContext::printContextForModelInfo(&info, std::nullopt);
     }
 
-    // A job of `pages` pages for the model, its streams opened as the print service does.
+    // A job of `pages` pages for the model, its streams opened as the print
+    // service does. The pages are 2 x 1 inches; by default the kit prints
+    // them on the paper a new kit context starts with (4 x 6).
     std::shared_ptr<TRUXPrintJob> start(const char* model, std::size_t pages, bool laser, const char* tray = "main-tray",
-        const char* paper = "example-small")
+        const char* paper = "photo-4x6-10x15")
     {
         info = std::make_shared<GBPrintInfo>();
         info->setPaper(GBPaper::paperNamed(paper, { 144, 72 }, {}));
@@ -143,6 +145,8 @@ protected:
         info->setPaperSource(tray);
         info->setQuality("normal");
         info->setMediaType("plain-paper");
+        if (std::string_view(model) == "monolaser")
+            info->setColorMode("black-and-white"); // the black-only laser has no colour modes
         auto job = TRUXPrintJob::initWithDocument(std::make_shared<BarDocument>(info, pages), info);
         recorder = std::make_shared<JobRecorder>();
         job->addDelegate(recorder);
@@ -208,6 +212,30 @@ TEST_F(PrintJobTest, PrintsEveryPageToTheRawChannel)
     // Progress came back through the byte stream, the last one for the second page.
     ASSERT_FALSE(recorder->states.empty());
     EXPECT_EQ(recorder->states.back()["printedPagesCount"].integerValue(), 1);
+}
+
+// A paper the kit does not take (Letter on a printer that takes nothing
+// wider than A6) fails the job before any page, and the job's error says
+// what was refused.
+TEST_F(PrintJobTest, APaperTheKitRefusesFailsTheJobAndSaysWhy)
+{
+    auto job = start("Photoline Alder A310", 1, false, "main-tray", "na-letter");
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+    EXPECT_FALSE(job->isCompletedSuccessfully());
+    ASSERT_TRUE(job->jobError());
+    EXPECT_TRUE(job->jobError()->is(TRUXPrintContext::kErrorDomain, TRUXPrintContext::kErrorPaperRefused));
+    EXPECT_EQ(job->jobError()->localizedDescription(), platform::localized("cThzAdadeerRefusedThePaper_Message"));
+    const std::string* reason = job->jobError()->userInfo()[platform::Error::kLocalizedFailureReasonKey].asString();
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find("na-letter"), std::string::npos) << *reason;
+    EXPECT_EQ(job->printedPagesCount(), 0u);
+    // The kit made no job: whatever arrived holds no page.
+    if (printer.connectionCount() > 0) {
+        std::vector<trux::testing::PCLItem> items;
+        ASSERT_TRUE(trux::testing::ParsePCL(received(printer), items));
+        EXPECT_TRUE(trux::testing::DecodeRaster(items).pages.empty()) << "no page was printed";
+    }
 }
 
 TEST_F(PrintJobTest, TheReadyWaitHoldsTheJobWhileItsPrinterIsBusy)
@@ -537,8 +565,7 @@ TEST_F(PrintJobTest, APostScriptModelsBytesRunInGhostscript)
 // A flexible paper ("FitToPaper") is the kit's custom paper, sized to the
 // document's imageable area plus the kit's custom-paper margins (none for
 // this family): 2 x 1 inches is declared, and Ghostscript makes its pages,
-// 144 x 72 points. A paper name the kit's table does not hold is no custom
-// paper: the kit keeps the paper it had, as in the test above.
+// 144 x 72 points.
 TEST_F(PrintJobTest, APostScriptModelDeclaresAFlexiblePapersOwnSize)
 {
     auto job = start("PostScript:Example PostScript 1", 1, false, "main-tray", "FitToPaper");
