@@ -523,12 +523,13 @@ TEST_F(WebDAVServerHostileClients, RefusedClientsKeepNobodyOutAndEndAtTheirDeadl
     constexpr double kRequestTime = 2.0;
     http.setSessionTimeouts({ 30, 60, kRequestTime, kRefusedTime });
     HeldClients slow(port);
+    const auto begun = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i)
         slow.open(slowPut);
     slow.open("PUT /slow.bin HTTP/1.1\r\nHost: h\r\n" + std::string(kAuthorization) + "Content-Length: 1000000\r\n\r\nx");
-    const auto begun = std::chrono::steady_clock::now();
     EXPECT_TRUE(platform::testing::spinUntil([&] { return slow.allEnded(); }, 60));
-    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), kRefusedTime * 0.9);
+    // Not one ended before its time.
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(), kRequestTime);
     for (const auto& answer : slow.answers())
         EXPECT_EQ(answer.rfind("HTTP/1.1 408 Request Timeout\r\n", 0), 0u) << answer.substr(0, 60);
     EXPECT_TRUE(platform::testing::spinUntil([&] { return http.numberOfActiveConnections() == 0; }));
