@@ -13,22 +13,26 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPPHAssetCollection.h"
 #include "ContentProviders/DocumentsStorage/PhotoLibraryTesting.h"
 #include "PrintKit/PrintService/Processor/MPPDFPrintJobProcessor.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
+#include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/PDFFile.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
 #include "platform/net/NetworkFacts.h"
 #include "printui/jobs/MPImagesPrintJobProcessor.h"
 #include "printui/testing/RawJobDecoding.h"
 #include "printui/testing/SimulatedRawPrinter.h"
+#include "tests/support/PhotoLibraryFixture.h"
 
 namespace printed_page_placement_test {
 
