@@ -1,6 +1,8 @@
 #include "platform/graphics/RGBBitmap.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include <cairo.h>
 
@@ -11,18 +13,55 @@ namespace rgb_bitmap {
 // Cairo keeps a pixel as one native-endian 32-bit word 0xAARRGGBB
 // (RGB24 leaves the top byte unused); its colour bytes are what the RGB
 // rows hold.
-void unpackRows(const unsigned char* data, int stride, int width, int height, std::uint8_t* rgb)
+inline void unpackPixel(std::uint32_t p, std::uint8_t* out)
 {
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
-        std::uint8_t* out = rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
-        for (int x = 0; x < width; ++x, out += 3) {
-            const std::uint32_t p = row[x];
-            out[0] = static_cast<std::uint8_t>(p >> 16);
-            out[1] = static_cast<std::uint8_t>(p >> 8);
-            out[2] = static_cast<std::uint8_t>(p);
+    out[0] = static_cast<std::uint8_t>(p >> 16);
+    out[1] = static_cast<std::uint8_t>(p >> 8);
+    out[2] = static_cast<std::uint8_t>(p);
+}
+
+// Byte by byte the compiler keeps three stores a pixel; on a little-endian
+// machine four pixels go out as three whole words instead.
+void unpackRow(const std::uint32_t* row, int width, std::uint8_t* out)
+{
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // bswap(0xAARRGGBB) >> 8 is 0x00BBGGRR: R, G, B in memory order.
+        auto rgb = [](std::uint32_t p) { return __builtin_bswap32(p) >> 8; };
+        for (; x + 4 <= width; x += 4, out += 12) {
+            const std::uint32_t a = rgb(row[x]), b = rgb(row[x + 1]), c = rgb(row[x + 2]), d = rgb(row[x + 3]);
+            const std::uint32_t words[3] = { a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8 };
+            std::memcpy(out, words, sizeof words);
         }
     }
+    for (; x < width; ++x, out += 3)
+        unpackPixel(row[x], out);
+}
+
+// The reverse: RGB bytes to opaque pixels, four at a time where it can.
+void packRow(const std::uint8_t* in, int width, std::uint32_t* row)
+{
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        auto pixel = [](std::uint32_t rgbInLowBytes) { return 0xFF000000u | __builtin_bswap32(rgbInLowBytes << 8); };
+        for (; x + 4 <= width; x += 4, in += 12) {
+            std::uint32_t words[3];
+            std::memcpy(words, in, sizeof words);
+            row[x] = pixel(words[0]);
+            row[x + 1] = pixel(words[0] >> 24 | words[1] << 8);
+            row[x + 2] = pixel(words[1] >> 16 | words[2] << 16);
+            row[x + 3] = pixel(words[2] >> 8);
+        }
+    }
+    for (; x < width; ++x, in += 3)
+        row[x] = 0xFF000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+}
+
+void unpackRows(const unsigned char* data, int stride, int width, int height, std::uint8_t* rgb)
+{
+    for (int y = 0; y < height; ++y)
+        unpackRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)), width,
+            rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
 }
 
 // Whether the surface's own words can be read as they are: at the same
@@ -84,12 +123,9 @@ std::shared_ptr<Image> imageFromRGB(int width, int height, const std::uint8_t* r
     }
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
-        const std::uint8_t* in = rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
-        for (int x = 0; x < width; ++x, in += 3)
-            row[x] = 0xFF000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
-    }
+    for (int y = 0; y < height; ++y)
+        rgb_bitmap::packRow(rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3, width,
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
     cairo_surface_mark_dirty(s);
     return std::make_shared<Image>(std::make_shared<Image::Pixels>(s));
 }

@@ -71,15 +71,21 @@ TEST(RGBBitmap, RefusesAnEmptySizeAndFillsBlackForAnImageWithoutPixels)
     EXPECT_EQ(rgb, std::vector<std::uint8_t>(12, 0));
 }
 
-TEST(RGBBitmap, MakesAnOpaqueImageOfTheBytes)
+// Five pixels a row: whole groups of four and a remainder.
+TEST(RGBBitmap, MakesAnOpaqueImageOfTheBytesAndReadsThemBack)
 {
-    const std::vector<std::uint8_t> rgb { 255, 0, 0, 0, 200, 40, 128, 128, 0, 10, 20, 30, 1, 2, 3, 250, 251, 252 };
-    auto image = imageFromRGB(3, 2, rgb.data());
+    const std::vector<std::uint8_t> rgb { 255, 0, 0, 0, 200, 40, 128, 128, 0, 10, 20, 30, 1, 2, 3, //
+        250, 251, 252, 0, 0, 0, 255, 255, 255, 7, 8, 9, 90, 80, 70 };
+    auto image = imageFromRGB(5, 2, rgb.data());
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixelWidth(), 3);
+    EXPECT_EQ(image->pixelWidth(), 5);
     EXPECT_EQ(image->pixelHeight(), 2);
-    const std::uint32_t expected[6] = { 0xFFFF0000u, 0xFF00C828u, 0xFF808000u, 0xFF0A141Eu, 0xFF010203u, 0xFFFAFBFCu };
-    for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(image->pixel(k % 3, k / 3), expected[k]) << k;
+    const std::uint32_t expected[10] = { 0xFFFF0000u, 0xFF00C828u, 0xFF808000u, 0xFF0A141Eu, 0xFF010203u, //
+        0xFFFAFBFCu, 0xFF000000u, 0xFFFFFFFFu, 0xFF070809u, 0xFF5A5046u };
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(image->pixel(k % 5, k / 5), expected[k]) << k;
+    std::vector<std::uint8_t> back(rgb.size(), 0xEE);
+    ASSERT_TRUE(drawImageIntoRGB(*image, 5, 2, back.data()));
+    EXPECT_EQ(back, rgb);
     EXPECT_FALSE(imageFromRGB(0, 2, rgb.data()));
 }
