@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include "platform/graphics/HugePages.h"
 #include "platform/graphics/private/CairoBridge.h"
 
 namespace rgb_bitmap {
@@ -123,6 +124,7 @@ std::shared_ptr<Image> imageFromRGB(int width, int height, const std::uint8_t* r
     }
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
+    adviseHugePages(data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         rgb_bitmap::packRow(rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3, width,
             reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
