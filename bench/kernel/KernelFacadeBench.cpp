@@ -15,7 +15,6 @@
 // The goal is at most 1.5 × OpenCV's time for each step.
 
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
