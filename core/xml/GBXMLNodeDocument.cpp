@@ -54,14 +54,32 @@ private:
     struct Name {
         GBXMLNode::SharedString prefix;
         GBXMLNode::SharedString localName;
+        const std::string* qualified { nullptr }; // the key it is stored under
     };
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
 
-    // The elements of a document use few names: each is split and stored
-    // once, and the nodes share it.
+    // The elements of a document use few names: each is split, checked
+    // against the length limit and stored once, and the nodes share it. The
+    // parser hands names over from its dictionary, mostly the same pointer
+    // for the same name: known pointers are looked up first (their text
+    // compared, so a pointer reused for another name is never trusted).
+    // Null for a name past the limit.
+    const Name* sharedName(const char* raw)
+    {
+        auto seen = m_namesByPointer.find(raw);
+        if (seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+            return seen->second;
+        std::string_view qualified(raw);
+        if (!acceptName(qualified))
+            return nullptr;
+        const Name& name = sharedName(qualified);
+        m_namesByPointer[raw] = &name;
+        return &name;
+    }
+
     const Name& sharedName(std::string_view qualified)
     {
         auto found = m_names.find(qualified);
@@ -75,7 +93,9 @@ private:
             name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
             name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
         }
-        return m_names.emplace(std::string(qualified), std::move(name)).first->second;
+        auto stored = m_names.emplace(std::string(qualified), std::move(name)).first;
+        stored->second.qualified = &stored->first;
+        return stored->second;
     }
 
     // The parser's own limits are lifted for large documents; these keep
@@ -114,12 +134,12 @@ private:
 
     void start(const char* name, const char** attributes)
     {
-        if (!acceptName(name)
+        const Name* shared = sharedName(name);
+        if (!shared
             || !withinLimit(m_open.size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
             return;
         auto element = std::make_shared<GBXMLNodeElement>();
-        const Name& shared = sharedName(name);
-        element->setSharedName(shared.prefix, shared.localName);
+        element->setSharedName(shared->prefix, shared->localName);
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
             std::string_view value(pair[1] ? pair[1] : "");
@@ -132,9 +152,9 @@ private:
         }
         if (m_current == m_document.get() && !m_document->rootElement())
             m_document->setRootElement(element);
-        m_current->addChild(element);
-        m_open.push_back(m_current);
         m_current = element.get();
+        pendingChildren().push_back(std::move(element));
+        m_open.push_back(m_current);
         m_pendingText = nullptr;
     }
 
@@ -143,8 +163,30 @@ private:
         m_pendingText = nullptr;
         if (m_open.empty())
             return;
-        m_current = m_open.back();
+        m_current->adoptChildren(pendingChildren());
         m_open.pop_back();
+        m_current = m_open.empty() ? m_document.get() : m_open.back();
+    }
+
+public:
+    // Hands the children gathered so far to their elements, innermost
+    // first: all that is left once the parser has stopped.
+    void finish()
+    {
+        while (!m_open.empty())
+            end();
+        m_document->adoptChildren(pendingChildren());
+    }
+
+private:
+    // The children of m_current read so far. An element gets its children
+    // when it ends, in a list allocated once; the lists here are reused
+    // from one element to the next at the same depth.
+    std::vector<std::shared_ptr<GBXMLNode>>& pendingChildren()
+    {
+        if (m_childrenByDepth.size() <= m_open.size())
+            m_childrenByDepth.resize(m_open.size() + 1);
+        return m_childrenByDepth[m_open.size()];
     }
 
     void addText(const char* text, int length)
@@ -156,7 +198,7 @@ private:
         if (!m_pendingText) {
             auto node = std::make_shared<GBXMLNode>(GBXMLNode::kText);
             m_pendingText = node.get();
-            m_current->addChild(node);
+            pendingChildren().push_back(std::move(node));
         }
         // The parser has already turned references into characters; pieces
         // it reports one after another belong to one text node.
@@ -175,13 +217,15 @@ private:
         auto node = std::make_shared<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
         node->setText(std::string(data ? data : ""));
-        m_current->addChild(node);
+        pendingChildren().push_back(std::move(node));
     }
 
     std::shared_ptr<GBXMLNodeDocument> m_document;
     GBXMLNodeElement* m_current;
-    std::vector<GBXMLNodeElement*> m_open; // the elements enclosing m_current
+    std::vector<GBXMLNodeElement*> m_open; // m_current and the elements enclosing it, innermost last
+    std::vector<std::vector<std::shared_ptr<GBXMLNode>>> m_childrenByDepth;
     std::unordered_map<std::string, Name, NameHash, std::equal_to<>> m_names;
+    std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
     bool m_invalidText { false };
@@ -233,6 +277,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     xmlSetGenericErrorFunc(nullptr, &GBXMLParser::quiet);
     int status = xmlParseChunk(context, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 1);
     xmlSetGenericErrorFunc(previousContext, previousHandler);
+    builder.finish();
     bool wellFormed = status == 0 && context->wellFormed;
     std::optional<platform::Error> error;
     if (const char* limit = builder.exceededLimit()) {

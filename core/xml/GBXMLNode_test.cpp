@@ -1,3 +1,4 @@
+#include "core/xml/GBXMLEscaping.h"
 #include "core/xml/GBXMLNode.h"
 #include "core/xml/GBXMLNodeDocument.h"
 #include "core/xml/GBXMLNodeElement.h"
@@ -341,3 +342,29 @@ TEST(GBXMLNode, DeclaredEncodingsAreReadAsUTF8)
 }
 
 } // namespace xml_node_test
+
+TEST(GBXMLNode, TextIsCheckedAgainstTheCharactersXMLCarries)
+{
+    // XML 1.0's Char production: tab, line feed, carriage return, U+0020 to
+    // U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF, in well-formed UTF-8.
+    struct Case {
+        const char* what;
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "empty", "", true },
+        { "ASCII with tab, line feed and carriage return", "a b\t\n\r~", true },
+        { "control character in ASCII", "ab\x01" "c", false },
+        { "delete is a character", "a\x7f", true },
+        { "two-byte character after ASCII", "caf\xc3\xa9", true },
+        { "control character after a two-byte character", "\xc3\xa9\x02", false },
+        { "truncated sequence at the end", "ab\xc3", false },
+        { "overlong form", "ab\xc1\xbf", false },
+        { "surrogate", "ab\xed\xa0\x80", false },
+        { "U+FFFE", "ab\xef\xbf\xbe", false },
+        { "four-byte character", "x\xf0\x9f\x98\x80y", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GBXMLEscaping::isValidText(c.text), c.valid) << c.what;
+}
