@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <libxml/entities.h>
@@ -12,6 +14,64 @@
 #include "core/xml/GBXMLEscaping.h"
 
 PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
+
+namespace xml_document_reading {
+
+// A qualified name split at its first colon, in strings the nodes share.
+struct Name {
+    GBXMLNode::SharedString prefix;
+    GBXMLNode::SharedString localName;
+    const std::string* qualified { nullptr }; // the key it is stored under
+};
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+using Names = std::unordered_map<std::string, Name, NameHash, std::equal_to<>>;
+
+// The names the documents read on this thread used lately: answers of one
+// kind use the same few dozen names, which are then split and stored once
+// for all of them, not once per document. Only short names are kept, up to
+// a budget; past it the cache starts again with the next document, so that
+// entries never move while a document is read.
+struct RecentNames {
+    static constexpr std::size_t kLongestName = 256;
+    static constexpr std::size_t kBudgetBytes = 64 * 1024;
+    Names names;
+    std::size_t bytes { 0 };
+
+    bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && bytes < kBudgetBytes; }
+    void startDocument()
+    {
+        if (bytes >= kBudgetBytes) {
+            names.clear();
+            bytes = 0;
+        }
+    }
+};
+
+RecentNames& recentNames()
+{
+    thread_local RecentNames recent;
+    return recent;
+}
+
+Name splitName(std::string_view qualified)
+{
+    Name name;
+    auto colon = qualified.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        name.localName = std::make_shared<const std::string>(qualified);
+    } else {
+        name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
+        name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
+    }
+    return name;
+}
+
+} // namespace xml_document_reading
 
 // Builds a document from the events of libxml2's SAX parser.
 class GBXMLParser {
@@ -51,15 +111,7 @@ public:
     static void quiet(void*, const char*, ...) { }
 
 private:
-    struct Name {
-        GBXMLNode::SharedString prefix;
-        GBXMLNode::SharedString localName;
-        const std::string* qualified { nullptr }; // the key it is stored under
-    };
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
+    using Name = xml_document_reading::Name;
 
     // The elements of a document use few names: each is split, checked
     // against the length limit and stored once, and the nodes share it. The
@@ -80,21 +132,21 @@ private:
         return &name;
     }
 
+    // From this thread's recent names when it is there or fits, else from
+    // this document's own.
     const Name& sharedName(std::string_view qualified)
     {
-        auto found = m_names.find(qualified);
-        if (found != m_names.end())
+        auto& recent = xml_document_reading::recentNames();
+        if (auto found = recent.names.find(qualified); found != recent.names.end())
             return found->second;
-        Name name;
-        auto colon = qualified.find(':');
-        if (colon == std::string_view::npos || colon == 0) {
-            name.localName = std::make_shared<const std::string>(qualified);
-        } else {
-            name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
-            name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
-        }
-        auto stored = m_names.emplace(std::string(qualified), std::move(name)).first;
+        if (auto found = m_names.find(qualified); found != m_names.end())
+            return found->second;
+        const bool keptForLater = recent.hasRoomFor(qualified);
+        auto& names = keptForLater ? recent.names : m_names;
+        auto stored = names.emplace(std::string(qualified), xml_document_reading::splitName(qualified)).first;
         stored->second.qualified = &stored->first;
+        if (keptForLater)
+            recent.bytes += 2 * qualified.size() + 128; // the key, both parts and the entry
         return stored->second;
     }
 
@@ -224,7 +276,7 @@ private:
     GBXMLNodeElement* m_current;
     std::vector<GBXMLNodeElement*> m_open; // m_current and the elements enclosing it, innermost last
     std::vector<std::vector<std::shared_ptr<GBXMLNode>>> m_childrenByDepth;
-    std::unordered_map<std::string, Name, NameHash, std::equal_to<>> m_names;
+    xml_document_reading::Names m_names; // those not kept in the thread's recent names
     std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
@@ -245,6 +297,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     std::call_once(initialised, [] { xmlInitParser(); });
 
     auto document = std::make_shared<GBXMLNodeDocument>();
+    xml_document_reading::recentNames().startDocument();
     GBXMLParser builder(document);
 
     xmlSAXHandler handler;

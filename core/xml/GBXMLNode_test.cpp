@@ -368,3 +368,27 @@ TEST(GBXMLNode, TextIsCheckedAgainstTheCharactersXMLCarries)
     for (const Case& c : cases)
         EXPECT_EQ(GBXMLEscaping::isValidText(c.text), c.valid) << c.what;
 }
+
+TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
+{
+    // Many distinct names, short and long, prefixed and not, in documents
+    // read one after another on one thread: each element keeps the name it
+    // was written with.
+    auto nameAt = [](int i) {
+        std::string local = "n" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x');
+        return i % 3 == 0 ? local : "p" + std::to_string(i % 7) + ":" + local;
+    };
+    for (int round = 0; round < 3; ++round) {
+        const int count = 2000 + round * 500;
+        std::string xml = "<r>";
+        for (int i = 0; i < count; ++i)
+            xml += "<" + nameAt(i + round) + "/>";
+        xml += "</r>";
+        auto document = GBXMLNode::XMLDocumentNodeWithData(xml_node_test::bytes(xml));
+        ASSERT_TRUE(document.ok()) << document.error();
+        const auto& children = (*document)->rootElement()->children();
+        ASSERT_EQ(children.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(children[static_cast<std::size_t>(i)]->name(), nameAt(i + round)) << "round " << round << ", element " << i;
+    }
+}
