@@ -38,8 +38,13 @@ void MPHintController::setupHint(platform::ViewControllerRef content, unsigned s
 std::shared_ptr<MPPopoverBackgroundView> MPHintController::backgroundView()
 {
     if (!m_backgroundView) {
-        if (m_style == MPHintPresentationStylePopover)
+        if (m_style == MPHintPresentationStylePopover) {
             m_backgroundView = MPPopoverBackgroundView::create({});
+            // A hint is a bubble beside its control: the popover chrome's
+            // dimming layer would grey out the whole screen under it.
+            if (auto dimming = m_backgroundView->dimmingView())
+                dimming->setHidden(true);
+        }
         else if (m_style == MPHintPresentationStyleHint || m_style == MPHintPresentationStyleSheet)
             m_backgroundView = MPHintBackgroundView::create();
     }
