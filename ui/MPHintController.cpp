@@ -79,6 +79,8 @@ void MPHintController::viewDidLoad()
     const double shorter = std::min(screen.width, screen.height);
     const double longer = std::max(screen.width, screen.height);
     view()->setFrame(portrait ? platform::Rect { 0, 0, shorter, longer } : platform::Rect { 0, 0, longer, shorter });
+    // The full-screen layer only catches taps: the screen shows through it.
+    view()->setBackgroundColor(platform::Color::clear());
     ViewController::viewDidLoad();
 }
 

@@ -143,6 +143,8 @@ TEST_F(HomeBellTest, TheHintIsABubbleAtTheBellWithItsWholeMessage)
     auto background = hint->backgroundView();
     ASSERT_TRUE(background);
     EXPECT_TRUE(!background->dimmingView() || background->dimmingView()->isHidden()) << "nothing greys the screen";
+    const auto& layer = hint->view()->backgroundColor();
+    EXPECT_TRUE(!layer || layer->alpha() == 0) << "the home screen shows through the layer that takes the taps";
 
     auto content = std::dynamic_pointer_cast<MPNotificationHintViewController>(hint->contentViewController());
     ASSERT_TRUE(content);
