@@ -110,17 +110,11 @@ void MPPopoverBackgroundView::layoutBackgroundViewWithFrame(const platform::Rect
                               : platform::Image::named("ActionSheet_bottom_Resizeble");
     const platform::EdgeInsets caps = m_style == 0 ? platform::EdgeInsets { 11, 10, 10, 10 } : platform::EdgeInsets { 1, 0, 1, 0 };
     m_backgroundView->setImage(image ? image->resizable(caps, platform::ImageResizingMode::Tile) : nullptr);
-    if (!image) {
-        // Stand-in panel where the image is missing: the frame itself, with
-        // no room for the image's shadow.
-        m_backgroundView->setBackgroundColor(platform::Color::whiteColor());
-        m_backgroundView->setCornerRadius(popover_background_detail::kStandInCornerRadius);
-        m_backgroundView->setBorderWidth(1);
-        m_backgroundView->setBorderColor(platform::Color::white(0.7));
-        return;
-    }
-    m_backgroundView->setBackgroundColor(platform::Color::clear());
-    m_backgroundView->setBorderWidth(0);
+    // A stand-in panel where the image is missing: white with a grey edge.
+    m_backgroundView->setBackgroundColor(image ? platform::Color::clear() : platform::Color::whiteColor());
+    m_backgroundView->setCornerRadius(image ? 0 : popover_background_detail::kStandInCornerRadius);
+    m_backgroundView->setBorderWidth(image ? 0 : 1);
+    m_backgroundView->setBorderColor(platform::Color::white(0.7));
     m_backgroundView->setFrame({ frame.x() - 5, frame.y() - 5, frame.size.width + 10, frame.size.height + 10 });
 }
 
