@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/launch/MPWebPageRequest.h"
 #include "app/shell/MPBackgroundTaskManager.h"
 #include "app/shell/MPMainViewController.h"
 #include "app/shell/MPModalActivityTaskManager.h"
@@ -89,7 +90,10 @@ bool MPAppRequestManager::doHandleURL(const platform::URL& url, bool currentDevi
     if (!handled)
         return false;
     auto root = UIViewController_UIAdditions::mainController();
-    const bool result = root && root->handleURL(*handled);
+    bool result = root && root->handleURL(*handled);
+    // A web page that no screen takes opens in the web page screen.
+    if (!result && MPIsWebPageURL(*handled))
+        result = MPOpenWebPageURL(*handled);
     if (handled->isFileURL())
         setHandledURL(handled);
     return result;

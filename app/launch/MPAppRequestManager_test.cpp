@@ -21,6 +21,7 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Window.h"
 #include "ui/MPContainers.h"
+#include "ui/MPWebViewController.h"
 
 namespace app_request_manager_test {
 
@@ -210,6 +211,32 @@ TEST(AppRequestManager, URLsByHostBusyStateAndPrinter)
         platform::NotificationCenter::defaultCenter().removeObserver(token);
         MPBackgroundTaskManager::sharedManager()->removeBackgroundTask(&work);
         MPModalActivityTaskManager::defaultManager()->removeModalActivityTask(&stubborn);
+    }
+}
+
+TEST(AppRequestManager, AWebAddressNoScreenTakesOpensInTheWebPageScreen)
+{
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    // Loopback addresses on the discard port: nothing answers, nothing leaves the machine.
+    const Case cases[] = {
+        { "http://127.0.0.1:9/page.html", true },
+        { "https://127.0.0.1:9/", true },
+        { "ftp://127.0.0.1:9/page.html", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        RequestKit kit;
+        EXPECT_EQ(kit.manager->doHandleURL(url(c.url)), c.opened);
+        auto* navigation = dynamic_cast<platform::NavigationController*>(kit.owner->root->presentedViewController());
+        auto* page = navigation ? dynamic_cast<MPWebViewController*>(navigation->topViewController()) : nullptr;
+        EXPECT_EQ(page != nullptr, c.opened);
+        if (!page)
+            continue;
+        EXPECT_EQ(page->url(), c.url);
+        kit.owner->root->dismissViewController(false);
     }
 }
 
