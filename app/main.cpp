@@ -124,24 +124,24 @@ void holdDeviceForWindow(platform::Window& window)
     }
 }
 
-// Hands a request (a URL, or a file path) to the application as the
-// platform would: files are copied into the platform's inbox first.
+// Hands a request of the command line or of a later instance to the
+// application; a file is copied into the platform's inbox first, and the
+// user's own file stays where it is.
 void openRequest(platform::Application& application, const std::string& request)
 {
     std::printf("Steward: opening %s\n", request.c_str());
     std::fflush(stdout);
-    if (!request.empty() && request.front() == '/') {
-        auto copy = MPCopyIntoPlatformInbox(request);
-        if (!copy.ok()) {
-            std::fprintf(stderr, "Steward: cannot open \"%s\": %s\n", request.c_str(),
-                copy.error().code() == kMPIncomingFileIsUnreadable ? "the file cannot be read" : "it is not a file");
-            return;
-        }
-        (void)application.handleOpenURL(copy->absoluteString(), "steward");
+    auto status = MPOpenRequest(application, request);
+    if (status.ok())
         return;
+    const char* reason = "";
+    switch (status.error().code()) {
+    case kMPIncomingFileIsUnreadable: reason = ": the file cannot be read"; break;
+    case kMPIncomingFileIsNotARegularFile: reason = ": it is not a file"; break;
+    case kMPIncomingFileCopyFailed: reason = ": the file cannot be copied"; break;
+    default: break;
     }
-    if (!application.handleOpenURL(request, "steward"))
-        std::fprintf(stderr, "Steward: cannot open \"%s\"\n", request.c_str());
+    std::fprintf(stderr, "Steward: cannot open \"%s\"%s\n", request.c_str(), reason);
 }
 
 class StewardDelegate final : public MPStewardAppDelegate {
