@@ -121,7 +121,8 @@ GLYPHS = {
             '<rect x="4" y="14" width="6" height="6" rx="1.5"/><rect x="14" y="14" width="6" height="6" rx="1.5"/>',
     "link": '<path d="M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"/>',
     "signal": '<path d="M5 20v-3M10 20v-7M15 20V9M20 20V5"/>',
-    "spinner": '',
+    "paperclip": '<path d="M8 12.5l6.5-6.5a3 3 0 0 1 4.2 4.2l-8 8a5 5 0 0 1-7-7L11 4"/>',
+    "stop": '<path d="M8.3 3h7.4L21 8.3v7.4L15.7 21H8.3L3 15.7V8.3z"/><path d="M9 9l6 6M15 9l-6 6"/>',
 }
 
 
@@ -600,6 +601,29 @@ def artwork():
     a["tour-capture"] = illustration(280, 200, [("camera", None), ("document", INK)])
     a["tour-apps"] = illustration(280, 200, [("apps", None)])
     a["tour-tindle"] = illustration(280, 200, [("cloud", None), ("printer", INK)])
+
+    # Further pictures of the screens: bordered cells, job and message
+    # symbols, mail attachments, companion applications.
+    a["Cell"] = panel(24, 24, WHITE, GREY_LIGHT, 4)
+    a["Cell-connection"] = bar(40, 48, WHITE, "bottom")
+    a["Cell-connection-bottom"] = panel(40, 48, WHITE, GREY_LIGHT, 8, False, True)
+    a["Separator_TableView"] = bar(16, 1, GREY_LIGHT)
+    a["CancelJobIcon"] = status_light(24, GREY, "cross")
+    a["Stop-icon"] = glyph("stop", RED, 32)
+    a["Exclamation-icon"] = glyph("warning", AMBER, 32)
+    a["Banner-Icon-Info"] = glyph("info", BLUE)
+    a["Icon-attachment-normal"] = glyph("paperclip", BLUE)
+    a["Icon-attachment-pressed"] = glyph("paperclip", BLUE_DARK)
+    a["AttachmentCountSeparator"] = bar(1, 16, GREY_LIGHT)
+    a["AttachmentListHeaderArrow"] = glyph("down", GREY, 16)
+    a["AttachmentListHeaderBackground"] = bar(16, 32, SURFACE, "bottom")
+    a["AttachmentListShadow"] = svg(16, 6, '<defs><linearGradient id="fade" x1="0" y1="0" x2="0" y2="1">'
+                                    '<stop offset="0" stop-color="#000" stop-opacity="0.15"/>'
+                                    '<stop offset="1" stop-color="#000" stop-opacity="0"/></linearGradient></defs>'
+                                    '<rect width="16" height="6" fill="url(#fade)"/>')
+    a["WiredConnected"] = glyph("ethernet", GREEN)
+    a["NeatApp_iPhone"] = illustration(240, 120, [("phone", INK), ("document", None)])
+    a["NeatApp_iPad"] = illustration(320, 160, [("tablet", INK), ("document", None)])
     return a
 
 

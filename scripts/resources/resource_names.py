@@ -10,7 +10,8 @@ Image names are found by the house conventions, not by running the code:
   (`Image::named("Checkbox_On")`, `navigationBarButtonItemWithImageName(...)`);
 - any string literal shaped like an artwork name: one of the artwork
   prefixes below followed by more of the name ("icon-help-normal",
-  "Ctrl_Spin_L", "TableView_Grey_Top");
+  "Ctrl_Spin_L", "TableView_Grey_Top"), or a capitalised name ending in
+  "Icon" ("CancelJobIcon");
 - a stem in a class that appends state suffixes (`stem + "-normal"` in its
   header or source): the stem with each suffix the class appends;
 - the image names of the resources' property lists ("imageName" and the
@@ -84,7 +85,12 @@ def without_bitmap_extension(name):
     return name
 
 
+ICON_NAME = re.compile(r'^[A-Z][A-Za-z]*Icon$')  # "AboutIcon", "CancelJobIcon"
+
+
 def is_artwork_name(text):
+    if ICON_NAME.match(text):
+        return True
     return (IMAGE_SHAPE.match(text) is not None and text.startswith(IMAGE_PREFIXES)
             and not text.endswith(("-", "_")) and text not in IMAGE_PREFIXES)
 
