@@ -582,8 +582,9 @@ def artwork():
     a["Image_Wi-Fi_gray"] = glyph("wifi", GREY, 64)
     a["Image_WirelessDirect"] = glyph("direct", BLUE, 64)
     a["Image_Ethernet"] = glyph("ethernet", BLUE, 64)
-    a["Image_ConnectWiFi_Blue"] = illustration(240, 120, [("phone", None), ("wifi", None), ("printer", None)])
-    a["Image_ConnectWirelessDirect_Blue"] = illustration(240, 120, [("phone", None), ("direct", None), ("printer", None)])
+    # The checklist screens show these in a square.
+    a["Image_ConnectWiFi_Blue"] = illustration(96, 96, [("wifi", None)])
+    a["Image_ConnectWirelessDirect_Blue"] = illustration(96, 96, [("direct", None)])
     a["Image_Settings_1_iOS7_0"] = illustration(240, 120, [("phone", INK), ("gear", None)])
     a["Image_Settings_2_iOS7_0"] = illustration(240, 120, [("phone", INK), ("wifi", None)])
     a["Image_Printer_!"] = illustration(160, 120, [("printer", INK)], mark="warning")
