@@ -491,7 +491,8 @@ def artwork():
     a["switcher-bg-on"] = switch_track(True)
     a["switcher-bg-off"] = switch_track(False)
     a["switcher-button"] = switch_knob()
-    for state, colour in (("Nrml", GREY), ("Prsd", BLUE)):
+    # On the segmented control: grey on a white segment, white on the chosen blue one.
+    for state, colour in (("Nrml", GREY), ("Prsd", WHITE)):
         a[f"Icon_Orientation_P_{state}"] = glyph("page-portrait", colour, 32)
         a[f"Icon_Orientation_L_{state}"] = glyph("page-landscape", colour, 32)
 
@@ -515,7 +516,7 @@ def artwork():
         ("icon-feedback", "feedback"), ("icon-tour", "flag"), ("icon-vq-resources-hub", "hub"),
         ("icon-scan", "scanner"), ("icon-print", "printer"), ("icon-print-share", "share"), ("icon-share", "share"),
         ("icon-document", "document"), ("icon-album", "album"), ("icon-edit", "edit"), ("icon-more", "more"),
-        ("icon-list-arrow", "forward"), ("icon-select", "select"), ("icon-add-page", "add-page"),
+        ("icon-select", "select"), ("icon-add-page", "add-page"),
         ("icon-restore", "restore"), ("icon-rotate-left", "rotate-left"), ("icon-rotate-right", "rotate-right"),
         ("icon-delete", "trash"), ("icon-rename", "rename"), ("icon-email", "mail"), ("icon-mail", "mail"),
         ("icon-message", "message"), ("icon-box", "box"), ("icon-dropbox", "cloud"), ("icon-evernote", "document"),
@@ -527,6 +528,7 @@ def artwork():
     for name, glyph_name in (("icon-crop", "crop"), ("icon-rearrange", "rearrange"), ("icon-trash", "trash"),
                              ("icon-rotate-left", "rotate-left"), ("icon-rotate-right", "rotate-right")):
         a[name] = glyph(glyph_name, BLUE, 30)
+    a.update(stated_icons("icon-list-arrow", "forward", 20))
     a["icon-wdp-list"] = glyph("direct", BLUE)
     a["icon-wdp-list-pressed"] = glyph("direct", BLUE_DARK)
     a["icon-wdp-large"] = glyph("direct", BLUE, 64)
