@@ -38,7 +38,20 @@ elseif(STEWARD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-set(STEWARD_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+# Warnings are errors in the flavours CI builds (Debug: the sanitizer, thread
+# and check flavours), never in the Release build a user makes with
+# scripts/run: a newer compiler's warning, or one that only the optimiser
+# raises, must not stop a user's build. STEWARD_WERROR overrides.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(_steward_werror_default OFF)
+else()
+  set(_steward_werror_default ON)
+endif()
+option(STEWARD_WERROR "Treat compiler warnings as errors" ${_steward_werror_default})
+set(STEWARD_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(STEWARD_WERROR)
+  list(APPEND STEWARD_WARNINGS -Werror)
+endif()
 
 # Unity build: each target compiles its sources in batches, one translation
 # unit per batch, which more than halves the compile time (the standard

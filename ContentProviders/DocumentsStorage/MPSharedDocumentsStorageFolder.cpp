@@ -1,6 +1,7 @@
 #include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorageFolder.h"
 
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -389,8 +390,14 @@ void MPSharedDocumentsStorageFolder::forgetChild(const MPStorageItemRef& child)
 bool MPSharedDocumentsStorageFolder::createDocumentWithPreferredName(const std::string& name, bool forLock)
 {
     std::string target = m_path + "/" + name;
-    if (!MPMainDocumentsStorageFolder::isAcceptableName(name) || !isInsideRoot(target))
+    if (!MPMainDocumentsStorageFolder::isAcceptableName(name)) {
+        errno = EINVAL;
         return false;
+    }
+    if (!isInsideRoot(target)) {
+        errno = EACCES;
+        return false;
+    }
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;

@@ -58,7 +58,9 @@ public:
 
     void setIgnoreFoldersList(const std::set<std::string>& names);
     // `forLock`: the entry is made for a LOCK of a new name, and is removed
-    // again when that lock ends if its name is hidden.
+    // again when that lock ends if its name is hidden. On failure errno
+    // says why: EINVAL for a name that is no plain name, EACCES for a place
+    // outside the root, else the file system's refusal (ENAMETOOLONG…).
     [[nodiscard]] bool createDocumentWithPreferredName(const std::string& name, bool forLock = false);
     [[nodiscard]] bool createSubcontainerWithPreferredName(const std::string& name) override;
     // False when the item is no child of this folder or its entry could

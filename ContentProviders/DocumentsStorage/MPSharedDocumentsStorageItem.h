@@ -57,6 +57,8 @@ public:
     bool unlock() override;
     bool isLocked() const override { return lockToken().has_value(); }
     std::optional<std::string> lockToken() const;
+    // The token of a lock on this item itself (none when only a folder above is locked).
+    const std::optional<std::string>& ownLockToken() const { return m_currentLockToken; }
     void onFinishFileOperation() override { }
     void resetParent() override { m_parent.reset(); }
     void setParent(const std::shared_ptr<MPStorageItem>& parent) { m_parent = parent; }

@@ -236,15 +236,25 @@ void MPFetchPageURLBuilder::notifyDidFinish()
     std::string path = m_root.percentEncodedPath();
     while (!path.empty() && path.back() == '/')
         path.pop_back();
-    for (const auto& segment : m_segments)
-        path += "/" + encodedPathSegment(segment);
+    for (const auto& segment : m_segments) {
+        path += '/';
+        path += encodedPathSegment(segment);
+    }
     if (path.empty() || path.front() != '/')
         path.insert(path.begin(), '/');
     std::string text = m_root.scheme() + "://";
-    if (auto host = m_root.host())
-        text += host->find(':') != std::string::npos ? "[" + *host + "]" : *host;
-    if (auto port = m_root.port())
-        text += ":" + std::to_string(*port);
+    if (auto host = m_root.host()) {
+        const bool bracketed = host->find(':') != std::string::npos;
+        if (bracketed)
+            text += '[';
+        text += *host;
+        if (bracketed)
+            text += ']';
+    }
+    if (auto port = m_root.port()) {
+        text += ':';
+        text += std::to_string(*port);
+    }
     text += path;
     auto url = platform::URL::parse(text);
     if (!url) {

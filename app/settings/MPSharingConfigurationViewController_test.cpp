@@ -115,6 +115,22 @@ TEST_F(SharingConfigurationScreen, DocumentSyncLocksSharingOffUntilItIsSwitchedO
     EXPECT_FALSE(screen->sharingSection()->sharingState());
 }
 
+TEST_F(SharingConfigurationScreen, APasswordThatCannotBeReadIsShownUnderSecurity)
+{
+    manager->setSharingTurnedOn(true);
+    manager->setAuthorizationRequired(true);
+    manager->setUserName(std::string("u"));
+    manager->setPassword(std::string("secret"));
+    manager->saveSelectedConfiguration();
+    documents_storage_testing::writeFile(kit.keychainFolder.path() + "/keychain.key", "damaged");
+    manager = kit.makeManager();
+    manager->synchronizeServerWithCurrentConfiguration();
+    auto screen = open();
+    ASSERT_EQ(screen->sections().size(), 3u);
+    EXPECT_EQ(screen->titleForFooter(*screen->tableView(), 2), platform::localized("cSharingPasswordUnreadable_Message"));
+    EXPECT_EQ(sharing_testing::statusOfGet(kit.serverPort(), "/a.txt", "--basic -u u:secret"), 503);
+}
+
 TEST_F(SharingConfigurationScreen, TheSharingRowOfTheApplicationSettingsOpensIt)
 {
     auto section = MPSettingsSharingSection::create();

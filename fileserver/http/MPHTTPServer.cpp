@@ -1,6 +1,7 @@
 #include "fileserver/http/MPHTTPServer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/security/MPBase64Encoder.h"
 #include "core/values/NSString+MPExtension.h"
@@ -57,7 +58,22 @@ void MPHTTPServer::setAuthorizationUserName(std::optional<std::string> userName,
 {
     m_userName = std::move(userName);
     m_password = std::move(password);
+    m_credentialsUnavailable = false;
     m_basicAuthorizationData.reset();
+}
+
+void MPHTTPServer::setCredentialsUnavailable()
+{
+    m_userName.reset();
+    m_password.reset();
+    m_credentialsUnavailable = true;
+    m_basicAuthorizationData.reset();
+}
+
+std::uint32_t MPHTTPServer::numberOfRefusedConnections() const
+{
+    return static_cast<std::uint32_t>(
+        std::count_if(m_sessions.begin(), m_sessions.end(), [](const auto& session) { return session->isRefused(); }));
 }
 
 void MPHTTPServer::socketDidFailWithError(MPSocket&, const platform::Error& error) { notifyError(error); }
@@ -65,7 +81,7 @@ void MPHTTPServer::socketDidFailWithError(MPSocket&, const platform::Error& erro
 void MPHTTPServer::socketDidAcceptConnection(MPSocket& socket, std::shared_ptr<platform::InputStream> input,
     std::shared_ptr<platform::OutputStream> output)
 {
-    if (m_sessions.size() >= kMaximumSessions) {
+    if (m_sessions.size() >= kMaximumSessions && !pushOutRefusedSession()) {
         // Past the bound a connection is closed at once.
         input->close();
         output->close();
@@ -93,6 +109,16 @@ void MPHTTPServer::removeSession(MPHTTPSession& session)
     platform::RunLoop::current()->perform([keep] { keep->close(); });
 }
 
+bool MPHTTPServer::pushOutRefusedSession()
+{
+    const auto found = std::find_if(m_sessions.begin(), m_sessions.end(), [](const auto& session) { return session->isRefused(); });
+    if (found == m_sessions.end())
+        return false;
+    const auto session = *found;
+    HTTPSessionDidReportError(*session, platform::Error(platform::kPOSIXErrorDomain, ECONNABORTED));
+    return true;
+}
+
 void MPHTTPServer::notifyError(const platform::Error& error)
 {
     if (const auto target = delegate())
@@ -110,9 +136,24 @@ void MPHTTPServer::HTTPSessionDidReportError(MPHTTPSession& session, const platf
     removeSession(session);
 }
 
-std::optional<platform::URL> MPHTTPServer::fileURLForHTTPSession(MPHTTPSession&, MPHTTPSessionRequest& request)
+void MPHTTPServer::HTTPSessionDidReceiveRequestHead(MPHTTPSession& session, MPHTTPSessionRequest& request)
+{
+    if (willRefuseRequest(request))
+        session.markRefused();
+}
+
+bool MPHTTPServer::willRefuseRequest(MPHTTPSessionRequest& request)
 {
     if (isAuthorizationFailedForRequest(request))
+        return true;
+    const auto target = delegate();
+    return target && !target->HTTPServerCanServeRequest(*this, request);
+}
+
+std::optional<platform::URL> MPHTTPServer::fileURLForHTTPSession(MPHTTPSession&, MPHTTPSessionRequest& request)
+{
+    // The body of a request that will be refused is read and thrown away.
+    if (willRefuseRequest(request))
         return platform::URL::fileURLWithPath("/dev/null");
     const auto target = delegate();
     return target ? target->fileURLForHTTPServer(*this, request) : std::nullopt;
@@ -120,12 +161,16 @@ std::optional<platform::URL> MPHTTPServer::fileURLForHTTPSession(MPHTTPSession&,
 
 bool MPHTTPServer::HTTPSessionShouldContinue(MPHTTPSession&, MPHTTPSessionRequest& request)
 {
-    return !isAuthorizationFailedForRequest(request);
+    return !willRefuseRequest(request);
 }
 
 void MPHTTPServer::HTTPSessionDidDownloadRequest(MPHTTPSession&, MPHTTPSessionRequest& request,
     MPHTTPSessionResponse& response)
 {
+    if (m_credentialsUnavailable) {
+        static_cast<void>(response.setStatusCode(503, std::string("Service Unavailable")));
+        return;
+    }
     if (isAuthorizationFailedForRequest(request)) {
         static_cast<void>(response.setStatusCode(401, std::string("Authorization Required")));
         static_cast<void>(response.setHeaderFieldValue(challenge(m_lastRefusalStale), "WWW-Authenticate"));
@@ -157,6 +202,8 @@ std::string MPHTTPServer::challenge(bool stale)
 bool MPHTTPServer::isAuthorizationFailedForRequest(MPHTTPSessionRequest& request)
 {
     m_lastRefusalStale = false;
+    if (m_credentialsUnavailable)
+        return true;
     if (!isAuthorizationRequired())
         return false;
     if (const auto target = delegate(); target && target->HTTPServerShouldSkipRequestAuthorization(*this, request))

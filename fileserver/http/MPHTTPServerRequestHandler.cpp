@@ -52,3 +52,8 @@ bool MPHTTPServerRequestHandler::HTTPServerShouldSkipRequestAuthorization(MPHTTP
     const auto processor = processorForRequest(request);
     return !processor || processor->shouldSkipAuthorizationForRequest(request);
 }
+
+bool MPHTTPServerRequestHandler::HTTPServerCanServeRequest(MPHTTPServer&, MPHTTPServerRequest& request)
+{
+    return static_cast<bool>(processorForRequest(request));
+}

@@ -32,6 +32,7 @@ public:
     void HTTPServerDidFinishProcessingRequest(MPHTTPServer&, MPHTTPServerRequest& request) override;
     // A method nobody processes needs no credentials: it gets 501 anyway.
     bool HTTPServerShouldSkipRequestAuthorization(MPHTTPServer&, MPHTTPServerRequest& request) override;
+    bool HTTPServerCanServeRequest(MPHTTPServer&, MPHTTPServerRequest& request) override;
 
 private:
     std::map<std::string, std::shared_ptr<MPHTTPServerRequestProcessor>> m_processors;

@@ -41,14 +41,48 @@ std::shared_ptr<MPHTTPSession> MPHTTPSession::create(std::shared_ptr<platform::I
     }
     session->m_input->open();
     session->m_output->open();
-    std::weak_ptr<MPHTTPSession> weak = session;
-    session->m_headTimer = platform::Timer::create(timeouts.head, false, [weak](platform::Timer&) {
-        if (auto self = weak.lock(); self && !self->m_request->isHeaderCompleted())
-            self->HTTPSessionRequestDidFail(*self->m_request, 408);
-    });
-    session->m_runLoop->addTimer(session->m_headTimer, session->m_mode);
+    session->m_headTimer = session->addTimer(timeouts.head, &MPHTTPSession::headTimedOut);
+    session->m_requestTimer = session->addTimer(timeouts.request, &MPHTTPSession::timeOut);
     session->restartIdleTimer();
     return session;
+}
+
+std::shared_ptr<platform::Timer> MPHTTPSession::addTimer(double seconds, void (MPHTTPSession::*fire)())
+{
+    std::weak_ptr<MPHTTPSession> weak = weak_from_this();
+    auto timer = platform::Timer::create(seconds, false, [weak, fire](platform::Timer&) {
+        if (auto self = weak.lock(); self && !self->m_closed)
+            ((*self).*fire)();
+    });
+    m_runLoop->addTimer(timer, m_mode);
+    return timer;
+}
+
+void MPHTTPSession::headTimedOut()
+{
+    if (!request()->isHeaderCompleted())
+        timeOut();
+}
+
+void MPHTTPSession::timeOut()
+{
+    if (m_finished)
+        return;
+    if (m_response) {
+        notifyError(platform::Error(platform::kPOSIXErrorDomain, ETIMEDOUT));
+        return;
+    }
+    // Whatever of the body arrived is not kept.
+    request()->abandon();
+    HTTPSessionRequestDidFail(*request(), 408);
+}
+
+void MPHTTPSession::markRefused()
+{
+    if (m_refused)
+        return;
+    m_refused = true;
+    m_refusedTimer = addTimer(m_timeouts.refused, &MPHTTPSession::timeOut);
 }
 
 MPHTTPSession::~MPHTTPSession() { close(); }
@@ -72,16 +106,17 @@ void MPHTTPSession::close()
         stream->setDelegate({});
         stream->removeFromRunLoop(m_runLoop, m_mode);
     }
-    if (m_request)
+    if (m_request) {
         m_request->abandon();
+        m_request->discardTemporaryBody();
+    }
 }
 
 void MPHTTPSession::stopTimers()
 {
-    if (m_headTimer)
-        m_headTimer->invalidate();
-    if (m_idleTimer)
-        m_idleTimer->invalidate();
+    for (const auto& timer : { m_headTimer, m_idleTimer, m_requestTimer, m_refusedTimer })
+        if (timer)
+            timer->invalidate();
 }
 
 void MPHTTPSession::restartIdleTimer()
@@ -131,6 +166,12 @@ std::optional<platform::URL> MPHTTPSession::URLforSessionRequestBody(MPHTTPSessi
 {
     const auto target = delegate();
     return target ? target->fileURLForHTTPSession(*this, request) : std::nullopt;
+}
+
+void MPHTTPSession::HTTPSessionRequestDidReceiveHead(MPHTTPSessionRequest& request)
+{
+    if (const auto target = delegate())
+        target->HTTPSessionDidReceiveRequestHead(*this, request);
 }
 
 void MPHTTPSession::sessionRequestWantsContinue(MPHTTPSessionRequest& request)
@@ -222,6 +263,7 @@ void MPHTTPSession::finish()
     stopTimers();
     // Nothing more goes out: the peer sees the end of the response.
     m_output->close();
+    request()->discardTemporaryBody();
     if (const auto target = delegate())
         target->HTTPSessionDidFinishProcessingRequest(*this, *request());
 }
@@ -232,8 +274,10 @@ void MPHTTPSession::notifyError(const platform::Error& error)
         return;
     m_finished = true;
     stopTimers();
-    if (m_request)
+    if (m_request) {
         m_request->abandon();
+        m_request->discardTemporaryBody();
+    }
     if (const auto target = delegate())
         target->HTTPSessionDidReportError(*this, error);
 }

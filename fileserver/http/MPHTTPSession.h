@@ -3,8 +3,11 @@
 // fill the response, writes it and is done ("Connection: close"). A request
 // that cannot be read or kept gets its status (400, 413, 431, 500, 507)
 // from the session itself. A head that does not arrive within the head
-// time, or a connection where nothing moves for the idle time, ends the
-// session. Lives on the thread of the run loop its streams are scheduled in.
+// time, a request not done within the request time (or, once the server
+// has said it will refuse it, within the refusal time), or a connection
+// where nothing moves for the idle time ends the session: 408 while no
+// answer has started. Lives on the thread of the run loop its streams are
+// scheduled in.
 
 #include <memory>
 #include <optional>
@@ -28,6 +31,8 @@ public:
     {
         return std::nullopt;
     }
+    // The head of the request is complete (nothing of its body is kept yet).
+    virtual void HTTPSessionDidReceiveRequestHead(MPHTTPSession&, MPHTTPSessionRequest&) { }
     // Whether a request that asked for "100-continue" may send its body now
     // (the server's authorization decision); no answer sends nothing.
     virtual bool HTTPSessionShouldContinue(MPHTTPSession&, MPHTTPSessionRequest&) { return true; }
@@ -35,10 +40,14 @@ public:
     virtual void HTTPSessionDidFinishProcessingRequest(MPHTTPSession&, MPHTTPSessionRequest&) { }
 };
 
-// How long a head may take to arrive, and how long nothing may move.
+// How long a head may take to arrive, how long nothing may move, how long
+// a whole request may take from the connection on (its answer included),
+// and how long a request the server refuses may go on once that is known.
 struct MPHTTPSessionTimeouts {
     double head { 30 };
     double idle { 60 };
+    double request { 3600 };
+    double refused { 30 };
 };
 
 class MPHTTPSession : public MPHTTPSessionRequestDelegate,
@@ -61,10 +70,14 @@ public:
 
     // Closes and unschedules both streams; the delegate hears nothing more.
     void close();
+    // The server will refuse the request: it gets the refusal time to end.
+    void markRefused();
+    [[nodiscard]] bool isRefused() const { return m_refused; }
 
     void stream(platform::Stream& stream, platform::StreamEvent event) override;
     std::optional<platform::URL> URLforSessionRequestBody(MPHTTPSessionRequest& request) override;
     void sessionRequestWantsContinue(MPHTTPSessionRequest& request) override;
+    void HTTPSessionRequestDidReceiveHead(MPHTTPSessionRequest& request) override;
     void HTTPSessionRequestDidCompleteLoad(MPHTTPSessionRequest& request) override;
     void HTTPSessionRequestDidFail(MPHTTPSessionRequest& request, int statusCode) override;
 
@@ -77,6 +90,10 @@ private:
     void notifyError(const platform::Error& error);
     void restartIdleTimer();
     void stopTimers();
+    [[nodiscard]] std::shared_ptr<platform::Timer> addTimer(double seconds, void (MPHTTPSession::*fire)());
+    // A time limit passed: 408 while no answer has started, else the end.
+    void timeOut();
+    void headTimedOut();
 
     platform::ThreadAffinity m_thread;
     std::weak_ptr<MPHTTPSessionDelegate> m_delegate;
@@ -92,6 +109,9 @@ private:
     std::unique_ptr<std::uint8_t[]> m_buffer;
     std::shared_ptr<platform::Timer> m_headTimer;
     std::shared_ptr<platform::Timer> m_idleTimer;
+    std::shared_ptr<platform::Timer> m_requestTimer;
+    std::shared_ptr<platform::Timer> m_refusedTimer;
+    bool m_refused { false };
     bool m_finished { false };
     bool m_closed { false };
 };

@@ -1,22 +1,39 @@
 #include "fileserver/http/MPHTTPSessionRequest.h"
 
+#include <unistd.h>
+
 
 MPHTTPSessionRequest::MPHTTPSessionRequest(std::weak_ptr<MPHTTPSessionRequestDelegate> delegate)
     : m_delegate(std::move(delegate))
 {
     m_parser.setBodySink([this](const std::uint8_t* bytes, std::size_t length) {
+        if (m_temporaryBodyPath) {
+            m_temporaryBodyLength += length;
+            if (m_temporaryBodyLength > kMaximumMemoryBodyLength) {
+                m_temporaryBodyTooLong = true;
+                return false;
+            }
+        }
         return !m_bodyStorage || m_bodyStorage->appendBodyData(bytes, length);
     });
 }
 
-MPHTTPSessionRequest::~MPHTTPSessionRequest() { abandon(); }
+MPHTTPSessionRequest::~MPHTTPSessionRequest()
+{
+    abandon();
+    discardTemporaryBody();
+}
 
 void MPHTTPSessionRequest::appendData(const std::uint8_t* bytes, std::size_t length)
 {
     if (hasArrived() || hasFailed())
         return;
     std::size_t used = m_parser.feed(bytes, length);
+    const bool headArrived = !m_headCompleted && m_parser.isHeadComplete();
     m_headCompleted = m_headCompleted || m_parser.isHeadComplete();
+    if (headArrived)
+        if (const auto delegate = m_delegate.lock())
+            delegate->HTTPSessionRequestDidReceiveHead(*this);
     if (m_parser.state() == platform::HTTPRequestParser::State::HeadComplete) {
         setupBodyStorage();
         if (hasFailed())
@@ -24,8 +41,10 @@ void MPHTTPSessionRequest::appendData(const std::uint8_t* bytes, std::size_t len
         used += m_parser.feed(bytes + used, length - used);
     }
     if (m_parser.state() == platform::HTTPRequestParser::State::Failed) {
-        // A body the storage refused is a storage failure, not the client's.
-        fail(m_parser.failureStatusCode() == 500 ? 507 : m_parser.failureStatusCode());
+        // A body the storage refused is a storage failure, not the client's,
+        // unless it outgrew the bound of a temporary body.
+        const int status = m_parser.failureStatusCode();
+        fail(m_temporaryBodyTooLong ? 413 : status == 500 ? 507 : status);
         return;
     }
     if (m_parser.isComplete())
@@ -41,9 +60,13 @@ void MPHTTPSessionRequest::setupBodyStorage()
     if (url) {
         m_bodyStorage = MPHTTPSessionRequestBodyStorage::fileStorage(*url);
     } else if (m_parser.isChunked()) {
-        // A chunked body is never held in memory.
-        if (const auto temporary = MPHTTPSessionRequestBodyStorage::validURLForFile(std::nullopt))
+        // A chunked body is never held in memory; its temporary file is
+        // bounded like a memory body and goes with the request.
+        if (const auto temporary = MPHTTPSessionRequestBodyStorage::validURLForFile(std::nullopt)) {
             m_bodyStorage = MPHTTPSessionRequestBodyStorage::fileStorage(*temporary);
+            if (m_bodyStorage)
+                m_temporaryBodyPath = temporary->path();
+        }
     } else if (*m_parser.contentLength() > kMaximumMemoryBodyLength) {
         fail(413);
         return;
@@ -99,12 +122,27 @@ void MPHTTPSessionRequest::abandon()
         m_bodyStorage->abandon();
 }
 
+void MPHTTPSessionRequest::discardTemporaryBody()
+{
+    if (!m_temporaryBodyPath)
+        return;
+    if (m_bodyStorage)
+        m_bodyStorage->abandon();
+    ::unlink(m_temporaryBodyPath->c_str());
+    m_temporaryBodyPath.reset();
+}
+
 std::optional<platform::URL> MPHTTPSessionRequest::URL() const
 {
     if (!m_headCompleted)
         return std::nullopt;
+    const std::string& target = m_parser.target();
+    // An origin-form target is a path, even one that starts with "//"
+    // (read as a reference, "//photos/a.jpg" would name the host "photos").
+    if (target.starts_with('/'))
+        return platform::URL::parse("http://localhost" + target);
     static const platform::URL base = *platform::URL::parse("http://localhost/");
-    return platform::URL::parse(m_parser.target(), base);
+    return platform::URL::parse(target, base);
 }
 
 std::optional<std::string> MPHTTPSessionRequest::method() const

@@ -18,6 +18,8 @@ class MPHTTPSessionRequest;
 class MPHTTPSessionRequestDelegate {
 public:
     virtual ~MPHTTPSessionRequestDelegate() = default;
+    // The head is complete (before anything of the body is kept).
+    virtual void HTTPSessionRequestDidReceiveHead(MPHTTPSessionRequest&) { }
     // The head is complete and a body follows: where it goes (none: memory).
     virtual std::optional<platform::URL> URLforSessionRequestBody(MPHTTPSessionRequest&) { return std::nullopt; }
     // The head is complete and asked for "100-continue" before its body.
@@ -29,7 +31,8 @@ public:
 
 class MPHTTPSessionRequest : public MPHTTPServerRequest {
 public:
-    // A body held in memory may be this long; a longer one needs a file.
+    // A body held in memory, or in a temporary file because nobody named a
+    // place for it, may be this long.
     static constexpr std::uint64_t kMaximumMemoryBodyLength = 1024 * 1024;
 
     explicit MPHTTPSessionRequest(std::weak_ptr<MPHTTPSessionRequestDelegate> delegate);
@@ -40,6 +43,9 @@ public:
     void appendData(const std::uint8_t* bytes, std::size_t length);
     // The connection ended or failed before the request was whole.
     void abandon();
+    // The request is over: a body kept in a temporary file (one nobody
+    // named a place for) is removed. Also done when the request goes.
+    void discardTemporaryBody();
 
     // Stays true once the head has arrived, even when the body then fails:
     // the request keeps its method and target for whoever cleans up after it.
@@ -70,6 +76,11 @@ private:
     std::weak_ptr<MPHTTPSessionRequestDelegate> m_delegate;
     platform::HTTPRequestParser m_parser;
     std::unique_ptr<MPHTTPSessionRequestBodyStorage> m_bodyStorage;
+    // The temporary file of a body nobody named a place for, and how much
+    // of that body arrived.
+    std::optional<std::string> m_temporaryBodyPath;
+    std::uint64_t m_temporaryBodyLength { 0 };
+    bool m_temporaryBodyTooLong { false };
     bool m_headCompleted { false };
     bool m_requestCompleted { false };
     bool m_completing { false };

@@ -1,6 +1,7 @@
 #include "fileserver/http/MPHTTPSessionRequestBodyStorage.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,14 +75,18 @@ struct PendingSync {
     bool abandoned { false };
 };
 
-// "<folder>/.<name>.<random>.part" beside the target.
+// "<folder>/.<name>.<random>.part" beside the target, or
+// "<folder>/.<random>.part" when the name is too long to carry along.
 std::string partialPathBeside(const std::string& target)
 {
     static std::mt19937_64 random { std::random_device {}() };
     const std::filesystem::path path(target);
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return (path.parent_path() / ("." + path.filename().string() + "." + suffix + ".part")).string();
+    const std::string tail = std::string(suffix) + ".part";
+    const std::string name = path.filename().string();
+    const bool fits = 1 + name.size() + 1 + tail.size() <= NAME_MAX;
+    return (path.parent_path() / (fits ? "." + name + "." + tail : "." + tail)).string();
 }
 
 class FileBodyStorage : public MPHTTPSessionRequestBodyStorage {

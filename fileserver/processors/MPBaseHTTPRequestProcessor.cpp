@@ -6,6 +6,7 @@
 #include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorage.h"
 #include "fileserver/http/MPHTTPSession.h"
 #include "fileserver/processors/MPHTTPRequestDAVUtils.h"
+#include "platform/foundation/FileManager.h"
 
 MPBaseHTTPRequestProcessor::MPBaseHTTPRequestProcessor(MPStorageItemRef storageRoot)
     : m_storageRoot(std::move(storageRoot))
@@ -24,6 +25,17 @@ std::optional<std::vector<std::string>> MPBaseHTTPRequestProcessor::requestNames
     if (!url || url->fragment())
         return std::nullopt;
     return MPHTTPRequestDAVUtils::pathNames(url->percentEncodedPath());
+}
+
+std::optional<platform::Data> MPBaseHTTPRequestProcessor::requestBody(const MPHTTPServerRequest& request)
+{
+    if (!request.isBodyStoredInFile())
+        return request.bodyData();
+    const auto url = request.bodyFileURL();
+    if (!url || !url->isFileURL())
+        return std::nullopt;
+    auto contents = platform::FileManager::contentsOfFile(url->path());
+    return contents ? std::optional<platform::Data>(std::move(*contents)) : std::nullopt;
 }
 
 std::shared_ptr<MPSharedDocumentsStorageItem> MPBaseHTTPRequestProcessor::itemForRequestURL(const std::optional<platform::URL>& url) const
@@ -73,6 +85,15 @@ bool MPBaseHTTPRequestProcessor::passesConditions(MPHTTPServerResponse& response
         setStatus(response, 423);
         return false;
     }
+    return false;
+}
+
+bool MPBaseHTTPRequestProcessor::passesMemberLocks(MPHTTPServerResponse& response, const MPHTTPServerRequest& request,
+    const MPSharedDocumentsStorageItem& item)
+{
+    if (!MPHTTPRequestDAVUtils::hasMemberLockedAgainstRequest(request, item))
+        return true;
+    setStatus(response, 423);
     return false;
 }
 

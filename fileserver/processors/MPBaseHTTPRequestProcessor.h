@@ -38,6 +38,9 @@ public:
     // An entry of that name is on disk but not shared (a link leading out
     // of the tree, an ignored folder): clients may not replace it.
     [[nodiscard]] static bool isUnlistedEntry(MPSharedDocumentsStorageFolder& folder, const std::string& name);
+    // The request's XML body: held in memory, or in the file a chunked
+    // body was decoded into; none without a body.
+    [[nodiscard]] static std::optional<platform::Data> requestBody(const MPHTTPServerRequest& request);
     // The decoded names of the request's path; none when one is not acceptable.
     [[nodiscard]] static std::optional<std::vector<std::string>> requestNames(const MPHTTPServerRequest& request);
 
@@ -52,6 +55,10 @@ protected:
     // answers false.
     [[nodiscard]] static bool passesConditions(MPHTTPServerResponse& response, const MPHTTPServerRequest& request,
         const MPSharedDocumentsStorageItem& item, bool isRequestTarget, const std::string& childName = {});
+    // A folder about to be removed or replaced must not hold a member locked
+    // by someone else; otherwise sets 423 and answers false.
+    [[nodiscard]] static bool passesMemberLocks(MPHTTPServerResponse& response, const MPHTTPServerRequest& request,
+        const MPSharedDocumentsStorageItem& item);
     // The status line with its usual reason text.
     static void setStatus(MPHTTPServerResponse& response, int code);
 

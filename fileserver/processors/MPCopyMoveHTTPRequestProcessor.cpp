@@ -16,7 +16,7 @@ void MPCopyMoveHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response
         setStatus(response, 403);
         return;
     }
-    if (isMove && !passesConditions(response, request, *source, true))
+    if (isMove && (!passesConditions(response, request, *source, true) || !passesMemberLocks(response, request, *source)))
         return;
     if (!isMove && MPHTTPRequestDAVUtils::evaluateRequestConditions(request, *source, true)
             == MPHTTPRequestDAVUtils::ConditionResult::PreconditionFailed) {
@@ -55,7 +55,8 @@ void MPCopyMoveHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response
         setStatus(response, 412);
         return;
     }
-    if (existing ? !passesConditions(response, request, *existing, false) : !passesConditions(response, request, *folder, false, newName))
+    if (existing ? !passesConditions(response, request, *existing, false) || !passesMemberLocks(response, request, *existing)
+                 : !passesConditions(response, request, *folder, false, newName))
         return;
     if (!folder->copyItem(source, newName, isMove)) {
         setStatus(response, 403);

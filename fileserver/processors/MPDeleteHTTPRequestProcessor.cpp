@@ -9,7 +9,7 @@ void MPDeleteHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, 
         setStatus(response, 404);
         return;
     }
-    if (!passesConditions(response, request, *item, true))
+    if (!passesConditions(response, request, *item, true) || !passesMemberLocks(response, request, *item))
         return;
     if (!item->isEditable()) {
         setStatus(response, 403);

@@ -1,7 +1,9 @@
 // The request conditions for storage items (kept apart from the field
 // readers, which stand alone for fuzzing).
 
-#include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorageItem.h"
+#include <algorithm>
+
+#include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorageFolder.h"
 #include "fileserver/processors/MPHTTPRequestDAVUtils.h"
 
 namespace dav_item_conditions_detail {
@@ -37,6 +39,27 @@ ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request, co
     if (!childName.empty())
         path = path.empty() ? childName : path + "/" + childName;
     return evaluateRequestConditions(request, item.lockToken(), path, isRequestTarget);
+}
+
+bool hasMemberLockedAgainstRequest(const MPHTTPServerRequest& request, const MPSharedDocumentsStorageItem& item)
+{
+    const auto folder = std::dynamic_pointer_cast<MPSharedDocumentsStorageFolder>(
+        std::const_pointer_cast<MPStorageItem>(item.shared_from_this()));
+    if (!folder)
+        return false;
+    for (const auto& child : folder->children()) {
+        const auto member = std::dynamic_pointer_cast<MPSharedDocumentsStorageItem>(child);
+        if (!member)
+            continue;
+        if (const auto& token = member->ownLockToken()) {
+            const auto submitted = submittedLockTokens(request, dav_item_conditions_detail::rootRelativePath(*member));
+            if (std::find(submitted.begin(), submitted.end(), *token) == submitted.end())
+                return true;
+        }
+        if (hasMemberLockedAgainstRequest(request, *member))
+            return true;
+    }
+    return false;
 }
 
 bool documentMatchesRequestConditionToken(const MPSharedDocumentsStorageItem& item, const MPHTTPServerRequest& request)

@@ -276,7 +276,9 @@ std::optional<std::string> destinationPath(const std::optional<std::string>& fie
     const std::string_view value = dav_utils_detail::trimmed(*field, "");
     if (value.empty())
         return std::nullopt;
-    auto url = platform::URL::parse(value, *platform::URL::parse("http://localhost/"));
+    // An absolute path stays a path, even one that starts with "//".
+    auto url = value.starts_with('/') ? platform::URL::parse("http://localhost" + std::string(value))
+                                      : platform::URL::parse(value, *platform::URL::parse("http://localhost/"));
     if (!url)
         return std::nullopt;
     return url->percentEncodedPath();

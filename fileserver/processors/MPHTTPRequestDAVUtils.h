@@ -64,6 +64,11 @@ enum class ConditionResult { Passed, PreconditionFailed, Locked };
 [[nodiscard]] ConditionResult evaluateRequestConditions(const MPHTTPServerRequest& request,
     const MPSharedDocumentsStorageItem& item, bool isRequestTarget, const std::string& childName = {});
 
+// Whether a member of the folder item, at any depth, holds a lock of its
+// own whose token the request does not submit for it: removing or
+// replacing the folder would take the member from its lock's holder.
+[[nodiscard]] bool hasMemberLockedAgainstRequest(const MPHTTPServerRequest& request, const MPSharedDocumentsStorageItem& item);
+
 // YES when the request's conditions pass for the item as the request's target.
 [[nodiscard]] bool documentMatchesRequestConditionToken(const MPSharedDocumentsStorageItem& item,
     const MPHTTPServerRequest& request);

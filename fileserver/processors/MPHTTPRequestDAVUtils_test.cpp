@@ -145,6 +145,8 @@ TEST(MPHTTPRequestDAVUtils, DestinationTakesOnlyThePath)
 {
     EXPECT_EQ(MPHTTPRequestDAVUtils::destinationPath(std::string("http://other.example.com:8080/a/b%20c")), "/a/b%20c");
     EXPECT_EQ(MPHTTPRequestDAVUtils::destinationPath(std::string("/x/y")), "/x/y");
+    // A path that starts with "//" names no host.
+    EXPECT_EQ(MPHTTPRequestDAVUtils::destinationPath(std::string("//photos/a.jpg")), "//photos/a.jpg");
     EXPECT_EQ(MPHTTPRequestDAVUtils::destinationPath(std::string("")), std::nullopt);
     EXPECT_EQ(MPHTTPRequestDAVUtils::destinationPath(std::nullopt), std::nullopt);
 }

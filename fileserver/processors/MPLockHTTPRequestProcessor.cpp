@@ -54,7 +54,7 @@ void MPLockHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, MP
         }
     }
     std::optional<std::map<std::string, std::string>> info;
-    if (const auto body = request.bodyData(); body && !body->empty())
+    if (const auto body = requestBody(request); body && !body->empty())
         info = MPHTTPDAVLockRequestInfo(*body);
     if (info) {
         const auto scope = info->find("lockscope");

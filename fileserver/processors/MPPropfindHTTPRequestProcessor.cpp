@@ -18,7 +18,7 @@ void MPPropfindHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response
         return;
     }
     std::optional<MPHTTPDAVRequestElements> properties;
-    if (const auto body = request.bodyData(); body && !body->empty()) {
+    if (const auto body = requestBody(request); body && !body->empty()) {
         // A body that is not well-formed XML asks for nothing we can answer.
         propfind_processor_detail::NoElements ignore;
         if (!MPHTTPDAVRequestParser(&ignore).parseXMLData(*body)) {

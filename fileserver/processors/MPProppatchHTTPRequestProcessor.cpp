@@ -10,7 +10,7 @@ void MPProppatchHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& respons
         return;
     }
     std::optional<MPHTTPDAVRequestElements> properties;
-    if (const auto body = request.bodyData(); body && !body->empty())
+    if (const auto body = requestBody(request); body && !body->empty())
         properties = MPHTTPDAVProppatchRequestedProperties(*body);
     MPHTTPDAVResponseBuilder builder;
     builder.beginMultistatusForRequest(request);

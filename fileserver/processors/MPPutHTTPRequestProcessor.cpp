@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "fileserver/processors/MPHTTPRequestDAVUtils.h"
 #include "fileserver/processors/MPWebDAVAnalytics.h"
 #include "fileserver/processors/MPWebDAVRequestProcessors.h"
@@ -19,6 +21,31 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// The answer to a file the file system would not make: the name or the
+// place is refused (the client's to change), the disk is full, or else
+// something went wrong here.
+int statusForCreationError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return 507;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EISDIR:
+    case ENOTDIR:
+    case ELOOP:
+        return 403;
+    default:
+        return 500;
+    }
+}
+
 } // namespace put_processor_detail
 
 bool MPPutHTTPRequestProcessor::isCreationRequest(const MPHTTPServerRequest& request)
@@ -31,6 +58,7 @@ bool MPPutHTTPRequestProcessor::isCreationRequest(const MPHTTPServerRequest& req
 
 std::optional<platform::URL> MPPutHTTPRequestProcessor::URLForRequestBody(MPHTTPServerRequest& request)
 {
+    m_refusedUploads.erase(&request);
     if (isCreationRequest(request))
         return std::nullopt;
     const auto names = requestNames(request);
@@ -47,9 +75,12 @@ std::optional<platform::URL> MPPutHTTPRequestProcessor::URLForRequestBody(MPHTTP
         if (item->container() || item->isUpdating() || !MPHTTPRequestDAVUtils::documentMatchesRequestConditionToken(*item, request))
             return put_processor_detail::discardURL();
     } else {
-        if (MPHTTPRequestDAVUtils::evaluateRequestConditions(request, *folder, true, name) != MPHTTPRequestDAVUtils::ConditionResult::Passed
-            || !folder->createDocumentWithPreferredName(name))
+        if (MPHTTPRequestDAVUtils::evaluateRequestConditions(request, *folder, true, name) != MPHTTPRequestDAVUtils::ConditionResult::Passed)
             return put_processor_detail::discardURL();
+        if (!folder->createDocumentWithPreferredName(name)) {
+            m_refusedUploads[&request] = put_processor_detail::statusForCreationError(errno);
+            return put_processor_detail::discardURL();
+        }
         item = std::dynamic_pointer_cast<MPSharedDocumentsStorageItem>(folder->childWithName(name));
         if (!item)
             return put_processor_detail::discardURL();
@@ -104,15 +135,18 @@ void MPPutHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& response, MPH
         return;
     }
     if (isCreationRequest(request)) {
-        setStatus(response, folder->createDocumentWithPreferredName(name) ? 201 : 500);
+        const bool created = folder->createDocumentWithPreferredName(name);
+        setStatus(response, created ? 201 : put_processor_detail::statusForCreationError(errno));
         return;
     }
     // The body was dropped because the file could not be made.
-    setStatus(response, 500);
+    const auto refused = m_refusedUploads.find(&request);
+    setStatus(response, refused != m_refusedUploads.end() ? refused->second : 500);
 }
 
 void MPPutHTTPRequestProcessor::cleanupAfterRequestProcessing(MPHTTPServerRequest& request)
 {
+    m_refusedUploads.erase(&request);
     const auto upload = m_uploads.find(&request);
     if (upload == m_uploads.end())
         return;

@@ -64,6 +64,8 @@ private:
         bool answered { false };
     };
     std::map<const MPHTTPServerRequest*, Upload> m_uploads;
+    // The status of an upload whose file could not be made, by request.
+    std::map<const MPHTTPServerRequest*, int> m_refusedUploads;
 };
 
 class MPDeleteHTTPRequestProcessor : public MPBaseHTTPRequestProcessor {

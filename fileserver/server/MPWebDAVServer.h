@@ -39,6 +39,8 @@ public:
         std::string mode = {});
     void stop();
     void setAuthorizationUserName(std::optional<std::string> userName, std::optional<std::string> password);
+    // Every request is refused until credentials are set again.
+    void setCredentialsUnavailable() { m_HTTPServer->setCredentialsUnavailable(); }
 
     [[nodiscard]] bool isRunning() const { return m_HTTPServer->isRunning(); }
     [[nodiscard]] std::uint16_t port() const { return m_HTTPServer->port(); }

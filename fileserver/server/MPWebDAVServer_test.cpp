@@ -110,10 +110,10 @@ TEST_F(WebDAVServer, DocumentsAreReadWrittenAndEmptied)
     EXPECT_EQ(readFile(docs + "/a.txt"), "");
     EXPECT_EQ(request("PUT", "/dir", "--data-binary x").code, 405);
     EXPECT_EQ(request("PUT", "/missing/x.txt", "--data-binary x").code, 404);
-    // A name the file system cannot take: the file cannot be made.
+    // A name the file system cannot take: the client's to change.
     const std::string tooLong = "/" + std::string(300, 'n');
-    EXPECT_EQ(request("PUT", tooLong, "--data-binary x").code, 500);
-    EXPECT_EQ(request("PUT", tooLong, "-H 'Content-Length: 0'").code, 500);
+    EXPECT_EQ(request("PUT", tooLong, "--data-binary x").code, 403);
+    EXPECT_EQ(request("PUT", tooLong, "-H 'Content-Length: 0'").code, 403);
     EXPECT_EQ(request("GET", "/nothing.txt").code, 404);
     const auto propfind = request("PROPFIND", "/dir", "-H 'Depth: 1'");
     EXPECT_EQ(propfind.code, 207);

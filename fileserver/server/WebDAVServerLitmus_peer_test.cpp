@@ -2,6 +2,7 @@
 // all five suites, each failure it may report named with the rule that
 // makes this server answer so.
 
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -54,9 +55,13 @@ TEST_P(WebDAVServerLitmus, Suite)
     const auto failures = namedFailures(result.output);
     for (const auto& name : failures)
         EXPECT_TRUE(kExpectedFailures.contains(name)) << "unexpected litmus failure: " << name;
-    EXPECT_NE(result.output.find("<- summary for"), std::string::npos) << result.output;
+    const auto summary = result.output.find("<- summary for");
+    EXPECT_NE(summary, std::string::npos) << result.output;
     if (HasFailure())
         std::cout << result.output << std::endl;
+    else if (summary != std::string::npos)
+        // The suite's count, for the record.
+        std::cout << result.output.substr(summary, result.output.find('\n', summary) - summary) << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSuites, WebDAVServerLitmus,

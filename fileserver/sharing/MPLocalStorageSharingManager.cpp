@@ -64,12 +64,14 @@ void MPLocalStorageSharingManager::initialSetup()
     m_configurationChanged = true;
 }
 
-std::optional<std::string> MPLocalStorageSharingManager::keychainPassword() const
+platform::Result<std::optional<std::string>> MPLocalStorageSharingManager::keychainPassword() const
 {
     auto found = m_keychain.find(sharing_manager_detail::passwordQuery());
-    if (!found)
-        return std::nullopt;
-    return std::string(found->data.begin(), found->data.end());
+    if (found)
+        return std::optional<std::string>(std::string(found->data.begin(), found->data.end()));
+    if (found.error().code() == platform::kKeychainItemNotFound)
+        return std::optional<std::string>();
+    return found.error();
 }
 
 void MPLocalStorageSharingManager::storePasswordInKeychain(const std::optional<std::string>& password)
@@ -106,7 +108,7 @@ void MPLocalStorageSharingManager::restoreSavedConfiguration()
     auto legacy = sharing_manager_detail::stringValue(defaults->objectForKey(kLocalStorageSharingPasswordKey));
     if (legacy) {
         storePasswordInKeychain(legacy);
-        if (keychainPassword() == legacy) {
+        if (const auto stored = keychainPassword(); stored && *stored == legacy) {
             defaults->removeObjectForKey(kLocalStorageSharingPasswordKey);
             defaults->synchronize();
         }
@@ -114,6 +116,7 @@ void MPLocalStorageSharingManager::restoreSavedConfiguration()
     } else {
         m_password.reset();
         m_passwordLoaded = false;
+        m_passwordUnreadable = false;
     }
 
     if (m_port == 0)
@@ -165,12 +168,16 @@ void MPLocalStorageSharingManager::synchronizeServerWithCurrentConfiguration()
                 std::string(platform::kDefaultRunLoopMode));
         m_restartRequired = false;
     }
-    if (m_authorizationRequired)
-        // Both present, so credentials are asked even when both are empty.
-        server->setAuthorizationUserName(m_userName.value_or(""), password().value_or(""));
-    else
+    if (!m_authorizationRequired)
         server->setAuthorizationUserName(std::nullopt, std::nullopt);
-    m_configurationChanged = false;
+    else if (const auto& known = password(); m_passwordUnreadable)
+        // No password is no empty password: nobody gets in until one is known.
+        server->setCredentialsUnavailable();
+    else
+        // Both present, so credentials are asked even when both are empty.
+        server->setAuthorizationUserName(m_userName.value_or(""), known.value_or(""));
+    // While the keychain cannot be read, the next synchronisation tries again.
+    m_configurationChanged = m_authorizationRequired && m_passwordUnreadable;
 }
 
 void MPLocalStorageSharingManager::setSharingTurnedOn(bool on)
@@ -213,18 +220,24 @@ void MPLocalStorageSharingManager::setUserName(const std::optional<std::string>&
 const std::optional<std::string>& MPLocalStorageSharingManager::password() const
 {
     if (!m_passwordLoaded) {
-        m_password = keychainPassword();
-        m_passwordLoaded = true;
+        // A keychain that cannot be read is asked again next time, and
+        // nothing is saved over what it may still hold.
+        auto stored = keychainPassword();
+        m_passwordUnreadable = !stored;
+        m_passwordLoaded = stored.ok();
+        m_password = stored ? *stored : std::nullopt;
     }
     return m_password;
 }
 
 void MPLocalStorageSharingManager::setPassword(const std::optional<std::string>& password)
 {
-    if (password == this->password())
+    if (password == this->password() && !m_passwordUnreadable)
         return;
     m_configurationChanged = true;
     m_password = password;
+    m_passwordLoaded = true;
+    m_passwordUnreadable = false;
 }
 
 std::optional<platform::URL> MPLocalStorageSharingManager::shareURL() const

@@ -10,7 +10,10 @@
 // is kept in the keychain. A password left in user defaults by an earlier
 // version ("LocalStorageSharingPassword") is moved into the keychain when
 // the configuration is restored. The keychain is not touched until the
-// password is needed.
+// password is needed. While a password is required and the keychain cannot
+// be read, the server refuses every request (an empty password is not
+// assumed); each synchronisation tries the keychain again, and a password
+// the user types replaces the unreadable one.
 //
 // Lives on the main thread: the server runs on the main run loop.
 
@@ -67,8 +70,12 @@ public:
     [[nodiscard]] std::uint32_t port() const { return m_port; }
     [[nodiscard]] bool isAuthorizationRequired() const { return m_authorizationRequired; }
     [[nodiscard]] const std::optional<std::string>& userName() const { return m_userName; }
-    // Read from the keychain on first use.
+    // Read from the keychain on first use (again on each use while the
+    // keychain cannot be read; none meanwhile).
     [[nodiscard]] const std::optional<std::string>& password() const;
+    // The keychain could not be read at the last try and the user has set
+    // no password since.
+    [[nodiscard]] bool isPasswordUnreadable() const { return m_passwordUnreadable; }
     [[nodiscard]] bool configurationChanged() const { return m_configurationChanged; }
     [[nodiscard]] bool restartRequired() const { return m_restartRequired; }
 
@@ -88,7 +95,9 @@ public:
 
 private:
     [[nodiscard]] bool isServerRunning() const { return m_DAVServer && m_DAVServer->isRunning(); }
-    [[nodiscard]] std::optional<std::string> keychainPassword() const;
+    // The stored password, none when there is none; an error when the
+    // keychain cannot be read.
+    [[nodiscard]] platform::Result<std::optional<std::string>> keychainPassword() const;
     void storePasswordInKeychain(const std::optional<std::string>& password);
 
     platform::Keychain& m_keychain;
@@ -99,6 +108,7 @@ private:
     // The keychain is read only when the password is needed.
     mutable std::optional<std::string> m_password;
     mutable bool m_passwordLoaded { false };
+    mutable bool m_passwordUnreadable { false };
     bool m_configurationChanged { false };
     bool m_restartRequired { false };
     std::shared_ptr<MPWebDAVServer> m_DAVServer;

@@ -43,7 +43,19 @@ void MPSecurityTableViewSection::update()
 {
     const bool required = m_manager->isAuthorizationRequired();
     m_requirePasswordCell->setSwitchControlState(required);
+    // A password that could not be read is tried again, and the server
+    // follows when it now can be.
+    if (m_manager->isPasswordUnreadable())
+        m_manager->synchronizeServerWithCurrentConfiguration();
     updateWithAuthentificationState(required);
+    setFooterTitle(footerTitleText());
+}
+
+std::string MPSecurityTableViewSection::footerTitleText() const
+{
+    if (!m_manager->isAuthorizationRequired() || !m_manager->isPasswordUnreadable())
+        return {};
+    return platform::localized("cSharingPasswordUnreadable_Message");
 }
 
 std::shared_ptr<MPEditControlCell> MPSecurityTableViewSection::newUserNameCell()
@@ -129,9 +141,12 @@ void MPSecurityTableViewSection::updateWithUserName(const std::string& userName)
 
 void MPSecurityTableViewSection::updateWithPassword(const std::string& password)
 {
+    const bool wasUnreadable = m_manager->isPasswordUnreadable();
     m_manager->setPassword(password);
     m_manager->saveSelectedConfiguration();
     m_manager->synchronizeServerWithCurrentConfiguration();
+    if (wasUnreadable)
+        notifyReloadNeeded(); // the footer goes
 }
 
 bool MPSecurityTableViewSection::isValidString(const std::string& text)
@@ -144,6 +159,7 @@ bool MPSecurityTableViewSection::isValidString(const std::string& text)
 
 void MPSecurityTableViewSection::notifyReloadNeeded()
 {
+    setFooterTitle(footerTitleText());
     if (cells().size() == 3)
         tellDidReloadRows({ 0, 1, 2 });
     else

@@ -2,7 +2,8 @@
 // The password-required switch of file sharing, with the user-name and
 // password fields while it is on. Fields take printable ASCII only; each
 // finished edit goes to the file-sharing manager and applies to the
-// running server at once.
+// running server at once. While a password is required and cannot be
+// read, the footer says that computers are turned away.
 // Lives on the main thread.
 
 #include <memory>
@@ -25,6 +26,8 @@ public:
     ~MPSecurityTableViewSection() override;
 
     void update() override;
+    // The footer for the manager's state now (empty when all is well).
+    [[nodiscard]] std::string footerTitleText() const;
     // The user-name and password cells filled from the manager.
     [[nodiscard]] Cells toolCells();
     [[nodiscard]] static std::shared_ptr<MPEditControlCell> newUserNameCell();

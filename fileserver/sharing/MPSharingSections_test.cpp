@@ -233,6 +233,55 @@ TEST(SecuritySection, TheUserSwitchesThePasswordOnAndTypesCredentials)
     EXPECT_EQ(statusOfGet(port, "/a.txt"), 200);
 }
 
+TEST(SecuritySection, APasswordThatCannotBeReadLetsNobodyInAndSaysSo)
+{
+    SharingScreen screen;
+    screen.manager->setSharingTurnedOn(true);
+    screen.manager->setAuthorizationRequired(true);
+    screen.manager->setUserName(std::string("u"));
+    screen.manager->setPassword(std::string("secret"));
+    screen.manager->saveSelectedConfiguration();
+    ASSERT_EQ(screen.kit.keychainPassword(), "secret");
+    const std::string keyFile = screen.kit.keychainFolder.path() + "/keychain.key";
+    const std::string key = documents_storage_testing::readFile(keyFile);
+    ASSERT_FALSE(key.empty());
+
+    // The next launch finds the keychain damaged.
+    documents_storage_testing::writeFile(keyFile, "damaged");
+    screen.manager = screen.kit.makeManager();
+    screen.manager->synchronizeServerWithCurrentConfiguration();
+    ASSERT_TRUE(screen.kit.serverRunning());
+    const auto port = screen.port();
+    for (const char* options : { "", "--basic -u 'u:'", "--basic -u u:secret", "--digest -u u:secret", "-X OPTIONS", "-X REPORT" })
+        EXPECT_EQ(statusOfGet(port, "/a.txt", options), 503) << options;
+    auto security = MPSecurityTableViewSection::create(screen.manager);
+    security->setDelegate(screen.host);
+    security->update();
+    EXPECT_EQ(security->footerTitle(), platform::localized("cSharingPasswordUnreadable_Message"));
+    EXPECT_EQ(security->passwordCell()->valueText(), "");
+
+    // Readable again: the settings screen shows it and the server follows.
+    documents_storage_testing::writeFile(keyFile, key);
+    security->update();
+    EXPECT_EQ(security->footerTitle(), "");
+    EXPECT_EQ(statusOfGet(port, "/a.txt", "--basic -u u:secret"), 200);
+    EXPECT_EQ(statusOfGet(port, "/a.txt", "--basic -u 'u:'"), 401);
+
+    // Damaged again: a password the user types lets computers in again.
+    documents_storage_testing::writeFile(keyFile, "damaged");
+    security.reset();
+    screen.manager = screen.kit.makeManager();
+    screen.manager->synchronizeServerWithCurrentConfiguration();
+    security = MPSecurityTableViewSection::create(screen.manager);
+    security->setDelegate(screen.host);
+    security->update();
+    ASSERT_EQ(security->cells().size(), 3u);
+    EXPECT_EQ(statusOfGet(screen.port(), "/a.txt", "--basic -u u:secret"), 503);
+    screen.type(security->passwordCell(), "typed");
+    EXPECT_EQ(security->footerTitle(), "");
+    EXPECT_EQ(statusOfGet(screen.port(), "/a.txt", "--basic -u u:typed"), 200);
+}
+
 TEST(SharingSection, LosingWiFiTurnsSharingOffAndTellsTheStorage)
 {
     SharingScreen screen;
