@@ -9,8 +9,10 @@
 // - peak: the resident high-water mark of the run;
 // - after: resident memory once the last job ended and the loop is idle
 //   again, with the ratio after / idle (the goal: within 10%);
-// - the process's heap as glibc sees it at that point (in use, and free
-//   but still held), so what is kept can be told from what is cached.
+// - the main heap as glibc sees it at that point (in use, and free but
+//   still held; the other threads' arenas are not counted), and the
+//   resident memory once the allocator has given back all it can
+//   (malloc_trim), so what is kept can be told from what is free.
 // `--rounds=N` runs N scans and N prints (for a heap profiler's shorter
 // run).
 
@@ -80,6 +82,27 @@ double residentMB()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// One "Rss..." line of /proc/self/status, in MB.
+double statusMB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+    }
+    return 0;
+}
+
+struct Resident {
+    double total, anonymous, files;
+};
+
+Resident resident()
+{
+    return { residentMB(), statusMB("RssAnon"), statusMB("RssFile") + statusMB("RssShmem") };
 }
 
 double peakMB()
@@ -247,7 +270,8 @@ int run(int rounds)
     }
 
     settle();
-    const double idle = residentMB();
+    const Resident idleSplit = resident();
+    const double idle = idleSplit.total;
     const Heap idleHeap = heap();
 
     auto task = std::make_shared<MPScanByScannerTaskController>();
@@ -274,17 +298,26 @@ int run(int rounds)
         }
     }
     settle();
-    const double after = residentMB();
+    const Resident afterSplit = resident();
+    const double after = afterSplit.total;
     const double peak = peakMB();
     const Heap afterHeap = heap();
+    // What of "after" is only free memory the allocator keeps for reuse.
+    ::malloc_trim(0);
+    const Resident trimmedSplit = resident();
+    const double trimmed = trimmedSplit.total;
 
     std::printf("home screen on the demo printer, then %d scans (A4, 300 dpi, through the scan task, saved as PDF) and %d prints\n", rounds, rounds);
     std::printf("(a 3000 x 2000 photo and a 4-page PDF in turn, through the job processors)\n");
-    std::printf("  idle:  resident %.1f MB (heap in use %.1f MB, free but held %.1f MB)\n", idle, idleHeap.inUse, idleHeap.heldFree);
+    std::printf("  idle:  resident %.1f MB (anonymous %.1f, files %.1f; main heap in use %.1f MB, free but held %.1f MB)\n", idle,
+        idleSplit.anonymous, idleSplit.files, idleHeap.inUse, idleHeap.heldFree);
     std::printf("  peak:  resident %.1f MB\n", peak);
-    std::printf("  after: resident %.1f MB (heap in use %.1f MB, free but held %.1f MB)\n", after, afterHeap.inUse, afterHeap.heldFree);
-    std::printf("  ratios: after / idle %.2f, peak / idle %.2f; the last scanned page %s\n", after / idle, peak / idle,
-        lastPage.expired() ? "released" : "still held");
+    std::printf("  after: resident %.1f MB (anonymous %.1f, files %.1f; main heap in use %.1f MB, free but held %.1f MB)\n", after,
+        afterSplit.anonymous, afterSplit.files, afterHeap.inUse, afterHeap.heldFree);
+    std::printf("  after, the free heap given back (malloc_trim): resident %.1f MB (anonymous %.1f, files %.1f)\n", trimmed,
+        trimmedSplit.anonymous, trimmedSplit.files);
+    std::printf("  ratios: after / idle %.2f, trimmed / idle %.2f, peak / idle %.2f; the last scanned page %s\n", after / idle,
+        trimmed / idle, peak / idle, lastPage.expired() ? "released" : "still held");
 
     MPScanByScannerTaskController::setScanScreenFactory(nullptr);
     MPScanByScannerTaskController::setScannerSource(nullptr);
