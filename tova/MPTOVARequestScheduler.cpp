@@ -173,16 +173,23 @@ void MPTOVARequestScheduler::cancel()
     auto self = shared_from_this();
     performOnTOVAThread([self] { self->cancelOnTOVAThread(); });
     m_started = false;
-    if (auto thread = TOVAThread())
-        thread->runLoop()->wakeUp();
+    endCurrentSlice();
 }
 
 void MPTOVARequestScheduler::stopForExit()
 {
     m_stoppingForExit = true;
     m_started = false;
+    endCurrentSlice();
+}
+
+// A bare wake-up only makes the loop poll again until the slice is over
+// (up to kSliceInterval); a block handled ends the slice, and the thread
+// sees m_started at once.
+void MPTOVARequestScheduler::endCurrentSlice()
+{
     if (auto thread = TOVAThread())
-        thread->runLoop()->wakeUp();
+        thread->runLoop()->perform([] { });
 }
 
 // ---- Data-model thread
@@ -300,6 +307,7 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVAReques
     auto holder = takeHolderForRequest(request.get(), true);
     if (!holder)
         return;
+    holder->handOverSenderWithNextResult();
     holder->TOVARequestSchedulerDidReceiveResponse(this, response, request);
     holder->invalidate();
 }
@@ -313,6 +321,8 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARe
     auto holder = takeHolderForRequest(request.get(), finished);
     if (!holder)
         return;
+    if (finished)
+        holder->handOverSenderWithNextResult();
     holder->TOVARequestSchedulerDidObtainDiscoveryTree(this, tree, request);
     if (finished)
         holder->invalidate();
@@ -325,6 +335,7 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidFailWithError(MPTOVARequestP
     auto holder = takeHolderForRequest(request.get(), true);
     if (!holder)
         return;
+    holder->handOverSenderWithNextResult();
     holder->TOVARequestSchedulerDidFailWithError(this, error, request);
     holder->invalidate();
 }

@@ -84,6 +84,8 @@ private:
     void start();
     void TOVAThreadBody();
     bool performOnTOVAThread(std::function<void()> block);
+    // Makes the data-model thread's loop return now, so it sees m_started.
+    void endCurrentSlice();
 
     void scheduleRequestOnTOVAThreadWithSenderHolder(const std::shared_ptr<MPTOVARequestSenderHolder>& holder);
     void cancelRequestOnTOVAThread(const std::shared_ptr<MPTOVARequest>& request,
