@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -84,16 +85,21 @@ double residentMB()
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// One "Rss..." line of /proc/self/status, in MB.
-double statusMB(const std::string& field)
+// The number on one line of /proc/self/status ("RssAnon", "Threads").
+double statusField(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(field + ":", 0) == 0)
-            return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+            return std::atof(line.c_str() + field.size() + 1);
     }
     return 0;
+}
+
+double statusMB(const std::string& field)
+{
+    return statusField(field) / 1024.0; // kilobytes
 }
 
 struct Resident {
@@ -272,6 +278,7 @@ int run(int rounds)
     settle();
     const Resident idleSplit = resident();
     const double idle = idleSplit.total;
+    const double idleThreads = statusField("Threads");
     const Heap idleHeap = heap();
 
     auto task = std::make_shared<MPScanByScannerTaskController>();
@@ -316,6 +323,7 @@ int run(int rounds)
         afterSplit.anonymous, afterSplit.files, afterHeap.inUse, afterHeap.heldFree);
     std::printf("  after, the free heap given back (malloc_trim): resident %.1f MB (anonymous %.1f, files %.1f)\n", trimmed,
         trimmedSplit.anonymous, trimmedSplit.files);
+    std::printf("  threads: %.0f idle, %.0f after\n", idleThreads, statusField("Threads"));
     std::printf("  ratios: after / idle %.2f, trimmed / idle %.2f, peak / idle %.2f; the last scanned page %s\n", after / idle,
         trimmed / idle, peak / idle, lastPage.expired() ? "released" : "still held");
 
