@@ -30,6 +30,14 @@ std::shared_ptr<MPTOVARequestScheduler>& sharedScheduler()
     return scheduler;
 }
 
+// Set once the exit handler has run: from then on the process's statics
+// are being torn down, and no scheduler may start (see below).
+bool& exitHandlerRan()
+{
+    static bool ran = false;
+    return ran;
+}
+
 // A program that ends while the data-model thread runs would otherwise
 // leave it transferring while the libraries it uses are torn down.
 void stopDefaultSchedulerAtExit()
@@ -37,6 +45,7 @@ void stopDefaultSchedulerAtExit()
     std::shared_ptr<MPTOVARequestScheduler> scheduler;
     {
         std::lock_guard lock(sharedMutex());
+        exitHandlerRan() = true;
         scheduler = sharedScheduler();
     }
     if (!scheduler)
@@ -57,6 +66,14 @@ std::shared_ptr<MPTOVARequestScheduler> MPTOVARequestScheduler::defaultRequestSc
 {
     std::lock_guard lock(sharedMutex());
     auto& scheduler = sharedScheduler();
+    if (!scheduler && exitHandlerRan()) {
+        // Something torn down with the process's statics still asks: the
+        // caches' tables may be gone already, so it gets a scheduler that
+        // never starts, and its requests are dropped. Kept for the rest of
+        // the process, like the one the exit handler stopped.
+        static auto* stopped = new std::shared_ptr<MPTOVARequestScheduler>(new MPTOVARequestScheduler());
+        return *stopped;
+    }
     if (!scheduler) {
         static const bool exitHandlerRegistered = [] {
             // Set up first, so that their exit teardown comes after ours.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 #include "platform/foundation/Bundle.h"
@@ -17,6 +18,10 @@ namespace platform {
 namespace image_detail {
 std::mutex g_pathMutex;
 std::string g_resourcesPath;
+// Artwork drawn so far, by file and scale. Images are immutable, so one
+// drawing serves every caller.
+std::mutex g_artworkMutex;
+std::map<std::string, std::shared_ptr<Image>> g_drawnArtwork;
 } // namespace image_detail
 
 ImageOrientation imageOrientationFromExif(int tag)
@@ -93,7 +98,17 @@ std::shared_ptr<Image> Image::named(const std::string& name)
             if (auto image = fromFile(p.string(), c.scale))
                 return image;
     }
-    return nullptr;
+    const bool knownExtension = ext == ".png" || ext == ".jpg" || ext == ".gif" || ext == ".svg";
+    fs::path artwork = root / "Images" / ((knownExtension ? stem : name) + ".svg");
+    if (!fs::is_regular_file(artwork, ec))
+        return nullptr;
+    const double scale = artworkScale();
+    std::string key = artwork.string() + '@' + std::to_string(scale);
+    std::lock_guard lock(image_detail::g_artworkMutex);
+    auto& drawn = image_detail::g_drawnArtwork[key];
+    if (!drawn)
+        drawn = fromSVGFile(artwork.string(), scale);
+    return drawn;
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)
