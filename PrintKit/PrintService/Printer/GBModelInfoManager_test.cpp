@@ -196,7 +196,7 @@ TEST(ModelInfoManager, AMissingTableGivesNothingAndIsReadAgainLater)
     EXPECT_TRUE(manager.modelInfoForName(std::string("Example Jet 5")));
 }
 
-// The table shipped among the resources.
+// The table shipped among the resources (margins in inches).
 TEST(ModelInfoManager, TheShippedTableKnowsTheInventedLines)
 {
     auto& manager = GBModelInfoManager::defaultManager();
@@ -208,11 +208,11 @@ TEST(ModelInfoManager, TheShippedTableKnowsTheInventedLines)
         platform::EdgeInsets roll;
     };
     const Case cases[] = {
-        { "Example Inkdesk 210 series", "GenericVIP", { 9, 9, 12, 9 }, { 9, 9, 12, 9 } },
-        { "Example Photoline 3", "NBAlder", { 0, 0, 0, 0 }, { 4.5, 0, 4.5, 0 } },
-        { "Example Laserline 5", "Mono Laser", { 12, 12, 12, 12 }, { 12, 12, 12, 12 } },
-        { "Example Workline 40 series", "ColorLaser", { 12, 12, 12, 12 }, { 12, 12, 12, 12 } },
-        { "Steward Demo Printer 100 series", "GenericVIP", { 9, 9, 9, 9 }, { 9, 9, 9, 9 } },
+        { "Example Inkdesk 210 series", "GenericVIP", { 0.125, 0.125, 0.1667, 0.125 }, { 0.125, 0.125, 0.1667, 0.125 } },
+        { "Example Photoline 3", "NBAlder", { 0, 0, 0, 0 }, { 0.0625, 0, 0.0625, 0 } },
+        { "Example Laserline 5", "Mono Laser", { 0.1667, 0.1667, 0.1667, 0.1667 }, { 0.1667, 0.1667, 0.1667, 0.1667 } },
+        { "Example Workline 40 series", "ColorLaser", { 0.1667, 0.1667, 0.1667, 0.1667 }, { 0.1667, 0.1667, 0.1667, 0.1667 } },
+        { "Steward Demo Printer 100 series", "GenericVIP", { 0.125, 0.125, 0.125, 0.125 }, { 0.125, 0.125, 0.125, 0.125 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
