@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageNamesNotFound.h"
 #include "platform/graphics/private/CairoBridge.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ namespace platform {
 namespace image_detail {
 std::mutex g_pathMutex;
 std::string g_resourcesPath;
+std::vector<std::string> g_namesNotFound;
 } // namespace image_detail
 
 ImageOrientation imageOrientationFromExif(int tag)
@@ -93,7 +95,17 @@ std::shared_ptr<Image> Image::named(const std::string& name)
             if (auto image = fromFile(p.string(), c.scale))
                 return image;
     }
+    std::lock_guard lock(image_detail::g_pathMutex);
+    auto& notFound = image_detail::g_namesNotFound;
+    if (std::find(notFound.begin(), notFound.end(), name) == notFound.end())
+        notFound.push_back(name);
     return nullptr;
+}
+
+std::vector<std::string> imageNamesNotFound()
+{
+    std::lock_guard lock(image_detail::g_pathMutex);
+    return image_detail::g_namesNotFound;
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)
