@@ -355,7 +355,7 @@ class Walk:
         fx, fy, fw, fh = view["frame"]
         sx, sy, sw, sh = screen_rect
         covers = fx <= sx + 0.5 and fy <= sy + 0.5 and fx + fw >= sx + sw - 0.5 and fy + fh >= sy + sh - 0.5
-        return covers and view["fill"] > 0 and view["parent"] >= 0
+        return covers and view["parent"] >= 0
 
     # --- the walk
 

@@ -39,5 +39,17 @@ def walk_steps(w):
         w.tree = w.wait_for(w.has_text("Demo Printer"), "the demo printer") or w.tree
     w.check_screen("home")
 
-    step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
+    if not step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings"):
+        # Where a hint covers the home screen, a tap on it puts it away.
+        w.check_screen("home-hint")
+        hint = w.find(w.tree, controller="MPHintController")
+        if not hint:
+            raise WalkError("nothing covers the home screen, yet Settings did not open")
+        w.tap_view("the hint", hint[0], not_showing(w, "MPHintController"))
+        w.check_screen("home-after-hint")
+        step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
     w.check_screen("settings")
+    help_rows = w.find(w.tree, text="Help Center")
+    if help_rows:
+        w.tap_view("Help Center", help_rows[0], showing(w, "Help"))
+        w.check_screen("help")
