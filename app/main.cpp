@@ -20,6 +20,7 @@
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/launch/MPIncomingFiles.h"
 #include "app/launch/MPStewardAppDelegate.h"
+#include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPHomeScreenViewController.h"
 #include "app/home/coachmarks/MPCoachmarkViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
@@ -29,6 +30,8 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SingleInstance.h"
+#include "platform/ui/DeviceOrientation.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/host/WindowHost.h"
 #include "tova/MPTOVARequestScheduler.h"
 
@@ -103,24 +106,42 @@ private:
     bool m_reported { false };
 };
 
-// Hands a request (a URL, or a file path) to the application as the
-// platform would: files are copied into the platform's inbox first.
+// The window opens in an orientation its screens allow (the tablet's are
+// landscape only): where the screen's present one is not, the device is
+// held in the first that is.
+void holdDeviceForWindow(platform::Window& window)
+{
+    const unsigned supported = window.supportedInterfaceOrientations();
+    if (supported & platform::maskFor(platform::Screen::main().orientation()))
+        return;
+    using platform::DeviceOrientation;
+    for (auto device : { DeviceOrientation::LandscapeRight, DeviceOrientation::LandscapeLeft, DeviceOrientation::Portrait,
+             DeviceOrientation::PortraitUpsideDown }) {
+        if (supported & platform::maskFor(platform::interfaceOrientationFor(device))) {
+            platform::setDeviceOrientation(device);
+            return;
+        }
+    }
+}
+
+// Hands a request of the command line or of a later instance to the
+// application; a file is copied into the platform's inbox first, and the
+// user's own file stays where it is.
 void openRequest(platform::Application& application, const std::string& request)
 {
     std::printf("Steward: opening %s\n", request.c_str());
     std::fflush(stdout);
-    if (!request.empty() && request.front() == '/') {
-        auto copy = MPCopyIntoPlatformInbox(request);
-        if (!copy.ok()) {
-            std::fprintf(stderr, "Steward: cannot open \"%s\": %s\n", request.c_str(),
-                copy.error().code() == kMPIncomingFileIsUnreadable ? "the file cannot be read" : "it is not a file");
-            return;
-        }
-        (void)application.handleOpenURL(copy->absoluteString(), "steward");
+    auto status = MPOpenRequest(application, request);
+    if (status.ok())
         return;
+    const char* reason = "";
+    switch (status.error().code()) {
+    case kMPIncomingFileIsUnreadable: reason = ": the file cannot be read"; break;
+    case kMPIncomingFileIsNotARegularFile: reason = ": it is not a file"; break;
+    case kMPIncomingFileCopyFailed: reason = ": the file cannot be copied"; break;
+    default: break;
     }
-    if (!application.handleOpenURL(request, "steward"))
-        std::fprintf(stderr, "Steward: cannot open \"%s\"\n", request.c_str());
+    std::fprintf(stderr, "Steward: cannot open \"%s\"%s\n", request.c_str(), reason);
 }
 
 class StewardDelegate final : public MPStewardAppDelegate {
@@ -141,6 +162,8 @@ public:
         // Coachmarks are SVG pictures: shown only where web views draw them.
         MPCoachmarkViewController::setSVGEngineInstalled(drawsWebPages());
         (void)MPStewardAppDelegate::didFinishLaunching(application, options);
+        if (const auto& window = applicationWindow())
+            holdDeviceForWindow(*window);
         (void)platform::startWindowHost(m_hostOptions);
 
         m_reporter = std::make_shared<DemoPrinterReporter>(rootController());
@@ -167,9 +190,27 @@ public:
     {
         MPStewardAppDelegate::willTerminate(application);
         m_instance.reset();
+        // The screens go first, while the device model and the data-model
+        // thread they leave still run: torn down later, with the process's
+        // statics, they would restart work on services already gone.
+        m_reporter.reset();
+        releaseScreens();
+        // The bell's controller is shared through the home screen's seams,
+        // a static that would otherwise keep the printer until then.
+        if (auto& bell = MPHomeScreenSeams::notificationsController()) {
+            bell->updateWithDevice(nullptr);
+            bell.reset();
+        }
         // However the application ends (timer, window, signal, screenshot),
         // the data-model thread must not outlive the objects it uses.
-        MPDevicesManager::defaultManager()->stop();
+        auto manager = MPDevicesManager::defaultManager();
+        manager->stop();
+        // The devices go now as well: the demo printer's services leave the
+        // virtual resources' tables, statics made after the manager and so
+        // gone before it.
+        manager->setCurrentDevice(nullptr);
+        for (auto index = manager->deviceItems().size(); index-- > 0;)
+            manager->removeDeviceAtIndex(index);
         auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
         MPTOVARequestScheduler::resetDefaultRequestScheduler();
         if (thread)

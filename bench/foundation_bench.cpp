@@ -2,6 +2,9 @@
 // back) and one-shot timers through our run loops, side by side with the
 // same done directly on GLib (g_main_context_invoke, raw timeout sources).
 // Prints each figure and the ratio ours / GLib (medians); the aim is at most 1.3.
+// The processor time of the benchmark's thread is printed beside the elapsed
+// time: on a busy machine the elapsed time mostly measures waiting for a
+// processor, the processor time still what each side does.
 
 #include <glib.h>
 
@@ -167,22 +170,27 @@ public:
         for (const Run& run : runs) {
             std::string name = run.run_name.function_name;
             // The median of the repetitions when there are several.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
+                cpuMedians[name] = run.GetAdjustedCPUTime();
+            } else if (run.run_type == Run::RT_Iteration) {
                 nanoseconds[name] = run.GetAdjustedRealTime();
+                cpuNanoseconds[name] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> nanoseconds;
-    std::map<std::string, double> medians;
+    std::map<std::string, double> nanoseconds, cpuNanoseconds;
+    std::map<std::string, double> medians, cpuMedians;
 
-    double figure(const std::string& name) const
+    double figure(const std::string& name, bool cpu = false) const
     {
-        if (auto it = medians.find(name); it != medians.end())
+        const auto& median = cpu ? cpuMedians : medians;
+        const auto& single = cpu ? cpuNanoseconds : nanoseconds;
+        if (auto it = median.find(name); it != median.end())
             return it->second;
-        auto it = nanoseconds.find(name);
-        return it == nanoseconds.end() ? 0 : it->second;
+        auto it = single.find(name);
+        return it == single.end() ? 0 : it->second;
     }
 };
 
@@ -199,13 +207,16 @@ int main(int argc, char** argv)
         { "RunLoopPingPong", "GLibPingPong" },
         { "RunLoopTimer", "GLibTimer" },
     };
-    std::printf("\n%-18s %12s %12s %8s  (goal: ratio <= 1.30)\n", "", "ours ns", "GLib ns", "ratio");
+    std::printf("\n%-18s %12s %12s %8s %14s %14s %10s  (goal: ratio <= 1.30)\n", "", "ours ns", "GLib ns", "ratio",
+        "ours CPU ns", "GLib CPU ns", "CPU ratio");
     for (auto [ours, glib] : pairs) {
         double a = reporter.figure(ours);
         double b = reporter.figure(glib);
-        if (a <= 0 || b <= 0)
+        double cpuA = reporter.figure(ours, true);
+        double cpuB = reporter.figure(glib, true);
+        if (a <= 0 || b <= 0 || cpuA <= 0 || cpuB <= 0)
             continue;
-        std::printf("%-18s %12.0f %12.0f %8.2f\n", ours, a, b, a / b);
+        std::printf("%-18s %12.0f %12.0f %8.2f %14.0f %14.0f %10.2f\n", ours, a, b, a / b, cpuA, cpuB, cpuA / cpuB);
     }
     return 0;
 }

@@ -10,3 +10,14 @@ if(OpenCV_FOUND AND TARGET quadrix_kernel_common)
 else()
   message(STATUS "bench_kernel not built: OpenCV not found")
 endif()
+
+# The kernel facade's steps on a user's 4000 x 3000 JPEG photo (decode and
+# conversion included) against OpenCV doing the same steps in Python
+# (python3-opencv) on the same files in the same run.
+if(TARGET quadrix_kernel)
+  steward_executable(bench_kernel_facade
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernel/KernelFacadeBench.cpp
+    DEPS quadrix_kernel quadrix_kernel_testing platform_graphics)
+  target_compile_definitions(bench_kernel_facade PRIVATE
+    KERNEL_BENCH_OPENCV_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/kernel/opencv_photo_steps.py")
+endif()

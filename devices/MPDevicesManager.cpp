@@ -8,6 +8,7 @@
 #include "devices/MPDevicesAnalytics.h"
 #include "devices/MPPrintInterface.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/RunLoop.h"
@@ -585,8 +586,14 @@ void MPDevicesManager::synchronizeWendraDevices()
     if (auto data = platform::KeyedArchiver::archivedDataWithRootValue(list)) {
         auto defaults = platform::UserDefaults::standardUserDefaults();
         defaults->setObject(platform::Value(data.value()), kMPDevicesManagerWendraDevicesKey);
-        bool written = defaults->synchronize();
-        (void)written; // kept in memory; written again at exit
+        // Written to disk off this thread: the first synchronisation runs
+        // while the home screen is being set up, and a file flushed to disk
+        // can take long on a busy device. Kept in memory meanwhile, and
+        // written again at exit.
+        platform::DispatchQueue::global()->async([defaults] {
+            bool written = defaults->synchronize();
+            (void)written; // a failed write is retried by the next one
+        });
     }
     m_hasBackgroundActivityFlag = false;
 }

@@ -30,6 +30,14 @@ std::shared_ptr<MPTOVARequestScheduler>& sharedScheduler()
     return scheduler;
 }
 
+// Set once the exit handler has run: from then on the process's statics
+// are being torn down, and no scheduler may start (see below).
+bool& exitHandlerRan()
+{
+    static bool ran = false;
+    return ran;
+}
+
 // A program that ends while the data-model thread runs would otherwise
 // leave it transferring while the libraries it uses are torn down.
 void stopDefaultSchedulerAtExit()
@@ -37,6 +45,7 @@ void stopDefaultSchedulerAtExit()
     std::shared_ptr<MPTOVARequestScheduler> scheduler;
     {
         std::lock_guard lock(sharedMutex());
+        exitHandlerRan() = true;
         scheduler = sharedScheduler();
     }
     if (!scheduler)
@@ -57,6 +66,14 @@ std::shared_ptr<MPTOVARequestScheduler> MPTOVARequestScheduler::defaultRequestSc
 {
     std::lock_guard lock(sharedMutex());
     auto& scheduler = sharedScheduler();
+    if (!scheduler && exitHandlerRan()) {
+        // Something torn down with the process's statics still asks: the
+        // caches' tables may be gone already, so it gets a scheduler that
+        // never starts, and its requests are dropped. Kept for the rest of
+        // the process, like the one the exit handler stopped.
+        static auto* stopped = new std::shared_ptr<MPTOVARequestScheduler>(new MPTOVARequestScheduler());
+        return *stopped;
+    }
     if (!scheduler) {
         static const bool exitHandlerRegistered = [] {
             // Set up first, so that their exit teardown comes after ours.
@@ -173,16 +190,23 @@ void MPTOVARequestScheduler::cancel()
     auto self = shared_from_this();
     performOnTOVAThread([self] { self->cancelOnTOVAThread(); });
     m_started = false;
-    if (auto thread = TOVAThread())
-        thread->runLoop()->wakeUp();
+    endCurrentSlice();
 }
 
 void MPTOVARequestScheduler::stopForExit()
 {
     m_stoppingForExit = true;
     m_started = false;
+    endCurrentSlice();
+}
+
+// A bare wake-up only makes the loop poll again until the slice is over
+// (up to kSliceInterval); a block handled ends the slice, and the thread
+// sees m_started at once.
+void MPTOVARequestScheduler::endCurrentSlice()
+{
     if (auto thread = TOVAThread())
-        thread->runLoop()->wakeUp();
+        thread->runLoop()->perform([] { });
 }
 
 // ---- Data-model thread
@@ -300,6 +324,7 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVAReques
     auto holder = takeHolderForRequest(request.get(), true);
     if (!holder)
         return;
+    holder->handOverSenderWithNextResult();
     holder->TOVARequestSchedulerDidReceiveResponse(this, response, request);
     holder->invalidate();
 }
@@ -313,6 +338,8 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARe
     auto holder = takeHolderForRequest(request.get(), finished);
     if (!holder)
         return;
+    if (finished)
+        holder->handOverSenderWithNextResult();
     holder->TOVARequestSchedulerDidObtainDiscoveryTree(this, tree, request);
     if (finished)
         holder->invalidate();
@@ -325,6 +352,7 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidFailWithError(MPTOVARequestP
     auto holder = takeHolderForRequest(request.get(), true);
     if (!holder)
         return;
+    holder->handOverSenderWithNextResult();
     holder->TOVARequestSchedulerDidFailWithError(this, error, request);
     holder->invalidate();
 }

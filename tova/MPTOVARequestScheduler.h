@@ -38,7 +38,9 @@ public:
     static constexpr double kMaximumIdleTime = 240.0;
 
     // The shared scheduler; the first call validates every disk cache on
-    // the calling thread, then starts the data-model thread.
+    // the calling thread, then starts the data-model thread. Once the
+    // process's exit handler has run, a scheduler that never starts (its
+    // requests are dropped).
     static std::shared_ptr<MPTOVARequestScheduler> defaultRequestScheduler();
     // Cancels the shared scheduler and forgets it; the next call makes a new one.
     static void resetDefaultRequestScheduler();
@@ -84,6 +86,8 @@ private:
     void start();
     void TOVAThreadBody();
     bool performOnTOVAThread(std::function<void()> block);
+    // Makes the data-model thread's loop return now, so it sees m_started.
+    void endCurrentSlice();
 
     void scheduleRequestOnTOVAThreadWithSenderHolder(const std::shared_ptr<MPTOVARequestSenderHolder>& holder);
     void cancelRequestOnTOVAThread(const std::shared_ptr<MPTOVARequest>& request,

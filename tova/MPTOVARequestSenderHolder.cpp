@@ -47,10 +47,12 @@ void MPTOVARequestSenderHolder::forward(std::function<void(MPTOVARequestSchedule
 {
     // The block keeps its own hold on the sender, so invalidating the holder
     // afterwards does not lose the result.
-    auto sender = m_sender;
-    if (!sender || !m_senderThread || !m_senderThread->isExecuting())
+    if (!m_sender || !m_senderThread || !m_senderThread->isExecuting())
         return;
-    m_senderThread->perform([sender, call = std::move(call)] { call(*sender); });
+    auto sender = m_sender;
+    if (m_handsOverSender)
+        m_sender.reset();
+    m_senderThread->perform([sender = std::move(sender), call = std::move(call)] { call(*sender); });
 }
 
 void MPTOVARequestSenderHolder::TOVARequestSchedulerDidReceiveResponse(MPTOVARequestScheduler* scheduler,

@@ -24,6 +24,10 @@ public:
     // to be dropped there: it may be the last one, and a sender is
     // destroyed on its own thread.
     void invalidate();
+    // The next result forwarded is the last: its block takes the holder's
+    // reference along, so the sender is let go on its thread with it and
+    // invalidate() has nothing left to send back.
+    void handOverSenderWithNextResult() { m_handsOverSender = true; }
     ~MPTOVARequestSenderHolder() override;
 
     // Same sender and same request (requests are equal only to themselves).
@@ -43,4 +47,5 @@ private:
     std::shared_ptr<MPTOVARequest> m_request;
     std::shared_ptr<platform::Thread> m_senderThread;
     std::shared_ptr<MPTOVARequestSchedulerDelegate> m_sender;
+    bool m_handsOverSender { false };
 };

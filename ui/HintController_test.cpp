@@ -2,6 +2,7 @@
 
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -146,7 +147,7 @@ TEST(BaseHintViewController, PhoneShowsTitleAndCloseTabletNeither)
         hint->viewDidLoad();
         EXPECT_EQ(hint->view()->frame().size.width, c.width);
         EXPECT_EQ(hint->preferredContentSize().width, c.width);
-        EXPECT_EQ(hint->navigationItem().title() == "cHowDoIDoThis", c.chrome);
+        EXPECT_EQ(hint->navigationItem().title() == localized("cHowDoIDoThis"), c.chrome);
         EXPECT_EQ(static_cast<bool>(hint->navigationItem().rightBarButtonItem()), c.chrome);
         EXPECT_EQ(hint->contentView() == hint->view(), !c.chrome);
     }

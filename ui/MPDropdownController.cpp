@@ -136,6 +136,16 @@ void MPInternalDropdownViewController::presentFromRect(const platform::Rect& rec
         return;
     const auto anchor = view ? view->convertRectTo(rect, top->view().get()) : platform::Rect {};
     m_position = { anchor.x() + anchor.size.width / 2, anchor.y() + anchor.size.height / 2 + 15.0 };
+    // A later presentation hangs at its own anchor too, not where the
+    // first one (which loaded the view) did.
+    if (isViewLoaded()) {
+        m_yBoundary->setConstant(m_position.y);
+        m_xArrow->setConstant(m_position.x - std::round(m_arrow->frame().size.width / 2));
+        if (animated) {
+            m_backView->setAlpha(0);
+            m_yContent->setConstant(-m_contentSize.height);
+        }
+    }
     top->addChildViewController(selfRef());
     top->view()->addSubview(this->view());
     didMoveToParentViewController(top.get());

@@ -38,8 +38,13 @@ void MPHintController::setupHint(platform::ViewControllerRef content, unsigned s
 std::shared_ptr<MPPopoverBackgroundView> MPHintController::backgroundView()
 {
     if (!m_backgroundView) {
-        if (m_style == MPHintPresentationStylePopover)
+        if (m_style == MPHintPresentationStylePopover) {
             m_backgroundView = MPPopoverBackgroundView::create({});
+            // A hint is a bubble beside its control: the popover chrome's
+            // dimming layer would grey out the whole screen under it.
+            if (auto dimming = m_backgroundView->dimmingView())
+                dimming->setHidden(true);
+        }
         else if (m_style == MPHintPresentationStyleHint || m_style == MPHintPresentationStyleSheet)
             m_backgroundView = MPHintBackgroundView::create();
     }
@@ -74,6 +79,8 @@ void MPHintController::viewDidLoad()
     const double shorter = std::min(screen.width, screen.height);
     const double longer = std::max(screen.width, screen.height);
     view()->setFrame(portrait ? platform::Rect { 0, 0, shorter, longer } : platform::Rect { 0, 0, longer, shorter });
+    // The full-screen layer only catches taps: the screen shows through it.
+    view()->setBackgroundColor(platform::Color::clear());
     ViewController::viewDidLoad();
 }
 

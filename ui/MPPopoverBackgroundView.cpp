@@ -13,6 +13,7 @@ namespace popover_background_detail {
 constexpr double kArrowBase = 32;
 constexpr double kArrowHeight = 13;
 constexpr double kArrowMargin = 10;
+constexpr double kStandInCornerRadius = 6;
 } // namespace popover_background_detail
 
 std::shared_ptr<MPPopoverBackgroundView> MPPopoverBackgroundView::create(platform::Rect frame, unsigned style)
@@ -109,6 +110,11 @@ void MPPopoverBackgroundView::layoutBackgroundViewWithFrame(const platform::Rect
                               : platform::Image::named("ActionSheet_bottom_Resizeble");
     const platform::EdgeInsets caps = m_style == 0 ? platform::EdgeInsets { 11, 10, 10, 10 } : platform::EdgeInsets { 1, 0, 1, 0 };
     m_backgroundView->setImage(image ? image->resizable(caps, platform::ImageResizingMode::Tile) : nullptr);
+    // A stand-in panel where the image is missing: white with a grey edge.
+    m_backgroundView->setBackgroundColor(image ? platform::Color::clear() : platform::Color::whiteColor());
+    m_backgroundView->setCornerRadius(image ? 0 : popover_background_detail::kStandInCornerRadius);
+    m_backgroundView->setBorderWidth(image ? 0 : 1);
+    m_backgroundView->setBorderColor(platform::Color::white(0.7));
     m_backgroundView->setFrame({ frame.x() - 5, frame.y() - 5, frame.size.width + 10, frame.size.height + 10 });
 }
 

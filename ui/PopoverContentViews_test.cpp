@@ -30,6 +30,7 @@ TEST(PopoverContentBackground, ThreePartsStackAndTheBottomUsesTheCentrePicture)
 
 TEST(PopoverContentBackground, MissingPicturesStillLayOut)
 {
+    ui_testing::TestImages none;
     auto view = MPPopoverContentBackgroundView::create({ 0, 0, 200, 100 });
     view->layoutSubviews();
     EXPECT_EQ(view->centerBackgroundView().frame(), Rect(0, 0, 200, 100));

@@ -74,6 +74,13 @@ platform::ImageRef MPALAsset::fullResolutionImage() const
     return platform::PhotoLibrary::image(*m_asset, {}, false);
 }
 
+platform::CoveringImage MPALAsset::previewImage(platform::Size box) const
+{
+    if (!m_asset)
+        return {};
+    return platform::PhotoLibrary::imageFitting(*m_asset, box);
+}
+
 std::string MPALAsset::filename() const
 {
     return m_asset ? std::filesystem::path(m_asset->path).filename().string() : std::string();

@@ -34,6 +34,7 @@ public:
     // Full size, upright. The platform keeps no saved edits here, so none
     // are applied.
     [[nodiscard]] platform::ImageRef fullResolutionImage() const override;
+    [[nodiscard]] platform::CoveringImage previewImage(platform::Size box) const override;
     // The representation's file name.
     std::string filename() const;
     void invalidate() override;

@@ -31,6 +31,16 @@ public:
     // The photo at full size, upright, with the user's saved edits where the
     // back-end can apply them.
     [[nodiscard]] virtual platform::ImageRef fullResolutionImage() const = 0;
+    // The photo as fullResolutionImage gives it, but read no larger than
+    // showing it scaled down to fit `box` (pixels) needs, with the full
+    // image's pixel size (what a print of it is laid out for). Back-ends
+    // that cannot read less give the full-resolution image.
+    [[nodiscard]] virtual platform::CoveringImage previewImage(platform::Size box) const
+    {
+        (void)box;
+        platform::ImageRef image = fullResolutionImage();
+        return { image, image ? image->size() : platform::Size {} };
+    }
     virtual bool isPhoto() const = 0;
     virtual std::optional<platform::Date> creationDate() const { return std::nullopt; }
 

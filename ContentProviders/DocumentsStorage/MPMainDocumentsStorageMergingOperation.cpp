@@ -56,6 +56,24 @@ bool moveToFreePlace(const std::string& from, const std::string& to)
     return MPItemReplacement::replaceItem(from, to, true).ok();
 }
 
+// Moves an item beside its namesake under the first free name of the
+// series "_1", "_1_1", …: whatever holds one of those names stays as it
+// is, so a fallback never replaces or merges into an unrelated item.
+bool moveBesideUnderFreeName(const std::string& from, const std::string& namesake)
+{
+    std::string to = withSuffix(namesake);
+    // Bounded so that a series that keeps growing cannot run away.
+    for (int attempt = 0; attempt < 1000; ++attempt, to = withSuffix(to)) {
+        if (kindOf(to) != Kind::None)
+            continue;
+        if (moveToFreePlace(from, to))
+            return true;
+        if (kindOf(to) == Kind::None)
+            return false; // failed for another reason than a newcomer at that name
+    }
+    return false;
+}
+
 bool isHidden(const std::string& name)
 {
     return !name.empty() && name[0] == '.';
@@ -79,6 +97,7 @@ using merging_operation_detail::entries;
 using merging_operation_detail::isHidden;
 using merging_operation_detail::Kind;
 using merging_operation_detail::kindOf;
+using merging_operation_detail::moveBesideUnderFreeName;
 using merging_operation_detail::moveToFreePlace;
 using merging_operation_detail::withSuffix;
 namespace fs = std::filesystem;
@@ -162,14 +181,14 @@ void MPMainDocumentsStorageMergingOperation::mergeSandboxedItemAtURL(const std::
         return;
     }
     if (from != to) {
-        mergeSandboxedItemAtURL(source, withSuffix(destination), ignoring);
+        if (!isCancelled())
+            (void)moveBesideUnderFreeName(source, destination);
         return;
     }
-    replaceIfOlderItemAtURL(source, destination, ignoring);
+    replaceIfOlderItemAtURL(source, destination);
 }
 
-void MPMainDocumentsStorageMergingOperation::replaceIfOlderItemAtURL(const std::string& source, const std::string& destination,
-    const std::set<std::string>& ignoring)
+void MPMainDocumentsStorageMergingOperation::replaceIfOlderItemAtURL(const std::string& source, const std::string& destination)
 {
     if (isCancelled())
         return;
@@ -191,7 +210,7 @@ void MPMainDocumentsStorageMergingOperation::replaceIfOlderItemAtURL(const std::
     if (haveSameContents(source, destination))
         platform::FileManager::removeItem(source).ignore("a duplicate that stays is merged next time");
     else
-        mergeSandboxedItemAtURL(source, withSuffix(destination), ignoring);
+        (void)moveBesideUnderFreeName(source, destination);
 }
 
 void MPMainDocumentsStorageMergingOperation::mergeUbiquitousItemsToSandboxContainer()

@@ -6,7 +6,9 @@
 // received yet), and the container's local copies are evicted last.
 //
 // Nothing is lost on the way: a sandbox document that is older than its
-// container namesake but differs from it is kept beside it as "name_1"; a
+// container namesake but differs from it is kept beside it as "name_1"
+// (every such fallback takes a free name: "name_1_1" when "name_1" is
+// taken, never replacing or merging into what holds it); a
 // sandbox folder is removed only once empty; bringing documents back
 // removes from the sandbox only what the container holds (identical
 // copies), never documents saved there meanwhile, and a document coming
@@ -47,7 +49,7 @@ private:
     void mergeSandboxedItemsToUbiquitousContainer();
     void mergeSubitemsOfULR(const std::string& source, const std::string& destination, const std::set<std::string>& ignoring);
     void mergeSandboxedItemAtURL(const std::string& source, const std::string& destination, const std::set<std::string>& ignoring);
-    void replaceIfOlderItemAtURL(const std::string& source, const std::string& destination, const std::set<std::string>& ignoring);
+    void replaceIfOlderItemAtURL(const std::string& source, const std::string& destination);
     void mergeUbiquitousItemsToSandboxContainer();
     void coordinatedCopyRecursivelyUbiquitousItemAtURL(const std::string& source, const std::string& destination, bool removeNotUploaded);
     void copyNotUploadedUbiquitousItemsToSandboxWithDeletingSource(bool deleteSource);

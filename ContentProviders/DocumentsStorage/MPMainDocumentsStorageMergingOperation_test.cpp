@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "platform/files/Ubiquity.h"
 #include "tests/support/UbiquitySimulator.h"
@@ -76,6 +80,90 @@ TEST(MPMainDocumentsStorageMergingOperation, AnOlderSandboxDocumentIsKeptWhenItD
     EXPECT_EQ(readFile(places.container + "/differs.txt"), "container words");
     EXPECT_EQ(readFile(places.container + "/differs_1.txt"), "sandbox words") << "nothing is lost";
     EXPECT_FALSE(exists(places.sandbox + "/differs.txt"));
+}
+
+// A sandbox item that cannot take its name in the container (a namesake of
+// the other kind, or a different, newer document) goes beside it under
+// "_1". Whatever already holds that name, older or newer, a file or a
+// folder, stays as it is: the item takes the next free name instead.
+TEST(MPMainDocumentsStorageMergingOperation, AFallbackNameNeverReplacesWhatIsThere)
+{
+    enum class Namesake { Folder, NewerDifferentFile, File };
+    enum class Taken { OlderFile, NewerFile, Folder, OlderFileAndNext };
+    struct Case {
+        const char* label;
+        bool sourceIsFolder;
+        Namesake namesake;
+        Taken taken;
+        const char* landsAt;
+    };
+    const Case cases[] = {
+        { "file vs folder, _1 an older file", false, Namesake::Folder, Taken::OlderFile, "Report_1_1.pdf" },
+        { "file vs folder, _1 a newer file", false, Namesake::Folder, Taken::NewerFile, "Report_1_1.pdf" },
+        { "file vs folder, _1 a folder", false, Namesake::Folder, Taken::Folder, "Report_1_1.pdf" },
+        { "file vs folder, _1 and _1_1 older files", false, Namesake::Folder, Taken::OlderFileAndNext, "Report_1_1_1.pdf" },
+        { "older file, _1 an older file", false, Namesake::NewerDifferentFile, Taken::OlderFile, "Report_1_1.pdf" },
+        { "older file, _1 a newer file", false, Namesake::NewerDifferentFile, Taken::NewerFile, "Report_1_1.pdf" },
+        { "older file, _1 a folder", false, Namesake::NewerDifferentFile, Taken::Folder, "Report_1_1.pdf" },
+        { "folder vs file, _1 an older file", true, Namesake::File, Taken::OlderFile, "Scans_1_1" },
+        { "folder vs file, _1 a newer file", true, Namesake::File, Taken::NewerFile, "Scans_1_1" },
+        { "folder vs file, _1 a folder", true, Namesake::File, Taken::Folder, "Scans_1_1" },
+        { "folder vs file, _1 and _1_1 older files", true, Namesake::File, Taken::OlderFileAndNext, "Scans_1_1_1" },
+    };
+    constexpr long older = 1000;
+    constexpr long sourceDate = 2000;
+    constexpr long newer = 3000;
+    for (const auto& c : cases) {
+        Places places;
+        const std::string name = c.sourceIsFolder ? "Scans" : "Report.pdf";
+        const std::string firstFallback = c.sourceIsFolder ? "Scans_1" : "Report_1.pdf";
+        const std::string secondFallback = c.sourceIsFolder ? "Scans_1_1" : "Report_1_1.pdf";
+        // Every file the container holds before the merge, with its contents.
+        std::vector<std::pair<std::string, std::string>> before;
+        auto containerFile = [&](const std::string& path, const std::string& contents, long date) {
+            writeFile(places.container + "/" + path, contents);
+            setDate(places.container + "/" + path, date);
+            before.emplace_back(path, contents);
+        };
+        if (c.sourceIsFolder) {
+            writeFile(places.sandbox + "/Scans/page.jpg", "sandbox page");
+            setDate(places.sandbox + "/Scans/page.jpg", sourceDate);
+        } else {
+            writeFile(places.sandbox + "/Report.pdf", "sandbox report");
+            setDate(places.sandbox + "/Report.pdf", sourceDate);
+        }
+        if (c.namesake == Namesake::Folder)
+            containerFile(name + "/inside.txt", "entry of the container's folder", older);
+        else
+            containerFile(name, "container's document", newer);
+        switch (c.taken) {
+        case Taken::OlderFile:
+            containerFile(firstFallback, "an older document", older);
+            break;
+        case Taken::NewerFile:
+            containerFile(firstFallback, "a newer document", newer);
+            break;
+        case Taken::Folder:
+            // Holds an older entry named like the sandbox folder's.
+            containerFile(firstFallback + "/page.jpg", "an older page", older);
+            break;
+        case Taken::OlderFileAndNext:
+            containerFile(firstFallback, "an older document", older);
+            containerFile(secondFallback, "another older document", older);
+            break;
+        }
+
+        EXPECT_TRUE(runMerge(MPMergingOperationTypeMergeIntoContainer, places)) << c.label;
+
+        for (const auto& [path, contents] : before)
+            EXPECT_EQ(readFile(places.container + "/" + path), contents) << c.label << ": " << path << " was replaced";
+        const std::string landed = places.container + "/" + c.landsAt;
+        if (c.sourceIsFolder)
+            EXPECT_EQ(readFile(landed + "/page.jpg"), "sandbox page") << c.label;
+        else
+            EXPECT_EQ(readFile(landed), "sandbox report") << c.label;
+        EXPECT_FALSE(exists(places.sandbox + "/" + name)) << c.label;
+    }
 }
 
 TEST(MPMainDocumentsStorageMergingOperation, AFolderWithEntriesLeftStays)

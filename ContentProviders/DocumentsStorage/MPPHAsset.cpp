@@ -79,6 +79,14 @@ platform::ImageRef MPPHAsset::fullResolutionImage() const
     return platform::PhotoLibrary::image(*held, {}, false);
 }
 
+platform::CoveringImage MPPHAsset::previewImage(platform::Size box) const
+{
+    auto held = asset();
+    if (!held)
+        return {};
+    return platform::PhotoLibrary::imageFitting(*held, box);
+}
+
 void MPPHAsset::invalidate()
 {
     if (!isValid())

@@ -30,6 +30,7 @@ public:
     [[nodiscard]] platform::ImageRef fullScreenImage() const override;
     // Full size, upright.
     [[nodiscard]] platform::ImageRef fullResolutionImage() const override;
+    [[nodiscard]] platform::CoveringImage previewImage(platform::Size box) const override;
     void invalidate() override;
 
 private:

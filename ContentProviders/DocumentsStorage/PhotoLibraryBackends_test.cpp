@@ -123,6 +123,13 @@ TEST_P(PhotoLibraryBackends, AlbumWalkListsPhotosNewestFirst)
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->pixelWidth(), 16);
     EXPECT_EQ(turned->pixelHeight(), 32);
+    // Read for a preview: at a quarter (8 x 4 stored), upright, with the full size.
+    const platform::CoveringImage preview = photos[2]->previewImage({ 8, 8 });
+    ASSERT_TRUE(preview.image);
+    EXPECT_EQ(preview.image->pixelWidth(), 4);
+    EXPECT_EQ(preview.image->pixelHeight(), 8);
+    EXPECT_EQ(preview.fullPixelSize, (platform::Size { 16, 32 }));
+    EXPECT_FALSE(photos[4]->previewImage({ 8, 8 }).image); // empty file
     EXPECT_TRUE(photos[2]->thumbnail());
     EXPECT_FALSE(photos[4]->fullResolutionImage()); // empty file
     EXPECT_FALSE(photos[5]->thumbnail());           // truncated file

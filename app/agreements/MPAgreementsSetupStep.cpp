@@ -13,12 +13,12 @@ void MPAgreementsSetupStep::runFromController(const platform::ViewControllerRef&
     if (!presenter || m_running)
         return;
     m_completion = std::move(completion);
-    m_presenter = presenter;
     m_running = shared_from_this();
     m_screen = std::make_shared<MPAgreementsViewController>();
     m_screen->setDelegate(shared_from_this());
     auto navigation = std::make_shared<MPNavigationController>(m_screen);
     navigation->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
+    m_shown = navigation;
     presenter->presentViewController(navigation, animated);
 }
 
@@ -62,7 +62,11 @@ void MPAgreementsSetupStep::finish(bool accepted, unsigned options, bool animate
         if (completion)
             completion(accepted, options);
     };
-    if (auto presenter = m_presenter.lock(); presenter && presenter->presentedViewController())
+    // A full-window presentation goes from the outermost container, which
+    // need not be the presenter the step was given: whoever presents the
+    // navigation dismisses it (with anything shown over it).
+    auto shown = m_shown.lock();
+    if (auto* presenter = shown ? shown->presentingViewController() : nullptr)
         presenter->dismissViewController(animated, done);
     else
         done();

@@ -44,7 +44,8 @@ private:
     void close();
 
     std::shared_ptr<MPAgreementsViewController> m_screen;
-    std::weak_ptr<platform::ViewController> m_presenter;
+    // The navigation holding the screen, while presented.
+    std::weak_ptr<platform::ViewController> m_shown;
     Completion m_completion;
     std::shared_ptr<MPAgreementsSetupStep> m_running;
 };

@@ -1,8 +1,12 @@
 // The help catalogue and page addresses, read from help bundles that the
-// tests write into temporary folders.
+// tests write into temporary folders, and the help bundles the application
+// ships.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +206,41 @@ TEST_F(HelpBundle, TheDefaultManagerUsesTheBundleOfTheDeviceKind)
     else
         ::setenv("STEWARD_RESOURCES", saved.c_str(), 1);
     platform::Bundle::resetMainBundleForTesting();
+}
+
+
+// The help bundles the application ships: every page of the catalogue is
+// there, and so are the pages and the section that other screens open by
+// identifier (the notification banners, the sharing settings).
+TEST(ShippedHelp, EveryPageAndEveryPageOtherScreensOpenIsThere)
+{
+    const char* resources = std::getenv("STEWARD_RESOURCES");
+    ASSERT_TRUE(resources);
+    for (const char* name : { "Help.bundle", "iPadHelp.bundle" }) {
+        SCOPED_TRACE(name);
+        auto help = MPHelpManager::create((fs::path(resources) / name).string());
+        ASSERT_TRUE(help);
+        const auto& content = *help->helpContent();
+        ASSERT_FALSE(content.sections().empty());
+        for (const auto& page : content.subsections()) {
+            SCOPED_TRACE(page->identifier().value_or("(none)"));
+            ASSERT_TRUE(page->name());
+            auto url = help->helpURLForSubsection(page);
+            ASSERT_TRUE(url);
+            EXPECT_TRUE(url->isFileURL());
+            EXPECT_TRUE(fs::is_regular_file(url->path()));
+        }
+        EXPECT_TRUE(help->sectionWithIdentifier(std::string("Transferring")));
+        EXPECT_TRUE(help->helpURLForSubsectionIdentifier(std::string("PrintDocumentsUsingQuillmere")));
+        const std::string devicePage = "?DeviceName$PrintFromYourMobileDevice";
+        auto page = help->helpURLForSubsectionIdentifier(devicePage);
+        ASSERT_TRUE(page);
+        auto subsection = help->subsectionWithIdentifier(devicePage);
+        ASSERT_TRUE(subsection && subsection->relativePath());
+        std::ifstream file(fs::path(help->bundlePath()) / *subsection->relativePath());
+        const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(html.find("$$DeviceName$$"), std::string::npos);
+    }
 }
 
 } // namespace help_manager_test

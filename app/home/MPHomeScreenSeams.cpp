@@ -1,14 +1,14 @@
 #include "app/home/MPHomeScreenSeams.h"
 
-MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::deviceInfoViewControllerMaker()
+MPHomeScreenSeams::TappableControllerMaker& MPHomeScreenSeams::deviceInfoViewControllerMaker()
 {
-    static ControllerMaker maker;
+    static TappableControllerMaker maker;
     return maker;
 }
 
-MPHomeScreenSeams::ControllerMaker& MPHomeScreenSeams::briefDeviceInfoViewControllerMaker()
+MPHomeScreenSeams::TappableControllerMaker& MPHomeScreenSeams::briefDeviceInfoViewControllerMaker()
 {
-    static ControllerMaker maker;
+    static TappableControllerMaker maker;
     return maker;
 }
 

@@ -91,10 +91,13 @@ struct MPHomeScreenSeams {
 
     using ControllerMaker = std::function<platform::ViewControllerRef()>;
 
+    // A screen that runs `tapped` when the user taps the printer it shows.
+    using TappableControllerMaker = std::function<platform::ViewControllerRef(std::function<void()> tapped)>;
     // MPDeviceInfoViewController; it follows the current device by itself.
-    static ControllerMaker& deviceInfoViewControllerMaker();
-    // MPBriefDeviceInfoViewController (tablet title view); should adopt IMPDevicePanel.
-    static ControllerMaker& briefDeviceInfoViewControllerMaker();
+    static TappableControllerMaker& deviceInfoViewControllerMaker();
+    // MPBriefDeviceInfoViewController (tablet title view) in its button
+    // form; should adopt IMPDevicePanel.
+    static TappableControllerMaker& briefDeviceInfoViewControllerMaker();
     // MPPrinterConnectionViewController.
     static ControllerMaker& printerConnectionViewControllerMaker();
     // Makes `delegate` hear the printer list's requests; the returned

@@ -122,7 +122,12 @@ void MPHomeScreenViewController::loadView()
 void MPHomeScreenViewController::viewDidLoad()
 {
     auto maker = MPHomeScreenSeams::deviceInfoViewControllerMaker();
-    m_deviceInfoViewController = maker ? maker() : nullptr;
+    std::weak_ptr<platform::Object> weakPanelOwner = weak_from_this();
+    m_deviceInfoViewController = maker ? maker([weakPanelOwner] {
+        if (auto self = std::static_pointer_cast<MPHomeScreenViewController>(weakPanelOwner.lock()))
+            self->devicePanelTapped();
+    })
+                                       : nullptr;
     if (!m_deviceInfoViewController)
         m_deviceInfoViewController = std::make_shared<MPDevicePanelPlaceholderViewController>();
     addChildViewController(m_deviceInfoViewController);

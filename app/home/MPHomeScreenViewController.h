@@ -68,6 +68,9 @@ public:
 
     // Each form shows the printer list and the settings its own way.
     virtual void showAvailablePrintersList(platform::Object* sender) = 0;
+    // A tap on the printer in the device panel; the phone opens the
+    // printer list (the tablet's title header does that there).
+    virtual void devicePanelTapped() { }
     void tapAppSettingsDetail(platform::Object* sender) { presentAppSettingsController(sender); }
     virtual void presentAppSettingsController(platform::Object* sender) = 0;
     virtual void dismissAppSettingsControllerAnimated(bool animated) = 0;

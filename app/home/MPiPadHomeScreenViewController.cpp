@@ -1,5 +1,6 @@
 #include "app/home/MPiPadHomeScreenViewController.h"
 
+#include "devices/screens/MPBriefInfoController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -13,8 +14,10 @@ PLATFORM_DEFINE_CLASS(MPiPadHomeScreenViewController);
 
 MPiPadHomeScreenViewController::MPiPadHomeScreenViewController()
 {
+    // The header is a button that opens the printer list. The screen owns
+    // the header, so the header's taps never outlive it.
     auto maker = MPHomeScreenSeams::briefDeviceInfoViewControllerMaker();
-    m_briefDeviceInfoViewController = maker ? maker() : nullptr;
+    m_briefDeviceInfoViewController = maker ? maker([this] { showAvailablePrintersList(this); }) : nullptr;
 }
 
 unsigned MPiPadHomeScreenViewController::supportedInterfaceOrientations() const
@@ -51,8 +54,7 @@ void MPiPadHomeScreenViewController::viewDidLoad()
 void MPiPadHomeScreenViewController::viewWillAppear(bool animated)
 {
     MPHomeScreenViewController::viewWillAppear(animated);
-    if (auto panel = std::dynamic_pointer_cast<IMPDevicePanel>(m_briefDeviceInfoViewController))
-        panel->updateWithDevice(device());
+    updateBriefHeader();
 }
 
 void MPiPadHomeScreenViewController::viewWillDisappear(bool animated)
@@ -64,8 +66,16 @@ void MPiPadHomeScreenViewController::viewWillDisappear(bool animated)
 void MPiPadHomeScreenViewController::handleCurrentDeviceDidChange()
 {
     MPHomeScreenViewController::handleCurrentDeviceDidChange();
+    updateBriefHeader();
+}
+
+// The header is a device panel or one of the brief headers of the device screens.
+void MPiPadHomeScreenViewController::updateBriefHeader()
+{
     if (auto panel = std::dynamic_pointer_cast<IMPDevicePanel>(m_briefDeviceInfoViewController))
         panel->updateWithDevice(device());
+    else if (auto brief = std::dynamic_pointer_cast<MPBriefInfoController>(m_briefDeviceInfoViewController))
+        brief->updateWithDevice(device());
 }
 
 void MPiPadHomeScreenViewController::showAvailablePrintersList(platform::Object*)

@@ -51,6 +51,7 @@ protected:
 private:
     static constexpr double kModalPresentationDelay = 0.2;
     void presentModalControllerLater(const platform::ViewControllerRef& controller);
+    void updateBriefHeader();
 
     std::shared_ptr<MPPopoverController> m_devicesListPopover;
     std::shared_ptr<MPPopoverController> m_appSettingsPopover;

@@ -16,6 +16,7 @@ public:
     MPiPhoneHomeScreenViewController() = default;
 
     void showAvailablePrintersList(platform::Object* sender) override;
+    void devicePanelTapped() override { showAvailablePrintersList(this); }
     void presentAppSettingsController(platform::Object* sender) override;
     void dismissAppSettingsControllerAnimated(bool animated) override;
     void closeView(platform::Object* sender);

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "app/launch/MPIncomingFiles.h"
+#include "app/launch/MPWebPageRequest.h"
 #include "app/shell/MPBackgroundTaskManager.h"
 #include "app/shell/MPMainViewController.h"
 #include "app/shell/MPModalActivityTaskManager.h"
@@ -89,7 +94,10 @@ bool MPAppRequestManager::doHandleURL(const platform::URL& url, bool currentDevi
     if (!handled)
         return false;
     auto root = UIViewController_UIAdditions::mainController();
-    const bool result = root && root->handleURL(*handled);
+    bool result = root && root->handleURL(*handled);
+    // A web page that no screen takes opens in the web page screen.
+    if (!result && MPIsWebPageURL(*handled))
+        result = MPOpenWebPageURL(*handled);
     if (handled->isFileURL())
         setHandledURL(handled);
     return result;
@@ -125,11 +133,21 @@ std::optional<platform::URL> MPAppRequestManager::makeHandledURLWithURL(const pl
     if (name.empty() || name == "." || name == ".." || !platform::FileManager::fileExists(source)
         || platform::FileManager::isDirectory(source) || ::access(source.c_str(), R_OK) != 0)
         return std::nullopt;
+    // Only what the platform put into its inbox for this application moves;
+    // any other file is the user's own and is copied (its content, also
+    // when it is reached through a link).
+    std::error_code error;
+    const bool handedOver = MPIsInPlatformInbox(source);
+    const auto original = handedOver ? std::filesystem::path(source) : std::filesystem::canonical(source, error);
+    if (error)
+        return std::nullopt;
     auto folder = makeUniqInboxSubfolder();
     if (!folder)
         return std::nullopt;
     const auto destination = platform::FileManager::appendingPathComponent(folder->path(), name);
-    if (!platform::FileManager::moveItem(source, destination).ok()) {
+    const auto taken = handedOver ? platform::FileManager::moveItem(source, destination)
+                                  : platform::FileManager::copyItem(original.string(), destination);
+    if (!taken.ok()) {
         (void)platform::FileManager::removeItem(folder->path());
         return std::nullopt;
     }

@@ -2,9 +2,10 @@
 // Takes incoming application URLs and opened files: checks that nothing
 // busy runs (background work that refuses, or a modal screen that will not
 // close) and shows the "busy" alert otherwise; makes the printer named in
-// the URL current first; moves an opened file into a fresh folder of the
-// private inbox ("DQ-Inbox" in the temporary folder); then gives the
-// request to the root controller. Main thread only.
+// the URL current first; takes an opened file into a fresh folder of the
+// private inbox ("DQ-Inbox" in the temporary folder): moved when the
+// platform handed it over in its inbox, copied when it lies anywhere else;
+// then gives the request to the root controller. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -33,8 +34,9 @@ public:
     bool isHandlingAvailableWithURL(const platform::URL& url);
     [[nodiscard]] static bool isCloudStorageURL(const platform::URL& url);
 
-    // A file URL moves into a fresh inbox folder (the new URL); other URLs
-    // stay as they are. None when the file cannot be moved (it then stays
+    // A file URL moves (from the platform's inbox) or is copied (from
+    // anywhere else) into a fresh inbox folder (the new URL); other URLs
+    // stay as they are. None when the file cannot be taken (it then stays
     // where it was).
     [[nodiscard]] std::optional<platform::URL> makeHandledURLWithURL(const platform::URL& url);
     [[nodiscard]] std::optional<platform::URL> makeUniqInboxSubfolder();

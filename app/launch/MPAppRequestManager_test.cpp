@@ -19,8 +19,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/Window.h"
 #include "ui/MPContainers.h"
+#include "ui/MPWebViewController.h"
 
 namespace app_request_manager_test {
 
@@ -213,6 +215,32 @@ TEST(AppRequestManager, URLsByHostBusyStateAndPrinter)
     }
 }
 
+TEST(AppRequestManager, AWebAddressNoScreenTakesOpensInTheWebPageScreen)
+{
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    // Loopback addresses on the discard port: nothing answers, nothing leaves the machine.
+    const Case cases[] = {
+        { "http://127.0.0.1:9/page.html", true },
+        { "https://127.0.0.1:9/", true },
+        { "ftp://127.0.0.1:9/page.html", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        RequestKit kit;
+        EXPECT_EQ(kit.manager->doHandleURL(url(c.url)), c.opened);
+        auto* navigation = dynamic_cast<platform::NavigationController*>(kit.owner->root->presentedViewController());
+        auto* page = navigation ? dynamic_cast<MPWebViewController*>(navigation->topViewController()) : nullptr;
+        EXPECT_EQ(page != nullptr, c.opened);
+        if (!page)
+            continue;
+        EXPECT_EQ(page->url(), c.url);
+        kit.owner->root->dismissViewController(false);
+    }
+}
+
 TEST(AppRequestManager, OneBusyAlertAtATimeClosedByTheBackground)
 {
     RequestKit kit;
@@ -327,6 +355,46 @@ TEST(AppRequestManager, OpenedFilesMoveIntoFreshInboxFolders)
     EXPECT_NE(platform::FileManager::deletingLastPathComponent(secondMoved), platform::FileManager::deletingLastPathComponent(firstMoved));
     EXPECT_TRUE(platform::FileManager::fileExists(secondMoved));
     EXPECT_FALSE(platform::FileManager::fileExists(platform::FileManager::deletingLastPathComponent(firstMoved)));
+}
+
+// Only what the platform put into its inbox is moved; a file anywhere else
+// is the user's and is copied (also a stored document, and one a link in
+// the platform's inbox leads to), and it stays unchanged after the next
+// file arrives.
+TEST(AppRequestManager, OnlyThePlatformsInboxFilesMove)
+{
+    RequestKit kit;
+    platform::testing::TemporaryFolder home;
+    const auto linked = kit.writeFile(home.path(), "linked.pdf", "%PDF linked");
+    std::filesystem::create_directories(kit.platformInbox());
+    std::filesystem::create_symlink(linked, kit.platformInbox() + "/link.pdf");
+    struct Case {
+        std::string path;
+        std::string contents;
+        bool moves;
+    };
+    const Case cases[] = {
+        { kit.writeFile(kit.platformInbox(), "handed.pdf", "%PDF handed"), "%PDF handed", true },
+        { kit.writeFile(home.path(), "mine.pdf", "%PDF mine"), "%PDF mine", false },
+        { kit.platformInbox() + "/link.pdf", "%PDF linked", false },
+        { kit.writeFile(platform::Container::documentsDirectory(), "stored.pdf", "%PDF stored"), "%PDF stored", false },
+        { kit.writeFile(home.path(), "next.pdf", "%PDF next"), "%PDF next", false },
+    };
+    for (const auto& c : cases) {
+        kit.owner->root->hideModalViewControllerAnimated(false, nullptr);
+        ASSERT_TRUE(kit.manager->doHandleURL(platform::URL::fileURLWithPath(c.path))) << c.path;
+        ASSERT_TRUE(kit.manager->handledURL()) << c.path;
+        const auto taken = kit.manager->handledURL()->path();
+        EXPECT_TRUE(MPIsInboxFileURL(*kit.manager->handledURL())) << c.path;
+        EXPECT_FALSE(std::filesystem::is_symlink(taken)) << c.path;
+        EXPECT_EQ(*platform::FileManager::contentsOfFile(taken), platform::Data(c.contents.begin(), c.contents.end())) << c.path;
+        EXPECT_EQ(platform::FileManager::fileExists(c.path), !c.moves) << c.path;
+    }
+    for (const auto& c : cases) {
+        if (!c.moves) {
+            EXPECT_EQ(*platform::FileManager::contentsOfFile(c.path), platform::Data(c.contents.begin(), c.contents.end())) << c.path;
+        }
+    }
 }
 
 TEST(AppRequestManager, FilesThatCannotBeTakenStayWhereTheyAre)

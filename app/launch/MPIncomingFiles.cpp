@@ -4,9 +4,18 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <optional>
 
+#include "app/tasks/MPInboxFolder.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
+
+std::string MPPlatformInboxPath()
+{
+    return platform::FileManager::appendingPathComponent(platform::Container::documentsDirectory(), "Inbox");
+}
+
+bool MPIsInPlatformInbox(const std::string& path) { return MPIsPathInsideFolder(path, MPPlatformInboxPath()); }
 
 platform::Result<platform::URL> MPCopyIntoPlatformInbox(const std::string& path)
 {
@@ -15,7 +24,7 @@ platform::Result<platform::URL> MPCopyIntoPlatformInbox(const std::string& path)
         return platform::Error(kMPIncomingFilesErrorDomain, kMPIncomingFileIsNotARegularFile);
     if (::access(path.c_str(), R_OK) != 0)
         return platform::Error(kMPIncomingFilesErrorDomain, kMPIncomingFileIsUnreadable);
-    const auto inbox = platform::FileManager::appendingPathComponent(platform::Container::documentsDirectory(), "Inbox");
+    const auto inbox = MPPlatformInboxPath();
     if (!platform::FileManager::createDirectory(inbox, true).ok())
         return platform::Error(kMPIncomingFilesErrorDomain, kMPIncomingFileCopyFailed);
     const auto name = platform::FileManager::lastPathComponent(path);
@@ -32,6 +41,8 @@ platform::Result<platform::URL> MPCopyIntoPlatformInbox(const std::string& path)
 
 std::string MPRequestFromArgument(const std::string& argument, const std::string& directory)
 {
+    if (platform::URL::localPathOfFileURL(argument))
+        return argument;
     // "scheme:" with a scheme of letters, digits, "+", "-" and "." after a letter.
     const auto colon = argument.find(':');
     bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(argument[0]));
@@ -44,4 +55,25 @@ std::string MPRequestFromArgument(const std::string& argument, const std::string
     if (!argument.empty() && argument.front() == '/')
         return argument;
     return platform::FileManager::appendingPathComponent(directory, argument);
+}
+
+platform::Status MPOpenRequest(platform::Application& application, const std::string& request)
+{
+    std::optional<std::string> path = platform::URL::localPathOfFileURL(request);
+    if (!path && !request.empty() && request.front() == '/')
+        path = request;
+    // A file URL that names no local file (another host, an escaped "/")
+    // names nothing this application can open.
+    if (auto url = platform::URL::parse(request); !path && url && url->isFileURL())
+        return platform::Error(kMPIncomingFilesErrorDomain, kMPIncomingFileIsNotARegularFile);
+    std::string handed = request;
+    if (path) {
+        auto copy = MPCopyIntoPlatformInbox(*path);
+        if (!copy.ok())
+            return copy.error();
+        handed = copy->absoluteString();
+    }
+    if (!application.handleOpenURL(handed, "steward"))
+        return platform::Error(kMPIncomingFilesErrorDomain, kMPIncomingRequestNotTaken);
+    return std::nullopt;
 }

@@ -83,9 +83,23 @@ std::shared_ptr<platform::Object> MPStewardAppDelegate::mainViewController() con
 
 std::shared_ptr<MPMainViewController> MPStewardAppDelegate::rootController()
 {
-    if (!m_mainViewController)
+    if (!m_mainViewController && !m_screensReleased)
         m_mainViewController = std::make_shared<MPMainViewController>();
     return m_mainViewController;
+}
+
+void MPStewardAppDelegate::releaseScreens()
+{
+    m_screensReleased = true;
+    m_topViewController.reset();
+    if (m_window) {
+        m_window->setHidden(true);
+        m_window->setRootViewController(nullptr);
+    }
+    if (m_shakeManager)
+        m_shakeManager->stopTrackingShakeEvents();
+    m_shakeManager.reset();
+    m_mainViewController.reset();
 }
 
 std::shared_ptr<MPAppRequestManager> MPStewardAppDelegate::appRequestManager()
@@ -97,7 +111,7 @@ std::shared_ptr<MPAppRequestManager> MPStewardAppDelegate::appRequestManager()
 
 std::shared_ptr<MPShakeManaging> MPStewardAppDelegate::shakeManager()
 {
-    if (!m_shakeManager) {
+    if (!m_shakeManager && !m_screensReleased) {
         if (const auto& factory = mp_steward_app_delegate_detail::hooks().shakeManagerFactory)
             m_shakeManager = factory(rootController());
     }

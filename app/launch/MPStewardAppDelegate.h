@@ -91,6 +91,12 @@ public:
     std::shared_ptr<MPAppRequestManager> appRequestManager();
     std::shared_ptr<MPShakeManaging> shakeManager();
 
+    // At the end of the process, while the services the screens use still
+    // run: hides the window and lets go of the root controller and every
+    // screen it holds, so that their teardown happens now. From then on no
+    // root controller is made again.
+    void releaseScreens();
+
     [[nodiscard]] platform::ViewControllerRef topViewController() const { return m_topViewController; }
     // An image picker is not remembered (nil is stored instead).
     void setTopViewController(const platform::ViewControllerRef& controller);
@@ -105,4 +111,5 @@ private:
     mutable std::shared_ptr<MPMainViewController> m_mainViewController;
     std::shared_ptr<MPAppRequestManager> m_appRequestManager;
     std::shared_ptr<MPShakeManaging> m_shakeManager;
+    bool m_screensReleased { false };
 };

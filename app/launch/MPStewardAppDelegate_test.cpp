@@ -4,14 +4,21 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/analytics/MPGANClient.h"
 #include "app/analytics/MPGANEnvironment.h"
+#include "app/launch/MPIncomingFiles.h"
 #include "app/launch/MPStewardAppDelegate.h"
+#include "app/tasks/MPInboxFolder.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/SingleInstance.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -214,6 +221,111 @@ TEST(StewardAppDelegate, AnOpenedURLIsHandledOnTheNextTurn)
     }));
     EXPECT_FALSE(kit.app->handleOpenURL("not a url"));
     root->hideModalViewControllerAnimated(false, nullptr);
+    kit.appDelegate->willTerminate(*kit.app);
+    platform::Application::sharedApplication()->setDelegate(previous);
+}
+
+// The bytes of a file; none when it cannot be read.
+platform::Data contentsOf(const std::string& path)
+{
+    auto contents = platform::FileManager::contentsOfFile(path);
+    return contents.ok() ? *contents : platform::Data {};
+}
+
+// Whether a folder of the private inbox holds a file of that name with
+// these bytes: the opened file the application works on.
+bool arrivedInInbox(const std::string& name, const platform::Data& bytes)
+{
+    std::error_code error;
+    for (const auto& folder : std::filesystem::directory_iterator(MPInboxFolderPath(), error)) {
+        const auto copy = folder.path() / name;
+        if (std::filesystem::is_regular_file(copy, error) && contentsOf(copy.string()) == bytes)
+            return true;
+    }
+    return false;
+}
+
+// Files the user opens, named by a path or by a "file:" URL (escaped,
+// unescaped, with "localhost"), from the command line or handed over by a
+// later start: the application works on a copy, and the user's file stays
+// in place and unchanged, also after the next file is opened (which clears
+// the copy of the one before). What the platform put into the Documents
+// folder's Inbox is moved, not copied.
+TEST(StewardAppDelegate, OpenedFilesStayWhereTheUserKeepsThem)
+{
+    LaunchKit kit;
+    platform::testing::TemporaryFolder home;
+    platform::UserDefaults::standardUserDefaults()->setBool(false, "ShouldPresentFirstLaunchScreens");
+    MPMainViewController::setEnvironmentStarter(nullptr);
+    ASSERT_TRUE(kit.launch());
+    MPMainViewController::setEnvironmentStarter(nullptr);
+    auto previous = platform::Application::sharedApplication()->delegate();
+    platform::Application::sharedApplication()->setDelegate(kit.appDelegate);
+    auto root = kit.appDelegate->rootController();
+    // A later start hands its requests over as the program's does.
+    auto instance = platform::SingleInstance::listen(home.file("instance.socket"), [&](const std::vector<std::string>& requests) {
+        for (const auto& request : requests)
+            EXPECT_TRUE(MPOpenRequest(*kit.app, request).ok()) << request;
+    });
+    ASSERT_TRUE(instance);
+
+    struct Case {
+        const char* name;
+        std::string request;
+        bool handedOver;
+    };
+    const std::string folder = home.path();
+    const Case cases[] = {
+        { "plain.pdf", folder + "/plain.pdf", false },
+        { "thesis.pdf", "file://" + folder + "/thesis.pdf", false },
+        { "my thesis.pdf", "file://" + folder + "/my%20thesis.pdf", false },
+        { "raw name.pdf", "file://" + folder + "/raw name.pdf", false },
+        { "local.pdf", "file://localhost" + folder + "/local.pdf", false },
+        { "handed path.pdf", folder + "/handed path.pdf", true },
+        { "handed url.pdf", "file://" + folder + "/handed%20url.pdf", true },
+        { "last.pdf", folder + "/last.pdf", false },
+    };
+    auto bytesOf = [](const std::string& name) {
+        platform::Data bytes { '%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 0x00, 0xff, '\n' };
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        return bytes;
+    };
+    auto showsPrintSources = [&] {
+        auto* presented = root->presentedViewController();
+        return presented && presented->title() == platform::localized("cPrintShare");
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(platform::FileManager::writeAtomically(home.file(c.name), bytesOf(c.name)).ok()) << c.name;
+    for (const auto& c : cases) {
+        if (c.handedOver)
+            EXPECT_TRUE(platform::SingleInstance::sendToPrimary(instance->socketPath(), { c.request })) << c.request;
+        else
+            EXPECT_TRUE(MPOpenRequest(*kit.app, c.request).ok()) << c.request;
+        EXPECT_TRUE(spinUntil([&] { return arrivedInInbox(c.name, bytesOf(c.name)); })) << c.request;
+        EXPECT_TRUE(spinUntil(showsPrintSources)) << c.request;
+        root->hideModalViewControllerAnimated(false, nullptr);
+    }
+    for (const auto& c : cases)
+        EXPECT_EQ(contentsOf(home.file(c.name)), bytesOf(c.name)) << c.request;
+
+    // The platform's own hand-over: the file in its inbox is moved.
+    const auto handed = MPPlatformInboxPath() + "/handed.pdf";
+    ASSERT_TRUE(platform::FileManager::writeAtomically(handed, bytesOf("handed.pdf")).ok());
+    EXPECT_TRUE(kit.app->handleOpenURL(platform::URL::fileURLWithPath(handed).absoluteString()));
+    EXPECT_TRUE(spinUntil([&] { return arrivedInInbox("handed.pdf", bytesOf("handed.pdf")); }));
+    EXPECT_TRUE(spinUntil(showsPrintSources));
+    root->hideModalViewControllerAnimated(false, nullptr);
+    auto platformInbox = platform::FileManager::contentsOfDirectory(MPPlatformInboxPath());
+    ASSERT_TRUE(platformInbox.ok());
+    EXPECT_TRUE(platformInbox->empty()) << "every file the platform put there was moved";
+    // Each new file cleared the one before: only the last is left.
+    auto kept = platform::FileManager::contentsOfDirectory(MPInboxFolderPath());
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept->size(), 1u);
+    for (const auto& c : cases)
+        EXPECT_TRUE(platform::FileManager::fileExists(home.file(c.name))) << c.request;
+
+    instance.reset();
     kit.appDelegate->willTerminate(*kit.app);
     platform::Application::sharedApplication()->setDelegate(previous);
 }

@@ -209,8 +209,15 @@ void MPGuideViewController::updateControls()
     if (const auto& navigation = contentNavigation())
         navigation->view()->setFrame(pagerFrame);
     m_scrollViewController->view()->setFrame({ 0, 0, pagerFrame.width(), pagerFrame.height() });
-    const double linkWidth =
-        linkSizeWithTitle(m_currentContentInfo ? m_currentContentInfo->linkButtonTitle : std::string()).width;
+    const std::string linkTitle = m_currentContentInfo ? m_currentContentInfo->linkButtonTitle : std::string();
+    // The link shows the current page's title, which its frame is measured
+    // for: the first page's text in another page's frame would sit off
+    // centre or be cut.
+    if (linkButton().text() != linkTitle) {
+        linkButton().setText(linkTitle);
+        linkButton().addLinkForRange(0, linkTitle.size(), *URL::parse("EmptyStringForLink"));
+    }
+    const double linkWidth = linkSizeWithTitle(linkTitle).width;
     linkButton().setFrame({ std::round((width - linkWidth) / 2), height - guide_view_detail::kLinkHeight, linkWidth,
         guide_view_detail::kLinkHeight });
     const double margin = isPadIdiom() ? 100 : 20;

@@ -246,11 +246,15 @@ TEST_F(Tour, ControlsSitBelowThePages)
         EXPECT_EQ(link.height(), 37);
         EXPECT_GT(link.width(), 0);
         EXPECT_EQ(link.x(), std::round((c.width - link.width()) / 2));
-        // A page without a link title: a zero-width link; its text stays the first page's.
+        // A page without a link title: a zero-width link with no text; the
+        // link shows the title of the page its frame is measured for.
         tour->scrollViewControllerDidScrollToPageAtIndex(1);
         EXPECT_EQ(tour->linkButton().frame().width(), 0);
-        EXPECT_EQ(tour->linkButton().text(), "Try it");
+        EXPECT_EQ(tour->linkButton().text(), "");
         EXPECT_EQ(tour->actionButton().titleForState(platform::ControlStateNormal), std::optional<std::string>("action-capture"));
+        tour->scrollViewControllerDidScrollToPageAtIndex(0);
+        EXPECT_EQ(tour->linkButton().text(), "Try it");
+        EXPECT_EQ(tour->linkButton().frame(), link) << "back in the middle below the first page";
         window->setRootViewController(nullptr);
     }
 }

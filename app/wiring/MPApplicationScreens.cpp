@@ -64,9 +64,17 @@ private:
 
 void installHomeScreenNeighbours()
 {
-    MPHomeScreenSeams::deviceInfoViewControllerMaker() = []() -> platform::ViewControllerRef { return MPDeviceInfoViewController::create(); };
-    MPHomeScreenSeams::briefDeviceInfoViewControllerMaker()
-        = []() -> platform::ViewControllerRef { return MPBriefDeviceInfoViewController::create(); };
+    MPHomeScreenSeams::deviceInfoViewControllerMaker() = [](std::function<void()> tapped) -> platform::ViewControllerRef {
+        auto panel = MPDeviceInfoViewController::create();
+        panel->setPrinterListAction(std::move(tapped));
+        return panel;
+    };
+    MPHomeScreenSeams::briefDeviceInfoViewControllerMaker() = [](std::function<void()> tapped) -> platform::ViewControllerRef {
+        return MPBriefDeviceInfoViewController::createWithAction([tapped = std::move(tapped)](MPBriefDeviceInfoButtonView&) {
+            if (tapped)
+                tapped();
+        });
+    };
     MPHomeScreenSeams::printerConnectionViewControllerMaker()
         = []() -> platform::ViewControllerRef { return MPPrinterConnectionViewController::create(); };
     MPHomeScreenSeams::printerListBinder() = [](const platform::ViewControllerRef& list,

@@ -6,6 +6,7 @@
 #include "app/agreements/MPAgreementsViewController.h"
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPSettingsListEntries.h"
+#include "app/home/MPiPadHomeScreenViewController.h"
 #include "app/home/MPiPhoneHomeScreenViewController.h"
 #include "app/launch/MPCurrentDeviceSetupController.h"
 #include "app/settings/MPSettingsSeams.h"
@@ -14,6 +15,7 @@
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "devices/MPDevicesManager.h"
+#include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
 #include "devices/virtual/MPVirtualRawService.h"
@@ -95,24 +97,100 @@ TEST_F(ApplicationScreens, ALaterLaunchGoesStraightToTheHomeScreenWithTheDeviceP
     EXPECT_TRUE(home->toolbarViewController());
 }
 
-TEST_F(ApplicationScreens, TheFirstLaunchShowsTheAgreementsAndLeavingSetUpLeadsHome)
+// Taps the middle of a view through the window, as a finger would.
+void tapMiddleOf(platform::Window& window, const platform::View& view, double& time)
 {
-    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    const auto b = view.bounds();
+    window.tap(view.convertPointTo({ b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2 }, nullptr), time += 1);
+    window.layoutIfNeeded();
+}
 
-    auto container = std::dynamic_pointer_cast<MPAgreementsSetupContainer>(stage.root->setupDeviceViewController());
-    ASSERT_TRUE(container) << "the first launch starts with the set-up";
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return container->agreementsStep() && container->agreementsStep()->isRunning(); }, 10));
-    auto screen = container->agreementsStep()->agreementsViewController();
-    ASSERT_TRUE(screen);
-    EXPECT_TRUE(platform::testing::spinUntil([&] { return screen->view()->window() != nullptr; }, 10)) << "the agreements are on screen";
-    EXPECT_TRUE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch());
-    EXPECT_NE(stage.root->rootNavigation()->parentViewController(), stage.root.get()) << "no home screen yet";
+TEST_F(ApplicationScreens, TappingTheCurrentPrinterOpensThePrinterList)
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+    DemoPrinterOnLoopback demo;
+    ASSERT_TRUE(demo.started);
+    double time = 0;
+    {
+        SCOPED_TRACE("phone: the device panel");
+        ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+        auto home = std::dynamic_pointer_cast<MPHomeScreenViewController>(stage.root->homeScreenViewController());
+        ASSERT_TRUE(home);
+        auto panel = std::dynamic_pointer_cast<MPDeviceInfoViewController>(home->deviceInfoViewController());
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return panel->infoController() == panel->localDeviceInfoController(); }, 30));
+        stage.window->layoutIfNeeded();
+        tapMiddleOf(*stage.window, *panel->localDeviceInfoController()->view(), time);
+        auto* navigation = dynamic_cast<platform::NavigationController*>(stage.root->presentedViewController());
+        ASSERT_TRUE(navigation) << "a modal printer list";
+        EXPECT_TRUE(isA<MPPrinterConnectionViewController>(navigation->viewControllers().front()));
+        stage.root->dismissViewController(false);
+    }
+    {
+        SCOPED_TRACE("tablet: the title header");
+        ui_testing::MainWindowStage stage({ 1024, 768 }, platform::UserInterfaceIdiom::Pad);
+        auto home = std::dynamic_pointer_cast<MPiPadHomeScreenViewController>(stage.root->homeScreenViewController());
+        ASSERT_TRUE(home);
+        auto header = std::dynamic_pointer_cast<MPBriefDeviceInfoViewController>(home->briefDeviceInfoViewController());
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return header->deviceInfoView().titleLabel()->text() == "Demo Printer"; }, 30))
+            << "the header names the current printer: " << header->deviceInfoView().titleLabel()->text();
+        stage.window->layoutIfNeeded();
+        tapMiddleOf(*stage.window, *header->view(), time);
+        ASSERT_TRUE(home->devicesListPopover()) << "the printer list's popover";
+        EXPECT_TRUE(home->devicesListPopover()->isPopoverVisible());
+        home->devicesListPopover()->dismissPopoverAnimated(false, nullptr);
+    }
+}
 
-    container->agreementsStep()->cancel(false);
-    EXPECT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10))
-        << "the home screen follows";
-    EXPECT_TRUE(std::dynamic_pointer_cast<MPiPhoneHomeScreenViewController>(stage.root->homeScreenViewController()));
-    EXPECT_FALSE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch()) << "a later launch goes straight home";
+TEST_F(ApplicationScreens, TheFirstLaunchShowsTheAgreementsAndEitherWayOutEndsOnTheHomeScreen)
+{
+    struct Case {
+        const char* name;
+        platform::Size window;
+        platform::UserInterfaceIdiom idiom;
+        bool accept; // else the user leaves set-up, which opens the printer list
+    };
+    const Case cases[] = {
+        { "phone, ticked and continued", { 320, 568 }, platform::UserInterfaceIdiom::Phone, true },
+        { "tablet, ticked and continued", { 1024, 768 }, platform::UserInterfaceIdiom::Pad, true },
+        { "phone, set-up left", { 320, 568 }, platform::UserInterfaceIdiom::Phone, false },
+    };
+    const auto shownOverHome = [](MPMainViewController& root) -> platform::ViewControllerRef {
+        auto* navigation = dynamic_cast<platform::NavigationController*>(root.presentedViewController());
+        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kMPShouldPresentFirstLaunchScreensKey);
+        ui_testing::MainWindowStage stage(c.window, c.idiom);
+
+        auto container = std::dynamic_pointer_cast<MPAgreementsSetupContainer>(stage.root->setupDeviceViewController());
+        ASSERT_TRUE(container) << "the first launch starts with the set-up";
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return container->agreementsStep() && container->agreementsStep()->isRunning(); }, 10));
+        auto screen = container->agreementsStep()->agreementsViewController();
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return screen->view()->window() != nullptr; }, 10)) << "the agreements are on screen";
+        EXPECT_TRUE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch());
+        EXPECT_NE(stage.root->rootNavigation()->parentViewController(), stage.root.get()) << "no home screen yet";
+
+        if (c.accept) {
+            screen->onCheckboxTouchUpInside();
+            screen->onContinueButton();
+        } else {
+            container->agreementsStep()->cancel(false);
+        }
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10))
+            << "the home screen follows";
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return !screen->view()->window(); }, 10)) << "the agreements are gone";
+        if (c.accept)
+            EXPECT_EQ(stage.root->presentedViewController(), nullptr) << "nothing left over the home screen";
+        else
+            EXPECT_TRUE(platform::testing::spinUntil([&] { return isA<MPPrinterConnectionViewController>(shownOverHome(*stage.root)); }, 10))
+                << "the printer list over the home screen";
+        EXPECT_EQ(stage.root->homeScreenViewController()->view()->window(), stage.window.get());
+        EXPECT_FALSE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch()) << "a later launch goes straight home";
+    }
 }
 
 TEST_F(ApplicationScreens, TheSettingsListAndPrinterListNeighboursAreInstalled)

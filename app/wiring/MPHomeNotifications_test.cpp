@@ -124,6 +124,38 @@ TEST_F(HomeBellTest, TheFirstTimeHintIsOfferedOnceThenNever)
     EXPECT_FALSE(home->hintController()) << "no hint after the first";
 }
 
+TEST_F(HomeBellTest, TheHintIsABubbleAtTheBellWithItsWholeMessage)
+{
+    report({ state("jam", 1) });
+    auto hint = home->hintController();
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(hint->isVisible());
+    stage->window->layoutIfNeeded();
+    const auto window = stage->window->bounds();
+    const auto bubble = hint->hintView()->convertRectTo(hint->hintView()->bounds(), nullptr);
+    const auto badge = bell->badgeView();
+    const auto bellRect = badge->convertRectTo(badge->bounds(), nullptr);
+    EXPECT_TRUE(window.contains(bubble)) << "inside the window";
+    EXPECT_LT(bubble.size.width * bubble.size.height, window.size.width * window.size.height / 4) << "a bubble, not a layer";
+    EXPECT_NEAR(bubble.minY(), bellRect.maxY(), 1) << "hanging from the bell";
+    EXPECT_GE(bellRect.center().x, bubble.minX());
+    EXPECT_LE(bellRect.center().x, bubble.maxX());
+    auto background = hint->backgroundView();
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(!background->dimmingView() || background->dimmingView()->isHidden()) << "nothing greys the screen";
+    const auto& layer = hint->view()->backgroundColor();
+    EXPECT_TRUE(!layer || layer->alpha() == 0) << "the home screen shows through the layer that takes the taps";
+
+    auto content = std::dynamic_pointer_cast<MPNotificationHintViewController>(hint->contentViewController());
+    ASSERT_TRUE(content);
+    const auto& message = content->messageLabel();
+    ASSERT_TRUE(message);
+    EXPECT_FALSE(message->text().empty());
+    const auto frame = message->frame();
+    EXPECT_GE(frame.size.height, message->sizeThatFits({ frame.size.width, 10000 }).height) << "the whole message, not one cut line";
+    EXPECT_TRUE(content->view()->bounds().contains(frame));
+}
+
 TEST_F(HomeBellTest, AnUnreachablePrinterShowsNoCountOnItsNextStateChange)
 {
     auto device = MPDevice::initWithModelName("Model", "Printer", "SN-0001");

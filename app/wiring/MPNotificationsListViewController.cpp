@@ -1,5 +1,7 @@
 #include "app/wiring/MPNotificationsListViewController.h"
 
+#include <cmath>
+
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
@@ -64,13 +66,20 @@ MPNotificationHintViewController::MPNotificationHintViewController(MPNotificatio
     : m_hint(std::move(hint))
     , m_didShow(std::move(didShow))
 {
-    setPreferredContentSize({ 260, 60 });
+    // The bubble is as high as the whole message needs.
+    m_message = notifications_list_detail::row(notifications_list_detail::localized(m_hint.messageKey), 0, kWidth);
+    m_message->setNumberOfLines(0);
+    const auto frame = m_message->frame();
+    const double height = std::ceil(m_message->sizeThatFits({ frame.size.width, 10000 }).height);
+    m_message->setFrame({ frame.x(), kPadding, frame.size.width, height });
+    setPreferredContentSize({ kWidth, height + 2 * kPadding });
 }
 
 void MPNotificationHintViewController::loadView()
 {
-    auto root = platform::makeView<platform::View>(platform::Rect { 0, 0, 260, 60 });
-    root->addSubview(notifications_list_detail::row(notifications_list_detail::localized(m_hint.messageKey), 8, 260));
+    const auto size = preferredContentSize();
+    auto root = platform::makeView<platform::View>(platform::Rect { 0, 0, size.width, size.height });
+    root->addSubview(m_message);
     setView(root);
 }
 

@@ -35,7 +35,12 @@ public:
     void viewDidAppear(bool animated) override;
     [[nodiscard]] const MPNotificationHint& hint() const { return m_hint; }
 
+    [[nodiscard]] const std::shared_ptr<platform::Label>& messageLabel() const { return m_message; }
+
 private:
+    static constexpr double kWidth = 260;
+    static constexpr double kPadding = 8;
     MPNotificationHint m_hint;
     std::function<void()> m_didShow;
+    std::shared_ptr<platform::Label> m_message;
 };

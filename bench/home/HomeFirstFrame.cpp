@@ -63,6 +63,10 @@ int main(int argc, char** argv)
     window->layoutIfNeeded();
     auto failure = platform::writeScreenshot(*window, screenshot, 1);
     manager->stop();
+    // Written now, while the folder is still there: at exit it would be
+    // made again and left behind.
+    bool saved = platform::UserDefaults::standardUserDefaults()->synchronize();
+    (void)saved; // the run is over either way
     std::filesystem::remove_all(container);
     if (!shown || failure) {
         std::fprintf(stderr, "home-first-frame: %s\n", shown ? "the frame could not be written" : "the demo printer did not appear");

@@ -1,12 +1,14 @@
 // The photo preview's costs, printed side by side in one run:
-// 1. A 12-megapixel JPEG read and scaled to the preview's size on a phone
-//    (Image::fromFile, then the image processing manager's scaling
-//    operation at the preview's factor), against `djpeg -scale 1/4` on
-//    the same file, which decodes at a quarter size straight from the DCT
-//    (the goal: within 1.5 times). Best of five rounds each.
-// 2. The main run loop while six pages of a multi-photo run each read a
-//    12-MP photo at full resolution and show it on paper: the longest gap
-//    between turns of the loop (a 2 ms timer), against a 60 Hz frame.
+// 1. A 12-megapixel JPEG of the photo library shown by one page of the
+//    multi-photo screen, from the page's creation until its preview shows
+//    (the photo read as small as the preview allows, then scaled by the
+//    image processing manager when the preview asks for it), against
+//    `djpeg -scale 1/4` on the same file, which decodes at a quarter size
+//    straight from the DCT (the goal: within 1.5 times). Best of five
+//    rounds each.
+// 2. The main run loop while six such pages each read and show their
+//    12-MP photo: the longest gap between turns of the loop (a 2 ms
+//    timer), against a 60 Hz frame.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,18 +17,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ContentProviders/DocumentsStorage/MPPHAsset.h"
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
-#include "capture/GBImageScalingOperation.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Screen.h"
 #include "printui/preview/GBImagePreviewView.h"
 #include "printui/preview/MPImagePreviewController.h"
@@ -73,38 +77,45 @@ double runProgram(const std::vector<std::string>& command)
     return secondsSince(start);
 }
 
-// Our side: what a preview of the file costs before it can show it.
-double decodeAndScale(const std::string& path, platform::Size* shown, double* decodeSeconds)
+// A photo of the library, as the photo picker hands it to the print screen.
+MPAssetRef libraryPhoto(const std::string& path)
 {
-    const auto start = Clock::now();
-    auto image = platform::Image::fromFile(path);
-    if (!image)
-        return -1;
-    *decodeSeconds = secondsSince(start);
-    auto info = std::make_shared<GBPrintInfo>();
-    auto preview = platform::makeView<GBImagePreviewView>(image, image, info);
-    const double factor = preview->imageScaleFactor();
-    auto scaled = GBImageScalingOperation::operationWithImage(image, static_cast<float>(factor))->newScaledImage();
-    if (!scaled)
-        return -1;
-    *shown = scaled->size();
-    return secondsSince(start);
+    return MPPHAsset::initWithAsset({ "photo.jpg", path, platform::PhotoMediaType::Image });
 }
 
-// A photo read from a file at full resolution, on whatever thread asks.
-class FileAsset : public MPAsset {
-public:
-    explicit FileAsset(std::string path) : m_path(std::move(path)) { }
-    const std::string& identifier() const override { return m_path; }
-    platform::ImageRef thumbnail() const override { return nullptr; }
-    platform::ImageRef fullScreenImage() const override { return nullptr; }
-    platform::ImageRef fullResolutionImage() const override { return platform::Image::fromFile(m_path); }
-    bool isPhoto() const override { return true; }
-    void invalidate() override { setValidFlag(false); }
+bool shown(const MPImagePreviewController& page)
+{
+    auto preview = page.previewView();
+    return preview && !preview->isProcessingImage();
+}
 
-private:
-    std::string m_path;
-};
+// Our side: one page from its creation until its preview shows the photo.
+double showOnePage(const std::string& path, platform::Size* shownSize)
+{
+    auto info = std::make_shared<GBPrintInfo>();
+    auto loop = platform::RunLoop::current();
+    const auto start = Clock::now();
+    auto page = MPImagePreviewController::initWithAsset(libraryPhoto(path));
+    page->setPrintInfo(info);
+    page->view()->setFrame(platform::Screen::main().bounds());
+    const auto limit = platform::Date::now().addingTimeInterval(60);
+    while (!shown(*page) && platform::Date::now() < limit)
+        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(0.01));
+    const double seconds = secondsSince(start);
+    if (!shown(*page))
+        return -1;
+    *shownSize = page->previewView()->image()->size();
+    return seconds;
+}
+
+// The part of it that reads the file.
+double readForPreview(const std::string& path)
+{
+    const platform::Size screen = platform::Screen::main().bounds().size;
+    const double side = std::max(screen.width, screen.height);
+    const auto start = Clock::now();
+    return libraryPhoto(path)->previewImage({ side, side }).image ? secondsSince(start) : -1;
+}
 
 struct Stall {
     double longestGap { 0 };
@@ -128,7 +139,7 @@ Stall multiPhotoRun(const std::string& path, int pages)
     last = start;
     std::vector<std::shared_ptr<MPImagePreviewController>> controllers;
     for (int i = 0; i < pages; ++i) {
-        auto page = MPImagePreviewController::initWithAsset(std::make_shared<FileAsset>(path));
+        auto page = MPImagePreviewController::initWithAsset(libraryPhoto(path));
         page->setPrintInfo(info);
         page->view()->setFrame(platform::Screen::main().bounds());
         controllers.push_back(page);
@@ -170,9 +181,10 @@ int main()
     platform::Size shown;
     bool ok = true;
     for (int round = 0; round < 5; ++round) {
-        double decoding = 0;
-        const double mine = preview_bench::decodeAndScale(source, &shown, &decoding);
-        decode = std::min(decode, decoding);
+        const double mine = preview_bench::showOnePage(source, &shown);
+        const double reading = preview_bench::readForPreview(source);
+        ok = ok && reading >= 0;
+        decode = std::min(decode, reading);
         const double reference = preview_bench::runProgram({ "djpeg", "-scale", "1/4", "-outfile", folder + "/quarter.ppm", source });
         ok = ok && mine >= 0 && reference >= 0;
         ours = std::min(ours, mine);
@@ -180,14 +192,14 @@ int main()
     }
     std::printf("preview of a %d x %d JPEG (%.1f MP) on a %g x %g point screen\n", w, h, w * double(h) / 1e6,
         platform::Screen::main().bounds().width(), platform::Screen::main().bounds().height());
-    std::printf("  ours (decode, scale to %g x %g): %s%.3f s\n", shown.width, shown.height, ok ? "" : "FAILED ", ours);
-    std::printf("    of which the decode:          %.3f s\n", decode);
+    std::printf("  ours (a page until its preview shows %g x %g): %s%.3f s\n", shown.width, shown.height, ok ? "" : "FAILED ", ours);
+    std::printf("    of which the read:            %.3f s\n", decode);
     std::printf("  djpeg -scale 1/4:               %s%.3f s\n", ok ? "" : "FAILED ", theirs);
     std::printf("  ratio ours / djpeg: %.2f (goal 1.5 at most)\n", ours / theirs);
 
     const int pages = 6;
     const auto stall = preview_bench::multiPhotoRun(source, pages);
-    std::printf("multi-photo run: %d pages, each reading a %.1f MP photo at full resolution\n", pages, w * double(h) / 1e6);
+    std::printf("multi-photo run: %d pages, each reading and showing a %.1f MP photo\n", pages, w * double(h) / 1e6);
     std::printf("  %sall shown after %.3f s; longest main-loop gap %.1f ms\n", stall.ok ? "" : "NOT ", stall.total, stall.longestGap * 1000);
     std::printf("  ratio longest gap / 60 Hz frame (16.7 ms): %.2f\n", stall.longestGap / (1.0 / 60));
     fs::remove_all(folder);

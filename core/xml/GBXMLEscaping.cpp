@@ -106,6 +106,19 @@ bool isName(std::string_view name, bool colonAllowed)
 
 bool isValidText(std::string_view text)
 {
+    // Most text is ASCII: one pass over it, and the UTF-8 checks only from
+    // the first byte past ASCII on.
+    std::size_t ascii = 0;
+    for (; ascii < text.size(); ++ascii) {
+        unsigned char byte = static_cast<unsigned char>(text[ascii]);
+        if (byte >= 0x80)
+            break;
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            return false;
+    }
+    text.remove_prefix(ascii);
+    if (text.empty())
+        return true;
     const char* end = text.data() + text.size();
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
         return false;

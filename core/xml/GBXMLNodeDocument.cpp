@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <libxml/entities.h>
@@ -12,6 +14,64 @@
 #include "core/xml/GBXMLEscaping.h"
 
 PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
+
+namespace xml_document_reading {
+
+// A qualified name split at its first colon, in strings the nodes share.
+struct Name {
+    GBXMLNode::SharedString prefix;
+    GBXMLNode::SharedString localName;
+    const std::string* qualified { nullptr }; // the key it is stored under
+};
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+using Names = std::unordered_map<std::string, Name, NameHash, std::equal_to<>>;
+
+// The names the documents read on this thread used lately: answers of one
+// kind use the same few dozen names, which are then split and stored once
+// for all of them, not once per document. Only short names are kept, up to
+// a budget; past it the cache starts again with the next document, so that
+// entries never move while a document is read.
+struct RecentNames {
+    static constexpr std::size_t kLongestName = 256;
+    static constexpr std::size_t kBudgetBytes = 64 * 1024;
+    Names names;
+    std::size_t bytes { 0 };
+
+    bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && bytes < kBudgetBytes; }
+    void startDocument()
+    {
+        if (bytes >= kBudgetBytes) {
+            names.clear();
+            bytes = 0;
+        }
+    }
+};
+
+RecentNames& recentNames()
+{
+    thread_local RecentNames recent;
+    return recent;
+}
+
+Name splitName(std::string_view qualified)
+{
+    Name name;
+    auto colon = qualified.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        name.localName = std::make_shared<const std::string>(qualified);
+    } else {
+        name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
+        name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
+    }
+    return name;
+}
+
+} // namespace xml_document_reading
 
 // Builds a document from the events of libxml2's SAX parser.
 class GBXMLParser {
@@ -51,31 +111,43 @@ public:
     static void quiet(void*, const char*, ...) { }
 
 private:
-    struct Name {
-        GBXMLNode::SharedString prefix;
-        GBXMLNode::SharedString localName;
-    };
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
+    using Name = xml_document_reading::Name;
 
-    // The elements of a document use few names: each is split and stored
-    // once, and the nodes share it.
+    // The elements of a document use few names: each is split, checked
+    // against the length limit and stored once, and the nodes share it. The
+    // parser hands names over from its dictionary, mostly the same pointer
+    // for the same name: known pointers are looked up first (their text
+    // compared, so a pointer reused for another name is never trusted).
+    // Null for a name past the limit.
+    const Name* sharedName(const char* raw)
+    {
+        auto seen = m_namesByPointer.find(raw);
+        if (seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+            return seen->second;
+        std::string_view qualified(raw);
+        if (!acceptName(qualified))
+            return nullptr;
+        const Name& name = sharedName(qualified);
+        m_namesByPointer[raw] = &name;
+        return &name;
+    }
+
+    // From this thread's recent names when it is there or fits, else from
+    // this document's own.
     const Name& sharedName(std::string_view qualified)
     {
-        auto found = m_names.find(qualified);
-        if (found != m_names.end())
+        auto& recent = xml_document_reading::recentNames();
+        if (auto found = recent.names.find(qualified); found != recent.names.end())
             return found->second;
-        Name name;
-        auto colon = qualified.find(':');
-        if (colon == std::string_view::npos || colon == 0) {
-            name.localName = std::make_shared<const std::string>(qualified);
-        } else {
-            name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
-            name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
-        }
-        return m_names.emplace(std::string(qualified), std::move(name)).first->second;
+        if (auto found = m_names.find(qualified); found != m_names.end())
+            return found->second;
+        const bool keptForLater = recent.hasRoomFor(qualified);
+        auto& names = keptForLater ? recent.names : m_names;
+        auto stored = names.emplace(std::string(qualified), xml_document_reading::splitName(qualified)).first;
+        stored->second.qualified = &stored->first;
+        if (keptForLater)
+            recent.bytes += 2 * qualified.size() + 128; // the key, both parts and the entry
+        return stored->second;
     }
 
     // The parser's own limits are lifted for large documents; these keep
@@ -114,12 +186,12 @@ private:
 
     void start(const char* name, const char** attributes)
     {
-        if (!acceptName(name)
+        const Name* shared = sharedName(name);
+        if (!shared
             || !withinLimit(m_open.size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
             return;
         auto element = std::make_shared<GBXMLNodeElement>();
-        const Name& shared = sharedName(name);
-        element->setSharedName(shared.prefix, shared.localName);
+        element->setSharedName(shared->prefix, shared->localName);
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
             std::string_view value(pair[1] ? pair[1] : "");
@@ -132,9 +204,9 @@ private:
         }
         if (m_current == m_document.get() && !m_document->rootElement())
             m_document->setRootElement(element);
-        m_current->addChild(element);
-        m_open.push_back(m_current);
         m_current = element.get();
+        pendingChildren().push_back(std::move(element));
+        m_open.push_back(m_current);
         m_pendingText = nullptr;
     }
 
@@ -143,8 +215,30 @@ private:
         m_pendingText = nullptr;
         if (m_open.empty())
             return;
-        m_current = m_open.back();
+        m_current->adoptChildren(pendingChildren());
         m_open.pop_back();
+        m_current = m_open.empty() ? m_document.get() : m_open.back();
+    }
+
+public:
+    // Hands the children gathered so far to their elements, innermost
+    // first: all that is left once the parser has stopped.
+    void finish()
+    {
+        while (!m_open.empty())
+            end();
+        m_document->adoptChildren(pendingChildren());
+    }
+
+private:
+    // The children of m_current read so far. An element gets its children
+    // when it ends, in a list allocated once; the lists here are reused
+    // from one element to the next at the same depth.
+    std::vector<std::shared_ptr<GBXMLNode>>& pendingChildren()
+    {
+        if (m_childrenByDepth.size() <= m_open.size())
+            m_childrenByDepth.resize(m_open.size() + 1);
+        return m_childrenByDepth[m_open.size()];
     }
 
     void addText(const char* text, int length)
@@ -156,7 +250,7 @@ private:
         if (!m_pendingText) {
             auto node = std::make_shared<GBXMLNode>(GBXMLNode::kText);
             m_pendingText = node.get();
-            m_current->addChild(node);
+            pendingChildren().push_back(std::move(node));
         }
         // The parser has already turned references into characters; pieces
         // it reports one after another belong to one text node.
@@ -175,13 +269,15 @@ private:
         auto node = std::make_shared<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
         node->setText(std::string(data ? data : ""));
-        m_current->addChild(node);
+        pendingChildren().push_back(std::move(node));
     }
 
     std::shared_ptr<GBXMLNodeDocument> m_document;
     GBXMLNodeElement* m_current;
-    std::vector<GBXMLNodeElement*> m_open; // the elements enclosing m_current
-    std::unordered_map<std::string, Name, NameHash, std::equal_to<>> m_names;
+    std::vector<GBXMLNodeElement*> m_open; // m_current and the elements enclosing it, innermost last
+    std::vector<std::vector<std::shared_ptr<GBXMLNode>>> m_childrenByDepth;
+    xml_document_reading::Names m_names; // those not kept in the thread's recent names
+    std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
     bool m_invalidText { false };
@@ -201,6 +297,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     std::call_once(initialised, [] { xmlInitParser(); });
 
     auto document = std::make_shared<GBXMLNodeDocument>();
+    xml_document_reading::recentNames().startDocument();
     GBXMLParser builder(document);
 
     xmlSAXHandler handler;
@@ -233,6 +330,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     xmlSetGenericErrorFunc(nullptr, &GBXMLParser::quiet);
     int status = xmlParseChunk(context, reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()), 1);
     xmlSetGenericErrorFunc(previousContext, previousHandler);
+    builder.finish();
     bool wellFormed = status == 0 && context->wellFormed;
     std::optional<platform::Error> error;
     if (const char* limit = builder.exceededLimit()) {

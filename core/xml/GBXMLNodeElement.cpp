@@ -60,6 +60,19 @@ void GBXMLNodeElement::insertChild(const std::shared_ptr<GBXMLNode>& node, std::
     m_index.reset();
 }
 
+void GBXMLNodeElement::adoptChildren(std::vector<std::shared_ptr<GBXMLNode>>& nodes)
+{
+    m_children.reserve(m_children.size() + nodes.size());
+    for (auto& node : nodes) {
+        if (!accepts(node))
+            continue;
+        node->m_parent = weak_from_this();
+        m_children.push_back(std::move(node));
+    }
+    nodes.clear();
+    m_index.reset();
+}
+
 void GBXMLNodeElement::removeChildAtIndex(std::size_t index)
 {
     if (index >= m_children.size())

@@ -58,7 +58,12 @@ public:
     void childNameChanged() { m_index.reset(); }
 
 protected:
+    friend class GBXMLParser;
     explicit GBXMLNodeElement(unsigned kind) : GBXMLNode(kind) { }
+    // Appends the nodes in `nodes` (emptied, its storage kept) with the
+    // checks of addChild, into a list sized once: the reader gathers an
+    // element's children and hands them over when the element ends.
+    void adoptChildren(std::vector<std::shared_ptr<GBXMLNode>>& nodes);
 
 private:
     using Index = std::unordered_map<std::string_view, std::vector<GBXMLNode*>>;

@@ -1,3 +1,4 @@
+#include "core/xml/GBXMLEscaping.h"
 #include "core/xml/GBXMLNode.h"
 #include "core/xml/GBXMLNodeDocument.h"
 #include "core/xml/GBXMLNodeElement.h"
@@ -341,3 +342,53 @@ TEST(GBXMLNode, DeclaredEncodingsAreReadAsUTF8)
 }
 
 } // namespace xml_node_test
+
+TEST(GBXMLNode, TextIsCheckedAgainstTheCharactersXMLCarries)
+{
+    // XML 1.0's Char production: tab, line feed, carriage return, U+0020 to
+    // U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF, in well-formed UTF-8.
+    struct Case {
+        const char* what;
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "empty", "", true },
+        { "ASCII with tab, line feed and carriage return", "a b\t\n\r~", true },
+        { "control character in ASCII", "ab\x01" "c", false },
+        { "delete is a character", "a\x7f", true },
+        { "two-byte character after ASCII", "caf\xc3\xa9", true },
+        { "control character after a two-byte character", "\xc3\xa9\x02", false },
+        { "truncated sequence at the end", "ab\xc3", false },
+        { "overlong form", "ab\xc1\xbf", false },
+        { "surrogate", "ab\xed\xa0\x80", false },
+        { "U+FFFE", "ab\xef\xbf\xbe", false },
+        { "four-byte character", "x\xf0\x9f\x98\x80y", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GBXMLEscaping::isValidText(c.text), c.valid) << c.what;
+}
+
+TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
+{
+    // Many distinct names, short and long, prefixed and not, in documents
+    // read one after another on one thread: each element keeps the name it
+    // was written with.
+    auto nameAt = [](int i) {
+        std::string local = "n" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x');
+        return i % 3 == 0 ? local : "p" + std::to_string(i % 7) + ":" + local;
+    };
+    for (int round = 0; round < 3; ++round) {
+        const int count = 2000 + round * 500;
+        std::string xml = "<r>";
+        for (int i = 0; i < count; ++i)
+            xml += "<" + nameAt(i + round) + "/>";
+        xml += "</r>";
+        auto document = GBXMLNode::XMLDocumentNodeWithData(xml_node_test::bytes(xml));
+        ASSERT_TRUE(document.ok()) << document.error();
+        const auto& children = (*document)->rootElement()->children();
+        ASSERT_EQ(children.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(children[static_cast<std::size_t>(i)]->name(), nameAt(i + round)) << "round " << round << ", element " << i;
+    }
+}

@@ -102,6 +102,13 @@ void MPBasicInfoViewController::viewDidLoad()
         updateStatusInfo();
     }
     m_basicInfoViewButton->setExclusiveTouch(true);
+    std::weak_ptr<MPBasicInfoViewController> weak = std::static_pointer_cast<MPBasicInfoViewController>(shared_from_this());
+    m_basicInfoViewButton->addAction(
+        [weak](platform::Control&) {
+            if (auto self = weak.lock(); self && self->m_buttonAction)
+                self->m_buttonAction();
+        },
+        platform::ControlEventTouchUpInside);
 }
 
 void MPBasicInfoViewController::updateWithDevice(const std::shared_ptr<MPDevice>& device)

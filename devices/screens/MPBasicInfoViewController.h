@@ -6,6 +6,7 @@
 // keeps in the interface file "BasicInfoViewController" is built here in
 // code. Lives on the main thread.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
     const std::shared_ptr<platform::ImageView>& state() const { return m_state; }
     const std::shared_ptr<platform::Button>& basicInfoViewButton() const { return m_basicInfoViewButton; }
     const std::shared_ptr<MPDevice>& device() const { return m_device; }
+    // What a tap on the panel does (the home screen opens the printer list).
+    void setButtonAction(std::function<void()> action) { m_buttonAction = std::move(action); }
     const std::shared_ptr<MPStatusObserver>& statusObserver() const { return m_statusObserver; }
     // The status light's image name last chosen.
     const std::string& stateImageName() const { return m_stateImageName; }
@@ -54,6 +57,7 @@ public:
 private:
     std::shared_ptr<MPDevicesManager> m_manager;
     unsigned m_viewMode { 0 };
+    std::function<void()> m_buttonAction;
     std::shared_ptr<platform::ImageView> m_deviceIcon;
     std::shared_ptr<platform::Label> m_modelName;
     std::shared_ptr<platform::Label> m_IPAddress;

@@ -47,8 +47,10 @@ MPDeviceInfoViewController::~MPDeviceInfoViewController()
 
 const std::shared_ptr<MPNoDevicesViewController>& MPDeviceInfoViewController::noDevicesController()
 {
-    if (!m_noDevicesController)
+    if (!m_noDevicesController) {
         m_noDevicesController = MPNoDevicesViewController::create(m_manager);
+        m_noDevicesController->setSearchAction(m_printerListAction);
+    }
     return m_noDevicesController;
 }
 
@@ -70,9 +72,20 @@ const std::shared_ptr<platform::ViewController>& MPDeviceInfoViewController::eDe
 
 const std::shared_ptr<MPBasicInfoViewController>& MPDeviceInfoViewController::localDeviceInfoController()
 {
-    if (!m_localDeviceInfoController)
+    if (!m_localDeviceInfoController) {
         m_localDeviceInfoController = MPBasicInfoViewController::initWithViewMode(0, m_manager);
+        m_localDeviceInfoController->setButtonAction(m_printerListAction);
+    }
     return m_localDeviceInfoController;
+}
+
+void MPDeviceInfoViewController::setPrinterListAction(std::function<void()> action)
+{
+    m_printerListAction = std::move(action);
+    if (m_noDevicesController)
+        m_noDevicesController->setSearchAction(m_printerListAction);
+    if (m_localDeviceInfoController)
+        m_localDeviceInfoController->setButtonAction(m_printerListAction);
 }
 
 void MPDeviceInfoViewController::viewDidLoad()

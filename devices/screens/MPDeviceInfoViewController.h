@@ -32,6 +32,9 @@ public:
     // part the e-mail printing panel embeds). The factory's screens must
     // also be MPBriefInfoController.
     static void setEmailPrintingPanelFactory(ChildFactory factory);
+    // What a tap on the printer's panel or on the no-printers panel's
+    // search button does (the home screen opens the printer list).
+    void setPrinterListAction(std::function<void()> action);
 
     const std::shared_ptr<MPNoDevicesViewController>& noDevicesController();
     const std::shared_ptr<platform::ViewController>& eDeviceInfoController();
@@ -59,4 +62,5 @@ private:
     std::weak_ptr<platform::ViewController> m_infoController;
     std::shared_ptr<MPDevice> m_device;
     double m_childInset { 0 };
+    std::function<void()> m_printerListAction;
 };

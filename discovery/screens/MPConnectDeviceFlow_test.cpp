@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/screens/MPConnectDeviceViewController.h"
+#include "discovery/screens/MPSelectionScreensSupport.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -106,7 +107,7 @@ TEST_F(SelectionFlow, DetectionEndsOnThePageThatFitsWhatWasFound)
             break;
         case Page::Several:
             EXPECT_EQ(top, flow->multiplzAdadeersController().get());
-            EXPECT_EQ(flow->title(), "cPrintersFound");
+            EXPECT_EQ(flow->title(), selection_screens::localized("cPrintersFound"));
             break;
         case Page::Unsupported:
             ASSERT_EQ(top, flow->unsupportedPrinterController().get());
@@ -115,7 +116,7 @@ TEST_F(SelectionFlow, DetectionEndsOnThePageThatFitsWhatWasFound)
             break;
         case Page::None:
             EXPECT_EQ(top, flow->noPrintersController().get());
-            EXPECT_EQ(flow->title(), "cNoPrintersFound382");
+            EXPECT_EQ(flow->title(), selection_screens::localized("cNoPrintersFound382"));
             break;
         }
         window.reset();
@@ -238,7 +239,7 @@ TEST_F(SelectionFlow, WithoutWiFiTheAlertComesFirstAndDetectionFollowsItsDismiss
     EXPECT_FALSE(flow->isDetectingDevices());
     auto alert = flow->turnOnWiFiView();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "cTurnOnWiFi");
+    EXPECT_EQ(alert->title(), selection_screens::localized("cTurnOnWiFi"));
     alert->dismissWithClickedButtonIndex(alert->firstOtherButtonIndex(), false);
     EXPECT_FALSE(flow->turnOnWiFiView());
     EXPECT_TRUE(flow->isDetectingDevices());

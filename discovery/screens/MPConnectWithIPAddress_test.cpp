@@ -6,6 +6,7 @@
 
 #include "devices/MPDevicesAnalytics.h"
 #include "discovery/screens/MPConnectDeviceViewController.h"
+#include "discovery/screens/MPSelectionScreensSupport.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "discovery/service/MPManualServiceBrowser.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -144,8 +145,8 @@ TEST_F(ConnectByAddress, TextThatIsNoAddressEndsInTheAlertWithoutASearch)
     selection_testing::tapView(*window, *page->connectButton());
     EXPECT_FALSE(page->isSearching());
     ASSERT_TRUE(page->notFoundAlert());
-    EXPECT_EQ(page->notFoundAlert()->title(), "cUnableToConnect");
-    EXPECT_EQ(page->notFoundAlert()->message(), "cTheMobileDeviceCannot_Message");
+    EXPECT_EQ(page->notFoundAlert()->title(), selection_screens::localized("cUnableToConnect"));
+    EXPECT_EQ(page->notFoundAlert()->message(), selection_screens::localized("cTheMobileDeviceCannot_Message"));
     EXPECT_EQ(page->IPAddressTextField->text(), "fe80:1") << "the typed text stays";
     EXPECT_FALSE(environment->manager()->isStarted());
 }
@@ -171,7 +172,7 @@ TEST_F(ConnectByAddress, TheSimulatedPrinterBecomesTheCurrentDevice)
         auto found = flow->onzAdadeerFoundController();
         ASSERT_TRUE(spinUntil([&] { return flow->contentNavigationController()->topViewController() == found.get(); }, 60));
         EXPECT_EQ(found->deviceSource(), kMPDeviceSourceConnectByIP);
-        EXPECT_EQ(found->preferedTitle(), "cPrinterFound");
+        EXPECT_EQ(found->preferedTitle(), selection_screens::localized("cPrinterFound"));
         ASSERT_TRUE(found->currentDevice());
         EXPECT_EQ(found->currentDevice()->serialNumber(), "SIM0000001");
         EXPECT_EQ(found->printerModelLabel->text(), "Steward Demo Printer 100 series");

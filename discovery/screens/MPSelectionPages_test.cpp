@@ -40,20 +40,21 @@ TEST(DeviceSearchProblem, TextsFollowWiFi)
     controller->update();
     EXPECT_EQ(page->progressTitle(), selection_screens::localized("cSearchingForPrinterEllipsis"));
     EXPECT_EQ(page->message(), selection_screens::localized("cMakeSureThzAdadeerIs_Message74"));
-    EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
+    EXPECT_EQ(page->detailMessage(), selection_screens::localized("cForMoreInformationSeeA_Message"));
     EXPECT_EQ(page->detailMessageLink(), std::string(kMPPrinterSearchInformationURL));
     EXPECT_TRUE(page->showsActivity());
 
     environment.setWiFi(false);
-    EXPECT_EQ(page->progressTitle(), "cUnableToSearchForPrinters");
-    EXPECT_EQ(page->message(), "cTurnOnWiFiOnYour" + platform::Device::currentDevice()->localizedModel() + "_Message")
-        << "the untranslated key, with the device's own model in its placeholder";
+    EXPECT_EQ(page->progressTitle(), selection_screens::localized("cUnableToSearchForPrinters"));
+    EXPECT_EQ(page->message(), selection_screens::localizedWithModel("cTurnOnWiFiOnYour%@_Message"));
+    EXPECT_NE(page->message().value_or("").find(platform::Device::currentDevice()->localizedModel()), std::string::npos)
+        << "the device's own model in the placeholder";
     EXPECT_FALSE(page->detailMessage());
     EXPECT_FALSE(page->showsActivity());
 
     environment.setWiFi(true);
     EXPECT_EQ(page->progressTitle(), selection_screens::localized("cSearchingForPrinterEllipsis"));
-    EXPECT_EQ(page->detailMessage(), "cForMoreInformationSeeA_Message");
+    EXPECT_EQ(page->detailMessage(), selection_screens::localized("cForMoreInformationSeeA_Message"));
     EXPECT_TRUE(page->showsActivity());
 }
 
@@ -110,8 +111,8 @@ TEST(ConnectChecklist, TryAgainNeedsEveryItemTicked)
     }
     selection_testing::tapView(*window, *screen->tryAgainButton);
     EXPECT_EQ(delegate->requests, 1);
-    EXPECT_EQ(screen->checklistLabel3->text(), "cMyiPhoneIsOnTheSameWiFi") << "the key itself while it has no translation";
-    EXPECT_EQ(screen->title(), "cNoPrintersFound382");
+    EXPECT_EQ(screen->checklistLabel3->text(), selection_screens::localized("cMyiPhoneIsOnTheSameWiFi"));
+    EXPECT_EQ(screen->title(), selection_screens::localized("cNoPrintersFound382"));
 }
 
 TEST(ConnectChecklist, PhoneHintIsModalActivityThatAnIncomingURLCloses)
@@ -197,10 +198,12 @@ TEST(ConnectHintPages, BoldMarkersBecomeWords)
 {
     auto text = connect_hints::replaceBoldMarkers("A <<bold_blinking>> light, <<bold_not>> off, <<bold_not>> ever",
         { { "<<bold_blinking>>", "cBlinking" }, { "<<bold_not>>", "cNot" } });
-    EXPECT_EQ(text.text, "A cBlinking light, cNot off, cNot ever");
+    const std::string blinking = selection_screens::localized("cBlinking");
+    const std::string no = selection_screens::localized("cNot");
+    EXPECT_EQ(text.text, "A " + blinking + " light, " + no + " off, " + no + " ever");
     ASSERT_EQ(text.boldRanges.size(), 2u);
-    EXPECT_EQ(text.boldRanges[0], std::make_pair(std::size_t(2), std::size_t(9)));
-    EXPECT_EQ(text.boldRanges[1], std::make_pair(std::size_t(19), std::size_t(4)));
+    EXPECT_EQ(text.boldRanges[0], std::make_pair(std::size_t(2), blinking.size()));
+    EXPECT_EQ(text.boldRanges[1], std::make_pair(std::size_t(2) + blinking.size() + 8, no.size()));
     auto without = connect_hints::replaceBoldMarkers("plain", { { "<<bold_same>>", "cSame" } });
     EXPECT_EQ(without.text, "plain");
     EXPECT_TRUE(without.boldRanges.empty());
@@ -216,11 +219,11 @@ TEST(UnsupportedPrinterPage, NamesThePrinterAndFollowsAnInstallation)
     byName->setDeviceName(std::string("Lobby printer"));
     byName->view();
     EXPECT_EQ(byName->modelNameLabel->text(), "Lobby printer");
-    EXPECT_EQ(byName->downloadButton->titleForState(platform::ControlStateNormal), "cInstallVQWendraApp");
+    EXPECT_EQ(byName->downloadButton->titleForState(platform::ControlStateNormal), selection_screens::localized("cInstallVQWendraApp"));
     installed = true;
     platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillEnterForegroundNotification,
         platform::Application::sharedApplication().get());
-    EXPECT_EQ(byName->downloadButton->titleForState(platform::ControlStateNormal), "cOpenVQWendraApp");
+    EXPECT_EQ(byName->downloadButton->titleForState(platform::ControlStateNormal), selection_screens::localized("cOpenVQWendraApp"));
 
     auto nameless = MPiPhoneUnsupportedPrinterViewController::create();
     nameless->view();

@@ -60,6 +60,11 @@ bool GBSNMPRequestBase::lastOperationTimeoutExpired() const
     return platform::Date::now().timeIntervalSince(m_lastOperationTime) >= kResendInterval;
 }
 
+double GBSNMPRequestBase::timeUntilNextOperation() const
+{
+    return std::max(kResendInterval - platform::Date::now().timeIntervalSince(m_lastOperationTime), 0.0);
+}
+
 std::shared_ptr<GBSNMPRequest> GBSNMPRequest::requestWithNetService(const IMPNetService& service, std::optional<std::string> oid)
 {
     auto request = std::make_shared<GBSNMPRequest>();

@@ -66,6 +66,9 @@ public:
     void decreaseRetriesLeft() { --m_retriesLeft; }
     void registerLastOperation();
     bool lastOperationTimeoutExpired() const;
+    // Seconds until the next resend or, with no sends left, the time-out;
+    // 0 once that time has come.
+    double timeUntilNextOperation() const;
     bool shouldBeResent() const { return m_retriesLeft >= 1 && lastOperationTimeoutExpired(); }
     bool timeoutExpired() const { return m_retriesLeft <= 0 && lastOperationTimeoutExpired(); }
     std::string description() const { return "SNMP request for " + OID(); }

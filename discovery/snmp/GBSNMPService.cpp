@@ -112,15 +112,33 @@ bool GBSocketSNMPService::scheduleRequest(const std::shared_ptr<GBSNMPRequestBas
     if (!request || !sendRequest(*request))
         return false;
     m_requests.push_back(request);
-    if (!m_requestsTimer && m_runLoop) {
-        std::weak_ptr<GBSocketSNMPService> weak = weak_from_this();
-        m_requestsTimer = platform::Timer::create(kResendInterval, true, [weak](platform::Timer&) {
-            if (auto self = weak.lock())
-                self->checkRequestsTimeout();
-        });
-        m_runLoop->addTimer(m_requestsTimer, m_runLoopMode);
-    }
+    // A clock already set wakes for an earlier request; this one's turn is
+    // taken at that wake.
+    if (!m_requestsTimer)
+        armRequestsTimer({});
     return true;
+}
+
+// The clock wakes when the earliest pending request is due, not on a fixed
+// beat: a beat that comes a hair before a request is due would leave it a
+// whole beat more. A request whose resend failed is tried again one
+// interval later.
+void GBSocketSNMPService::armRequestsTimer(const std::vector<const GBSNMPRequestBase*>& failedResends)
+{
+    stopTimer();
+    if (m_requests.empty() || !m_runLoop)
+        return;
+    double wait = kResendInterval;
+    for (const auto& request : m_requests) {
+        const bool failed = std::find(failedResends.begin(), failedResends.end(), request.get()) != failedResends.end();
+        wait = std::min(wait, failed ? kResendInterval : request->timeUntilNextOperation());
+    }
+    std::weak_ptr<GBSocketSNMPService> weak = weak_from_this();
+    m_requestsTimer = platform::Timer::create(wait, false, [weak](platform::Timer&) {
+        if (auto self = weak.lock())
+            self->checkRequestsTimeout();
+    });
+    m_runLoop->addTimer(m_requestsTimer, m_runLoopMode);
 }
 
 void GBSocketSNMPService::removeRequest(const std::shared_ptr<GBSNMPRequestBase>& request)
@@ -143,9 +161,11 @@ void GBSocketSNMPService::checkRequestsTimeout()
     auto self = shared_from_this();
     const auto snapshot = m_requests;
     std::vector<std::shared_ptr<GBSNMPRequestBase>> expired;
+    std::vector<const GBSNMPRequestBase*> failedResends;
     for (const auto& request : snapshot) {
         if (request->shouldBeResent()) {
-            sendRequest(*request);
+            if (!sendRequest(*request))
+                failedResends.push_back(request.get());
         } else if (request->timeoutExpired()) {
             request->notifyTimeout();
             expired.push_back(request);
@@ -155,8 +175,7 @@ void GBSocketSNMPService::checkRequestsTimeout()
         request->setDelegate(nullptr);
         removeRequest(request);
     }
-    if (m_requests.empty())
-        stopTimer();
+    armRequestsTimer(failedResends);
 }
 
 void GBSocketSNMPService::processResponse(const std::shared_ptr<GBSNMPResponce>& responce)

@@ -68,6 +68,9 @@ public:
 private:
     GBSocketSNMPService() = default;
     void stopTimer();
+    // Sets the clock for the earliest pending request, or drops it when
+    // none is pending.
+    void armRequestsTimer(const std::vector<const GBSNMPRequestBase*>& failedResends);
 
     std::shared_ptr<MPSNMPSocketFacade> m_socketFacade;
     std::shared_ptr<platform::RunLoop> m_runLoop;

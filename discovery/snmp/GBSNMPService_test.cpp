@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -287,6 +289,74 @@ TEST_F(SNMPServiceTest, SilentPrinterGetsThreeDatagramsThenOneTimeout)
     EXPECT_FALSE(request->delegate());
     EXPECT_TRUE(service->requests().empty());
     EXPECT_FALSE(service->hasRequestsTimerForTesting());
+}
+
+// Three sends one second apart and the time-out a second after the last:
+// about 3 s from scheduling to the time-out, however the sends of other
+// requests fall.
+TEST_F(SNMPServiceTest, AnUnansweredRequestTimesOutAfterAboutThreeSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    struct TimedDelegate : Delegate {
+        Clock::time_point expired {};
+        void SNMPRequestTimeoutDidExpire(GBSNMPRequestBase& request) override
+        {
+            expired = Clock::now();
+            Delegate::SNMPRequestTimeoutDidExpire(request);
+        }
+    };
+    struct Asked {
+        std::shared_ptr<TimedDelegate> delegate = std::make_shared<TimedDelegate>();
+        Clock::time_point scheduled {};
+    };
+
+    SNMPAgent stopped;
+    ASSERT_TRUE(stopped.start()) << stopped.log();
+    stopped.process.stop();
+    Responder silent([](const platform::Data&) { return std::vector<platform::Data> {}; });
+    auto printer = loopbackPrinter();
+    auto ask = [&](int port, const char* oid) {
+        GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(port));
+        auto request = service->requestForNetService(printer, oid);
+        GBSNMPRequestBase::setDestinationPortForTesting(161);
+        Asked asked;
+        request->setDelegate(asked.delegate);
+        asked.scheduled = Clock::now();
+        EXPECT_TRUE(service->scheduleRequest(request));
+        return asked;
+    };
+
+    const struct {
+        const char* what;
+        int port;
+        // Another request is asked first, and this one once the peer has
+        // seen that many of its datagrams (0: asked alone).
+        int afterDatagrams;
+    } cases[] = {
+        { "snmpd stopped", stopped.port, 0 },
+        { "a loopback port nobody answers on", testsupport::freeLoopbackUDPPort(), 0 },
+        { "asked between another request's sends", silent.port, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Asked> asked;
+        if (c.afterDatagrams > 0) {
+            const int before = silent.received.load();
+            asked.push_back(ask(c.port, kDeviceIDOID));
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return silent.received.load() >= before + c.afterDatagrams; }, 30));
+        }
+        asked.push_back(ask(c.port, kCurrentJobOID));
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            return std::all_of(asked.begin(), asked.end(), [](const Asked& a) { return a.delegate->done(); });
+        }, 30));
+        for (const auto& a : asked) {
+            EXPECT_EQ(a.delegate->timeouts, 1);
+            const double seconds = std::chrono::duration<double>(a.delegate->expired - a.scheduled).count();
+            EXPECT_GE(seconds, 2.5);
+            EXPECT_LE(seconds, 3.7);
+        }
+        EXPECT_FALSE(service->hasRequestsTimerForTesting());
+    }
 }
 
 TEST_F(SNMPServiceTest, RemovingEndsRequestsSilently)

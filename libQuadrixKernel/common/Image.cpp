@@ -9,6 +9,7 @@
 
 #include "libQuadrixKernel/common/EdgeMap.h"
 #include "libQuadrixKernel/common/KernelDiagnostics.h"
+#include "platform/graphics/HugePages.h"
 
 namespace quadrix {
 
@@ -38,6 +39,7 @@ Image::~Image() = default;
 void Image::allocate(std::size_t bytes)
 {
     m_pData = bytes ? std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]) : nullptr;
+    platform::adviseHugePages(m_pData.get(), bytes);
 }
 
 void Image::copyHeader(const Image& source)

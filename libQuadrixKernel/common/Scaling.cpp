@@ -59,6 +59,42 @@ ImagePtr BilinearScale(const T& image, double factor)
     return target;
 }
 
+namespace scaling_detail {
+
+// The box sums of every target pixel, `SPP` samples a pixel (0: `spp` at
+// run time). A known count lets the compiler unroll the inner loop; the
+// sums are the same either way.
+template <unsigned SPP, class T>
+void boxFilterRows(const T& image, Image& target, unsigned spp, unsigned bw, unsigned bh, unsigned sx, unsigned sy, unsigned rc)
+{
+    const unsigned n = SPP ? SPP : spp;
+    const unsigned W = static_cast<unsigned>(image.width()), H = static_cast<unsigned>(image.height());
+    const unsigned Wt = static_cast<unsigned>(target.width()), Ht = static_cast<unsigned>(target.height());
+    unsigned sums[3];
+    unsigned ay = 0;
+    for (unsigned i = 0; i < Ht; ++i, ay += sy) {
+        const unsigned top = ay >> 16;
+        const unsigned bottom = std::min(top + bh, H);
+        std::uint8_t* out = target.row(static_cast<int>(i));
+        unsigned ax = 0;
+        for (unsigned j = 0; j < Wt; ++j, ax += sx) {
+            const unsigned left = ax >> 16;
+            const unsigned samples = (left < W ? std::min(bw, W - left) : 0) * n;
+            sums[0] = sums[1] = sums[2] = 0;
+            for (unsigned y = top; y < bottom; ++y) {
+                const std::uint8_t* p = image.row(static_cast<int>(y)) + static_cast<std::size_t>(left) * n;
+                for (unsigned x = 0; x < samples; x += n)
+                    for (unsigned k = 0; k < n; ++k)
+                        sums[k] += p[x + k];
+            }
+            for (unsigned k = 0; k < n; ++k)
+                out[j * n + k] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(rc) * sums[k] + 12) >> 24);
+        }
+    }
+}
+
+} // namespace scaling_detail
+
 template <class T>
 ImagePtr BoxFilterDownScale(const T& image, double factor)
 {
@@ -68,32 +104,19 @@ ImagePtr BoxFilterDownScale(const T& image, double factor)
     const unsigned spp = static_cast<unsigned>(image.samplesPerPixel());
     const unsigned W = static_cast<unsigned>(image.width()), H = static_cast<unsigned>(image.height());
     const unsigned Wt = static_cast<unsigned>(target->width()), Ht = static_cast<unsigned>(target->height());
-    if (Wt > W || Ht > H)
+    if (Wt > W || Ht > H || spp < 1 || spp > 3)
         return nullptr; // a reduction only
     const unsigned bh = (H + Ht / 2) / Ht, bw = (W + Wt / 2) / Wt;
     const unsigned rc = (1u << 24) / (bw * bh);
     // A target side of 1 has no step: its one box starts at 0.
     const unsigned sy = Ht > 1 ? (((H - bh) << 16) | 65535u) / (Ht - 1) : 0;
     const unsigned sx = Wt > 1 ? (((W - bw) << 16) | 65535u) / (Wt - 1) : 0;
-    unsigned sums[3];
-    unsigned ay = 0;
-    for (unsigned i = 0; i < Ht; ++i, ay += sy) {
-        const unsigned top = ay >> 16;
-        std::uint8_t* out = target->row(static_cast<int>(i));
-        unsigned ax = 0;
-        for (unsigned j = 0; j < Wt; ++j, ax += sx) {
-            const unsigned left = ax >> 16;
-            sums[0] = sums[1] = sums[2] = 0;
-            for (unsigned y = top; y < top + bh && y < H; ++y) {
-                const std::uint8_t* p = image.row(static_cast<int>(y)) + static_cast<std::size_t>(left) * spp;
-                for (unsigned x = 0; x < bw && left + x < W; ++x)
-                    for (unsigned k = 0; k < spp; ++k)
-                        sums[k] += p[x * spp + k];
-            }
-            for (unsigned k = 0; k < spp; ++k)
-                out[j * spp + k] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(rc) * sums[k] + 12) >> 24);
-        }
-    }
+    if (spp == 3)
+        scaling_detail::boxFilterRows<3>(image, *target, spp, bw, bh, sx, sy, rc);
+    else if (spp == 1)
+        scaling_detail::boxFilterRows<1>(image, *target, spp, bw, bh, sx, sy, rc);
+    else
+        scaling_detail::boxFilterRows<0>(image, *target, spp, bw, bh, sx, sy, rc);
     return target;
 }
 

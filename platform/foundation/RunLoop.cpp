@@ -52,9 +52,14 @@ struct RunLoop::Impl {
     std::map<std::string, std::deque<QueuedBlock>, std::less<>> queues; // by mode, and the common-modes key
     std::uint64_t nextSequence { 0 };
     std::multimap<const void*, std::shared_ptr<Timer>> delayedPerforms;
-    // Every timer added, with its mode, for dumpPendingWork; pruned as
-    // timers end.
-    std::vector<std::pair<std::weak_ptr<Timer>, std::string>> timers;
+    // Every timer added, with its mode, for dumpPendingWork. Timers that
+    // ended are pruned once the list has doubled since the last pruning,
+    // so adding a timer stays cheap; a timer added twice in one mode is
+    // listed once by dumpPendingWork.
+    std::vector<std::pair<std::weak_ptr<Timer>, const std::string*>> timers;
+    std::size_t timersAfterPruning { 0 };
+    std::set<std::string, std::less<>> timerModes; // the names `timers` points to
+    void listTimer(const std::shared_ptr<Timer>& timer, std::string_view mode); // mutex held
 
     // Touched only on the loop's own thread.
     std::vector<const std::string*> modeStack;
@@ -399,15 +404,23 @@ void RunLoop::cancelPerforms(const void* target)
         timer->invalidate();
 }
 
+void RunLoop::Impl::listTimer(const std::shared_ptr<Timer>& timer, std::string_view mode)
+{
+    if (timers.size() >= std::max<std::size_t>(2 * timersAfterPruning, 16)) {
+        std::erase_if(timers, [](const auto& entry) { return entry.first.expired(); });
+        timersAfterPruning = timers.size();
+    }
+    auto name = timerModes.find(mode);
+    if (name == timerModes.end())
+        name = timerModes.emplace(mode).first;
+    timers.emplace_back(timer, &*name);
+}
+
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::string_view mode)
 {
     {
         std::lock_guard lock(m_impl->mutex);
-        std::erase_if(m_impl->timers, [&](const auto& entry) {
-            auto listed = entry.first.lock();
-            return !listed || (listed == timer && entry.second == mode);
-        });
-        m_impl->timers.emplace_back(timer, std::string(mode));
+        m_impl->listTimer(timer, mode);
     }
     timer->attach(shared_from_this(), mode);
 }
@@ -758,9 +771,13 @@ void RunLoop::dumpPendingWork(std::ostream& out) const
         for (const auto& [mode, queue] : m_impl->queues)
             for (const QueuedBlock& queued : queue)
                 blocks.push_back({ mode, queued.postedFrom });
-        for (const auto& [timer, mode] : m_impl->timers)
-            if (auto alive = timer.lock())
-                timers.emplace_back(std::move(alive), mode);
+        // Newest first, a timer listed again in the same mode once, then
+        // back to the order they were added in.
+        std::set<std::pair<const Timer*, const std::string*>> seen;
+        for (auto entry = m_impl->timers.rbegin(); entry != m_impl->timers.rend(); ++entry)
+            if (auto alive = entry->first.lock(); alive && seen.emplace(alive.get(), entry->second).second)
+                timers.emplace_back(std::move(alive), *entry->second);
+        std::reverse(timers.begin(), timers.end());
         for (const auto& [target, timer] : m_impl->delayedPerforms)
             delayedTargets.emplace(timer.get(), target);
     }

@@ -162,6 +162,21 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory)
     return *parts.url();
 }
 
+std::optional<std::string> URL::localPathOfFileURL(std::string_view text)
+{
+    const std::string input(text);
+    if (input.find('\0') != std::string::npos)
+        return std::nullopt;
+    char* hostname = nullptr;
+    GError* error = nullptr;
+    auto path = takeUriText(g_filename_from_uri(input.c_str(), &hostname, &error));
+    g_clear_error(&error);
+    auto host = takeUriText(hostname);
+    if (!path || (host && !host->empty() && g_ascii_strcasecmp(host->c_str(), "localhost") != 0))
+        return std::nullopt;
+    return path;
+}
+
 std::optional<std::string> URL::host() const
 {
     if (!m_host)

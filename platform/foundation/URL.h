@@ -74,6 +74,11 @@ public:
     // "file://" and the absolute, percent-encoded path; a relative path is
     // taken from the current folder. A directory URL ends in '/'.
     static URL fileURLWithPath(std::string_view path, bool isDirectory = false);
+    // The local path that the "file:" URL in `text` names, escapes decoded
+    // (GLib's reading of file URIs). None for another scheme, a relative
+    // reference, a fragment, a host other than "localhost", or an escape
+    // that would put a "/" or a NUL into a name.
+    static std::optional<std::string> localPathOfFileURL(std::string_view text);
 
     const std::string& absoluteString() const { return m_string; }
     const std::string& scheme() const { return m_scheme; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 using platform::QueryItem;
 using platform::URL;
 using platform::URLCharacters;
@@ -112,6 +115,35 @@ TEST(URL, BuildsFromDecodedPartsAndEditsPaths)
     EXPECT_EQ(fileURL.path(), "/tmp/Inbox/a b#1.pdf");
     EXPECT_EQ(URL::fileURLWithPath("/tmp/x", true).absoluteString(), "file:///tmp/x/");
     EXPECT_EQ(URLComponents::fromURL(fileURL).url(), fileURL);
+}
+
+// File URLs as RFC 8089 reads them: a local path with escapes decoded;
+// nothing for another host, another scheme, or an escaped "/" or NUL.
+TEST(URL, LocalPathsOfFileURLs)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        { "file:///tmp/thesis.pdf", "/tmp/thesis.pdf" },
+        { "file:///tmp/my%20thesis.pdf", "/tmp/my thesis.pdf" },
+        { "file:///tmp/caf%C3%A9%25.pdf", "/tmp/caf\xc3\xa9%.pdf" },
+        { "file://localhost/tmp/a.pdf", "/tmp/a.pdf" },
+        { "FILE:///tmp/a.pdf", "/tmp/a.pdf" },
+        { "file:/tmp/a.pdf", "/tmp/a.pdf" },
+        { "file:///tmp/raw name.pdf", "/tmp/raw name.pdf" },
+        { "file://files.example.com/tmp/a.pdf", std::nullopt },
+        { "file:///tmp/a%2Fb.pdf", std::nullopt },
+        { "file:///tmp/a%00b.pdf", std::nullopt },
+        { "file:///tmp/a.pdf#page=2", std::nullopt },
+        { "file:a.pdf", std::nullopt },
+        { "http://example.com/a.pdf", std::nullopt },
+        { "/tmp/a.pdf", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(URL::localPathOfFileURL(c.text), c.path) << c.text;
 }
 
 TEST(URL, PercentEncodingHelpers)

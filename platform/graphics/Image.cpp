@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 #include "platform/foundation/Bundle.h"
@@ -19,6 +20,10 @@ namespace image_detail {
 std::mutex g_pathMutex;
 std::string g_resourcesPath;
 std::vector<std::string> g_namesNotFound;
+// Artwork drawn so far, by file and scale. Images are immutable, so one
+// drawing serves every caller.
+std::mutex g_artworkMutex;
+std::map<std::string, std::shared_ptr<Image>> g_drawnArtwork;
 } // namespace image_detail
 
 ImageOrientation imageOrientationFromExif(int tag)
@@ -95,11 +100,25 @@ std::shared_ptr<Image> Image::named(const std::string& name)
             if (auto image = fromFile(p.string(), c.scale))
                 return image;
     }
-    std::lock_guard lock(image_detail::g_pathMutex);
-    auto& notFound = image_detail::g_namesNotFound;
-    if (std::find(notFound.begin(), notFound.end(), name) == notFound.end())
-        notFound.push_back(name);
-    return nullptr;
+    const bool knownExtension = ext == ".png" || ext == ".jpg" || ext == ".gif" || ext == ".svg";
+    fs::path artwork = root / "Images" / ((knownExtension ? stem : name) + ".svg");
+    std::shared_ptr<Image> drawn;
+    if (fs::is_regular_file(artwork, ec)) {
+        const double scale = artworkScale();
+        std::string key = artwork.string() + '@' + std::to_string(scale);
+        std::lock_guard lock(image_detail::g_artworkMutex);
+        auto& slot = image_detail::g_drawnArtwork[key];
+        if (!slot)
+            slot = fromSVGFile(artwork.string(), scale);
+        drawn = slot;
+    }
+    if (!drawn) {
+        std::lock_guard lock(image_detail::g_pathMutex);
+        auto& notFound = image_detail::g_namesNotFound;
+        if (std::find(notFound.begin(), notFound.end(), name) == notFound.end())
+            notFound.push_back(name);
+    }
+    return drawn;
 }
 
 std::vector<std::string> imageNamesNotFound()

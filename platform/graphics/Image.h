@@ -2,8 +2,8 @@
 // An immutable bitmap with a scale (pixels per point), an orientation,
 // optional cap insets that make it stretch or tile in nine parts, and
 // optional animation frames.
-// Decodes PNG, JPEG and GIF (every frame with its delay) and encodes PNG
-// and JPEG. A picture that cannot be read gives null; drawing code treats
+// Decodes PNG, JPEG and GIF (every frame with its delay), draws SVG at a
+// chosen scale, and encodes PNG and JPEG. A picture that cannot be read gives null; drawing code treats
 // null as an empty image.
 // Immutable: an image made on one thread may be handed to another.
 
@@ -48,10 +48,22 @@ class Image {
 public:
     struct Pixels; // private: the pixel store
 
-    // An image named in the resources folder: "name", "name.png",
-    // "name@2x.png", "name.jpg", "name.gif" are tried in that order (the @2x
-    // file gets scale 2). Null when no file is there.
+    // An image named in the resources folder: "name@2x.png", "name.png",
+    // the same for .jpg and .gif, then "name" are tried in that order (the
+    // @2x file gets scale 2); then the artwork "Images/name.svg", drawn at
+    // artworkScale(). A name given with an extension ("name.png",
+    // "name.svg") also finds "Images/name.svg". Null when no file is there. Drawn
+    // artwork is kept, so asking again for the same name and scale is cheap.
     static std::shared_ptr<Image> named(const std::string& name);
+    // The scale (pixels per point) artwork is drawn at: the main screen's
+    // (the screen sets it); 2 until then. Safe from any thread.
+    static void setArtworkScale(double scale);
+    static double artworkScale();
+    // An SVG picture drawn at `scale` pixels per point; its width and height
+    // (else its view box) give its size in points. Null for bytes librsvg
+    // cannot read, a picture without a size, or one over 8192 pixels a side.
+    static std::shared_ptr<Image> fromSVGData(const Data& data, double scale);
+    static std::shared_ptr<Image> fromSVGFile(const std::string& path, double scale);
     // A JPEG keeps the orientation its EXIF data gives.
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     static std::shared_ptr<Image> fromData(const Data& data, double scale = 1);

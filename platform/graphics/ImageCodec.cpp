@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 
+#include "platform/graphics/HugePages.h"
 #include "platform/graphics/private/CairoBridge.h"
 
 namespace platform {
@@ -179,6 +180,7 @@ DecodedImage decodeJPEG(const std::uint8_t* bytes, std::size_t length, const JPE
     }
     unsigned char* base = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    adviseHugePages(base, static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[1] = { base + static_cast<std::ptrdiff_t>(info.output_scanline) * stride };
         jpeg_read_scanlines(&info, rows, 1);

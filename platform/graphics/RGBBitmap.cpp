@@ -1,8 +1,83 @@
 #include "platform/graphics/RGBBitmap.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include <cairo.h>
 
+#include "platform/graphics/HugePages.h"
 #include "platform/graphics/private/CairoBridge.h"
+
+namespace rgb_bitmap {
+
+// Cairo keeps a pixel as one native-endian 32-bit word 0xAARRGGBB
+// (RGB24 leaves the top byte unused); its colour bytes are what the RGB
+// rows hold.
+inline void unpackPixel(std::uint32_t p, std::uint8_t* out)
+{
+    out[0] = static_cast<std::uint8_t>(p >> 16);
+    out[1] = static_cast<std::uint8_t>(p >> 8);
+    out[2] = static_cast<std::uint8_t>(p);
+}
+
+// Byte by byte the compiler keeps three stores a pixel; on a little-endian
+// machine four pixels go out as three whole words instead.
+void unpackRow(const std::uint32_t* row, int width, std::uint8_t* out)
+{
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // bswap(0xAARRGGBB) >> 8 is 0x00BBGGRR: R, G, B in memory order.
+        auto rgb = [](std::uint32_t p) { return __builtin_bswap32(p) >> 8; };
+        for (; x + 4 <= width; x += 4, out += 12) {
+            const std::uint32_t a = rgb(row[x]), b = rgb(row[x + 1]), c = rgb(row[x + 2]), d = rgb(row[x + 3]);
+            const std::uint32_t words[3] = { a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8 };
+            std::memcpy(out, words, sizeof words);
+        }
+    }
+    for (; x < width; ++x, out += 3)
+        unpackPixel(row[x], out);
+}
+
+// The reverse: RGB bytes to opaque pixels, four at a time where it can.
+void packRow(const std::uint8_t* in, int width, std::uint32_t* row)
+{
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        auto pixel = [](std::uint32_t rgbInLowBytes) { return 0xFF000000u | __builtin_bswap32(rgbInLowBytes << 8); };
+        for (; x + 4 <= width; x += 4, in += 12) {
+            std::uint32_t words[3];
+            std::memcpy(words, in, sizeof words);
+            row[x] = pixel(words[0]);
+            row[x + 1] = pixel(words[0] >> 24 | words[1] << 8);
+            row[x + 2] = pixel(words[1] >> 16 | words[2] << 16);
+            row[x + 3] = pixel(words[2] >> 8);
+        }
+    }
+    for (; x < width; ++x, in += 3)
+        row[x] = 0xFF000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+}
+
+void unpackRows(const unsigned char* data, int stride, int width, int height, std::uint8_t* rgb)
+{
+    for (int y = 0; y < height; ++y)
+        unpackRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)), width,
+            rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
+}
+
+// Whether the surface's own words can be read as they are: at the same
+// size, painting it onto a transparent bitmap copies every pixel unchanged
+// (premultiplied colour included), so the copy can be skipped.
+bool unpacksDirectly(cairo_surface_t* surface, int width, int height)
+{
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    return (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && cairo_image_surface_get_width(surface) == width
+        && cairo_image_surface_get_height(surface) == height;
+}
+
+} // namespace rgb_bitmap
 
 namespace platform {
 
@@ -10,6 +85,14 @@ bool drawImageIntoRGB(const Image& image, int width, int height, std::uint8_t* r
 {
     if (width <= 0 || height <= 0 || !rgb)
         return false;
+    if (image.pixels() && image.pixels()->surface && rgb_bitmap::unpacksDirectly(image.pixels()->surface, width, height)) {
+        cairo_surface_t* source = image.pixels()->surface;
+        cairo_surface_flush(source);
+        if (const unsigned char* data = cairo_image_surface_get_data(source)) {
+            rgb_bitmap::unpackRows(data, cairo_image_surface_get_stride(source), width, height, rgb);
+            return true;
+        }
+    }
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
@@ -25,18 +108,7 @@ bool drawImageIntoRGB(const Image& image, int width, int height, std::uint8_t* r
         cairo_destroy(cr);
     }
     cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
-        std::uint8_t* out = rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = row[x];
-            out[3 * x] = static_cast<std::uint8_t>(p >> 16);
-            out[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
-            out[3 * x + 2] = static_cast<std::uint8_t>(p);
-        }
-    }
+    rgb_bitmap::unpackRows(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, rgb);
     cairo_surface_destroy(s);
     return true;
 }
@@ -52,12 +124,10 @@ std::shared_ptr<Image> imageFromRGB(int width, int height, const std::uint8_t* r
     }
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
-        const std::uint8_t* in = rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
-        for (int x = 0; x < width; ++x)
-            row[x] = 0xFF000000u | (std::uint32_t(in[3 * x]) << 16) | (std::uint32_t(in[3 * x + 1]) << 8) | in[3 * x + 2];
-    }
+    adviseHugePages(data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rgb_bitmap::packRow(rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3, width,
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
     cairo_surface_mark_dirty(s);
     return std::make_shared<Image>(std::make_shared<Image::Pixels>(s));
 }

@@ -398,6 +398,17 @@ std::shared_ptr<Image> PhotoLibrary::image(const PhotoAsset& asset, Size targetP
     return renderer.image();
 }
 
+CoveringImage PhotoLibrary::imageFitting(const PhotoAsset& asset, Size box)
+{
+    if (asset.mediaType != PhotoMediaType::Image)
+        return {};
+    CoveringImage read = Image::fromFileFitting(asset.path, box);
+    if (!read.image)
+        return {};
+    read.image = read.image->upright();
+    return read;
+}
+
 Result<std::string> PhotoLibrary::saveImage(const std::string& path)
 {
     if (authorizationStatus() != PhotoAuthorizationStatus::Authorized)

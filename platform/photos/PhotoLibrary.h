@@ -98,6 +98,11 @@ public:
     // fill `targetPixels` (no scaling for an empty size); null when the file
     // cannot be decoded.
     static std::shared_ptr<Image> image(const PhotoAsset& asset, Size targetPixels, bool fill);
+    // The asset's image turned upright, read no larger than showing it
+    // scaled down to fit `box` (pixels, as seen) needs: a JPEG is decoded
+    // at a reduced scale (Image::fromFileFitting). Carries the full image's
+    // size as seen; a null image when the file cannot be decoded.
+    static CoveringImage imageFitting(const PhotoAsset& asset, Size box);
 
     // Adds a copy of the image file at `path` to the saved-photos album
     // (the library folder itself) under a fresh name; the identifier of the

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -140,6 +141,45 @@ TEST_F(PhotoLibraryTest, ImagesAreTurnedByTheirOrientation)
         EXPECT_TRUE(isReddish(redFirst ? first : second)) << std::hex << first << " " << second;
         EXPECT_TRUE(isBluish(redFirst ? second : first)) << std::hex << first << " " << second;
     }
+}
+
+// A JPEG is decoded at the smallest scale N/8 whose result still covers the
+// box's fitted size (each side ceil(side x N / 8)), then turned upright;
+// other files are read whole. The full size is the picture's as seen.
+TEST_F(PhotoLibraryTest, ImagesReadForABoxAreReducedAndUpright)
+{
+    photos_testing::writeFile(file("wide.jpg"), photos_testing::jpegBytes(64, 32, kRed, kBlue));
+    photos_testing::writeFile(file("turned.jpg"), photos_testing::jpegBytes(64, 32, kRed, kBlue, ExifFields { std::nullopt, 6 }));
+    photos_testing::writeFile(file("plain.png"), photos_testing::pngBytes(40, 20, kRed));
+    const struct {
+        const char* name;
+        Size box;
+        Size read;
+        Size full;
+    } cases[] = {
+        { "wide.jpg", { 8, 8 }, { 8, 4 }, { 64, 32 } }, // fits 8 x 4: 1/8
+        { "wide.jpg", { 20, 20 }, { 24, 12 }, { 64, 32 } }, // fits 20 x 10: 3/8
+        { "wide.jpg", { 100, 100 }, { 64, 32 }, { 64, 32 } }, // never more than the picture
+        { "turned.jpg", { 8, 8 }, { 4, 8 }, { 32, 64 } }, // as seen 32 x 64, fits 4 x 8
+        { "plain.png", { 8, 8 }, { 40, 20 }, { 40, 20 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.box.width));
+        const CoveringImage read = PhotoLibrary::imageFitting(assetAt(c.name), c.box);
+        ASSERT_TRUE(read.image);
+        EXPECT_EQ(read.image->imageOrientation(), ImageOrientation::Up);
+        EXPECT_EQ(read.image->pixelWidth(), c.read.width);
+        EXPECT_EQ(read.image->pixelHeight(), c.read.height);
+        EXPECT_EQ(read.fullPixelSize, c.full);
+    }
+    // The turned picture's red left half is on top once upright.
+    const CoveringImage turned = PhotoLibrary::imageFitting(assetAt("turned.jpg"), { 8, 8 });
+    EXPECT_TRUE(isReddish(turned.image->pixel(2, 1))) << std::hex << turned.image->pixel(2, 1);
+    EXPECT_TRUE(isBluish(turned.image->pixel(2, 6))) << std::hex << turned.image->pixel(2, 6);
+
+    photos_testing::writeFile(file("empty.jpg"), "");
+    EXPECT_FALSE(PhotoLibrary::imageFitting(assetAt("empty.jpg"), { 8, 8 }).image);
+    EXPECT_FALSE(PhotoLibrary::imageFitting({ "film.mp4", file("wide.jpg"), PhotoMediaType::Video }, { 8, 8 }).image);
 }
 
 TEST_F(PhotoLibraryTest, AlbumsAreFoldersAndAssetsTheirPictures)

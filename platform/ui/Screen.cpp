@@ -1,9 +1,16 @@
 #include "platform/ui/Screen.h"
 
+#include "platform/graphics/Image.h"
 
 namespace platform {
 
 bool isPadIdiom() { return Device::currentDevice()->userInterfaceIdiom() == UserInterfaceIdiom::Pad; }
+
+void Screen::setScale(double s)
+{
+    m_scale = s > 0 ? s : 1;
+    Image::setArtworkScale(m_scale);
+}
 
 Screen& Screen::main()
 {

@@ -42,7 +42,8 @@ public:
     // The bounds in the current orientation.
     Rect bounds() const;
     double scale() const { return m_scale; }
-    void setScale(double s) { m_scale = s > 0 ? s : 1; }
+    // Artwork drawn from then on (Image::named) follows the new scale.
+    void setScale(double s);
     InterfaceOrientation orientation() const { return m_orientation; }
     void setOrientation(InterfaceOrientation o) { m_orientation = o; }
     double statusBarHeight() const { return m_statusBarHidden ? 0 : 20; }

@@ -193,6 +193,10 @@ public:
     {
         if (paperSize.isEmpty() || margins.left + margins.right >= paperSize.width || margins.top + margins.bottom >= paperSize.height)
             return engineError(WebKitEngineErrorPrint, "The paper has no room inside its margins.", path);
+        // Until a page has come into the view the engine has no frame to
+        // print, and its print operation would crash.
+        if (!m_hasPage)
+            return engineError(WebKitEngineErrorPrint, "There is no page to print.", path);
         char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
         if (!uri)
             return engineError(WebKitEngineErrorPrint, "The print file's path is not usable.", path);
@@ -484,6 +488,8 @@ private:
         auto* self = static_cast<WebKitEngine*>(data);
         if (event == WEBKIT_LOAD_STARTED)
             self->loadStarted();
+        else if (event == WEBKIT_LOAD_COMMITTED)
+            self->m_hasPage = true;
         else if (event == WEBKIT_LOAD_FINISHED)
             self->finishLoad(std::nullopt);
     }
@@ -697,6 +703,8 @@ private:
     std::string m_url;
     // A load is running whose end the view has not heard of.
     bool m_active { false };
+    // A load has committed a page (main frame) into the view.
+    bool m_hasPage { false };
     GCancellable* m_snapshotCancel { nullptr };
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The view that owns this engine (and so outlives it), which the

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/foundation/RunLoop.h"
@@ -286,6 +287,38 @@ TEST_F(WebKitEngineTest, AScriptThatNeverReturnsAnswersEmptyAtTheDeadlineAndTheP
     EXPECT_LT(waited, 30);
     loadAndWait(url("page.html"));
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.title"), "Loopback page");
+}
+
+// A view with no page in it (nothing loaded yet, a load that failed
+// before any page came, a refused office document) has nothing the engine
+// can print: the print ends with the engine's print error.
+TEST_F(WebKitEngineTest, AViewWithoutAPageEndsItsPrintWithAnError)
+{
+    struct Case {
+        const char* what;
+        std::string address; // "" loads nothing
+    };
+    const Case cases[] = {
+        { "nothing loaded", "" },
+        { "nothing listens", "http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/" },
+        { "an office document", url("report.docx") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = makeView<WebView>(Rect(0, 0, 480, 360));
+        auto delegate = std::make_shared<RecordingDelegate>();
+        view->setDelegate(delegate);
+        if (!c.address.empty()) {
+            view->loadRequest(WebRequest(c.address));
+            ASSERT_TRUE(runUntilLoadEnds(*delegate, 60));
+            ASSERT_EQ(delegate->failures, 1);
+        }
+        const std::string pdf = m_dir.file("nothing.pdf");
+        auto status = view->printToPDF(pdf, { 612, 792 }, {});
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().domain(), kWebKitEngineErrorDomain);
+        EXPECT_EQ(status.error().code(), WebKitEngineErrorPrint);
+    }
 }
 
 TEST_F(WebKitEngineTest, PrintsToPDFPagesOfThePaperWithItsMargins)

@@ -14,7 +14,6 @@
 
 #include "ContentProviders/DocumentsStorage/MPPHAssetCollection.h"
 #include "ContentProviders/DocumentsStorage/PhotoLibraryTesting.h"
-#include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "core/network/MPIPAddress.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -110,7 +109,8 @@ TEST(ImagesPrintingOverDiscovery, TheAnnouncedRawPortPrintsThePhotoAndNothingGoe
     auto info = std::make_shared<GBPrintInfo>();
     info->setPrinter(printer);
     auto papers = printer->papers();
-    info->setPaper(papers.empty() ? GBPaperDescriptionManager::defaultManager()->genericPaperNamed("na-letter") : papers.front());
+    ASSERT_FALSE(papers.empty()) << "the printer offers no papers";
+    info->setPaper(papers.front());
     info->setQuality("draft");
     info->setMediaType("plain-paper");
     info->setContentMode(1);

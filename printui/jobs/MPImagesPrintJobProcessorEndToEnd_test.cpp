@@ -13,7 +13,6 @@
 #include "ContentProviders/DocumentsStorage/MPPHAssetCollection.h"
 #include "ContentProviders/DocumentsStorage/PhotoLibraryTesting.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
-#include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
@@ -56,13 +55,17 @@ protected:
     }
     void TearDown() override { platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt); }
 
-    // Settings for the printer's first paper, the photo fitted whole.
+    // Settings for the printer's first paper, the photo fitted whole. A
+    // printer that offers no paper fails the test: a paper from elsewhere
+    // would print onto whatever the kit kept.
     static std::shared_ptr<GBPrintInfo> settingsFor(const std::shared_ptr<GBPrinter>& printer)
     {
         auto info = std::make_shared<GBPrintInfo>();
         info->setPrinter(printer);
         auto papers = printer->papers();
-        info->setPaper(papers.empty() ? GBPaperDescriptionManager::defaultManager()->genericPaperNamed("na-letter") : papers.front());
+        EXPECT_FALSE(papers.empty()) << "the printer offers no papers";
+        if (!papers.empty())
+            info->setPaper(papers.front());
         info->setQuality("draft");
         info->setMediaType("plain-paper");
         info->setContentMode(1);

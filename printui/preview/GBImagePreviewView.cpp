@@ -82,8 +82,18 @@ private:
     GBImagePreviewView* m_owner;
 };
 
+// The photo that prints decides the print transform's pixel space: its
+// size and orientation, whatever the preview image looks like.
 GBImagePreviewView::GBImagePreviewView(
     platform::ImageRef previewImage, platform::ImageRef originalImage, std::shared_ptr<GBPrintInfo> printInfo)
+    : GBImagePreviewView(previewImage, originalImage ? originalImage->size() : previewImage ? previewImage->size() : platform::Size {},
+        originalImage ? originalImage->imageOrientation() : previewImage ? previewImage->imageOrientation() : platform::ImageOrientation::Up,
+        std::move(printInfo))
+{
+}
+
+GBImagePreviewView::GBImagePreviewView(platform::ImageRef previewImage, platform::Size originalImageSize,
+    platform::ImageOrientation originalImageOrientation, std::shared_ptr<GBPrintInfo> printInfo)
     : m_printInfo(std::move(printInfo))
     , m_receiver(std::make_shared<ProcessingReceiver>(this))
 {
@@ -94,13 +104,8 @@ GBImagePreviewView::GBImagePreviewView(
         m_imageOrientation = previewImage->imageOrientation();
         m_imageSize = previewImage->size();
     }
-    // The photo that prints decides the print transform's pixel space: its
-    // size and orientation, whatever the preview image looks like.
-    const platform::ImageRef& printed = originalImage ? originalImage : previewImage;
-    if (printed) {
-        m_originalImageSize = printed->size();
-        m_originalImageOrientation = printed->imageOrientation();
-    }
+    m_originalImageSize = originalImageSize;
+    m_originalImageOrientation = originalImageOrientation;
     m_savedComposition = m_printInfo ? m_printInfo->contentComposition() : nullptr;
 
     setClipsToBounds(true);

@@ -58,6 +58,10 @@ public:
     // separate preview); of `originalImage`, the photo that prints, only the
     // size and orientation are kept. Runs image set-up at once.
     GBImagePreviewView(platform::ImageRef previewImage, platform::ImageRef originalImage, std::shared_ptr<GBPrintInfo> printInfo);
+    // The same when only the size and orientation of the photo that prints
+    // are at hand (the preview image was read smaller than it).
+    GBImagePreviewView(platform::ImageRef previewImage, platform::Size originalImageSize, platform::ImageOrientation originalImageOrientation,
+        std::shared_ptr<GBPrintInfo> printInfo);
     // Withdraws queued jobs and the pending timer and perform.
     ~GBImagePreviewView() override;
 

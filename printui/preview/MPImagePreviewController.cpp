@@ -1,5 +1,6 @@
 #include "printui/preview/MPImagePreviewController.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Screen.h"
 #include "printui/preview/GBImagePreviewView.h"
 #include "ui/MPErrorStatusViewController.h"
 #include "ui/MPProgressView.h"
@@ -46,21 +48,27 @@ void MPImagePreviewController::loadImage()
     progress->showInView(*view());
     progress->setShowsActivity(true);
     std::weak_ptr<MPImagePreviewController> weakSelf = std::static_pointer_cast<MPImagePreviewController>(shared_from_this());
-    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)->async([weakSelf, asset = m_asset] {
-        platform::ImageRef image = asset ? asset->fullResolutionImage() : nullptr;
+    // The preview shows the photo no larger than the screen (in points),
+    // turned to suit the page: a square of the screen's longer side covers
+    // either way.
+    const platform::Size screen = platform::Screen::main().bounds().size;
+    const double side = std::max(screen.width, screen.height);
+    platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)->async([weakSelf, asset = m_asset, side] {
+        platform::CoveringImage read = asset ? asset->previewImage({ side, side }) : platform::CoveringImage {};
         // The page may be gone by now; then the photo is simply dropped.
         platform::DispatchQueue::main()->sync([&] {
             if (auto self = weakSelf.lock())
-                self->didLoadImage(std::move(image));
+                self->didLoadImage(std::move(read));
         });
     });
 }
 
-void MPImagePreviewController::didLoadImage(platform::ImageRef image)
+void MPImagePreviewController::didLoadImage(platform::CoveringImage read)
 {
-    m_image = std::move(image);
+    m_image = std::move(read.image);
+    m_imageSize = m_image ? read.fullPixelSize : platform::Size {};
     if (m_image) {
-        auto preview = platform::makeView<GBImagePreviewView>(m_image, m_image, updatedPrintInfo());
+        auto preview = platform::makeView<GBImagePreviewView>(m_image, m_imageSize, m_image->imageOrientation(), updatedPrintInfo());
         preview->setAllowEditMode(false);
         preview->setAllowAutolayout(!(m_printInfo && m_printInfo->isUnlimitedDevicePaperHeight()));
         showPreview(preview);
@@ -129,7 +137,7 @@ std::shared_ptr<GBPrintInfo> MPImagePreviewController::updatedPrintInfo() const
     auto copy = m_printInfo->copyPrintInfo();
     const auto& paper = m_printInfo->paper();
     auto rollSheet = GBPaperDescriptionManager::defaultManager()->makePaperWithNameImageSize(
-        paper->name(), m_image->size(), paper->margins(), m_printInfo->devicePaperSize());
+        paper->name(), m_imageSize, paper->margins(), m_printInfo->devicePaperSize());
     // Taken as made: validation would swap it for a paper of the table.
     copy->setPaperValidate(rollSheet, false);
     return copy;

@@ -1,7 +1,8 @@
 #pragma once
-// One page of the multi-photo print screen: reads its photo at full
-// resolution on a background queue, then shows it on the paper in an image
-// preview with editing off (or an error panel when the photo cannot be
+// One page of the multi-photo print screen: reads its photo on a background
+// queue, no larger than the preview can show (the print is laid out for the
+// full photo's size), then shows it on the paper in an image preview with
+// editing off (or an error panel when the photo cannot be
 // read). It keeps the preview in step with the screen's print info, makes a
 // sheet of the right length on roll paper, reports the preview's print
 // transform and passes its taps on to the screen.
@@ -32,7 +33,9 @@ public:
     void setPrintInfo(std::shared_ptr<GBPrintInfo> printInfo) { m_printInfo = std::move(printInfo); }
     std::shared_ptr<platform::ViewController> controller() const { return m_controller.lock(); }
     void setController(const std::shared_ptr<platform::ViewController>& controller) { m_controller = controller; }
+    // The photo as read for the preview, and the full photo's size.
     const platform::ImageRef& image() const { return m_image; }
+    platform::Size imageSize() const { return m_imageSize; }
     const std::shared_ptr<MPErrorStatusViewController>& errorStatusController() const { return m_errorStatusController; }
     // Made on first use (activity style 0); none once loading ended.
     std::shared_ptr<MPProgressViewController> progressController();
@@ -56,13 +59,14 @@ public:
     void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
 
 private:
-    void didLoadImage(platform::ImageRef image);
+    void didLoadImage(platform::CoveringImage read);
     void showPreview(const std::shared_ptr<GBImagePreviewView>& preview);
 
     MPAssetRef m_asset;
     std::shared_ptr<GBPrintInfo> m_printInfo;
     std::weak_ptr<platform::ViewController> m_controller;
     platform::ImageRef m_image;
+    platform::Size m_imageSize;
     std::shared_ptr<MPProgressViewController> m_progressController;
     std::shared_ptr<MPErrorStatusViewController> m_errorStatusController;
 };

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 #include <thread>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/ui/Screen.h"
 #include "printui/preview/GBImagePreviewView.h"
 #include "printui/preview/MPImagePreviewController.h"
 #include "printui/preview/testing/PreviewTestSupport.h"
@@ -114,6 +116,43 @@ TEST(MPImagePreviewController, RollPaperGetsASheetAsLongAsThePhotoNeeds)
     auto letter = letterPrintInfo();
     page->setPrintInfo(letter);
     EXPECT_EQ(page->updatedPrintInfo(), letter);
+}
+
+// A back-end that reads a photo smaller for a preview: a 40 x 60 image
+// standing for a 400 x 600 photo.
+class ReducingAsset : public FileAsset {
+public:
+    ReducingAsset() : FileAsset(fixture("turned-photo.jpg")) { }
+    platform::CoveringImage previewImage(Size box) const override
+    {
+        askedBox = box;
+        return { platform::Image::blank(40, 60), { 400, 600 } };
+    }
+    mutable Size askedBox;
+};
+
+TEST(MPImagePreviewController, ThePreviewIsReadSmallAndLaidOutForTheFullPhoto)
+{
+    auto asset = std::make_shared<ReducingAsset>();
+    auto page = MPImagePreviewController::initWithAsset(asset);
+    auto roll = letterPrintInfo();
+    roll->setPaperValidate(GBPaperDescriptionManager::defaultManager()->makePaperWithName("test-roll", { 612, 0 }, { 18, 18, 18, 18 }), false);
+    roll->setDevicePaperSize({ 612, std::numeric_limits<float>::max() });
+    page->setPrintInfo(roll);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return loaded(*page); }));
+    EXPECT_EQ(asset->readOnThread, std::thread::id()) << "the full photo is never read";
+    // The box covers the screen whichever way the page turns the photo.
+    const Size screen = platform::Screen::main().bounds().size;
+    const double longer = std::max(screen.width, screen.height);
+    EXPECT_EQ(asset->askedBox, (Size { longer, longer }));
+    auto preview = page->previewView();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(page->image()->size(), (Size { 40, 60 }));
+    EXPECT_EQ(page->imageSize(), (Size { 400, 600 }));
+    EXPECT_EQ(preview->originalImageSize(), (Size { 400, 600 }));
+    EXPECT_EQ(preview->imageSize(), (Size { 40, 60 }));
+    // The sheet as for the full photo: 18 + 18 + 600 / 400 x 576 points.
+    EXPECT_EQ(page->updatedPrintInfo()->paperSize(), (Size { 612, 900 }));
 }
 
 TEST(MPImagePreviewController, APageComingIntoViewTakesThePrintInfoItHolds)

@@ -21,21 +21,17 @@ public:
 
 } // namespace simulated_raw_printer_detail
 
-DiscoveryInfo simulatedPrinterAnnouncement()
+DiscoveryInfo simulatedPrinterAnnouncement(const SimulatedModel& model)
 {
-    return DiscoveryInfo { { "usb_MFG", "VQ" }, { "usb_MDL", "Workline Pro 8000" }, { "usb_CMD", "PCL3GUI,PCL3,PJL,URF,DW-PCL" },
-        { "usb_CLS", "PRINTER" }, { "ty", "Steward Demo Printer 100 series" } };
+    return DiscoveryInfo { { "usb_MFG", "VQ" }, { "usb_MDL", model.deviceModel }, { "usb_CMD", model.commandSet },
+        { "usb_CLS", "PRINTER" }, { "ty", model.makeAndModelName } };
 }
 
-SimulatedRawService::SimulatedRawService(const std::string& address, int port, std::string serialNumber)
+SimulatedRawService::SimulatedRawService(const std::string& address, int port, std::string serialNumber, SimulatedModel model)
     : MPTCPIPRawService({ MPIPAddress::addressWithString(std::string_view(address), unsigned(port)) })
     , m_serialNumber(std::move(serialNumber))
+    , m_model(std::move(model))
 {
-}
-
-std::optional<std::string> SimulatedRawService::makeAndModelName() const
-{
-    return std::string("Steward Demo Printer 100 series");
 }
 
 SimulatedRawPrinter::SimulatedRawPrinter() : SimulatedRawPrinter(Options {}) { }
@@ -78,7 +74,7 @@ bool SimulatedRawPrinter::start()
 
 std::shared_ptr<GBPrinter> SimulatedRawPrinter::registerAsCurrentDevice(double seconds)
 {
-    auto raw = std::make_shared<SimulatedRawService>(m_options.address, m_listener.port(), kSerialNumber);
+    auto raw = std::make_shared<SimulatedRawService>(m_options.address, m_listener.port(), kSerialNumber, m_options.model);
     m_device = MPDevice::initWithService(raw);
     if (!m_device) {
         m_failure = "no device for the raw service";

@@ -21,21 +21,30 @@
 
 namespace printui_testing {
 
-// The demo model's IEEE-1284 identity, as a printer would announce it.
-DiscoveryInfo simulatedPrinterAnnouncement();
+// Who the simulated printer says it is: its make and model, and the model
+// and command set of its IEEE-1284 identity. The default is the demo model.
+struct SimulatedModel {
+    std::string makeAndModelName { "Steward Demo Printer 100 series" };
+    std::string deviceModel { "Workline Pro 8000" };
+    std::string commandSet { "PCL3GUI,PCL3,PJL,URF,DW-PCL" };
+};
+
+// The model's IEEE-1284 identity, as a printer would announce it.
+DiscoveryInfo simulatedPrinterAnnouncement(const SimulatedModel& model = {});
 
 // A typed-address raw service that knows its printer's announcement and
 // serial number without asking the network for them.
 class SimulatedRawService : public MPTCPIPRawService {
 public:
-    SimulatedRawService(const std::string& address, int port, std::string serialNumber);
+    SimulatedRawService(const std::string& address, int port, std::string serialNumber, SimulatedModel model = {});
     std::optional<std::string> name() const override { return std::string("Simulated Printer"); }
-    std::optional<std::string> makeAndModelName() const override;
-    std::optional<DiscoveryInfo> discoveryInfo() const override { return simulatedPrinterAnnouncement(); }
+    std::optional<std::string> makeAndModelName() const override { return m_model.makeAndModelName; }
+    std::optional<DiscoveryInfo> discoveryInfo() const override { return simulatedPrinterAnnouncement(m_model); }
     std::optional<std::string> serialNumber() const override { return m_serialNumber; }
 
 private:
     std::string m_serialNumber;
+    SimulatedModel m_model;
 };
 
 class SimulatedRawPrinter {
@@ -44,6 +53,7 @@ public:
         std::string address { "127.0.0.1" };
         RawJobListener::Behaviour behaviour { RawJobListener::Behaviour::Keep };
         std::size_t closeAfterBytes { 4096 };
+        SimulatedModel model {};
     };
 
     SimulatedRawPrinter();

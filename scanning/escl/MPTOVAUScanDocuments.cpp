@@ -295,9 +295,11 @@ std::string MPTOVAUScanSettings::eSCLNamespace()
     return std::string(kMPTOVASchemaHost) + "/imaging/escl/2011/05/03";
 }
 
+// The PWG semantic model's namespace is a published one, not a schema of
+// the printer's own.
 std::string MPTOVAUScanSettings::PWGNamespace()
 {
-    return std::string(kMPTOVASchemaHost) + "/schemas/2010/12/sm";
+    return "http://www.pwg.org/schemas/2010/12/sm";
 }
 
 std::shared_ptr<MPTOVAUScanSettings> MPTOVAUScanSettings::initWithVersion(const std::optional<std::string>& version)

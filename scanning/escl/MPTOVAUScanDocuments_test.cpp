@@ -115,9 +115,11 @@ TEST(ESCLDocuments, SettingsAreWrittenInTheirFixedOrder)
     settings->setScanResolution({ 300.7, 300.7 });
     settings->setStartPoint({ 0, 12.5 });
     settings->setScannedAreaSize({ 2550, 3300 });
-    std::string ns = MPTOVAUScanSettings::eSCLNamespace();
-    std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><escl:ScanSettings xmlns:escl=\"" + ns + "\" xmlns:pwg=\""
-        + MPTOVAUScanSettings::PWGNamespace() + "\" xmlns:scan=\"" + ns
+    // The eSCL schema on the printers' schema host, and the PWG semantic
+    // model's published namespace.
+    std::string ns = "http://schemas.steward.example/imaging/escl/2011/05/03";
+    std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><escl:ScanSettings xmlns:escl=\"" + ns
+        + "\" xmlns:pwg=\"http://www.pwg.org/schemas/2010/12/sm\" xmlns:scan=\"" + ns
         + "\"><pwg:Version>2.0</pwg:Version><pwg:ScanRegions><pwg:ScanRegion><pwg:Height>3300</pwg:Height>"
           "<pwg:ContentRegionUnits>escl:ThreeHundredthsOfInches</pwg:ContentRegionUnits><pwg:Width>2550</pwg:Width>"
           "<pwg:XOffset>0</pwg:XOffset><pwg:YOffset>12.5</pwg:YOffset></pwg:ScanRegion></pwg:ScanRegions>"

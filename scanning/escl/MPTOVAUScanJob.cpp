@@ -1,9 +1,13 @@
 #include "scanning/escl/MPTOVAUScanJob.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/http/GBHTTPRequest.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLResponse.h"
 #include "scanning/MPScanConstants.h"
@@ -32,6 +36,25 @@ constexpr double kLongestRetryWait = 16.0;
 bool is(const std::optional<std::string>& value, const char* expected)
 {
     return value && *value == expected;
+}
+
+// A job's address as a path: an absolute URI gives its path, a bare path
+// is taken from the root; escapes are decoded and a trailing '/' dropped.
+std::optional<std::string> jobPathOf(std::string_view reference)
+{
+    static const std::optional<platform::URL> root = platform::URL::parse("http://printer.invalid/");
+    if (reference.empty() || !root)
+        return std::nullopt;
+    auto url = platform::URL::parse(reference, *root);
+    if (!url)
+        return std::nullopt;
+    return url->path();
+}
+
+bool isSameJob(const std::string& jobURI, const std::string& jobPath)
+{
+    auto entry = jobPathOf(jobURI);
+    return entry && entry == jobPathOf(jobPath);
 }
 
 } // namespace escl_scan_job_detail
@@ -289,6 +312,7 @@ void MPTOVAUScanJob::didReceiveResponse(MPURLSession&, const MPURLTaskRef&, cons
     int status = http ? http->statusCode() : 0;
     if (status >= 200 && status <= 299) {
         m_pageAnswerAccepted = true;
+        m_pageHasData = false;
         m_serviceUnavailableRetries = 0;
         notifyJobDidChangeState(platform::Value::dictionary({ { kMPScanJobPrePageStateKey, kMPScanPageStateReadyToUpload } }));
         m_startToReceivePage = false;
@@ -299,8 +323,10 @@ void MPTOVAUScanJob::didReceiveResponse(MPURLSession&, const MPURLTaskRef&, cons
 void MPTOVAUScanJob::didReceiveData(MPURLSession&, const MPURLTaskRef&, const platform::Data& data)
 {
     // The body of a refusal (404, 410, 503 …) is no page.
-    if (m_pageAnswerAccepted)
-        notifyJobDidReceiveData(data);
+    if (!m_pageAnswerAccepted)
+        return;
+    m_pageHasData = m_pageHasData || !data.empty();
+    notifyJobDidReceiveData(data);
 }
 
 void MPTOVAUScanJob::didCompleteWithError(MPURLSession&, const MPURLTaskRef&, const std::optional<platform::Error>& error, bool)
@@ -316,6 +342,9 @@ void MPTOVAUScanJob::didCompleteWithError(MPURLSession&, const MPURLTaskRef&, co
 
 void MPTOVAUScanJob::handleSessionDidFinishLoading()
 {
+    if (m_pageHasData)
+        ++m_pagesReceived;
+    m_pageHasData = false;
     notifyJobDidChangeState(platform::Value::dictionary({ { kMPScanJobPostPageStateKey, kMPScanPageStateUploadCompleted } }));
     requestNextDocumentAfter(escl_scan_job_detail::kNextPageDelay);
 }
@@ -387,11 +416,20 @@ void MPTOVAUScanJob::watchJob(const MPTOVAUScannerStatus& status)
         notifyJobDidChangeState(platform::Value::dictionary({ { kMPScanJobPostPageStateKey, kMPScanPageStateCanceledByDevice } }));
         return;
     }
-    std::shared_ptr<MPTOVAUScanJobInfo> entry = status.jobs && !status.jobs->empty() ? status.jobs->front() : nullptr;
+    // The status lists the printer's jobs in an order of its own (an older
+    // job may come first): only this job's entry counts.
+    std::shared_ptr<MPTOVAUScanJobInfo> entry;
+    if (status.jobs && m_jobPath) {
+        auto found = std::find_if(status.jobs->begin(), status.jobs->end(), [&](const auto& candidate) {
+            return candidate && candidate->jobURI && escl_scan_job_detail::isSameJob(*candidate->jobURI, *m_jobPath);
+        });
+        if (found != status.jobs->end())
+            entry = *found;
+    }
     auto jobStateInfo = [&] {
         return platform::Value::dictionary({ { kMPScanJobErrorScannerJobStateKey, entry ? entry->jobState.value_or("") : "" } });
     };
-    if (!entry || !m_jobPath || !entry->jobURI || m_jobPath->find(*entry->jobURI) == std::string::npos) {
+    if (!entry) {
         reportError(kMPScanJobErrorGeneral, jobStateInfo());
         return;
     }
@@ -400,6 +438,12 @@ void MPTOVAUScanJob::watchJob(const MPTOVAUScannerStatus& status)
         if (is(status.state, "Idle")) {
             if (m_session && m_session->isProcessing())
                 return;
+            if (m_pagesReceived == 0) {
+                // The printer ended the job without giving a page: the
+                // scan failed, whatever the printer calls it.
+                reportError(kMPScanJobErrorGeneral, jobStateInfo());
+                return;
+            }
             invalidateTimer();
             if (m_TOVAProvider)
                 m_TOVAProvider->cancel();

@@ -10,6 +10,10 @@
 // the bodies of successful page answers reach the listeners (a 404, 410
 // or 503 answer's body is not page data).
 //
+// The watch judges the status entry whose JobUri is this job's path
+// (compared as paths, wherever the entry stands in the list), and a job
+// the printer reports completed before any page arrived ends with error 0.
+//
 // Lives on the main thread: the data-model answers, the page transfer and
 // the timers all run there.
 
@@ -91,6 +95,9 @@ private:
     bool m_retrievingInitialScannerStatus { false };
     // The answer now arriving is a page (2xx): only its bytes are passed on.
     bool m_pageAnswerAccepted { false };
+    bool m_pageHasData { false };
+    // Pages that arrived whole with at least one byte.
+    unsigned m_pagesReceived { 0 };
     unsigned m_serviceUnavailableRetries { 0 };
     std::optional<std::string> m_jobPath;
     std::shared_ptr<MPIPAddress> m_jobHost;

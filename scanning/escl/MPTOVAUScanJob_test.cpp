@@ -18,6 +18,7 @@
 #include "scanning/MPScanner.h"
 #include "scanning/escl/MPTOVAUScanService.h"
 #include "scanning/testing/ESCLPrinterFixture.h"
+#include "scanning/testing/NamespacedElements.h"
 #include "scanning/testing/ScanPageRecorder.h"
 #include "tova/MPTOVARequestProcessor.h"
 
@@ -27,6 +28,10 @@ using testsupport::PrinterSimulator;
 using Answer = PrinterSimulator::ScriptedAnswer;
 
 const char* kJob = "/eSCL/ScanJobs/1";
+// The PWG semantic model's namespace, and the eSCL schema's on the
+// printers' schema host.
+const char* kPWG = "http://www.pwg.org/schemas/2010/12/sm";
+const char* kESCL = "http://schemas.steward.example/imaging/escl/2011/05/03";
 const char* kNext = "/eSCL/ScanJobs/1/NextDocument";
 
 Answer answer(int status, std::string body, std::string type, std::map<std::string, std::string> then = {},
@@ -211,8 +216,32 @@ TEST_F(ESCLScanJob, AFlatbedPageArrivesInOrderAndTheJobCompletes)
     auto post = std::find_if(posted.begin(), posted.end(), [](const auto& r) { return r.method == "POST"; });
     ASSERT_NE(post, posted.end());
     EXPECT_EQ(post->path, "/eSCL/ScanJobs");
-    EXPECT_NE(post->body.find("<pwg:InputSource>Platen</pwg:InputSource>"), std::string::npos);
-    EXPECT_NE(post->body.find("<escl:XResolution>300</escl:XResolution>"), std::string::npos);
+    // Read by namespace: the PWG semantic model's published URI and the
+    // eSCL schema's.
+    auto elements = scanning_testing::namespacedElements(post->body);
+    ASSERT_TRUE(elements) << post->body;
+    const struct {
+        const char* namespaceURI;
+        const char* name;
+        const char* text;
+    } expected[] = {
+        { kPWG, "Version", "2.63" },
+        { kPWG, "InputSource", "Platen" },
+        { kPWG, "DocumentFormat", "image/jpeg" },
+        { kPWG, "Width", "2550" },
+        { kPWG, "Height", "3300" },
+        { kESCL, "XResolution", "300" },
+        { kESCL, "YResolution", "300" },
+        { kESCL, "ColorMode", "RGB24" },
+    };
+    ASSERT_FALSE(elements->empty());
+    EXPECT_EQ(elements->front().namespaceURI, kESCL);
+    EXPECT_EQ(elements->front().localName, "ScanSettings");
+    for (const auto& e : expected) {
+        auto element = scanning_testing::findElement(*elements, e.namespaceURI, e.name);
+        ASSERT_TRUE(element) << e.namespaceURI << " " << e.name;
+        EXPECT_EQ(element->text, e.text) << e.name;
+    }
     EXPECT_FALSE(service->isScanning());
 }
 
@@ -240,8 +269,17 @@ TEST_F(ESCLScanJob, AThreeSheetFeederScanGivesThreePages)
     auto posted = printer->requests();
     auto post = std::find_if(posted.begin(), posted.end(), [](const auto& r) { return r.method == "POST"; });
     ASSERT_NE(post, posted.end());
-    EXPECT_NE(post->body.find("<pwg:InputSource>Feeder</pwg:InputSource>"), std::string::npos);
-    EXPECT_NE(post->body.find("pwg:MustHonor=\"true\""), std::string::npos);
+    auto elements = scanning_testing::namespacedElements(post->body);
+    ASSERT_TRUE(elements) << post->body;
+    auto source = scanning_testing::findElement(*elements, kPWG, "InputSource");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->text, "Feeder");
+    auto regions = scanning_testing::findElement(*elements, kPWG, "ScanRegions");
+    ASSERT_TRUE(regions);
+    ASSERT_EQ(regions->attributes.size(), 1u);
+    EXPECT_EQ(regions->attributes[0].namespaceURI, kPWG);
+    EXPECT_EQ(regions->attributes[0].localName, "MustHonor");
+    EXPECT_EQ(regions->attributes[0].value, "true");
 }
 
 // A 404 after the last page may carry a body: it is no page data.
@@ -326,7 +364,74 @@ TEST_F(ESCLScanJob, AnotherJobInTheStatusEndsWithErrorZero)
     auto error = NSDictionary_MPScanJobExtension::scanJobError(recorder->states.back());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), 0);
-    EXPECT_EQ(error->userInfo()["ScannerJobState"].stringValue(), "Completed");
+    // The status holds no entry of this job: it has no job state to give.
+    EXPECT_EQ(error->userInfo()["ScannerJobState"].stringValue(), "");
+}
+
+// The watch judges the entry of this very job, wherever the printer lists
+// it, and a job that ends without a page has failed.
+TEST_F(ESCLScanJob, TheWatchJudgesThisJobsOwnEntry)
+{
+    using scanning_testing::eSCLStatusWithJobs;
+    using Jobs = std::vector<scanning_testing::ESCLJobEntry>;
+    const struct {
+        const char* what;
+        std::string jobPath; // where the printer makes the job
+        int pages;           // pages before NextDocument answers 404
+        Jobs running;        // the status's jobs while the job runs
+        Jobs ended;          // the status's jobs once the 404 came
+        bool completes;      // else error 0
+        std::string errorJobState;
+    } cases[] = {
+        { "an older job listed first", "/eSCL/ScanJobs/2", 1,
+            { { "/eSCL/ScanJobs/1", "Aborted" }, { "/eSCL/ScanJobs/2", "Processing" } },
+            { { "/eSCL/ScanJobs/1", "Aborted" }, { "/eSCL/ScanJobs/2", "Completed" } }, true, "" },
+        { "several jobs, this one between others", "/eSCL/ScanJobs/5", 2,
+            { { "/eSCL/ScanJobs/3", "Canceled" }, { "/eSCL/ScanJobs/5", "Processing" }, { "/eSCL/ScanJobs/4", "Aborted" } },
+            { { "/eSCL/ScanJobs/3", "Canceled" }, { "/eSCL/ScanJobs/5", "Completed" }, { "/eSCL/ScanJobs/4", "Aborted" } }, true, "" },
+        { "404 before a page", "/eSCL/ScanJobs/1", 0, { { "/eSCL/ScanJobs/1", "Processing" } },
+            { { "/eSCL/ScanJobs/1", "Completed" } }, false, "Completed" },
+        { "only .../1 listed for the job .../12", "/eSCL/ScanJobs/12", 1, { { "/eSCL/ScanJobs/12", "Processing" } },
+            { { "/eSCL/ScanJobs/1", "Completed" } }, false, "" },
+        { ".../1 listed before the job .../12", "/eSCL/ScanJobs/12", 1,
+            { { "/eSCL/ScanJobs/1", "Aborted" }, { "/eSCL/ScanJobs/12", "Processing" } },
+            { { "/eSCL/ScanJobs/1", "Aborted" }, { "/eSCL/ScanJobs/12", "Completed" } }, true, "" },
+        { "the entry an absolute URI ending in '/'", "/eSCL/ScanJobs/1", 1, { { "/eSCL/ScanJobs/1", "Processing" } },
+            { { "http://" + printer->address() + ":" + std::to_string(printer->port()) + "/eSCL/ScanJobs/1/", "Completed" } }, true, "" },
+    };
+    scanner = resolvedScanner();
+    ASSERT_TRUE(scanner);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        printer->setDocument(scanning_testing::kESCLStatusPath, scanning_testing::eSCLStatus("Idle"));
+        printer->queueAnswers(scanning_testing::kESCLJobsPath,
+            { answer(201, "", "text/plain",
+                { { c.jobPath, "<job/>" }, { scanning_testing::kESCLStatusPath, eSCLStatusWithJobs("Processing", "", c.running) } },
+                { { "Location", c.jobPath } }) });
+        std::vector<Answer> pages;
+        for (int page = 0; page < c.pages; ++page)
+            pages.push_back(answer(200, scanning_testing::jpegPage(20 + page, 20), "image/jpeg"));
+        pages.push_back(answer(404, "", "text/plain", { { scanning_testing::kESCLStatusPath, eSCLStatusWithJobs("Idle", "", c.ended) } }));
+        printer->queueAnswers(c.jobPath + "/NextDocument", pages);
+
+        auto recorder = scan(platenScan());
+        ASSERT_TRUE(recorder->ended());
+        EXPECT_EQ(recorder->pages.size(), static_cast<std::size_t>(c.pages));
+        if (c.completes) {
+            EXPECT_TRUE(recorder->completed);
+            EXPECT_TRUE(NSDictionary_MPScanJobExtension::isScanJobCompleted(recorder->completion));
+        } else {
+            auto error = recorder->states.empty() ? std::nullopt : NSDictionary_MPScanJobExtension::scanJobError(recorder->states.back());
+            EXPECT_TRUE(error) << "no error reported";
+            if (error) {
+                EXPECT_EQ(error->domain(), "ScanJobErrorDomain");
+                EXPECT_EQ(error->code(), 0);
+                EXPECT_EQ(error->userInfo()["ScannerJobState"].stringValue(), c.errorJobState);
+            }
+        }
+        EXPECT_FALSE(service->isScanning());
+        scanner->removeDelegate(recorder.get());
+    }
 }
 
 TEST_F(ESCLScanJob, CancelBeforeTheJobExistsIsReportedAtOnce)

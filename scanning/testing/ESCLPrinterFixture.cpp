@@ -54,7 +54,7 @@ std::string eSCLCapabilities(const std::string& version)
     using namespace escl_printer_fixture_detail;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<scan:ScannerCapabilities xmlns:scan=\"http://schemas.steward.example/imaging/escl/2011/05/03\" "
-           "xmlns:pwg=\"http://schemas.steward.example/schemas/2010/12/sm\"><pwg:Version>"
+           "xmlns:pwg=\"http://www.pwg.org/schemas/2010/12/sm\"><pwg:Version>"
         + version + "</pwg:Version><pwg:MakeAndModel>Steward Example Scanner</pwg:MakeAndModel>" + "<scan:Platen>"
         + inputCaps("PlatenInputCaps", 3508) + "</scan:Platen><scan:Adf>" + inputCaps("AdfSimplexInputCaps", 4200)
         + "<scan:FeederCapacity>35</scan:FeederCapacity></scan:Adf></scan:ScannerCapabilities>\n";
@@ -62,15 +62,25 @@ std::string eSCLCapabilities(const std::string& version)
 
 std::string eSCLStatus(const std::string& state, const std::string& adfState, const std::string& jobURI, const std::string& jobState)
 {
+    if (jobURI.empty())
+        return eSCLStatusWithJobs(state, adfState, {});
+    return eSCLStatusWithJobs(state, adfState, { { jobURI, jobState } });
+}
+
+std::string eSCLStatusWithJobs(const std::string& state, const std::string& adfState, const std::vector<ESCLJobEntry>& jobs)
+{
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<scan:ScannerStatus xmlns:scan=\"http://schemas.steward.example/imaging/escl/2011/05/03\" "
-                      "xmlns:pwg=\"http://schemas.steward.example/schemas/2010/12/sm\"><pwg:Version>2.63</pwg:Version><pwg:State>"
+                      "xmlns:pwg=\"http://www.pwg.org/schemas/2010/12/sm\"><pwg:Version>2.63</pwg:Version><pwg:State>"
         + state + "</pwg:State>";
     if (!adfState.empty())
         xml += "<scan:AdfState>" + adfState + "</scan:AdfState>";
-    if (!jobURI.empty())
-        xml += "<scan:Jobs><scan:JobInfo><pwg:JobUri>" + jobURI + "</pwg:JobUri><pwg:JobState>" + jobState
-            + "</pwg:JobState></scan:JobInfo></scan:Jobs>";
+    if (!jobs.empty()) {
+        xml += "<scan:Jobs>";
+        for (const auto& job : jobs)
+            xml += "<scan:JobInfo><pwg:JobUri>" + job.uri + "</pwg:JobUri><pwg:JobState>" + job.state + "</pwg:JobState></scan:JobInfo>";
+        xml += "</scan:Jobs>";
+    }
     return xml + "</scan:ScannerStatus>\n";
 }
 

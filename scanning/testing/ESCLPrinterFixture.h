@@ -23,6 +23,13 @@ std::string eSCLCapabilities(const std::string& version = "2.63");
 // A status document; the job entry is left out when `jobURI` is empty.
 std::string eSCLStatus(const std::string& state, const std::string& adfState = "", const std::string& jobURI = "",
     const std::string& jobState = "");
+// One entry of a status document's job list.
+struct ESCLJobEntry {
+    std::string uri;
+    std::string state;
+};
+// A status document listing `jobs` in that order.
+std::string eSCLStatusWithJobs(const std::string& state, const std::string& adfState, const std::vector<ESCLJobEntry>& jobs);
 // Adds the manifest to the tree and the eSCL documents (scanner idle).
 void installESCLPrinter(testsupport::PrinterSimulator& printer, const std::string& capabilities = eSCLCapabilities());
 

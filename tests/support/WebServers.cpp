@@ -108,6 +108,7 @@ bool NginxServer::start()
                            "      add_header Set-Cookie \"$arg_name=$arg_value; Path=/; Max-Age=3600\"; return 200 \"set\\n\"; }\n"
                            "    location = /cookies/echo { default_type text/plain; return 200 \"$http_cookie\"; }\n"
                            "    location /basic/ { alias " + files() + "/; auth_basic \"steward\"; auth_basic_user_file " + dir + "/htpasswd; }\n"
+                           + m_extraLocations +
                            "  }\n"
                            "}\n";
         writeFile(dir + "/nginx.conf", conf);

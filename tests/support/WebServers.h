@@ -12,6 +12,7 @@
 //   /cookies/set?name=N&value=V  sets the cookie N=V for the whole site
 //   /cookies/echo   answers the request's Cookie field
 //   /basic/...      HTTP Basic, user "user", password "secret", serves files()
+// plus whatever locations a caller adds before starting it.
 // LighttpdServer serves /digest/... behind HTTP Digest with the same user.
 
 #include <memory>
@@ -29,6 +30,8 @@ public:
     // missing or does not come up.
     bool start();
     const std::string& reason() const { return m_reason; }
+    // nginx location blocks added to the server (before start).
+    void addLocations(const std::string& locations) { m_extraLocations += locations; }
 
     int port() const { return m_port; }
     int httpsPort() const { return m_httpsPort; }
@@ -42,6 +45,7 @@ private:
     ChildProcess m_process;
     int m_port { -1 };
     int m_httpsPort { -1 };
+    std::string m_extraLocations;
     std::string m_reason;
 };
 

@@ -276,7 +276,7 @@ TEST_F(TOVAHolders, StatusHolderAnnotatesStatesAndAlertsFromTheTextTables)
     auto ink = status->alerts()[0];
     EXPECT_EQ(ink->name(), "inkVeryLow");
     EXPECT_EQ(ink->severity(), 3);
-    EXPECT_EQ(ink->title(), "cStatusInkVeryLow");
+    EXPECT_EQ(ink->title(), platform::localized("cStatusInkVeryLow"));
     EXPECT_EQ(ink->consolidatedGroup(), 2);
     EXPECT_TRUE(ink->isOnlineHelpAvailable()) << "online help comes from the enum table";
     EXPECT_EQ(ink->actions(), platform::Value::array({
@@ -315,7 +315,7 @@ TEST_F(TOVAHolders, StatusTextRules)
     MPTOVADeviceStatusInfo::CrossTable crossTable;
     auto states = holder->statusDataWithTOVAData(*document->statusList(), crossTable);
     auto alerts = holder->statusDataWithTOVAData(document->alertTable()->alertList(), crossTable);
-    EXPECT_EQ(states[1]->title(), "cStatusMediaTypeMismatch") << "an id in both the string table and the patch list has texts";
+    EXPECT_EQ(states[1]->title(), platform::localized("cStatusMediaTypeMismatch")) << "an id in both the string table and the patch list has texts";
     EXPECT_FALSE(states[1]->isIgnored());
     EXPECT_TRUE(states[2]->isIgnored());
     EXPECT_TRUE(states[3]->isUnknown());
@@ -323,7 +323,7 @@ TEST_F(TOVAHolders, StatusTextRules)
 
     auto alert = alerts[0];
     EXPECT_EQ(alert->stringID(), 0) << "the record keeps its own id";
-    EXPECT_EQ(alert->title(), "cStatusInkVeryLow") << "texts through the id the status taught";
+    EXPECT_EQ(alert->title(), platform::localized("cStatusInkVeryLow")) << "texts through the id the status taught";
     EXPECT_EQ(alert->severity(), 5) << "\"warning\" in lower case is no severity of the table";
     EXPECT_EQ(alert->actions(), platform::Value::array({
                                     platform::Value::dictionary({ { "title", "cOk" }, { "actions", platform::Value::array({ 4 }) } }),

@@ -27,7 +27,7 @@ public:
     virtual std::optional<std::string> TRUXFamilyName() const = 0;
     // The "DeviceCapabilities" dictionary (null when the entry has none).
     virtual const platform::Value& deviceCapabilities() const = 0;
-    // The multi-sheet tray's margins in points, top, left, bottom, right.
+    // The multi-sheet tray's margins in inches, top, left, bottom, right.
     virtual platform::EdgeInsets presetMargins() const = 0;
     // The margins of a tray type (2 single sheet, 3 roll; others and a
     // type the entry lacks give the multi-sheet margins); zero without any.

@@ -326,6 +326,12 @@ void Printer::StorePresetMargins(const float margins[4])
     memcpy(m_presetMargins, margins, 4 * sizeof(float));
 }
 
+void Printer::ClearPresetMargins()
+{
+    delete[] m_presetMargins;
+    m_presetMargins = nullptr;
+}
+
 int32_t Printer::MarginsFor(int32_t paper, float margins[4])
 {
     if (m_presetMargins) {

@@ -60,6 +60,8 @@ public:
     virtual int32_t DefaultPens() { return penBoth; }
     virtual void SetPens(int32_t penType);
     virtual void StorePresetMargins(const float margins[4]);
+    // Drops stored preset margins: the family's table applies again.
+    void ClearPresetMargins();
     virtual Result SkipRows(int32_t) { return kOK; }
     virtual Result SendRasterRow(const RowRecord& row, int32_t lastPlane);
     virtual int32_t FullBleedInfo(int32_t paper, int32_t& kind, float values[4]);

@@ -123,6 +123,12 @@ void truxContextSetPresetMargins(TRUXContextRef ctx, const float margins[4])
         Ctx(ctx)->printer()->StorePresetMargins(margins);
 }
 
+void truxContextClearPresetMargins(TRUXContextRef ctx)
+{
+    if (Ctx(ctx)->printer())
+        Ctx(ctx)->printer()->ClearPresetMargins();
+}
+
 int32_t truxContextGetPaper(TRUXContextRef ctx) { return Ctx(ctx)->paper(); }
 int32_t truxContextGetPaperMargins(TRUXContextRef ctx, int32_t paper, float margins[4]) { return Ctx(ctx)->PaperMargins(paper, margins); }
 int32_t truxContextGetResolutionX(TRUXContextRef ctx) { return Ctx(ctx)->ResolutionX(); }

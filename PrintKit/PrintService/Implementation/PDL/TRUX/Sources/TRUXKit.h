@@ -41,6 +41,8 @@ int32_t truxContextSetCustomPaperSize(TRUXContextRef ctx, float width, float hei
 int32_t truxContextGetFullBleed(TRUXContextRef ctx);
 int32_t truxContextHasPrinter(TRUXContextRef ctx);
 void truxContextSetPresetMargins(TRUXContextRef ctx, const float margins[4]);
+// Forgets the preset margins: the printer's own margins apply again.
+void truxContextClearPresetMargins(TRUXContextRef ctx);
 int32_t truxContextGetPaper(TRUXContextRef ctx);
 int32_t truxContextGetPaperMargins(TRUXContextRef ctx, int32_t paper, float margins[4]);
 int32_t truxContextGetResolutionX(TRUXContextRef ctx);

@@ -1,7 +1,9 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintContext.h"
 
 #include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
+#include "PrintKit/PrintService/Settings/GBPaper.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
+#include "platform/foundation/Bundle.h"
 #include "discovery/bonjour/NSString+NSStringDeviceIDExtension.h"
 #include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
 
@@ -21,6 +23,31 @@ int statusDigitValue(char c)
 }
 
 constexpr int kDuplexStatusBit = 8;
+
+// What the kit refused, in words the job's report can show.
+platform::Error refusedJobError(const GBPrintInfo* info, bool paperRefused)
+{
+    std::string detail;
+    if (paperRefused) {
+        const auto& paper = info ? info->paper() : nullptr;
+        detail = "The printer refused the paper \"" + (paper ? paper->name() : std::string("none")) + "\".";
+    } else if (info) {
+        const platform::Value& attributes = info->attributes();
+        auto text = [&](const char* key) {
+            const std::string* value = attributes[key].asString();
+            return value ? *value : std::string("none");
+        };
+        detail = "The printer refused the print settings (quality \"" + text("quality") + "\", media \"" + text("media")
+            + "\", colour mode \"" + text("colorMode") + "\").";
+    } else {
+        detail = "The job has no print settings.";
+    }
+    const char* key = paperRefused ? "cThzAdadeerRefusedThePaper_Message" : "cThzAdadeerRefusedTheSettings_Message";
+    platform::Value userInfo = platform::Value::dictionary({ { platform::Error::kLocalizedDescriptionKey, platform::localized(key) },
+        { platform::Error::kLocalizedFailureReasonKey, detail } });
+    return platform::Error(TRUXPrintContext::kErrorDomain,
+        paperRefused ? TRUXPrintContext::kErrorPaperRefused : TRUXPrintContext::kErrorSettingsRefused, std::move(userInfo));
+}
 
 } // namespace trux_print_context_detail
 
@@ -156,8 +183,14 @@ platform::EdgeInsets TRUXPrintContext::flexibleSizeMargins() const
 
 void TRUXPrintContext::setPresetMargins(const platform::EdgeInsets& margins)
 {
-    if (margins == platform::EdgeInsets {} || !m_printContext)
+    if (!m_printContext)
         return;
+    // A tray without margins of its own prints with the family's; margins
+    // a previous tray left behind must not stay in force.
+    if (margins == platform::EdgeInsets {}) {
+        truxContextClearPresetMargins(m_printContext);
+        return;
+    }
     const float reordered[4] = { float(margins.left), float(margins.right), float(margins.top), float(margins.bottom) };
     truxContextSetPresetMargins(m_printContext, reordered);
 }
@@ -190,9 +223,17 @@ bool TRUXPrintContext::setupTransport()
 
 bool TRUXPrintContext::beginJob(TRUXJobProcessing* processor)
 {
+    m_beginJobFailure.reset();
     if (!processor)
         return false;
-    (void)applyPrintInfo(processor->printInfo().get());
+    GBPrintInfo* info = processor->printInfo().get();
+    // Both are applied, as `applyPrintInfo` does, before either answer counts.
+    const bool paper = applyPaperSizeFromPrintInfo(info);
+    const bool settings = applyPrintSettingsFromPrintInfo(info);
+    if (!paper || !settings) {
+        m_beginJobFailure = trux_print_context_detail::refusedJobError(info, !paper);
+        return false;
+    }
     return processor->beginWithContext(this);
 }
 

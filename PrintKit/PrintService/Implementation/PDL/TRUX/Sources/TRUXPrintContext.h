@@ -46,6 +46,10 @@ class TRUXPrintContext : public TRUXDataSenderDelegate, public std::enable_share
 public:
     // Kit paper size of custom (flexible) paper.
     static constexpr int32_t kCustomPaperSize = 17;
+    // Why a job did not begin (`beginJobFailure`).
+    static constexpr const char* kErrorDomain = "TRUXPrintContextErrorDomain";
+    static constexpr std::int64_t kErrorPaperRefused = 1;
+    static constexpr std::int64_t kErrorSettingsRefused = 2;
 
     // Null when there is neither a make-and-model name nor a device ID, or
     // when no kit printer can be chosen: the model name first, then the kit
@@ -82,7 +86,7 @@ public:
     platform::Size outputDPI() const;
     // The custom paper's margins in points; zeros when the kit knows none.
     platform::EdgeInsets flexibleSizeMargins() const;
-    // Inches; all zero keeps the kit's own margins.
+    // Inches; all zero puts the kit's own margins back in force.
     void setPresetMargins(const platform::EdgeInsets& margins);
     void refreshPresetMarginWithTrayType(unsigned trayType);
 
@@ -91,7 +95,13 @@ public:
         std::shared_ptr<platform::RunLoop> runLoop, std::string runLoopMode);
     // NO when the data sender refused to start (a transfer still running).
     bool setupTransport();
+    // NO, with the reason in `beginJobFailure`, when the kit refuses the
+    // job's paper or print settings: a page rendered onto what the kit
+    // kept would come out wrong.
     [[nodiscard]] bool beginJob(TRUXJobProcessing* processor);
+    // Why the last `beginJob` refused the job; none when it did not, or
+    // when the job processor itself failed. Read on the job's thread.
+    const std::optional<platform::Error>& beginJobFailure() const { return m_beginJobFailure; }
     [[nodiscard]] bool processJob(TRUXJobProcessing* processor);
     [[nodiscard]] bool finishJob(TRUXJobProcessing* processor);
     void cancelPendingOperations();
@@ -171,4 +181,5 @@ private:
     std::shared_ptr<platform::RunLoop> m_runLoop;
     std::string m_runLoopMode;
     std::weak_ptr<TRUXPrintContextDelegate> m_delegate;
+    std::optional<platform::Error> m_beginJobFailure;
 };

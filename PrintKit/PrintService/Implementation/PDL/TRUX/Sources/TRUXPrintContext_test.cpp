@@ -13,6 +13,7 @@
 #include "PrintKit/PrintService/Documents/DocumentTestSettings.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintSettingsConstrains.h"
 #include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
+#include "PrintKit/PrintService/Settings/GBPaper.h"
 
 namespace trux_print_context_test {
 
@@ -99,7 +100,11 @@ public:
     RecordingProcessor(std::shared_ptr<GBPrintInfo> info, std::size_t pages) : m_info(std::move(info)), m_pages(pages) { }
     const std::shared_ptr<GBPrintInfo>& printInfo() const override { return m_info; }
     std::size_t pageCount() const override { return m_pages; }
-    bool beginWithContext(TRUXPrintContext*) override { return true; }
+    bool beginWithContext(TRUXPrintContext*) override
+    {
+        ++begins;
+        return true;
+    }
     bool beginPage(std::size_t index, TRUXPrintContext*) override { return !(failBeginAt && *failBeginAt == index); }
     bool processPage(std::size_t index, TRUXPrintContext*) override
     {
@@ -118,6 +123,7 @@ public:
     std::uint32_t printedPagesCount() const override { return 0; }
 
     std::vector<int> sides;
+    int begins { 0 };
     std::optional<std::size_t> failBeginAt;
     bool cancelled { false };
 
@@ -183,6 +189,57 @@ TEST(TRUXPrintContextPageLoop, APageThatDoesNotBeginFailsTheJobUnlessItWasCancel
     EXPECT_TRUE(context->processJob(&cancelled));
 }
 
+// A paper or print settings the kit refuses stop the job before its first
+// page, with a reason that names what was refused; the kit keeping its
+// previous paper would otherwise print a page of the wrong size.
+TEST(TRUXPrintContextJobSteps, AJobWhosePaperOrSettingsTheKitRefusesDoesNotBegin)
+{
+    struct Case {
+        const char* what;
+        const char* model;
+        const char* paper;
+        platform::EdgeInsets margins; // inches
+        const char* quality;
+        std::optional<std::int64_t> refusal;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "Letter with sound margins", "Workline Pro 8000", "na-letter", { 0.125, 0.125, 0.125, 0.125 }, "draft", std::nullopt, "" },
+        { "margins wider than the sheet", "Workline Pro 8000", "na-letter", { 9, 9, 9, 9 }, "draft", TRUXPrintContext::kErrorPaperRefused,
+            "na-letter" },
+        { "Letter on a printer that takes nothing wider than A6", "Photoline Alder A310", "na-letter", {}, "draft",
+            TRUXPrintContext::kErrorPaperRefused, "na-letter" },
+        { "a quality the kit does not know", "Workline Pro 8000", "na-letter", {}, "example-quality",
+            TRUXPrintContext::kErrorSettingsRefused, "example-quality" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto context = TRUXPrintContext::printContextForModelInfo(modelInfo(c.model, std::nullopt).get(), std::nullopt);
+        ASSERT_TRUE(context);
+        context->setPresetMargins(c.margins);
+        auto info = std::make_shared<GBPrintInfo>();
+        // The kit takes the paper's name; the size only has to differ from
+        // the settings' default paper's, or the paper would not change.
+        info->setPaper(GBPaper::paperNamed(c.paper, { 144, 72 }, {}));
+        info->setQuality(c.quality);
+        info->setMediaType("plain-paper");
+        RecordingProcessor processor(info, 1);
+        const bool begun = context->beginJob(&processor);
+        EXPECT_EQ(begun, !c.refusal);
+        EXPECT_EQ(processor.begins, c.refusal ? 0 : 1);
+        const auto& failure = context->beginJobFailure();
+        ASSERT_EQ(failure.has_value(), c.refusal.has_value())
+            << (failure ? failure->userInfo()[platform::Error::kLocalizedFailureReasonKey].stringValue() : std::string());
+        if (!failure)
+            continue;
+        EXPECT_TRUE(failure->is(TRUXPrintContext::kErrorDomain, *c.refusal));
+        EXPECT_FALSE(failure->localizedDescription().empty());
+        const std::string* reason = failure->userInfo()[platform::Error::kLocalizedFailureReasonKey].asString();
+        ASSERT_TRUE(reason);
+        EXPECT_NE(reason->find(c.named), std::string::npos) << *reason;
+    }
+}
+
 TEST(TRUXPrintContextGeometry, PresetMarginsAndTheCustomPapersMarginsInPoints)
 {
     auto context = TRUXPrintContext::printContextForModelInfo(modelInfo("Photoline Alder A310", std::nullopt).get(), std::nullopt);
@@ -201,6 +258,31 @@ TEST(TRUXPrintContextGeometry, PresetMarginsAndTheCustomPapersMarginsInPoints)
     } else {
         EXPECT_EQ(context->flexibleSizeMargins(), platform::EdgeInsets {});
     }
+}
+
+// Switching to a tray without margins of its own (all zero) brings back
+// the family's own margins, not the last tray's.
+TEST(TRUXPrintContextGeometry, AllZeroPresetMarginsBringBackTheKitsOwn)
+{
+    auto context = TRUXPrintContext::printContextForModelInfo(modelInfo("Workline Pro 8000", std::nullopt).get(), std::nullopt);
+    ASSERT_TRUE(context);
+    ASSERT_EQ(truxContextSetPaper(context->truxPrintContext(), 0, 0), 0) << "Letter";
+    auto expectRect = [&](platform::Rect expected, const char* what) {
+        const platform::Rect rect = context->pageRect();
+        EXPECT_NEAR(rect.x(), expected.x(), 1e-4) << what;
+        EXPECT_NEAR(rect.y(), expected.y(), 1e-4) << what;
+        EXPECT_NEAR(rect.width(), expected.width(), 1e-4) << what;
+        EXPECT_NEAR(rect.height(), expected.height(), 1e-4) << what;
+    };
+    // The family's Letter margins: 0.125 inch left, right and top; 0.5 inch
+    // at the bottom, but 0.125 since Letter takes full bleed of kind 4 on a
+    // printer without status field.
+    const platform::Rect own { 0.125, 0.125, 8.25, 10.75 };
+    expectRect(own, "the family's own margins");
+    context->setPresetMargins({ 0.25, 0.5, 0.75, 1.0 }); // top, left, bottom, right
+    expectRect({ 0.5, 0.25, 7.0, 10.0 }, "the preset margins");
+    context->setPresetMargins({});
+    expectRect(own, "all-zero margins after a tray with margins");
 }
 
 TEST(TRUXPrintContextNames, NamesAndTheKitsNumbers)

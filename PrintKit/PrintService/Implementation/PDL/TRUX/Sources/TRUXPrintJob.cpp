@@ -306,7 +306,7 @@ void TRUXPrintJob::startRendering()
                 (void)context->processJob(processor.get());
                 (void)context->finishJob(processor.get());
             } else {
-                outcome = GBPrintJobBase::formatJobError();
+                outcome = context->beginJobFailure().value_or(GBPrintJobBase::formatJobError());
             }
         }
         // The context and the processor go back with the outcome, so that

@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPDFDocument.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/tests/support/PCLStream.h"
 #include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
@@ -23,7 +24,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/graphics/testing/PDFTestFiles.h"
 #include "tests/support/SnmpAgent.h"
 
 namespace trux_print_job_test {
@@ -133,9 +136,11 @@ protected:
         return TRUXPrintContext::printContextForModelInfo(&info, std::nullopt);
     }
 
-    // A job of `pages` pages for the model, its streams opened as the print service does.
+    // A job of `pages` pages for the model, its streams opened as the print
+    // service does. The pages are 2 x 1 inches; by default the kit prints
+    // them on the paper a new kit context starts with (4 x 6).
     std::shared_ptr<TRUXPrintJob> start(const char* model, std::size_t pages, bool laser, const char* tray = "main-tray",
-        const char* paper = "example-small")
+        const char* paper = "photo-4x6-10x15")
     {
         info = std::make_shared<GBPrintInfo>();
         info->setPaper(GBPaper::paperNamed(paper, { 144, 72 }, {}));
@@ -143,10 +148,20 @@ protected:
         info->setPaperSource(tray);
         info->setQuality("normal");
         info->setMediaType("plain-paper");
+        if (std::string_view(model) == "monolaser")
+            info->setColorMode("black-and-white"); // the black-only laser has no colour modes
         auto job = TRUXPrintJob::initWithDocument(std::make_shared<BarDocument>(info, pages), info);
+        context = contextFor(model);
+        return launch(job, laser);
+    }
+
+    // Starts a job for `context` on the loopback printer.
+    std::shared_ptr<TRUXPrintJob> launch(const std::shared_ptr<TRUXPrintJob>& job, bool laser)
+    {
+        if (!job)
+            return nullptr;
         recorder = std::make_shared<JobRecorder>();
         job->addDelegate(recorder);
-        context = contextFor(model);
         raw = std::make_shared<LoopbackRawService>(printer.port(), laser);
         std::shared_ptr<platform::OutputStream> output;
         if (!context || !raw->getInputStream(nullptr, &output))
@@ -208,6 +223,30 @@ TEST_F(PrintJobTest, PrintsEveryPageToTheRawChannel)
     // Progress came back through the byte stream, the last one for the second page.
     ASSERT_FALSE(recorder->states.empty());
     EXPECT_EQ(recorder->states.back()["printedPagesCount"].integerValue(), 1);
+}
+
+// A paper the kit does not take (Letter on a printer that takes nothing
+// wider than A6) fails the job before any page, and the job's error says
+// what was refused.
+TEST_F(PrintJobTest, APaperTheKitRefusesFailsTheJobAndSaysWhy)
+{
+    auto job = start("Photoline Alder A310", 1, false, "main-tray", "na-letter");
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+    EXPECT_FALSE(job->isCompletedSuccessfully());
+    ASSERT_TRUE(job->jobError());
+    EXPECT_TRUE(job->jobError()->is(TRUXPrintContext::kErrorDomain, TRUXPrintContext::kErrorPaperRefused));
+    EXPECT_EQ(job->jobError()->localizedDescription(), platform::localized("cThzAdadeerRefusedThePaper_Message"));
+    const std::string* reason = job->jobError()->userInfo()[platform::Error::kLocalizedFailureReasonKey].asString();
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find("na-letter"), std::string::npos) << *reason;
+    EXPECT_EQ(job->printedPagesCount(), 0u);
+    // The kit made no job: whatever arrived holds no page.
+    if (printer.connectionCount() > 0) {
+        std::vector<trux::testing::PCLItem> items;
+        ASSERT_TRUE(trux::testing::ParsePCL(received(printer), items));
+        EXPECT_TRUE(trux::testing::DecodeRaster(items).pages.empty()) << "no page was printed";
+    }
 }
 
 TEST_F(PrintJobTest, TheReadyWaitHoldsTheJobWhileItsPrinterIsBusy)
@@ -537,8 +576,7 @@ TEST_F(PrintJobTest, APostScriptModelsBytesRunInGhostscript)
 // A flexible paper ("FitToPaper") is the kit's custom paper, sized to the
 // document's imageable area plus the kit's custom-paper margins (none for
 // this family): 2 x 1 inches is declared, and Ghostscript makes its pages,
-// 144 x 72 points. A paper name the kit's table does not hold is no custom
-// paper: the kit keeps the paper it had, as in the test above.
+// 144 x 72 points.
 TEST_F(PrintJobTest, APostScriptModelDeclaresAFlexiblePapersOwnSize)
 {
     auto job = start("PostScript:Example PostScript 1", 1, false, "main-tray", "FitToPaper");
@@ -553,6 +591,125 @@ TEST_F(PrintJobTest, APostScriptModelDeclaresAFlexiblePapersOwnSize)
     ASSERT_EQ(run.pageSizes.size(), 1u) << run.messages;
     EXPECT_EQ(run.pageSizes[0], (std::pair<unsigned long, unsigned long> { 144, 72 }));
     EXPECT_NEAR(double(run.darkPixels[0]), 2000, 130) << "the bar is on the page";
+}
+
+} // namespace trux_print_job_test
+
+namespace trux_print_job_test {
+
+// Ghostscript's grey pages of a PostScript job at 300 dpi.
+struct GrayPage {
+    unsigned long width { 0 };
+    unsigned long height { 0 };
+    std::string pixels;
+    // Anything but paper white (the red quadrant turns mid grey).
+    bool marked(unsigned long x, unsigned long y) const { return std::uint8_t(pixels[y * width + x]) < 200; }
+};
+
+std::vector<GrayPage> ghostscriptGrayPages(const std::string& postscript, std::string& messages)
+{
+    const std::string stem = ::testing::TempDir() + "trux-print-job-placement-" + std::to_string(getpid());
+    std::ofstream(stem + ".ps", std::ios::binary) << postscript;
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r300 -sOutputFile=" + stem + "-%d.pgm " + stem
+        + ".ps 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        messages += buffer;
+    if (pipe)
+        pclose(pipe);
+    std::vector<GrayPage> pages;
+    for (int number = 1; std::filesystem::exists(stem + "-" + std::to_string(number) + ".pgm"); ++number) {
+        const std::string path = stem + "-" + std::to_string(number) + ".pgm";
+        std::ifstream file(path, std::ios::binary);
+        auto field = [&file](std::string& out) {
+            while (file >> out && out.starts_with('#'))
+                file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            return bool(file);
+        };
+        std::string magic, width, height, maximum;
+        GrayPage page;
+        if (field(magic) && field(width) && field(height) && field(maximum) && magic == "P5") {
+            file.get();
+            page.width = std::stoul(width);
+            page.height = std::stoul(height);
+            page.pixels.resize(page.width * page.height);
+            file.read(page.pixels.data(), std::streamsize(page.pixels.size()));
+        }
+        pages.push_back(std::move(page));
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove(stem + ".ps");
+    return pages;
+}
+
+// A Letter PDF page with a black frame 18 points wide and a red top-left
+// quadrant, printed on Letter by a PostScript model. The kit's own Letter
+// area is 8 x 10.375 inches, 0.25 inch from the left and 0.125 inch from
+// the top; the page, fitted whole into it and centred, is 8 inches wide
+// and 10.353 high, 0.011 inch below the area's top. Ghostscript's page
+// shows the frame there, the quadrant marked and the rest of the page blank.
+TEST_F(PrintJobTest, APostScriptModelPutsAPDFPageWhereItsPrintableAreaIs)
+{
+    context = contextFor("PostScript:Example PostScript 1");
+    ASSERT_TRUE(context);
+    ASSERT_EQ(truxContextSetPaper(context->truxPrintContext(), 0, 0), 0) << "Letter";
+    info = std::make_shared<GBPrintInfo>();
+    info->setPaper(context->makePaperSelectedInContextWithName("na-letter"));
+    info->setDocumentPageCount(1);
+    info->setQuality("normal");
+    info->setMediaType("plain-paper");
+    info->setContentMode(1);
+    platform::testing::PDFTestPage page;
+    page.rects = { { 0, 396, 306, 396, 1, 0, 0 }, { 0, 0, 612, 18, 0, 0, 0 }, { 0, 774, 612, 18, 0, 0, 0 }, { 0, 0, 18, 792, 0, 0, 0 },
+        { 594, 0, 18, 792, 0, 0, 0 } };
+    const std::string path = ::testing::TempDir() + "trux-print-job-marks-" + std::to_string(getpid()) + ".pdf";
+    ASSERT_TRUE(platform::testing::writePDFTestFile(path, { page }));
+    auto job = launch(TRUXPrintJob::initWithDocument(TRUXPDFDocument::documentWithURL(platform::URL::fileURLWithPath(path), info), info),
+        false);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(spinUntil([&] { return recorder->completed(); }, 120));
+    ASSERT_TRUE(job->isCompletedSuccessfully()) << (job->jobError() ? job->jobError()->localizedDescription() : "");
+    ASSERT_TRUE(spinUntil([&] { return printer.connectionCount() == 1 && printer.sawEnd(0); }, 30));
+    std::filesystem::remove(path);
+
+    std::string messages;
+    const auto pages = ghostscriptGrayPages(received(printer), messages);
+    ASSERT_EQ(pages.size(), 1u) << messages;
+    const GrayPage& sheet = pages.front();
+    EXPECT_EQ(sheet.width, 2550u) << "a Letter sheet at 300 dpi";
+    long left = long(sheet.width), top = long(sheet.height), right = -1, bottom = -1;
+    for (unsigned long y = 0; y < sheet.height; ++y)
+        for (unsigned long x = 0; x < sheet.width; ++x)
+            if (sheet.marked(x, y)) {
+                left = std::min(left, long(x));
+                right = std::max(right, long(x));
+                top = std::min(top, long(y));
+                bottom = std::max(bottom, long(y));
+            }
+    ASSERT_GE(right, left) << "a blank page";
+    // In pixels: 0.25 and 0.136 inch from the sheet's edges, 2400 by 3106.
+    constexpr double kTolerance = 3;
+    EXPECT_NEAR(left, 75, kTolerance);
+    EXPECT_NEAR(top, 40.8, kTolerance);
+    EXPECT_NEAR(right - left + 1, 2400, kTolerance);
+    EXPECT_NEAR(bottom - top + 1, 3105.9, kTolerance);
+    // The quadrants, inside the frame (18 points at the scale of 0.941:
+    // 71 pixels) with a margin.
+    auto markedShare = [&](long x0, long y0, long x1, long y1) {
+        std::size_t marked = 0, all = 0;
+        for (long y = y0; y <= y1; ++y)
+            for (long x = x0; x <= x1; ++x) {
+                ++all;
+                marked += sheet.marked((unsigned long)x, (unsigned long)y) ? 1 : 0;
+            }
+        return all ? double(marked) / double(all) : 0.0;
+    };
+    const long midX = (left + right) / 2, midY = (top + bottom) / 2, inset = 76;
+    EXPECT_GT(markedShare(left + inset, top + inset, midX - 4, midY - 4), 0.95) << "the red quadrant";
+    EXPECT_LT(markedShare(midX + 4, top + inset, right - inset, midY - 4), 0.01);
+    EXPECT_LT(markedShare(left + inset, midY + 4, midX - 4, bottom - inset), 0.01);
+    EXPECT_LT(markedShare(midX + 4, midY + 4, right - inset, bottom - inset), 0.01);
 }
 
 } // namespace trux_print_job_test

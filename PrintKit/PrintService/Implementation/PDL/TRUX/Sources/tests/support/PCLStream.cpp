@@ -219,6 +219,8 @@ DecodedJob DecodeRaster(const std::vector<PCLItem>& items)
             group.push_back(row);
             if (item.letter == 'W') {
                 page.rows[y] = group;
+                page.widthPixels = widthPixels;
+                page.method = rowMethod;
                 pageHasRows = true;
                 group.clear();
                 ++y;

@@ -40,6 +40,8 @@ bool ParsePCL(const std::string& stream, std::vector<PCLItem>& items);
 // group sent there, decoded.
 struct DecodedPage {
     std::map<long, std::vector<Bytes>> rows;
+    long widthPixels = 0; // ESC*r#S in force for the page's last row
+    int method = 0;       // the compression method of its last row
 };
 
 struct DecodedJob {
