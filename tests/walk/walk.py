@@ -10,7 +10,7 @@ writes (STEWARD_VIEW_TREE) and fails on:
   outside          an enabled control reaching past the window
   covered          an enabled control a tap at its centre does not reach,
                    unless a presented screen (a backdrop over the whole
-                   window with a control that takes taps above it) is
+                   window with a control or list that takes taps above it) is
                    on top of it
   no-change        a tap on an enabled control that changed nothing
   wrong-screen     a tap that did not lead to the screen it leads to
@@ -303,10 +303,10 @@ class Walk:
         views = tree["views"]
         screen_rect = tree["keyWindow"] or [0, 0, 0, 0]
         # A layer over the whole window is a presented screen's backdrop when
-        # a control above it takes taps; one with nothing to tap above it
+        # a control or a list above it takes taps; one with nothing to tap above it
         # just covers the screen.
         backdrops = [b for b in views if self.is_backdrop(b, screen_rect)
-                     and any(v["i"] > b["i"] and v.get("reachable") for v in views)]
+                     and any(v["i"] > b["i"] and self.takes_taps(v) for v in views)]
         for view in views:
             if not view.get("control") or not view.get("enabled") or not view.get("interactive"):
                 continue
@@ -329,6 +329,12 @@ class Walk:
                 if self.inside_clipped_scroll(views, view):
                     continue
                 self.fault("covered", self.label(view))
+
+    @staticmethod
+    def takes_taps(view):
+        if view.get("control"):
+            return bool(view.get("reachable"))
+        return view.get("interactive") and bool(view.get("shown")) and re.search(r"(TableView|CollectionView)$", view["class"])
 
     @staticmethod
     def clipped_inside(shown, screen_rect):
