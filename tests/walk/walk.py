@@ -133,11 +133,17 @@ class Walk:
         self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
         self.app = subprocess.Popen([os.path.abspath(self.args.steward), f"--idiom={self.args.idiom}"], env=self.env(),
                                     stdout=self.app_out, stderr=self.app_err, cwd=self.work)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Steward$"],
-                               env=self.env(), capture_output=True, text=True, timeout=STEP_TIMEOUT)
-        if found.returncode != 0 or not found.stdout.split():
-            raise WalkError("the window never appeared")
-        self.window = found.stdout.split()[0]
+        # A search can fail on a window that is going away (the previous
+        # launch's): it is asked again until the deadline.
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Steward$"],
+                                   env=self.env(), capture_output=True, text=True, timeout=STEP_TIMEOUT)
+            if found.returncode == 0 and found.stdout.split():
+                break
+            if self.app.poll() is not None or time.monotonic() > deadline:
+                raise WalkError("the window never appeared")
+        self.window = found.stdout.split()[-1]
         # Clicks reach the window once it has the focus.
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env(), timeout=STEP_TIMEOUT)
         self.tree = self.wait_for(lambda tree: True, "the first view tree")

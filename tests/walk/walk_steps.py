@@ -53,3 +53,14 @@ def walk_steps(w):
     if help_rows:
         w.tap_view("Help Center", help_rows[0], showing(w, "Help"))
         w.check_screen("help")
+
+    # A second launch opens on the home screen; the current printer opens
+    # the printer list.
+    w.relaunch()
+    if not w.find(w.tree, text="Demo Printer"):
+        w.tree = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
+        if w.tree is None:
+            raise WalkError("the second launch did not show the demo printer")
+    w.check_screen("home-again")
+    w.tap("the current printer", not_showing(w, "DeviceInfoViewController"), text="Demo Printer")
+    w.check_screen("printer-list")
