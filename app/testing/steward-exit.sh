@@ -11,18 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# A container whose first launch is behind it.
 later_container() {
   mkdir -p "$1/Library/Preferences"
-  cat >"$1/Library/Preferences/com.steward.app.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>ShouldPresentFirstLaunchScreens</key>
-	<false/>
-</dict>
-</plist>
-PLIST
+  cp "$(dirname "$0")/later-launch-preferences.plist" "$1/Library/Preferences/com.steward.app.plist"
 }
 
 # run NAME LAUNCH(first|later) IDIOM WAY(term|timer)

@@ -28,16 +28,7 @@ grep -q '^Steward: first launch, showing MPAgreementsViewController$' <<<"$first
   || { echo "FAIL: the first launch does not show the agreements" >&2; exit 1; }
 
 mkdir -p "$work/later/Library/Preferences"
-cat >"$work/later/Library/Preferences/com.steward.app.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>ShouldPresentFirstLaunchScreens</key>
-	<false/>
-</dict>
-</plist>
-PLIST
+cp "$(dirname "$0")/later-launch-preferences.plist" "$work/later/Library/Preferences/com.steward.app.plist"
 later=$(run "$work/later")
 echo "$later"
 grep -q '^Steward: home screen MP\(iPhone\|iPad\)HomeScreenViewController, device panel MPDeviceInfoViewController, on "Demo Printer"$' <<<"$later" \

@@ -1,18 +1,26 @@
 // What comes out of the printer, seen as a user would: a photo and a PDF
 // page with a frame and one coloured quadrant, printed on Letter to
-// simulated network printers of two kinds (an ink-jet that takes pixel
-// rows, a black-only laser). The bytes each printer received are decoded
-// to pixels: the raster is as wide as the printable area, and the frame
-// and the quadrant land where fitting the whole source into the printable
-// area and centring it puts them.
+// simulated network printers of three kinds (an ink-jet that takes pixel
+// rows, a black-only laser, a PostScript printer). The bytes each printer
+// received are decoded to pixels (PostScript by Ghostscript, as the whole
+// sheet): the raster is as wide as the printable area, or the sheet, and
+// the frame and the quadrant land where fitting the whole source into the
+// printable area and centring it puts them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +29,9 @@
 #include "PrintKit/PrintService/Processor/MPPDFPrintJobProcessor.h"
 #include "PrintKit/PrintService/Settings/GBPaper.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
+#include "discovery/snmp/GBSNMPRequest.h"
+#include "discovery/snmp/GBSNMPService.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -32,7 +43,9 @@
 #include "printui/jobs/MPImagesPrintJobProcessor.h"
 #include "printui/testing/RawJobDecoding.h"
 #include "printui/testing/SimulatedRawPrinter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PhotoLibraryFixture.h"
+#include "tests/support/SnmpAgent.h"
 
 namespace printed_page_placement_test {
 
@@ -41,7 +54,9 @@ using printui_testing::PixelBox;
 using printui_testing::RGB;
 
 // A printer model, the size of its Letter printable area in inches, and
-// the resolution its normal quality prints with.
+// the resolution its normal quality prints with. Printers that take pixel
+// rows get the printable area only; a PostScript printer gets the whole
+// sheet, the area `areaLeft` and `areaTop` inches from its edges.
 struct ModelCase {
     const char* label;
     printui_testing::SimulatedModel model;
@@ -49,15 +64,26 @@ struct ModelCase {
     double printableWidth;
     double printableHeight;
     double dpi;
+    double decodedWidth; // inches: the printable width, or the sheet's
+    double areaLeft { 0 };
+    double areaTop { 0 };
+    // What the printer answers when asked for its device ID over SNMP;
+    // null where the test lets nothing answer.
+    const char* snmpDeviceID { nullptr };
 };
 
 void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.label; }
 
 // The demo model's table entry gives 0.125 inch all round; the laser's
-// one sixth of an inch.
+// one sixth of an inch. The PostScript model has no table entry: the kit
+// knows it by the command set of its device ID alone, and gives Letter
+// 0.25 inch at the sides and 0.125 inch at the top and bottom.
 const ModelCase kModels[] = {
-    { "PixelRowInkjet", {}, "color", 8.25, 10.75, 300 },
-    { "MonoLaser", { "Example Laserline 5", "Laserline 5", "PCL,PJL" }, "black-and-white", 8.5 - 2 * 0.1667, 11 - 2 * 0.1667, 300 },
+    { "PixelRowInkjet", {}, "color", 8.25, 10.75, 300, 8.25 },
+    { "MonoLaser", { "Example Laserline 5", "Laserline 5", "PCL,PJL" }, "black-and-white", 8.5 - 2 * 0.1667, 11 - 2 * 0.1667, 300,
+        8.5 - 2 * 0.1667 },
+    { "PostScriptPrinter", { "Example Pagewriter PS 9", "Pagewriter PS 9", "POSTSCRIPT,PJL" }, "color", 8, 10.375, 300, 8.5, 0.25,
+        0.125, "MFG:VQ;MDL:Pagewriter PS 9;CMD:POSTSCRIPT,PJL;CLS:PRINTER;" },
 };
 
 // The source's marks: a black frame `frame` wide along its edges and a red
@@ -78,7 +104,79 @@ Placement fitted(const ModelCase& model, const Marks& source)
 {
     const double scale = std::min(model.printableWidth / source.width, model.printableHeight / source.height) * model.dpi;
     const double width = source.width * scale, height = source.height * scale;
-    return { (model.printableWidth * model.dpi - width) / 2, (model.printableHeight * model.dpi - height) / 2, width, height, scale };
+    return { model.areaLeft * model.dpi + (model.printableWidth * model.dpi - width) / 2,
+        model.areaTop * model.dpi + (model.printableHeight * model.dpi - height) / 2, width, height, scale };
+}
+
+// snmpd answering the printer's device ID (and that no job is running)
+// from files of its scenario folder, through a persistent pass script.
+class DeviceIDAgent : public testsupport::SnmpAgent {
+public:
+    DeviceIDAgent() : testsupport::SnmpAgent("snmpd-placement") { }
+    [[nodiscard]] bool start()
+    {
+        const char* sourceDir = std::getenv("STEWARD_SOURCE_DIR");
+        const std::string pass = "/usr/bin/env SCENARIO=" + scenario() + " /bin/sh " + (sourceDir ? sourceDir : ".")
+            + "/PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Capabilities/tests/snmp-capabilities-pass.sh\n";
+        std::filesystem::create_directories(scenario());
+        testsupport::writeFile(scenario() + "/currentjob", "integer\n-1\n");
+        return testsupport::SnmpAgent::start("rocommunity public 127.0.0.1\npass_persist .1.3.6.1.4.1.64911 " + pass, kCurrentJobOID);
+    }
+    void setDeviceID(const std::string& id) { testsupport::writeFile(scenario() + "/deviceid", "string\n" + id + "\n"); }
+    // Whether anyone asked for the device ID since the agent started.
+    bool wasAskedForDeviceID() const
+    {
+        return testsupport::readFile(scenario() + "/requests").find(".1.3.6.1.4.1.64911.2.3.9.1.1.7.0") != std::string::npos;
+    }
+
+private:
+    static constexpr const char* kCurrentJobOID = "1.3.6.1.4.1.64911.2.3.9.4.2.1.1.6.2.1.1.0";
+    std::string scenario() const { return dir.file("scenario"); }
+};
+
+// Ghostscript's one page per page of a PostScript job, in colour at
+// `dpi`; an error names what went wrong.
+printui_testing::PixelJob ghostscriptPages(const std::vector<std::uint8_t>& postscript, double dpi)
+{
+    printui_testing::PixelJob out;
+    testsupport::TemporaryDirectory dir("placement-postscript");
+    testsupport::writeFile(dir.file("job.ps"), std::string(postscript.begin(), postscript.end()));
+    const int status = testsupport::runCommand({ "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw",
+                                                     "-r" + std::to_string(int(dpi)), "-sOutputFile=" + dir.file("page-%d.ppm"), dir.file("job.ps") },
+        dir.file("gs.log"));
+    if (status != 0)
+        out.error = "Ghostscript: " + testsupport::readFile(dir.file("gs.log"));
+    for (int number = 1; std::filesystem::exists(dir.file("page-" + std::to_string(number) + ".ppm")); ++number) {
+        std::ifstream file(dir.file("page-" + std::to_string(number) + ".ppm"), std::ios::binary);
+        // The header's fields, past any comment lines Ghostscript writes there.
+        auto field = [&file](std::string& value) {
+            while (file >> value && value.starts_with('#'))
+                file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            return bool(file);
+        };
+        std::string magic, width, height, maximum;
+        if (!field(magic) || !field(width) || !field(height) || !field(maximum) || magic != "P6" || maximum != "255") {
+            out.error = "page " + std::to_string(number) + " is no 8-bit PPM";
+            return out;
+        }
+        file.get();
+        printui_testing::PagePixels page;
+        page.width = std::stoul(width);
+        page.height = std::stoul(height);
+        std::string bytes(page.width * page.height * 3, '\0');
+        file.read(bytes.data(), std::streamsize(bytes.size()));
+        page.pixels.resize(page.width * page.height);
+        for (std::size_t i = 0; i < page.pixels.size(); ++i)
+            page.pixels[i] = { std::uint8_t(bytes[3 * i]), std::uint8_t(bytes[3 * i + 1]), std::uint8_t(bytes[3 * i + 2]) };
+        out.pages.push_back(std::move(page));
+    }
+    return out;
+}
+
+bool isPostScript(const std::vector<std::uint8_t>& bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.find("%!PS") != std::string_view::npos;
 }
 
 bool inked(const RGB& p) { return std::min({ p.red, p.green, p.blue }) < 128; }
@@ -86,8 +184,25 @@ bool reddish(const RGB& p) { return p.red > 160 && p.green < 100 && p.blue < 100
 
 class PrintedPagePlacement : public ::testing::TestWithParam<ModelCase> {
 protected:
+    static void SetUpTestSuite()
+    {
+        agent = new DeviceIDAgent;
+        agentStarted = agent->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete agent;
+        agent = nullptr;
+    }
     void SetUp() override
     {
+        if (const char* id = GetParam().snmpDeviceID) {
+            ASSERT_TRUE(agentStarted) << agent->log();
+            agent->setDeviceID(id);
+            GBSNMPRequestBase::setDestinationPortForTesting(static_cast<std::uint16_t>(agent->port));
+            // As the devices manager's discovery does when it starts.
+            GBSNMPService::defaultService()->scheduleInRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
+        }
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
         printui_testing::SimulatedRawPrinter::Options options;
         options.model = GetParam().model;
@@ -95,11 +210,17 @@ protected:
         ASSERT_TRUE(simulated->start()) << simulated->failure();
         printer = simulated->registerAsCurrentDevice();
         ASSERT_TRUE(printer) << simulated->failure();
+        if (GetParam().snmpDeviceID) {
+            EXPECT_TRUE(agent->wasAskedForDeviceID()) << "the print service never asked the printer who it is";
+        }
     }
     void TearDown() override
     {
         simulated.reset();
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
+        if (GetParam().snmpDeviceID)
+            GBSNMPService::defaultService()->removeFromRunLoop(platform::RunLoop::current(), platform::kDefaultRunLoopMode);
+        GBSNMPRequestBase::setDestinationPortForTesting(161);
     }
 
     // Letter from the printer's own papers, normal quality on plain
@@ -128,7 +249,8 @@ protected:
             ADD_FAILURE() << jobs.size() << " jobs";
             return {};
         }
-        auto decoded = printui_testing::decodeRawJobPixels(jobs.front());
+        auto decoded = isPostScript(jobs.front().bytes) ? ghostscriptPages(jobs.front().bytes, GetParam().dpi)
+                                                        : printui_testing::decodeRawJobPixels(jobs.front());
         EXPECT_TRUE(decoded.error.empty()) << decoded.error;
         if (decoded.pages.size() != 1) {
             ADD_FAILURE() << decoded.pages.size() << " pages";
@@ -143,8 +265,9 @@ protected:
     {
         const ModelCase& model = GetParam();
         // The kit's raster width: the printable width in pixels, rounded (to
-        // whole bytes where the printer is told only those).
-        const std::size_t pixels = std::size_t(model.printableWidth * model.dpi + 0.5);
+        // whole bytes where the printer is told only those); Ghostscript's,
+        // the sheet's.
+        const std::size_t pixels = std::size_t(model.decodedWidth * model.dpi + 0.5);
         const std::size_t granularity = page.widthGranularity;
         EXPECT_EQ(page.width, (pixels + granularity - 1) / granularity * granularity);
         constexpr double kTolerance = 3; // pixels: rounding of the page rectangle to whole points, and of the scale
@@ -175,6 +298,8 @@ protected:
     std::unique_ptr<printui_testing::SimulatedRawPrinter> simulated;
     std::shared_ptr<GBPrinter> printer;
     platform::testing::TemporaryContainer container;
+    static inline DeviceIDAgent* agent = nullptr;
+    static inline bool agentStarted = false;
 };
 
 struct RunRecorder : MPJobProcessorDelegate, MPJobProcessorProgressStateDelegate {

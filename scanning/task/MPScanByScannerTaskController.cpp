@@ -17,6 +17,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FreeMemoryRelease.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/MPScannersManager.h"
 #include "scanning/output/MPPDFScanSaver.h"
@@ -590,6 +591,8 @@ void MPScanByScannerTaskController::finishSaving(const std::optional<std::string
     m_pages.clear();
     if (m_previewController)
         m_previewController->dataSourceDidDeleteAllPages();
+    // The scan's pages and their buffers are gone.
+    platform::releaseFreeMemoryLater();
 }
 
 void MPScanByScannerTaskController::openURL(const std::optional<std::string>& path)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "PrintKit/PrintService/Jobs/GBPrintJobBase.h"
+#include "platform/foundation/FreeMemoryRelease.h"
 #include "platform/foundation/RunLoop.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPJobProcessor);
@@ -187,6 +188,8 @@ void MPJobProcessor::finish(bool success, std::optional<platform::Error> error)
     if (auto progress = m_progressDelegate.lock())
         progress->jobProcessorDidComplete(*this);
     cleanup();
+    // The run's documents and print data are gone.
+    platform::releaseFreeMemoryLater();
     if (!m_startTold)
         tellCompletedWithoutPrintingLater();
 }
