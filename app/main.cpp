@@ -253,6 +253,9 @@ int main(int argc, char** argv)
         std::fputs(usage, stderr);
         return 2;
     }
+    // Tests that drive the window from outside read what it shows here.
+    if (const char* path = std::getenv("STEWARD_VIEW_TREE"); path && *path)
+        hostOptions.viewTreePath = path;
     std::optional<double> exitAfter;
     std::vector<std::string> requests;
     const auto directory = steward_main::currentDirectory();

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageNamesNotFound.h"
 #include "platform/graphics/private/CairoBridge.h"
 
 namespace platform {
@@ -18,6 +19,7 @@ namespace platform {
 namespace image_detail {
 std::mutex g_pathMutex;
 std::string g_resourcesPath;
+std::vector<std::string> g_namesNotFound;
 // Artwork drawn so far, by file and scale. Images are immutable, so one
 // drawing serves every caller.
 std::mutex g_artworkMutex;
@@ -100,15 +102,29 @@ std::shared_ptr<Image> Image::named(const std::string& name)
     }
     const bool knownExtension = ext == ".png" || ext == ".jpg" || ext == ".gif" || ext == ".svg";
     fs::path artwork = root / "Images" / ((knownExtension ? stem : name) + ".svg");
-    if (!fs::is_regular_file(artwork, ec))
-        return nullptr;
-    const double scale = artworkScale();
-    std::string key = artwork.string() + '@' + std::to_string(scale);
-    std::lock_guard lock(image_detail::g_artworkMutex);
-    auto& drawn = image_detail::g_drawnArtwork[key];
-    if (!drawn)
-        drawn = fromSVGFile(artwork.string(), scale);
+    std::shared_ptr<Image> drawn;
+    if (fs::is_regular_file(artwork, ec)) {
+        const double scale = artworkScale();
+        std::string key = artwork.string() + '@' + std::to_string(scale);
+        std::lock_guard lock(image_detail::g_artworkMutex);
+        auto& slot = image_detail::g_drawnArtwork[key];
+        if (!slot)
+            slot = fromSVGFile(artwork.string(), scale);
+        drawn = slot;
+    }
+    if (!drawn) {
+        std::lock_guard lock(image_detail::g_pathMutex);
+        auto& notFound = image_detail::g_namesNotFound;
+        if (std::find(notFound.begin(), notFound.end(), name) == notFound.end())
+            notFound.push_back(name);
+    }
     return drawn;
+}
+
+std::vector<std::string> imageNamesNotFound()
+{
+    std::lock_guard lock(image_detail::g_pathMutex);
+    return image_detail::g_namesNotFound;
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale)

@@ -26,6 +26,7 @@
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewTreeRecorder.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -100,6 +101,8 @@ struct Desktop {
     GdkClipboard* clipboard { nullptr };
     std::unique_ptr<ApplicationStateFeed> states;
     Rect caretShownToInputMethod;
+    std::unique_ptr<ViewTreeRecorder> viewTree;
+    bool viewTreeIgnoring { false };
 };
 
 std::unique_ptr<Desktop> g_desktop;
@@ -333,6 +336,19 @@ void updateInputMethodCaret(Desktop& d)
     gtk_im_context_set_cursor_location(d.inputMethod, &area);
 }
 
+// Writes the settled view tree with where the drawing area sits in the
+// desktop window's surface (past its decorations), in pixels.
+void recordViewTree(Desktop& d)
+{
+    graphene_point_t inWindow = GRAPHENE_POINT_INIT(0, 0);
+    graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0);
+    if (!gtk_widget_compute_point(d.area, d.window, &zero, &inWindow))
+        inWindow = zero;
+    double surfaceX = 0, surfaceY = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(d.window), &surfaceX, &surfaceY);
+    (void)d.viewTree->record({ inWindow.x + surfaceX, inWindow.y + surfaceY }, d.zoom);
+}
+
 gboolean onFrame(gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
@@ -362,6 +378,12 @@ gboolean onFrame(gpointer data)
         }
         gtk_widget_queue_draw(d->area);
         updateInputMethodCaret(*d);
+    }
+    // Also when touches start or stop being ignored, which draws nothing.
+    bool ignoring = ApplicationWindows::shared().isIgnoringInteractionEvents();
+    if (d->viewTree && !animating && (redraw || ignoring != d->viewTreeIgnoring)) {
+        d->viewTreeIgnoring = ignoring;
+        recordViewTree(*d);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -422,6 +444,8 @@ std::unique_ptr<Desktop> openDesktop(const HostOptions& options)
         gdk_clipboard_set_text(clipboard, text.c_str());
     });
 
+    if (!options.viewTreePath.empty())
+        d->viewTree = std::make_unique<ViewTreeRecorder>(options.viewTreePath);
     d->states = std::make_unique<ApplicationStateFeed>(Application::sharedApplication());
     g_signal_connect(d->window, "notify::is-active", G_CALLBACK(onFocusChanged), d.get());
     g_signal_connect(d->window, "close-request", G_CALLBACK(onClose), nullptr);

@@ -20,6 +20,9 @@ struct HostOptions {
     bool exitAfterScreenshot { true };
     // Desktop pixels per point.
     double zoom { 1 };
+    // When set, the visible view tree is written to this file whenever a
+    // drawn frame shows something new (ViewTreeRecorder): test equipment.
+    std::string viewTreePath;
 };
 
 // Reads and removes the host's options from the command line:

@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""Walks the application's screens in a real window on a private X server.
+
+Starts steward with a fresh home folder, clicks through the screens as a
+person would (xdotool), and at each screen reads the view tree the program
+writes (STEWARD_VIEW_TREE) and fails on:
+  string-key       a text that is a localisation key, or looks like one
+  image-not-found  an image name the program asked for and did not find
+  zero-size        an enabled control with no area
+  outside          an enabled control reaching past the window
+  covered          an enabled control a tap at its centre does not reach,
+                   unless a presented screen (a backdrop over the whole
+                   window with a control or list that takes taps above it) is
+                   on top of it
+  no-change        a tap on an enabled control that changed nothing
+  wrong-screen     a tap that did not lead to the screen it leads to
+  exit-status      a crash or a non-zero exit status
+Faults listed in the known-faults file are reported as known and do not
+fail the walk. One screenshot per screen goes to the output folder.
+
+Usage: walk.py --steward PATH --idiom phone|pad --out DIR --strings FILE
+               [--known FILE]
+Exits 77 (skipped) without Xvfb or xdotool.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+STEP_TIMEOUT = 30.0
+POLL = 0.05
+
+
+class WalkError(Exception):
+    pass
+
+
+def read_strings(path):
+    """Keys and values of a .strings file."""
+    text = open(path, encoding="utf-8").read()
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    pairs = {}
+    for m in re.finditer(r'"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;', text):
+        pairs[m.group(1)] = m.group(2)
+    return pairs
+
+
+def read_known(path):
+    known = {}
+    if not path or not os.path.exists(path):
+        return known
+    for line in open(path, encoding="utf-8"):
+        body, _, comment = line.partition("#")
+        body = body.strip()
+        if not body:
+            continue
+        check, _, subject = body.partition(" ")
+        known[(check, subject.strip())] = comment.strip()
+    return known
+
+
+KEY_LIKE = re.compile(r"^c[A-Z0-9%][A-Za-z0-9_%@]*$")
+
+
+class Walk:
+    def __init__(self, args):
+        self.args = args
+        self.strings = read_strings(args.strings)
+        self.known = read_known(args.known)
+        self.faults = []  # (check, subject, screen)
+        self.seen = set()
+        self.screens = []
+        self.images_reported = set()
+        self.work = tempfile.mkdtemp(prefix="steward-walk-")
+        self.tree_path = os.path.join(self.work, "tree.json")
+        self.xvfb = None
+        self.app = None
+        self.window = None
+        self.tree = None
+        self.log = open(os.path.join(args.out, "walk.log"), "w")
+
+    # --- plumbing
+
+    def say(self, text):
+        print(text, flush=True)
+        self.log.write(text + "\n")
+        self.log.flush()
+
+    def start_display(self):
+        width, height = (1200, 1400) if self.args.idiom == "pad" else (700, 1000)
+        display_file = os.path.join(self.work, "display")
+        fd = os.open(display_file, os.O_WRONLY | os.O_CREAT, 0o600)
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(fd,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
+        os.close(fd)
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            number = open(display_file).read().strip()
+            if number:
+                break
+            if self.xvfb.poll() is not None or time.monotonic() > deadline:
+                raise WalkError("Xvfb did not start: " + open(os.path.join(self.work, "xvfb.log")).read())
+            time.sleep(POLL)
+        self.display = ":" + number
+
+    def env(self):
+        home = os.path.join(self.work, "home")
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "STEWARD_UBIQUITY_CONTAINER", "XDG_RUNTIME_DIR"):
+            env.pop(name, None)
+        env.update({
+            "DISPLAY": self.display, "GDK_BACKEND": "x11", "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_STATE_HOME": os.path.join(home, ".local/state"),
+            "XDG_RUNTIME_DIR": os.path.join(self.work, "run"),
+            "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STEWARD_VIEW_TREE": self.tree_path,
+            "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
+        })
+        for d in ("home", "run"):
+            os.makedirs(os.path.join(self.work, d), mode=0o700, exist_ok=True)
+        return env
+
+    def start_app(self):
+        self.app_out = open(os.path.join(self.args.out, "steward.out"), "a")
+        self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
+        self.app = subprocess.Popen([os.path.abspath(self.args.steward), f"--idiom={self.args.idiom}"], env=self.env(),
+                                    stdout=self.app_out, stderr=self.app_err, cwd=self.work)
+        # A search can fail on a window that is going away (the previous
+        # launch's): it is asked again until the deadline.
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Steward$"],
+                                   env=self.env(), capture_output=True, text=True, timeout=STEP_TIMEOUT)
+            if found.returncode == 0 and found.stdout.split():
+                break
+            if self.app.poll() is not None or time.monotonic() > deadline:
+                raise WalkError("the window never appeared")
+        self.window = found.stdout.split()[-1]
+        # Clicks reach the window once it has the focus.
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env(), timeout=STEP_TIMEOUT)
+        self.tree = self.wait_for(lambda tree: True, "the first view tree")
+        self.first_tap = True
+
+    def read_tree(self):
+        try:
+            with open(self.tree_path, encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def wait_for(self, accept, what, timeout=STEP_TIMEOUT):
+        """The first tree (newer than the last one looked at) that `accept` takes."""
+        last = self.tree["generation"] if self.tree else 0
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.app.poll() is not None:
+                raise WalkError(f"the program ended (status {self.app.returncode}) while waiting for {what}")
+            tree = self.read_tree()
+            if tree and tree["generation"] > last:
+                last = tree["generation"]
+                if accept(tree):
+                    return tree
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(POLL)
+
+    # --- finding views
+
+    @staticmethod
+    def texts(view):
+        return view.get("texts", [])
+
+    def views(self, tree=None):
+        return (tree or self.tree)["views"]
+
+    def find(self, tree, text=None, cls=None, controller=None, tappable=True):
+        """Views matching, frontmost first; for a text, the view showing it."""
+        found = []
+        for view in reversed(tree["views"]):
+            if not view.get("shown"):
+                continue
+            if text is not None and text not in self.texts(view):
+                continue
+            if cls is not None and not re.search(cls, view["class"]):
+                continue
+            if controller is not None and not re.search(controller, view.get("controller", "")):
+                continue
+            found.append(view)
+        return found
+
+    def has_text(self, text):
+        return lambda tree: bool(self.find(tree, text=text))
+
+    def has_controller(self, controller):
+        return lambda tree: bool(self.find(tree, controller=controller))
+
+    # --- actions
+
+    def click_at(self, tree, point):
+        ox, oy = tree["origin"]
+        zoom = tree["zoom"]
+        x, y = int(ox + point[0] * zoom), int(oy + point[1] * zoom)
+        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"],
+                       env=self.env(), check=True, timeout=STEP_TIMEOUT)
+
+    def tap(self, name, expect, text=None, cls=None, controller=None):
+        """Clicks the centre of the view found, waits for the screen `expect` takes."""
+        found = self.find(self.tree, text=text, cls=cls, controller=controller)
+        if not found:
+            raise WalkError(f"{self.screen}: nothing to tap for {name}")
+        return self.tap_view(name, found[0], expect)
+
+    def tap_view(self, name, view, expect):
+        if self.tree.get("ignoringTouches"):
+            settled = self.wait_for(lambda tree: not tree.get("ignoringTouches"), "touches taken again")
+            if settled is None:
+                raise WalkError(f"{self.screen}: touches stay ignored")
+            self.tree = settled
+        x, y, w, h = view["shown"]
+        self.say(f"  tap {name}: {view['class']} at ({x + w / 2:.0f}, {y + h / 2:.0f})")
+        before = json.dumps(self.tree["views"])
+        # The first click after a launch can arrive before the window takes
+        # clicks: it is given a few tries, each awaiting a change.
+        tries = 5 if self.first_tap else 1
+        self.first_tap = False
+        for attempt in range(tries):
+            self.click_at(self.tree, (x + w / 2, y + h / 2))
+            changed = self.wait_for(lambda tree: json.dumps(tree["views"]) != before, "a change",
+                                    timeout=STEP_TIMEOUT if attempt == tries - 1 else 3)
+            if changed is not None:
+                break
+        if changed is None:
+            self.fault("no-change", f"tapping {name}")
+            raise WalkError(f"{self.screen}: tapping {name} changed nothing")
+        self.tree = changed
+        if expect is not None and not expect(self.tree):
+            arrived = self.wait_for(expect, name)
+            if arrived is None:
+                self.fault("wrong-screen", f"after tapping {name}")
+                return False
+            self.tree = arrived
+        return True
+
+    def tap_near(self, name, anchor, cls):
+        """Taps the view of class `cls` closest to the left of `anchor` on its row."""
+        ax, ay, aw, ah = anchor["shown"]
+        best = None
+        for view in self.find(self.tree, cls=cls):
+            x, y, w, h = view["shown"]
+            if x + w <= ax + 1 and y < ay + ah and y + h > ay:
+                if best is None or x > best["shown"][0]:
+                    best = view
+        if best is None:
+            raise WalkError(f"{self.screen}: nothing to tap for {name}")
+        self.tap_view(name, best, None)
+
+    # --- checks
+
+    def known_fault(self, check, subject):
+        return (check, subject) in self.known
+
+    def fault(self, check, subject):
+        key = (check, subject)
+        if key in self.seen:
+            return
+        self.seen.add(key)
+        if key in self.known:
+            self.say(f"  known fault: {check} {subject}  ({self.known[key]})")
+            self.faults.append((check, subject, self.screen, True))
+        else:
+            self.say(f"  FAULT: {check} {subject}")
+            self.faults.append((check, subject, self.screen, False))
+
+    def label(self, view):
+        """The class and the first text shown in the view or inside it."""
+        for inner in self.tree["views"]:
+            if inner["i"] == view["i"] or (inner["i"] > view["i"] and self.ancestor(self.tree["views"], view, inner)):
+                if inner.get("texts"):
+                    return f"{view['class']} \"{inner['texts'][0]}\""
+        return view["class"]
+
+    def check_screen(self, screen):
+        self.screen = screen
+        tree = self.tree
+        index = len(self.screens)
+        shot = os.path.join(self.args.out, f"{index:02d}-{screen}.png")
+        if os.path.exists(self.tree_path + ".png"):
+            shutil.copyfile(self.tree_path + ".png", shot)
+        self.screens.append(screen)
+        self.say(f"screen {index:02d} {screen} (generation {tree['generation']}, {len(tree['views'])} views)")
+        with open(os.path.join(self.args.out, f"{index:02d}-{screen}.json"), "w") as f:
+            json.dump(tree, f, indent=1)
+
+        for name in tree["imagesNotFound"]:
+            self.fault("image-not-found", name)
+        for view in tree["views"]:
+            for text in self.texts(view):
+                if text in self.strings and self.strings[text] != text or KEY_LIKE.match(text):
+                    self.fault("string-key", text)
+
+        views = tree["views"]
+        screen_rect = tree["keyWindow"] or [0, 0, 0, 0]
+        # A layer over the whole window is a presented screen's backdrop when
+        # a control or a list above it takes taps; one with nothing to tap above it
+        # just covers the screen.
+        backdrops = [b for b in views if self.is_backdrop(b, screen_rect)
+                     and any(v["i"] > b["i"] and self.takes_taps(v) for v in views)]
+        for view in views:
+            if not view.get("control") or not view.get("enabled") or not view.get("interactive"):
+                continue
+            x, y, w, h = view["frame"]
+            if w < 1 or h < 1:
+                self.fault("zero-size", self.label(view))
+                continue
+            shown = view.get("shown")
+            if not shown:
+                continue
+            sx, sy, sw, sh = screen_rect
+            if x < sx - 0.5 or y < sy - 0.5 or x + w > sx + sw + 0.5 or y + h > sy + sh + 0.5:
+                if shown == view["frame"] or not self.clipped_inside(shown, screen_rect):
+                    self.fault("outside", self.label(view))
+                    continue
+            if not view.get("reachable"):
+                # Behind a presented screen's backdrop is not on this screen.
+                if any(b["i"] > view["i"] and not self.ancestor(views, b, view) for b in backdrops):
+                    continue
+                if self.inside_clipped_scroll(views, view):
+                    continue
+                self.fault("covered", self.label(view))
+
+    @staticmethod
+    def takes_taps(view):
+        if view.get("control"):
+            return bool(view.get("reachable"))
+        return view.get("interactive") and bool(view.get("shown")) and re.search(r"(TableView|CollectionView)$", view["class"])
+
+    @staticmethod
+    def clipped_inside(shown, screen_rect):
+        x, y, w, h = shown
+        sx, sy, sw, sh = screen_rect
+        return x >= sx - 0.5 and y >= sy - 0.5 and x + w <= sx + sw + 0.5 and y + h <= sy + sh + 0.5
+
+    @staticmethod
+    def ancestor(views, maybe, view):
+        by_index = {v["i"]: v for v in views}
+        p = view["parent"]
+        while p >= 0:
+            if p == maybe["i"]:
+                return True
+            p = by_index[p]["parent"]
+        return False
+
+    def inside_clipped_scroll(self, views, view):
+        return False
+
+    def is_backdrop(self, view, screen_rect):
+        """A view over the whole window that dims what is behind a presented
+        screen: the presented screen itself lies above it."""
+        fx, fy, fw, fh = view["frame"]
+        sx, sy, sw, sh = screen_rect
+        covers = fx <= sx + 0.5 and fy <= sy + 0.5 and fx + fw >= sx + sw - 0.5 and fy + fh >= sy + sh - 0.5
+        return covers and view["parent"] >= 0
+
+    # --- the walk
+
+    def run(self):
+        self.start_display()
+        self.start_app()
+        from walk_steps import walk_steps
+        walk_steps(self)
+
+    def stop_app(self):
+        """Ends the program as the system would (SIGTERM); a crash or a
+        non-zero status is a fault."""
+        status = None
+        if self.app and self.app.poll() is None:
+            self.app.send_signal(signal.SIGTERM)
+            try:
+                status = self.app.wait(timeout=STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                status = self.app.wait()
+        elif self.app:
+            status = self.app.returncode
+        if status is not None and status != 0:
+            self.fault("exit-status", "non-zero" if status > 0 else "signal")
+            self.say(f"  the program ended with status {status}")
+        self.app = None
+        return status
+
+    def relaunch(self):
+        """Starts the program again with the same home folder."""
+        self.stop_app()
+        self.tree = None
+        if os.path.exists(self.tree_path):
+            os.unlink(self.tree_path)
+        self.start_app()
+
+    def finish(self):
+        self.screen = "exit"
+        self.stop_app()
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def main():
+    # The steps module imports this one by name.
+    sys.modules.setdefault("walk", sys.modules[__name__])
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--steward", required=True)
+    parser.add_argument("--idiom", choices=("phone", "pad"), required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--strings", required=True)
+    parser.add_argument("--known")
+    args = parser.parse_args()
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("Xvfb or xdotool is not installed: skipped")
+        return 77
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    walk = Walk(args)
+    walk.screen = "start"
+    error = None
+    try:
+        walk.run()
+    except (WalkError, subprocess.TimeoutExpired) as e:
+        error = str(e)
+    finally:
+        walk.finish()
+    if error:
+        walk.say(f"the walk stopped: {error}")
+        walk.say("--- program output (tail)")
+        for name in ("steward.out", "steward.err"):
+            lines = open(os.path.join(args.out, name), errors="replace").read().splitlines()
+            for line in lines[-40:]:
+                walk.say("  " + line)
+    new = [f for f in walk.faults if not f[3]]
+    known = [f for f in walk.faults if f[3]]
+    unused = sorted(set(walk.known) - {(c, s) for c, s, _, _ in walk.faults})
+    walk.say(f"screens: {', '.join(walk.screens)}")
+    walk.say(f"{len(new)} new faults, {len(known)} known; screenshots in {args.out}")
+    for check, subject in unused:
+        walk.say(f"  listed as known but not seen: {check} {subject}")
+    return 1 if new or error else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
