@@ -54,6 +54,8 @@ public:
     }
     void didStartElement(std::string_view name, std::string_view namespaceURI) override
     {
+        if (!isLocalName(name))
+            m_malformed = true;
         m_path.push_back(std::make_shared<MPHTTPDAVRequestElement>(std::string(name),
             namespaceURI.empty() ? std::nullopt : std::optional<std::string>(namespaceURI)));
     }
@@ -72,10 +74,24 @@ public:
             m_delegate->requestParserDidObtainElement(m_owner, *element, m_path);
     }
 
+    // A name that breaks the namespace rules (a second colon, a leading
+    // hyphen, dot or digit) passes the parser with only a warning; echoed
+    // into a multistatus answer it would make that answer malformed.
+    [[nodiscard]] bool malformed() const { return m_malformed; }
+
 private:
+    static bool isLocalName(std::string_view name)
+    {
+        if (name.empty() || name.find(':') != std::string_view::npos)
+            return false;
+        const char first = name.front();
+        return first != '-' && first != '.' && (first < '0' || first > '9');
+    }
+
     MPHTTPDAVRequestParser& m_owner;
     MPHTTPDAVRequestParserDelegate* m_delegate;
     MPHTTPDAVRequestElements& m_path;
+    bool m_malformed { false };
 };
 
 bool isDAV(const MPHTTPDAVRequestElement& element, const char* name)
@@ -141,7 +157,7 @@ bool MPHTTPDAVRequestParser::parseXMLData(const platform::Data& data)
     parser.setDelegate(&builder);
     const bool parsed = parser.parse();
     m_currentPath.clear();
-    return parsed;
+    return parsed && !builder.malformed();
 }
 
 std::optional<MPHTTPDAVRequestElements> MPHTTPDAVPropfindRequestedProperties(const platform::Data& data)

@@ -63,6 +63,17 @@ TEST(MPHTTPDAVRequest, PropertiesNamedByPropfindAndProppatch)
     ASSERT_TRUE(proppatch);
     EXPECT_EQ(qualifiedNames(*proppatch), (std::vector<std::string> { "urn:z:author", "urn:z:old" }));
     EXPECT_EQ((*proppatch)[0]->text(), "me");
+
+    // Names that break the namespace rules would be echoed into the answer
+    // and make it malformed: such a body is refused as a whole.
+    for (const char* name : { "x:-dd:lock", "x:a:b", "x:-lead", "x:.dot", "x:9digit" }) {
+        SCOPED_TRACE(name);
+        const std::string body = std::string("<D:propertyupdate xmlns:D=\"DAV:\" xmlns:x=\"urn:x\"><D:set><D:prop><") + name
+            + "/></D:prop></D:set></D:propertyupdate>";
+        EXPECT_FALSE(MPHTTPDAVProppatchRequestedProperties(data(body.c_str())));
+        EXPECT_FALSE(MPHTTPDAVPropfindRequestedProperties(data(
+            (std::string("<D:propfind xmlns:D=\"DAV:\" xmlns:x=\"urn:x\"><D:prop><") + name + "/></D:prop></D:propfind>").c_str())));
+    }
 }
 
 TEST(MPHTTPDAVRequest, WhatALockAsksFor)

@@ -219,8 +219,15 @@ TEST(ModelInfoManager, TheShippedTableKnowsTheInventedLines)
         auto info = manager.modelInfoForName(std::string(c.name));
         ASSERT_TRUE(info);
         EXPECT_EQ(info->TRUXFamilyName(), std::string(c.family));
-        EXPECT_EQ(info->presetMargins(), c.multiSheet);
-        EXPECT_EQ(info->presetMarginsWithTrayType(3), c.roll);
+        // The kit keeps margins in single precision.
+        const auto near = [](const platform::EdgeInsets& a, const platform::EdgeInsets& b) {
+            EXPECT_NEAR(a.top, b.top, 1e-6);
+            EXPECT_NEAR(a.left, b.left, 1e-6);
+            EXPECT_NEAR(a.bottom, b.bottom, 1e-6);
+            EXPECT_NEAR(a.right, b.right, 1e-6);
+        };
+        near(info->presetMargins(), c.multiSheet);
+        near(info->presetMarginsWithTrayType(3), c.roll);
         EXPECT_TRUE(info->deviceCapabilities()["SupportedSourceTrays"].isArray());
     }
     EXPECT_FALSE(manager.modelInfoForName(std::string("Example Inkdesk 310 series")));
