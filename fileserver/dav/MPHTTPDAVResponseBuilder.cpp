@@ -99,3 +99,21 @@ void MPHTTPDAVResponseBuilder::addPropertyWithName(const std::optional<std::stri
     else
         m_response += "<" + prefix + ":" + *name + "/>\n";
 }
+
+std::string MPHTTPDAVProppatchRefusal(const MPHTTPServerRequest& request, const std::optional<std::string>& path,
+    const MPHTTPDAVRequestElements* properties)
+{
+    MPHTTPDAVResponseBuilder builder;
+    builder.beginMultistatusForRequest(request);
+    builder.beginResponseForTargetResourcePath(path, MPHTTPDAVRequestElement::namespaceURISetForElementsList(properties));
+    builder.beginPropstatWithStatusCode(403, std::string("Forbidden"));
+    builder.beginProp();
+    if (properties)
+        for (const auto& property : *properties)
+            builder.addPropertyWithName(property->name(), std::nullopt, property->namespaceURI());
+    builder.endProp();
+    builder.endPropstat();
+    builder.endResponse();
+    builder.endMultistatus();
+    return builder.response();
+}

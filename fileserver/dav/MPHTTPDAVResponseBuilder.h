@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "fileserver/dav/MPHTTPDAVRequest.h"
 #include "fileserver/http/MPHTTPServerMessages.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/URL.h"
@@ -46,3 +47,8 @@ private:
     std::map<std::string, std::string> m_namespacesMap;
     std::optional<std::string> m_currentPropstatStatus;
 };
+
+// The multistatus a PROPPATCH gets: every property it names refused (403),
+// each in the namespace the client chose.
+[[nodiscard]] std::string MPHTTPDAVProppatchRefusal(const MPHTTPServerRequest& request,
+    const std::optional<std::string>& path, const MPHTTPDAVRequestElements* properties);

@@ -11,16 +11,6 @@
 
 #include "fileserver/dav/MPHTTPDAVRequest.h"
 #include "fileserver/dav/MPHTTPDAVResponseBuilder.h"
-#include "platform/foundation/FileManager.h"
-
-// URL's path-extension helper lives with the file manager, which the
-// bodies never reach; it stands in here rather than the whole file layer.
-std::string platform::FileManager::pathExtension(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    return dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ? std::string() : std::string(path.substr(dot + 1));
-}
 
 namespace fuzz_fileserver_bodies {
 
@@ -72,19 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!properties)
         return 0;
     fuzz_fileserver_bodies::BodyRequest request;
-    MPHTTPDAVResponseBuilder builder;
-    builder.beginMultistatusForRequest(request);
-    builder.beginResponseForTargetResourcePath(std::string("/a.txt"), MPHTTPDAVRequestElement::namespaceURISetForElementsList(&*properties));
-    builder.beginPropstatWithStatusCode(403, std::string("Forbidden"));
-    builder.beginProp();
+    const std::string refusal = MPHTTPDAVProppatchRefusal(request, std::string("/a.txt"), &*properties);
+    require(fuzz_fileserver_bodies::wellFormed(refusal));
     for (const auto& property : *properties)
-        builder.addPropertyWithName(property->name(), std::nullopt, property->namespaceURI());
-    builder.endProp();
-    builder.endPropstat();
-    builder.endResponse();
-    builder.endMultistatus();
-    require(fuzz_fileserver_bodies::wellFormed(builder.response()));
-    for (const auto& property : *properties)
-        require(builder.response().find(property->name()) != std::string::npos);
+        require(refusal.find(property->name()) != std::string::npos);
     return 0;
 }

@@ -11,16 +11,6 @@
 #include <vector>
 
 #include "fileserver/processors/MPHTTPRequestDAVUtils.h"
-#include "platform/foundation/FileManager.h"
-
-// URL's path-extension helper lives with the file manager, which the
-// fields never reach; it stands in here rather than the whole file layer.
-std::string platform::FileManager::pathExtension(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    return dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ? std::string() : std::string(path.substr(dot + 1));
-}
 
 namespace fuzz_fileserver_fields {
 

@@ -12,19 +12,7 @@ void MPProppatchHTTPRequestProcessor::fillResponse(MPHTTPServerResponse& respons
     std::optional<MPHTTPDAVRequestElements> properties;
     if (const auto body = requestBody(request); body && !body->empty())
         properties = MPHTTPDAVProppatchRequestedProperties(*body);
-    MPHTTPDAVResponseBuilder builder;
-    builder.beginMultistatusForRequest(request);
-    builder.beginResponseForTargetResourcePath(item->URLPartRalativeToStorageRoot(),
-        MPHTTPDAVRequestElement::namespaceURISetForElementsList(properties ? &*properties : nullptr));
-    builder.beginPropstatWithStatusCode(403, std::string("Forbidden"));
-    builder.beginProp();
-    if (properties)
-        for (const auto& property : *properties)
-            builder.addPropertyWithName(property->name(), std::nullopt, property->namespaceURI());
-    builder.endProp();
-    builder.endPropstat();
-    builder.endResponse();
-    builder.endMultistatus();
+    const std::string refusal = MPHTTPDAVProppatchRefusal(request, item->URLPartRalativeToStorageRoot(), properties ? &*properties : nullptr);
     setStatus(response, 207);
-    static_cast<void>(response.setBodyData(builder.responseData(), std::string("text/xml"), std::string("utf-8")));
+    static_cast<void>(response.setBodyData(platform::Data(refusal.begin(), refusal.end()), std::string("text/xml"), std::string("utf-8")));
 }
