@@ -109,10 +109,17 @@ int main()
 {
     using namespace facade_bench;
     namespace fs = std::filesystem;
-    cpu_set_t one;
+    // One core: the first of those this process may use (a machine may keep
+    // some cores for other work; the OpenCV side inherits this one).
+    cpu_set_t allowed, one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                break;
+            }
 
     std::string folder = (fs::temp_directory_path() / "steward-bench-kernel-XXXXXX").string();
     if (!mkdtemp(folder.data()))
