@@ -1,6 +1,7 @@
 #include "libQuadrixKernel/common/Scaling.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "libQuadrixKernel/common/KernelDiagnostics.h"
 
@@ -62,35 +63,53 @@ ImagePtr BilinearScale(const T& image, double factor)
 namespace scaling_detail {
 
 // The box sums of every target pixel, `SPP` samples a pixel (0: `spp` at
-// run time). A known count lets the compiler unroll the inner loop; the
-// sums are the same either way.
-template <unsigned SPP, class T>
-void boxFilterRows(const T& image, Image& target, unsigned spp, unsigned bw, unsigned bh, unsigned sx, unsigned sy, unsigned rc)
+// run time). The rows of a box are first added up column by column (`Sum`
+// wide enough for bh samples), a loop the compiler vectorises; each target
+// sample then adds its bw column sums. The sums are those of the box,
+// sample by sample, so the result is the same as adding the box directly.
+template <unsigned SPP, class Sum, class T>
+void boxFilterRowsWith(const T& image, Image& target, unsigned spp, unsigned bw, unsigned bh, unsigned sx, unsigned sy, unsigned rc)
 {
     const unsigned n = SPP ? SPP : spp;
     const unsigned W = static_cast<unsigned>(image.width()), H = static_cast<unsigned>(image.height());
     const unsigned Wt = static_cast<unsigned>(target.width()), Ht = static_cast<unsigned>(target.height());
-    unsigned sums[3];
+    const std::size_t rowSamples = static_cast<std::size_t>(W) * n;
+    std::vector<Sum> columns(rowSamples);
+    Sum* sums = columns.data();
     unsigned ay = 0;
     for (unsigned i = 0; i < Ht; ++i, ay += sy) {
         const unsigned top = ay >> 16;
         const unsigned bottom = std::min(top + bh, H);
+        std::fill(columns.begin(), columns.end(), Sum { 0 });
+        for (unsigned y = top; y < bottom; ++y) {
+            const std::uint8_t* p = image.row(static_cast<int>(y));
+            for (std::size_t x = 0; x < rowSamples; ++x)
+                sums[x] = static_cast<Sum>(sums[x] + p[x]);
+        }
         std::uint8_t* out = target.row(static_cast<int>(i));
         unsigned ax = 0;
         for (unsigned j = 0; j < Wt; ++j, ax += sx) {
             const unsigned left = ax >> 16;
-            const unsigned samples = (left < W ? std::min(bw, W - left) : 0) * n;
-            sums[0] = sums[1] = sums[2] = 0;
-            for (unsigned y = top; y < bottom; ++y) {
-                const std::uint8_t* p = image.row(static_cast<int>(y)) + static_cast<std::size_t>(left) * n;
-                for (unsigned x = 0; x < samples; x += n)
-                    for (unsigned k = 0; k < n; ++k)
-                        sums[k] += p[x + k];
-            }
+            const unsigned count = left < W ? std::min(bw, W - left) : 0;
+            const Sum* from = sums + static_cast<std::size_t>(left) * n;
+            unsigned box[3] = { 0, 0, 0 };
+            for (unsigned x = 0; x < count; ++x)
+                for (unsigned k = 0; k < n; ++k)
+                    box[k] += from[static_cast<std::size_t>(x) * n + k];
             for (unsigned k = 0; k < n; ++k)
-                out[j * n + k] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(rc) * sums[k] + 12) >> 24);
+                out[j * n + k] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(rc) * box[k] + 12) >> 24);
         }
     }
+}
+
+template <unsigned SPP, class T>
+void boxFilterRows(const T& image, Image& target, unsigned spp, unsigned bw, unsigned bh, unsigned sx, unsigned sy, unsigned rc)
+{
+    // 16-bit column sums hold up to 257 rows of 255.
+    if (bh <= 65535u / 255u)
+        boxFilterRowsWith<SPP, std::uint16_t>(image, target, spp, bw, bh, sx, sy, rc);
+    else
+        boxFilterRowsWith<SPP, std::uint32_t>(image, target, spp, bw, bh, sx, sy, rc);
 }
 
 } // namespace scaling_detail
@@ -150,47 +169,59 @@ ImagePtr RGBImage::Scale(double factor) const
     return BoxFilterDownScale(*this, factor);
 }
 
+namespace scaling_detail {
+
+// Full-resolution luma of `count` RGB pixels.
+void lumaRow(const std::uint8_t* __restrict rgb, std::uint8_t* __restrict luma, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x)
+        luma[x] = static_cast<std::uint8_t>((9797 * rgb[3 * x] + 19234 * rgb[3 * x + 1] + 3735 * rgb[3 * x + 2] + 16384) >> 15);
+}
+
+// Cb and Cr of each 2 × 2 block of two RGB rows.
+void chromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::size_t blocks, std::uint8_t* __restrict cbOut, std::uint8_t* __restrict crOut)
+{
+    for (std::size_t i = 0; i < blocks; ++i) {
+        const int rs = a[6 * i] + a[6 * i + 3] + b[6 * i] + b[6 * i + 3];
+        const int gs = a[6 * i + 1] + a[6 * i + 4] + b[6 * i + 1] + b[6 * i + 4];
+        const int bs = a[6 * i + 2] + a[6 * i + 5] + b[6 * i + 2] + b[6 * i + 5];
+        const int cb = (((16384 * bs - 10856 * gs - 5527 * rs + 16384) >> 15) + 514) >> 2;
+        const int cr = (((16384 * rs - 13719 * gs - 2664 * bs + 16384) >> 15) + 514) >> 2;
+        cbOut[i] = static_cast<std::uint8_t>(cb < 255 ? cb : 255);
+        crOut[i] = static_cast<std::uint8_t>(cr < 255 ? cr : 255);
+    }
+}
+
+// Half-resolution luma: the rounded mean of each block's four full lumas.
+void halfLumaRow(const std::uint8_t* __restrict ya, const std::uint8_t* __restrict yb, std::size_t blocks, std::uint8_t* __restrict half)
+{
+    for (std::size_t i = 0; i < blocks; ++i)
+        half[i] = static_cast<std::uint8_t>((ya[2 * i] + ya[2 * i + 1] + yb[2 * i] + yb[2 * i + 1] + 2) >> 2);
+}
+
+} // namespace scaling_detail
+
 void BuildRGBPlanes(std::uint8_t* fullY, std::uint8_t* halfY, std::uint8_t* halfCb, std::uint8_t* halfCr,
     const std::uint8_t* rgb, int width, int height)
 {
+    using namespace scaling_detail;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t hw = w / 2;
     std::size_t half = 0;
-    for (int r = 0; r < height; r += 2) {
+    for (int r = 0; r < height; r += 2, half += hw) {
         const int r1 = r + 1 < height ? r + 1 : r;
-        for (std::size_t c = 0; c + 1 < w + 1; c += 2) {
-            if (c / 2 >= hw)
-                break;
-            const std::size_t cs[2] = { c, c + 1 };
-            const int rows[2] = { r, r1 };
-            int ysum = 0, rs = 0, gs = 0, bs = 0;
-            std::uint8_t ys[4];
-            int n = 0;
-            for (int rr : rows)
-                for (std::size_t cc : cs) {
-                    const std::uint8_t* p = rgb + (static_cast<std::size_t>(rr) * w + cc) * 3;
-                    const int y = (9797 * p[0] + 19234 * p[1] + 3735 * p[2] + 16384) >> 15;
-                    ys[n++] = static_cast<std::uint8_t>(y);
-                    ysum += y;
-                    rs += p[0];
-                    gs += p[1];
-                    bs += p[2];
-                }
-            // Everything of this block has been read before anything of it
-            // is written, so halfY may alias the input.
-            fullY[static_cast<std::size_t>(r) * w + c] = ys[0];
-            fullY[static_cast<std::size_t>(r) * w + c + 1] = ys[1];
-            if (r1 != r) {
-                fullY[static_cast<std::size_t>(r1) * w + c] = ys[2];
-                fullY[static_cast<std::size_t>(r1) * w + c + 1] = ys[3];
-            }
-            const int cb = (((16384 * bs - 10856 * gs - 5527 * rs + 16384) >> 15) + 514) >> 2;
-            const int cr = (((16384 * rs - 13719 * gs - 2664 * bs + 16384) >> 15) + 514) >> 2;
-            halfY[half] = static_cast<std::uint8_t>((ysum + 2) >> 2);
-            halfCb[half] = static_cast<std::uint8_t>(std::min(cb, 255));
-            halfCr[half] = static_cast<std::uint8_t>(std::min(cr, 255));
-            ++half;
-        }
+        const std::uint8_t* a = rgb + static_cast<std::size_t>(r) * w * 3;
+        const std::uint8_t* b = rgb + static_cast<std::size_t>(r1) * w * 3;
+        std::uint8_t* ya = fullY + static_cast<std::size_t>(r) * w;
+        std::uint8_t* yb = fullY + static_cast<std::size_t>(r1) * w;
+        // Pixels in whole blocks only: an odd last column is left alone.
+        lumaRow(a, ya, 2 * hw);
+        if (r1 != r)
+            lumaRow(b, yb, 2 * hw);
+        chromaRow(a, b, hw, halfCb + half, halfCr + half);
+        // Both rows have been read by now, so halfY may alias the input:
+        // this row of it lies before them.
+        halfLumaRow(ya, yb, hw, halfY + half);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "libQuadrixKernel/common/Image.h"
 #include "libQuadrixKernel/common/Scaling.h"
@@ -38,6 +40,43 @@ TEST(KernelScaling, BoxReductions)
         EXPECT_STREQ(small->name(), "scan");
         EXPECT_FLOAT_EQ(small->xres(), static_cast<float>(300 * c.factor));
     }
+}
+
+// Every target sample against the box rule itself (16.16 box starts, the
+// box's samples summed, the 24-bit reciprocal), over noise, for colour and
+// gray, boxes from 2 × 2 to more than 257 rows (past 16-bit column sums).
+TEST(KernelScaling, BoxReductionFollowsTheBoxSums)
+{
+    std::mt19937 random(11);
+    const struct {
+        int width, height;
+        double factor;
+    } cases[] = { { 1600, 1200, 0.075 }, { 1248, 1632, 600.0 / 1632 }, { 641, 479, 0.5 }, { 333, 200, 1.0 / 3 }, { 1000, 1200, 0.0025 } };
+    for (const auto& c : cases)
+        for (int spp : { 3, 1 }) {
+            ImagePtr image = spp == 3 ? ImagePtr(std::make_unique<RGBImage>(c.width, c.height)) : ImagePtr(std::make_unique<GRAYImage>(c.width, c.height));
+            const std::size_t bytes = image->rowBytes() * static_cast<std::size_t>(c.height);
+            for (std::size_t i = 0; i < bytes; ++i)
+                image->data()[i] = static_cast<std::uint8_t>(random());
+            ImagePtr small = image->Scale(c.factor);
+            ASSERT_NE(small, nullptr);
+            const unsigned W = c.width, H = c.height, Wt = small->width(), Ht = small->height();
+            const unsigned bh = (H + Ht / 2) / Ht, bw = (W + Wt / 2) / Wt, rc = (1u << 24) / (bw * bh);
+            const unsigned sy = Ht > 1 ? (((H - bh) << 16) | 65535u) / (Ht - 1) : 0, sx = Wt > 1 ? (((W - bw) << 16) | 65535u) / (Wt - 1) : 0;
+            int mismatches = 0;
+            for (unsigned i = 0; i < Ht; ++i)
+                for (unsigned j = 0; j < Wt; ++j)
+                    for (int k = 0; k < spp; ++k) {
+                        const unsigned top = (i * sy) >> 16, left = (j * sx) >> 16;
+                        unsigned sum = 0;
+                        for (unsigned y = top; y < std::min(top + bh, H); ++y)
+                            for (unsigned x = left; x < std::min(left + bw, W); ++x)
+                                sum += image->row(static_cast<int>(y))[x * spp + k];
+                        const auto expected = static_cast<std::uint8_t>((static_cast<std::uint64_t>(rc) * sum + 12) >> 24);
+                        mismatches += small->row(static_cast<int>(i))[j * spp + k] != expected;
+                    }
+            EXPECT_EQ(mismatches, 0) << c.width << " x " << c.height << " by " << c.factor << ", " << spp << " samples";
+        }
 }
 
 TEST(KernelScaling, FactorOneCopiesAndZeroGivesNothing)
