@@ -105,6 +105,103 @@ bool outputSize(float A, float R, int& W, int& H)
     return true;
 }
 
+// Positions beyond any image are held at a far outside value.
+inline int toFixed(float v)
+{
+    if (!std::isfinite(v) || v > 1e9f || v < -1e9f)
+        return -(1 << 30);
+    return static_cast<int>(v);
+}
+
+// One output pixel at the fixed-point source position (x row, y column),
+// 11 fractional bits: bilinear with 7-bit weights, truncated, or light gray
+// outside the samplable source. The blend is the four-weight sum regrouped
+// (first along the row, then across the two rows): the same integers.
+template <int SPP>
+inline void sampleAt(const Image& source, int sh, int sw, int x, int y, std::uint8_t* out)
+{
+    const int i = x >> 11, j = y >> 11;
+    if (i >= 0 && j >= 0 && i + 1 < sh && j + 1 < sw) {
+        const int fr = (x >> 4) & 127, fc = (y >> 4) & 127;
+        const std::uint8_t* p0 = source.row(i) + static_cast<std::size_t>(j) * SPP;
+        const std::uint8_t* p1 = source.row(i + 1) + static_cast<std::size_t>(j) * SPP;
+        for (int ch = 0; ch < SPP; ++ch) {
+            const int a = p0[ch] * (128 - fc) + p0[SPP + ch] * fc;
+            const int b = p1[ch] * (128 - fc) + p1[SPP + ch] * fc;
+            out[ch] = static_cast<std::uint8_t>((a * (128 - fr) + b * fr) >> 14);
+        }
+    } else {
+        for (int ch = 0; ch < SPP; ++ch)
+            out[ch] = 240;
+    }
+}
+
+// The row walk: the projective division at every 16th column, fixed-point
+// steps between. Positions are 32-bit and wrap as such.
+template <int SPP>
+void warpRows(const Image& source, Image& out, const float m[3][3])
+{
+    const int sh = source.height(), sw = source.width(), W = out.width(), H = out.height();
+    const std::size_t stride = source.rowBytes();
+    const std::uint8_t* pixels = source.data();
+    // A block whose first and last positions can both be sampled lies
+    // inside entirely (positions move along a line), and needs no checks.
+    const long long rowLimit = (static_cast<long long>(sh) - 1) * 2048, columnLimit = (static_cast<long long>(sw) - 1) * 2048;
+    auto samplable = [&](long long x, long long y) { return x >= 0 && y >= 0 && x < rowLimit && y < columnLimit; };
+    for (int r = 0; r < H; ++r) {
+        std::uint8_t* o = out.row(r);
+        const float fr = static_cast<float>(r);
+        const float Nx = m[0][0] * fr + m[0][2], Ny = m[1][0] * fr + m[1][2], D = m[2][0] * fr + m[2][2];
+        if (D == 0) {
+            std::fill(o, o + out.rowBytes(), 0);
+            continue;
+        }
+        int X = toFixed(Nx / D), Y = toFixed(Ny / D);
+        for (int c = 0; c < W; c += 16) {
+            const int e = c + 16;
+            const float De = D + m[2][1] * static_cast<float>(e);
+            const int n = std::min(16, W - c);
+            if (De == 0) {
+                // Cannot divide: these pixels stay 0 and the walk restarts
+                // from the projective formula at the next block.
+                std::fill(o + c * SPP, o + (c + n) * SPP, 0);
+                const float Dn = D + m[2][1] * static_cast<float>(e);
+                if (Dn != 0) {
+                    X = toFixed((Nx + m[0][1] * static_cast<float>(e)) / Dn);
+                    Y = toFixed((Ny + m[1][1] * static_cast<float>(e)) / Dn);
+                }
+                continue;
+            }
+            const int Xe = toFixed((Nx + m[0][1] * static_cast<float>(e)) / De);
+            const int Ye = toFixed((Ny + m[1][1] * static_cast<float>(e)) / De);
+            const int dX = static_cast<int>((static_cast<long long>(Xe) - X) >> 4);
+            const int dY = static_cast<int>((static_cast<long long>(Ye) - Y) >> 4);
+            std::uint8_t* block = o + static_cast<std::size_t>(c) * SPP;
+            const long long lastX = X + static_cast<long long>(n - 1) * dX, lastY = Y + static_cast<long long>(n - 1) * dY;
+            if (samplable(X, Y) && samplable(lastX, lastY)) {
+                std::uint32_t ux = static_cast<std::uint32_t>(X), uy = static_cast<std::uint32_t>(Y);
+                for (int k = 0; k < n; ++k, ux += static_cast<std::uint32_t>(dX), uy += static_cast<std::uint32_t>(dY)) {
+                    const int x = static_cast<int>(ux), y = static_cast<int>(uy);
+                    const int fr7 = (x >> 4) & 127, fc7 = (y >> 4) & 127;
+                    const std::uint8_t* p0 = pixels + static_cast<std::size_t>(x >> 11) * stride + static_cast<std::size_t>(y >> 11) * SPP;
+                    const std::uint8_t* p1 = p0 + stride;
+                    for (int ch = 0; ch < SPP; ++ch) {
+                        const int a = p0[ch] * (128 - fc7) + p0[SPP + ch] * fc7;
+                        const int b = p1[ch] * (128 - fc7) + p1[SPP + ch] * fc7;
+                        block[k * SPP + ch] = static_cast<std::uint8_t>((a * (128 - fr7) + b * fr7) >> 14);
+                    }
+                }
+            } else {
+                std::uint32_t x = static_cast<std::uint32_t>(X), y = static_cast<std::uint32_t>(Y);
+                for (int k = 0; k < n; ++k, x += static_cast<std::uint32_t>(dX), y += static_cast<std::uint32_t>(dY))
+                    sampleAt<SPP>(source, sh, sw, static_cast<int>(x), static_cast<int>(y), block + k * SPP);
+            }
+            X = static_cast<int>(static_cast<std::uint32_t>(X) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dX));
+            Y = static_cast<int>(static_cast<std::uint32_t>(Y) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dY));
+        }
+    }
+}
+
 } // namespace rectification_detail
 
 ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
@@ -151,61 +248,10 @@ ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
     for (int j = 0; j < 3; ++j)
         m[2][j] *= 0.00048828125f;
 
-    const int sh = source.height(), sw = source.width();
-    auto toFixed = [](float v) {
-        // Positions beyond any image are held at a far outside value.
-        if (!std::isfinite(v) || v > 1e9f || v < -1e9f)
-            return -(1 << 30);
-        return static_cast<int>(v);
-    };
-    for (int r = 0; r < H; ++r) {
-        std::uint8_t* o = out->row(r);
-        const float fr = static_cast<float>(r);
-        const float Nx = m[0][0] * fr + m[0][2], Ny = m[1][0] * fr + m[1][2], D = m[2][0] * fr + m[2][2];
-        if (D == 0) {
-            std::fill(o, o + out->rowBytes(), 0);
-            continue;
-        }
-        int X = toFixed(Nx / D), Y = toFixed(Ny / D);
-        for (int c = 0; c < W; c += 16) {
-            const int e = c + 16;
-            const float De = D + m[2][1] * static_cast<float>(e);
-            const int n = std::min(16, W - c);
-            if (De == 0) {
-                // Cannot divide: these pixels stay 0 and the walk restarts
-                // from the projective formula at the next block.
-                std::fill(o + c * spp, o + (c + n) * spp, 0);
-                const float Dn = D + m[2][1] * static_cast<float>(e);
-                if (Dn != 0) {
-                    X = toFixed((Nx + m[0][1] * static_cast<float>(e)) / Dn);
-                    Y = toFixed((Ny + m[1][1] * static_cast<float>(e)) / Dn);
-                }
-                continue;
-            }
-            const int Xe = toFixed((Nx + m[0][1] * static_cast<float>(e)) / De);
-            const int Ye = toFixed((Ny + m[1][1] * static_cast<float>(e)) / De);
-            const int dX = static_cast<int>((static_cast<long long>(Xe) - X) >> 4);
-            const int dY = static_cast<int>((static_cast<long long>(Ye) - Y) >> 4);
-            for (int k = 0; k < n; ++k) {
-                const int xx = static_cast<int>(static_cast<long long>(X) + static_cast<long long>(k) * dX);
-                const int yy = static_cast<int>(static_cast<long long>(Y) + static_cast<long long>(k) * dY);
-                const int i = xx >> 11, j = yy >> 11;
-                std::uint8_t* dstPixel = o + (c + k) * spp;
-                if (i >= 0 && j >= 0 && i + 1 < sh && j + 1 < sw) {
-                    const int frr = (xx >> 4) & 127, fc = (yy >> 4) & 127;
-                    const std::uint8_t* p0 = source.row(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(spp);
-                    const std::uint8_t* p1 = source.row(i + 1) + static_cast<std::size_t>(j) * static_cast<std::size_t>(spp);
-                    for (int ch = 0; ch < spp; ++ch)
-                        dstPixel[ch] = static_cast<std::uint8_t>((p0[ch] * (128 - frr) * (128 - fc) + p1[ch] * frr * (128 - fc) + p0[spp + ch] * (128 - frr) * fc + p1[spp + ch] * frr * fc) >> 14);
-                } else {
-                    for (int ch = 0; ch < spp; ++ch)
-                        dstPixel[ch] = 240;
-                }
-            }
-            X = static_cast<int>(static_cast<long long>(X) + static_cast<long long>(n) * dX);
-            Y = static_cast<int>(static_cast<long long>(Y) + static_cast<long long>(n) * dY);
-        }
-    }
+    if (spp == 3)
+        warpRows<3>(source, *out, m);
+    else
+        warpRows<1>(source, *out, m);
     return out;
 }
 

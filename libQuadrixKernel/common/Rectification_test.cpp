@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -94,6 +95,112 @@ TEST(KernelRectification, PerspectiveWarpMatchesOpenCV)
     // Fixed-point steps every 16 pixels and 7-bit weights: close, not equal.
     EXPECT_LT(total / (W * H * 3.0), 1.5);
     EXPECT_LT(worst, 60);
+}
+
+// The warp's rules rendered plainly: Heckbert's square-to-quadrilateral
+// matrices in double, the scaled float matrix, the projective division at
+// every 16th column, 64-bit fixed-point steps between (cut to 32 bits),
+// and the four-weight blend per channel with light gray outside.
+std::vector<std::uint8_t> warpByTheRules(const Image& source, const float corners[4][2], int W, int H)
+{
+    auto squareToQuad = [](const double p[4][2], double m[3][3]) {
+        const double x0 = p[0][0], y0 = p[0][1], x1 = p[1][0], y1 = p[1][1], x2 = p[2][0], y2 = p[2][1], x3 = p[3][0], y3 = p[3][1];
+        const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+        if (std::fabs(sx) < 1e-10 && std::fabs(sy) < 1e-10) {
+            const double r[3][3] = { { x1 - x0, x2 - x1, x0 }, { y1 - y0, y2 - y1, y0 }, { 0, 0, 1 } };
+            std::memcpy(m, r, sizeof r);
+            return;
+        }
+        const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2, det = dx1 * dy2 - dx2 * dy1;
+        const double g = (sx * dy2 - sy * dx2) / det, h = (sy * dx1 - sx * dy1) / det;
+        const double r[3][3] = { { x1 - x0 + g * x1, x3 - x0 + h * x3, x0 }, { y1 - y0 + g * y1, y3 - y0 + h * y3, y0 }, { g, h, 1 } };
+        std::memcpy(m, r, sizeof r);
+    };
+    double src[4][2], dst[4][2] = { { 0, 0 }, { 0, double(W - 1) }, { double(H - 1), double(W - 1) }, { double(H - 1), 0 } };
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 2; ++i)
+            src[k][i] = static_cast<int>(corners[k][i] + 0.5f);
+    double S[3][3], D[3][3], A[3][3], M[3][3];
+    squareToQuad(src, S);
+    squareToQuad(dst, D);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            // The cofactor of D at (j, i).
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            A[i][j] = D[r0][c0] * D[r1][c1] - D[r0][c1] * D[r1][c0];
+        }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            M[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                M[i][j] += S[i][k] * A[k][j];
+        }
+    float m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = static_cast<float>(M[i][j] / M[2][2] * 8) * (i == 2 ? 0.00048828125f : 1.0f);
+    const int spp = source.samplesPerPixel(), sh = source.height(), sw = source.width();
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(W) * H * spp);
+    for (int r = 0; r < H; ++r) {
+        const float fr = static_cast<float>(r);
+        const float Nx = m[0][0] * fr + m[0][2], Ny = m[1][0] * fr + m[1][2], Dr = m[2][0] * fr + m[2][2];
+        long long X = static_cast<int>(Nx / Dr), Y = static_cast<int>(Ny / Dr);
+        for (int c = 0; c < W; c += 16) {
+            const float e = static_cast<float>(c + 16), De = Dr + m[2][1] * e;
+            const long long Xe = static_cast<int>((Nx + m[0][1] * e) / De), Ye = static_cast<int>((Ny + m[1][1] * e) / De);
+            const long long dX = (Xe - X) >> 4, dY = (Ye - Y) >> 4;
+            for (int k = 0; k < 16 && c + k < W; ++k) {
+                const int x = static_cast<int>(X + k * dX), y = static_cast<int>(Y + k * dY);
+                const int i = x >> 11, j = y >> 11, a = (x >> 4) & 127, b = (y >> 4) & 127;
+                for (int ch = 0; ch < spp; ++ch) {
+                    int v = 240;
+                    if (i >= 0 && j >= 0 && i + 1 < sh && j + 1 < sw) {
+                        auto p = [&](int rr, int cc) { return static_cast<int>(source.row(rr)[cc * spp + ch]); };
+                        v = (p(i, j) * (128 - a) * (128 - b) + p(i + 1, j) * a * (128 - b) + p(i, j + 1) * (128 - a) * b + p(i + 1, j + 1) * a * b) >> 14;
+                    }
+                    out[(static_cast<std::size_t>(r) * W + c + k) * spp + ch] = static_cast<std::uint8_t>(v);
+                }
+            }
+            X = static_cast<int>(X + std::min(16, W - c) * dX);
+            Y = static_cast<int>(Y + std::min(16, W - c) * dY);
+        }
+    }
+    return out;
+}
+
+// Bit for bit, for colour and gray sources, quadrilaterals inside, reaching
+// over the edges (light gray there) and far beyond them.
+TEST(KernelRectification, WarpFollowsTheFixedPointWalkBitForBit)
+{
+    auto colour = texture(700, 500);
+    auto gray = downcast<GRAYImage>(colour->ToGRAY());
+    const struct {
+        const char* name;
+        float corners[4][2]; // (row, column)
+        float area, aspect;
+    } cases[] = {
+        { "tilted inside", { { 40, 90 }, { 70, 640 }, { 470, 680 }, { 430, 30 } }, 200000, 1.3f },
+        { "over the edges", { { -30, -45 }, { 12, 730 }, { 520, 690 }, { 480, 8 } }, 300000, 1.4f },
+        { "diamond touching every side", { { 2, 350 }, { 250, 697 }, { 497, 350 }, { 250, 2 } }, 120000, 1.0f },
+        { "far beyond", { { -900, -1400 }, { -900, 2100 }, { 1500, 2100 }, { 1500, -1400 } }, 350000, 1.45f },
+        { "small and odd", { { 200, 300 }, { 211, 341 }, { 250, 345 }, { 239, 290 } }, 2000, 1.1f },
+    };
+    for (const auto& c : cases)
+        for (const Image* source : { static_cast<const Image*>(colour.get()), static_cast<const Image*>(gray.get()) }) {
+            DocQuadrilateral q;
+            for (int k = 0; k < 4; ++k) {
+                q.corners[k].row = c.corners[k][0];
+                q.corners[k].column = c.corners[k][1];
+            }
+            q.area = c.area;
+            q.aspectRatio = c.aspect;
+            ImagePtr out = WarpQuadrilateral(*source, q);
+            ASSERT_NE(out, nullptr) << c.name;
+            ASSERT_GT(out->width() * out->height(), 0) << c.name;
+            const auto expected = warpByTheRules(*source, c.corners, out->width(), out->height());
+            ASSERT_EQ(out->rowBytes() * static_cast<std::size_t>(out->height()), expected.size()) << c.name;
+            EXPECT_EQ(std::memcmp(out->data(), expected.data(), expected.size()), 0) << c.name << ", " << source->samplesPerPixel() << " samples";
+        }
 }
 
 TEST(KernelRectification, SizesAreMultiplesOf16WithinTheArea)
