@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "libQuadrixKernel/common/Smoothing.h"
@@ -145,6 +146,26 @@ int RGBImage::NormalizeBackground(const GRAYImage* background)
     return 1;
 }
 
+namespace tone_detail {
+
+// The normalised value of every sample v over every background sample b:
+// row b, column v. Division is the slowest step of the per-sample rule, and
+// a background sample serves several neighbouring pixels, so its row stays
+// in the cache.
+const std::uint8_t* normalizedSamples()
+{
+    static const auto table = [] {
+        auto t = std::make_unique<std::uint8_t[]>(256 * 256);
+        for (int b = 0; b < 256; ++b)
+            for (int v = 0; v < 256; ++v)
+                t[static_cast<std::size_t>(b * 256 + v)] = static_cast<std::uint8_t>(v == 0 ? 0 : (b == 0 ? 0 : (b < v ? 255 : std::min(255, v * 255 / b))));
+        return t;
+    }();
+    return table.get();
+}
+
+} // namespace tone_detail
+
 int NormalizeByBackgroundRGB(RGBImage* image, const RGBImage* background)
 {
     using namespace tone_detail;
@@ -152,15 +173,18 @@ int NormalizeByBackgroundRGB(RGBImage* image, const RGBImage* background)
         return 0;
     const int W = image->width(), H = image->height();
     const auto t = indexTable(W, H, background->height());
+    // Byte offsets of each column's background sample in a background row.
+    std::vector<std::size_t> columns(static_cast<std::size_t>(std::max(W, 0)));
+    for (int c = 0; c < W; ++c)
+        columns[static_cast<std::size_t>(c)] = static_cast<std::size_t>(std::min(t[static_cast<std::size_t>(c)], background->width() - 1)) * 3;
+    const std::uint8_t* quotients = normalizedSamples();
     for (int r = 0; r < H; ++r) {
-        const int br = std::min(t[static_cast<std::size_t>(r)], background->height() - 1);
-        for (int c = 0; c < W; ++c) {
-            const std::uint8_t* bp = background->px(br, std::min(t[static_cast<std::size_t>(c)], background->width() - 1));
-            std::uint8_t* p = image->px(r, c);
-            for (int k = 0; k < 3; ++k) {
-                const int v = p[k], b = bp[k];
-                p[k] = static_cast<std::uint8_t>(v == 0 ? 0 : (b == 0 ? 0 : (b < v ? 255 : std::min(255, v * 255 / b))));
-            }
+        const std::uint8_t* backgroundRow = background->row(std::min(t[static_cast<std::size_t>(r)], background->height() - 1));
+        std::uint8_t* p = image->row(r);
+        for (int c = 0; c < W; ++c, p += 3) {
+            const std::uint8_t* bp = backgroundRow + columns[static_cast<std::size_t>(c)];
+            for (int k = 0; k < 3; ++k)
+                p[k] = quotients[static_cast<std::size_t>(bp[k]) * 256 + p[k]];
         }
     }
     return 1;

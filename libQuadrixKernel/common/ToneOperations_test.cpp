@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "libQuadrixKernel/common/ToneOperations.h"
@@ -55,6 +56,43 @@ TEST(KernelTone, NormalizeBackground)
     EXPECT_EQ(page.data()[1], 127);
     EXPECT_EQ(page.data()[2], 0);
     EXPECT_EQ(page.NormalizeBackground(nullptr), 0);
+}
+
+// Every sample over every background sample: a page whose columns count
+// the sample up and whose rows count the background up, over a background
+// of the same size (each pixel reads its own background pixel).
+TEST(KernelTone, NormalizeByBackgroundRGBEverySamplePair)
+{
+    RGBImage page(256, 256), background(256, 256);
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c)
+            for (int k = 0; k < 3; ++k) {
+                page.px(r, c)[k] = static_cast<std::uint8_t>((c + 85 * k) % 256);
+                background.px(r, c)[k] = static_cast<std::uint8_t>(r);
+            }
+    ASSERT_EQ(NormalizeByBackgroundRGB(&page, &background), 1);
+    int mismatches = 0;
+    for (int b = 0; b < 256; ++b)
+        for (int c = 0; c < 256; ++c)
+            for (int k = 0; k < 3; ++k) {
+                const int v = (c + 85 * k) % 256;
+                const int expected = v == 0 || b == 0 ? 0 : (b < v ? 255 : std::min(255, v * 255 / b));
+                mismatches += page.px(b, c)[k] != expected;
+            }
+    EXPECT_EQ(mismatches, 0);
+    // A smaller background: nearest sample, the height ratio for both sides.
+    RGBImage wide(9, 4), small(3, 2);
+    std::memset(wide.data(), 100, wide.rowBytes() * 4);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            std::memset(small.px(r, c), 100 + 50 * (r * 3 + c), 3);
+    ASSERT_EQ(NormalizeByBackgroundRGB(&wide, &small), 1);
+    // t(i) = (int)(0.5 i + 0.5): columns 0 1 2 3 4 5 … read 0 1 1 2 2 2 (clamped).
+    const int columnValues[9] = { 255, 170, 170, 127, 127, 127, 127, 127, 127 };
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(wide.px(0, c)[0], columnValues[c]) << c;
+    EXPECT_EQ(wide.px(3, 0)[0], 100 * 255 / 250);
+    EXPECT_EQ(NormalizeByBackgroundRGB(&wide, nullptr), 0);
 }
 
 TEST(KernelTone, StretchWhitePoint)
