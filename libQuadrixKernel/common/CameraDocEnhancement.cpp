@@ -106,7 +106,8 @@ bool analyse(const Image& page, Analysis& out)
     return true;
 }
 
-std::unique_ptr<YCC420Image> filtered(const RGBImage& page, int mode, int doSharpen)
+// The page is the filter's working memory.
+std::unique_ptr<YCC420Image> filtered(RGBImage& page, int mode, int doSharpen)
 {
     auto result = std::make_unique<YCC420Image>(page.width(), page.height(), page.xres(), page.yres(), "ANF output");
     RunNoiseFilter(*result, page, mode, doSharpen);

@@ -21,12 +21,13 @@ struct ANFParameters {
 
 // 0 on success; -2 without source, -3/-4/-5 without a Y/Cb/Cr plane, -1
 // when the working memory of the level stack does not fit 2·w·h bytes (the
-// output then keeps the plain conversion).
-int ANF_mode_statistical(std::uint8_t* Y, std::uint8_t* Cb, std::uint8_t* Cr, const ANFParameters& parameters, const std::uint8_t* source);
+// output then keeps the plain conversion). The source (3·w·h bytes of RGB)
+// is the working memory once converted: its content is undefined after.
+int ANF_mode_statistical(std::uint8_t* Y, std::uint8_t* Cb, std::uint8_t* Cr, const ANFParameters& parameters, std::uint8_t* source);
 
 // Fills the whole (padded) layout of `output` from `input`: the page's
-// pixels, its last column and row repeated over the pad. The input is
-// only read.
-void RunNoiseFilter(YCC420Image& output, const RGBImage& input, int mode, int sharpen);
+// pixels, its last column and row repeated over the pad. A page that fills
+// the layout is the filter's working memory: its pixels are undefined after.
+void RunNoiseFilter(YCC420Image& output, RGBImage& input, int mode, int sharpen);
 
 } // namespace quadrix
