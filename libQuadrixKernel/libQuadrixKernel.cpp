@@ -1,5 +1,6 @@
 #include "libQuadrixKernel/libQuadrixKernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -185,18 +186,17 @@ QXPhoto libQuadrixKernel::rectifyAndEnhanceImage(const platform::ImageRef& photo
             enhanced = source;
         throwIfCanceled(operation);
         if (enhanced->imageType() == quadrix::kYCC420Image) {
-            QXYCC420Image view(enhanced->getPtr(), false);
-            QXImageRef converted = view.toRGB();
-            throwIfCanceled(operation);
-            if (!converted || !converted->hasValidImageBuffer())
+            // Converted to RGB row by row straight into the photo, without
+            // the pad the 4:2:0 layout adds (sides rounded up to 16).
+            const auto& ycc = static_cast<const quadrix::YCC420Image&>(*enhanced->getPtr());
+            const int width = std::min(static_cast<int>(page.width), ycc.width()), height = std::min(static_cast<int>(page.height), ycc.height());
+            auto photo = platform::imageFromRGBRows(width, height, [&](int y, std::uint8_t* rgb) { ycc.RowToRGB(y, width, rgb); });
+            if (!photo) {
+                facade_detail::log("ERROR: createUIImageFromRGBImage failed to create image");
                 return {};
-            // The 4:2:0 layout pads the page to multiples of 16: cut the pad.
-            const QXSize padded = converted->size();
-            if (padded.width > page.width || padded.height > page.height) {
-                quadrix::CloneRect rect { 0, 0, static_cast<int>(page.width), static_cast<int>(page.height) };
-                converted = std::make_shared<QXRGBImage>(converted->getPtr()->Clone(&rect).release(), true);
             }
-            enhanced = converted;
+            throwIfCanceled(operation);
+            return { photo, orientation };
         }
         QXPhoto result = createUIImageFromRGBImage(static_cast<const QXRGBImage*>(enhanced.get()), orientation, operation);
         throwIfCanceled(operation);

@@ -357,13 +357,19 @@ ImagePtr YCC420Image::ToRGB() const
     auto rgb = std::make_unique<RGBImage>(m_width, m_height, m_xres, m_yres, m_name);
     if (!rgb->hasBuffer() || !hasBuffer())
         return rgb;
-    const std::size_t cw = static_cast<std::size_t>(m_width) / 2;
     for (int y = 0; y < m_height; ++y)
-        for (int x = 0; x < m_width; ++x) {
-            const std::size_t c = static_cast<std::size_t>(y / 2) * cw + static_cast<std::size_t>(x / 2);
-            image_detail::ycbcrToRGB(Y()[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)], Cb()[c], Cr()[c], rgb->px(y, x));
-        }
+        RowToRGB(y, m_width, rgb->row(y));
     return rgb;
+}
+
+void YCC420Image::RowToRGB(int row, int count, std::uint8_t* rgb) const
+{
+    const std::size_t w = static_cast<std::size_t>(m_width), cw = w / 2, n = static_cast<std::size_t>(std::clamp(count, 0, m_width));
+    const std::uint8_t* luma = Y() + static_cast<std::size_t>(row) * w;
+    const std::uint8_t* cb = Cb() + static_cast<std::size_t>(row / 2) * cw;
+    const std::uint8_t* cr = Cr() + static_cast<std::size_t>(row / 2) * cw;
+    for (std::size_t x = 0; x < n; ++x)
+        image_detail::ycbcrToRGB(luma[x], cb[x / 2], cr[x / 2], rgb + 3 * x);
 }
 
 ImagePtr YCC420Image::ToYCC420() const { return Clone(); }

@@ -217,6 +217,10 @@ public:
     int operator>>(ImageWriter* writer) const override;
     ImagePtr MaskedUnsharpMask(const GRAYImage* mask, int windowSize, float amount) const override;
 
+    // The first `count` pixels (at most the width) of a row as RGB, as
+    // ToRGB gives them.
+    void RowToRGB(int row, int count, std::uint8_t* rgb) const;
+
     std::uint8_t* Y() { return m_pData.get(); }
     std::uint8_t* Cb() { return m_pData ? m_pData.get() + chromaOffset() : nullptr; }
     std::uint8_t* Cr() { return m_pData ? m_pData.get() + chromaOffset() + chromaSize() : nullptr; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -87,6 +88,29 @@ TEST(KernelImage, ColourConversionsOfWhite)
     auto none = small.ToYCC420();
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(none->hasBuffer());
+}
+
+// Every pixel of a 4:2:0 image of random planes against the conversion
+// formulas, each chroma sample serving its 2 × 2 block.
+TEST(KernelImage, YCC420ToRGBFollowsTheFormulas)
+{
+    YCC420Image ycc(48, 32);
+    std::mt19937 random(5);
+    for (int i = 0; i < 48 * 32 * 3 / 2; ++i)
+        ycc.data()[i] = static_cast<std::uint8_t>(random());
+    auto rgb = downcast<RGBImage>(ycc.ToRGB());
+    ASSERT_NE(rgb, nullptr);
+    auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    int mismatches = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const int Y = ycc.Y()[y * 48 + x], Cb = ycc.Cb()[(y / 2) * 24 + x / 2] - 128, Cr = ycc.Cr()[(y / 2) * 24 + x / 2] - 128;
+            const int luma = 32768 * Y + 16384;
+            const int expected[3] = { clamp((luma + 45940 * Cr) >> 15), clamp((luma - 23400 * Cr - 11276 * Cb) >> 15), clamp((luma + 58064 * Cb) >> 15) };
+            for (int k = 0; k < 3; ++k)
+                mismatches += rgb->px(y, x)[k] != expected[k];
+        }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(KernelImage, YCC420CropIsCentred)

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include <cairo.h>
 
@@ -77,6 +78,27 @@ bool unpacksDirectly(cairo_surface_t* surface, int width, int height)
         && cairo_image_surface_get_height(surface) == height;
 }
 
+// A new opaque image whose rows `packRow(y, words)` fills; null for an
+// empty size or when the surface cannot be made.
+template <class PackRow>
+std::shared_ptr<platform::Image> opaqueImage(int width, int height, PackRow packRow)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    platform::adviseHugePages(data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        packRow(y, reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
+    cairo_surface_mark_dirty(s);
+    return std::make_shared<platform::Image>(std::make_shared<platform::Image::Pixels>(s));
+}
+
 } // namespace rgb_bitmap
 
 namespace platform {
@@ -115,21 +137,22 @@ bool drawImageIntoRGB(const Image& image, int width, int height, std::uint8_t* r
 
 std::shared_ptr<Image> imageFromRGB(int width, int height, const std::uint8_t* rgb)
 {
-    if (width <= 0 || height <= 0 || !rgb)
+    if (!rgb)
         return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
+    return rgb_bitmap::opaqueImage(width, height, [&](int y, std::uint32_t* row) {
+        rgb_bitmap::packRow(rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3, width, row);
+    });
+}
+
+std::shared_ptr<Image> imageFromRGBRows(int width, int height, const std::function<void(int y, std::uint8_t* rgb)>& fillRow)
+{
+    if (!fillRow || width <= 0)
         return nullptr;
-    }
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    adviseHugePages(data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rgb_bitmap::packRow(rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3, width,
-            reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
-    cairo_surface_mark_dirty(s);
-    return std::make_shared<Image>(std::make_shared<Image::Pixels>(s));
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+    return rgb_bitmap::opaqueImage(width, height, [&](int y, std::uint32_t* row) {
+        fillRow(y, rgb.data());
+        rgb_bitmap::packRow(rgb.data(), width, row);
+    });
 }
 
 } // namespace platform

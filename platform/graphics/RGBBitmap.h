@@ -4,6 +4,7 @@
 // kernel). Thread-safe: functions without shared state.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/graphics/Image.h"
@@ -18,5 +19,10 @@ namespace platform {
 
 // An opaque image of those pixels; null for an empty size.
 std::shared_ptr<Image> imageFromRGB(int width, int height, const std::uint8_t* rgb);
+
+// The same from rows made on demand: `fillRow` writes row y (3·width bytes)
+// into the buffer it is given, rows in order from the top. For pixels that
+// are computed anyway, this spares a whole RGB copy of the image.
+std::shared_ptr<Image> imageFromRGBRows(int width, int height, const std::function<void(int y, std::uint8_t* rgb)>& fillRow);
 
 } // namespace platform

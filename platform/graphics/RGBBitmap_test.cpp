@@ -1,5 +1,6 @@
 #include "platform/graphics/RGBBitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -88,4 +89,17 @@ TEST(RGBBitmap, MakesAnOpaqueImageOfTheBytesAndReadsThemBack)
     ASSERT_TRUE(drawImageIntoRGB(*image, 5, 2, back.data()));
     EXPECT_EQ(back, rgb);
     EXPECT_FALSE(imageFromRGB(0, 2, rgb.data()));
+
+    // Rows made on demand, asked for from the top, give the same image.
+    std::vector<int> asked;
+    auto rows = imageFromRGBRows(5, 2, [&](int y, std::uint8_t* row) {
+        asked.push_back(y);
+        std::copy(rgb.begin() + y * 15, rgb.begin() + (y + 1) * 15, row);
+    });
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(asked, (std::vector<int> { 0, 1 }));
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(rows->pixel(k % 5, k / 5), expected[k]) << k;
+    EXPECT_FALSE(imageFromRGBRows(5, 0, [](int, std::uint8_t*) { }));
+    EXPECT_FALSE(imageFromRGBRows(5, 2, nullptr));
 }
