@@ -8,6 +8,7 @@
 
 #include "libQuadrixKernel/common/KernelErrors.h"
 #include "libQuadrixKernel/common/PDF/pdflib.h"
+#include "libQuadrixKernel/common/Rectification.h"
 #include "platform/graphics/RGBBitmap.h"
 
 namespace facade_detail {
@@ -226,6 +227,24 @@ QXPhoto libQuadrixKernel::rectifyImage(const platform::ImageRef& photo, const st
         }
         if (!source || !source->hasValidImageBuffer())
             return {};
+        const quadrix::Image& image = *source->getPtr();
+        if (image.samplesPerPixel() == 3) {
+            // The rectified rows go straight into the photo: the rectified
+            // image is never needed as a whole.
+            throwIfCanceled(operation);
+            const quadrix::QuadrilateralWarp warp(image, quadrix::RectificationRecord(image, facade_detail::exchanged(quad)));
+            if (!warp.valid() || warp.width() <= 0 || warp.height() <= 0) {
+                facade_detail::log("ERROR: createUIImageFromRGBImage failed to create context");
+                return {};
+            }
+            auto photo = platform::imageFromRGBRows(warp.width(), warp.height(), [&](int y, std::uint8_t* rgb) { warp.row(y, rgb); });
+            if (!photo) {
+                facade_detail::log("ERROR: createUIImageFromRGBImage failed to create image");
+                return {};
+            }
+            throwIfCanceled(operation);
+            return { photo, outputOrientation };
+        }
         QXImageRef rectified = source->rectifyQLToRect(facade_detail::exchanged(quad));
         return createUIImageFromRGBImage(static_cast<const QXRGBImage*>(rectified.get()), outputOrientation, operation);
     } catch (const std::exception& e) {

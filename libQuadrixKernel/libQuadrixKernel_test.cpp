@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "libQuadrixKernel/libQuadrixKernel.h"
 #include "libQuadrixKernel/testing/CapturedPageFixture.h"
@@ -92,6 +94,37 @@ TEST(KernelFacade, FoundQuadrilateralIsInColumnRowOrder)
     EXPECT_LT(q.topLeft.x, q.topRight.x);
     EXPECT_LT(q.topLeft.y, q.bottomLeft.y);
     EXPECT_LT(std::hypot(q.topRight.x - q.topLeft.x, q.topRight.y - q.topLeft.y), std::hypot(q.bottomLeft.x - q.topLeft.x, q.bottomLeft.y - q.topLeft.y));
+}
+
+// Rectification alone: the kept RGB image rectified with the corners
+// exchanged into the kernel's (row, column) order, as a photo with the
+// given orientation; a crossed quadrilateral gives nothing.
+TEST(KernelFacade, RectifyOnlyGivesTheRectifiedImageAsAPhoto)
+{
+    auto kernel = libQuadrixKernel::sharedInstance();
+    auto d = kernel->detectQuadrilateralInImage(fixturePhoto(816, 612), nullptr);
+    ASSERT_TRUE(d->success && d->foundQuad);
+    const QXQuadrilateral& q = d->detectedQuad;
+    const QXPhoto photo = kernel->rectifyImage(nullptr, d->rgbImage, q, 5, nullptr);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo.orientation, 5);
+
+    QXQuadrilateral kernelOrder = q;
+    for (QXPoint* p : { &kernelOrder.topLeft, &kernelOrder.topRight, &kernelOrder.bottomRight, &kernelOrder.bottomLeft })
+        std::swap(p->x, p->y);
+    const QXImageRef rectified = d->rgbImage->rectifyQLToRect(kernelOrder);
+    ASSERT_TRUE(rectified && rectified->hasValidImageBuffer());
+    const int w = static_cast<int>(rectified->size().width), h = static_cast<int>(rectified->size().height);
+    ASSERT_EQ(photo.image->pixelWidth(), w);
+    ASSERT_EQ(photo.image->pixelHeight(), h);
+    EXPECT_EQ(w % 16, 0);
+    EXPECT_EQ(h % 16, 0);
+    std::vector<std::uint8_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    ASSERT_TRUE(platform::drawImageIntoRGB(*photo.image, w, h, shown.data()));
+    EXPECT_EQ(std::memcmp(shown.data(), rectified->imageBuffer(), shown.size()), 0);
+
+    const QXQuadrilateral crossed { { 10, 10 }, { 700, 500 }, { 700, 10 }, { 10, 500 }, true };
+    EXPECT_FALSE(kernel->rectifyImage(nullptr, d->rgbImage, crossed, 0, nullptr));
 }
 
 TEST(KernelFacade, CancelledOperationsGiveFailureResults)

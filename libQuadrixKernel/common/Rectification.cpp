@@ -136,80 +136,78 @@ inline void sampleAt(const Image& source, int sh, int sw, int x, int y, std::uin
     }
 }
 
-// The row walk: the projective division at every 16th column, fixed-point
-// steps between. Positions are 32-bit and wrap as such.
+// One output row of the walk: the projective division at every 16th
+// column, fixed-point steps between. Positions are 32-bit and wrap as such.
 template <int SPP>
-void warpRows(const Image& source, Image& out, const float m[3][3])
+void warpRow(const Image& source, const float m[3][3], int W, int r, std::uint8_t* o)
 {
-    const int sh = source.height(), sw = source.width(), W = out.width(), H = out.height();
+    const int sh = source.height(), sw = source.width();
     const std::size_t stride = source.rowBytes();
     const std::uint8_t* pixels = source.data();
     // A block whose first and last positions can both be sampled lies
     // inside entirely (positions move along a line), and needs no checks.
     const long long rowLimit = (static_cast<long long>(sh) - 1) * 2048, columnLimit = (static_cast<long long>(sw) - 1) * 2048;
     auto samplable = [&](long long x, long long y) { return x >= 0 && y >= 0 && x < rowLimit && y < columnLimit; };
-    for (int r = 0; r < H; ++r) {
-        std::uint8_t* o = out.row(r);
-        const float fr = static_cast<float>(r);
-        const float Nx = m[0][0] * fr + m[0][2], Ny = m[1][0] * fr + m[1][2], D = m[2][0] * fr + m[2][2];
-        if (D == 0) {
-            std::fill(o, o + out.rowBytes(), 0);
+    const float fr = static_cast<float>(r);
+    const float Nx = m[0][0] * fr + m[0][2], Ny = m[1][0] * fr + m[1][2], D = m[2][0] * fr + m[2][2];
+    if (D == 0) {
+        std::fill(o, o + static_cast<std::size_t>(W) * SPP, 0);
+        return;
+    }
+    int X = toFixed(Nx / D), Y = toFixed(Ny / D);
+    for (int c = 0; c < W; c += 16) {
+        const int e = c + 16;
+        const float De = D + m[2][1] * static_cast<float>(e);
+        const int n = std::min(16, W - c);
+        if (De == 0) {
+            // Cannot divide: these pixels stay 0 and the walk restarts
+            // from the projective formula at the next block.
+            std::fill(o + c * SPP, o + (c + n) * SPP, 0);
+            const float Dn = D + m[2][1] * static_cast<float>(e);
+            if (Dn != 0) {
+                X = toFixed((Nx + m[0][1] * static_cast<float>(e)) / Dn);
+                Y = toFixed((Ny + m[1][1] * static_cast<float>(e)) / Dn);
+            }
             continue;
         }
-        int X = toFixed(Nx / D), Y = toFixed(Ny / D);
-        for (int c = 0; c < W; c += 16) {
-            const int e = c + 16;
-            const float De = D + m[2][1] * static_cast<float>(e);
-            const int n = std::min(16, W - c);
-            if (De == 0) {
-                // Cannot divide: these pixels stay 0 and the walk restarts
-                // from the projective formula at the next block.
-                std::fill(o + c * SPP, o + (c + n) * SPP, 0);
-                const float Dn = D + m[2][1] * static_cast<float>(e);
-                if (Dn != 0) {
-                    X = toFixed((Nx + m[0][1] * static_cast<float>(e)) / Dn);
-                    Y = toFixed((Ny + m[1][1] * static_cast<float>(e)) / Dn);
+        const int Xe = toFixed((Nx + m[0][1] * static_cast<float>(e)) / De);
+        const int Ye = toFixed((Ny + m[1][1] * static_cast<float>(e)) / De);
+        const int dX = static_cast<int>((static_cast<long long>(Xe) - X) >> 4);
+        const int dY = static_cast<int>((static_cast<long long>(Ye) - Y) >> 4);
+        std::uint8_t* block = o + static_cast<std::size_t>(c) * SPP;
+        const long long lastX = X + static_cast<long long>(n - 1) * dX, lastY = Y + static_cast<long long>(n - 1) * dY;
+        if (samplable(X, Y) && samplable(lastX, lastY)) {
+            std::uint32_t ux = static_cast<std::uint32_t>(X), uy = static_cast<std::uint32_t>(Y);
+            for (int k = 0; k < n; ++k, ux += static_cast<std::uint32_t>(dX), uy += static_cast<std::uint32_t>(dY)) {
+                const int x = static_cast<int>(ux), y = static_cast<int>(uy);
+                const int fr7 = (x >> 4) & 127, fc7 = (y >> 4) & 127;
+                const std::uint8_t* p0 = pixels + static_cast<std::size_t>(x >> 11) * stride + static_cast<std::size_t>(y >> 11) * SPP;
+                const std::uint8_t* p1 = p0 + stride;
+                for (int ch = 0; ch < SPP; ++ch) {
+                    const int a = p0[ch] * (128 - fc7) + p0[SPP + ch] * fc7;
+                    const int b = p1[ch] * (128 - fc7) + p1[SPP + ch] * fc7;
+                    block[k * SPP + ch] = static_cast<std::uint8_t>((a * (128 - fr7) + b * fr7) >> 14);
                 }
-                continue;
             }
-            const int Xe = toFixed((Nx + m[0][1] * static_cast<float>(e)) / De);
-            const int Ye = toFixed((Ny + m[1][1] * static_cast<float>(e)) / De);
-            const int dX = static_cast<int>((static_cast<long long>(Xe) - X) >> 4);
-            const int dY = static_cast<int>((static_cast<long long>(Ye) - Y) >> 4);
-            std::uint8_t* block = o + static_cast<std::size_t>(c) * SPP;
-            const long long lastX = X + static_cast<long long>(n - 1) * dX, lastY = Y + static_cast<long long>(n - 1) * dY;
-            if (samplable(X, Y) && samplable(lastX, lastY)) {
-                std::uint32_t ux = static_cast<std::uint32_t>(X), uy = static_cast<std::uint32_t>(Y);
-                for (int k = 0; k < n; ++k, ux += static_cast<std::uint32_t>(dX), uy += static_cast<std::uint32_t>(dY)) {
-                    const int x = static_cast<int>(ux), y = static_cast<int>(uy);
-                    const int fr7 = (x >> 4) & 127, fc7 = (y >> 4) & 127;
-                    const std::uint8_t* p0 = pixels + static_cast<std::size_t>(x >> 11) * stride + static_cast<std::size_t>(y >> 11) * SPP;
-                    const std::uint8_t* p1 = p0 + stride;
-                    for (int ch = 0; ch < SPP; ++ch) {
-                        const int a = p0[ch] * (128 - fc7) + p0[SPP + ch] * fc7;
-                        const int b = p1[ch] * (128 - fc7) + p1[SPP + ch] * fc7;
-                        block[k * SPP + ch] = static_cast<std::uint8_t>((a * (128 - fr7) + b * fr7) >> 14);
-                    }
-                }
-            } else {
-                std::uint32_t x = static_cast<std::uint32_t>(X), y = static_cast<std::uint32_t>(Y);
-                for (int k = 0; k < n; ++k, x += static_cast<std::uint32_t>(dX), y += static_cast<std::uint32_t>(dY))
-                    sampleAt<SPP>(source, sh, sw, static_cast<int>(x), static_cast<int>(y), block + k * SPP);
-            }
-            X = static_cast<int>(static_cast<std::uint32_t>(X) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dX));
-            Y = static_cast<int>(static_cast<std::uint32_t>(Y) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dY));
+        } else {
+            std::uint32_t x = static_cast<std::uint32_t>(X), y = static_cast<std::uint32_t>(Y);
+            for (int k = 0; k < n; ++k, x += static_cast<std::uint32_t>(dX), y += static_cast<std::uint32_t>(dY))
+                sampleAt<SPP>(source, sh, sw, static_cast<int>(x), static_cast<int>(y), block + k * SPP);
         }
+        X = static_cast<int>(static_cast<std::uint32_t>(X) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dX));
+        Y = static_cast<int>(static_cast<std::uint32_t>(Y) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dY));
     }
 }
 
 } // namespace rectification_detail
 
-ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
+QuadrilateralWarp::QuadrilateralWarp(const Image& source, const DocQuadrilateral& quad)
+    : m_source(source)
 {
     using namespace rectification_detail;
     const int spp = source.samplesPerPixel();
     if (source.imageType() == kYCbYCrImage || (spp != 1 && spp != 3) || !source.hasBuffer())
-        return nullptr;
+        return;
     int src[4][2];
     for (int k = 0; k < 4; ++k) {
         src[k][0] = static_cast<int>(quad.corners[k].row + 0.5f);
@@ -218,20 +216,20 @@ ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
     // A crossed, folded or collapsed quadrilateral has no rectangle: its
     // projective denominator can vanish inside the output.
     if (!convex(src))
-        return nullptr;
+        return;
     int W = 0, H = 0;
     // A non-positive or non-finite area or ratio gives no image.
     if (!outputSize(quad.area, quad.aspectRatio, W, H))
-        return nullptr;
-    ImagePtr out;
-    if (spp == 3)
-        out = std::make_unique<RGBImage>(W, H, 300, 300, "RGB Rectifed");
-    else if (W > 0 && H > 0)
-        out = std::make_unique<GRAYImage>(W, H, 300, 300, "GRAY Rectified");
-    else
-        return nullptr; // a gray image has at least one pixel
-    if (W == 0 || H == 0)
-        return out;
+        return;
+    if (spp == 1 && (W <= 0 || H <= 0))
+        return; // a gray image has at least one pixel
+    m_width = W;
+    m_height = H;
+    m_samplesPerPixel = spp;
+    if (W == 0 || H == 0) {
+        m_valid = true; // an empty colour image
+        return;
+    }
     const int dst[4][2] = { { 0, 0 }, { 0, W - 1 }, { H - 1, W - 1 }, { H - 1, 0 } };
     Matrix sq, dq, dqa, M;
     squareToQuad(src, sq);
@@ -239,19 +237,37 @@ ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
     adjugate(dq, dqa);
     multiply(sq, dqa, M);
     if (M[2][2] == 0)
-        return nullptr;
+        return;
     const double last = M[2][2];
-    float m[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            m[i][j] = static_cast<float>(M[i][j] / last * 8);
+            m_matrix[i][j] = static_cast<float>(M[i][j] / last * 8);
     for (int j = 0; j < 3; ++j)
-        m[2][j] *= 0.00048828125f;
+        m_matrix[2][j] *= 0.00048828125f;
+    m_valid = true;
+}
 
-    if (spp == 3)
-        warpRows<3>(source, *out, m);
+void QuadrilateralWarp::row(int r, std::uint8_t* out) const
+{
+    if (m_samplesPerPixel == 3)
+        rectification_detail::warpRow<3>(m_source, m_matrix, m_width, r, out);
     else
-        warpRows<1>(source, *out, m);
+        rectification_detail::warpRow<1>(m_source, m_matrix, m_width, r, out);
+}
+
+ImagePtr WarpQuadrilateral(const Image& source, const DocQuadrilateral& quad)
+{
+    const QuadrilateralWarp warp(source, quad);
+    if (!warp.valid())
+        return nullptr;
+    ImagePtr out;
+    if (warp.samplesPerPixel() == 3)
+        out = std::make_unique<RGBImage>(warp.width(), warp.height(), 300, 300, "RGB Rectifed");
+    else
+        out = std::make_unique<GRAYImage>(warp.width(), warp.height(), 300, 300, "GRAY Rectified");
+    if (out->hasBuffer())
+        for (int r = 0; r < warp.height(); ++r)
+            warp.row(r, out->row(r));
     return out;
 }
 
@@ -269,12 +285,10 @@ double QuadrilateralArea(const int p[4][2])
     return heron(s01, s12, d02) + heron(d02, s23, s30);
 }
 
-ImagePtr Image::FastRectifyCrop(const QXQuadrilateral* quad) const
+DocQuadrilateral RectificationRecord(const Image& image, const QXQuadrilateral& quad)
 {
-    if (!quad)
-        throw std::invalid_argument("quad != NULL");
     DocQuadrilateral record;
-    const QXPoint* corners[4] = { &quad->topLeft, &quad->topRight, &quad->bottomRight, &quad->bottomLeft };
+    const QXPoint* corners[4] = { &quad.topLeft, &quad.topRight, &quad.bottomRight, &quad.bottomLeft };
     int integer[4][2];
     for (int k = 0; k < 4; ++k) {
         record.corners[k].row = corners[k]->x + 0.5f;
@@ -282,10 +296,17 @@ ImagePtr Image::FastRectifyCrop(const QXQuadrilateral* quad) const
         integer[k][0] = static_cast<int>(corners[k]->x + 0.5f);
         integer[k][1] = static_cast<int>(corners[k]->y + 0.5f);
     }
-    const float limit = static_cast<float>(m_width * m_height);
+    const float limit = static_cast<float>(image.width() * image.height());
     record.area = std::min(static_cast<float>(QuadrilateralArea(integer)), limit);
-    FinalGeometry(record, m_width, m_height);
-    return WarpQuadrilateral(*this, record);
+    FinalGeometry(record, image.width(), image.height());
+    return record;
+}
+
+ImagePtr Image::FastRectifyCrop(const QXQuadrilateral* quad) const
+{
+    if (!quad)
+        throw std::invalid_argument("quad != NULL");
+    return WarpQuadrilateral(*this, RectificationRecord(*this, *quad));
 }
 
 ImagePtr GRAYImage::RectifyQLToRect(const QXQuadrilateral* quad) const { return FastRectifyCrop(quad); }
