@@ -9,6 +9,7 @@
 
 #include "libQuadrixKernel/common/EdgeMap.h"
 #include "libQuadrixKernel/common/KernelDiagnostics.h"
+#include "libQuadrixKernel/common/VectorLoops.h"
 #include "platform/graphics/HugePages.h"
 
 namespace quadrix {
@@ -362,14 +363,39 @@ ImagePtr YCC420Image::ToRGB() const
     return rgb;
 }
 
+namespace image_detail {
+
+// Each chroma sample of a 4:2:0 row twice, for the pixels it serves.
+QUADRIX_VECTOR_LOOP void doubleChroma(const std::uint8_t* __restrict chroma, std::size_t pairs, std::uint8_t* __restrict out)
+{
+    for (std::size_t i = 0; i < pairs; ++i) {
+        out[2 * i] = chroma[i];
+        out[2 * i + 1] = chroma[i];
+    }
+}
+
+// RGB of n pixels from their luma and (doubled) chroma.
+QUADRIX_VECTOR_LOOP void yccToRGBRow(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr, std::size_t n,
+    std::uint8_t* __restrict rgb)
+{
+    for (std::size_t x = 0; x < n; ++x)
+        ycbcrToRGB(luma[x], cb[x], cr[x], rgb + 3 * x);
+}
+
+} // namespace image_detail
+
 void YCC420Image::RowToRGB(int row, int count, std::uint8_t* rgb) const
 {
     const std::size_t w = static_cast<std::size_t>(m_width), cw = w / 2, n = static_cast<std::size_t>(std::clamp(count, 0, m_width));
-    const std::uint8_t* luma = Y() + static_cast<std::size_t>(row) * w;
-    const std::uint8_t* cb = Cb() + static_cast<std::size_t>(row / 2) * cw;
-    const std::uint8_t* cr = Cr() + static_cast<std::size_t>(row / 2) * cw;
-    for (std::size_t x = 0; x < n; ++x)
-        image_detail::ycbcrToRGB(luma[x], cb[x / 2], cr[x / 2], rgb + 3 * x);
+    const std::size_t chroma = static_cast<std::size_t>(row / 2) * cw;
+    // Chroma for every pixel first: the conversion then reads all three
+    // planes at the same pace.
+    std::vector<std::uint8_t> doubled(2 * ((n + 1) / 2) * 2);
+    std::uint8_t* cb = doubled.data();
+    std::uint8_t* cr = cb + doubled.size() / 2;
+    image_detail::doubleChroma(Cb() + chroma, (n + 1) / 2, cb);
+    image_detail::doubleChroma(Cr() + chroma, (n + 1) / 2, cr);
+    image_detail::yccToRGBRow(Y() + static_cast<std::size_t>(row) * w, cb, cr, n, rgb);
 }
 
 ImagePtr YCC420Image::ToYCC420() const { return Clone(); }

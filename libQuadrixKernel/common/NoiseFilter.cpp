@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "libQuadrixKernel/common/Scaling.h"
+#include "libQuadrixKernel/common/VectorLoops.h"
 
 namespace quadrix {
 
@@ -71,7 +72,7 @@ inline void levelPair(int Ay, int By, int Ab, int Bb, int Ar, int Br, int cy, in
 
 // New values of the filtered columns [1, end) of row r of a level; the
 // three planes' rows are given, the results go to the three value rows.
-void filterLevelRow(const Rows (&in)[3], int end, int TY, int TC, int* __restrict outY, int* __restrict outCb, int* __restrict outCr)
+QUADRIX_VECTOR_LOOP void filterLevelRow(const Rows (&in)[3], int end, int TY, int TC, int* __restrict outY, int* __restrict outCb, int* __restrict outCr)
 {
     const std::uint8_t* __restrict yu = in[0].up;
     const std::uint8_t* __restrict ym = in[0].mid;
@@ -97,7 +98,7 @@ void filterLevelRow(const Rows (&in)[3], int end, int TY, int TC, int* __restric
 
 // A finer row under a level row: each filtered level pixel carries its
 // correction to its two finer pixels; the rest of the row is the finer base.
-void carryDown(const int* __restrict corrections, int end, const std::uint8_t* __restrict base, std::uint8_t* __restrict work, int finerWidth)
+QUADRIX_VECTOR_LOOP void carryDown(const int* __restrict corrections, int end, const std::uint8_t* __restrict base, std::uint8_t* __restrict work, int finerWidth)
 {
     const int under = std::min(2, finerWidth);
     std::memcpy(work, base, static_cast<std::size_t>(under));
@@ -122,7 +123,7 @@ inline int finalContribution(int s, int T, int K, int b, int amt)
     return f;
 }
 
-void finalLumaRow(const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid, const std::uint8_t* __restrict down, int end, int T, int K, int b, int amt,
+QUADRIX_VECTOR_LOOP void finalLumaRow(const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid, const std::uint8_t* __restrict down, int end, int T, int K, int b, int amt,
     std::uint8_t* __restrict out)
 {
     for (int c = 1; c < end; ++c) {

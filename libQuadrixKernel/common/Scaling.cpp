@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "libQuadrixKernel/common/KernelDiagnostics.h"
+#include "libQuadrixKernel/common/VectorLoops.h"
 
 namespace quadrix {
 
@@ -62,6 +63,19 @@ ImagePtr BilinearScale(const T& image, double factor)
 
 namespace scaling_detail {
 
+// Adds a row of samples to the column sums.
+QUADRIX_VECTOR_LOOP void addRow(std::uint16_t* __restrict sums, const std::uint8_t* __restrict row, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x)
+        sums[x] = static_cast<std::uint16_t>(sums[x] + row[x]);
+}
+
+QUADRIX_VECTOR_LOOP void addRow(std::uint32_t* __restrict sums, const std::uint8_t* __restrict row, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x)
+        sums[x] += row[x];
+}
+
 // The box sums of every target pixel, `SPP` samples a pixel (0: `spp` at
 // run time). The rows of a box are first added up column by column (`Sum`
 // wide enough for bh samples), a loop the compiler vectorises; each target
@@ -81,11 +95,8 @@ void boxFilterRowsWith(const T& image, Image& target, unsigned spp, unsigned bw,
         const unsigned top = ay >> 16;
         const unsigned bottom = std::min(top + bh, H);
         std::fill(columns.begin(), columns.end(), Sum { 0 });
-        for (unsigned y = top; y < bottom; ++y) {
-            const std::uint8_t* p = image.row(static_cast<int>(y));
-            for (std::size_t x = 0; x < rowSamples; ++x)
-                sums[x] = static_cast<Sum>(sums[x] + p[x]);
-        }
+        for (unsigned y = top; y < bottom; ++y)
+            addRow(sums, image.row(static_cast<int>(y)), rowSamples);
         std::uint8_t* out = target.row(static_cast<int>(i));
         unsigned ax = 0;
         for (unsigned j = 0; j < Wt; ++j, ax += sx) {
@@ -172,19 +183,32 @@ ImagePtr RGBImage::Scale(double factor) const
 namespace scaling_detail {
 
 // Full-resolution luma of `count` RGB pixels.
-void lumaRow(const std::uint8_t* __restrict rgb, std::uint8_t* __restrict luma, std::size_t count)
+QUADRIX_VECTOR_LOOP void lumaRow(const std::uint8_t* __restrict rgb, std::uint8_t* __restrict luma, std::size_t count)
 {
     for (std::size_t x = 0; x < count; ++x)
         luma[x] = static_cast<std::uint8_t>((9797 * rgb[3 * x] + 19234 * rgb[3 * x + 1] + 3735 * rgb[3 * x + 2] + 16384) >> 15);
 }
 
-// Cb and Cr of each 2 × 2 block of two RGB rows.
-void chromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::size_t blocks, std::uint8_t* __restrict cbOut, std::uint8_t* __restrict crOut)
+// The channel sums of each pixel column over two RGB rows, channel by
+// channel.
+QUADRIX_VECTOR_LOOP void columnSums(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::size_t pixels, std::uint16_t* __restrict red,
+    std::uint16_t* __restrict green, std::uint16_t* __restrict blue)
+{
+    for (std::size_t x = 0; x < pixels; ++x) {
+        red[x] = static_cast<std::uint16_t>(a[3 * x] + b[3 * x]);
+        green[x] = static_cast<std::uint16_t>(a[3 * x + 1] + b[3 * x + 1]);
+        blue[x] = static_cast<std::uint16_t>(a[3 * x + 2] + b[3 * x + 2]);
+    }
+}
+
+// Cb and Cr of each 2 × 2 block from the column sums of its two rows.
+QUADRIX_VECTOR_LOOP void chromaRow(const std::uint16_t* __restrict red, const std::uint16_t* __restrict green, const std::uint16_t* __restrict blue, std::size_t blocks,
+    std::uint8_t* __restrict cbOut, std::uint8_t* __restrict crOut)
 {
     for (std::size_t i = 0; i < blocks; ++i) {
-        const int rs = a[6 * i] + a[6 * i + 3] + b[6 * i] + b[6 * i + 3];
-        const int gs = a[6 * i + 1] + a[6 * i + 4] + b[6 * i + 1] + b[6 * i + 4];
-        const int bs = a[6 * i + 2] + a[6 * i + 5] + b[6 * i + 2] + b[6 * i + 5];
+        const int rs = red[2 * i] + red[2 * i + 1];
+        const int gs = green[2 * i] + green[2 * i + 1];
+        const int bs = blue[2 * i] + blue[2 * i + 1];
         const int cb = (((16384 * bs - 10856 * gs - 5527 * rs + 16384) >> 15) + 514) >> 2;
         const int cr = (((16384 * rs - 13719 * gs - 2664 * bs + 16384) >> 15) + 514) >> 2;
         cbOut[i] = static_cast<std::uint8_t>(cb < 255 ? cb : 255);
@@ -193,7 +217,7 @@ void chromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
 }
 
 // Half-resolution luma: the rounded mean of each block's four full lumas.
-void halfLumaRow(const std::uint8_t* __restrict ya, const std::uint8_t* __restrict yb, std::size_t blocks, std::uint8_t* __restrict half)
+QUADRIX_VECTOR_LOOP void halfLumaRow(const std::uint8_t* __restrict ya, const std::uint8_t* __restrict yb, std::size_t blocks, std::uint8_t* __restrict half)
 {
     for (std::size_t i = 0; i < blocks; ++i)
         half[i] = static_cast<std::uint8_t>((ya[2 * i] + ya[2 * i + 1] + yb[2 * i] + yb[2 * i + 1] + 2) >> 2);
@@ -207,6 +231,10 @@ void BuildRGBPlanes(std::uint8_t* fullY, std::uint8_t* halfY, std::uint8_t* half
     using namespace scaling_detail;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t hw = w / 2;
+    std::vector<std::uint16_t> sums(3 * 2 * hw);
+    std::uint16_t* red = sums.data();
+    std::uint16_t* green = red + 2 * hw;
+    std::uint16_t* blue = green + 2 * hw;
     std::size_t half = 0;
     for (int r = 0; r < height; r += 2, half += hw) {
         const int r1 = r + 1 < height ? r + 1 : r;
@@ -218,7 +246,8 @@ void BuildRGBPlanes(std::uint8_t* fullY, std::uint8_t* halfY, std::uint8_t* half
         lumaRow(a, ya, 2 * hw);
         if (r1 != r)
             lumaRow(b, yb, 2 * hw);
-        chromaRow(a, b, hw, halfCb + half, halfCr + half);
+        columnSums(a, b, 2 * hw, red, green, blue);
+        chromaRow(red, green, blue, hw, halfCb + half, halfCr + half);
         // Both rows have been read by now, so halfY may alias the input:
         // this row of it lies before them.
         halfLumaRow(ya, yb, hw, halfY + half);
