@@ -2,7 +2,8 @@
 // same steps on the same 4000 × 3000 JPEG files in the same run (the
 // Python script opencv_photo_steps.py beside this file, run by Debian's
 // python3 that python3-opencv installs into, on one core like
-// this program). Best processor time of a few rounds per step, per frame:
+// this program, frame by frame right after ours). Best processor time of a
+// few rounds per step, per frame:
 //  - decode + convert: Image::fromFile and createRGBImageFromUIImage
 //    against imread and a BGR-to-RGB conversion;
 //  - detection: detectQuadrilateralInImage on the decoded photo (its own
@@ -39,7 +40,7 @@
 
 namespace facade_bench {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double bestSeconds(const std::function<void()>& work)
 {
@@ -70,18 +71,18 @@ bool writeFile(const std::string& path, const platform::Data& bytes)
     return out.good();
 }
 
-// Runs the OpenCV side on every frame; false when it failed.
-bool runOpenCV(std::vector<Frame>& frames, const std::string& folder)
+// Runs the OpenCV side on these frames; false when it failed.
+bool runOpenCV(std::vector<Frame*> frames, const std::string& folder)
 {
     const std::string input = folder + "/opencv-input.txt", output = folder + "/opencv-output.txt";
     {
         std::ofstream in(input);
-        for (const Frame& f : frames) {
-            const QXPoint corners[4] = { f.quad.topLeft, f.quad.topRight, f.quad.bottomRight, f.quad.bottomLeft };
-            in << f.path;
+        for (const Frame* f : frames) {
+            const QXPoint corners[4] = { f->quad.topLeft, f->quad.topRight, f->quad.bottomRight, f->quad.bottomLeft };
+            in << f->path;
             for (const QXPoint& p : corners)
                 in << ' ' << p.x << ' ' << p.y;
-            in << ' ' << f.pageWidth << ' ' << f.pageHeight << '\n';
+            in << ' ' << f->pageWidth << ' ' << f->pageHeight << '\n';
         }
     }
     const std::string command = "ROUNDS=" + std::to_string(kRounds) + " /usr/bin/python3 " KERNEL_BENCH_OPENCV_SCRIPT " < " + input + " > " + output;
@@ -96,7 +97,7 @@ bool runOpenCV(std::vector<Frame>& frames, const std::string& folder)
         double seconds = 0;
         if (!(fields >> step >> seconds))
             continue;
-        frames[frame].theirs[step] = seconds;
+        frames[frame]->theirs[step] = seconds;
         if (step == "enhance")
             ++frame;
     }
@@ -156,6 +157,7 @@ int main()
     }
 
     auto kernel = libQuadrixKernel::sharedInstance();
+    bool referenceRan = true;
     for (Frame& f : frames) {
         platform::ImageRef photo;
         f.ours["decode"] = bestSeconds([&] { photo = platform::Image::fromFile(f.path); });
@@ -187,8 +189,10 @@ int main()
             std::fprintf(stderr, "enhancement failed on %s\n", f.name.c_str());
             return 1;
         }
+        // OpenCV's steps on this frame right after ours, so that both sides
+        // meet much the same load on a shared machine.
+        referenceRan = referenceRan && runOpenCV({ &f }, folder);
     }
-    const bool referenceRan = runOpenCV(frames, folder);
     fs::remove_all(folder);
     if (!referenceRan) {
         std::fprintf(stderr, "the OpenCV side failed (is python3-opencv installed?)\n");
