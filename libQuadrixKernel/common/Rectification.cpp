@@ -184,9 +184,11 @@ void warpRow(const Image& source, const float m[3][3], int W, int r, std::uint8_
                 const std::uint8_t* p0 = pixels + static_cast<std::size_t>(x >> 11) * stride + static_cast<std::size_t>(y >> 11) * SPP;
                 const std::uint8_t* p1 = p0 + stride;
                 for (int ch = 0; ch < SPP; ++ch) {
-                    const int a = p0[ch] * (128 - fc7) + p0[SPP + ch] * fc7;
-                    const int b = p1[ch] * (128 - fc7) + p1[SPP + ch] * fc7;
-                    block[k * SPP + ch] = static_cast<std::uint8_t>((a * (128 - fr7) + b * fr7) >> 14);
+                    // p (128 - f) + q f written as 128 p + (q - p) f: the
+                    // same integers with one product instead of two.
+                    const int a = 128 * p0[ch] + (p0[SPP + ch] - p0[ch]) * fc7;
+                    const int b = 128 * p1[ch] + (p1[SPP + ch] - p1[ch]) * fc7;
+                    block[k * SPP + ch] = static_cast<std::uint8_t>((128 * a + (b - a) * fr7) >> 14);
                 }
             }
         } else {
