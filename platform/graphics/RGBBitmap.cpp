@@ -22,22 +22,16 @@ inline void unpackPixel(std::uint32_t p, std::uint8_t* out)
     out[2] = static_cast<std::uint8_t>(p);
 }
 
-// Byte by byte the compiler keeps three stores a pixel; on a little-endian
-// machine four pixels go out as three whole words instead.
-void unpackRow(const std::uint32_t* row, int width, std::uint8_t* out)
+// A plain loop over the pixels' colour bytes, which the compiler
+// vectorises; built for AVX2 as well on x86-64, picked by the processor
+// when loaded.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void unpackRow(const std::uint32_t* __restrict row, int width, std::uint8_t* __restrict out)
 {
-    int x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // bswap(0xAARRGGBB) >> 8 is 0x00BBGGRR: R, G, B in memory order.
-        auto rgb = [](std::uint32_t p) { return __builtin_bswap32(p) >> 8; };
-        for (; x + 4 <= width; x += 4, out += 12) {
-            const std::uint32_t a = rgb(row[x]), b = rgb(row[x + 1]), c = rgb(row[x + 2]), d = rgb(row[x + 3]);
-            const std::uint32_t words[3] = { a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8 };
-            std::memcpy(out, words, sizeof words);
-        }
-    }
-    for (; x < width; ++x, out += 3)
-        unpackPixel(row[x], out);
+    for (int x = 0; x < width; ++x)
+        unpackPixel(row[x], out + 3 * x);
 }
 
 // The reverse: RGB bytes to opaque pixels, four at a time where it can.
