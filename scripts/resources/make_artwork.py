@@ -507,6 +507,7 @@ def artwork():
     a["Icon_Info"] = glyph("info", BLUE)
     a["Icon_Coachmarks"] = glyph("lightbulb", BLUE)
     a["Icon_zoom"] = glyph("search", GREY, 16)
+    a["icon-notification-bell"] = glyph("bell", BLUE)
     a["icon-notification-number-badge"] = badge(RED)
     a["icon-notification-number-badge-orange"] = badge(AMBER)
 
