@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/graphics/Image.h"
+
 namespace device_info_holder_detail {
 
 std::map<MPDeviceInfoHolderKind, MPDeviceInfoHolderRegistry::Maker>& makers()
@@ -10,13 +12,26 @@ std::map<MPDeviceInfoHolderKind, MPDeviceInfoHolderRegistry::Maker>& makers()
     return registered;
 }
 
-// Stands in for a kind whose subsystem is not linked: title and analytics name only.
+// Stands in for a kind whose subsystem is not linked: the kind's title,
+// tile pictures and analytics name, and no screen.
 class PlainHolder final : public MPDeviceInfoHolder {
 public:
-    PlainHolder(std::string title, std::string analyticsName) : MPDeviceInfoHolder(std::move(title), ""), m_analyticsName(std::move(analyticsName)) { }
+    PlainHolder(std::string title, std::string iconStem, std::string footerName, std::string analyticsName)
+        : MPDeviceInfoHolder(std::move(title), "")
+        , m_iconStem(std::move(iconStem))
+        , m_footerName(std::move(footerName))
+        , m_analyticsName(std::move(analyticsName))
+    {
+    }
+    ImageRef icon() const override { return platform::Image::named(m_iconStem + "-normal"); }
+    ImageRef highlightedIcon() const override { return platform::Image::named(m_iconStem + "-pressed"); }
+    ImageRef disabledIcon() const override { return platform::Image::named(m_iconStem + "-disabled"); }
+    ImageRef footerImage() const override { return platform::Image::named(m_footerName); }
     std::optional<std::string> GANName() const override { return m_analyticsName; }
 
 private:
+    std::string m_iconStem;
+    std::string m_footerName;
     std::string m_analyticsName;
 };
 
@@ -35,6 +50,8 @@ std::shared_ptr<MPDeviceInfoHolder> MPDeviceInfoHolderRegistry::makeHolder(MPDev
             return holder;
     }
     if (kind == MPDeviceInfoHolderKind::Consumables)
-        return std::make_shared<device_info_holder_detail::PlainHolder>("cSupplies", "Supplies Info");
-    return std::make_shared<device_info_holder_detail::PlainHolder>("cPrinterSettings", "Printer Settings");
+        return std::make_shared<device_info_holder_detail::PlainHolder>("cSupplies", "icon-suppliers-info", "home-button-color-bar-purple",
+            "Supplies Info");
+    return std::make_shared<device_info_holder_detail::PlainHolder>("cPrinterSettings", "icon-printer-settings", "home-button-color-bar-blue",
+        "Printer Settings");
 }
