@@ -259,6 +259,48 @@ TEST(AgreementsOnATablet, TheFirstLaunchWorksInTheCentredColumn)
     MPGANEnvironment::environment().enableGATracking(false);
 }
 
+// The acceptance text beside the checkbox is shown whole, above the
+// continue button, on a narrow phone as on a tablet.
+TEST(AgreementsBottomBar, TheAcceptanceTextIsShownWholeAboveTheButton)
+{
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        platform::Rect window;
+    };
+    const Case cases[] = { { platform::UserInterfaceIdiom::Phone, { 0, 0, 320, 568 } },
+        { platform::UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 } } };
+    for (const auto& c : cases) {
+        platform::testing::TemporaryContainer container;
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        auto window = platform::makeView<platform::Window>(c.window);
+        auto home = std::make_shared<platform::ViewController>();
+        window->setRootViewController(home);
+        window->makeKeyAndVisible();
+        auto step = MPAgreementsSetupStep::create();
+        step->runFromController(home, false, [](bool, unsigned) { });
+        auto screen = step->agreementsViewController();
+        window->layoutIfNeeded();
+        window->layoutIfNeeded();
+        const auto& label = screen->textLabel();
+        const auto where = c.window.size.width;
+        ASSERT_FALSE(label->text().empty()) << where;
+        const auto frame = label->convertRectTo(label->bounds(), nullptr);
+        const double needed = label->sizeThatFits({ frame.size.width, 10000 }).height;
+        EXPECT_GE(frame.size.height + 0.5, needed) << where << ": the text is cut";
+        const auto bar = screen->containerView()->convertRectTo(screen->containerView()->bounds(), nullptr);
+        EXPECT_TRUE(bar.contains(frame)) << where << ": the text leaves its bar";
+        EXPECT_NEAR(bar.maxY(), c.window.size.height, 0.5) << where << ": the bar sits at the bottom";
+        const auto button = screen->continueButton()->convertRectTo(screen->continueButton()->bounds(), nullptr);
+        EXPECT_GE(button.minY(), frame.maxY()) << where << ": the button covers the text";
+        EXPECT_TRUE(bar.contains(button)) << where;
+        const auto table = screen->tableViewController()->tableView();
+        EXPECT_NEAR(table->convertRectTo(table->bounds(), nullptr).maxY(), bar.minY(), 0.5) << where << ": the table ends at the bar";
+        step->cancel(false);
+        window->setHidden(true);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+    }
+}
+
 TEST(AgreementsAlert, AnEmptyCustomTitleTakesNoRoom)
 {
     auto alert = std::make_shared<MPAgreementsAlertViewController>();
