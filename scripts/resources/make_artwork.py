@@ -477,7 +477,7 @@ def artwork():
     a["Ctrl_Arrow_Up"] = glyph("up", GREY, 16)
     a["Ctrl_Box_Open"] = glyph("down", GREY, 20)
     a["Ctrl_Box_Close"] = glyph("up", GREY, 20)
-    a["Dropdown_Arrow"] = glyph("down", BLUE, 16)
+    a["Dropdown_Arrow"] = arrow_tip(16, 8, "up")
     a["icon-drop-down"] = glyph("down", BLUE, 16)
     a["Down"] = glyph("arrow-down", GREY)
     a["Ctrl_OpenSide"] = glyph("menu", BLUE)
