@@ -1,7 +1,10 @@
 // The first launch through the agreements, driven as a user would: taps on
 // the checkboxes, the section rows and the buttons of a real window.
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -223,6 +227,38 @@ TEST_F(FirstLaunchAgreements, ContinuingWithoutAcceptanceShowsTheAlertAndItsButt
     EXPECT_FALSE(outcome->accepted);
     EXPECT_EQ(outcome->options, 0u);
     EXPECT_EQ(home->presentedViewController(), nullptr);
+}
+
+// The alert's two buttons are seen: each title stands out from what is
+// drawn behind it (the white screen where a button has no picture).
+TEST_F(FirstLaunchAgreements, TheAlertsButtonTitlesStandOutFromTheirBackgrounds)
+{
+    tapCentreOf(*screen->continueButton());
+    auto alert = screen->agreementsAlertViewController();
+    ASSERT_TRUE(alert);
+    window->layoutIfNeeded();
+    for (const auto& button : { alert->continueButton(), alert->exitButton() }) {
+        const auto title = button->titleLabel().text();
+        auto drawn = platform::snapshotView(*button, 2);
+        ASSERT_TRUE(drawn.ok()) << title;
+        const auto& picture = drawn.value();
+        // Grey levels over the white screen, and how many pixels stand out
+        // from the most common one (the background).
+        std::map<int, int> levels;
+        std::vector<int> seen;
+        for (int y = 0; y < picture->pixelHeight(); ++y)
+            for (int x = 0; x < picture->pixelWidth(); ++x) {
+                const auto pixel = picture->pixel(x, y);
+                const double alpha = (pixel >> 24) / 255.0;
+                const double grey = (((pixel >> 16) & 0xFF) * 0.3 + ((pixel >> 8) & 0xFF) * 0.59 + (pixel & 0xFF) * 0.11);
+                const int level = static_cast<int>(alpha * grey + (1 - alpha) * 255);
+                ++levels[level];
+                seen.push_back(level);
+            }
+        const int background = std::max_element(levels.begin(), levels.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+        const auto standing = std::count_if(seen.begin(), seen.end(), [&](int level) { return std::abs(level - background) > 90; });
+        EXPECT_GT(standing, 30) << "\"" << title << "\" cannot be read";
+    }
 }
 
 TEST(AgreementsOnATablet, TheFirstLaunchWorksInTheCentredColumn)
