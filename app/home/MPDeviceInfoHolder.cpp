@@ -12,26 +12,32 @@ std::map<MPDeviceInfoHolderKind, MPDeviceInfoHolderRegistry::Maker>& makers()
     return registered;
 }
 
+// The pictures of a tile: its icon in each state and its coloured footer.
+struct TilePictures {
+    const char* normal;
+    const char* pressed;
+    const char* disabled;
+    const char* footer;
+};
+
 // Stands in for a kind whose subsystem is not linked: the kind's title,
 // tile pictures and analytics name, and no screen.
 class PlainHolder final : public MPDeviceInfoHolder {
 public:
-    PlainHolder(std::string title, std::string iconStem, std::string footerName, std::string analyticsName)
+    PlainHolder(std::string title, TilePictures pictures, std::string analyticsName)
         : MPDeviceInfoHolder(std::move(title), "")
-        , m_iconStem(std::move(iconStem))
-        , m_footerName(std::move(footerName))
+        , m_pictures(pictures)
         , m_analyticsName(std::move(analyticsName))
     {
     }
-    ImageRef icon() const override { return platform::Image::named(m_iconStem + "-normal"); }
-    ImageRef highlightedIcon() const override { return platform::Image::named(m_iconStem + "-pressed"); }
-    ImageRef disabledIcon() const override { return platform::Image::named(m_iconStem + "-disabled"); }
-    ImageRef footerImage() const override { return platform::Image::named(m_footerName); }
+    ImageRef icon() const override { return platform::Image::named(m_pictures.normal); }
+    ImageRef highlightedIcon() const override { return platform::Image::named(m_pictures.pressed); }
+    ImageRef disabledIcon() const override { return platform::Image::named(m_pictures.disabled); }
+    ImageRef footerImage() const override { return platform::Image::named(m_pictures.footer); }
     std::optional<std::string> GANName() const override { return m_analyticsName; }
 
 private:
-    std::string m_iconStem;
-    std::string m_footerName;
+    TilePictures m_pictures;
     std::string m_analyticsName;
 };
 
@@ -50,8 +56,12 @@ std::shared_ptr<MPDeviceInfoHolder> MPDeviceInfoHolderRegistry::makeHolder(MPDev
             return holder;
     }
     if (kind == MPDeviceInfoHolderKind::Consumables)
-        return std::make_shared<device_info_holder_detail::PlainHolder>("cSupplies", "icon-suppliers-info", "home-button-color-bar-purple",
+        return std::make_shared<device_info_holder_detail::PlainHolder>("cSupplies",
+            device_info_holder_detail::TilePictures { "icon-suppliers-info-normal", "icon-suppliers-info-pressed",
+                "icon-suppliers-info-disabled", "home-button-color-bar-purple" },
             "Supplies Info");
-    return std::make_shared<device_info_holder_detail::PlainHolder>("cPrinterSettings", "icon-printer-settings", "home-button-color-bar-blue",
+    return std::make_shared<device_info_holder_detail::PlainHolder>("cPrinterSettings",
+        device_info_holder_detail::TilePictures { "icon-printer-settings-normal", "icon-printer-settings-pressed",
+            "icon-printer-settings-disabled", "home-button-color-bar-blue" },
         "Printer Settings");
 }
