@@ -12,6 +12,7 @@
 #include <libxml/xmlerror.h>
 
 #include "core/xml/GBXMLEscaping.h"
+#include "core/xml/GBXMLNodePool.h"
 
 PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
 
@@ -35,17 +36,22 @@ using Names = std::unordered_map<std::string, Name, NameHash, std::equal_to<>>;
 // kind use the same few dozen names, which are then split and stored once
 // for all of them, not once per document. Only short names are kept, up to
 // a budget; past it the cache starts again with the next document, so that
-// entries never move while a document is read.
+// entries never move while a document is read. The parser's dictionary
+// lives as long as the thread's parser context (ThreadContext), so most
+// names arrive as a pointer already seen: byPointer finds them without
+// hashing their text.
 struct RecentNames {
     static constexpr std::size_t kLongestName = 256;
     static constexpr std::size_t kBudgetBytes = 64 * 1024;
     Names names;
+    std::unordered_map<const char*, const Name*> byPointer; // into `names`, valid with the current context
     std::size_t bytes { 0 };
 
     bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && bytes < kBudgetBytes; }
     void startDocument()
     {
         if (bytes >= kBudgetBytes) {
+            byPointer.clear();
             names.clear();
             bytes = 0;
         }
@@ -56,6 +62,89 @@ RecentNames& recentNames()
 {
     thread_local RecentNames recent;
     return recent;
+}
+
+// The thread's parser context, reset for each document instead of being
+// made and freed each time (its tables and dictionary stay allocated). Its
+// dictionary keeps every name it has seen, so the context is let go once
+// the documents it read add up to kBudgetBytes: the dictionary never holds
+// more than that much text. Larger documents get a context of their own.
+class ThreadContext {
+public:
+    static constexpr std::size_t kBudgetBytes = 1 << 20;
+
+    // At thread exit the recent names may be gone already: only the
+    // context is freed.
+    ~ThreadContext()
+    {
+        if (m_context)
+            xmlFreeParserCtxt(m_context);
+    }
+
+    // Null when the thread's context is in use (a parse within a parse)
+    // or the document is too large to share it.
+    xmlParserCtxtPtr take(std::size_t documentBytes)
+    {
+        if (m_busy || documentBytes > kBudgetBytes)
+            return nullptr;
+        if (m_context && m_bytesRead + documentBytes > kBudgetBytes)
+            drop();
+        if (m_context && xmlCtxtResetPush(m_context, nullptr, 0, nullptr, nullptr) != 0)
+            drop();
+        if (!m_context)
+            return nullptr;
+        m_busy = true;
+        m_bytesRead += documentBytes;
+        return m_context;
+    }
+
+    // Whether keep() would take a context the caller made for a document
+    // of this size.
+    bool canKeep(std::size_t documentBytes) const { return !m_context && !m_busy && documentBytes <= kBudgetBytes; }
+
+    // Hands back the context take() gave, or keeps a fresh one made by the
+    // caller for the next documents (else the caller frees it).
+    bool keep(xmlParserCtxtPtr context, std::size_t documentBytes)
+    {
+        if (context == m_context) {
+            m_busy = false;
+            return true;
+        }
+        if (!canKeep(documentBytes))
+            return false;
+        m_context = context;
+        m_bytesRead = documentBytes;
+        return true;
+    }
+
+    // The context take() gave is freed rather than kept.
+    void discard()
+    {
+        m_busy = false;
+        drop();
+    }
+
+private:
+    void drop()
+    {
+        if (!m_context)
+            return;
+        xmlFreeParserCtxt(m_context);
+        m_context = nullptr;
+        m_bytesRead = 0;
+        // The dictionary's pointers go with it.
+        recentNames().byPointer.clear();
+    }
+
+    xmlParserCtxtPtr m_context { nullptr };
+    std::size_t m_bytesRead { 0 };
+    bool m_busy { false };
+};
+
+ThreadContext& threadContext()
+{
+    thread_local ThreadContext context;
+    return context;
 }
 
 Name splitName(std::string_view qualified)
@@ -97,7 +186,12 @@ public:
         static_cast<GBXMLParser*>(context)->addProcessingInstruction(reinterpret_cast<const char*>(target),
             reinterpret_cast<const char*>(data));
     }
-    void setContext(xmlParserCtxtPtr context) { m_context = context; }
+    // `shared`: the context is the thread's, kept for its next documents.
+    void setContext(xmlParserCtxtPtr context, bool shared)
+    {
+        m_context = context;
+        m_contextShared = shared;
+    }
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
     bool foundInvalidText() const { return m_invalidText; }
@@ -121,31 +215,40 @@ private:
     // Null for a name past the limit.
     const Name* sharedName(const char* raw)
     {
-        auto seen = m_namesByPointer.find(raw);
-        if (seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+        auto& recent = xml_document_reading::recentNames();
+        if (auto seen = recent.byPointer.find(raw);
+            seen != recent.byPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+            return seen->second;
+        if (auto seen = m_namesByPointer.find(raw);
+            seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
             return seen->second;
         std::string_view qualified(raw);
         if (!acceptName(qualified))
             return nullptr;
-        const Name& name = sharedName(qualified);
-        m_namesByPointer[raw] = &name;
+        bool kept = false;
+        const Name& name = sharedName(qualified, kept);
+        // A pointer outlives this document only with a context kept for
+        // the thread's next documents.
+        (kept && m_contextShared ? recent.byPointer : m_namesByPointer)[raw] = &name;
         return &name;
     }
 
-    // From this thread's recent names when it is there or fits, else from
-    // this document's own.
-    const Name& sharedName(std::string_view qualified)
+    // From this thread's recent names when it is there or fits (`kept`),
+    // else from this document's own.
+    const Name& sharedName(std::string_view qualified, bool& kept)
     {
         auto& recent = xml_document_reading::recentNames();
+        kept = true;
         if (auto found = recent.names.find(qualified); found != recent.names.end())
             return found->second;
+        kept = false;
         if (auto found = m_names.find(qualified); found != m_names.end())
             return found->second;
-        const bool keptForLater = recent.hasRoomFor(qualified);
-        auto& names = keptForLater ? recent.names : m_names;
+        kept = recent.hasRoomFor(qualified);
+        auto& names = kept ? recent.names : m_names;
         auto stored = names.emplace(std::string(qualified), xml_document_reading::splitName(qualified)).first;
         stored->second.qualified = &stored->first;
-        if (keptForLater)
+        if (kept)
             recent.bytes += 2 * qualified.size() + 128; // the key, both parts and the entry
         return stored->second;
     }
@@ -190,7 +293,7 @@ private:
         if (!shared
             || !withinLimit(m_open.size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
             return;
-        auto element = std::make_shared<GBXMLNodeElement>();
+        auto element = GBXMLMakePooledNode<GBXMLNodeElement>();
         element->setSharedName(shared->prefix, shared->localName);
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
@@ -248,7 +351,7 @@ private:
         if (!accept(std::string_view(text, static_cast<std::size_t>(length))))
             return;
         if (!m_pendingText) {
-            auto node = std::make_shared<GBXMLNode>(GBXMLNode::kText);
+            auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kText);
             m_pendingText = node.get();
             pendingChildren().push_back(std::move(node));
         }
@@ -266,7 +369,7 @@ private:
         m_pendingText = nullptr;
         if (!acceptName(target ? target : "") || !accept(target ? target : "") || !acceptValue(data ? data : ""))
             return;
-        auto node = std::make_shared<GBXMLNode>(GBXMLNode::kProcessingInstruction);
+        auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
         node->setText(std::string(data ? data : ""));
         pendingChildren().push_back(std::move(node));
@@ -280,6 +383,7 @@ private:
     std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
+    bool m_contextShared { false };
     bool m_invalidText { false };
     const char* m_exceededLimit { nullptr };
 };
@@ -313,7 +417,13 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     handler.error = &GBXMLParser::quiet;
     handler.fatalError = &GBXMLParser::quiet;
 
-    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
+    auto& threadContext = xml_document_reading::threadContext();
+    xmlParserCtxtPtr context = threadContext.take(data.size());
+    const bool reused = context != nullptr;
+    if (reused)
+        context->userData = &builder;
+    else
+        context = xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
     if (!context)
         return platform::Error(kGBXMLErrorDomain, 3);
     // Large documents are allowed up to our own cap (libxml2 otherwise stops
@@ -322,7 +432,11 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     // it can find are the predefined five (predefinedEntity), so nothing a
     // document declares is expanded, and nothing is loaded from outside.
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT | XML_PARSE_HUGE);
-    builder.setContext(context);
+    // A context made here is offered to the thread once it has read a
+    // document cleanly; names the parser hands over are cached by pointer
+    // beyond this document only when it will be.
+    const bool shareable = reused || threadContext.canKeep(data.size());
+    builder.setContext(context, shareable);
     // Encoding failures are reported through the generic channel; keep
     // them out of the log, the error record carries them.
     xmlGenericErrorFunc previousHandler = xmlGenericError;
@@ -349,9 +463,21 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
             { "line", last ? last->line : 0 },
         }));
     }
-    if (context->myDoc)
+    if (context->myDoc) {
         xmlFreeDoc(context->myDoc); // made by the parser for a document type declaration
-    xmlFreeParserCtxt(context);
+        context->myDoc = nullptr;
+    }
+    context->userData = nullptr;
+    // A context that met an error is not trusted with the next document.
+    if (reused && error) {
+        threadContext.discard();
+    } else if (!reused && (error || !shareable || !threadContext.keep(context, data.size()))) {
+        xmlFreeParserCtxt(context);
+        if (shareable)
+            xml_document_reading::recentNames().byPointer.clear(); // pointers into the dictionary just freed
+    } else if (reused) {
+        threadContext.keep(context, data.size());
+    }
     if (error)
         return *error;
     if (!document->rootElement())
