@@ -2,10 +2,12 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -32,120 +34,97 @@ struct NameHash {
 
 using Names = std::unordered_map<std::string, Name, NameHash, std::equal_to<>>;
 
-// The names the documents read on this thread used lately: answers of one
-// kind use the same few dozen names, which are then split and stored once
-// for all of them, not once per document. Only short names are kept, up to
-// a budget; past it the cache starts again with the next document, so that
-// entries never move while a document is read. The parser's dictionary
-// lives as long as the thread's parser context (ThreadContext), so most
-// names arrive as a pointer already seen: byPointer finds them without
-// hashing their text.
-struct RecentNames {
+// A parser context kept between documents, with the names its dictionary
+// has handed over, split and stored once for all the documents it reads:
+// answers of one kind use the same few dozen names. Resetting a context for
+// the next document keeps its tables and dictionary allocated, so a small
+// document costs neither making and freeing them nor splitting its names
+// again, and the dictionary hands over the same pointer for the same name,
+// found here without hashing its text. The dictionary keeps every name it
+// has seen, so a context is let go once the documents it read add up to
+// kBudgetBytes; only names up to kLongestName are kept, up to
+// kNamesBudgetBytes, after which the names start again with the next
+// document (entries never move while a document is read).
+struct KeptContext {
+    static constexpr std::size_t kBudgetBytes = 1 << 20;
     static constexpr std::size_t kLongestName = 256;
-    static constexpr std::size_t kBudgetBytes = 64 * 1024;
-    Names names;
-    std::unordered_map<const char*, const Name*> byPointer; // into `names`, valid with the current context
-    std::size_t bytes { 0 };
+    static constexpr std::size_t kNamesBudgetBytes = 64 * 1024;
 
-    bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && bytes < kBudgetBytes; }
-    void startDocument()
-    {
-        if (bytes >= kBudgetBytes) {
-            byPointer.clear();
-            names.clear();
-            bytes = 0;
-        }
-    }
+    explicit KeptContext(xmlParserCtxtPtr parserContext) : context(parserContext) { }
+    ~KeptContext() { xmlFreeParserCtxt(context); }
+    KeptContext(const KeptContext&) = delete;
+    KeptContext& operator=(const KeptContext&) = delete;
+
+    bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && nameBytes < kNamesBudgetBytes; }
+
+    xmlParserCtxtPtr context;
+    std::size_t bytesRead { 0 };
+    Names names;
+    std::unordered_map<const char*, const Name*> byPointer; // into `names`
+    std::size_t nameBytes { 0 };
 };
 
-RecentNames& recentNames()
-{
-    thread_local RecentNames recent;
-    return recent;
-}
-
-// The thread's parser context, reset for each document instead of being
-// made and freed each time (its tables and dictionary stay allocated). Its
-// dictionary keeps every name it has seen, so the context is let go once
-// the documents it read add up to kBudgetBytes: the dictionary never holds
-// more than that much text. Larger documents get a context of their own.
-class ThreadContext {
+// The contexts no document is using, for whichever thread reads next (a
+// context serves one document at a time, on any thread). Never destroyed:
+// a thread may still read while the process exits, and the contexts must
+// not outlive libxml2's own clean-up at exit.
+class ContextShelf {
 public:
-    static constexpr std::size_t kBudgetBytes = 1 << 20;
+    static constexpr std::size_t kKeptContexts = 4;
 
-    // At thread exit the recent names may be gone already: only the
-    // context is freed.
-    ~ThreadContext()
+    static ContextShelf& shared()
     {
-        if (m_context)
-            xmlFreeParserCtxt(m_context);
+        static auto* shelf = new ContextShelf();
+        return *shelf;
     }
 
-    // Null when the thread's context is in use (a parse within a parse)
-    // or the document is too large to share it.
-    xmlParserCtxtPtr take(std::size_t documentBytes)
+    // A context reset for a document of `documentBytes`, or null when the
+    // document is too large to share one (or none is kept and one cannot
+    // be made).
+    std::unique_ptr<KeptContext> take(std::size_t documentBytes, xmlSAXHandler* handler, void* userData)
     {
-        if (m_busy || documentBytes > kBudgetBytes)
+        if (documentBytes > KeptContext::kBudgetBytes)
             return nullptr;
-        if (m_context && m_bytesRead + documentBytes > kBudgetBytes)
-            drop();
-        if (m_context && xmlCtxtResetPush(m_context, nullptr, 0, nullptr, nullptr) != 0)
-            drop();
-        if (!m_context)
-            return nullptr;
-        m_busy = true;
-        m_bytesRead += documentBytes;
-        return m_context;
-    }
-
-    // Whether keep() would take a context the caller made for a document
-    // of this size.
-    bool canKeep(std::size_t documentBytes) const { return !m_context && !m_busy && documentBytes <= kBudgetBytes; }
-
-    // Hands back the context take() gave, or keeps a fresh one made by the
-    // caller for the next documents (else the caller frees it).
-    bool keep(xmlParserCtxtPtr context, std::size_t documentBytes)
-    {
-        if (context == m_context) {
-            m_busy = false;
-            return true;
+        std::unique_ptr<KeptContext> kept;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                kept = std::move(m_idle.back());
+                m_idle.pop_back();
+            }
         }
-        if (!canKeep(documentBytes))
-            return false;
-        m_context = context;
-        m_bytesRead = documentBytes;
-        return true;
+        if (kept && (kept->bytesRead + documentBytes > KeptContext::kBudgetBytes
+                        || xmlCtxtResetPush(kept->context, nullptr, 0, nullptr, nullptr) != 0))
+            kept.reset();
+        if (!kept) {
+            xmlParserCtxtPtr context = xmlCreatePushParserCtxt(handler, userData, nullptr, 0, nullptr);
+            if (!context)
+                return nullptr;
+            kept = std::make_unique<KeptContext>(context);
+        }
+        kept->context->userData = userData;
+        kept->bytesRead += documentBytes;
+        if (kept->nameBytes >= KeptContext::kNamesBudgetBytes) {
+            kept->byPointer.clear();
+            kept->names.clear();
+            kept->nameBytes = 0;
+        }
+        return kept;
     }
 
-    // The context take() gave is freed rather than kept.
-    void discard()
+    // Kept for the next document while the shelf has room, else freed.
+    void giveBack(std::unique_ptr<KeptContext> kept)
     {
-        m_busy = false;
-        drop();
+        kept->context->userData = nullptr;
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() < kKeptContexts)
+            m_idle.push_back(std::move(kept));
     }
 
 private:
-    void drop()
-    {
-        if (!m_context)
-            return;
-        xmlFreeParserCtxt(m_context);
-        m_context = nullptr;
-        m_bytesRead = 0;
-        // The dictionary's pointers go with it.
-        recentNames().byPointer.clear();
-    }
-
-    xmlParserCtxtPtr m_context { nullptr };
-    std::size_t m_bytesRead { 0 };
-    bool m_busy { false };
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<KeptContext>> m_idle;
 };
-
-ThreadContext& threadContext()
-{
-    thread_local ThreadContext context;
-    return context;
-}
 
 Name splitName(std::string_view qualified)
 {
@@ -186,11 +165,11 @@ public:
         static_cast<GBXMLParser*>(context)->addProcessingInstruction(reinterpret_cast<const char*>(target),
             reinterpret_cast<const char*>(data));
     }
-    // `shared`: the context is the thread's, kept for its next documents.
-    void setContext(xmlParserCtxtPtr context, bool shared)
+    // `kept`: the context is kept between documents, with its names.
+    void setContext(xmlParserCtxtPtr context, xml_document_reading::KeptContext* kept)
     {
         m_context = context;
-        m_contextShared = shared;
+        m_kept = kept;
     }
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
@@ -215,10 +194,10 @@ private:
     // Null for a name past the limit.
     const Name* sharedName(const char* raw)
     {
-        auto& recent = xml_document_reading::recentNames();
-        if (auto seen = recent.byPointer.find(raw);
-            seen != recent.byPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
-            return seen->second;
+        if (m_kept)
+            if (auto seen = m_kept->byPointer.find(raw);
+                seen != m_kept->byPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+                return seen->second;
         if (auto seen = m_namesByPointer.find(raw);
             seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
             return seen->second;
@@ -227,29 +206,27 @@ private:
             return nullptr;
         bool kept = false;
         const Name& name = sharedName(qualified, kept);
-        // A pointer outlives this document only with a context kept for
-        // the thread's next documents.
-        (kept && m_contextShared ? recent.byPointer : m_namesByPointer)[raw] = &name;
+        (kept ? m_kept->byPointer : m_namesByPointer)[raw] = &name;
         return &name;
     }
 
-    // From this thread's recent names when it is there or fits (`kept`),
+    // From the kept context's names when it is there or fits (`kept`),
     // else from this document's own.
     const Name& sharedName(std::string_view qualified, bool& kept)
     {
-        auto& recent = xml_document_reading::recentNames();
-        kept = true;
-        if (auto found = recent.names.find(qualified); found != recent.names.end())
-            return found->second;
+        kept = m_kept != nullptr;
+        if (m_kept)
+            if (auto found = m_kept->names.find(qualified); found != m_kept->names.end())
+                return found->second;
         kept = false;
         if (auto found = m_names.find(qualified); found != m_names.end())
             return found->second;
-        kept = recent.hasRoomFor(qualified);
-        auto& names = kept ? recent.names : m_names;
+        kept = m_kept && m_kept->hasRoomFor(qualified);
+        auto& names = kept ? m_kept->names : m_names;
         auto stored = names.emplace(std::string(qualified), xml_document_reading::splitName(qualified)).first;
         stored->second.qualified = &stored->first;
         if (kept)
-            recent.bytes += 2 * qualified.size() + 128; // the key, both parts and the entry
+            m_kept->nameBytes += 2 * qualified.size() + 128; // the key, both parts and the entry
         return stored->second;
     }
 
@@ -379,11 +356,11 @@ private:
     GBXMLNodeElement* m_current;
     std::vector<GBXMLNodeElement*> m_open; // m_current and the elements enclosing it, innermost last
     std::vector<std::vector<std::shared_ptr<GBXMLNode>>> m_childrenByDepth;
-    xml_document_reading::Names m_names; // those not kept in the thread's recent names
+    xml_document_reading::Names m_names; // those not kept with the context
     std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
-    bool m_contextShared { false };
+    xml_document_reading::KeptContext* m_kept { nullptr };
     bool m_invalidText { false };
     const char* m_exceededLimit { nullptr };
 };
@@ -401,7 +378,6 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     std::call_once(initialised, [] { xmlInitParser(); });
 
     auto document = std::make_shared<GBXMLNodeDocument>();
-    xml_document_reading::recentNames().startDocument();
     GBXMLParser builder(document);
 
     xmlSAXHandler handler;
@@ -417,13 +393,9 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     handler.error = &GBXMLParser::quiet;
     handler.fatalError = &GBXMLParser::quiet;
 
-    auto& threadContext = xml_document_reading::threadContext();
-    xmlParserCtxtPtr context = threadContext.take(data.size());
-    const bool reused = context != nullptr;
-    if (reused)
-        context->userData = &builder;
-    else
-        context = xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
+    auto& shelf = xml_document_reading::ContextShelf::shared();
+    std::unique_ptr<xml_document_reading::KeptContext> kept = shelf.take(data.size(), &handler, &builder);
+    xmlParserCtxtPtr context = kept ? kept->context : xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
     if (!context)
         return platform::Error(kGBXMLErrorDomain, 3);
     // Large documents are allowed up to our own cap (libxml2 otherwise stops
@@ -432,11 +404,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     // it can find are the predefined five (predefinedEntity), so nothing a
     // document declares is expanded, and nothing is loaded from outside.
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT | XML_PARSE_HUGE);
-    // A context made here is offered to the thread once it has read a
-    // document cleanly; names the parser hands over are cached by pointer
-    // beyond this document only when it will be.
-    const bool shareable = reused || threadContext.canKeep(data.size());
-    builder.setContext(context, shareable);
+    builder.setContext(context, kept.get());
     // Encoding failures are reported through the generic channel; keep
     // them out of the log, the error record carries them.
     xmlGenericErrorFunc previousHandler = xmlGenericError;
@@ -467,17 +435,11 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
         xmlFreeDoc(context->myDoc); // made by the parser for a document type declaration
         context->myDoc = nullptr;
     }
-    context->userData = nullptr;
     // A context that met an error is not trusted with the next document.
-    if (reused && error) {
-        threadContext.discard();
-    } else if (!reused && (error || !shareable || !threadContext.keep(context, data.size()))) {
+    if (!kept)
         xmlFreeParserCtxt(context);
-        if (shareable)
-            xml_document_reading::recentNames().byPointer.clear(); // pointers into the dictionary just freed
-    } else if (reused) {
-        threadContext.keep(context, data.size());
-    }
+    else if (!error)
+        shelf.giveBack(std::move(kept));
     if (error)
         return *error;
     if (!document->rootElement())

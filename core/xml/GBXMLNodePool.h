@@ -50,7 +50,9 @@ struct FreeBlocks {
         std::size_t count;
         bool ended;
     };
-    static thread_local List t_list;
+    // Initial-exec: the library is loaded with the program, so the list sits
+    // in the thread's static block and is reached without a call.
+    [[gnu::tls_model("initial-exec")]] static thread_local List t_list;
 
     // Frees the list when the thread ends.
     struct Reaper {
@@ -98,7 +100,7 @@ struct FreeBlocks {
 };
 
 template <std::size_t Size>
-thread_local typename FreeBlocks<Size>::List FreeBlocks<Size>::t_list {};
+[[gnu::tls_model("initial-exec")]] thread_local typename FreeBlocks<Size>::List FreeBlocks<Size>::t_list {};
 
 // For std::allocate_shared: single objects from the thread's lists.
 template <class T>
