@@ -23,7 +23,7 @@ std::vector<std::string> g_namesNotFound;
 // Artwork drawn so far, by file and scale. Images are immutable, so one
 // drawing serves every caller.
 std::mutex g_artworkMutex;
-std::map<std::string, std::shared_ptr<Image>> g_drawnArtwork;
+std::map<std::string, std::weak_ptr<Image>> g_drawnArtwork;
 } // namespace image_detail
 
 ImageOrientation imageOrientationFromExif(int tag)
@@ -108,9 +108,11 @@ std::shared_ptr<Image> Image::named(const std::string& name)
         std::string key = artwork.string() + '@' + std::to_string(scale);
         std::lock_guard lock(image_detail::g_artworkMutex);
         auto& slot = image_detail::g_drawnArtwork[key];
-        if (!slot)
-            slot = fromSVGFile(artwork.string(), scale);
-        drawn = slot;
+        drawn = slot.lock();
+        if (!drawn) {
+            drawn = fromSVGFile(artwork.string(), scale);
+            slot = drawn;
+        }
     }
     if (!drawn) {
         std::lock_guard lock(image_detail::g_pathMutex);
