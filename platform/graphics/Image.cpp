@@ -20,8 +20,9 @@ namespace image_detail {
 std::mutex g_pathMutex;
 std::string g_resourcesPath;
 std::vector<std::string> g_namesNotFound;
-// Artwork drawn so far, by file and scale. Images are immutable, so one
-// drawing serves every caller.
+// Artwork drawn, by file and scale. Images are immutable, so one drawing
+// serves every caller while any of them holds it; once none does it is let
+// go (a screen's icons would otherwise stay for the life of the process).
 std::mutex g_artworkMutex;
 std::map<std::string, std::weak_ptr<Image>> g_drawnArtwork;
 } // namespace image_detail
