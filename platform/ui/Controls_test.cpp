@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/AlertView.h"
@@ -168,6 +171,49 @@ TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
     s.window->tap({ 160, 50 }, 1);
     ASSERT_EQ(source->selected.size(), 1u);
     EXPECT_EQ(source->selected[0], (IndexPath { 0, 1 }));
+}
+
+TEST(Controls, CollectionViewTellsWhichCellsLeave)
+{
+    Screenful s;
+    FlowLayout layout;
+    layout.itemSize = { 100, 100 };
+    layout.minimumInteritemSpacing = 5;
+    layout.minimumLineSpacing = 5;
+    layout.sectionInset = { 0, 5, 0, 5 };
+    auto grid = makeView<CollectionView>(Rect { 0, 0, 320, 568 }, layout);
+    s.root->addSubview(grid);
+    struct Source : CollectionViewDataSource, CollectionViewDelegate {
+        int items = 60;
+        std::vector<int> ended;
+        int numberOfItems(CollectionView&, int) override { return items; }
+        CollectionViewCellRef cellForItem(CollectionView& c, const IndexPath& p) override { return c.dequeueReusableCell("Photo", p); }
+        void didEndDisplayingCell(CollectionView& c, CollectionViewCell& cell, const IndexPath& p) override
+        {
+            EXPECT_EQ(cell.superview(), nullptr);
+            EXPECT_FALSE(c.cellForItem(p));
+            ended.push_back(p.item());
+        }
+    };
+    auto source = std::make_shared<Source>();
+    grid->registerCell("Photo", [] { return makeView<CollectionViewCell>(); });
+    grid->setDataSource(source);
+    grid->setDelegate(source);
+    grid->reloadData();
+    EXPECT_TRUE(source->ended.empty());
+    // Three to a row, 105 points a row: at 210 the first two rows are out.
+    grid->setContentOffset({ 0, 210 });
+    grid->layoutIfNeeded();
+    EXPECT_EQ(source->ended, (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+    // Emptied: every cell still shown leaves (rows 2 to 7).
+    source->ended.clear();
+    source->items = 0;
+    grid->reloadData();
+    std::vector<int> shown(18);
+    for (int i = 0; i < 18; ++i)
+        shown[i] = 6 + i;
+    std::sort(source->ended.begin(), source->ended.end());
+    EXPECT_EQ(source->ended, shown);
 }
 
 TEST(Controls, WebViewTellsItsDelegateAndShowsText)
