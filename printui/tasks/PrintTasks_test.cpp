@@ -657,6 +657,14 @@ TEST(SavedDocumentsTask, OnTheTabletAHandedOverFileOpensInTheRightPane)
     EXPECT_EQ(root->browserController()->documentItem()->name(), "Saved scan.pdf");
     EXPECT_EQ(root->previewController()->topViewController(), root->browserController().get());
     EXPECT_NE(root->previewController()->topViewController(), grid.get());
+    // The left pane lists the file's folder.
+    auto* left = dynamic_cast<MPDocumentStorageController*>(root->contentNavigationController()->contentNavigation()->topViewController());
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        auto list = left->contentController();
+        return list->isViewLoaded() && list->view()->window() == stage.window.get();
+    }, 10)) << "the left pane lists nothing";
 }
 
 TEST(SavedDocumentsTask, StorageNamesMapToTheirAnalyticsLabels)
