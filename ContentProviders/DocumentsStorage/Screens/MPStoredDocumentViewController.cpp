@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/graphics/GraphicsContext.h"

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
