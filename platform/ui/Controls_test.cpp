@@ -12,6 +12,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
@@ -131,6 +132,50 @@ TEST(Controls, ValueControlsAnswerTaps)
     toggle->setEnabled(false);
     s.window->tap(s.centre(*toggle), 8);
     EXPECT_TRUE(toggle->isOn());
+}
+
+TEST(Controls, ToolbarKeepsItsItemsInsideItsSideMargins)
+{
+    // A 320-point toolbar with 8-point side margins and 8 points between
+    // items standing side by side; flexible spaces share what is left.
+    enum Kind { Item, Flexible, Fixed20 };
+    struct Case {
+        const char* name;
+        std::vector<Kind> kinds;
+        std::vector<double> itemXs; // the 44-point items' left edges, in order
+    };
+    const double flex3 = (320 - 16 - 4 * 44) / 3.0;
+    const Case cases[] = {
+        { "four items spread by three flexible spaces", { Item, Flexible, Item, Flexible, Item, Flexible, Item },
+            { 8, 8 + 44 + flex3, 8 + 2 * (44 + flex3), 320 - 8 - 44 } },
+        { "two items side by side", { Item, Item }, { 8, 60 } },
+        { "one item pushed to the right", { Flexible, Item }, { 320 - 8 - 44 } },
+        { "a fixed space between two items", { Item, Fixed20, Item }, { 8, 8 + 44 + 8 + 20 + 8 } },
+        { "an item, a flexible space, two items", { Item, Flexible, Item, Item }, { 8, 320 - 8 - 44 - 8 - 44, 320 - 8 - 44 } },
+    };
+    for (const auto& c : cases) {
+        auto toolbar = makeView<Toolbar>(Rect { 0, 0, 320, 44 });
+        std::vector<BarButtonItemRef> items;
+        std::vector<ViewRef> buttons;
+        for (Kind kind : c.kinds) {
+            if (kind == Item) {
+                buttons.push_back(makeView<View>(Rect { 0, 0, 44, 44 }));
+                items.push_back(std::make_shared<BarButtonItem>(buttons.back()));
+            } else if (kind == Flexible) {
+                items.push_back(std::make_shared<BarButtonItem>(BarButtonSystemItem::FlexibleSpace));
+            } else {
+                items.push_back(std::make_shared<BarButtonItem>(BarButtonSystemItem::FixedSpace));
+                items.back()->setWidth(20);
+            }
+        }
+        toolbar->setItems(items);
+        toolbar->layoutIfNeeded();
+        ASSERT_EQ(buttons.size(), c.itemXs.size()) << c.name;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_NEAR(buttons[i]->frame().minX(), c.itemXs[i], 1e-6) << c.name << ", item " << i;
+            EXPECT_LE(buttons[i]->frame().maxX(), 320 - 8 + 1e-6) << c.name << ", item " << i;
+        }
+    }
 }
 
 TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
