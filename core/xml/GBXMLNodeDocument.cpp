@@ -59,6 +59,10 @@ struct KeptContext {
 
     xmlParserCtxtPtr context;
     std::size_t bytesRead { 0 };
+    // The reader's lists of pending children (one per depth) and of open
+    // elements, empty between documents but with their room kept.
+    std::vector<std::vector<std::shared_ptr<GBXMLNode>>> childrenByDepth;
+    std::vector<GBXMLNodeElement*> open;
     Names names;
     std::unordered_map<const char*, const Name*> byPointer; // into `names`
     std::size_t nameBytes { 0 };
@@ -104,6 +108,9 @@ public:
         }
         kept->context->userData = userData;
         kept->bytesRead += documentBytes;
+        kept->open.clear();
+        for (auto& children : kept->childrenByDepth)
+            children.clear();
         if (kept->nameBytes >= KeptContext::kNamesBudgetBytes) {
             kept->byPointer.clear();
             kept->names.clear();
@@ -170,6 +177,10 @@ public:
     {
         m_context = context;
         m_kept = kept;
+        if (kept) {
+            m_childrenByDepth = &kept->childrenByDepth;
+            m_open = &kept->open;
+        }
     }
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
@@ -268,7 +279,7 @@ private:
     {
         const Name* shared = sharedName(name);
         if (!shared
-            || !withinLimit(m_open.size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
+            || !withinLimit(m_open->size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
             return;
         auto element = GBXMLMakePooledNode<GBXMLNodeElement>();
         element->setSharedName(shared->prefix, shared->localName);
@@ -286,18 +297,18 @@ private:
             m_document->setRootElement(element);
         m_current = element.get();
         pendingChildren().push_back(std::move(element));
-        m_open.push_back(m_current);
+        m_open->push_back(m_current);
         m_pendingText = nullptr;
     }
 
     void end()
     {
         m_pendingText = nullptr;
-        if (m_open.empty())
+        if (m_open->empty())
             return;
         m_current->adoptChildren(pendingChildren());
-        m_open.pop_back();
-        m_current = m_open.empty() ? m_document.get() : m_open.back();
+        m_open->pop_back();
+        m_current = m_open->empty() ? m_document.get() : m_open->back();
     }
 
 public:
@@ -305,7 +316,7 @@ public:
     // first: all that is left once the parser has stopped.
     void finish()
     {
-        while (!m_open.empty())
+        while (!m_open->empty())
             end();
         m_document->adoptChildren(pendingChildren());
     }
@@ -316,9 +327,9 @@ private:
     // from one element to the next at the same depth.
     std::vector<std::shared_ptr<GBXMLNode>>& pendingChildren()
     {
-        if (m_childrenByDepth.size() <= m_open.size())
-            m_childrenByDepth.resize(m_open.size() + 1);
-        return m_childrenByDepth[m_open.size()];
+        if (m_childrenByDepth->size() <= m_open->size())
+            m_childrenByDepth->resize(m_open->size() + 1);
+        return (*m_childrenByDepth)[m_open->size()];
     }
 
     void addText(const char* text, int length)
@@ -354,8 +365,12 @@ private:
 
     std::shared_ptr<GBXMLNodeDocument> m_document;
     GBXMLNodeElement* m_current;
-    std::vector<GBXMLNodeElement*> m_open; // m_current and the elements enclosing it, innermost last
-    std::vector<std::vector<std::shared_ptr<GBXMLNode>>> m_childrenByDepth;
+    // m_current and the elements enclosing it, innermost last.
+    std::vector<GBXMLNodeElement*> m_ownOpen;
+    std::vector<std::vector<std::shared_ptr<GBXMLNode>>> m_ownChildrenByDepth;
+    // This document's own lists, or the kept context's.
+    std::vector<GBXMLNodeElement*>* m_open { &m_ownOpen };
+    std::vector<std::vector<std::shared_ptr<GBXMLNode>>>* m_childrenByDepth { &m_ownChildrenByDepth };
     xml_document_reading::Names m_names; // those not kept with the context
     std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };
