@@ -321,9 +321,19 @@ std::string MPTOVARequestProcessor::URLForPath(const std::string& path) const
     return url;
 }
 
+std::optional<platform::URL> MPTOVARequestProcessor::parsedURLForPath(const std::string& path)
+{
+    std::string text = URLForPath(path);
+    if (!m_lastURL || text != m_lastURLText) {
+        m_lastURL = platform::URL::parse(text);
+        m_lastURLText = std::move(text);
+    }
+    return m_lastURL;
+}
+
 void MPTOVARequestProcessor::sendGET(const std::string& path)
 {
-    auto request = GBHTTPRequest::requestWithURL(platform::URL::parse(URLForPath(path)), "GET");
+    auto request = GBHTTPRequest::requestWithURL(parsedURLForPath(path), "GET");
     if (!request) {
         notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
         return;
@@ -339,7 +349,7 @@ void MPTOVARequestProcessor::sendFinalRequestForCurrentOperation()
     auto operation = currentOperation();
     const auto& TOVARequest = operation->TOVARequest();
     std::string path = TOVARequest->resourcePath() ? *TOVARequest->resourcePath() : operation->resolvedPath().value_or("");
-    auto request = GBHTTPRequest::requestWithURL(platform::URL::parse(URLForPath(path)), TOVARequest->method());
+    auto request = GBHTTPRequest::requestWithURL(parsedURLForPath(path), TOVARequest->method());
     if (!request) {
         notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
         return;

@@ -23,6 +23,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ThreadAffinity.h"
+#include "platform/foundation/URL.h"
 #include "tova/MPTOVAOperation.h"
 #include "tova/MPTOVARequestProcessorDelegate.h"
 
@@ -85,6 +86,9 @@ private:
     void sendGET(const std::string& path);
     void sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache);
     std::string URLForPath(const std::string& path) const;
+    // URLForPath parsed; the last one is kept, as a printer is mostly asked
+    // for the same resource again.
+    std::optional<platform::URL> parsedURLForPath(const std::string& path);
     void handleDidFinishLoadingWithResponseData(std::optional<platform::Data> data);
     void failForUndecodableTree();
     void refuseOversizedAnswer();
@@ -109,6 +113,8 @@ private:
     std::shared_ptr<MPTOVATreesCacher> m_cacher;
     platform::Data m_responseBuffer;
     double m_inactivityStartTimestamp { 0 };
+    std::string m_lastURLText;
+    std::optional<platform::URL> m_lastURL;
     // The answer being received or handled: its request's method and URL,
     // and whether it came from the cache.
     std::string m_sentMethod;

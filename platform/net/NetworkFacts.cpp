@@ -4,8 +4,13 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -78,13 +83,8 @@ GVariant* networkManagerProperty(GDBusConnection* bus, const char* path, const c
     return value;
 }
 
-struct WiFiFacts {
-    std::optional<std::string> ssid;
-    std::string interfaceName;
-};
-
 // Asks NetworkManager for its Wi-Fi device and active access point.
-std::optional<WiFiFacts> networkManagerWiFi()
+std::optional<WiFiNetwork> networkManagerWiFi()
 {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
@@ -92,9 +92,9 @@ std::optional<WiFiFacts> networkManagerWiFi()
         g_clear_error(&error);
         return std::nullopt;
     }
-    std::optional<WiFiFacts> facts;
+    std::optional<WiFiNetwork> facts;
     if (GVariant* devices = networkManagerProperty(bus, "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager", "Devices")) {
-        facts = WiFiFacts {};
+        facts = WiFiNetwork {};
         GVariantIter iter;
         const char* path = nullptr;
         g_variant_iter_init(&iter, devices);
@@ -129,6 +129,88 @@ std::optional<WiFiFacts> networkManagerWiFi()
     }
     g_object_unref(bus);
     return facts;
+}
+
+// NetworkManager's last answer and the routing socket that says when to
+// ask again.
+struct WiFiCache {
+    std::mutex mutex;
+    bool opened { false }; // the routing socket was tried
+    int routingSocket { -1 };
+    std::optional<std::optional<WiFiNetwork>> answer; // empty: ask
+    std::function<std::optional<WiFiNetwork>()> sourceForTesting;
+};
+
+WiFiCache& wifiCache()
+{
+    static WiFiCache cache;
+    return cache;
+}
+
+int openRoutingSocket()
+{
+    int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0)
+        return -1;
+    sockaddr_nl local {};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads every waiting change report; true when there was one, or when the
+// socket overflowed (changes were lost).
+bool networkChanged(int fd)
+{
+    bool changed = false;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            changed = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == ENOBUFS) {
+            changed = true;
+            continue;
+        }
+        return changed;
+    }
+}
+
+std::optional<WiFiNetwork> askForWiFi(const WiFiCache& cache)
+{
+    return cache.sourceForTesting ? cache.sourceForTesting() : networkManagerWiFi();
+}
+
+std::optional<WiFiNetwork> currentWiFi()
+{
+    WiFiCache& cache = wifiCache();
+    std::lock_guard lock(cache.mutex);
+    if (!cache.opened) {
+        cache.opened = true;
+        cache.routingSocket = openRoutingSocket();
+    }
+    if (cache.routingSocket < 0)
+        return askForWiFi(cache);
+    // Reports that come in while NetworkManager answers wait for the next call.
+    if (networkChanged(cache.routingSocket))
+        cache.answer.reset();
+    if (!cache.answer)
+        cache.answer = askForWiFi(cache);
+    return *cache.answer;
+}
+
+void forgetWiFiAnswer()
+{
+    std::lock_guard lock(wifiCache().mutex);
+    wifiCache().answer.reset();
 }
 
 void addProxy(Value& settings, const char* variable, const char* upper, const std::string& prefix)
@@ -213,7 +295,7 @@ std::optional<std::string> NetworkFacts::currentWiFiSSID()
     }
     if (const char* setting = std::getenv("STEWARD_WIFI_SSID"))
         return *setting ? std::optional<std::string>(setting) : std::nullopt;
-    if (auto facts = networkManagerWiFi())
+    if (auto facts = currentWiFi())
         return facts->ssid;
     return std::nullopt;
 }
@@ -222,7 +304,7 @@ std::string NetworkFacts::wifiInterfaceName()
 {
     if (const char* setting = std::getenv("STEWARD_WIFI_INTERFACE"))
         return setting;
-    if (auto facts = networkManagerWiFi(); facts && !facts->interfaceName.empty())
+    if (auto facts = currentWiFi(); facts && !facts->interfaceName.empty())
         return facts->interfaceName;
     for (const InterfaceAddress& address : interfaceAddresses()) {
         struct stat info;
@@ -263,6 +345,7 @@ void NetworkFacts::setConnectivityOverrideForTesting(std::optional<NetworkConnec
         std::lock_guard lock(overrides().mutex);
         overrides().connectivity = std::move(connectivity);
     }
+    forgetWiFiAnswer();
     notifyReachabilityOfOverride();
 }
 
@@ -276,6 +359,18 @@ void NetworkFacts::setProxySettingsOverrideForTesting(std::optional<Value> setti
 {
     std::lock_guard lock(overrides().mutex);
     overrides().proxy = std::move(settings);
+}
+
+void NetworkFacts::setWiFiSourceForTesting(std::function<std::optional<WiFiNetwork>()> source)
+{
+    WiFiCache& cache = wifiCache();
+    std::lock_guard lock(cache.mutex);
+    cache.sourceForTesting = std::move(source);
+    cache.answer.reset();
+    if (cache.routingSocket >= 0)
+        ::close(cache.routingSocket);
+    cache.routingSocket = -1;
+    cache.opened = false;
 }
 
 } // namespace platform

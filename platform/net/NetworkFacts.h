@@ -8,6 +8,11 @@
 // setting STEWARD_WIFI_SSID in the environment; the proxy variables of the
 // environment (http_proxy, https_proxy, no_proxy).
 //
+// NetworkManager's answer (several synchronous round trips) is kept until
+// the network changes: the kernel's routing socket reports every link,
+// address and route change, and a change of the connectivity seam counts as
+// one. Where the routing socket cannot be opened, every call asks afresh.
+//
 // Each fact has a seam: a test sets what the machine should look like (a
 // Wi-Fi name, no network at all) and clears it again with std::nullopt.
 // Changing the connectivity seam tells every scheduled NetworkReachability.
@@ -15,6 +20,7 @@
 // Thread-safe.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +36,12 @@ struct InterfaceAddress {
     Data netmask; // socket address record, may be empty
     bool isUp { false };
     bool isLoopback { false };
+};
+
+// What NetworkManager says of the Wi-Fi device.
+struct WiFiNetwork {
+    std::optional<std::string> ssid; // nothing when not on a Wi-Fi network
+    std::string interfaceName; // empty when there is no Wi-Fi device
 };
 
 struct NetworkConnectivity {
@@ -59,6 +71,10 @@ public:
     // An inner nullopt means "on no Wi-Fi network".
     static void setWiFiSSIDOverrideForTesting(std::optional<std::optional<std::string>> ssid);
     static void setProxySettingsOverrideForTesting(std::optional<Value> settings);
+    // Stands in for NetworkManager (nothing: NetworkManager again). Forgets
+    // the kept answer and the routing socket, which the next question opens
+    // in its thread's network namespace.
+    static void setWiFiSourceForTesting(std::function<std::optional<WiFiNetwork>()> source);
 };
 
 } // namespace platform

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include "platform/net/NetworkReachability.h"
 #include "platform/net/SocketAddress.h"
@@ -107,6 +117,83 @@ TEST(NetworkFacts, WiFiNameComesFromTheSeamOrTheSetting)
     setenv("STEWARD_WIFI_SSID", "", 1);
     EXPECT_EQ(NetworkFacts::currentWiFiSSID(), std::nullopt);
     unsetenv("STEWARD_WIFI_SSID");
+}
+
+// Runs the body on a thread in a network namespace of its own, where no
+// other program's changes reach the routing socket; false when the system
+// gives none.
+bool runInOwnNetworkNamespace(const std::function<void()>& body)
+{
+    bool entered = false;
+    std::thread thread([&] {
+        entered = unshare(CLONE_NEWNET) == 0;
+        if (entered)
+            body();
+    });
+    thread.join();
+    return entered;
+}
+
+// NetworkManager is asked once, then again only after the network changed.
+void expectWiFiNameAskedOnceUntilConnectivityChanges()
+{
+    int asked = 0;
+    NetworkFacts::setWiFiSourceForTesting([&asked]() -> std::optional<WiFiNetwork> {
+        ++asked;
+        return WiFiNetwork { asked == 1 ? "Home Network" : "Office", "wlan0" };
+    });
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
+    EXPECT_EQ(NetworkFacts::wifiInterfaceName(), "wlan0");
+    EXPECT_EQ(asked, 1);
+
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi(true));
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Office");
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Office");
+    EXPECT_EQ(asked, 2);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+    EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Office");
+    EXPECT_EQ(asked, 3);
+    NetworkFacts::setWiFiSourceForTesting(nullptr);
+}
+
+TEST(NetworkFacts, WiFiNameIsAskedOnceUntilTheNetworkChanges)
+{
+    if (!runInOwnNetworkNamespace(expectWiFiNameAskedOnceUntilConnectivityChanges))
+        expectWiFiNameAskedOnceUntilConnectivityChanges();
+}
+
+// A real change: an interface brought up, which the kernel's routing socket
+// reports.
+TEST(NetworkFacts, WiFiNameIsAskedAgainWhenAnInterfaceComesUp)
+{
+    bool entered = runInOwnNetworkNamespace([] {
+        int asked = 0;
+        NetworkFacts::setWiFiSourceForTesting([&asked]() -> std::optional<WiFiNetwork> {
+            ++asked;
+            return WiFiNetwork { "Home Network", "wlan0" };
+        });
+        EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
+        EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
+        EXPECT_EQ(asked, 1);
+
+        int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(control, 0);
+        ifreq request {};
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        ASSERT_EQ(::ioctl(control, SIOCGIFFLAGS, &request), 0);
+        request.ifr_flags |= IFF_UP;
+        ASSERT_EQ(::ioctl(control, SIOCSIFFLAGS, &request), 0) << std::strerror(errno);
+        ::close(control);
+
+        EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
+        EXPECT_EQ(asked, 2);
+        NetworkFacts::setWiFiSourceForTesting(nullptr);
+    });
+    if (!entered)
+        GTEST_SKIP() << "the system gives no network namespace";
 }
 
 TEST(NetworkFacts, ProxySettingsComeFromTheEnvironmentWithoutCredentials)
