@@ -18,49 +18,171 @@ def step(w, ok, name):
     return ok
 
 
-def walk_steps(w):
+HOME = "HomeScreenViewController"
+HINT = "MPHintController"
+
+
+def settle_home(w, hint_expected):
+    """Waits for the home screen to show the demo printer and its status;
+    where the printer's alerts bring up the bell's hint, a tap beside the
+    bubble puts it away, as a person would."""
+    if not w.find(w.tree, text="Demo Printer"):
+        arrived = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
+        if arrived is None:
+            raise WalkError(f"{w.screen}: the home screen never showed the demo printer")
+        w.tree = arrived
+    w.wait_for_output("Steward: current printer ", "the printer's first status")
+    if hint_expected and not w.find(w.tree, controller=HINT):
+        w.tree = w.wait_for(showing(w, HINT), "the bell's hint") or w.tree
+    if w.find(w.tree, controller=HINT):
+        w.check_screen("home-hint")
+        w.tap_beside("the home screen beside the hint", w.find(w.tree, controller=HINT)[-1], not_showing(w, HINT))
+
+
+def first_launch(w):
     w.check_screen("agreements")
     # The licence's tick box is the button beside its sentence.
     sentence = w.find(w.tree, text="I have reviewed and accept the end-user licence agreement.")
     w.tap_near("the licence's tick box", sentence[0], cls="Button")
     w.check_screen("agreements-accepted")
-    home = showing(w, "HomeScreenViewController")
+    home = showing(w, HOME)
     gone = not_showing(w, "MPAgreementsViewController")
-    if not step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue"):
-        # Where the agreements stay up, the next launch shows the home screen.
-        w.check_screen("agreements-after-continue")
-        w.relaunch()
-        if not home(w.tree):
-            w.tree = w.wait_for(home, "the home screen")
-            if w.tree is None:
-                raise WalkError("the second launch did not show the home screen")
-    # The home screen is ready once it shows the demo printer.
-    if not w.find(w.tree, text="Demo Printer"):
-        w.tree = w.wait_for(w.has_text("Demo Printer"), "the demo printer") or w.tree
+    step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue")
+    settle_home(w, hint_expected=True)
     w.check_screen("home")
 
-    if not step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings"):
-        # Where a hint covers the home screen, a tap on it puts it away.
-        w.check_screen("home-hint")
-        hint = w.find(w.tree, controller="MPHintController")
-        if not hint:
-            raise WalkError("nothing covers the home screen, yet Settings did not open")
-        w.tap_view("the hint", hint[0], not_showing(w, "MPHintController"))
-        w.check_screen("home-after-hint")
-        step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
+
+def printer_list(w):
+    """The current printer opens the printer list (a sheet on the phone, a
+    popover under the header on the tablet); Close or a tap beside it
+    puts it away."""
+    listed = showing(w, "MPPrinterConnectionViewController")
+    if not step(w, w.tap("the current printer", listed, text="Demo Printer"), "the current printer"):
+        return
+    w.check_screen("printer-list")
+    if w.args.idiom == "phone":
+        w.tap("Close", not_showing(w, "MPPrinterConnectionViewController"), text="Close")
+    else:
+        w.tap_beside("beside the printer list", w.find(w.tree, controller="MPPrinterConnectionViewController")[-1],
+                     not_showing(w, "MPPrinterConnectionViewController"))
+    w.check_screen("home-after-printer-list")
+
+
+def controllers(tree):
+    return {v.get("controller") for v in tree["views"] if v.get("controller") and v.get("shown")}
+
+
+def go(w, name, screen, text=None, view=None):
+    """Taps a text (or a view) that leads to another screen, and checks it."""
+    if text is not None and not w.find(w.tree, text=text):
+        # A list fills after its screen arrives.
+        w.tree = w.wait_for(w.has_text(text), text) or w.tree
+    before = controllers(w.tree)
+    moved = lambda tree: controllers(tree) != before
+    if view is not None:
+        ok = w.tap_view(name, view, moved)
+    else:
+        ok = w.tap(name, moved, text=text)
+    if not step(w, ok, name):
+        raise WalkError(f"{w.screen}: {name} led nowhere")
+    w.settle()
+    w.check_screen(screen)
+    w.dump()
+
+
+def top_right_button(w):
+    buttons = [v for v in w.find(w.tree, cls="Button$") if v["shown"][1] < 64 and v["shown"][0] > w.tree["keyWindow"][2] / 2]
+    return max(buttons, key=lambda v: v["shown"][0]) if buttons else None
+
+
+def print_photo(w):
+    """Print & Share, the album of all photos, the fixture photo, its
+    print screen and print settings, paper size changed."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    go(w, "Albums", "albums", "Albums")
+    go(w, "All Photos", "all-photos", "All Photos")
+    cells = w.find(w.tree, cls="AssetCollectionViewCell")
+    if not cells:
+        raise WalkError(f"{w.screen}: the photo is not listed")
+    w.tap_view("the photo", cells[-1], None)
+    w.settle()
+    w.check_screen("photo-chosen")
+    go(w, "Done", "print-photo", view=top_right_button(w))
+    if w.find(w.tree, text="Editor"):
+        # The picker's Done reaches the print screen's Edit button too (listed).
+        go(w, "the editor's Done", "print-photo-after-editor", view=top_right_button(w))
+    if w.args.idiom == "phone":
+        if not w.find(w.tree, controller="DropdownViewController"):
+            go(w, "the menu", "print-photo-menu", view=top_right_button(w))
+        go(w, "Print Settings", "print-settings", "Print Settings")
+    paper = w.find(w.tree, text="Paper Size")
+    if paper:
+        go(w, "Paper Size", "paper-sizes", view=paper[0])
+    w.relaunch()
+    settle_home(w, hint_expected=False)
+
+
+def print_document(w):
+    """Print & Share, the Documents folder, the two-page fixture PDF, its
+    preview and print screen."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    go(w, "Documents", "documents", "Documents")
+    go(w, "the document", "document", "walk-document.pdf")
+    # The preview's buttons sit under it on the phone, print leftmost, and
+    # above it in the tablet's pane, print rightmost.
+    browser = w.find(w.tree, controller="StoredDocumentBrowserController")[-1]
+    bx, by, bw, bh = browser["shown"]
+    row = (lambda y: y > by + bh - 60) if w.args.idiom == "phone" else (lambda y: by - 50 <= y < by)
+    bar = sorted((v for v in w.find(w.tree, cls="Button$") if row(v["shown"][1]) and v["shown"][0] >= bx), key=lambda v: v["shown"][0])
+    if not bar:
+        raise WalkError(f"{w.screen}: no print button by the preview")
+    go(w, "Print", "print-document", view=bar[0] if w.args.idiom == "phone" else bar[-1])
+    if not w.find(w.tree, text="Page 1 of 2"):
+        w.fault("wrong-screen", "the two-page document's page count")
+    w.relaunch()
+    settle_home(w, hint_expected=False)
+
+
+def scan(w):
+    """Scan, a scan of the demo printer's glass until it is finished."""
+    go(w, "Scan", "scan", "Scan")
+    buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Scan"')]
+    if not buttons:
+        raise WalkError(f"{w.screen}: no Scan button")
+    w.tap_view("Scan", buttons[0], None)
+    finished = w.wait_for(w.has_text("Scanning is finished"), "the scan")
+    if finished is None:
+        raise WalkError(f"{w.screen}: the scan never finished")
+    w.tree = finished
+    w.check_screen("scanned")
+    w.dump()
+    w.relaunch()
+    settle_home(w, hint_expected=False)
+
+
+def settings_and_help(w):
+    w.tap("Settings", showing(w, "Settings"), text="Settings")
     w.check_screen("settings")
     help_rows = w.find(w.tree, text="Help Center")
     if help_rows:
         w.tap_view("Help Center", help_rows[0], showing(w, "Help"))
         w.check_screen("help")
 
-    # A second launch opens on the home screen; the current printer opens
-    # the printer list.
+
+def second_launch(w):
+    """A later launch opens on the home screen, with nothing over it."""
     w.relaunch()
-    if not w.find(w.tree, text="Demo Printer"):
-        w.tree = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
-        if w.tree is None:
-            raise WalkError("the second launch did not show the demo printer")
+    settle_home(w, hint_expected=False)
     w.check_screen("home-again")
-    w.tap("the current printer", not_showing(w, "DeviceInfoViewController"), text="Demo Printer")
-    w.check_screen("printer-list")
+    step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
+    w.check_screen("settings-again")
+
+
+def walk_steps(w):
+    first_launch(w)
+    w.segment("printer list", printer_list)
+    w.segment("print a photo", print_photo)
+    w.segment("print a document", print_document)
+    w.segment("scan", scan)
+    w.segment("settings and help", settings_and_help)
+    w.segment("second launch", second_launch)
