@@ -258,14 +258,15 @@ class Walk:
             raise WalkError(f"{self.screen}: nothing to tap for {name}")
         return self.tap_view(name, found[0], expect)
 
-    def tap_view(self, name, view, expect):
+    def tap_view(self, name, view, expect, at=(0.5, 0.5)):
         if self.tree.get("ignoringTouches"):
             settled = self.wait_for(lambda tree: not tree.get("ignoringTouches"), "touches taken again")
             if settled is None:
                 raise WalkError(f"{self.screen}: touches stay ignored")
             self.tree = settled
         x, y, w, h = view["shown"]
-        self.say(f"  tap {name}: {view['class']} at ({x + w / 2:.0f}, {y + h / 2:.0f})")
+        px, py = x + w * at[0], y + h * at[1]
+        self.say(f"  tap {name}: {view['class']} at ({px:.0f}, {py:.0f})")
         before = json.dumps(self.tree["views"])
         # The first click after a launch can arrive before the window takes
         # clicks: it is given a few tries, each awaiting a change.
@@ -275,7 +276,7 @@ class Walk:
         # no answer to the first click: that waits for the screen expected.
         wanted = (lambda tree: json.dumps(tree["views"]) != before and expect(tree)) if expect and tries > 1 else None
         for attempt in range(tries):
-            self.click_at(self.tree, (x + w / 2, y + h / 2))
+            self.click_at(self.tree, (px, py))
             last = attempt == tries - 1
             changed = self.wait_for(wanted if wanted and not last else lambda tree: json.dumps(tree["views"]) != before,
                                     "a change", timeout=STEP_TIMEOUT if last else 3)

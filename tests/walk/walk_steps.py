@@ -111,15 +111,77 @@ def print_photo(w):
     if w.find(w.tree, text="Editor"):
         # The picker's Done reaches the print screen's Edit button too (listed).
         go(w, "the editor's Done", "print-photo-after-editor", view=top_right_button(w))
-    if w.args.idiom == "phone":
-        if not w.find(w.tree, controller="DropdownViewController"):
-            go(w, "the menu", "print-photo-menu", view=top_right_button(w))
-        go(w, "Print Settings", "print-settings", "Print Settings")
+    open_settings(w)
     paper = w.find(w.tree, text="Paper Size")
-    if paper:
-        go(w, "Paper Size", "paper-sizes", view=paper[0])
+    if not paper:
+        raise WalkError(f"{w.screen}: no paper size among the print settings")
+    go(w, "Paper Size", "paper-sizes", view=paper[0])
+    w.tap("5 x 7 in", None, text="5 x 7 in (13 x 18 cm)")
+    w.settle()
+    w.check_screen("paper-chosen")
+    back = w.find(w.tree, cls="MPBackButton")
+    w.tap_view("Back", back[0], not_showing(w, "GBPapersTableViewController"))
+    w.settle()
+    close_settings(w)
+    if not any(t.startswith("5 x 7 in") for v in w.find(w.tree, controller=None) for t in v.get("texts", [])):
+        w.fault("wrong-screen", "after choosing a paper size")
+    w.check_screen("print-photo-5x7")
+    print_and_cancel(w, "photo")
     w.relaunch()
     settle_home(w, hint_expected=False)
+
+
+def open_settings(w):
+    """Opens the print settings: the menu's Print Settings on the phone, the
+    settings button on the tablet (unless the tap that opened the print
+    screen opened them too)."""
+    if w.find(w.tree, controller="GBConfigurationTableViewController"):
+        return
+    if w.args.idiom == "phone":
+        if not w.find(w.tree, controller="DropdownViewController"):
+            go(w, "the menu", "print-menu", view=top_right_button(w))
+        go(w, "Print Settings", "print-settings", "Print Settings")
+    else:
+        ok = w.tap_view("the print settings button", top_right_button(w), showing(w, "GBConfigurationTableViewController"))
+        step(w, ok, "the print settings button")
+        w.settle()
+        w.check_screen("print-settings")
+
+
+def close_settings(w):
+    """Closes the print settings: Done on the phone's sheet, a tap beside the
+    tablet's popover."""
+    gone = not_showing(w, "GBConfigurationTableViewController")
+    if w.args.idiom == "phone":
+        w.tap("Done", gone, text="Done")
+    else:
+        w.tap_beside("beside the print settings", w.find(w.tree, controller="GBConfigurationTableViewController")[-1], gone)
+    w.settle()
+
+
+def printing(tree):
+    return any(t.startswith("Printing") for v in tree["views"] if v.get("shown") for t in v.get("texts", []))
+
+
+def print_and_cancel(w, what):
+    """Print starts the job (the demo printer takes it and reports its first
+    page); Cancel ends it."""
+    buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Print"')]
+    if not buttons:
+        raise WalkError(f"{w.screen}: no Print button")
+    warned = lambda t: bool(w.find(t, text="Continue"))
+    if not step(w, w.tap_view("Print", buttons[0], lambda t: printing(t) or warned(t)), "Print"):
+        return
+    if warned(w.tree):
+        # A photo of few pixels for its paper: the warning lets it print.
+        w.check_screen(f"print-warning-{what}")
+        step(w, w.tap("Continue", printing, text="Continue"), "Continue")
+    w.check_screen(f"printing-{what}")
+    cancel = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Cancel"')]
+    if cancel:
+        w.tap_view("Cancel", cancel[0], lambda t: not printing(t) or bool(w.find(t, text="Printing is cancelled")))
+        w.settle()
+        w.check_screen(f"cancelled-{what}")
 
 
 def print_document(w):
@@ -139,6 +201,15 @@ def print_document(w):
     go(w, "Print", "print-document", view=bar[0] if w.args.idiom == "phone" else bar[-1])
     if not w.find(w.tree, text="Page 1 of 2"):
         w.fault("wrong-screen", "the two-page document's page count")
+    open_settings(w)
+    # Copies: the stepper's plus, its right half.
+    steppers = w.find(w.tree, cls="Stepper$")
+    if not steppers or not w.find(w.tree, text="1 Copy"):
+        raise WalkError(f"{w.screen}: no copies among the print settings")
+    w.tap_view("the copies' plus", steppers[0], w.has_text("2 Copies"), at=(0.75, 0.5))
+    w.check_screen("two-copies")
+    close_settings(w)
+    print_and_cancel(w, "document")
     w.relaunch()
     settle_home(w, hint_expected=False)
 
@@ -155,6 +226,11 @@ def scan(w):
         raise WalkError(f"{w.screen}: the scan never finished")
     w.tree = finished
     w.check_screen("scanned")
+    result = w.wait_for(not_showing(w, "ScanProgressController"), "the scan's result")
+    if result:
+        w.tree = result
+    w.settle()
+    w.check_screen("scan-result")
     w.dump()
     w.relaunch()
     settle_home(w, hint_expected=False)
