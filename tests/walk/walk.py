@@ -327,7 +327,8 @@ class Walk:
         noted and the walk goes on from a new launch's home screen."""
         try:
             steps(self)
-        except WalkError as e:
+        except (WalkError, LookupError) as e:
+            # A lookup that fails is a screen without what the step looks for.
             self.say(f"  stuck: {e}")
             self.fault("stuck", name)
             if self.app and self.app.poll() is None:

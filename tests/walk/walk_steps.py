@@ -1,5 +1,7 @@
 """The screens the walk goes through, in order."""
 
+import json
+
 from walk import WalkError
 
 
@@ -214,9 +216,10 @@ def print_document(w):
     settle_home(w, hint_expected=False)
 
 
-def scan(w):
-    """Scan, a scan of the demo printer's glass until it is finished."""
-    go(w, "Scan", "scan", "Scan")
+def scan_and_save(w, kind):
+    """Scan on the scan screen until finished, then Save with the name
+    offered: a photo scan is saved as a JPEG picture, a document scan as a
+    PDF document."""
     buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Scan"')]
     if not buttons:
         raise WalkError(f"{w.screen}: no Scan button")
@@ -225,15 +228,119 @@ def scan(w):
     if finished is None:
         raise WalkError(f"{w.screen}: the scan never finished")
     w.tree = finished
-    w.check_screen("scanned")
+    w.check_screen(f"scanned-{kind}")
     result = w.wait_for(not_showing(w, "ScanProgressController"), "the scan's result")
     if result:
         w.tree = result
     w.settle()
-    w.check_screen("scan-result")
-    w.dump()
+    w.check_screen(f"scan-result-{kind}")
+    go(w, "Save", f"scan-save-as-{kind}", "Save")
+    saves = [v for v in w.find(w.tree, controller="MPRenameViewController", cls="Button$") if w.label(v).endswith('"Save"')]
+    saves = saves or [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Save"') and v.get("reachable")]
+    if not saves:
+        raise WalkError(f"{w.screen}: no Save button in the dialog")
+    step(w, w.tap_view("Save", saves[0], not_showing(w, "MPRenameViewController")), "Save")
+    w.settle()
+    w.check_screen(f"scan-saved-{kind}")
+    # "Saved" shows a moment; then the saved file opens in its preview (and
+    # the first time, the store's rating question comes over it).
+    # On the tablet the Documents list opens with nothing chosen.
+    opened = w.wait_for(lambda t: not w.find(t, controller="DecoratedProgressViewController")
+                        and bool(w.find(t, controller="StoredDocumentBrowserController|DocumentsStorageController")),
+                        "the saved file")
+    if opened is None:
+        raise WalkError(f"{w.screen}: the saved scan did not open")
+    w.tree = opened
+    w.settle()
+    if not w.find(w.tree, text="Rate the app"):
+        w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question", timeout=3) or w.tree
+    if w.find(w.tree, text="Rate the app"):
+        w.check_screen("rate-the-app")
+        step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.settle()
+    extension = ".jpeg" if kind == "jpeg" else ".pdf"
+    if not w.find(w.tree, controller="StoredDocumentBrowserController"):
+        w.check_screen(f"scan-saved-list-{kind}")
+        rows = [v for v in w.find(w.tree, cls="Label$") if any(t.startswith("scan ") and t.endswith(extension) for t in v.get("texts", []))]
+        if not rows:
+            raise WalkError(f"{w.screen}: the saved scan is not listed")
+        step(w, w.tap_view("the saved scan", rows[0], showing(w, "StoredDocumentBrowserController")), "the saved scan")
+        w.settle()
+    if not any(t.startswith("scan ") and t.endswith(extension) for v in w.tree["views"] for t in v.get("texts", [])):
+        w.fault("wrong-screen", f"the saved {kind} scan's name")
+    w.check_screen(f"scan-opened-{kind}")
+
+
+def scan(w):
+    """A photo scan of the demo printer's glass saved as a picture, then a
+    document scan saved as a PDF document."""
+    go(w, "Scan", "scan", "Scan")
+    scan_and_save(w, "jpeg")
+    back_home(w)
+    go(w, "Scan", "scan-document", "Scan")
+    go(w, "the scan settings", "scan-settings", view=top_right_button(w))
+    go(w, "Type", "scan-types", "Type")
+    w.tap("Document", None, text="Document")
+    w.settle()
+    back = w.find(w.tree, cls="MPBackButton")
+    step(w, w.tap_view("Back", back[0], lambda t: bool(w.find(t, text="Type"))), "Back")
+    w.settle()
+    w.check_screen("scan-settings-document")
+    gone = not_showing(w, "ScannerConfiguration")
+    if w.args.idiom == "phone":
+        step(w, w.tap("Done", gone, text="Done"), "Done")
+    else:
+        w.tap_beside("beside the scan settings", w.find(w.tree, controller="ScannerConfiguration")[-1], gone)
+    w.settle()
+    if not any(t.startswith("Document") for v in w.tree["views"] for t in v.get("texts", [])):
+        w.fault("wrong-screen", "after choosing the document type")
+    scan_and_save(w, "pdf")
+    back_home(w)
+
+
+def saved_files(w):
+    """Print & Share's Documents list holds the fixture and both scans;
+    each scan opens in its preview."""
+    go(w, "Print & Share", "print-sources-saved", "Print & Share")
+    # The tablet reopens the section last shown.
+    if not w.find(w.tree, controller="DocumentsStorageController"):
+        go(w, "Documents", "saved-documents", "Documents")
+    for extension in (".jpeg", ".pdf"):
+        rows = [v for v in w.find(w.tree, cls="Label$") if any(t.startswith("scan ") and t.endswith(extension) for t in v.get("texts", []))]
+        if not rows:
+            w.fault("wrong-screen", f"the saved {extension} scan in Documents")
+            continue
+        if w.args.idiom == "phone":
+            step(w, w.tap_view("the saved scan", rows[0], showing(w, "StoredDocumentBrowserController")), "the saved scan")
+            w.settle()
+            w.check_screen("saved-" + extension[1:])
+            back = w.find(w.tree, cls="MPBackButton")
+            step(w, w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
+            w.settle()
+        else:
+            # The pane beside the list shows the file tapped (or the one
+            # chosen last time).
+            name = rows[0]["texts"][0]
+            shown = lambda t: any(name in v.get("texts", []) for v in w.find(t, controller="StoredDocumentBrowserController")
+                                  for v in [v] + [u for u in t["views"] if w.ancestor(t["views"], v, u)])
+            if not shown(w.tree):
+                step(w, w.tap_view("the saved scan", rows[0], shown), "the saved scan")
+                w.settle()
+            w.check_screen("saved-" + extension[1:])
     w.relaunch()
     settle_home(w, hint_expected=False)
+
+
+def back_home(w):
+    """From the saved file's preview back to the home screen: Done on the
+    phone, Back on the tablet."""
+    home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="StoredDocumentBrowserController")
+    if w.args.idiom == "phone":
+        step(w, w.tap("Done", home, text="Done"), "Done")
+    else:
+        step(w, w.tap("Back", home, text="‹ Back"), "Back")
+    w.settle()
+    w.check_screen("home-after-scan")
 
 
 def settings_and_help(w):
@@ -260,5 +367,6 @@ def walk_steps(w):
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
     w.segment("scan", scan)
+    w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
     w.segment("second launch", second_launch)
