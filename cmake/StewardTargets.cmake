@@ -92,12 +92,15 @@ function(steward_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# steward_test(NAME SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [SERIAL])
+# steward_test(NAME SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [COST s] [SERIAL])
+# COST: about how many seconds the test runs in the Debug flavour on a busy
+# machine; CTest starts the costliest first, so a long test does not start
+# last and keep the run waiting (it learns the figures after the first run).
 function(steward_test name)
   if(NOT STEWARD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   _steward_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
@@ -123,6 +126,9 @@ function(steward_test name)
   if(ARG_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
 
 # steward_executable(NAME SOURCES ... DEPS ...)
@@ -131,4 +137,24 @@ function(steward_executable name)
   add_executable(${name} ${ARG_SOURCES})
   _steward_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# steward_fuzz_test(NAME AREA [TAG]): runs the libFuzzer targets of AREA/fuzz
+# (named fuzz_TAG_CORPUS, TAG defaulting to AREA) for a short fixed time on
+# their seed corpora. They are built with clang in the project fuzz/, once
+# for all areas, by the test fuzz_build that every fuzz test requires.
+function(steward_fuzz_test name area)
+  if(NOT STEWARD_TESTS OR STEWARD_SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  set(tag ${ARGN})
+  get_property(have_build GLOBAL PROPERTY STEWARD_FUZZ_BUILD_TEST)
+  if(NOT have_build)
+    set_property(GLOBAL PROPERTY STEWARD_FUZZ_BUILD_TEST ON)
+    add_test(NAME fuzz_build COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz --build)
+    # Started early: the fuzz tests wait for it.
+    set_tests_properties(fuzz_build PROPERTIES TIMEOUT 1800 LABELS fuzz FIXTURES_SETUP fuzz_targets COST 1000)
+  endif()
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz ${area} 10 ${tag})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz FIXTURES_REQUIRED fuzz_targets)
 endfunction()

@@ -146,7 +146,7 @@ void MPTOVARequestScheduler::TOVAThreadBody()
     // left here goes with the thread, but for the process's exit.
     if (!m_stoppingForExit) {
         m_requestProcessors.clear();
-        m_senderHolders.clear();
+        removeAllSenderHolders();
     }
     std::lock_guard lock(m_threadMutex);
     m_TOVAThread.reset();
@@ -221,10 +221,11 @@ void MPTOVARequestScheduler::scheduleRequestOnTOVAThreadWithSenderHolder(
     const std::shared_ptr<MPTOVARequestSenderHolder>& holder)
 {
     m_TOVAThreadAffinity.check();
-    for (const auto& listed : m_senderHolders)
-        if (listed->isEqual(*holder))
-            return;
-    m_senderHolders.push_back(holder);
+    if (m_heldRequests.contains(holder->request().get()))
+        for (const auto& listed : m_senderHolders)
+            if (listed->isEqual(*holder))
+                return;
+    addSenderHolder(holder);
     const auto& host = holder->request()->host();
     std::string identifier = MPTOVARequestProcessor::requestProcessorIdentifierWithHost(*host);
     auto& processor = m_requestProcessors[identifier];
@@ -258,7 +259,7 @@ void MPTOVARequestScheduler::cancelAllRequestsOnTOVAThreadForSender(const MPTOVA
             if (auto processor = processorForHost(*request->host()))
                 processor->cancelRequest(request);
         holder->invalidate();
-        std::erase(m_senderHolders, holder);
+        removeSenderHolder(std::find(m_senderHolders.begin(), m_senderHolders.end(), holder));
     }
 }
 
@@ -267,7 +268,7 @@ void MPTOVARequestScheduler::cancelOnTOVAThread()
     m_TOVAThreadAffinity.check();
     for (const auto& holder : m_senderHolders)
         holder->invalidate();
-    m_senderHolders.clear();
+    removeAllSenderHolders();
     for (const auto& [identifier, processor] : m_requestProcessors) {
         processor->setDelegate({});
         processor->cancel();
@@ -313,8 +314,30 @@ std::shared_ptr<MPTOVARequestSenderHolder> MPTOVARequestScheduler::takeHolderFor
         return nullptr;
     auto holder = *found;
     if (remove)
-        m_senderHolders.erase(found);
+        removeSenderHolder(found);
     return holder;
+}
+
+void MPTOVARequestScheduler::addSenderHolder(std::shared_ptr<MPTOVARequestSenderHolder> holder)
+{
+    ++m_heldRequests[holder->request().get()];
+    m_senderHolders.push_back(std::move(holder));
+}
+
+void MPTOVARequestScheduler::removeSenderHolder(std::deque<std::shared_ptr<MPTOVARequestSenderHolder>>::iterator position)
+{
+    if (position == m_senderHolders.end())
+        return;
+    auto counted = m_heldRequests.find((*position)->request().get());
+    if (counted != m_heldRequests.end() && --counted->second == 0)
+        m_heldRequests.erase(counted);
+    m_senderHolders.erase(position);
+}
+
+void MPTOVARequestScheduler::removeAllSenderHolders()
+{
+    m_senderHolders.clear();
+    m_heldRequests.clear();
 }
 
 void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVARequestProcessor*,

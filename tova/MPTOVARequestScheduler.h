@@ -13,10 +13,12 @@
 // live on that thread; Debug builds check the work done there.
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Thread.h"
@@ -99,6 +101,9 @@ private:
 
     std::shared_ptr<MPTOVARequestProcessor> processorForHost(const MPIPAddress& host) const;
     std::shared_ptr<MPTOVARequestSenderHolder> takeHolderForRequest(const MPTOVARequest* request, bool remove);
+    void addSenderHolder(std::shared_ptr<MPTOVARequestSenderHolder> holder);
+    void removeSenderHolder(std::deque<std::shared_ptr<MPTOVARequestSenderHolder>>::iterator position);
+    void removeAllSenderHolders();
 
     std::atomic<bool> m_started { false };
     std::atomic<bool> m_stoppingForExit { false };
@@ -106,6 +111,11 @@ private:
     std::shared_ptr<platform::Thread> m_TOVAThread;
     // Data-model thread only; Debug builds check its work there.
     platform::ThreadAffinity m_TOVAThreadAffinity;
-    std::vector<std::shared_ptr<MPTOVARequestSenderHolder>> m_senderHolders;
+    // In the order they came; answers mostly come in that order too, so the
+    // holder taken is near the front. m_heldRequests counts the holders of
+    // each request, so that a new one is compared with the others only when
+    // its request is held already.
+    std::deque<std::shared_ptr<MPTOVARequestSenderHolder>> m_senderHolders;
+    std::unordered_map<const MPTOVARequest*, std::size_t> m_heldRequests;
     std::map<std::string, std::shared_ptr<MPTOVARequestProcessor>> m_requestProcessors;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/ui/ApplicationWindows.h"
@@ -97,6 +99,44 @@ TEST(Dropdown, ADelegateThatSaysNoKeepsItOpen)
     EXPECT_FALSE(s.dropdown->isVisible());
     EXPECT_EQ(s.listener->dismissed, 1);
     EXPECT_TRUE(MPModalActivityTaskManaging::defaultManager()->activeTasksCanBeInterrupted());
+}
+
+// A menu that learns its size when its view loads, as the settings list does.
+class SizedOnLoadMenu : public ViewController {
+public:
+    void viewDidLoad() override { setPreferredContentSize({ 200, 250 }); }
+};
+
+// Opened again and again from a button at the right end of the bar (a new
+// dropdown each time, as the phone's home screen does), the panel keeps
+// its size and place: under the arrow, inside the screen, and opaque.
+TEST(Dropdown, ReopenedFromTheSameAnchorItHangsInTheSamePlaceOnItsOwnBackground)
+{
+    ui_testing::MainWindowStage stage;
+    auto menu = std::make_shared<SizedOnLoadMenu>();
+    const auto screen = stage.root->view()->bounds();
+    const Rect anchor { screen.size.width - 90, 20, 90, 44 };
+    std::optional<Rect> first;
+    for (int time = 0; time < 3; ++time) {
+        auto dropdown = MPDropdownController::create(menu);
+        dropdown->presentFromRect(anchor, stage.root->view(), false);
+        stage.window->layoutIfNeeded();
+        auto internal = dropdown->internalController();
+        const auto panel = internal->contentView()->convertRectTo(internal->contentView()->bounds(), nullptr);
+        EXPECT_EQ(panel.size, Size(200, 250)) << "opening " << time;
+        EXPECT_TRUE(screen.contains(panel)) << "opening " << time;
+        const double arrow = internal->arrow()->convertRectTo(internal->arrow()->bounds(), nullptr).center().x;
+        EXPECT_GT(arrow, panel.minX()) << "opening " << time;
+        EXPECT_LT(arrow, panel.maxX()) << "opening " << time;
+        const auto& background = internal->contentView()->backgroundColor();
+        ASSERT_TRUE(background) << "opening " << time;
+        EXPECT_EQ(background->alpha(), 1) << "opening " << time;
+        if (first) {
+            EXPECT_EQ(panel, *first) << "opening " << time << " moved the panel";
+        }
+        first = panel;
+        dropdown->dismissAnimated(false);
+    }
 }
 
 TEST(Dropdown, NilContentGivesNoDropdown)

@@ -1,7 +1,9 @@
 #include "ui/MPDropdownController.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Screen.h"
@@ -37,6 +39,8 @@ void MPInternalDropdownViewController::loadView()
     m_arrow->setFrame({ 0, 0, 16, 8 });
     m_contentView = makeView<View>();
     m_contentView->setClipsToBounds(true);
+    // The panel's own background: a menu whose rows are clear stays readable over the dimmed screen.
+    m_contentView->setBackgroundColor(Color::whiteColor());
     for (const auto& v : { m_backView, m_boundaryView, m_contentView, std::static_pointer_cast<View>(m_arrow) }) {
         v->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(v);
@@ -55,7 +59,8 @@ void MPInternalDropdownViewController::loadView()
     m_contentHeight = LayoutConstraint::make(m_contentView, LayoutAttribute::Height, LayoutRelation::Equal, 0);
     m_contentView->addConstraint(m_contentWidth);
     m_contentView->addConstraint(m_contentHeight);
-    UIView_MPExtension::centerHorizontallyInSuperview(*m_contentView);
+    m_xContent = LayoutConstraint::make(m_contentView, LayoutAttribute::Left, LayoutRelation::Equal, root, LayoutAttribute::Left);
+    root->addConstraint(m_xContent);
     m_yContent = LayoutConstraint::make(m_contentView, LayoutAttribute::Top, LayoutRelation::Equal, m_boundaryView, LayoutAttribute::Bottom);
     root->addConstraint(m_yContent);
 }
@@ -64,11 +69,14 @@ void MPInternalDropdownViewController::viewDidLoad()
 {
     m_yBoundary->setConstant(m_position.y);
     m_xArrow->setConstant(m_position.x - std::round(m_arrow->frame().size.width / 2));
+    // A content controller may learn its size only when its view loads.
+    (void)m_content->view();
     m_contentSize = m_content->preferredContentSize();
     if (m_contentSize.width == 0 && m_contentSize.height == 0)
         m_contentSize = { 320.0, platform::Screen::main().bounds().size.height - 100.0 };
     m_contentWidth->setConstant(m_contentSize.width);
     m_contentHeight->setConstant(m_contentSize.height);
+    placeContent();
     addChildViewController(m_content);
     m_contentView->addSubview(m_content->view());
     m_content->didMoveToParentViewController(this);
@@ -79,6 +87,19 @@ void MPInternalDropdownViewController::viewDidLoad()
         m_yContent->setConstant(-m_contentSize.height);
     }
     ViewController::viewDidLoad();
+}
+
+void MPInternalDropdownViewController::placeContent()
+{
+    if (!m_xContent)
+        return;
+    const auto* parent = view()->superview();
+    const double room = parent ? parent->bounds().size.width : platform::Screen::main().bounds().size.width;
+    const double width = m_contentSize.width;
+    // Up to 8 points from the screen's edges, less where the panel is nearly as wide as the screen.
+    const double margin = std::clamp((room - width) / 2, 0.0, 8.0);
+    const double centred = std::round(m_position.x - width / 2);
+    m_xContent->setConstant(std::clamp(centred, margin, std::max(margin, room - width - margin)));
 }
 
 void MPInternalDropdownViewController::runCompletion()
@@ -141,6 +162,7 @@ void MPInternalDropdownViewController::presentFromRect(const platform::Rect& rec
     if (isViewLoaded()) {
         m_yBoundary->setConstant(m_position.y);
         m_xArrow->setConstant(m_position.x - std::round(m_arrow->frame().size.width / 2));
+        placeContent();
         if (animated) {
             m_backView->setAlpha(0);
             m_yContent->setConstant(-m_contentSize.height);
@@ -151,6 +173,7 @@ void MPInternalDropdownViewController::presentFromRect(const platform::Rect& rec
     didMoveToParentViewController(top.get());
     this->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
     UIView_MPExtension::fillInSuperview(*this->view());
+    placeContent(); // now across the top screen's width
     m_presented = true;
     // The platform tells a child whose view enters a shown hierarchy that it appears.
     if (appearanceState() != platform::AppearanceState::Appeared) {
@@ -181,6 +204,7 @@ void MPInternalDropdownViewController::setContentSize(platform::Size size, bool 
         return;
     m_contentWidth->setConstant(size.width);
     m_contentHeight->setConstant(size.height);
+    placeContent();
     if (!m_presented)
         return;
     if (animated) {

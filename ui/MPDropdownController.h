@@ -8,7 +8,8 @@
 // The layout the design keeps in an interface file ("DropdownViewController")
 // is built here in code with the same roles: backView fills the screen,
 // boundaryView sits at the anchor's y, the arrow stands on it, and
-// contentView hangs below it, centred across the screen.
+// contentView, a white panel, hangs below it centred under the arrow, moved
+// sideways as far as it takes to stay on the screen.
 
 #include <functional>
 #include <memory>
@@ -50,13 +51,15 @@ public:
 
 private:
     void runCompletion();
+    // Places the panel under the arrow for the current position and size.
+    void placeContent();
 
     platform::ViewControllerRef m_content;
     std::shared_ptr<platform::ImageView> m_arrow;
     std::shared_ptr<platform::View> m_contentView;
     std::shared_ptr<platform::View> m_backView;
     std::shared_ptr<platform::View> m_boundaryView;
-    platform::LayoutConstraintRef m_yContent, m_yBoundary, m_contentWidth, m_contentHeight, m_xArrow;
+    platform::LayoutConstraintRef m_yContent, m_yBoundary, m_contentWidth, m_contentHeight, m_xArrow, m_xContent;
     std::function<void()> m_completion;
     platform::Point m_position;
     platform::Size m_contentSize;

@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "ui/UIColor+KELColors.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPAgreementsAlertViewController);
@@ -77,6 +78,14 @@ void MPAgreementsAlertViewController::viewDidLoad()
         if (auto self = weak.lock())
             self->onExitButton();
     }, platform::ControlEventTouchUpInside, "onExitButton");
+    // The continue button is the blue action, the exit button the plain
+    // outlined one: each title reads on its own background.
+    m_continueButton->setBackgroundImage(platform::Image::named("button-blue-normal"), platform::ControlStateNormal);
+    m_continueButton->setBackgroundImage(platform::Image::named("button-blue-pressed"), platform::ControlStateHighlighted);
+    m_continueButton->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
+    m_exitButton->setBackgroundImage(platform::Image::named("button-outline-grey-small-normal"), platform::ControlStateNormal);
+    m_exitButton->setBackgroundImage(platform::Image::named("button-outline-grey-small-pressed"), platform::ControlStateHighlighted);
+    m_exitButton->setTitleColor(UIColor_KELColors::controlDarkGrayColorForState(platform::ControlStateNormal), platform::ControlStateNormal);
     for (const auto& button : { m_continueButton, m_exitButton }) {
         if (builder)
             builder->setupButton(*button);

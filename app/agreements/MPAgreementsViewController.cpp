@@ -1,5 +1,9 @@
 #include "app/agreements/MPAgreementsViewController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/analytics/MPGANVocabulary.h"
 #include "platform/foundation/Bundle.h"
@@ -54,7 +58,13 @@ std::shared_ptr<platform::ViewController> keyTopViewController()
     return top;
 }
 
+// The bottom bar: its least height, and the space around the acceptance
+// text (above it) and the continue button (between, and below it).
 constexpr double kBottomBarHeight = 110;
+constexpr double kBarTopMargin = 12;
+constexpr double kTextToButton = 8;
+constexpr double kButtonHeight = 41;
+constexpr double kBarBottomMargin = 12;
 
 } // namespace agreements_screen_detail
 
@@ -112,17 +122,21 @@ void MPAgreementsViewController::loadView()
             m_containerView->addSubview(view);
     }
     auto add = [&](platform::View& holder, const char* format) {
+        using namespace agreements_screen_detail;
         holder.addConstraints(LayoutConstraint::withVisualFormat(format, 0,
-            { { "bar", agreements_screen_detail::kBottomBarHeight } }, views));
+            { { "top", kBarTopMargin }, { "gap", kTextToButton }, { "button", kButtonHeight }, { "bottom", kBarBottomMargin } }, views));
     };
     add(*root, "H:|[containerView]|");
-    add(*root, "V:[containerView(==bar)]|");
+    add(*root, "V:[containerView]|");
+    m_containerHeightConstraint = LayoutConstraint::make(m_containerView, platform::LayoutAttribute::Height, platform::LayoutRelation::Equal,
+        agreements_screen_detail::kBottomBarHeight);
+    m_containerView->addConstraint(m_containerHeightConstraint);
     add(*m_containerView, "H:|[background]|");
     add(*m_containerView, "V:|[background]|");
     add(*m_containerView, "H:|-20-[checkbox(==20)]-10-[label]-20-|");
     add(*m_containerView, "H:|-20-[button]-20-|");
-    add(*m_containerView, "V:|-12-[checkbox(==20)]");
-    add(*m_containerView, "V:|-12-[label]-(>=8)-[button(==41)]-12-|");
+    add(*m_containerView, "V:|-top-[checkbox(==20)]");
+    add(*m_containerView, "V:|-top-[label]-(>=gap)-[button(==button)]-bottom-|");
     setView(root);
 }
 
@@ -183,6 +197,22 @@ void MPAgreementsViewController::viewWillAppear(bool animated)
     view()->addConstraints(platform::LayoutConstraint::withVisualFormat("H:|[tableView]|", 0, {}, views));
     view()->addConstraints(platform::LayoutConstraint::withVisualFormat("V:|[tableView]-0-[containerView]", 0, {}, views));
     view()->layoutIfNeeded();
+}
+
+void MPAgreementsViewController::viewDidLayoutSubviews()
+{
+    ViewController::viewDidLayoutSubviews();
+    const double width = m_textLabel->frame().width();
+    if (!m_containerHeightConstraint || width <= 0)
+        return;
+    using namespace agreements_screen_detail;
+    const double text = std::ceil(m_textLabel->sizeThatFits({ width, std::numeric_limits<double>::max() }).height);
+    const double needed = std::max(kBottomBarHeight, kBarTopMargin + text + kTextToButton + kButtonHeight + kBarBottomMargin);
+    if (std::abs(needed - m_containerHeightConstraint->constant()) < 0.5)
+        return;
+    // The layout pass under way runs again for the changed constraint.
+    m_containerHeightConstraint->setConstant(needed);
+    view()->setNeedsLayout();
 }
 
 void MPAgreementsViewController::viewDidAppear(bool animated)

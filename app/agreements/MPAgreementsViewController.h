@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewController.h"
 
 // The bits of `agreementsOptions`.
@@ -48,6 +49,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // The bottom bar grows to hold the whole acceptance text.
+    void viewDidLayoutSubviews() override;
     unsigned supportedInterfaceOrientations() const override;
 
     void onCheckboxTouchUpInside();
@@ -77,5 +80,6 @@ private:
     std::shared_ptr<platform::Button> m_continueButton;
     std::shared_ptr<platform::Label> m_textLabel;
     std::shared_ptr<platform::ImageView> m_containerBackgroundView;
+    platform::LayoutConstraintRef m_containerHeightConstraint;
     bool m_tableConstraintsAdded { false };
 };

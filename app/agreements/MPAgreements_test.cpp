@@ -1,7 +1,10 @@
 // The first launch through the agreements, driven as a user would: taps on
 // the checkboxes, the section rows and the buttons of a real window.
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -225,6 +229,38 @@ TEST_F(FirstLaunchAgreements, ContinuingWithoutAcceptanceShowsTheAlertAndItsButt
     EXPECT_EQ(home->presentedViewController(), nullptr);
 }
 
+// The alert's two buttons are seen: each title stands out from what is
+// drawn behind it (the white screen where a button has no picture).
+TEST_F(FirstLaunchAgreements, TheAlertsButtonTitlesStandOutFromTheirBackgrounds)
+{
+    tapCentreOf(*screen->continueButton());
+    auto alert = screen->agreementsAlertViewController();
+    ASSERT_TRUE(alert);
+    window->layoutIfNeeded();
+    for (const auto& button : { alert->continueButton(), alert->exitButton() }) {
+        const auto title = button->titleLabel().text();
+        auto drawn = platform::snapshotView(*button, 2);
+        ASSERT_TRUE(drawn.ok()) << title;
+        const auto& picture = drawn.value();
+        // Grey levels over the white screen, and how many pixels stand out
+        // from the most common one (the background).
+        std::map<int, int> levels;
+        std::vector<int> seen;
+        for (int y = 0; y < picture->pixelHeight(); ++y)
+            for (int x = 0; x < picture->pixelWidth(); ++x) {
+                const auto pixel = picture->pixel(x, y);
+                const double alpha = (pixel >> 24) / 255.0;
+                const double grey = (((pixel >> 16) & 0xFF) * 0.3 + ((pixel >> 8) & 0xFF) * 0.59 + (pixel & 0xFF) * 0.11);
+                const int level = static_cast<int>(alpha * grey + (1 - alpha) * 255);
+                ++levels[level];
+                seen.push_back(level);
+            }
+        const int background = std::max_element(levels.begin(), levels.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+        const auto standing = std::count_if(seen.begin(), seen.end(), [&](int level) { return std::abs(level - background) > 90; });
+        EXPECT_GT(standing, 30) << "\"" << title << "\" cannot be read";
+    }
+}
+
 TEST(AgreementsOnATablet, TheFirstLaunchWorksInTheCentredColumn)
 {
     platform::testing::TemporaryContainer container;
@@ -257,6 +293,48 @@ TEST(AgreementsOnATablet, TheFirstLaunchWorksInTheCentredColumn)
     window->setHidden(true);
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
     MPGANEnvironment::environment().enableGATracking(false);
+}
+
+// The acceptance text beside the checkbox is shown whole, above the
+// continue button, on a narrow phone as on a tablet.
+TEST(AgreementsBottomBar, TheAcceptanceTextIsShownWholeAboveTheButton)
+{
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        platform::Rect window;
+    };
+    const Case cases[] = { { platform::UserInterfaceIdiom::Phone, { 0, 0, 320, 568 } },
+        { platform::UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 } } };
+    for (const auto& c : cases) {
+        platform::testing::TemporaryContainer container;
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        auto window = platform::makeView<platform::Window>(c.window);
+        auto home = std::make_shared<platform::ViewController>();
+        window->setRootViewController(home);
+        window->makeKeyAndVisible();
+        auto step = MPAgreementsSetupStep::create();
+        step->runFromController(home, false, [](bool, unsigned) { });
+        auto screen = step->agreementsViewController();
+        window->layoutIfNeeded();
+        window->layoutIfNeeded();
+        const auto& label = screen->textLabel();
+        const auto where = c.window.size.width;
+        ASSERT_FALSE(label->text().empty()) << where;
+        const auto frame = label->convertRectTo(label->bounds(), nullptr);
+        const double needed = label->sizeThatFits({ frame.size.width, 10000 }).height;
+        EXPECT_GE(frame.size.height + 0.5, needed) << where << ": the text is cut";
+        const auto bar = screen->containerView()->convertRectTo(screen->containerView()->bounds(), nullptr);
+        EXPECT_TRUE(bar.contains(frame)) << where << ": the text leaves its bar";
+        EXPECT_NEAR(bar.maxY(), c.window.size.height, 0.5) << where << ": the bar sits at the bottom";
+        const auto button = screen->continueButton()->convertRectTo(screen->continueButton()->bounds(), nullptr);
+        EXPECT_GE(button.minY(), frame.maxY()) << where << ": the button covers the text";
+        EXPECT_TRUE(bar.contains(button)) << where;
+        const auto table = screen->tableViewController()->tableView();
+        EXPECT_NEAR(table->convertRectTo(table->bounds(), nullptr).maxY(), bar.minY(), 0.5) << where << ": the table ends at the bar";
+        step->cancel(false);
+        window->setHidden(true);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+    }
 }
 
 TEST(AgreementsAlert, AnEmptyCustomTitleTakesNoRoom)

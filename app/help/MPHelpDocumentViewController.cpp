@@ -1,5 +1,6 @@
 #include "app/help/MPHelpDocumentViewController.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "app/help/MPHelpManager.h"
 #include "core/http/NSURL+MPExtension.h"
 #include "core/xml/GBXMLEscaping.h"
+#include "platform/net/URLError.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -79,14 +81,19 @@ void MPHelpDocumentViewController::loadWebViewByURL(const std::optional<platform
 
 void MPHelpDocumentViewController::loadWebViewWithURL(const std::optional<platform::URL>& url)
 {
+    if (m_failureView)
+        m_failureView->setHidden(true);
+    if (!url) {
+        pageCouldNotBeLoaded();
+        return;
+    }
     if (auto html = HTMLStringWithReplacedDynamicKeysFromURL(url)) {
         m_webViewHasDynamicContent = true;
         auto folder = std::filesystem::path(url->path()).parent_path().string();
         webView()->loadHTMLString(*html, platform::URL::fileURLWithPath(folder, true).absoluteString());
         return;
     }
-    if (url)
-        webView()->loadRequest(platform::WebRequest(url->absoluteString()));
+    webView()->loadRequest(platform::WebRequest(url->absoluteString()));
 }
 
 std::optional<std::string> MPHelpDocumentViewController::HTMLStringWithReplacedDynamicKeysFromURL(const std::optional<platform::URL>& url)
@@ -216,9 +223,61 @@ void MPHelpDocumentViewController::didFinishLoad(platform::WebView& view)
 {
     if (m_progress)
         m_progress->dismiss();
+    if (m_failureView)
+        m_failureView->setHidden(true);
     m_webViewDidFinishLoad = true;
     m_webViewHasDynamicContent = false;
     view.stringByEvaluatingJavaScript("document.body.style.webkitTouchCallout='none'");
+    auto completion = std::move(m_completion);
+    m_completion = nullptr;
+    if (completion)
+        completion();
+}
+
+void MPHelpDocumentViewController::didFailLoad(platform::WebView&, const platform::Error& error)
+{
+    // A load this screen stopped, or a link followed from a shown page, leaves the page as it is.
+    if (m_webViewDidFinishLoad || (error.domain() == platform::kURLErrorDomain && error.code() == platform::kURLErrorCancelled))
+        return;
+    m_webViewHasDynamicContent = false;
+    pageCouldNotBeLoaded();
+}
+
+void MPHelpDocumentViewController::pageCouldNotBeLoaded()
+{
+    if (m_progress)
+        m_progress->dismiss();
+    auto root = view();
+    if (!m_failureView) {
+        const double width = root->bounds().size.width;
+        m_failureView = platform::makeView<platform::View>(platform::Rect { 0, 0, width, 140 });
+        m_failureView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin
+            | platform::AutoresizingFlexibleBottomMargin);
+        m_failureLabel = platform::makeView<platform::Label>(platform::Rect { 20, 0, width - 40, 80 });
+        m_failureLabel->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+        m_failureLabel->setNumberOfLines(0);
+        m_failureLabel->setTextAlignment(platform::TextAlignment::Center);
+        m_failureLabel->setText(platform::localized("cConnectionError") + "\n" + platform::localized("cRepead_Message"));
+        m_failureView->addSubview(m_failureLabel);
+        m_tryAgainButton = platform::Button::withType(platform::ButtonType::System);
+        m_tryAgainButton->setTitle(platform::localized("cTryAgain"), platform::ControlStateNormal);
+        m_tryAgainButton->setFrame({ (width - 160) / 2, 90, 160, 44 });
+        m_tryAgainButton->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin);
+        std::weak_ptr<MPHelpDocumentViewController> weak = std::static_pointer_cast<MPHelpDocumentViewController>(selfRef());
+        m_tryAgainButton->addAction([weak](platform::Control&) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->progressViewController()->showInView(*self->view());
+            self->loadWebViewWithURL(self->m_helpSubsectionURL);
+        },
+            platform::ControlEventTouchUpInside, "tryAgain:");
+        m_failureView->addSubview(m_tryAgainButton);
+    }
+    const auto bounds = root->bounds();
+    m_failureView->setFrame({ 0, std::round((bounds.size.height - 140) / 2), bounds.size.width, 140 });
+    root->addSubview(m_failureView); // above the web view
+    m_failureView->setHidden(false);
     auto completion = std::move(m_completion);
     m_completion = nullptr;
     if (completion)

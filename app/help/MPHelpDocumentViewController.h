@@ -3,14 +3,19 @@
 // (the printer's name) is shown from its HTML with the markers filled in,
 // HTML-escaped; links to other pages of the help bundle open new document
 // screens, web links go to the system browser, and file links that lead
-// out of the help bundle open nothing. Lives on the main thread.
+// out of the help bundle open nothing. A page that cannot be shown (its
+// file is missing, or the load fails) gives a message with a way to try
+// again, never an empty screen. Lives on the main thread.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "ui/MPProgressView.h"
@@ -54,12 +59,25 @@ public:
 
     bool shouldStartLoad(platform::WebView& view, const platform::WebRequest& request, platform::WebViewNavigationType type) override;
     void didFinishLoad(platform::WebView& view) override;
+    void didFailLoad(platform::WebView& view, const platform::Error& error) override;
+
+    // The message shown in place of a page that could not be loaded; null
+    // until one failed, hidden while a page loads or shows.
+    const std::shared_ptr<platform::View>& failureView() const { return m_failureView; }
+    const std::shared_ptr<platform::Label>& failureLabel() const { return m_failureLabel; }
+    const std::shared_ptr<platform::Button>& tryAgainButton() const { return m_tryAgainButton; }
 
 private:
     void openHelpFile(const platform::URL& url);
     void dropWebView();
+    // The page cannot be shown: the message instead of the spinner, and the
+    // pending completion runs so that the screen is shown with it.
+    void pageCouldNotBeLoaded();
 
     std::shared_ptr<platform::WebView> m_webView;
+    std::shared_ptr<platform::View> m_failureView;
+    std::shared_ptr<platform::Label> m_failureLabel;
+    std::shared_ptr<platform::Button> m_tryAgainButton;
     std::shared_ptr<MPProgressViewController> m_progress;
     std::shared_ptr<MPHelpDocumentViewController> m_pendingScreen;
     std::string m_preferredTitle;

@@ -3,6 +3,7 @@
 // name in a page.
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 
@@ -173,6 +174,56 @@ TEST_F(HelpScreens, ThePhoneHelpCentrePushesAChosenPageAndRecordsIt)
     }
     EXPECT_TRUE(event) << "the event carries the localisation key";
     EXPECT_TRUE(screen);
+}
+
+// A page that cannot be shown leaves no empty screen: the phone help centre
+// shows the page screen with its message and a way to try again, which
+// shows the page once it can be loaded.
+TEST_F(HelpScreens, APageThatCannotBeShownSaysSoInsteadOfStayingBlank)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& pages, const fs::path& kept)> breakPage;
+    };
+    const Case cases[] = {
+        { "the page's file is missing", [](const fs::path& pages, const fs::path& kept) { fs::rename(pages / "print-documents.html", kept); } },
+        { "the page does not load", [](const fs::path& pages, const fs::path& kept) {
+             fs::rename(pages / "print-documents.html", kept);
+             fs::create_directory(pages / "print-documents.html"); // found, but no page to read
+         } },
+    };
+    for (const auto& c : cases) {
+        c.breakPage(pages, root / "kept.html");
+        auto centre = MPHelpViewController::create();
+        main->showModalController(centre, false, {});
+        window->layoutIfNeeded();
+        auto table = std::dynamic_pointer_cast<MPHelpContentViewController>(centre->viewControllers().front());
+        ASSERT_TRUE(table) << c.name;
+        tapRow(*table, 0);
+        ASSERT_EQ(centre->viewControllers().size(), 2u) << c.name << ": the page screen is shown all the same";
+        auto document = centre->helpDocumentViewController();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(document->failureView()) << c.name;
+        EXPECT_FALSE(document->failureView()->isHidden()) << c.name;
+        EXPECT_EQ(document->failureView()->superview(), document->view().get()) << c.name;
+        EXPECT_EQ(document->failureLabel()->text(), platform::localized("cConnectionError") + "\n" + platform::localized("cRepead_Message"))
+            << c.name;
+        EXPECT_FALSE(document->webViewDidFinishLoad()) << c.name;
+        EXPECT_TRUE(document->view()->bounds().contains(document->failureView()->frame())) << c.name;
+
+        // Back in place, the page shows after "Try again".
+        fs::remove_all(pages / "print-documents.html");
+        fs::rename(root / "kept.html", pages / "print-documents.html");
+        MPHelpManager::resetDefaultHelpManagerForTesting();
+        document->setHelpSubsectionURL(MPHelpManager::defaultHelpManager()->helpURLForSubsectionIdentifier("PrintDocumentsUsingQuillmere"));
+        document->tryAgainButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(document->webViewDidFinishLoad()) << c.name;
+        EXPECT_TRUE(document->failureView()->isHidden()) << c.name;
+        EXPECT_EQ(document->webView()->shownText().find("Print documents"), 0u) << c.name;
+        main->hideModalViewControllerAnimated(false, nullptr);
+        window->layoutIfNeeded();
+    }
 }
 
 TEST_F(HelpScreens, LinksInAPageOpenPagesOfTheBundleTheBrowserOrNothing)

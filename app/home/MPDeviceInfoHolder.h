@@ -4,7 +4,7 @@
 // and screen. The supplies and printer-tools subsystems derive them from
 // MPDeviceInfoHolder and register a maker per kind; until one is
 // registered the toolbar shows a plain holder of that kind with its title
-// and no screen.
+// and tile pictures and no screen.
 // Main thread only.
 
 #include <functional>
@@ -22,6 +22,6 @@ public:
     using Maker = std::function<std::shared_ptr<MPDeviceInfoHolder>()>;
     // Called at load time by the subsystem that owns the kind.
     static void registerMaker(MPDeviceInfoHolderKind kind, Maker maker);
-    // The registered kind's holder, else a plain holder with the kind's title and analytics name.
+    // The registered kind's holder, else a plain holder with the kind's title, pictures and analytics name.
     [[nodiscard]] static std::shared_ptr<MPDeviceInfoHolder> makeHolder(MPDeviceInfoHolderKind kind);
 };

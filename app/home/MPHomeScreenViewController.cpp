@@ -172,8 +172,9 @@ void MPHomeScreenViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     m_visible = true;
-    presentPopoverIfNeeded();
+    // The banner first: a hint due now waits until the banner has gone.
     presentBannerIfNeeded();
+    presentPopoverIfNeeded();
 }
 
 void MPHomeScreenViewController::viewWillDisappear(bool animated)
@@ -294,6 +295,7 @@ void MPHomeScreenViewController::notificationBannerWantsToClose(MPNotificationBa
             return;
         self->m_bannerController.reset();
         self->view()->setUserInteractionEnabled(true);
+        self->presentPopoverIfNeeded();
     });
 }
 
@@ -336,6 +338,12 @@ void MPHomeScreenViewController::dropHint(bool animated)
 
 void MPHomeScreenViewController::presentHint(bool sendEvent)
 {
+    // The bubble hangs from the bell over the top of the screen, where the
+    // banner's text is: it waits for the banner to close.
+    if (m_bannerController) {
+        m_shouldPresentHint = true;
+        return;
+    }
     m_shouldPresentHint = false;
     if (sendEvent)
         MPGANEnvironment::environment().trackEvent(home_screen_detail::vocabulary(MPGANText::Home),

@@ -172,6 +172,7 @@ TEST_F(HomeScreenTest, AHintAskedForWhileCoveredWaitsUntilTheScreenIsVisibleAgai
     optIn();
     auto notifications = std::make_shared<FakeNotifications>();
     MPHomeScreenSeams::notificationsController() = notifications;
+    MPNotificationBannerController::shownBannerType(0); // no banner in the way
     HomeStage s({ 320, 568 }, UserInterfaceIdiom::Phone);
     s.home->setCanPresentPopover(false); // as while the root controller handles a URL
     notifications->ask();
@@ -197,6 +198,7 @@ TEST_F(HomeScreenTest, AHintWaitingWithoutAlertsStaysHidden)
 {
     auto notifications = std::make_shared<FakeNotifications>();
     MPHomeScreenSeams::notificationsController() = notifications;
+    MPNotificationBannerController::shownBannerType(0); // no banner in the way
     HomeStage s({ 320, 568 }, UserInterfaceIdiom::Phone);
     s.home->setCanPresentPopover(false);
     notifications->ask();
@@ -204,6 +206,44 @@ TEST_F(HomeScreenTest, AHintWaitingWithoutAlertsStaysHidden)
     s.home->setCanPresentPopover(true);
     EXPECT_TRUE(s.home->shouldPresentHint());
     EXPECT_FALSE(s.home->hintController()->isVisible());
+}
+
+// The bubble hangs from the bell over the top of the screen, where the
+// learn-how-to-print banner shows its text: a hint asked for while the
+// banner is up waits until the banner has closed, on both idioms.
+TEST_F(HomeScreenTest, AHintWaitsWhileTheBannerIsUpAndComesWhenItCloses)
+{
+    struct Case {
+        Size size;
+        UserInterfaceIdiom idiom;
+    };
+    const Case cases[] = { { { 320, 568 }, UserInterfaceIdiom::Phone }, { { 1024, 768 }, UserInterfaceIdiom::Pad } };
+    for (const auto& c : cases) {
+        platform::UserDefaults::resetStandardUserDefaults();
+        optIn();
+        auto notifications = std::make_shared<FakeNotifications>();
+        MPHomeScreenSeams::notificationsController() = notifications;
+        HomeStage s(c.size, c.idiom);
+        auto banner = s.home->bannerController();
+        ASSERT_TRUE(banner) << "the banner is due at the first appearance";
+        notifications->ask();
+        ASSERT_TRUE(s.home->hintController());
+        EXPECT_FALSE(s.home->hintController()->isVisible()) << "no bubble over the banner's text";
+        EXPECT_TRUE(s.home->shouldPresentHint());
+
+        // Appearing again while the banner is up changes nothing.
+        s.home->viewDidAppear(false);
+        EXPECT_FALSE(s.home->hintController()->isVisible());
+
+        banner->bannerViewController()->closeButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        ASSERT_FALSE(s.home->bannerController());
+        EXPECT_TRUE(s.home->hintController()->isVisible()) << "the hint comes once the banner has gone";
+        EXPECT_FALSE(s.home->shouldPresentHint());
+        auto hits = recorded();
+        std::erase_if(hits, [](const MPGANHit& hit) { return !hit.count("&ea") || hit.at("&ea") != "Printer-alerts-pop-up"; });
+        EXPECT_EQ(hits.size(), 1u) << "the hint's event is sent when it shows";
+        MPHomeScreenSeams::notificationsController().reset();
+    }
 }
 
 TEST_F(HomeScreenTest, TheScreenViewIsSentOnlyWhileTheUserOptedIn)

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/home/MPMainToolbarDataSource.h"
 #include "app/home/testing/HomeTestDoubles.h"
 #include "app/tasks/MPTaskControllerFactory.h"
 #include "devices/MPDevice.h"
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
 
 namespace toolbar_data_source_test {
 
@@ -80,6 +84,31 @@ TEST(MPMainToolbarDataSource, TilesArePrintScanCaptureThenDeviceTilesByIdiom)
         auto source = MPMainToolbarDataSource::create();
         EXPECT_EQ(titles(*source), (std::vector<std::string> { "Print", "Scan", "Capture", "Supplies", "Printer settings" }));
     }
+}
+
+// The supplies and printer-settings tiles show their pictures and coloured
+// footer even while the subsystem behind them has no holder of its own.
+TEST(MPMainToolbarDataSource, DeviceTilesHaveTheirPicturesAndFooter)
+{
+    IdiomScope pad(platform::UserInterfaceIdiom::Pad);
+    auto source = MPMainToolbarDataSource::create();
+    const std::vector<std::string> deviceTiles { "Supplies", "Printer settings" };
+    int seen = 0;
+    for (const auto& item : source->contentSourceItems()) {
+        const auto title = item->title().value_or("");
+        if (std::find(deviceTiles.begin(), deviceTiles.end(), title) == deviceTiles.end())
+            continue;
+        ++seen;
+        const std::pair<const char*, std::shared_ptr<platform::Image>> pictures[] = {
+            { "icon", item->icon() }, { "pressed icon", item->highlightedIcon() },
+            { "disabled icon", item->disabledIcon() }, { "footer", item->footerImage() } };
+        for (const auto& [what, picture] : pictures) {
+            ASSERT_TRUE(picture) << title << ": " << what;
+            EXPECT_GT(picture->size().width, 0) << title << ": " << what;
+            EXPECT_GT(picture->size().height, 0) << title << ": " << what;
+        }
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 TEST(MPMainToolbarDataSource, EnabledTilesFollowTheDevice)

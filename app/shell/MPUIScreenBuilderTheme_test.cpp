@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "app/shell/MPUIScreenBuilder.h"
 #include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/TableView.h"
 
 namespace screen_builder_theme_test {
@@ -158,6 +163,32 @@ TEST(UIScreenBuilderTheme, BarsAreOpaqueWithTheThemesTitle)
     auto item = builder.actionNavigationBarButtonItemWithTarget([] { });
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->customView());
+}
+
+// Themed bar buttons carry white titles on their button pictures: the
+// pictures behind them are dark enough for the titles to be read on the
+// light navigation bar, in the normal and the pressed state.
+TEST(UIScreenBuilderTheme, ThemedBarButtonTitlesReadOnTheirButtons)
+{
+    MPUIScreenBuilder builder;
+    auto grey = [](double r, double g, double b) { return 255 * (0.3 * r + 0.59 * g + 0.11 * b); };
+    for (int kind = 0; kind < 2; ++kind) {
+        auto made = std::make_shared<platform::BarButtonItem>("Done", platform::BarButtonItemStyle::Plain);
+        auto& item = *made;
+        if (kind == 0)
+            builder.setupBarButtonItem(item);
+        else
+            builder.setupActionBarButtonItem(item);
+        for (unsigned state : { platform::ControlStateNormal, platform::ControlStateHighlighted }) {
+            const auto title = item.titleTextAttributes(state).foregroundColor;
+            ASSERT_TRUE(title) << kind << " " << state;
+            const auto picture = item.backgroundImage(state);
+            ASSERT_TRUE(picture) << kind << " " << state;
+            const auto pixel = picture->pixel(picture->pixelWidth() / 2, picture->pixelHeight() / 2);
+            const double behind = grey(((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0, (pixel & 0xFF) / 255.0);
+            EXPECT_GT(std::abs(grey(title->red(), title->green(), title->blue()) - behind), 90) << kind << " " << state;
+        }
+    }
 }
 
 } // namespace screen_builder_theme_test

@@ -3,6 +3,7 @@
 #include "app/wiring/MPNotificationsListViewController.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/UIViewController+UIAdditions.h"
 #include "ui/shell/MPMainController.h"
@@ -60,6 +61,11 @@ std::shared_ptr<platform::View> MPHomeNotificationsController::badgeView()
         },
         platform::ControlEventTouchUpInside, "showNotifications:");
     m_badgeView->addSubview(m_bellButton);
+    // The bell itself, left of the count; the button above it takes the taps.
+    m_bellImageView = platform::makeView<platform::ImageView>(platform::Image::named("icon-notification-bell"));
+    m_bellImageView->setFrame({ 0, 4, 24, 24 });
+    m_bellImageView->setUserInteractionEnabled(false);
+    m_badgeView->insertSubview(m_bellImageView, 0);
     m_numberLabel = platform::makeView<platform::Label>(platform::Rect { 24, 0, 24, 20 });
     m_badgeView->addSubview(m_numberLabel);
     badgeCountChanged(m_notifications.badgeCount());

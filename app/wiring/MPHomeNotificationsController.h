@@ -10,6 +10,7 @@
 #include "app/home/MPHomeScreenSeams.h"
 #include "devices/MPStatusObserver.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "supplies/MPDeviceNotificationsController.h"
 
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] MPDeviceNotificationsController& notifications() { return m_notifications; }
     [[nodiscard]] const std::shared_ptr<platform::Button>& bellButton() { badgeView(); return m_bellButton; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& numberLabel() { badgeView(); return m_numberLabel; }
+    [[nodiscard]] const std::shared_ptr<platform::ImageView>& bellImageView() { badgeView(); return m_bellImageView; }
     // The list while it is presented.
     [[nodiscard]] platform::ViewControllerRef listViewController() const { return m_listViewController.lock(); }
 
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<MPStatusObserver> m_statusObserver;
     std::shared_ptr<platform::View> m_badgeView;
     std::shared_ptr<platform::Button> m_bellButton;
+    std::shared_ptr<platform::ImageView> m_bellImageView;
     std::shared_ptr<platform::Label> m_numberLabel;
     std::weak_ptr<platform::ViewController> m_listViewController;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "supplies/MPNotificationBannerController.h"
 #include "ui/testing/UITestStage.h"
 
 namespace home_notifications_test {
@@ -32,6 +35,10 @@ protected:
     void SetUp() override
     {
         platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+        // The learn-how-to-print banner was shown and learned: none in the
+        // way of the hint, none in the list.
+        MPNotificationBannerController::shownBannerType(0);
+        MPNotificationBannerController::learnedBannerType(0);
         bell = MPHomeNotificationsController::create();
         MPHomeScreenSeams::notificationsController() = bell;
         stage = std::make_unique<ui_testing::MainWindowStage>(platform::Size { 320, 568 });
@@ -88,6 +95,37 @@ TEST_F(HomeBellTest, TheBellSitsOnTheHomeScreenAndCountsIssues)
 
     report({ MPDeviceStateInfo::readyDeviceStateInfo() });
     EXPECT_TRUE(bell->numberLabel()->isHidden());
+}
+
+// The bell is drawn in the holder the home screen gives it, beside its
+// count and under the button that takes the taps.
+TEST_F(HomeBellTest, TheBellGlyphIsDrawnBesideTheCount)
+{
+    report({ state("inkLow", 2), state("trayOpen", 4) });
+    stage->window->layoutIfNeeded();
+    const auto badge = bell->badgeView();
+    const auto& glyph = bell->bellImageView();
+    ASSERT_TRUE(glyph);
+    ASSERT_TRUE(glyph->image()) << "the bell's picture was found";
+    EXPECT_FALSE(glyph->isHidden());
+    EXPECT_EQ(glyph->superview(), badge.get());
+    EXPECT_TRUE(badge->bounds().contains(glyph->frame())) << "inside the bell's holder";
+    EXPECT_LE(glyph->frame().maxX(), bell->numberLabel()->frame().minX()) << "the count does not cover the bell";
+
+    // Drawn: the bell's blue strokes, where before only the black count was.
+    auto drawn = platform::snapshotView(*badge, 2);
+    ASSERT_TRUE(drawn.ok());
+    const auto& picture = drawn.value();
+    int blue = 0;
+    const int columns = std::min(picture->pixelWidth(), static_cast<int>(glyph->frame().maxX() * 2));
+    for (int y = 0; y < picture->pixelHeight(); ++y)
+        for (int x = 0; x < columns; ++x) {
+            const auto pixel = picture->pixel(x, y);
+            const int r = (pixel >> 16) & 0xFF, b = pixel & 0xFF, a = pixel >> 24;
+            if (a > 128 && b > r + 80)
+                ++blue;
+        }
+    EXPECT_GT(blue, 40) << "the bell glyph is drawn";
 }
 
 TEST_F(HomeBellTest, TappingTheBellOpensTheListOnceAndCloseDismissesIt)

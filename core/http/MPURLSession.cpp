@@ -67,12 +67,14 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
                 fallback();
             return;
         }
-        NSObject_SelectorPerforming::performOnThread(task->executionThread(), [session, task, delegate, call, fallback] {
+        // The call moves along: it may hold a whole chunk of data.
+        auto event = [session, task, delegate, call = std::move(call), fallback = std::move(fallback)] {
             if (!task->isCancelled())
                 call(*delegate, *session, task);
             else if (fallback)
                 fallback();
-        });
+        };
+        NSObject_SelectorPerforming::performOnThread(task->executionThread(), std::move(event));
     }
 
     void willPerformHTTPRedirection(platform::URLSession&, URLSessionTask& task,

@@ -1,5 +1,7 @@
 #include "core/xml/GBXMLEscaping.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <glib.h>
@@ -106,15 +108,29 @@ bool isName(std::string_view name, bool colonAllowed)
 
 bool isValidText(std::string_view text)
 {
-    // Most text is ASCII: one pass over it, and the UTF-8 checks only from
-    // the first byte past ASCII on.
+    // Most text is ASCII: one pass over it, eight bytes at a time where
+    // none is past ASCII or below space (else byte by byte), and the UTF-8
+    // checks only from the first byte past ASCII on.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     std::size_t ascii = 0;
-    for (; ascii < text.size(); ++ascii) {
+    while (ascii < text.size()) {
+        if (ascii + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + ascii, 8);
+            // A byte below 0x20 borrows in the subtraction; one of 0x80 and
+            // over has its high bit set already.
+            if ((((word - 0x20 * kOnes) | word) & kHighBits) == 0) {
+                ascii += 8;
+                continue;
+            }
+        }
         unsigned char byte = static_cast<unsigned char>(text[ascii]);
         if (byte >= 0x80)
             break;
         if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
             return false;
+        ++ascii;
     }
     text.remove_prefix(ascii);
     if (text.empty())

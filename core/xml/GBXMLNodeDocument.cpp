@@ -2,16 +2,19 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include "core/xml/GBXMLEscaping.h"
+#include "core/xml/GBXMLNodePool.h"
 
 PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
 
@@ -31,32 +34,97 @@ struct NameHash {
 
 using Names = std::unordered_map<std::string, Name, NameHash, std::equal_to<>>;
 
-// The names the documents read on this thread used lately: answers of one
-// kind use the same few dozen names, which are then split and stored once
-// for all of them, not once per document. Only short names are kept, up to
-// a budget; past it the cache starts again with the next document, so that
-// entries never move while a document is read.
-struct RecentNames {
+// A parser context kept between documents, with the names its dictionary
+// has handed over, split and stored once for all the documents it reads:
+// answers of one kind use the same few dozen names. Resetting a context for
+// the next document keeps its tables and dictionary allocated, so a small
+// document costs neither making and freeing them nor splitting its names
+// again, and the dictionary hands over the same pointer for the same name,
+// found here without hashing its text. The dictionary keeps every name it
+// has seen, so a context is let go once the documents it read add up to
+// kBudgetBytes; only names up to kLongestName are kept, up to
+// kNamesBudgetBytes, after which the names start again with the next
+// document (entries never move while a document is read).
+struct KeptContext {
+    static constexpr std::size_t kBudgetBytes = 1 << 20;
     static constexpr std::size_t kLongestName = 256;
-    static constexpr std::size_t kBudgetBytes = 64 * 1024;
-    Names names;
-    std::size_t bytes { 0 };
+    static constexpr std::size_t kNamesBudgetBytes = 64 * 1024;
 
-    bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && bytes < kBudgetBytes; }
-    void startDocument()
-    {
-        if (bytes >= kBudgetBytes) {
-            names.clear();
-            bytes = 0;
-        }
-    }
+    explicit KeptContext(xmlParserCtxtPtr parserContext) : context(parserContext) { }
+    ~KeptContext() { xmlFreeParserCtxt(context); }
+    KeptContext(const KeptContext&) = delete;
+    KeptContext& operator=(const KeptContext&) = delete;
+
+    bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && nameBytes < kNamesBudgetBytes; }
+
+    xmlParserCtxtPtr context;
+    std::size_t bytesRead { 0 };
+    Names names;
+    std::unordered_map<const char*, const Name*> byPointer; // into `names`
+    std::size_t nameBytes { 0 };
 };
 
-RecentNames& recentNames()
-{
-    thread_local RecentNames recent;
-    return recent;
-}
+// The contexts no document is using, for whichever thread reads next (a
+// context serves one document at a time, on any thread). Never destroyed:
+// a thread may still read while the process exits, and the contexts must
+// not outlive libxml2's own clean-up at exit.
+class ContextShelf {
+public:
+    static constexpr std::size_t kKeptContexts = 4;
+
+    static ContextShelf& shared()
+    {
+        static auto* shelf = new ContextShelf();
+        return *shelf;
+    }
+
+    // A context reset for a document of `documentBytes`, or null when the
+    // document is too large to share one (or none is kept and one cannot
+    // be made).
+    std::unique_ptr<KeptContext> take(std::size_t documentBytes, xmlSAXHandler* handler, void* userData)
+    {
+        if (documentBytes > KeptContext::kBudgetBytes)
+            return nullptr;
+        std::unique_ptr<KeptContext> kept;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                kept = std::move(m_idle.back());
+                m_idle.pop_back();
+            }
+        }
+        if (kept && (kept->bytesRead + documentBytes > KeptContext::kBudgetBytes
+                        || xmlCtxtResetPush(kept->context, nullptr, 0, nullptr, nullptr) != 0))
+            kept.reset();
+        if (!kept) {
+            xmlParserCtxtPtr context = xmlCreatePushParserCtxt(handler, userData, nullptr, 0, nullptr);
+            if (!context)
+                return nullptr;
+            kept = std::make_unique<KeptContext>(context);
+        }
+        kept->context->userData = userData;
+        kept->bytesRead += documentBytes;
+        if (kept->nameBytes >= KeptContext::kNamesBudgetBytes) {
+            kept->byPointer.clear();
+            kept->names.clear();
+            kept->nameBytes = 0;
+        }
+        return kept;
+    }
+
+    // Kept for the next document while the shelf has room, else freed.
+    void giveBack(std::unique_ptr<KeptContext> kept)
+    {
+        kept->context->userData = nullptr;
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() < kKeptContexts)
+            m_idle.push_back(std::move(kept));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<KeptContext>> m_idle;
+};
 
 Name splitName(std::string_view qualified)
 {
@@ -97,7 +165,12 @@ public:
         static_cast<GBXMLParser*>(context)->addProcessingInstruction(reinterpret_cast<const char*>(target),
             reinterpret_cast<const char*>(data));
     }
-    void setContext(xmlParserCtxtPtr context) { m_context = context; }
+    // `kept`: the context is kept between documents, with its names.
+    void setContext(xmlParserCtxtPtr context, xml_document_reading::KeptContext* kept)
+    {
+        m_context = context;
+        m_kept = kept;
+    }
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
     bool foundInvalidText() const { return m_invalidText; }
@@ -121,32 +194,39 @@ private:
     // Null for a name past the limit.
     const Name* sharedName(const char* raw)
     {
-        auto seen = m_namesByPointer.find(raw);
-        if (seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+        if (m_kept)
+            if (auto seen = m_kept->byPointer.find(raw);
+                seen != m_kept->byPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+                return seen->second;
+        if (auto seen = m_namesByPointer.find(raw);
+            seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
             return seen->second;
         std::string_view qualified(raw);
         if (!acceptName(qualified))
             return nullptr;
-        const Name& name = sharedName(qualified);
-        m_namesByPointer[raw] = &name;
+        bool kept = false;
+        const Name& name = sharedName(qualified, kept);
+        (kept ? m_kept->byPointer : m_namesByPointer)[raw] = &name;
         return &name;
     }
 
-    // From this thread's recent names when it is there or fits, else from
-    // this document's own.
-    const Name& sharedName(std::string_view qualified)
+    // From the kept context's names when it is there or fits (`kept`),
+    // else from this document's own.
+    const Name& sharedName(std::string_view qualified, bool& kept)
     {
-        auto& recent = xml_document_reading::recentNames();
-        if (auto found = recent.names.find(qualified); found != recent.names.end())
-            return found->second;
+        kept = m_kept != nullptr;
+        if (m_kept)
+            if (auto found = m_kept->names.find(qualified); found != m_kept->names.end())
+                return found->second;
+        kept = false;
         if (auto found = m_names.find(qualified); found != m_names.end())
             return found->second;
-        const bool keptForLater = recent.hasRoomFor(qualified);
-        auto& names = keptForLater ? recent.names : m_names;
+        kept = m_kept && m_kept->hasRoomFor(qualified);
+        auto& names = kept ? m_kept->names : m_names;
         auto stored = names.emplace(std::string(qualified), xml_document_reading::splitName(qualified)).first;
         stored->second.qualified = &stored->first;
-        if (keptForLater)
-            recent.bytes += 2 * qualified.size() + 128; // the key, both parts and the entry
+        if (kept)
+            m_kept->nameBytes += 2 * qualified.size() + 128; // the key, both parts and the entry
         return stored->second;
     }
 
@@ -190,7 +270,7 @@ private:
         if (!shared
             || !withinLimit(m_open.size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
             return;
-        auto element = std::make_shared<GBXMLNodeElement>();
+        auto element = GBXMLMakePooledNode<GBXMLNodeElement>();
         element->setSharedName(shared->prefix, shared->localName);
         for (const char** pair = attributes; pair && pair[0]; pair += 2) {
             std::string_view key(pair[0]);
@@ -248,7 +328,7 @@ private:
         if (!accept(std::string_view(text, static_cast<std::size_t>(length))))
             return;
         if (!m_pendingText) {
-            auto node = std::make_shared<GBXMLNode>(GBXMLNode::kText);
+            auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kText);
             m_pendingText = node.get();
             pendingChildren().push_back(std::move(node));
         }
@@ -266,7 +346,7 @@ private:
         m_pendingText = nullptr;
         if (!acceptName(target ? target : "") || !accept(target ? target : "") || !acceptValue(data ? data : ""))
             return;
-        auto node = std::make_shared<GBXMLNode>(GBXMLNode::kProcessingInstruction);
+        auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
         node->setText(std::string(data ? data : ""));
         pendingChildren().push_back(std::move(node));
@@ -276,10 +356,11 @@ private:
     GBXMLNodeElement* m_current;
     std::vector<GBXMLNodeElement*> m_open; // m_current and the elements enclosing it, innermost last
     std::vector<std::vector<std::shared_ptr<GBXMLNode>>> m_childrenByDepth;
-    xml_document_reading::Names m_names; // those not kept in the thread's recent names
+    xml_document_reading::Names m_names; // those not kept with the context
     std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
+    xml_document_reading::KeptContext* m_kept { nullptr };
     bool m_invalidText { false };
     const char* m_exceededLimit { nullptr };
 };
@@ -297,7 +378,6 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     std::call_once(initialised, [] { xmlInitParser(); });
 
     auto document = std::make_shared<GBXMLNodeDocument>();
-    xml_document_reading::recentNames().startDocument();
     GBXMLParser builder(document);
 
     xmlSAXHandler handler;
@@ -313,7 +393,9 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     handler.error = &GBXMLParser::quiet;
     handler.fatalError = &GBXMLParser::quiet;
 
-    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
+    auto& shelf = xml_document_reading::ContextShelf::shared();
+    std::unique_ptr<xml_document_reading::KeptContext> kept = shelf.take(data.size(), &handler, &builder);
+    xmlParserCtxtPtr context = kept ? kept->context : xmlCreatePushParserCtxt(&handler, &builder, nullptr, 0, nullptr);
     if (!context)
         return platform::Error(kGBXMLErrorDomain, 3);
     // Large documents are allowed up to our own cap (libxml2 otherwise stops
@@ -322,7 +404,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     // it can find are the predefined five (predefinedEntity), so nothing a
     // document declares is expanded, and nothing is loaded from outside.
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT | XML_PARSE_HUGE);
-    builder.setContext(context);
+    builder.setContext(context, kept.get());
     // Encoding failures are reported through the generic channel; keep
     // them out of the log, the error record carries them.
     xmlGenericErrorFunc previousHandler = xmlGenericError;
@@ -349,9 +431,15 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
             { "line", last ? last->line : 0 },
         }));
     }
-    if (context->myDoc)
+    if (context->myDoc) {
         xmlFreeDoc(context->myDoc); // made by the parser for a document type declaration
-    xmlFreeParserCtxt(context);
+        context->myDoc = nullptr;
+    }
+    // A context that met an error is not trusted with the next document.
+    if (!kept)
+        xmlFreeParserCtxt(context);
+    else if (!error)
+        shelf.giveBack(std::move(kept));
     if (error)
         return *error;
     if (!document->rootElement())

@@ -1,6 +1,7 @@
 #include "core/xml/GBXMLNodeElement.h"
 
 #include "core/xml/GBXMLEscaping.h"
+#include "core/xml/GBXMLNodePool.h"
 
 PLATFORM_DEFINE_CLASS(GBXMLNodeElement);
 
@@ -84,7 +85,7 @@ void GBXMLNodeElement::removeChildAtIndex(std::size_t index)
 
 void GBXMLNodeElement::addAttributeWithName(std::string_view name, std::string_view value)
 {
-    auto attribute = std::make_shared<GBXMLNode>(kAttribute);
+    auto attribute = GBXMLMakePooledNode<GBXMLNode>(kAttribute);
     attribute->setName(name);
     attribute->setText(std::string(value));
     addChild(attribute);
@@ -92,7 +93,7 @@ void GBXMLNodeElement::addAttributeWithName(std::string_view name, std::string_v
 
 void GBXMLNodeElement::addNamespaceWithPrefix(std::string_view prefix, std::string_view uri)
 {
-    auto declaration = std::make_shared<GBXMLNode>(kNamespace);
+    auto declaration = GBXMLMakePooledNode<GBXMLNode>(kNamespace);
     declaration->setLocalName(std::string(prefix));
     declaration->setText(std::string(uri));
     addChild(declaration);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace xml_node_test {
 
 platform::Data bytes(std::string_view text)
@@ -364,6 +367,12 @@ TEST(GBXMLNode, TextIsCheckedAgainstTheCharactersXMLCarries)
         { "surrogate", "ab\xed\xa0\x80", false },
         { "U+FFFE", "ab\xef\xbf\xbe", false },
         { "four-byte character", "x\xf0\x9f\x98\x80y", true },
+        { "long ASCII", "the quick brown fox jumps over the lazy dog", true },
+        { "line feeds within long ASCII", "first line\n  second line\r\n\tthird", true },
+        { "control character past the first eight bytes", "abcdefghijk\x1fmnop", false },
+        { "NUL past the first eight bytes", std::string("abcdefghij\0klmnopq", 18), false },
+        { "two-byte character past the first eight bytes", "abcdefghij caf\xc3\xa9 klm", true },
+        { "stray continuation byte past the first eight bytes", "abcdefghij\x80klmnopq", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(GBXMLEscaping::isValidText(c.text), c.valid) << c.what;
@@ -390,5 +399,38 @@ TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
         ASSERT_EQ(children.size(), static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(children[static_cast<std::size_t>(i)]->name(), nameAt(i + round)) << "round " << round << ", element " << i;
+    }
+}
+
+TEST(GBXMLNode, DocumentsReadTheSameWhateverWasReadBefore)
+{
+    // Documents read one after another on one thread share the parser's
+    // state: each reads as it would alone, after documents that failed
+    // part way, stopped at a limit or used other names.
+    const std::string good = R"(<?xml version="1.0"?><a:r xmlns:a="urn:example" k="v"><a:c>one &amp; two</a:c><d/></a:r>)";
+    const std::string before[] = {
+        "<a>",
+        "<a:r></a:c>",
+        "<a:r>&undefined;</a:r>",
+        "<a:r>\xff</a:r>",
+        "<a:r><![CDATA[\xc1\xbf]]></a:r>",
+        R"(<?xml version="1.0"?><!DOCTYPE l [<!ENTITY a "aa">]><l>&a;</l>)",
+        "<" + std::string(GBXMLNodeDocument::kMaximumNameLength + 1, 'n') + "/>",
+        "<d><a:c>other</a:c><r k=\"w\"/><c/></d>",
+        good,
+    };
+    for (const std::string& previous : before) {
+        (void)GBXMLNode::XMLDocumentNodeWithData(xml_node_test::bytes(previous));
+        auto document = GBXMLNode::XMLDocumentNodeWithData(xml_node_test::bytes(good));
+        ASSERT_TRUE(document.ok()) << previous.substr(0, 60) << ": " << document.error();
+        auto root = (*document)->rootElement();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->name(), "a:r");
+        EXPECT_EQ(root->attributes(), (std::map<std::string, std::string> { { "k", "v" } }));
+        EXPECT_EQ(root->prefixForNamespace("urn:example"), "a");
+        ASSERT_EQ(root->children().size(), 4u); // declaration, attribute, c, d
+        EXPECT_EQ(root->children()[2]->name(), "a:c");
+        EXPECT_EQ(root->children()[2]->text(), "one & two");
+        EXPECT_EQ(root->children()[3]->name(), "d");
     }
 }

@@ -20,10 +20,11 @@ namespace image_detail {
 std::mutex g_pathMutex;
 std::string g_resourcesPath;
 std::vector<std::string> g_namesNotFound;
-// Artwork drawn so far, by file and scale. Images are immutable, so one
-// drawing serves every caller.
+// Artwork drawn, by file and scale. Images are immutable, so one drawing
+// serves every caller while any of them holds it; once none does it is let
+// go (a screen's icons would otherwise stay for the life of the process).
 std::mutex g_artworkMutex;
-std::map<std::string, std::shared_ptr<Image>> g_drawnArtwork;
+std::map<std::string, std::weak_ptr<Image>> g_drawnArtwork;
 } // namespace image_detail
 
 ImageOrientation imageOrientationFromExif(int tag)
@@ -108,9 +109,11 @@ std::shared_ptr<Image> Image::named(const std::string& name)
         std::string key = artwork.string() + '@' + std::to_string(scale);
         std::lock_guard lock(image_detail::g_artworkMutex);
         auto& slot = image_detail::g_drawnArtwork[key];
-        if (!slot)
-            slot = fromSVGFile(artwork.string(), scale);
-        drawn = slot;
+        drawn = slot.lock();
+        if (!drawn) {
+            drawn = fromSVGFile(artwork.string(), scale);
+            slot = drawn;
+        }
     }
     if (!drawn) {
         std::lock_guard lock(image_detail::g_pathMutex);

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,20 @@ TEST_F(SVGImage, NamedFindsArtworkAtTheScreensScale)
             EXPECT_DOUBLE_EQ(image->size().width, 10);
         }
     }
+}
+
+TEST_F(SVGImage, NamedArtworkIsDrawnOnceWhileHeldAndLetGoAfter)
+{
+    auto first = Image::named("Half");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Image::named("Half"), first);
+    std::weak_ptr<Image> drawn = first;
+    first.reset();
+    EXPECT_TRUE(drawn.expired());
+    // Drawn again when asked again.
+    auto again = Image::named("Half");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixelWidth(), int(10 * Image::artworkScale()));
 }
 
 TEST_F(SVGImage, ABitmapBesideTheArtworkComesFirst)

@@ -1175,7 +1175,10 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
 {
     char* effective = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
-    std::optional<URL> url = effective ? URL::parse(effective) : std::nullopt;
+    // Mostly the URL asked for, already parsed.
+    std::optional<URL> url;
+    if (effective && t.request->urlString() != effective)
+        url = URL::parse(effective);
     if (!url)
         url = t.request->url();
     auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));

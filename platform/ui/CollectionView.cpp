@@ -161,17 +161,20 @@ void CollectionView::apply(CollectionViewCell& cell, const CollectionViewLayoutA
     cell.setHidden(attributes.hidden);
 }
 
-void CollectionView::recycle(const CollectionViewCellRef& cell)
+void CollectionView::recycle(const CollectionViewCellRef& cell, const IndexPath& path)
 {
     cell->removeFromSuperview();
     m_pool[cell->reuseIdentifier()].push_back(cell);
+    if (auto d = collectionDelegate())
+        d->didEndDisplayingCell(*this, *cell, path);
 }
 
 void CollectionView::reloadData()
 {
-    for (auto& [p, c] : m_visible)
-        recycle(c);
+    auto leaving = std::move(m_visible);
     m_visible.clear();
+    for (auto& [p, c] : leaving)
+        recycle(c, p);
     m_selected.clear();
     computeLayout();
     setNeedsLayout();
@@ -199,8 +202,9 @@ void CollectionView::reloadItems(const std::vector<IndexPath>& paths)
 {
     for (auto& p : paths)
         if (auto it = m_visible.find(p); it != m_visible.end()) {
-            recycle(it->second);
+            auto cell = it->second;
             m_visible.erase(it);
+            recycle(cell, p);
         }
     setNeedsLayout();
     layoutIfNeeded();
@@ -311,8 +315,8 @@ void CollectionView::layoutSubviews()
             needed.emplace(a.indexPath, a);
     for (auto& [p, c] : std::map<IndexPath, CollectionViewCellRef>(m_visible))
         if (!needed.count(p)) {
-            recycle(c);
             m_visible.erase(p);
+            recycle(c, p);
         }
     auto ds = dataSource();
     for (const auto& [p, attributes] : needed) {

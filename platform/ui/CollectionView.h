@@ -67,6 +67,9 @@ public:
     virtual void didDeselectItem(CollectionView&, const IndexPath&) { }
     virtual bool shouldHighlightItem(CollectionView&, const IndexPath&) { return true; }
     virtual void willDisplayCell(CollectionView&, CollectionViewCell&, const IndexPath&) { }
+    // The cell has left the collection (scrolled out, reloaded or removed)
+    // and waits in the reuse pool: what it shows can be let go.
+    virtual void didEndDisplayingCell(CollectionView&, CollectionViewCell&, const IndexPath&) { }
     // Flow layout: a size per item, or a negative width for the layout's size.
     virtual Size sizeForItem(CollectionView&, const IndexPath&) { return { -1, -1 }; }
     // Flow layout, per section: `fallback` is the layout's own setting.
@@ -134,7 +137,7 @@ public:
 
 private:
     void computeLayout();
-    void recycle(const CollectionViewCellRef& cell);
+    void recycle(const CollectionViewCellRef& cell, const IndexPath& path);
     void apply(CollectionViewCell& cell, const CollectionViewLayoutAttributes& attributes);
 
     std::shared_ptr<CollectionViewLayout> m_collectionLayout;

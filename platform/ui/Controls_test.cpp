@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/AlertView.h"
@@ -9,6 +12,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
@@ -130,6 +134,50 @@ TEST(Controls, ValueControlsAnswerTaps)
     EXPECT_TRUE(toggle->isOn());
 }
 
+TEST(Controls, ToolbarKeepsItsItemsInsideItsSideMargins)
+{
+    // A 320-point toolbar with 8-point side margins and 8 points between
+    // items standing side by side; flexible spaces share what is left.
+    enum Kind { Item, Flexible, Fixed20 };
+    struct Case {
+        const char* name;
+        std::vector<Kind> kinds;
+        std::vector<double> itemXs; // the 44-point items' left edges, in order
+    };
+    const double flex3 = (320 - 16 - 4 * 44) / 3.0;
+    const Case cases[] = {
+        { "four items spread by three flexible spaces", { Item, Flexible, Item, Flexible, Item, Flexible, Item },
+            { 8, 8 + 44 + flex3, 8 + 2 * (44 + flex3), 320 - 8 - 44 } },
+        { "two items side by side", { Item, Item }, { 8, 60 } },
+        { "one item pushed to the right", { Flexible, Item }, { 320 - 8 - 44 } },
+        { "a fixed space between two items", { Item, Fixed20, Item }, { 8, 8 + 44 + 8 + 20 + 8 } },
+        { "an item, a flexible space, two items", { Item, Flexible, Item, Item }, { 8, 320 - 8 - 44 - 8 - 44, 320 - 8 - 44 } },
+    };
+    for (const auto& c : cases) {
+        auto toolbar = makeView<Toolbar>(Rect { 0, 0, 320, 44 });
+        std::vector<BarButtonItemRef> items;
+        std::vector<ViewRef> buttons;
+        for (Kind kind : c.kinds) {
+            if (kind == Item) {
+                buttons.push_back(makeView<View>(Rect { 0, 0, 44, 44 }));
+                items.push_back(std::make_shared<BarButtonItem>(buttons.back()));
+            } else if (kind == Flexible) {
+                items.push_back(std::make_shared<BarButtonItem>(BarButtonSystemItem::FlexibleSpace));
+            } else {
+                items.push_back(std::make_shared<BarButtonItem>(BarButtonSystemItem::FixedSpace));
+                items.back()->setWidth(20);
+            }
+        }
+        toolbar->setItems(items);
+        toolbar->layoutIfNeeded();
+        ASSERT_EQ(buttons.size(), c.itemXs.size()) << c.name;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_NEAR(buttons[i]->frame().minX(), c.itemXs[i], 1e-6) << c.name << ", item " << i;
+            EXPECT_LE(buttons[i]->frame().maxX(), 320 - 8 + 1e-6) << c.name << ", item " << i;
+        }
+    }
+}
+
 TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
 {
     Screenful s;
@@ -168,6 +216,49 @@ TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
     s.window->tap({ 160, 50 }, 1);
     ASSERT_EQ(source->selected.size(), 1u);
     EXPECT_EQ(source->selected[0], (IndexPath { 0, 1 }));
+}
+
+TEST(Controls, CollectionViewTellsWhichCellsLeave)
+{
+    Screenful s;
+    FlowLayout layout;
+    layout.itemSize = { 100, 100 };
+    layout.minimumInteritemSpacing = 5;
+    layout.minimumLineSpacing = 5;
+    layout.sectionInset = { 0, 5, 0, 5 };
+    auto grid = makeView<CollectionView>(Rect { 0, 0, 320, 568 }, layout);
+    s.root->addSubview(grid);
+    struct Source : CollectionViewDataSource, CollectionViewDelegate {
+        int items = 60;
+        std::vector<int> ended;
+        int numberOfItems(CollectionView&, int) override { return items; }
+        CollectionViewCellRef cellForItem(CollectionView& c, const IndexPath& p) override { return c.dequeueReusableCell("Photo", p); }
+        void didEndDisplayingCell(CollectionView& c, CollectionViewCell& cell, const IndexPath& p) override
+        {
+            EXPECT_EQ(cell.superview(), nullptr);
+            EXPECT_FALSE(c.cellForItem(p));
+            ended.push_back(p.item());
+        }
+    };
+    auto source = std::make_shared<Source>();
+    grid->registerCell("Photo", [] { return makeView<CollectionViewCell>(); });
+    grid->setDataSource(source);
+    grid->setDelegate(source);
+    grid->reloadData();
+    EXPECT_TRUE(source->ended.empty());
+    // Three to a row, 105 points a row: at 210 the first two rows are out.
+    grid->setContentOffset({ 0, 210 });
+    grid->layoutIfNeeded();
+    EXPECT_EQ(source->ended, (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+    // Emptied: every cell still shown leaves (rows 2 to 7).
+    source->ended.clear();
+    source->items = 0;
+    grid->reloadData();
+    std::vector<int> shown(18);
+    for (int i = 0; i < 18; ++i)
+        shown[i] = 6 + i;
+    std::sort(source->ended.begin(), source->ended.end());
+    EXPECT_EQ(source->ended, shown);
 }
 
 TEST(Controls, WebViewTellsItsDelegateAndShowsText)

@@ -337,23 +337,31 @@ void Toolbar::rebuild()
 void Toolbar::layoutSubviews()
 {
     const Rect b = bounds();
+    const auto isFlexible = [&](std::size_t i) { return m_items[i]->systemItem() == BarButtonSystemItem::FlexibleSpace; };
+    // Items side by side keep the spacing between them; a flexible space
+    // takes the place of that spacing.
+    const auto spacedFromPrevious = [&](std::size_t i) { return i > 0 && !isFlexible(i) && !isFlexible(i - 1); };
     double fixed = 0;
     int flexible = 0;
+    int gaps = 0;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i]->systemItem() == BarButtonSystemItem::FlexibleSpace)
+        if (spacedFromPrevious(i))
+            ++gaps;
+        if (isFlexible(i))
             ++flexible;
         else if (m_items[i]->systemItem() == BarButtonSystemItem::FixedSpace)
             fixed += m_items[i]->width();
         else if (m_views[i])
             fixed += m_views[i]->frame().width();
     }
-    int gaps = std::max<int>(0, static_cast<int>(m_items.size()) - 1 - 2 * flexible);
     double spare = b.width() - 2 * kSideMargin - fixed - gaps * kItemSpacing;
     double flexWidth = flexible > 0 ? std::max(0.0, spare / flexible) : 0;
     double x = kSideMargin;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         auto& item = m_items[i];
-        if (item->systemItem() == BarButtonSystemItem::FlexibleSpace) {
+        if (spacedFromPrevious(i))
+            x += kItemSpacing;
+        if (isFlexible(i)) {
             x += flexWidth;
             continue;
         }
@@ -365,7 +373,7 @@ void Toolbar::layoutSubviews()
             Rect f = v->frame();
             double h = std::min(f.height() > 0 ? f.height() : 44, b.height());
             v->setFrame({ x, std::round((b.height() - h) / 2), f.width(), h });
-            x += f.width() + kItemSpacing;
+            x += f.width();
         }
     }
 }

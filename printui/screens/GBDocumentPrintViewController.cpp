@@ -207,8 +207,12 @@ std::shared_ptr<GBPageNavigationViewController> GBDocumentPrintViewController::e
 {
     if (!m_pageNavigator) {
         m_pageNavigator = std::make_shared<GBPageNavigationViewController>();
-        if (isViewLoaded())
+        if (isViewLoaded()) {
             m_pageNavigator->addToParentView(*view());
+            // Made after the screen's layout: it takes the preview's size
+            // now, or it would float around the point (0, 0).
+            updatePageNavigatorAnimated(false);
+        }
     }
     return m_pageNavigator;
 }

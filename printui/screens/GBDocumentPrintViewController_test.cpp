@@ -190,6 +190,17 @@ TEST_F(DocumentScreen, APDFSpoolsPagesAndPrintsARangeOnTheDemoPrinter)
     EXPECT_EQ(screen->previewView()->PDFDocument(), screen->spoolDocument());
     EXPECT_EQ(screen->previewView()->pageCount(), 4u);
     EXPECT_EQ(screen->pageNavigator()->totalPagesCount(), 4u);
+    {
+        // The navigator floats 18 points below the top of the preview,
+        // centred on it, whole: made after the screen's layout, it still
+        // knows the preview's size.
+        auto bar = screen->pageNavigator()->view()->frame();
+        const double width = screen->contentView()->frame().width();
+        ASSERT_GT(bar.width(), 34);
+        EXPECT_NEAR(bar.midX(), width / 2, 0.5);
+        EXPECT_GE(bar.minX(), 0);
+        EXPECT_DOUBLE_EQ(bar.minY(), 18);
+    }
     EXPECT_EQ(screen->printInfo()->contentMode(), static_cast<unsigned>(GBPrintContentModeFit));
     EXPECT_TRUE(events.saw("Print preview request done for|application/pdf"));
     EXPECT_TRUE(events.saw("Print-preview|Document"));

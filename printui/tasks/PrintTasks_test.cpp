@@ -14,6 +14,7 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/PhotoLibraryTesting.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPAssetsGroupViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesSections.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
@@ -626,6 +627,44 @@ TEST_P(PrintTasks, ATappedDocumentOpensInABrowserAndPrintsFromIt)
     EXPECT_EQ(task->printViewController(), madeScreens().back());
     ASSERT_TRUE(task->documentURL());
     EXPECT_EQ(task->documentURL()->lastPathComponent(), name);
+}
+
+// A file handed to the print tile on the tablet, as a scan does once it is
+// saved: the right pane drops what it showed (a photo grid) and shows the
+// file's document.
+TEST(SavedDocumentsTask, OnTheTabletAHandedOverFileOpensInTheRightPane)
+{
+    NavigationStage stage(UserInterfaceIdiom::Pad);
+    const std::string saved = platform::Container::documentsDirectory() + "/Saved scan.pdf";
+    documents_storage_testing::writeFile(saved, "%PDF-1.4\n%%EOF\n");
+    auto storage = MPDocumentsStorage::defaultMainDocumentsStorage()->rootFolder();
+    ASSERT_TRUE(spinUntil([&] { return storage->childWithAbsolutePath(saved) != nullptr; }, 10));
+
+    auto tile = std::make_shared<MPPrintTaskController>();
+    auto root = std::dynamic_pointer_cast<MPiPadFilesRootViewController>(tile->contentViewController());
+    ASSERT_TRUE(root);
+    stage.push(root);
+    auto grid = std::make_shared<MPiPadAssetsGroupViewController>();
+    root->showGridController(grid);
+    stage.window->layoutIfNeeded();
+    ASSERT_EQ(root->previewController()->topViewController(), grid.get());
+
+    ASSERT_TRUE(tile->handleURL(URL::fileURLWithPath(saved)));
+    ASSERT_TRUE(spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        return root->browserController() != nullptr;
+    }, 10)) << "the right pane shows no document";
+    EXPECT_EQ(root->browserController()->documentItem()->name(), "Saved scan.pdf");
+    EXPECT_EQ(root->previewController()->topViewController(), root->browserController().get());
+    EXPECT_NE(root->previewController()->topViewController(), grid.get());
+    // The left pane lists the file's folder.
+    auto* left = dynamic_cast<MPDocumentStorageController*>(root->contentNavigationController()->contentNavigation()->topViewController());
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        auto list = left->contentController();
+        return list->isViewLoaded() && list->view()->window() == stage.window.get();
+    }, 10)) << "the left pane lists nothing";
 }
 
 TEST(SavedDocumentsTask, StorageNamesMapToTheirAnalyticsLabels)

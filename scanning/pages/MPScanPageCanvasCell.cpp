@@ -73,6 +73,12 @@ void MPScanPageCanvasCell::setScanPage(const std::shared_ptr<MPScanPage>& page)
     m_imageCanvas->addConstraint(m_canvasAspectRatioConstraint);
 }
 
+void MPScanPageCanvasCell::clearScanPage()
+{
+    m_scanPage = nullptr;
+    m_imageCanvas->setImage(nullptr);
+}
+
 void MPScanPageCanvasCell::setScanPageNumber(std::size_t number)
 {
     if (number != m_scanPageNumber || m_pageNumberLabel->text().empty())

@@ -33,6 +33,9 @@ public:
     [[nodiscard]] const std::shared_ptr<MPScanPage>& scanPage() const { return m_scanPage; }
     // Shows the page's preview image; the canvas keeps the image's aspect.
     void setScanPage(const std::shared_ptr<MPScanPage>& page);
+    // Lets go of the page and its preview image while the cell waits for
+    // reuse.
+    void clearScanPage();
     [[nodiscard]] std::size_t scanPageNumber() const { return m_scanPageNumber; }
     // 0-based; the label reads one more.
     void setScanPageNumber(std::size_t number);

@@ -207,6 +207,14 @@ platform::CollectionViewCellRef MPScanPageCollectionController::cellForItem(plat
     return card;
 }
 
+void MPScanPageCollectionController::didEndDisplayingCell(platform::CollectionView&, platform::CollectionViewCell& cell, const platform::IndexPath&)
+{
+    // A card in the reuse pool would otherwise keep its page (and the page's
+    // preview) after the pages are saved or deleted.
+    if (auto* card = dynamic_cast<MPScanPageCanvasCell*>(&cell))
+        card->clearScanPage();
+}
+
 void MPScanPageCollectionController::setupCanvasCell(MPScanPageCanvasCell& cell, const platform::IndexPath& indexPath)
 {
     const auto pages = scanPages();

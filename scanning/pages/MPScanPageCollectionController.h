@@ -91,6 +91,7 @@ public:
     // The collection view.
     int numberOfItems(platform::CollectionView&, int section) override;
     platform::CollectionViewCellRef cellForItem(platform::CollectionView&, const platform::IndexPath&) override;
+    void didEndDisplayingCell(platform::CollectionView&, platform::CollectionViewCell& cell, const platform::IndexPath&) override;
     void scrollViewDidScroll(platform::ScrollView&) override;
     void scrollViewWillEndDragging(platform::ScrollView&, platform::Point velocity, platform::Point& targetContentOffset) override;
     void scrollViewDidEndDecelerating(platform::ScrollView&) override;

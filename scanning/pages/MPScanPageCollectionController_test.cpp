@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/Device.h"
 #include "platform/ui/Window.h"
@@ -159,6 +161,18 @@ TEST(MPScanPageCollectionController, NoPagesNoCurrentPage)
     stage.controller->reloadPages();
     EXPECT_EQ(stage.controller->currentPage(), stage.source->pages[0]);
     EXPECT_TRUE(stage.card(0) && stage.card(0)->isSelected());
+}
+
+TEST(MPScanPageCollectionController, CardsLetGoOfDeletedPages)
+{
+    CollectionStage stage(2);
+    std::vector<std::weak_ptr<MPScanPage>> shown(stage.source->pages.begin(), stage.source->pages.end());
+    ASSERT_TRUE(stage.card(0) && stage.card(0)->scanPage());
+    // The pages are saved and gone: the cards wait for reuse without them.
+    stage.source->pages.clear();
+    stage.controller->reloadPages();
+    for (const auto& page : shown)
+        EXPECT_TRUE(page.expired());
 }
 
 TEST(MPScanPageCollectionController, DraggingTheBottomKnobInCropModeCropsTheCurrentPage)

@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -628,6 +635,69 @@ TEST_F(ScanPreviewTest, LooksInCropModeOnPhoneAndTablet)
         auto image = platform::snapshotView(*s.stage.window, 1);
         ASSERT_TRUE(image.ok());
         platform::testing::expectMatchesReference(*image.value(), c.reference);
+    }
+}
+
+namespace artwork {
+
+// A resources folder without any artwork, as the main bundle's.
+struct NoArtwork {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("scan-preview-no-artwork-" + std::to_string(::getpid()));
+    std::string previous;
+    bool hadPrevious { false };
+    NoArtwork()
+    {
+        std::filesystem::create_directories(folder);
+        if (const char* value = std::getenv("STEWARD_RESOURCES")) {
+            previous = value;
+            hadPrevious = true;
+        }
+        // The strings stay.
+        if (hadPrevious)
+            std::filesystem::copy(std::filesystem::path(previous) / "en.lproj", folder / "en.lproj", std::filesystem::copy_options::recursive);
+        ::setenv("STEWARD_RESOURCES", folder.c_str(), 1);
+        platform::Bundle::resetMainBundleForTesting();
+    }
+    ~NoArtwork()
+    {
+        if (hadPrevious)
+            ::setenv("STEWARD_RESOURCES", previous.c_str(), 1);
+        else
+            ::unsetenv("STEWARD_RESOURCES");
+        platform::Bundle::resetMainBundleForTesting();
+        std::filesystem::remove_all(folder);
+    }
+};
+
+// The WCAG relative luminance of an opaque colour.
+double luminance(const platform::Color& c)
+{
+    const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+double contrast(const platform::Color& a, const platform::Color& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace artwork
+
+TEST_F(ScanPreviewTest, WithoutItsPictureTheAddPageButtonShowsAReadableTitle)
+{
+    using namespace artwork;
+    NoArtwork resources;
+    for (auto idiom : kBothIdioms) {
+        PreviewStage s(idiom, 1);
+        auto add = s.preview->addPageButton();
+        ASSERT_TRUE(add);
+        ASSERT_FALSE(add->imageForState(platform::ControlStateNormal)) << "the test's resources hold no artwork";
+        EXPECT_EQ(add->titleForState(platform::ControlStateNormal), "Add");
+        // The tablet's button floats over the preview's light grey, the
+        // phone's stands in the white controls bar: large text (3:1).
+        const platform::Color behind = idiom == UserInterfaceIdiom::Pad ? platform::Color::white(0.96) : platform::Color::whiteColor();
+        EXPECT_GE(contrast(add->currentTitleColor(), behind), 3.0) << (idiom == UserInterfaceIdiom::Pad ? "tablet" : "phone");
     }
 }
 

@@ -250,8 +250,13 @@ void MPiPadScanPreviewController::setupAddPageButton()
     setAddPageButton(button);
     button->setImage(platform::Image::named("icon-add-page-normal"), platform::ControlStateNormal);
     button->setImage(platform::Image::named("icon-add-page-pressed"), platform::ControlStateHighlighted);
-    if (!button->imageForState(platform::ControlStateNormal))
+    if (!button->imageForState(platform::ControlStateNormal)) {
+        // A custom button's titles are white: on the preview's light grey
+        // the stand-in title takes the tint, as the page buttons' do.
         button->setTitle(platform::localized("cScanAddPageShort"), platform::ControlStateNormal);
+        button->setTitleColor(platform::Color::systemBlue(), platform::ControlStateNormal);
+        button->setTitleColor(platform::Color::systemBlue().withAlpha(0.4), platform::ControlStateHighlighted);
+    }
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto root = view();
     root->addSubview(button);

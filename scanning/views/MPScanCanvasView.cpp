@@ -6,6 +6,16 @@ namespace scan_canvas_detail {
 
 constexpr double kBorderWidth = 1.0;
 constexpr double kDimAlpha = 0.5;
+// Before there is a picture the canvas stands for the bare glass: what
+// will not be scanned is drawn as the glass, grey, so that the area in the
+// frame reads as the paper. (White at half alpha over a white canvas would
+// show nothing.)
+constexpr double kBareGlassWhite = 0.88;
+
+platform::Color dimColor(bool hasImage)
+{
+    return hasImage ? platform::Color::white(1, kDimAlpha) : platform::Color::white(kBareGlassWhite);
+}
 
 } // namespace scan_canvas_detail
 
@@ -77,7 +87,7 @@ const platform::ViewRef& MPScanCanvasView::borderView()
 
 void MPScanCanvasView::setupDimView(platform::View& view)
 {
-    view.setBackgroundColor(platform::Color::white(1, scan_canvas_detail::kDimAlpha));
+    view.setBackgroundColor(scan_canvas_detail::dimColor(image() != nullptr));
     view.setUserInteractionEnabled(false);
     auto ref = view.self();
     addSubview(ref);
@@ -111,6 +121,9 @@ void MPScanCanvasView::layoutSubviews()
     dimBottomView()->setFrame({ 0, area.maxY(), W, H - area.maxY() });
     dimLeftView()->setFrame({ 0, area.minY(), area.minX(), area.height() });
     dimRightView()->setFrame({ area.maxX(), area.minY(), W - area.maxX(), area.height() });
+    const auto dim = scan_canvas_detail::dimColor(image() != nullptr);
+    for (const auto& view : { m_dimTopView, m_dimBottomView, m_dimLeftView, m_dimRightView })
+        view->setBackgroundColor(dim);
 }
 
 platform::ViewRef MPScanCanvasView::hitTest(platform::Point point, const platform::Event* event)

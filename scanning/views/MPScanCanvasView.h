@@ -1,6 +1,6 @@
 #pragma once
 // The page (or scanner bed) under a scan selection: dims everything outside
-// the scan area, draws a thin border around itself and hosts the selection
+// the scan area (over a picture; without one it draws the bare glass there), draws a thin border around itself and hosts the selection
 // frame, which also gets the touches that fall outside the canvas's
 // subviews (knobs hanging over the edge still react).
 //

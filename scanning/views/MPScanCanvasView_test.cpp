@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
 namespace scan_canvas_view_test {
@@ -36,6 +37,7 @@ TEST(MPScanCanvasView, ScanAreaLiesBetweenTheMargins)
 TEST(MPScanCanvasView, LayoutDimsWhatLiesOutsideTheScanArea)
 {
     auto canvas = platform::makeView<MPScanCanvasView>(Rect { 0, 0, 400, 800 });
+    canvas->setImage(platform::Image::blank(40, 80));
     auto selection = platform::makeView<MPScanSelectionView>();
     canvas->setScanSelectionView(selection);
     canvas->setLeftTopMargin({ 0.125, 0.25 });
@@ -54,6 +56,27 @@ TEST(MPScanCanvasView, LayoutDimsWhatLiesOutsideTheScanArea)
     // The selection frame is in front; the dimming and the border behind.
     EXPECT_EQ(canvas->subviews().back(), selection);
     EXPECT_EQ(canvas->indexOfSubview(selection.get()), canvas->subviews().size() - 1);
+}
+
+TEST(MPScanCanvasView, WithoutAPictureWhatIsNotScannedLooksApartFromThePaper)
+{
+    // A white canvas as the scan layout makes it, before any preview: a
+    // letter area at the top of a taller bed.
+    auto canvas = platform::makeView<MPScanCanvasView>(Rect { 0, 0, 200, 300 });
+    canvas->setBackgroundColor(platform::Color::whiteColor());
+    canvas->setRightBottomMargin({ 0, 0.25 });
+    canvas->layoutIfNeeded();
+    auto image = platform::snapshotView(*canvas, 1);
+    ASSERT_TRUE(image.ok());
+    const auto grey = [&](int x, int y) { return int(image.value()->pixel(x, y) & 0xff); };
+    const int paper = grey(100, 100), glass = grey(100, 260);
+    EXPECT_GE(paper - glass, 16) << "the bed below the letter area looks like the paper (" << paper << " and " << glass << ")";
+
+    // Over a picture the rest is dimmed, not hidden.
+    canvas->setImage(platform::Image::blank(20, 30));
+    canvas->setNeedsLayout(); // as the scan layout does with a new picture
+    canvas->layoutIfNeeded();
+    EXPECT_EQ(canvas->dimBottomView()->backgroundColor(), platform::Color::white(1, 0.5));
 }
 
 TEST(MPScanCanvasView, ANewSelectionViewReplacesTheOld)

@@ -381,7 +381,8 @@ def artwork():
         ("Btn_L_Caution_Nrml", RED, None), ("Btn_L_Caution_Prsd", RED_DARK, None),
         ("Btn_L_Standart_Nrml", WHITE, GREY_LIGHT), ("Btn_L_Standart_Prsd", BLUE_LIGHT, GREY_LIGHT),
         ("Btn_S_Action_Nrml", BLUE, None), ("Btn_S_Action_Prsd", BLUE_DARK, None), ("Btn_S_Action_Dsbld", DISABLED, None),
-        ("Btn_S_Standart_Nrml", WHITE, GREY_LIGHT), ("Btn_S_Standart_Prsd", BLUE_LIGHT, GREY_LIGHT),
+        # The themed bar buttons' standard pictures carry white titles.
+        ("Btn_S_Standart_Nrml", INK, None), ("Btn_S_Standart_Prsd", GREY, None),
         ("button-blue-normal", BLUE, None), ("button-blue-pressed", BLUE_DARK, None), ("button-blue-disabled", DISABLED, None),
         ("button-red-normal", RED, None), ("button-red-pressed", RED_DARK, None), ("button-red-disabled", DISABLED, None),
         ("button-outline-grey-small-normal", WHITE, GREY), ("button-outline-grey-small-pressed", BLUE_LIGHT, GREY),
@@ -477,7 +478,7 @@ def artwork():
     a["Ctrl_Arrow_Up"] = glyph("up", GREY, 16)
     a["Ctrl_Box_Open"] = glyph("down", GREY, 20)
     a["Ctrl_Box_Close"] = glyph("up", GREY, 20)
-    a["Dropdown_Arrow"] = glyph("down", BLUE, 16)
+    a["Dropdown_Arrow"] = arrow_tip(16, 8, "up")
     a["icon-drop-down"] = glyph("down", BLUE, 16)
     a["Down"] = glyph("arrow-down", GREY)
     a["Ctrl_OpenSide"] = glyph("menu", BLUE)
@@ -507,6 +508,7 @@ def artwork():
     a["Icon_Info"] = glyph("info", BLUE)
     a["Icon_Coachmarks"] = glyph("lightbulb", BLUE)
     a["Icon_zoom"] = glyph("search", GREY, 16)
+    a["icon-notification-bell"] = glyph("bell", BLUE)
     a["icon-notification-number-badge"] = badge(RED)
     a["icon-notification-number-badge-orange"] = badge(AMBER)
 

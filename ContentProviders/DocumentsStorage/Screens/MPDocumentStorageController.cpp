@@ -1,5 +1,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageController.h"
 
+#include <algorithm>
+
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
 #include "platform/foundation/Bundle.h"
@@ -264,6 +266,51 @@ void MPDocumentStorageController::documentStorageControllerDidFailToPresentItem(
 {
     if (auto d = delegate())
         d->documentStorageControllerDidFailToPresentItem(controller, item);
+}
+
+// Handled URLs.
+
+namespace document_storage_detail {
+
+bool padIdiom() { return Device::currentDevice()->userInterfaceIdiom() == UserInterfaceIdiom::Pad; }
+
+} // namespace document_storage_detail
+
+void MPDocumentStorageController::higlightHandledURL(const URL& url)
+{
+    auto folder = m_rootItem ? m_rootItem->container() : nullptr;
+    if (!folder)
+        return;
+    auto item = folder->childWithAbsolutePath(url.path());
+    if (item && (item == m_rootItem || item->URL() == m_rootItem->URL())) {
+        const auto children = folder->visibleChildren();
+        item = children.empty() ? nullptr : children.front();
+    }
+    if (!item)
+        return;
+    if (document_storage_detail::padIdiom()) {
+        contentController()->updateSelectionWithStorageItem(item);
+        // The same URL handled twice opens its document once.
+        if (m_handledItemURL != url) {
+            pushControllerForItem(item, true);
+            m_handledItemURL = url;
+        }
+        return;
+    }
+    onSelectItem(item, false);
+    m_hasHighlightedURL = true;
+}
+
+bool MPDocumentStorageController::isItemShowedAtURL(const URL& url)
+{
+    if (!document_storage_detail::padIdiom())
+        return false;
+    auto folder = m_rootItem ? m_rootItem->container() : nullptr;
+    auto item = folder ? folder->childWithAbsolutePath(url.path()) : nullptr;
+    if (!item)
+        return false;
+    const auto children = folder->visibleChildren();
+    return std::find(children.begin(), children.end(), item) != children.end();
 }
 
 // The main storage.

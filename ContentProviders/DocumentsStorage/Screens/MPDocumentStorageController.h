@@ -5,14 +5,18 @@
 // level); a document goes to the delegate, which opens it. The folder is
 // prepared every time the browser comes on screen; a failed load shows an
 // alert once. `MPMainDocumentsStorageController` and its tablet and phone
-// variants browse the main documents storage. This first form has no
-// loading indicator, editing, deletion or URL handling. Lives on the main
-// thread.
+// variants browse the main documents storage. A handled URL (a file just
+// saved, say) opens its document: on the tablet the row is selected and
+// the document goes to the delegate once per URL, on the phone it is
+// chosen as by a tap. This first form has no loading indicator, editing or
+// deletion. Lives on the main thread.
 
 #include <memory>
+#include <optional>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentTableViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPURLHandler.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ViewController.h"
 
@@ -37,7 +41,8 @@ class MPDocumentStorageController : public platform::ViewController,
                                     public IMPDocumentTableViewControllerDataSource,
                                     public IMPDocumentTableViewControllerDelegate,
                                     public MPStorageItemDelegate,
-                                    public MPStorageItemsContainerDelegate {
+                                    public MPStorageItemsContainerDelegate,
+                                    public MPURLHandlerViewController {
     PLATFORM_CLASS(MPDocumentStorageController, platform::ViewController)
 public:
     // None for no item.
@@ -82,6 +87,12 @@ public:
     void documentStorageControllerWillDeleteItems(MPDocumentStorageController& controller, const MPStorageItems& items) override;
     bool documentStorageControllerShouldSelectDocument(MPDocumentStorageController& controller, const MPStorageItemRef& item) override;
     void documentStorageControllerDidFailToPresentItem(MPDocumentStorageController& controller, const MPStorageItemRef& item) override;
+    // A handled URL: the item at its path, or the folder's first visible
+    // child when the URL is the folder's own.
+    void higlightHandledURL(const platform::URL& url) override;
+    [[nodiscard]] bool isItemShowedAtURL(const platform::URL& url) override;
+    [[nodiscard]] bool hasHighlightedURL() const override { return m_hasHighlightedURL; }
+    void setHasHighlightedURL(bool highlighted) override { m_hasHighlightedURL = highlighted; }
 
 protected:
     void becomeRootItemDelegate();
@@ -96,6 +107,8 @@ private:
     std::shared_ptr<MPEmptyHolderViewController> m_emptyContentController;
     std::shared_ptr<MPDocumentStorageController> m_selectedItemController;
     std::shared_ptr<platform::AlertController> m_errorAlert;
+    std::optional<platform::URL> m_handledItemURL;
+    bool m_hasHighlightedURL { false };
 };
 
 // The browser of the main documents storage.

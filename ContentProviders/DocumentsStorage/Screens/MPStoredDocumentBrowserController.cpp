@@ -147,6 +147,31 @@ void MPStoredDocumentBrowserController::updateDocumentItem(const MPStorageItemRe
         return;
     m_nameLabel->setText(item ? item->humanReadableName() : std::string {});
     m_thumbnailView->setImage(item ? item->thumbnail() : nullptr);
+    showViewerForDocumentItem();
+}
+
+void MPStoredDocumentBrowserController::showViewerForDocumentItem()
+{
+    if (m_viewer) {
+        m_viewer->willMoveToParentViewController(nullptr);
+        m_viewer->view()->removeFromSuperview();
+        m_viewer->removeFromParentViewController();
+        m_viewer.reset();
+    }
+    // Pictures and PDF files show whole; any other document by its name
+    // and thumbnail.
+    const bool viewable = MPStoredDocumentViewController::canShowItem(m_documentItem);
+    m_thumbnailView->setHidden(viewable);
+    m_nameLabel->setHidden(viewable);
+    if (!viewable)
+        return;
+    m_viewer = std::make_shared<MPStoredDocumentViewController>(m_documentItem);
+    addChildViewController(m_viewer);
+    auto content = m_viewer->view();
+    content->setFrame(m_contentHolder->bounds());
+    content->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_contentHolder->addSubview(content);
+    m_viewer->didMoveToParentViewController(this);
 }
 
 void MPStoredDocumentBrowserController::viewWillAppear(bool animated)

@@ -6,8 +6,9 @@
 // action is offered. The tablet variant puts its buttons into the
 // navigation bar, the phone variant into a toolbar at the bottom.
 //
-// For now the document shows as its name and thumbnail; it counts as
-// loaded as soon as the screen is. Lives on the main thread.
+// A picture or a PDF file shows whole (MPStoredDocumentViewController);
+// any other document as its name and thumbnail. It counts as loaded as
+// soon as the screen is. Lives on the main thread.
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPRenameViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentViewController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -83,6 +85,8 @@ public:
     [[nodiscard]] std::shared_ptr<MPRenameViewController> renameController();
     [[nodiscard]] const std::shared_ptr<MPActionController>& trashActionController() const { return m_trashActionController; }
     [[nodiscard]] const std::shared_ptr<platform::View>& contentHolder() const { return m_contentHolder; }
+    // What shows the document, when it is a picture or a PDF file.
+    [[nodiscard]] const std::shared_ptr<MPStoredDocumentViewController>& documentViewer() const { return m_viewer; }
 
     // The button states; the variants place the buttons.
     virtual void setupToolbarButtons() = 0;
@@ -123,6 +127,7 @@ protected:
     void setContentHolder(std::shared_ptr<platform::View> holder) { m_contentHolder = std::move(holder); }
 
 private:
+    void showViewerForDocumentItem();
     void finishRename(const MPStorageItemRef& newItem, bool success, const std::function<void(bool)>& completion);
 
     MPStorageItemRef m_documentItem;
@@ -135,6 +140,7 @@ private:
     std::shared_ptr<platform::View> m_contentHolder;
     std::shared_ptr<platform::ImageView> m_thumbnailView;
     std::shared_ptr<platform::Label> m_nameLabel;
+    std::shared_ptr<MPStoredDocumentViewController> m_viewer;
     std::shared_ptr<platform::BarButtonItem> m_doneButton;
     std::shared_ptr<MPRenameViewController> m_renameController;
     std::shared_ptr<MPActionController> m_trashActionController;

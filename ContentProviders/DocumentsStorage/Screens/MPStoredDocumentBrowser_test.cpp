@@ -1,10 +1,12 @@
 // The stored document browser on the phone and the tablet, driven by taps:
 // what each button asks of the print task, the Done button, the rename
 // dialog (refusals from the browser and from the task, and a rename that
-// goes through) and the delete confirmation.
+// goes through), the delete confirmation, and the document shown whole
+// (a PDF's pages, a photo) with every button inside the window.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
@@ -14,6 +16,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/testing/PDFTestFiles.h"
+#include "platform/ui/Renderer.h"
 
 namespace stored_document_browser_test {
 
@@ -231,6 +236,72 @@ TEST_P(StoredDocumentBrowser, LeavingTheStackTellsTheTask)
     (void)stage.navigation->popViewController(false);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !task->calls.empty(); }, 10));
     EXPECT_EQ(task->calls, (std::vector<std::string> { "hidden" }));
+}
+
+TEST_P(StoredDocumentBrowser, PicturesAndPDFFilesShowWholeWithEveryButtonInsideTheWindow)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    // A PDF whose first page is red and second blue, all over.
+    std::vector<platform::testing::PDFTestPage> pages(2);
+    pages[0].rects = { { 0, 0, 612, 792, 1, 0, 0 } };
+    pages[1].rects = { { 0, 0, 612, 792, 0, 0, 1 } };
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Two pages.pdf", pages));
+    // A green photo.
+    {
+        platform::ImageRenderer renderer({ 1600, 1200 }, 1, true);
+        renderer.context().setFillColor(platform::Color(0, 0.8, 0, 1));
+        renderer.context().fillRect({ 0, 0, 1600, 1200 });
+        const auto jpeg = renderer.image()->jpegData(0.9);
+        documents_storage_testing::writeFile(documents + "/Photo.jpeg", platform::stringFromData(jpeg));
+    }
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Photo.jpeg") && folder->childWithName("Two pages.pdf"); }, 10));
+
+    struct Case {
+        const char* name;
+        std::size_t pages;
+        int red, green, blue; // the first page's middle
+    };
+    const Case cases[] = {
+        { "Two pages.pdf", 2, 255, 0, 0 },
+        { "Photo.jpeg", 1, 0, 204, 0 },
+    };
+    for (const auto& c : cases) {
+        NavigationStage stage(GetParam());
+        auto item = folder->childWithName(c.name);
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
+        browser->setDelegate(task);
+        stage.push(browser);
+        stage.window->layoutIfNeeded();
+        auto viewer = browser->documentViewer();
+        ASSERT_TRUE(viewer) << c.name;
+        ASSERT_EQ(viewer->pageViews().size(), c.pages) << c.name;
+        const auto window = stage.window->bounds();
+        auto shot = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(shot.ok());
+        const auto& first = *viewer->pageViews().front();
+        const auto frame = first.convertRectTo(first.bounds(), nullptr);
+        EXPECT_GE(frame.minX(), 0) << c.name;
+        EXPECT_LE(frame.maxX(), window.width()) << c.name;
+        EXPECT_GT(frame.width(), window.width() / 3) << c.name << " is shown large";
+        const auto middle = frame.center();
+        const auto pixel = shot.value()->pixel(int(middle.x), int(std::min(middle.y, window.height() - 60)));
+        EXPECT_NEAR(int(pixel >> 16 & 0xff), c.red, 40) << c.name;
+        EXPECT_NEAR(int(pixel >> 8 & 0xff), c.green, 40) << c.name;
+        EXPECT_NEAR(int(pixel & 0xff), c.blue, 40) << c.name;
+        // Every button can be seen whole.
+        for (const auto& button : { browser->printButton(), browser->actionButton(), browser->renameButton(), browser->trashButton() }) {
+            if (button->isHidden() || !button->window())
+                continue;
+            const auto shown = button->convertRectTo(button->bounds(), nullptr);
+            EXPECT_GE(shown.minX(), 0) << c.name;
+            EXPECT_LE(shown.maxX(), window.width()) << c.name << ": a button reaches past the window's right edge";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, StoredDocumentBrowser, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
