@@ -338,7 +338,7 @@ class Walk:
                 self.check_screen("stuck-" + name.replace(" ", "-"))
             self.relaunch()
             from walk_steps import settle_home
-            settle_home(self, hint_expected=False)
+            settle_home(self, hint_expected=True)
 
     def tap_near(self, name, anchor, cls):
         """Taps the view of class `cls` closest to the left of `anchor` on its row."""
