@@ -306,6 +306,12 @@ void MPMainViewController::presentHomeScreenWithHandledURL(const std::optional<p
         kept.reset();
     }
     auto container = m_setupDeviceViewController;
+    // The home screen comes into a window that already shows: it and its
+    // children (the device panel fills itself as it appears) are told so
+    // here, and the set-up that goes is told it disappears.
+    navigation->beginAppearanceTransition(true, true);
+    if (container)
+        container->beginAppearanceTransition(false, true);
     std::weak_ptr<platform::ViewController> weakSelf = selfRef();
     platform::View::transition(view().get(), mp_main_view_controller_detail::kHomeCrossFadeDuration,
         platform::ViewTransition::CrossDissolve,
@@ -321,8 +327,11 @@ void MPMainViewController::presentHomeScreenWithHandledURL(const std::optional<p
                 return;
             if (!isChild)
                 self->rootNavigation()->didMoveToParentViewController(self.get());
-            if (container)
+            self->rootNavigation()->endAppearanceTransition();
+            if (container) {
+                container->endAppearanceTransition();
                 container->removeFromParentViewController();
+            }
             if (self->m_setupDeviceViewController == container)
                 self->m_setupDeviceViewController.reset();
             self->homeScreenViewController()->setCanPresentPopover(true);

@@ -41,6 +41,18 @@ public:
     void setCanPresentPopover(bool value) override { canPresent = value; }
     bool canPresentPopover() const override { return canPresent; }
     void allowPresentingPopover() override { ++popoverAllowed; }
+    void viewWillAppear(bool animated) override
+    {
+        MPHomeScreen::viewWillAppear(animated);
+        ++willAppear;
+    }
+    void viewDidAppear(bool animated) override
+    {
+        MPHomeScreen::viewDidAppear(animated);
+        ++didAppear;
+    }
+    int willAppear { 0 };
+    int didAppear { 0 };
 };
 
 class ShakeListener : public IMPShakeEventObserverDelegate, public IMPShakeEventObserverDataSource {
@@ -111,11 +123,16 @@ TEST(RootController, FirstLaunchShowsTheSetupUntilItHandsOverOnce)
     EXPECT_FALSE(kit.home->canPresent);
     EXPECT_EQ(kit.environmentStarts, 0);
     EXPECT_TRUE(kit.root->firstLaunchController()->isFirstLaunch());
+    EXPECT_EQ(kit.home->willAppear, 0);
 
-    // The placeholder set-up's button hands over to the home screen.
+    // The placeholder set-up's button hands over to the home screen, which
+    // appears once and is told so; the set-up is told it went.
     std::dynamic_pointer_cast<MPPlaceholderSetupDeviceViewController>(setup)->finish();
     EXPECT_TRUE(spinUntil([&] { return !kit.root->setupDeviceViewController(); }));
     EXPECT_TRUE(kit.shows(kit.root->rootNavigation()));
+    EXPECT_EQ(kit.home->willAppear, 1);
+    EXPECT_EQ(kit.home->didAppear, 1);
+    EXPECT_EQ(setup->appearanceState(), platform::AppearanceState::Disappeared);
     EXPECT_FALSE(setup->parentViewController());
     EXPECT_TRUE(kit.home->canPresent);
     EXPECT_EQ(kit.environmentStarts, 1);

@@ -50,6 +50,9 @@ std::shared_ptr<platform::View> MPHomeNotificationsController::badgeView()
     m_badgeView = platform::makeView<platform::View>(platform::Rect { 0, 0, 80, 20 });
     m_bellButton = platform::Button::withType(platform::ButtonType::Custom);
     m_bellButton->setFrame({ 0, 0, 80, 20 });
+    // The home screen sizes the badge to its holder in the bar: the button
+    // follows, so taps anywhere on the holder reach it.
+    m_bellButton->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     std::weak_ptr<MPHomeNotificationsController> weak = weak_from_this();
     m_bellButton->addAction(
         [weak](platform::Control&) {

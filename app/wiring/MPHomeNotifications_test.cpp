@@ -79,6 +79,15 @@ TEST_F(HomeBellTest, TheBellSitsOnTheHomeScreenAndCountsIssues)
 {
     ASSERT_TRUE(bell->badgeView()->superview()) << "the home screen placed the bell";
     EXPECT_TRUE(bell->numberLabel()->isHidden());
+    // The button fills the bell's holder in the bar, so a tap at the
+    // holder's centre reaches it.
+    stage->window->layoutIfNeeded();
+    auto* holder = bell->badgeView()->superview();
+    const auto centre = holder->convertRectTo(holder->bounds(), stage->window.get()).center();
+    auto hit = stage->window->hitTest(centre, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit.get() == bell->bellButton().get() || hit->isDescendantOf(bell->bellButton().get()));
+    EXPECT_EQ(bell->bellButton()->frame(), bell->badgeView()->bounds());
 
     report({ state("inkLow", 2), state("trayOpen", 4) });
     EXPECT_FALSE(bell->numberLabel()->isHidden());

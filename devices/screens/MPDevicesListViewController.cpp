@@ -92,6 +92,8 @@ void MPDevicesListViewController::loadView()
     m_heightOfShowMoreButton = platform::LayoutConstraint::make(m_showMoreButton, platform::LayoutAttribute::Height, platform::LayoutRelation::Equal, 0);
     m_toolView->addConstraint(m_heightOfToolView);
     m_showMoreButton->addConstraint(m_heightOfShowMoreButton);
+    // Folded to no height it is hidden too: no control of no size lingers.
+    m_showMoreButton->setHidden(true);
     setView(root);
 }
 
@@ -166,6 +168,7 @@ void MPDevicesListViewController::updateShowMoreButtonStateWithNumberOfRows(unsi
 void MPDevicesListViewController::hideShowMoreButton(bool hide)
 {
     const double target = hide ? 0 : kShowMoreButtonHeight;
+    m_showMoreButton->setHidden(hide);
     if (devices_list_screen_detail::differs(m_heightOfShowMoreButton->constant(), target)) {
         m_heightOfShowMoreButton->setConstant(target);
         if (!hide)

@@ -62,13 +62,15 @@ TEST_F(DevicesListScreenTest, ShowsWholeRowsAndShowMoreOnlyWhileRowsDoNotFit)
     find(3);
     ASSERT_EQ(screen->tableViewController()->numberOfRows(), 3u);
     EXPECT_EQ(screen->tableViewController()->rowHeight(), 75);
-    // 400 − 3 × 75, no search bar.
+    // 400 − 3 × 75, no search bar; the folded button is hidden too.
     EXPECT_EQ(screen->heightOfShowMoreButton()->constant(), 0);
+    EXPECT_TRUE(screen->showMoreButton()->isHidden());
     EXPECT_EQ(screen->heightOfToolView()->constant(), 175);
 
     // Five rows do not fit: the button shows and the list keeps (400 − 65) / 75 → 4 rows.
     find(2);
     EXPECT_EQ(screen->heightOfShowMoreButton()->constant(), 30);
+    EXPECT_FALSE(screen->showMoreButton()->isHidden());
     EXPECT_EQ(screen->heightOfToolView()->constant(), 100);
     EXPECT_FALSE(screen->tableViewController()->tableView()->isScrollEnabled());
 
@@ -76,6 +78,7 @@ TEST_F(DevicesListScreenTest, ShowsWholeRowsAndShowMoreOnlyWhileRowsDoNotFit)
     manager->removeDeviceAtIndex(4);
     manager->removeDeviceAtIndex(3);
     EXPECT_EQ(screen->heightOfShowMoreButton()->constant(), 0);
+    EXPECT_TRUE(screen->showMoreButton()->isHidden());
     EXPECT_EQ(screen->heightOfToolView()->constant(), 175);
     EXPECT_FALSE(screen->fullMode());
 
@@ -85,6 +88,7 @@ TEST_F(DevicesListScreenTest, ShowsWholeRowsAndShowMoreOnlyWhileRowsDoNotFit)
     screen->showMoreButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_TRUE(screen->fullMode());
     EXPECT_EQ(screen->heightOfShowMoreButton()->constant(), 0);
+    EXPECT_TRUE(screen->showMoreButton()->isHidden());
     EXPECT_EQ(screen->heightOfToolView()->constant(), 35) << "400 − 5 × 75 is below the least tool area";
     EXPECT_TRUE(screen->tableViewController()->tableView()->isScrollEnabled());
 

@@ -129,7 +129,9 @@ class Walk:
         return env
 
     def start_app(self):
-        self.app_out = open(os.path.join(self.args.out, "steward.out"), "a")
+        out_path = os.path.join(self.args.out, "steward.out")
+        self.out_start = os.path.getsize(out_path) if os.path.exists(out_path) else 0
+        self.app_out = open(out_path, "a")
         self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
         self.app = subprocess.Popen([os.path.abspath(self.args.steward), f"--idiom={self.args.idiom}"], env=self.env(),
                                     stdout=self.app_out, stderr=self.app_err, cwd=self.work)
@@ -148,6 +150,44 @@ class Walk:
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env(), timeout=STEP_TIMEOUT)
         self.tree = self.wait_for(lambda tree: True, "the first view tree")
         self.first_tap = True
+
+    def wait_for_output(self, text, what):
+        """Waits for a line of the program's output (since its launch) that holds `text`."""
+        path = os.path.join(self.args.out, "steward.out")
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            with open(path, errors="replace") as f:
+                f.seek(self.out_start)
+                if text in f.read():
+                    return True
+            if self.app.poll() is not None:
+                raise WalkError(f"the program ended (status {self.app.returncode}) while waiting for {what}")
+            if time.monotonic() > deadline:
+                raise WalkError(f"{self.screen}: the program never reported {what}")
+            time.sleep(POLL)
+
+    def settle(self):
+        """Waits for animations to end and touches to be taken."""
+        if self.tree.get("animating") or self.tree.get("ignoringTouches"):
+            settled = self.wait_for(lambda tree: not tree.get("animating") and not tree.get("ignoringTouches"), "the screen to settle")
+            if settled is None:
+                raise WalkError(f"{self.screen}: the screen never settled")
+            self.tree = settled
+
+    def dump(self):
+        """Lists what the screen shows in the log: controllers, controls and texts."""
+        for view in self.tree["views"]:
+            if not view.get("shown"):
+                continue
+            parts = [view["class"]]
+            if view.get("controller"):
+                parts.append("<" + view["controller"] + ">")
+            if view.get("control"):
+                parts.append("control" + ("" if view.get("enabled") else " disabled") + ("" if view.get("reachable") else " unreachable"))
+            if view.get("texts"):
+                parts.append(repr(view["texts"]))
+            if len(parts) > 1:
+                self.say("    " + "  " * view["depth"] + " ".join(parts) + f" {view['shown']}")
 
     def read_tree(self):
         try:
@@ -218,23 +258,28 @@ class Walk:
             raise WalkError(f"{self.screen}: nothing to tap for {name}")
         return self.tap_view(name, found[0], expect)
 
-    def tap_view(self, name, view, expect):
+    def tap_view(self, name, view, expect, at=(0.5, 0.5)):
         if self.tree.get("ignoringTouches"):
             settled = self.wait_for(lambda tree: not tree.get("ignoringTouches"), "touches taken again")
             if settled is None:
                 raise WalkError(f"{self.screen}: touches stay ignored")
             self.tree = settled
         x, y, w, h = view["shown"]
-        self.say(f"  tap {name}: {view['class']} at ({x + w / 2:.0f}, {y + h / 2:.0f})")
+        px, py = x + w * at[0], y + h * at[1]
+        self.say(f"  tap {name}: {view['class']} at ({px:.0f}, {py:.0f})")
         before = json.dumps(self.tree["views"])
         # The first click after a launch can arrive before the window takes
         # clicks: it is given a few tries, each awaiting a change.
         tries = 5 if self.first_tap else 1
         self.first_tap = False
+        # A screen that changes by itself meanwhile (a status arriving) is
+        # no answer to the first click: that waits for the screen expected.
+        wanted = (lambda tree: json.dumps(tree["views"]) != before and expect(tree)) if expect and tries > 1 else None
         for attempt in range(tries):
-            self.click_at(self.tree, (x + w / 2, y + h / 2))
-            changed = self.wait_for(lambda tree: json.dumps(tree["views"]) != before, "a change",
-                                    timeout=STEP_TIMEOUT if attempt == tries - 1 else 3)
+            self.click_at(self.tree, (px, py))
+            last = attempt == tries - 1
+            changed = self.wait_for(wanted if wanted and not last else lambda tree: json.dumps(tree["views"]) != before,
+                                    "a change", timeout=STEP_TIMEOUT if last else 3)
             if changed is not None:
                 break
         if changed is None:
@@ -248,6 +293,52 @@ class Walk:
                 return False
             self.tree = arrived
         return True
+
+    def tap_beside(self, name, layer, expect):
+        """Taps the window near its bottom edge, beside `layer` (a bubble,
+        a popover): a tap that puts such a layer away."""
+        sx, sy, sw, sh = self.tree["keyWindow"]
+        # A layer over the whole window stands for what it holds.
+        if layer["frame"] == self.tree["keyWindow"]:
+            avoid = [v["shown"] for v in self.tree["views"] if v["parent"] == layer["i"] and v.get("shown")]
+        else:
+            avoid = [layer["shown"]]
+        for px, py in ((sx + sw / 2, sy + sh - 12), (sx + 12, sy + sh - 12), (sx + sw - 12, sy + sh - 12)):
+            if not any(lx <= px <= lx + lw and ly <= py <= ly + lh for lx, ly, lw, lh in avoid):
+                self.say(f"  tap {name} at ({px:.0f}, {py:.0f})")
+                before = json.dumps(self.tree["views"])
+                self.click_at(self.tree, (px, py))
+                changed = self.wait_for(lambda tree: json.dumps(tree["views"]) != before, "a change")
+                if changed is None:
+                    self.fault("no-change", f"tapping {name}")
+                    raise WalkError(f"{self.screen}: tapping {name} changed nothing")
+                self.tree = changed
+                if expect is not None and not expect(self.tree):
+                    arrived = self.wait_for(expect, name)
+                    if arrived is None:
+                        self.fault("wrong-screen", f"after tapping {name}")
+                        raise WalkError(f"{self.screen}: tapping {name} did not put it away")
+                    self.tree = arrived
+                return
+        raise WalkError(f"{self.screen}: no place beside {name}")
+
+    def segment(self, name, steps):
+        """Runs one part of the walk; where it gets stuck, the fault is
+        noted and the walk goes on from a new launch's home screen."""
+        try:
+            steps(self)
+        except (WalkError, LookupError) as e:
+            # A lookup that fails is a screen without what the step looks for.
+            self.say(f"  stuck: {e}")
+            self.fault("stuck", name)
+            if self.app and self.app.poll() is None:
+                latest = self.read_tree()
+                if latest:
+                    self.tree = latest
+                self.check_screen("stuck-" + name.replace(" ", "-"))
+            self.relaunch()
+            from walk_steps import settle_home
+            settle_home(self, hint_expected=True)
 
     def tap_near(self, name, anchor, cls):
         """Taps the view of class `cls` closest to the left of `anchor` on its row."""
@@ -312,7 +403,7 @@ class Walk:
         # a control or a list above it takes taps; one with nothing to tap above it
         # just covers the screen.
         backdrops = [b for b in views if self.is_backdrop(b, screen_rect)
-                     and any(v["i"] > b["i"] and self.takes_taps(v) for v in views)]
+                     and any(v["i"] > b["i"] and (self.takes_taps(v) or self.is_bubble(views, b, v)) for v in views)]
         for view in views:
             if not view.get("control") or not view.get("enabled") or not view.get("interactive"):
                 continue
@@ -335,6 +426,11 @@ class Walk:
                 if self.inside_clipped_scroll(views, view):
                     continue
                 self.fault("covered", self.label(view))
+
+    def is_bubble(self, views, layer, view):
+        """Something drawn inside a clear layer (a hint's bubble): the layer
+        is there to put the bubble away at a tap beside it."""
+        return bool(view.get("shown")) and (view.get("hasImage") or view.get("texts")) and self.ancestor(views, layer, view)
 
     @staticmethod
     def takes_taps(view):
@@ -372,7 +468,10 @@ class Walk:
     # --- the walk
 
     def run(self):
+        from walk_fixtures import make_fixtures
         self.start_display()
+        env = self.env()
+        make_fixtures(env["HOME"], os.path.join(env["XDG_DATA_HOME"], "steward", "Documents"))
         self.start_app()
         from walk_steps import walk_steps
         walk_steps(self)

@@ -1,5 +1,7 @@
 """The screens the walk goes through, in order."""
 
+import json
+
 from walk import WalkError
 
 
@@ -18,49 +20,358 @@ def step(w, ok, name):
     return ok
 
 
-def walk_steps(w):
+HOME = "HomeScreenViewController"
+HINT = "MPHintController"
+
+
+def settle_home(w, hint_expected):
+    """Waits for the home screen to show the demo printer and its status;
+    where the printer's alerts bring up the bell's hint, a tap beside the
+    bubble puts it away, as a person would."""
+    if not w.find(w.tree, text="Demo Printer"):
+        arrived = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
+        if arrived is None:
+            raise WalkError(f"{w.screen}: the home screen never showed the demo printer")
+        w.tree = arrived
+    w.wait_for_output("Steward: current printer ", "the printer's first status")
+    if hint_expected and not w.find(w.tree, controller=HINT):
+        w.tree = w.wait_for(showing(w, HINT), "the bell's hint", timeout=5) or w.tree
+    put_hint_away(w)
+
+
+def put_hint_away(w):
+    """The bell's hint takes the first tap beside it: a person puts it away first."""
+    if w.find(w.tree, controller=HINT):
+        w.check_screen("home-hint")
+        w.tap_beside("the home screen beside the hint", w.find(w.tree, controller=HINT)[-1], not_showing(w, HINT))
+
+
+def first_launch(w):
     w.check_screen("agreements")
     # The licence's tick box is the button beside its sentence.
     sentence = w.find(w.tree, text="I have reviewed and accept the end-user licence agreement.")
     w.tap_near("the licence's tick box", sentence[0], cls="Button")
     w.check_screen("agreements-accepted")
-    home = showing(w, "HomeScreenViewController")
+    home = showing(w, HOME)
     gone = not_showing(w, "MPAgreementsViewController")
-    if not step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue"):
-        # Where the agreements stay up, the next launch shows the home screen.
-        w.check_screen("agreements-after-continue")
-        w.relaunch()
-        if not home(w.tree):
-            w.tree = w.wait_for(home, "the home screen")
-            if w.tree is None:
-                raise WalkError("the second launch did not show the home screen")
-    # The home screen is ready once it shows the demo printer.
-    if not w.find(w.tree, text="Demo Printer"):
-        w.tree = w.wait_for(w.has_text("Demo Printer"), "the demo printer") or w.tree
+    step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue")
+    settle_home(w, hint_expected=True)
     w.check_screen("home")
 
-    if not step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings"):
-        # Where a hint covers the home screen, a tap on it puts it away.
-        w.check_screen("home-hint")
-        hint = w.find(w.tree, controller="MPHintController")
-        if not hint:
-            raise WalkError("nothing covers the home screen, yet Settings did not open")
-        w.tap_view("the hint", hint[0], not_showing(w, "MPHintController"))
-        w.check_screen("home-after-hint")
-        step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
+
+def printer_list(w):
+    """The current printer opens the printer list (a sheet on the phone, a
+    popover under the header on the tablet); Close or a tap beside it
+    puts it away."""
+    listed = showing(w, "MPPrinterConnectionViewController")
+    if not step(w, w.tap("the current printer", listed, text="Demo Printer"), "the current printer"):
+        return
+    w.check_screen("printer-list")
+    if w.args.idiom == "phone":
+        w.tap("Close", not_showing(w, "MPPrinterConnectionViewController"), text="Close")
+    else:
+        w.tap_beside("beside the printer list", w.find(w.tree, controller="MPPrinterConnectionViewController")[-1],
+                     not_showing(w, "MPPrinterConnectionViewController"))
+    w.check_screen("home-after-printer-list")
+
+
+def controllers(tree):
+    """The screens shown; the bell's hint, which comes by itself, is none."""
+    return {v.get("controller") for v in tree["views"] if v.get("controller") and v.get("shown") and v.get("controller") != HINT}
+
+
+def go(w, name, screen, text=None, view=None):
+    """Taps a text (or a view) that leads to another screen, and checks it."""
+    if text is not None and not w.find(w.tree, text=text):
+        # A list fills after its screen arrives.
+        w.tree = w.wait_for(w.has_text(text), text) or w.tree
+    put_hint_away(w)
+    before = controllers(w.tree)
+    moved = lambda tree: controllers(tree) != before
+    if view is not None:
+        ok = w.tap_view(name, view, moved)
+    else:
+        ok = w.tap(name, moved, text=text)
+    if not step(w, ok, name):
+        raise WalkError(f"{w.screen}: {name} led nowhere")
+    w.settle()
+    w.check_screen(screen)
+    w.dump()
+
+
+def top_right_button(w):
+    buttons = [v for v in w.find(w.tree, cls="Button$") if v["shown"][1] < 64 and v["shown"][0] > w.tree["keyWindow"][2] / 2]
+    return max(buttons, key=lambda v: v["shown"][0]) if buttons else None
+
+
+def print_photo(w):
+    """Print & Share, the album of all photos, the fixture photo, its
+    print screen and print settings, paper size changed."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    go(w, "Albums", "albums", "Albums")
+    go(w, "All Photos", "all-photos", "All Photos")
+    cells = w.find(w.tree, cls="AssetCollectionViewCell")
+    if not cells:
+        raise WalkError(f"{w.screen}: the photo is not listed")
+    w.tap_view("the photo", cells[-1], None)
+    w.settle()
+    w.check_screen("photo-chosen")
+    go(w, "Done", "print-photo", view=top_right_button(w))
+    if w.find(w.tree, text="Editor"):
+        # The picker's Done reaches the print screen's Edit button too (listed).
+        go(w, "the editor's Done", "print-photo-after-editor", view=top_right_button(w))
+    open_settings(w)
+    paper = w.find(w.tree, text="Paper Size")
+    if not paper:
+        raise WalkError(f"{w.screen}: no paper size among the print settings")
+    go(w, "Paper Size", "paper-sizes", view=paper[0])
+    w.tap("5 x 7 in", None, text="5 x 7 in (13 x 18 cm)")
+    w.settle()
+    w.check_screen("paper-chosen")
+    back = w.find(w.tree, cls="MPBackButton")
+    w.tap_view("Back", back[0], not_showing(w, "GBPapersTableViewController"))
+    w.settle()
+    close_settings(w)
+    if not any(t.startswith("5 x 7 in") for v in w.find(w.tree, controller=None) for t in v.get("texts", [])):
+        w.fault("wrong-screen", "after choosing a paper size")
+    w.check_screen("print-photo-5x7")
+    print_and_cancel(w, "photo")
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def open_settings(w):
+    """Opens the print settings: the menu's Print Settings on the phone, the
+    settings button on the tablet (unless the tap that opened the print
+    screen opened them too)."""
+    if w.find(w.tree, controller="GBConfigurationTableViewController"):
+        return
+    if w.args.idiom == "phone":
+        if not w.find(w.tree, controller="DropdownViewController"):
+            go(w, "the menu", "print-menu", view=top_right_button(w))
+        go(w, "Print Settings", "print-settings", "Print Settings")
+    else:
+        ok = w.tap_view("the print settings button", top_right_button(w), showing(w, "GBConfigurationTableViewController"))
+        step(w, ok, "the print settings button")
+        w.settle()
+        w.check_screen("print-settings")
+
+
+def close_settings(w):
+    """Closes the print settings: Done on the phone's sheet, a tap beside the
+    tablet's popover."""
+    gone = not_showing(w, "GBConfigurationTableViewController")
+    if w.args.idiom == "phone":
+        w.tap("Done", gone, text="Done")
+    else:
+        w.tap_beside("beside the print settings", w.find(w.tree, controller="GBConfigurationTableViewController")[-1], gone)
+    w.settle()
+
+
+def printing(tree):
+    return any(t.startswith("Printing") for v in tree["views"] if v.get("shown") for t in v.get("texts", []))
+
+
+def print_and_cancel(w, what):
+    """Print starts the job (the demo printer takes it and reports its first
+    page); Cancel ends it."""
+    buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Print"')]
+    if not buttons:
+        raise WalkError(f"{w.screen}: no Print button")
+    warned = lambda t: bool(w.find(t, text="Continue"))
+    if not step(w, w.tap_view("Print", buttons[0], lambda t: printing(t) or warned(t)), "Print"):
+        return
+    if warned(w.tree):
+        # A photo of few pixels for its paper: the warning lets it print.
+        w.check_screen(f"print-warning-{what}")
+        step(w, w.tap("Continue", printing, text="Continue"), "Continue")
+    w.check_screen(f"printing-{what}")
+    cancel = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Cancel"')]
+    if cancel:
+        w.tap_view("Cancel", cancel[0], lambda t: not printing(t) or bool(w.find(t, text="Printing is cancelled")))
+        w.settle()
+        w.check_screen(f"cancelled-{what}")
+
+
+def print_document(w):
+    """Print & Share, the Documents folder, the two-page fixture PDF, its
+    preview and print screen."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    go(w, "Documents", "documents", "Documents")
+    go(w, "the document", "document", "walk-document.pdf")
+    # The preview's buttons sit under it on the phone, print leftmost, and
+    # above it in the tablet's pane, print rightmost.
+    browser = w.find(w.tree, controller="StoredDocumentBrowserController")[-1]
+    bx, by, bw, bh = browser["shown"]
+    row = (lambda y: y > by + bh - 60) if w.args.idiom == "phone" else (lambda y: by - 50 <= y < by)
+    bar = sorted((v for v in w.find(w.tree, cls="Button$") if row(v["shown"][1]) and v["shown"][0] >= bx), key=lambda v: v["shown"][0])
+    if not bar:
+        raise WalkError(f"{w.screen}: no print button by the preview")
+    go(w, "Print", "print-document", view=bar[0] if w.args.idiom == "phone" else bar[-1])
+    if not w.find(w.tree, text="Page 1 of 2"):
+        w.fault("wrong-screen", "the two-page document's page count")
+    open_settings(w)
+    # Copies: the stepper's plus, its right half.
+    steppers = w.find(w.tree, cls="Stepper$")
+    if not steppers or not w.find(w.tree, text="1 Copy"):
+        raise WalkError(f"{w.screen}: no copies among the print settings")
+    w.tap_view("the copies' plus", steppers[0], w.has_text("2 Copies"), at=(0.75, 0.5))
+    w.check_screen("two-copies")
+    close_settings(w)
+    print_and_cancel(w, "document")
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def scan_and_save(w, kind):
+    """Scan on the scan screen until finished, then Save with the name
+    offered: a photo scan is saved as a JPEG picture, a document scan as a
+    PDF document."""
+    buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Scan"')]
+    if not buttons:
+        raise WalkError(f"{w.screen}: no Scan button")
+    w.tap_view("Scan", buttons[0], None)
+    finished = w.wait_for(w.has_text("Scanning is finished"), "the scan")
+    if finished is None:
+        raise WalkError(f"{w.screen}: the scan never finished")
+    w.tree = finished
+    w.check_screen(f"scanned-{kind}")
+    result = w.wait_for(not_showing(w, "ScanProgressController"), "the scan's result")
+    if result:
+        w.tree = result
+    w.settle()
+    w.check_screen(f"scan-result-{kind}")
+    go(w, "Save", f"scan-save-as-{kind}", "Save")
+    saves = [v for v in w.find(w.tree, controller="MPRenameViewController", cls="Button$") if w.label(v).endswith('"Save"')]
+    saves = saves or [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Save"') and v.get("reachable")]
+    if not saves:
+        raise WalkError(f"{w.screen}: no Save button in the dialog")
+    step(w, w.tap_view("Save", saves[0], not_showing(w, "MPRenameViewController")), "Save")
+    w.settle()
+    w.check_screen(f"scan-saved-{kind}")
+    # "Saved" shows a moment; then the saved file opens in its preview (and
+    # the first time, the store's rating question comes over it).
+    # On the tablet the Documents list opens with nothing chosen.
+    opened = w.wait_for(lambda t: not w.find(t, controller="DecoratedProgressViewController")
+                        and bool(w.find(t, controller="StoredDocumentBrowserController|DocumentsStorageController")),
+                        "the saved file")
+    if opened is None:
+        raise WalkError(f"{w.screen}: the saved scan did not open")
+    w.tree = opened
+    w.settle()
+    if not w.find(w.tree, text="Rate the app"):
+        w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question", timeout=3) or w.tree
+    if w.find(w.tree, text="Rate the app"):
+        w.check_screen("rate-the-app")
+        step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.settle()
+    extension = ".jpeg" if kind == "jpeg" else ".pdf"
+    if not w.find(w.tree, controller="StoredDocumentBrowserController"):
+        w.check_screen(f"scan-saved-list-{kind}")
+        rows = [v for v in w.find(w.tree, cls="Label$") if any(t.startswith("scan ") and t.endswith(extension) for t in v.get("texts", []))]
+        if not rows:
+            raise WalkError(f"{w.screen}: the saved scan is not listed")
+        step(w, w.tap_view("the saved scan", rows[0], showing(w, "StoredDocumentBrowserController")), "the saved scan")
+        w.settle()
+    w.check_screen(f"scan-opened-{kind}")
+
+
+def scan(w):
+    """A photo scan of the demo printer's glass saved as a picture, then a
+    document scan saved as a PDF document."""
+    go(w, "Scan", "scan", "Scan")
+    scan_and_save(w, "jpeg")
+    back_home(w)
+    go(w, "Scan", "scan-document", "Scan")
+    go(w, "the scan settings", "scan-settings", view=top_right_button(w))
+    go(w, "Type", "scan-types", "Type")
+    w.tap("Document", None, text="Document")
+    w.settle()
+    back = w.find(w.tree, cls="MPBackButton")
+    step(w, w.tap_view("Back", back[0], lambda t: bool(w.find(t, text="Type"))), "Back")
+    w.settle()
+    w.check_screen("scan-settings-document")
+    gone = not_showing(w, "ScannerConfiguration")
+    if w.args.idiom == "phone":
+        step(w, w.tap("Done", gone, text="Done"), "Done")
+    else:
+        w.tap_beside("beside the scan settings", w.find(w.tree, controller="ScannerConfiguration")[-1], gone)
+    w.settle()
+    if not any(t.startswith("Document") for v in w.tree["views"] for t in v.get("texts", [])):
+        w.fault("wrong-screen", "after choosing the document type")
+    scan_and_save(w, "pdf")
+    back_home(w)
+
+
+def saved_files(w):
+    """Print & Share's Documents list holds the fixture and both scans;
+    each scan opens in its preview."""
+    go(w, "Print & Share", "print-sources-saved", "Print & Share")
+    # The tablet reopens the section last shown.
+    if not w.find(w.tree, controller="DocumentsStorageController"):
+        go(w, "Documents", "saved-documents", "Documents")
+    for extension in (".jpeg", ".pdf"):
+        rows = [v for v in w.find(w.tree, cls="Label$") if any(t.startswith("scan ") and t.endswith(extension) for t in v.get("texts", []))]
+        if not rows:
+            w.fault("wrong-screen", f"the saved {extension} scan in Documents")
+            continue
+        if w.args.idiom == "phone":
+            step(w, w.tap_view("the saved scan", rows[0], showing(w, "StoredDocumentBrowserController")), "the saved scan")
+            w.settle()
+            w.check_screen("saved-" + extension[1:])
+            back = w.find(w.tree, cls="MPBackButton")
+            step(w, w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
+            w.settle()
+        else:
+            # The pane beside the list shows the file tapped (or the one
+            # chosen last time).
+            # The row chosen shows selected; tapping it again changes nothing.
+            row = [v for v in w.tree["views"] if v["i"] == rows[0]["parent"]]
+            before = json.dumps(w.tree["views"])
+            if not (row and row[0].get("fill", 0) > 0):
+                step(w, w.tap_view("the saved scan", rows[0], lambda t: json.dumps(t["views"]) != before), "the saved scan")
+                w.settle()
+            w.check_screen("saved-" + extension[1:])
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def back_home(w):
+    """From the saved file's preview back to the home screen: Done on the
+    phone, Back on the tablet."""
+    home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="StoredDocumentBrowserController")
+    if w.args.idiom == "phone":
+        step(w, w.tap("Done", home, text="Done"), "Done")
+    else:
+        step(w, w.tap("Back", home, text="‹ Back"), "Back")
+    w.settle()
+    w.check_screen("home-after-scan")
+
+
+def settings_and_help(w):
+    w.tap("Settings", showing(w, "Settings"), text="Settings")
     w.check_screen("settings")
     help_rows = w.find(w.tree, text="Help Center")
     if help_rows:
         w.tap_view("Help Center", help_rows[0], showing(w, "Help"))
         w.check_screen("help")
 
-    # A second launch opens on the home screen; the current printer opens
-    # the printer list.
+
+def second_launch(w):
+    """A later launch opens on the home screen, with nothing over it."""
     w.relaunch()
-    if not w.find(w.tree, text="Demo Printer"):
-        w.tree = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
-        if w.tree is None:
-            raise WalkError("the second launch did not show the demo printer")
+    settle_home(w, hint_expected=True)
     w.check_screen("home-again")
-    w.tap("the current printer", not_showing(w, "DeviceInfoViewController"), text="Demo Printer")
-    w.check_screen("printer-list")
+    step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
+    w.check_screen("settings-again")
+
+
+def walk_steps(w):
+    first_launch(w)
+    w.segment("printer list", printer_list)
+    w.segment("print a photo", print_photo)
+    w.segment("print a document", print_document)
+    w.segment("scan", scan)
+    w.segment("saved files", saved_files)
+    w.segment("settings and help", settings_and_help)
+    w.segment("second launch", second_launch)
