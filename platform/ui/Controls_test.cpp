@@ -178,9 +178,10 @@ TEST(Controls, ToolbarKeepsItsItemsInsideItsSideMargins)
     }
 }
 
-TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
+namespace {
+// A 320 x 568 grid of 100-point cells, three to a row, 5 points apart.
+std::shared_ptr<CollectionView> photoGrid(Screenful& s)
 {
-    Screenful s;
     FlowLayout layout;
     layout.itemSize = { 100, 100 };
     layout.minimumInteritemSpacing = 5;
@@ -188,6 +189,14 @@ TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
     layout.sectionInset = { 0, 5, 0, 5 };
     auto grid = makeView<CollectionView>(Rect { 0, 0, 320, 568 }, layout);
     s.root->addSubview(grid);
+    return grid;
+}
+} // namespace
+
+TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
+{
+    Screenful s;
+    auto grid = photoGrid(s);
     struct Source : CollectionViewDataSource, CollectionViewDelegate {
         int made = 0;
         std::vector<IndexPath> selected;
@@ -221,13 +230,7 @@ TEST(Controls, CollectionViewLaysOutAGridAndReusesCells)
 TEST(Controls, CollectionViewTellsWhichCellsLeave)
 {
     Screenful s;
-    FlowLayout layout;
-    layout.itemSize = { 100, 100 };
-    layout.minimumInteritemSpacing = 5;
-    layout.minimumLineSpacing = 5;
-    layout.sectionInset = { 0, 5, 0, 5 };
-    auto grid = makeView<CollectionView>(Rect { 0, 0, 320, 568 }, layout);
-    s.root->addSubview(grid);
+    auto grid = photoGrid(s);
     struct Source : CollectionViewDataSource, CollectionViewDelegate {
         int items = 60;
         std::vector<int> ended;

@@ -286,6 +286,11 @@ class Walk:
             self.fault("no-change", f"tapping {name}")
             raise WalkError(f"{self.screen}: tapping {name} changed nothing")
         self.tree = changed
+        return self.arrive(name, expect)
+
+    def arrive(self, name, expect):
+        """After a tap on `name`: waits for the screen `expect` describes.
+        False, with a wrong-screen fault, when it does not come."""
         if expect is not None and not expect(self.tree):
             arrived = self.wait_for(expect, name)
             if arrived is None:
@@ -313,12 +318,8 @@ class Walk:
                     self.fault("no-change", f"tapping {name}")
                     raise WalkError(f"{self.screen}: tapping {name} changed nothing")
                 self.tree = changed
-                if expect is not None and not expect(self.tree):
-                    arrived = self.wait_for(expect, name)
-                    if arrived is None:
-                        self.fault("wrong-screen", f"after tapping {name}")
-                        raise WalkError(f"{self.screen}: tapping {name} did not put it away")
-                    self.tree = arrived
+                if not self.arrive(name, expect):
+                    raise WalkError(f"{self.screen}: tapping {name} did not put it away")
                 return
         raise WalkError(f"{self.screen}: no place beside {name}")
 
