@@ -273,9 +273,18 @@ def scan_and_save(w, kind):
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
         w.settle()
     extension = ".jpeg" if kind == "jpeg" else ".pdf"
+    saved_row = lambda t: [v for v in w.find(t, cls="Label$") if any(x.startswith("scan ") and x.endswith(extension) for x in v.get("texts", []))]
+    if w.args.idiom == "pad" and w.find(w.tree, controller="StoredDocumentBrowserController"):
+        # Beside the saved file, the left pane lists its folder.
+        pane = lambda t: [v for v in saved_row(t) if v["shown"][0] < w.find(t, controller="StoredDocumentBrowserController")[-1]["shown"][0]]
+        if not pane(w.tree):
+            w.tree = w.wait_for(lambda t: bool(w.find(t, controller="StoredDocumentBrowserController")) and bool(pane(t)),
+                                "the saved scan's folder", timeout=5) or w.tree
+        if not (w.find(w.tree, controller="StoredDocumentBrowserController") and pane(w.tree)):
+            w.fault("wrong-screen", "the saved scan's folder beside it")
     if not w.find(w.tree, controller="StoredDocumentBrowserController"):
         w.check_screen(f"scan-saved-list-{kind}")
-        rows = [v for v in w.find(w.tree, cls="Label$") if any(t.startswith("scan ") and t.endswith(extension) for t in v.get("texts", []))]
+        rows = saved_row(w.tree)
         if not rows:
             raise WalkError(f"{w.screen}: the saved scan is not listed")
         step(w, w.tap_view("the saved scan", rows[0], showing(w, "StoredDocumentBrowserController")), "the saved scan")
