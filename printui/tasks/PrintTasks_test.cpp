@@ -673,12 +673,12 @@ TEST(SavedDocumentsTask, OnTheTabletAHandedOverFileOpensInTheRightPane)
 // save dialog, the rating question) when the file is handed over.
 TEST(SavedDocumentsTask, OnTheTabletTheLeftPaneListsTheSavedFilesFolderOnEveryRoute)
 {
-    enum class Route { Fresh, ShownBeforeAndLeft, DocumentsOpenBeforeAndLeft, Covered };
+    enum class Route { Fresh, ShownBeforeAndLeft, DocumentsOpenBeforeAndLeft, AlbumsOpenBeforeAndLeft, Covered };
     const std::string saved = platform::Container::documentsDirectory() + "/Saved scan.pdf";
     documents_storage_testing::writeFile(saved, "%PDF-1.4\n%%EOF\n");
     auto storage = MPDocumentsStorage::defaultMainDocumentsStorage()->rootFolder();
     ASSERT_TRUE(spinUntil([&] { return storage->childWithAbsolutePath(saved) != nullptr; }, 10));
-    for (auto route : { Route::Fresh, Route::ShownBeforeAndLeft, Route::DocumentsOpenBeforeAndLeft, Route::Covered }) {
+    for (auto route : { Route::Fresh, Route::ShownBeforeAndLeft, Route::DocumentsOpenBeforeAndLeft, Route::AlbumsOpenBeforeAndLeft, Route::Covered }) {
         SCOPED_TRACE(static_cast<int>(route));
         NavigationStage stage(UserInterfaceIdiom::Pad);
 
@@ -687,15 +687,19 @@ TEST(SavedDocumentsTask, OnTheTabletTheLeftPaneListsTheSavedFilesFolderOnEveryRo
         auto tile = std::make_shared<MPPrintTaskController>();
         auto root = std::dynamic_pointer_cast<MPiPadFilesRootViewController>(tile->contentViewController());
         ASSERT_TRUE(root);
-        if (route == Route::ShownBeforeAndLeft || route == Route::DocumentsOpenBeforeAndLeft) {
+        if (route == Route::ShownBeforeAndLeft || route == Route::DocumentsOpenBeforeAndLeft || route == Route::AlbumsOpenBeforeAndLeft) {
             stage.push(root);
-            if (route == Route::DocumentsOpenBeforeAndLeft) {
+            if (route != Route::ShownBeforeAndLeft) {
                 auto files = root->contentNavigationController()->contentNavigation();
                 auto* list = dynamic_cast<MPFilesTableViewController*>(files->topViewController());
                 ASSERT_TRUE(list);
-                list->didSelectRow(*list->tableView(), IndexPath::forRow(0, 0));
+                const bool documents = route == Route::DocumentsOpenBeforeAndLeft;
+                list->didSelectRow(*list->tableView(), IndexPath::forRow(0, documents ? 0 : 1));
                 stage.window->layoutIfNeeded();
-                ASSERT_TRUE(spinUntil([&] { return dynamic_cast<MPDocumentStorageController*>(files->topViewController()) != nullptr; }, 10));
+                ASSERT_TRUE(spinUntil([&] { return files->topViewController() != list; }, 10));
+                if (documents) {
+                    EXPECT_TRUE(dynamic_cast<MPDocumentStorageController*>(files->topViewController()));
+                }
             }
             (void)stage.navigation->popToViewController(home.get(), false);
             stage.window->layoutIfNeeded();
