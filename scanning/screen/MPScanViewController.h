@@ -20,6 +20,7 @@
 #include "capture/MPImageProcessingManager.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
+#include "discovery/service/MPService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
