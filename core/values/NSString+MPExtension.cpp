@@ -111,10 +111,7 @@ const std::vector<DocumentTypeRow>& documentTypeMap()
 
 std::string generateUUID()
 {
-    std::string text = lowerUUID();
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return platform::UUID::create().string(); // upper case already
 }
 
 std::string generateNonce()

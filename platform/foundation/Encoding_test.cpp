@@ -1,4 +1,5 @@
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ TEST(UUID, RandomIdentifiersAndTheirText)
         std::string text = uuid.string();
         EXPECT_EQ(text.size(), 36u);
         EXPECT_EQ(text[14], '4'); // version 4
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text; // RFC 4122 variant
+        for (std::size_t dash : { 8, 13, 18, 23 })
+            EXPECT_EQ(text[dash], '-') << text;
         EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
         EXPECT_EQ(UUID::fromString(text), uuid);
         seen.insert(text);
