@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define GBXML_NODE_ARENA_POISONS 1
@@ -145,6 +146,44 @@ struct Allocator {
     bool operator==(const Allocator<U>& other) const noexcept { return arena == other.arena; }
 
     GBXMLNodeArena* arena;
+};
+
+// For the children lists of elements: from the arena of the document
+// being read on this thread, else from operator new. Each block starts
+// with the arena it came from (null for none), so that it goes back to the
+// right place from any thread, also when a list read from a document grows
+// later.
+template <class T>
+struct ListAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHeader = alignof(std::max_align_t);
+    static_assert(alignof(T) <= kHeader && sizeof(GBXMLNodeArena*) <= kHeader);
+
+    ListAllocator() = default;
+    template <class U>
+    ListAllocator(const ListAllocator<U>&) noexcept { }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > (std::size_t(-1) - kHeader) / sizeof(T))
+            throw std::bad_array_new_length();
+        std::size_t bytes = kHeader + n * sizeof(T);
+        GBXMLNodeArena* arena = t_current;
+        void* block = arena ? arena->allocate(bytes) : ::operator new(bytes);
+        *static_cast<GBXMLNodeArena**>(block) = arena;
+        return reinterpret_cast<T*>(static_cast<char*>(block) + kHeader);
+    }
+    void deallocate(T* memory, std::size_t n) noexcept
+    {
+        char* block = reinterpret_cast<char*>(memory) - kHeader;
+        GBXMLNodeArena* arena = *reinterpret_cast<GBXMLNodeArena**>(block);
+        if (arena)
+            arena->deallocate(block, kHeader + n * sizeof(T));
+        else
+            ::operator delete(block);
+    }
+    template <class U>
+    bool operator==(const ListAllocator<U>&) const noexcept { return true; }
 };
 
 } // namespace gbxml_node_arena

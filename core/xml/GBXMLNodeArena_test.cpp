@@ -168,6 +168,31 @@ TEST(GBXMLNodeArena, DocumentsOfEverySizeReadWholeAndLeaveNoArenaBehind)
     }
 }
 
+TEST(GBXMLNodeArena, ChildListsReadFromADocumentGrowAndShrinkAfterwards)
+{
+    const std::size_t before = GBXMLNodeArena::liveArenasForTesting();
+    auto document = parse(listOf(30));
+    ASSERT_TRUE(document);
+    auto root = document->rootElement();
+    // Each list read (in the arena) grows past its room on the heap, is
+    // shrunk again, and goes with the document on another thread.
+    for (const auto& child : root->children()) {
+        auto item = std::static_pointer_cast<GBXMLNodeElement>(child);
+        for (int i = 0; i < 20; ++i)
+            item->addChild(GBXMLNode::XMLElementNodeWithName("added" + std::to_string(i)));
+        item->removeChildAtIndex(0);
+        ASSERT_EQ(item->children().size(), 21u); // its text and the 20 added
+        EXPECT_EQ(item->children().back()->localName(), "added19");
+    }
+    root->removeChildAtIndex(5);
+    EXPECT_EQ(root->children().size(), 29u);
+    std::thread([document = std::move(document), root = std::move(root)]() mutable {
+        root.reset();
+        document.reset();
+    }).join();
+    EXPECT_EQ(GBXMLNodeArena::liveArenasForTesting(), before);
+}
+
 TEST(GBXMLNodeArena, RefusedDocumentsLeaveNoArenaBehind)
 {
     const std::size_t before = GBXMLNodeArena::liveArenasForTesting();
