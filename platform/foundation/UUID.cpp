@@ -1,5 +1,6 @@
 #include "platform/foundation/UUID.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include <glib.h>
