@@ -57,7 +57,7 @@ class DataDelivery {
 public:
     explicit DataDelivery(const platform::Data& data) : m_data(&data) { }
     DataDelivery(const DataDelivery& other) : m_owned(*other.m_data), m_data(&*m_owned) { }
-    DataDelivery(DataDelivery&& other) noexcept
+    DataDelivery(DataDelivery&& other)
         : m_owned(other.m_owned ? std::move(other.m_owned) : std::optional<platform::Data>(*other.m_data))
         , m_data(&*m_owned)
     {
@@ -89,7 +89,7 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
     template <class D, class Call, class Fallback = std::nullptr_t>
     void redeliver(const URLSessionTask& platformTask, Call call, Fallback fallback = nullptr)
     {
-        auto runFallback = [](Fallback& f) {
+        auto runFallback = []([[maybe_unused]] Fallback& f) {
             if constexpr (!std::is_same_v<Fallback, std::nullptr_t>)
                 f();
         };
