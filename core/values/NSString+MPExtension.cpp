@@ -56,14 +56,6 @@ int hexValue(char c)
     return -1;
 }
 
-std::string lowerUUID()
-{
-    std::string text = platform::UUID::create().string();
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 } // namespace
 
 const std::vector<DocumentTypeRow>& documentTypeMap()
@@ -116,7 +108,10 @@ std::string generateUUID()
 
 std::string generateNonce()
 {
-    std::string text = lowerUUID();
+    // A nonce in an authentication challenge must not be foretold.
+    std::string text = platform::UUID::createUnpredictable().string();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (char& c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = 'a';

@@ -28,6 +28,14 @@ TEST(UUID, RandomIdentifiersAndTheirText)
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 100u);
+    // The unpredictable kind has the same shape.
+    for (int i = 0; i < 100; ++i) {
+        std::string text = UUID::createUnpredictable().string();
+        EXPECT_EQ(text[14], '4') << text;
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
+        EXPECT_TRUE(UUID::fromString(text).has_value()) << text;
+        EXPECT_TRUE(seen.insert(text).second) << text;
+    }
     auto lower = UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");

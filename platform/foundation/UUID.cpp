@@ -4,20 +4,44 @@
 #include <cstring>
 
 #include <glib.h>
+#include <openssl/rand.h>
 
 namespace platform {
+
+namespace uuid_making {
+
+void setVersionAndVariant(std::array<std::uint8_t, 16>& bytes)
+{
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+}
+
+void fillFromGLib(std::array<std::uint8_t, 16>& bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        guint32 word = g_random_int();
+        std::memcpy(bytes.data() + i, &word, 4);
+    }
+}
+
+} // namespace uuid_making
 
 UUID UUID::create()
 {
     // Random bits from GLib's generator (as g_uuid_string_random takes
     // them), without its round trip through text.
     UUID uuid;
-    for (std::size_t i = 0; i < uuid.m_bytes.size(); i += 4) {
-        guint32 word = g_random_int();
-        std::memcpy(uuid.m_bytes.data() + i, &word, 4);
-    }
-    uuid.m_bytes[6] = static_cast<std::uint8_t>((uuid.m_bytes[6] & 0x0F) | 0x40); // version 4
-    uuid.m_bytes[8] = static_cast<std::uint8_t>((uuid.m_bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    uuid_making::fillFromGLib(uuid.m_bytes);
+    uuid_making::setVersionAndVariant(uuid.m_bytes);
+    return uuid;
+}
+
+UUID UUID::createUnpredictable()
+{
+    UUID uuid;
+    if (RAND_bytes(uuid.m_bytes.data(), static_cast<int>(uuid.m_bytes.size())) != 1)
+        uuid_making::fillFromGLib(uuid.m_bytes); // OpenSSL's generator is not seeded: still a fresh identifier
+    uuid_making::setVersionAndVariant(uuid.m_bytes);
     return uuid;
 }
 
