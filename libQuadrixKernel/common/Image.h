@@ -103,6 +103,12 @@ public:
     std::size_t rowBytes() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_samplesPerPixel); }
     // Replaces the pixel buffer (the image owns the new one).
     void adoptBuffer(std::unique_ptr<std::uint8_t[]> buffer) { m_pData = std::move(buffer); }
+    // A new pixel buffer of `bytes` (at least the pixels' size; contents
+    // undefined), for a caller that takes the memory over afterwards for
+    // more than the pixels (releaseBuffer).
+    void allocateWithCapacity(std::size_t bytes) { allocate(bytes); }
+    // Hands the pixel buffer over: the image has none after.
+    [[nodiscard]] std::unique_ptr<std::uint8_t[]> releaseBuffer() { return std::move(m_pData); }
     // Exchanges width and height; for Rotate90 only.
     void swapSides();
 
@@ -220,6 +226,9 @@ public:
     // The first `count` pixels (at most the width) of a row as RGB, as
     // ToRGB gives them.
     void RowToRGB(int row, int count, std::uint8_t* rgb) const;
+    // The same as opaque pixel words (platform::opaquePixel), for an
+    // image's own memory.
+    void RowToPixels(int row, int count, std::uint32_t* pixels) const;
 
     std::uint8_t* Y() { return m_pData.get(); }
     std::uint8_t* Cb() { return m_pData ? m_pData.get() + chromaOffset() : nullptr; }

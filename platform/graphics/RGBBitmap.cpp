@@ -93,6 +93,11 @@ std::shared_ptr<platform::Image> opaqueImage(int width, int height, PackRow pack
     return std::make_shared<platform::Image>(std::make_shared<platform::Image::Pixels>(s));
 }
 
+// Deletes the memory a surface was made over, with the surface.
+const cairo_user_data_key_t kAdoptedMemory {};
+
+void deleteMemory(void* memory) { delete[] static_cast<std::uint8_t*>(memory); }
+
 } // namespace rgb_bitmap
 
 namespace platform {
@@ -147,6 +152,44 @@ std::shared_ptr<Image> imageFromRGBRows(int width, int height, const std::functi
         fillRow(y, rgb.data());
         rgb_bitmap::packRow(rgb.data(), width, row);
     });
+}
+
+std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow)
+{
+    if (!fillRow)
+        return nullptr;
+    return rgb_bitmap::opaqueImage(width, height, [&](int y, std::uint32_t* row) { fillRow(y, row); });
+}
+
+std::size_t pixelRowsBytes(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    return stride > 0 ? static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) : 0;
+}
+
+std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow,
+    std::unique_ptr<std::uint8_t[]> memory, std::size_t capacity)
+{
+    const std::size_t bytes = pixelRowsBytes(width, height);
+    if (!fillRow || !memory || bytes == 0 || capacity < bytes)
+        return nullptr;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(memory.get(), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    if (cairo_surface_set_user_data(s, &rgb_bitmap::kAdoptedMemory, memory.get(), rgb_bitmap::deleteMemory) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    std::uint8_t* data = memory.release(); // the surface deletes it from now on
+    for (int y = 0; y < height; ++y)
+        fillRow(y, reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
+    cairo_surface_mark_dirty(s);
+    return std::make_shared<platform::Image>(std::make_shared<platform::Image::Pixels>(s));
 }
 
 } // namespace platform
