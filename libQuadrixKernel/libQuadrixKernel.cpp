@@ -9,6 +9,7 @@
 #include "libQuadrixKernel/common/KernelErrors.h"
 #include "libQuadrixKernel/common/PDF/pdflib.h"
 #include "libQuadrixKernel/common/Rectification.h"
+#include "libQuadrixKernel/common/ScratchArena.h"
 #include "platform/graphics/RGBBitmap.h"
 
 namespace facade_detail {
@@ -183,6 +184,9 @@ QXPhoto libQuadrixKernel::rectifyAndEnhanceImage(const platform::ImageRef& photo
 {
     if (!photo && !rgbImage)
         return {};
+    // The enhancement's working buffers for this call only; declared first,
+    // so that every image made here is gone before it closes.
+    const quadrix::ScratchScope scratch;
     try {
         throwIfCanceled(operation);
         std::shared_ptr<QXRGBImage> source = rgbImage;

@@ -40,8 +40,21 @@ Image::~Image() = default;
 
 void Image::allocate(std::size_t bytes)
 {
-    m_pData = bytes ? std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]) : nullptr;
+    m_pData = Buffer(bytes ? static_cast<std::uint8_t*>(scratch::allocate(bytes)) : nullptr);
     platform::adviseHugePages(m_pData.get(), bytes);
+}
+
+void Image::allocateWithCapacity(std::size_t bytes)
+{
+    m_pData = Buffer(bytes ? new std::uint8_t[bytes] : nullptr, BufferRelease { true });
+    platform::adviseHugePages(m_pData.get(), bytes);
+}
+
+std::unique_ptr<std::uint8_t[]> Image::releaseBuffer()
+{
+    if (!m_pData || !m_pData.get_deleter().newArray)
+        return nullptr;
+    return std::unique_ptr<std::uint8_t[]>(m_pData.release());
 }
 
 void Image::copyHeader(const Image& source)
@@ -68,7 +81,7 @@ void Image::DrawLines(const LineRecord*, int) { }
 void Image::DrawLine(KPoint, KPoint, const std::uint8_t*) { }
 ImagePtr Image::RectifyQLToRect(const QXQuadrilateral*) const { return nullptr; }
 Image* Image::ApplyLUT(const std::uint8_t*) { return nullptr; }
-std::unique_ptr<float[]> Image::GradientMagnitude() const { return nullptr; }
+scratch::Array<float> Image::GradientMagnitude() const { return nullptr; }
 std::unique_ptr<GRAYImage> Image::BackgroundMask(const Image*) const { return nullptr; }
 int Image::MeasureBackground(const GRAYImage*, BackgroundInfo*) const { return 0; }
 std::unique_ptr<GRAYImage> Image::ExtractBackground(const GRAYImage*) const { return nullptr; }
