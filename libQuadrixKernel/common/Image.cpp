@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -40,21 +41,23 @@ Image::~Image() = default;
 
 void Image::allocate(std::size_t bytes)
 {
+    // Huge pages are asked for there from 4 MiB on.
     m_pData = Buffer(bytes ? static_cast<std::uint8_t*>(scratch::allocate(bytes)) : nullptr);
-    platform::adviseHugePages(m_pData.get(), bytes);
 }
 
 void Image::allocateWithCapacity(std::size_t bytes)
 {
-    m_pData = Buffer(bytes ? new std::uint8_t[bytes] : nullptr, BufferRelease { true });
-    platform::adviseHugePages(m_pData.get(), bytes);
+    platform::PixelMemory memory = platform::allocatePixelMemory(bytes);
+    if (bytes && !memory)
+        throw std::bad_alloc();
+    m_pData = Buffer(memory.release(), BufferRelease { BufferRelease::PixelMemory });
 }
 
-std::unique_ptr<std::uint8_t[]> Image::releaseBuffer()
+platform::PixelMemory Image::releaseBuffer()
 {
-    if (!m_pData || !m_pData.get_deleter().newArray)
+    if (!m_pData || m_pData.get_deleter().kind != BufferRelease::PixelMemory)
         return nullptr;
-    return std::unique_ptr<std::uint8_t[]>(m_pData.release());
+    return platform::PixelMemory(m_pData.release());
 }
 
 void Image::copyHeader(const Image& source)

@@ -13,6 +13,7 @@
 
 #include "libQuadrixKernel/common/KernelTypes.h"
 #include "libQuadrixKernel/common/ScratchArena.h"
+#include "platform/graphics/RGBBitmap.h"
 
 namespace quadrix {
 
@@ -49,14 +50,16 @@ struct CloneRect {
     int bottom { 0 };
 };
 
-// Releases an image's pixels: memory from scratch::allocate, or from new[]
-// (given to the image, or made to be handed over).
+// Releases an image's pixels: memory from scratch::allocate, from new[]
+// (given to the image) or platform pixel memory (to be handed over).
 struct ImageBufferRelease {
-    bool newArray { false };
+    enum Kind { Scratch, NewArray, PixelMemory } kind { Scratch };
     void operator()(std::uint8_t* memory) const noexcept
     {
-        if (newArray)
+        if (kind == NewArray)
             delete[] memory;
+        else if (kind == PixelMemory)
+            platform::PixelMemoryRelease {}(memory);
         else
             scratch::release(memory);
     }
@@ -116,15 +119,15 @@ public:
     const std::uint8_t* row(int r) const { return m_pData.get() + static_cast<std::size_t>(r) * rowBytes(); }
     std::size_t rowBytes() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_samplesPerPixel); }
     // Replaces the pixel buffer (the image owns the new one).
-    void adoptBuffer(std::unique_ptr<std::uint8_t[]> buffer) { m_pData = Buffer(buffer.release(), BufferRelease { true }); }
+    void adoptBuffer(std::unique_ptr<std::uint8_t[]> buffer) { m_pData = Buffer(buffer.release(), BufferRelease { BufferRelease::NewArray }); }
     // A new pixel buffer of `bytes` (at least the pixels' size; contents
-    // undefined) from the heap, for a caller that takes the memory over
+    // undefined) of platform pixel memory, for a caller that hands it over
     // afterwards for more than the pixels (releaseBuffer).
     void allocateWithCapacity(std::size_t bytes);
-    // Hands a buffer made by allocateWithCapacity or given to adoptBuffer
-    // over (the image has none after); null for any other (scratch memory
-    // stays within the kernel call).
-    [[nodiscard]] std::unique_ptr<std::uint8_t[]> releaseBuffer();
+    // Hands a buffer made by allocateWithCapacity over (the image has none
+    // after); null for any other (scratch memory stays within the kernel
+    // call).
+    [[nodiscard]] platform::PixelMemory releaseBuffer();
     // Exchanges width and height; for Rotate90 only.
     void swapSides();
 

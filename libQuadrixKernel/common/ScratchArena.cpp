@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/graphics/HugePages.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QUADRIX_SCRATCH_ASAN 1
 #elif defined(__has_feature)
@@ -174,7 +176,9 @@ void* allocate(std::size_t bytes)
 {
     if (void* memory = take(bytes))
         return memory;
-    return ::operator new(bytes);
+    if (void* memory = platform::allocatePixelBuffer(bytes))
+        return memory;
+    throw std::bad_alloc();
 }
 
 void release(void* memory) noexcept
@@ -184,7 +188,7 @@ void release(void* memory) noexcept
     if (owns(memory))
         give(memory);
     else
-        ::operator delete(memory);
+        std::free(memory);
 }
 
 } // namespace scratch

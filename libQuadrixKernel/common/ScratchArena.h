@@ -46,8 +46,9 @@ namespace scratch {
 // Returns memory take() gave out.
 void give(void* memory) noexcept;
 
-// operator new memory for `bytes` where take() gives none; the pair's
-// release() returns it either way.
+// Heap memory for `bytes` where take() gives none (aligned to huge pages
+// from 4 MiB on: platform::allocatePixelBuffer); the pair's release()
+// returns it either way. Throws std::bad_alloc when there is none.
 [[nodiscard]] void* allocate(std::size_t bytes);
 void release(void* memory) noexcept;
 

@@ -67,7 +67,7 @@ TEST(KernelScratchArena, MediumBlocksComeFromTheOpenScopeAndAreReused)
 // handed over comes from the heap and can leave the call.
 TEST(KernelScratchArena, ImageBuffers)
 {
-    std::unique_ptr<std::uint8_t[]> handedOver;
+    platform::PixelMemory handedOver;
     {
         const ScratchScope scope;
         GRAYImage medium(512, 512);

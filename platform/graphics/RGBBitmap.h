@@ -41,11 +41,19 @@ std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::func
 // The bytes an image of pixel rows of that size keeps (0 for an empty one).
 [[nodiscard]] std::size_t pixelRowsBytes(int width, int height);
 
-// The same in memory the caller hands over (`capacity` bytes, made with
-// new[]): the image keeps it and deletes it with itself. Memory written
-// before costs no page faults on its first write again. Null, and the
-// memory deleted, for an empty size or a capacity below pixelRowsBytes.
+// Memory an image can take over (platform::allocatePixelBuffer's).
+struct PixelMemoryRelease {
+    void operator()(std::uint8_t* memory) const noexcept;
+};
+using PixelMemory = std::unique_ptr<std::uint8_t[], PixelMemoryRelease>;
+// Null when none can be had.
+[[nodiscard]] PixelMemory allocatePixelMemory(std::size_t bytes);
+
+// The same in memory the caller hands over (`capacity` bytes): the image
+// keeps it and frees it with itself. Memory written before costs no page
+// faults on its first write again. Null, and the memory freed, for an
+// empty size or a capacity below pixelRowsBytes.
 std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow,
-    std::unique_ptr<std::uint8_t[]> memory, std::size_t capacity);
+    PixelMemory memory, std::size_t capacity);
 
 } // namespace platform

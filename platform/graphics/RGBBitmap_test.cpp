@@ -115,7 +115,8 @@ TEST(RGBBitmap, MakesAnOpaqueImageOfTheBytesAndReadsThemBack)
     ASSERT_EQ(pixelRowsBytes(5, 2), 40u);
     EXPECT_EQ(pixelRowsBytes(0, 2), 0u);
     auto own = imageFromPixelRows(5, 2, words);
-    auto memory = std::make_unique<std::uint8_t[]>(48);
+    auto memory = allocatePixelMemory(48);
+    ASSERT_TRUE(memory);
     std::fill(memory.get(), memory.get() + 48, 0x5A);
     auto handedOver = imageFromPixelRows(5, 2, words, std::move(memory), 48);
     for (const auto& image : { own, handedOver }) {
@@ -127,6 +128,6 @@ TEST(RGBBitmap, MakesAnOpaqueImageOfTheBytesAndReadsThemBack)
     }
     EXPECT_FALSE(imageFromPixelRows(0, 2, words));
     EXPECT_FALSE(imageFromPixelRows(5, 2, nullptr));
-    EXPECT_FALSE(imageFromPixelRows(5, 2, words, std::make_unique<std::uint8_t[]>(39), 39));
+    EXPECT_FALSE(imageFromPixelRows(5, 2, words, allocatePixelMemory(39), 39));
     EXPECT_FALSE(imageFromPixelRows(5, 2, words, nullptr, 40));
 }
