@@ -9,6 +9,7 @@
 #include "libQuadrixKernel/common/KernelErrors.h"
 #include "libQuadrixKernel/common/PDF/pdflib.h"
 #include "libQuadrixKernel/common/Rectification.h"
+#include "libQuadrixKernel/common/ScratchArena.h"
 #include "platform/graphics/RGBBitmap.h"
 
 namespace facade_detail {
@@ -39,6 +40,28 @@ QXQuadrilateral exchanged(const QXQuadrilateral& q)
 }
 
 int truncatedSide(double points) { return points > 0 && points < 2147483647.0 ? static_cast<int>(points) : 0; }
+
+// The page rectifyQLToRect makes of an RGB source, in a buffer big enough
+// to hold the photo of the page as well (`capacity` bytes): the
+// enhancement consumes the page's pixels, and the photo then takes that
+// memory over, already written once, instead of a fresh mapping whose
+// every page the system must clear first. Null where rectifyQLToRect
+// gives no RGB page or an empty one.
+std::shared_ptr<QXRGBImage> pageWithRoomForThePhoto(const QXRGBImage& source, const QXQuadrilateral& quad, std::size_t& capacity)
+{
+    const quadrix::Image* image = source.getPtr();
+    if (!image || image->samplesPerPixel() != 3 || !image->hasBuffer())
+        return nullptr;
+    const quadrix::QuadrilateralWarp warp(*image, quadrix::RectificationRecord(*image, exchanged(quad)));
+    if (!warp.valid() || warp.width() <= 0 || warp.height() <= 0)
+        return nullptr;
+    auto page = std::make_unique<quadrix::RGBImage>(warp.width(), warp.height(), 300, 300, "RGB Rectifed");
+    capacity = std::max(page->rowBytes() * static_cast<std::size_t>(page->height()), platform::pixelRowsBytes(page->width(), page->height()));
+    page->allocateWithCapacity(capacity);
+    for (int r = 0; r < warp.height(); ++r)
+        warp.row(r, page->row(r));
+    return std::make_shared<QXRGBImage>(page.release(), true);
+}
 
 } // namespace facade_detail
 
@@ -161,6 +184,9 @@ QXPhoto libQuadrixKernel::rectifyAndEnhanceImage(const platform::ImageRef& photo
 {
     if (!photo && !rgbImage)
         return {};
+    // The enhancement's working buffers for this call only; declared first,
+    // so that every image made here is gone before it closes.
+    const quadrix::ScratchScope scratch;
     try {
         throwIfCanceled(operation);
         std::shared_ptr<QXRGBImage> source = rgbImage;
@@ -172,7 +198,10 @@ QXPhoto libQuadrixKernel::rectifyAndEnhanceImage(const platform::ImageRef& photo
         }
         if (!source || !source->hasValidImageBuffer())
             return {};
-        QXImageRef rectified = source->rectifyQLToRect(facade_detail::exchanged(quad));
+        std::size_t capacity = 0;
+        QXImageRef rectified = facade_detail::pageWithRoomForThePhoto(*source, quad, capacity);
+        if (!rectified)
+            rectified = source->rectifyQLToRect(facade_detail::exchanged(quad));
         // The enhancement changes the page it is given: when rectification
         // gives nothing, a copy of the source stands in so that the caller's
         // image stays fit for later rectifications.
@@ -187,11 +216,17 @@ QXPhoto libQuadrixKernel::rectifyAndEnhanceImage(const platform::ImageRef& photo
             enhanced = source;
         throwIfCanceled(operation);
         if (enhanced->imageType() == quadrix::kYCC420Image) {
-            // Converted to RGB row by row straight into the photo, without
-            // the pad the 4:2:0 layout adds (sides rounded up to 16).
+            // Converted row by row straight into the photo, without the pad
+            // the 4:2:0 layout adds (sides rounded up to 16); in the
+            // consumed page's memory when it was made with room for it.
             const auto& ycc = static_cast<const quadrix::YCC420Image&>(*enhanced->getPtr());
             const int width = std::min(static_cast<int>(page.width), ycc.width()), height = std::min(static_cast<int>(page.height), ycc.height());
-            auto photo = platform::imageFromRGBRows(width, height, [&](int y, std::uint8_t* rgb) { ycc.RowToRGB(y, width, rgb); });
+            const auto fill = [&](int y, std::uint32_t* pixels) { ycc.RowToPixels(y, width, pixels); };
+            platform::ImageRef photo;
+            if (capacity >= platform::pixelRowsBytes(width, height) && rectified->ownPointer() && rectified->hasValidImageBuffer())
+                photo = platform::imageFromPixelRows(width, height, fill, rectified->getPtr()->releaseBuffer(), capacity);
+            else
+                photo = platform::imageFromPixelRows(width, height, fill);
             if (!photo) {
                 facade_detail::log("ERROR: createUIImageFromRGBImage failed to create image");
                 return {};
@@ -237,7 +272,7 @@ QXPhoto libQuadrixKernel::rectifyImage(const platform::ImageRef& photo, const st
                 facade_detail::log("ERROR: createUIImageFromRGBImage failed to create context");
                 return {};
             }
-            auto photo = platform::imageFromRGBRows(warp.width(), warp.height(), [&](int y, std::uint8_t* rgb) { warp.row(y, rgb); });
+            auto photo = platform::imageFromPixelRows(warp.width(), warp.height(), [&](int y, std::uint32_t* pixels) { warp.pixelRow(y, pixels); });
             if (!photo) {
                 facade_detail::log("ERROR: createUIImageFromRGBImage failed to create image");
                 return {};

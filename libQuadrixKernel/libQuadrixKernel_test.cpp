@@ -172,6 +172,37 @@ TEST(KernelFacade, FailedRectificationLeavesTheKeptImageIntact)
     EXPECT_EQ(a, b);
 }
 
+// The enhanced photo shows the kernel's enhanced page as its own 4:2:0 to
+// RGB conversion gives it, pixel for pixel (the facade writes it into the
+// rectified page's memory), and stays whole after the call's working
+// memory is gone; the page the facade rectifies is rectifyQLToRect's.
+TEST(KernelFacade, EnhancedPhotoIsTheEnhancedPageAsConverted)
+{
+    auto kernel = libQuadrixKernel::sharedInstance();
+    auto d = kernel->detectQuadrilateralInImage(fixturePhoto(816, 612), nullptr);
+    ASSERT_TRUE(d->success && d->foundQuad);
+    const QXPhoto photo = kernel->rectifyAndEnhanceImage(nullptr, d->rgbImage, d->detectedQuad, 0, nullptr);
+    ASSERT_TRUE(photo);
+
+    QXQuadrilateral kernelOrder = d->detectedQuad;
+    for (QXPoint* p : { &kernelOrder.topLeft, &kernelOrder.topRight, &kernelOrder.bottomRight, &kernelOrder.bottomLeft })
+        std::swap(p->x, p->y);
+    const QXImageRef page = d->rgbImage->rectifyQLToRect(kernelOrder);
+    ASSERT_TRUE(page && page->hasValidImageBuffer());
+    const QXImageRef enhanced = page->cameraDocEnh(2, 2, nullptr);
+    ASSERT_TRUE(enhanced && enhanced->imageType() == quadrix::kYCC420Image);
+    const quadrix::ImagePtr rgb = enhanced->getPtr()->ToRGB();
+    const int w = static_cast<int>(page->size().width), h = static_cast<int>(page->size().height);
+    ASSERT_EQ(photo.image->pixelWidth(), w);
+    ASSERT_EQ(photo.image->pixelHeight(), h);
+    ASSERT_GE(rgb->width(), w);
+    ASSERT_GE(rgb->height(), h);
+    std::vector<std::uint8_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    ASSERT_TRUE(platform::drawImageIntoRGB(*photo.image, w, h, shown.data()));
+    for (int y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(shown.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3, rgb->row(y), static_cast<std::size_t>(w) * 3), 0) << "row " << y;
+}
+
 TEST(KernelFacade, TinyAndEmptyPhotos)
 {
     auto kernel = libQuadrixKernel::sharedInstance();

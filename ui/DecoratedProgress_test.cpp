@@ -2,6 +2,7 @@
 
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
@@ -96,6 +97,42 @@ TEST(DecoratedProgress, DismissWhenNotShownNeverRunsTheBlock)
     EXPECT_FALSE(ran);
     s.dialog->showInView(nullptr); // nothing happens
     EXPECT_FALSE(s.dialog->isViewLoaded() && s.dialog->view()->superview());
+}
+
+TEST(DecoratedProgress, ADismissedDialogKeepsNoViewAndShowsAgainAsBefore)
+{
+    Stage s;
+    s.dialog->setMessage("Processing...");
+    s.dialog->setAnimating(true);
+    for (bool animated : { false, true }) {
+        s.dialog->show();
+        std::weak_ptr<View> shownView = s.dialog->view();
+        std::weak_ptr<View> panel = s.dialog->dialogImageView().self();
+        bool done = false;
+        s.dialog->dismissAnimated(animated, [&] { done = true; });
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return done; })) << animated;
+        EXPECT_FALSE(s.dialog->isViewLoaded()) << animated;
+        EXPECT_TRUE(shownView.expired() && panel.expired()) << "the panel and its pictures are let go, animated " << animated;
+        EXPECT_TRUE(s.delegate->mainWindow->isUserInteractionEnabled());
+    }
+    s.dialog->show();
+    EXPECT_EQ(s.dialog->view()->superview(), s.delegate->mainWindow.get());
+    EXPECT_EQ(s.dialog->textLabel().text(), "Processing...");
+    EXPECT_TRUE(s.dialog->checkmarkImageView().isHidden());
+    EXPECT_TRUE(s.dialog->activityIndicator().isAnimating());
+    EXPECT_TRUE(s.dialog->dialogImageView().image());
+}
+
+TEST(DecoratedProgress, ADialogShownAgainBeforeItsFadeEndsKeepsItsView)
+{
+    Stage s;
+    s.dialog->show();
+    bool done = false;
+    s.dialog->dismissAnimated(true, [&] { done = true; });
+    s.dialog->show();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return done; }));
+    EXPECT_TRUE(s.dialog->isViewLoaded());
+    EXPECT_EQ(s.dialog->view()->superview(), s.delegate->mainWindow.get());
 }
 
 TEST(DecoratedProgress, UnborderedPanelHasNoPicture)

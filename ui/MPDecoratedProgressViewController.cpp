@@ -175,17 +175,32 @@ void MPDecoratedProgressViewController::dismissAnimated(bool animated, std::func
         dialog->removeFromSuperview();
     };
     stopObservingOrientation();
-    if (animated) {
-        platform::View::transition(container.get(), kTransitionDuration, platform::ViewTransition::CrossDissolve, changes,
-            [completion](bool) {
-                if (completion)
-                    completion();
-            });
-    } else {
-        changes();
+    std::weak_ptr<platform::ViewController> weak = selfRef();
+    auto finished = [weak, completion] {
+        if (auto strong = std::static_pointer_cast<MPDecoratedProgressViewController>(weak.lock()))
+            strong->releaseViewIfHidden();
         if (completion)
             completion();
+    };
+    if (animated) {
+        platform::View::transition(container.get(), kTransitionDuration, platform::ViewTransition::CrossDissolve, changes,
+            [finished](bool) { finished(); });
+    } else {
+        changes();
+        finished();
     }
+}
+
+void MPDecoratedProgressViewController::releaseViewIfHidden()
+{
+    auto dialog = viewIfLoaded();
+    if (!dialog || dialog->superview())
+        return; // shown again meanwhile
+    m_checkmarkImageView.reset();
+    m_dialogImageView.reset();
+    m_textLabel.reset();
+    m_activityIndicator.reset();
+    setView(nullptr);
 }
 
 void MPDecoratedProgressViewController::stopObservingOrientation()

@@ -2,7 +2,8 @@
 // The small modal dialog for work in progress and work done: a 240-point
 // panel in the middle of a dimmed full-window backdrop with a large spinner
 // (animating) or a big checkmark (done) and a message of up to three lines.
-// While shown, the view it covers takes no touches. Main thread only.
+// While shown, the view it covers takes no touches; once dismissed it
+// keeps no view. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -51,6 +52,11 @@ public:
 
 private:
     void stopObservingOrientation();
+    // Once dismissed the dialog lets go of its view, artwork and text; the
+    // next show builds them again from the message and state kept here.
+    // Its owners keep the dialog for their own lifetime (a scan task for
+    // the application's), and the panel's pictures are large.
+    void releaseViewIfHidden();
 
     bool m_animating { false };
     bool m_bordered { true };

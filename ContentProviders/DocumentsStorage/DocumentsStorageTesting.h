@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
@@ -32,6 +33,9 @@ public:
     }
     ~FreshContainer()
     {
+        // The main storage made for this container would otherwise act on
+        // the next one (a late merge moves its documents away).
+        MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting();
         platform::UserDefaults::resetStandardUserDefaults();
         platform::Container::setRoot("");
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <mutex>
 
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorage.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace documents_storage_detail {
 
@@ -40,6 +42,18 @@ bool sameDay(const std::tm& a, const std::tm& b)
 {
     std::fprintf(stderr, "%s\n", what.c_str());
     std::abort();
+}
+
+// The process's main storage, made on first use from any thread.
+struct DefaultMainStorage {
+    std::mutex mutex;
+    std::shared_ptr<MPMainDocumentsStorage> storage;
+};
+
+DefaultMainStorage& defaultMainStorage()
+{
+    static DefaultMainStorage holder;
+    return holder;
 }
 
 } // namespace documents_storage_detail
@@ -84,12 +98,26 @@ std::string formatNumber(const std::string& fmt, double value)
 
 std::shared_ptr<MPMainDocumentsStorage> MPDocumentsStorage::defaultMainDocumentsStorage()
 {
-    static std::shared_ptr<MPMainDocumentsStorage> storage = [] {
-        auto made = MPMainDocumentsStorage::create();
-        made->observeApplicationState();
-        return made;
-    }();
-    return storage;
+    auto& holder = documents_storage_detail::defaultMainStorage();
+    std::lock_guard lock(holder.mutex);
+    if (!holder.storage) {
+        holder.storage = MPMainDocumentsStorage::create();
+        holder.storage->observeApplicationState();
+    }
+    return holder.storage;
+}
+
+void MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting()
+{
+    std::shared_ptr<MPMainDocumentsStorage> previous;
+    {
+        auto& holder = documents_storage_detail::defaultMainStorage();
+        std::lock_guard lock(holder.mutex);
+        previous = std::move(holder.storage);
+    }
+    // Deaf to the application at once, even while work in flight still holds it.
+    if (previous)
+        platform::NotificationCenter::defaultCenter().removeObserver(previous.get());
 }
 
 std::shared_ptr<MPSharedDocumentsStorage> MPDocumentsStorage::defaultSharedDocumentsStorage()

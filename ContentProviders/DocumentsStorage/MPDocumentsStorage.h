@@ -21,6 +21,12 @@ public:
 
     static std::shared_ptr<MPMainDocumentsStorage> defaultMainDocumentsStorage();
     static std::shared_ptr<MPSharedDocumentsStorage> defaultSharedDocumentsStorage();
+    // Lets go of the main storage (the next request makes a new one) and
+    // stops it hearing the application's state. The storage acts on the
+    // container's folders as they are when it works, so a test that moves
+    // the container calls this when its container ends: a storage made
+    // for one test must not merge or move the next test's documents.
+    static void resetDefaultMainDocumentsStorageForTesting();
     static void registerIgnoredFolder(const std::string& name);
     static void enableDocumentSync();
     static void disableDocumentSync(bool keepLocalCopies);

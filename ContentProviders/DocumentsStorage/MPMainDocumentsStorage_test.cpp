@@ -220,6 +220,24 @@ TEST(MPMainDocumentsStorage, TheApplicationsStateChangesReachTheStorage)
     ASSERT_TRUE(spinUntil([&] { return kit.storage->isQueryRunning() && kit.storage->isObservingSharedLocation(); }));
 }
 
+// The process-wide storage works on the container's folders as they are
+// when it acts; one made for an earlier container (and told of the
+// application's state by that test) must not act on the next one.
+TEST(MPMainDocumentsStorage, TheDefaultStorageEndsWithItsContainer)
+{
+    std::weak_ptr<MPMainDocumentsStorage> earlier;
+    {
+        Kit kit;
+        kit.storage->enableDocumentSync();
+        ASSERT_TRUE(kit.idle());
+        earlier = MPDocumentsStorage::defaultMainDocumentsStorage();
+    }
+    FreshContainer next;
+    auto current = MPDocumentsStorage::defaultMainDocumentsStorage();
+    EXPECT_NE(current.get(), earlier.lock().get());
+    EXPECT_EQ(current->rootFolder()->path(), MPRootMainDocumentsStorageFolder::sandboxURL());
+}
+
 TEST(MPMainDocumentsStorage, TheLegacyFolderMergesIntoTheSandbox)
 {
     Kit kit;

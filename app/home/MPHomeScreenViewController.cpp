@@ -172,9 +172,9 @@ void MPHomeScreenViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     m_visible = true;
-    // The banner first: a hint due now waits until the banner has gone.
-    presentBannerIfNeeded();
+    // The hint does not wait for the banner: both show at the first launch.
     presentPopoverIfNeeded();
+    presentBannerIfNeeded();
 }
 
 void MPHomeScreenViewController::viewWillDisappear(bool animated)
@@ -295,7 +295,6 @@ void MPHomeScreenViewController::notificationBannerWantsToClose(MPNotificationBa
             return;
         self->m_bannerController.reset();
         self->view()->setUserInteractionEnabled(true);
-        self->presentPopoverIfNeeded();
     });
 }
 
@@ -338,12 +337,6 @@ void MPHomeScreenViewController::dropHint(bool animated)
 
 void MPHomeScreenViewController::presentHint(bool sendEvent)
 {
-    // The bubble hangs from the bell over the top of the screen, where the
-    // banner's text is: it waits for the banner to close.
-    if (m_bannerController) {
-        m_shouldPresentHint = true;
-        return;
-    }
     m_shouldPresentHint = false;
     if (sendEvent)
         MPGANEnvironment::environment().trackEvent(home_screen_detail::vocabulary(MPGANText::Home),

@@ -208,37 +208,43 @@ TEST_F(HomeScreenTest, AHintWaitingWithoutAlertsStaysHidden)
     EXPECT_FALSE(s.home->hintController()->isVisible());
 }
 
-// The bubble hangs from the bell over the top of the screen, where the
-// learn-how-to-print banner shows its text: a hint asked for while the
-// banner is up waits until the banner has closed, on both idioms.
-TEST_F(HomeScreenTest, AHintWaitsWhileTheBannerIsUpAndComesWhenItCloses)
+// At the first launch the learn-how-to-print banner is up when the
+// printer's alerts ask for the bell's hint: the hint does not wait for the
+// banner, whether it is asked for while the screen shows or was waiting
+// for the first launch to end, on both idioms.
+TEST_F(HomeScreenTest, AHintShowsAtOnceWhileTheBannerIsUp)
 {
     struct Case {
         Size size;
         UserInterfaceIdiom idiom;
+        bool waitsForFirstLaunch;
     };
-    const Case cases[] = { { { 320, 568 }, UserInterfaceIdiom::Phone }, { { 1024, 768 }, UserInterfaceIdiom::Pad } };
+    const Case cases[] = {
+        { { 320, 568 }, UserInterfaceIdiom::Phone, false },
+        { { 320, 568 }, UserInterfaceIdiom::Phone, true },
+        { { 1024, 768 }, UserInterfaceIdiom::Pad, false },
+        { { 1024, 768 }, UserInterfaceIdiom::Pad, true },
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width);
+        SCOPED_TRACE(c.waitsForFirstLaunch);
         platform::UserDefaults::resetStandardUserDefaults();
         optIn();
         auto notifications = std::make_shared<FakeNotifications>();
         MPHomeScreenSeams::notificationsController() = notifications;
         HomeStage s(c.size, c.idiom);
-        auto banner = s.home->bannerController();
-        ASSERT_TRUE(banner) << "the banner is due at the first appearance";
+        ASSERT_TRUE(s.home->bannerController()) << "the banner is due at the first appearance";
+        if (c.waitsForFirstLaunch)
+            s.home->setCanPresentPopover(false);
         notifications->ask();
         ASSERT_TRUE(s.home->hintController());
-        EXPECT_FALSE(s.home->hintController()->isVisible()) << "no bubble over the banner's text";
-        EXPECT_TRUE(s.home->shouldPresentHint());
-
-        // Appearing again while the banner is up changes nothing.
-        s.home->viewDidAppear(false);
-        EXPECT_FALSE(s.home->hintController()->isVisible());
-
-        banner->bannerViewController()->closeButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-        ASSERT_FALSE(s.home->bannerController());
-        EXPECT_TRUE(s.home->hintController()->isVisible()) << "the hint comes once the banner has gone";
+        if (c.waitsForFirstLaunch) {
+            EXPECT_FALSE(s.home->hintController()->isVisible());
+            s.home->setCanPresentPopover(true);
+        }
+        EXPECT_TRUE(s.home->hintController()->isVisible()) << "the hint waits for nothing";
         EXPECT_FALSE(s.home->shouldPresentHint());
+        EXPECT_TRUE(s.home->bannerController()) << "the banner stays";
         auto hits = recorded();
         std::erase_if(hits, [](const MPGANHit& hit) { return !hit.count("&ea") || hit.at("&ea") != "Printer-alerts-pop-up"; });
         EXPECT_EQ(hits.size(), 1u) << "the hint's event is sent when it shows";

@@ -14,7 +14,9 @@
 #include "app/tour/MPGuideViewController.h"
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
+#include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/MPDevicesManager.h"
+#include "devices/MPStatusObserver.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
@@ -95,6 +97,42 @@ TEST_F(ApplicationScreens, ALaterLaunchGoesStraightToTheHomeScreenWithTheDeviceP
     EXPECT_TRUE(platform::testing::spinUntil([&] { return home->device() == demo.manager->currentDevice(); }, 30));
     EXPECT_TRUE(isA<MPDeviceInfoViewController>(home->deviceInfoViewController())) << "the device panel, not its placeholder";
     EXPECT_TRUE(home->toolbarViewController());
+}
+
+// Hears the bell's requests for the first-time hint.
+struct HintRequests : IMPDeviceNotificationsControllerDelegate, MPStatusObserverDelegate {
+    void deviceNotificationsControllerWantsToPresentController(IMPDeviceNotificationsController&, const platform::ViewControllerRef& content) override
+    {
+        if (content)
+            ++hints;
+    }
+    void deviceNotificationsControllerIssuesResolved(IMPDeviceNotificationsController&) override { }
+    int hints { 0 };
+};
+
+// The demo printer's alerts already known (the home screen comes after the
+// first launch's agreements): the bell counts them and asks for the
+// first-time hint as soon as it follows the printer, without waiting for
+// the printer's next answer.
+TEST_F(ApplicationScreens, TheBellUsesTheAlertsAlreadyKnownAtOnce)
+{
+    DemoPrinterOnLoopback demo;
+    ASSERT_TRUE(demo.started);
+    auto device = demo.manager->currentDevice();
+    auto observer = demo.manager->statusObserverWithDevice(device);
+    ASSERT_TRUE(observer);
+    auto listener = std::make_shared<HintRequests>();
+    observer->subscribeDelegate(listener, { "status", "alerts" });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !observer->status().empty() && !observer->alerts().empty(); }, 60));
+
+    auto bell = MPHomeNotificationsController::create();
+    bell->setDelegate(listener);
+    bell->updateWithDevice(device);
+    EXPECT_EQ(listener->hints, 1) << "the hint is asked for at once";
+    EXPECT_FALSE(bell->numberLabel() && bell->numberLabel()->isHidden());
+    EXPECT_GT(bell->notifications().badgeCount(), 0);
+    bell->updateWithDevice(nullptr);
+    observer->unsubscribeDelegate(listener.get());
 }
 
 // Taps the middle of a view through the window, as a finger would.

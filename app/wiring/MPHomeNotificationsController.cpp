@@ -122,6 +122,11 @@ void MPHomeNotificationsController::updateWithDevice(const std::shared_ptr<MPDev
             auto current = observer.lock();
             return current ? current->statesListForUI() : MPDeviceNotificationsController::StateList {};
         });
+        // What the printer already reported counts now (the bell's count, the
+        // first-time hint), not only after the next answer, which a busy
+        // printer or a restarted observation can keep for seconds.
+        if (!m_statusObserver->statesListForUI().empty())
+            m_notifications.statusDidChange();
     } else {
         m_notifications.setStateSource(nullptr);
     }

@@ -37,9 +37,9 @@ public:
     void addBannerInfo(const MPBannerInfo& info) override { m_notifications.addBannerInfo(info); }
 
     [[nodiscard]] MPDeviceNotificationsController& notifications() { return m_notifications; }
-    [[nodiscard]] const std::shared_ptr<platform::Button>& bellButton() { badgeView(); return m_bellButton; }
-    [[nodiscard]] const std::shared_ptr<platform::Label>& numberLabel() { badgeView(); return m_numberLabel; }
-    [[nodiscard]] const std::shared_ptr<platform::ImageView>& bellImageView() { badgeView(); return m_bellImageView; }
+    [[nodiscard]] const std::shared_ptr<platform::Button>& bellButton() { (void)badgeView(); return m_bellButton; }
+    [[nodiscard]] const std::shared_ptr<platform::Label>& numberLabel() { (void)badgeView(); return m_numberLabel; }
+    [[nodiscard]] const std::shared_ptr<platform::ImageView>& bellImageView() { (void)badgeView(); return m_bellImageView; }
     // The list while it is presented.
     [[nodiscard]] platform::ViewControllerRef listViewController() const { return m_listViewController.lock(); }
 

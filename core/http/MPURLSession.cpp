@@ -1,6 +1,9 @@
 #include "core/http/MPURLSession.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <type_traits>
 
 #include "core/files/NSFileManager+MPExtension.h"
 #include "core/http/NSHTTPURLResponse+MPURLResponceCompatibility.h"
@@ -46,6 +49,34 @@ std::function<void(Args...)> onCallbackLoop(std::function<void(Args...)> complet
 
 } // namespace
 
+namespace url_session_delivery {
+
+// Hands a chunk of data to a data task's delegate: read where it is when
+// the call runs at once, owned by a copy made to wait for another thread.
+class DataDelivery {
+public:
+    explicit DataDelivery(const platform::Data& data) : m_data(&data) { }
+    DataDelivery(const DataDelivery& other) : m_owned(*other.m_data), m_data(&*m_owned) { }
+    DataDelivery(DataDelivery&& other)
+        : m_owned(other.m_owned ? std::move(other.m_owned) : std::optional<platform::Data>(*other.m_data))
+        , m_data(&*m_owned)
+    {
+    }
+    DataDelivery& operator=(const DataDelivery&) = delete;
+    DataDelivery& operator=(DataDelivery&&) = delete;
+
+    void operator()(IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& task) const
+    {
+        delegate.didReceiveData(session, task, *m_data);
+    }
+
+private:
+    std::optional<platform::Data> m_owned;
+    const platform::Data* m_data;
+};
+
+} // namespace url_session_delivery
+
 // Receives the platform session's events and hands them to the queued
 // session, which it does not keep alive.
 struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
@@ -55,26 +86,38 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
     // `fallback` runs instead (on the callback thread) when the task is
     // unknown or its delegate is not of that kind, or (on the task's
     // thread) when the task was cancelled before the event got there.
-    template <class D>
-    void redeliver(const URLSessionTask& platformTask, std::function<void(D&, MPURLSession&, const MPURLTaskRef&)> call,
-        std::function<void()> fallback = {})
+    template <class D, class Call, class Fallback = std::nullptr_t>
+    void redeliver(const URLSessionTask& platformTask, Call call, Fallback fallback = nullptr)
     {
+        auto runFallback = []([[maybe_unused]] Fallback& f) {
+            if constexpr (!std::is_same_v<Fallback, std::nullptr_t>)
+                f();
+        };
         auto session = owner.lock();
         MPURLTaskRef task = session ? session->knownTask(platformTask) : nullptr;
         auto delegate = task ? std::dynamic_pointer_cast<D>(task->delegate()) : nullptr;
         if (!delegate) {
-            if (fallback)
-                fallback();
+            runFallback(fallback);
+            return;
+        }
+        // On the task's own thread the call runs at once (as
+        // performOnThread would run it), without being wrapped and kept.
+        const auto& thread = task->executionThread();
+        if (!thread || thread == platform::Thread::current()) {
+            if (!task->isCancelled())
+                call(*delegate, *session, task);
+            else
+                runFallback(fallback);
             return;
         }
         // The call moves along: it may hold a whole chunk of data.
-        auto event = [session, task, delegate, call = std::move(call), fallback = std::move(fallback)] {
+        auto event = [session, task, delegate, call = std::move(call), fallback = std::move(fallback), runFallback]() mutable {
             if (!task->isCancelled())
                 call(*delegate, *session, task);
-            else if (fallback)
-                fallback();
+            else
+                runFallback(fallback);
         };
-        NSObject_SelectorPerforming::performOnThread(task->executionThread(), std::move(event));
+        NSObject_SelectorPerforming::performOnThread(thread, std::move(event));
     }
 
     void willPerformHTTPRedirection(platform::URLSession&, URLSessionTask& task,
@@ -148,10 +191,7 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
 
     void didReceiveData(platform::URLSession&, platform::URLSessionDataTask& task, const platform::Data& data) override
     {
-        redeliver<IMPURLSessionDataTaskDelegate>(task,
-            [data](IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& t) {
-                delegate.didReceiveData(session, t, data);
-            });
+        redeliver<IMPURLSessionDataTaskDelegate>(task, url_session_delivery::DataDelivery(data));
     }
 
     void didWriteData(platform::URLSession&, platform::URLSessionDownloadTask& task, std::int64_t written,

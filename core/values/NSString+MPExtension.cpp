@@ -56,14 +56,6 @@ int hexValue(char c)
     return -1;
 }
 
-std::string lowerUUID()
-{
-    std::string text = platform::UUID::create().string();
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 } // namespace
 
 const std::vector<DocumentTypeRow>& documentTypeMap()
@@ -111,15 +103,15 @@ const std::vector<DocumentTypeRow>& documentTypeMap()
 
 std::string generateUUID()
 {
-    std::string text = lowerUUID();
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return platform::UUID::create().string(); // upper case already
 }
 
 std::string generateNonce()
 {
-    std::string text = lowerUUID();
+    // A nonce in an authentication challenge must not be foretold.
+    std::string text = platform::UUID::createUnpredictable().string();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (char& c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = 'a';

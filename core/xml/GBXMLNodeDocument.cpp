@@ -14,6 +14,7 @@
 #include <libxml/xmlerror.h>
 
 #include "core/xml/GBXMLEscaping.h"
+#include "core/xml/GBXMLNodeArena.h"
 #include "core/xml/GBXMLNodePool.h"
 
 PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
@@ -145,6 +146,12 @@ Name splitName(std::string_view qualified)
     }
     return name;
 }
+
+// Closes the arena a document's nodes were made in once it is read.
+struct ArenaClosing {
+    GBXMLNodeArena* arena;
+    ~ArenaClosing() { arena->close(); }
+};
 
 } // namespace xml_document_reading
 
@@ -394,6 +401,10 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
 
     auto document = std::make_shared<GBXMLNodeDocument>();
     GBXMLParser builder(document);
+    // The nodes are made in an arena of this document's own (see
+    // GBXMLNodeArena.h), closed again when this function ends.
+    xml_document_reading::ArenaClosing arena { GBXMLNodeArena::open(data.size()) };
+    GBXMLNodeArena::Scope nodesInArena(arena.arena);
 
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);

@@ -26,8 +26,8 @@ GBXMLNodeElement::~GBXMLNodeElement()
     if (m_children.empty())
         return;
     std::vector<std::shared_ptr<GBXMLNode>> pending;
-    auto release = [&pending](std::vector<std::shared_ptr<GBXMLNode>>& list) {
-        std::vector<std::shared_ptr<GBXMLNode>> children;
+    auto release = [&pending](GBXMLChildren& list) {
+        GBXMLChildren children;
         children.swap(list);
         for (auto& child : children)
             if ((child->kind() & (kElement | kDocument)) && child.use_count() == 1

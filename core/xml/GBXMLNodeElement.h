@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "core/xml/GBXMLNode.h"
+#include "core/xml/GBXMLNodeArena.h"
+
+// An element's children; the lists of a document read from data live in
+// its arena (GBXMLNodeArena.h).
+using GBXMLChildren = std::vector<std::shared_ptr<GBXMLNode>, gbxml_node_arena::ListAllocator<std::shared_ptr<GBXMLNode>>>;
 
 class GBXMLNodeElement : public GBXMLNode {
     PLATFORM_CLASS(GBXMLNodeElement, GBXMLNode)
@@ -19,7 +24,7 @@ public:
     GBXMLNodeElement() : GBXMLNode(kElement) { }
     ~GBXMLNodeElement() override;
 
-    const std::vector<std::shared_ptr<GBXMLNode>>& children() const { return m_children; }
+    const GBXMLChildren& children() const { return m_children; }
     // Bit set of the kinds addChild accepts.
     virtual unsigned allowedChildKinds() const { return kElement | kAttribute | kNamespace | kProcessingInstruction | kText; }
 
@@ -70,6 +75,6 @@ private:
     const Index* index() const;
     bool accepts(const std::shared_ptr<GBXMLNode>& node) const;
 
-    std::vector<std::shared_ptr<GBXMLNode>> m_children;
+    GBXMLChildren m_children;
     mutable std::unique_ptr<Index> m_index; // local name → children, built for wide elements
 };

@@ -19,6 +19,8 @@
 #include <new>
 #include <utility>
 
+#include "core/xml/GBXMLNodeArena.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define GBXML_NODE_POOL_ENABLED 0
 #elif defined(__has_feature)
@@ -130,9 +132,12 @@ struct Allocator {
 
 } // namespace gbxml_node_pool
 
-// A node of the reader's trees in a block from the thread's lists.
+// A node of the reader's trees: in the arena of the document being read
+// on this thread, else in a block from the thread's lists.
 template <class Node, class... Args>
 std::shared_ptr<Node> GBXMLMakePooledNode(Args&&... args)
 {
+    if (GBXMLNodeArena* arena = GBXMLNodeArena::current())
+        return std::allocate_shared<Node>(gbxml_node_arena::Allocator<Node>(arena), std::forward<Args>(args)...);
     return std::allocate_shared<Node>(gbxml_node_pool::Allocator<Node>(), std::forward<Args>(args)...);
 }

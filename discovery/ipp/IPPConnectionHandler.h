@@ -87,6 +87,5 @@ private:
     std::shared_ptr<IPPConnectionHandler> m_selfWhileRunning;
     bool m_useEncryption { false };
     unsigned m_upgrades { 0 };
-    unsigned m_retryAfterErrorCount { 0 };
     platform::ThreadAffinity m_threadAffinity;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "libQuadrixKernel/common/ScratchArena.h"
 #include "libQuadrixKernel/common/Smoothing.h"
 
 namespace quadrix {
@@ -181,7 +182,7 @@ private:
 void fillForeground(Image& image, const GRAYImage& mask, bool gray)
 {
     const int W = image.width(), H = image.height(), spp = image.samplesPerPixel();
-    std::vector<int> weights(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), -1);
+    scratch::Vector<int> weights(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), -1);
     for (int y = 0; y < H; ++y) {
         Line line { image.row(y), mask.row(y), weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(W), static_cast<std::size_t>(spp), 1, W, spp };
         LineFiller(line, false, gray).run();
@@ -305,7 +306,7 @@ void harmonic(Image& image, const GRAYImage& mask, int maxIterations, double sha
 {
     const int W = image.width(), H = image.height(), spp = image.samplesPerPixel();
     const std::size_t n = static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * static_cast<std::size_t>(spp);
-    std::vector<float> P(n), Q(n);
+    scratch::Vector<float> P(n), Q(n);
     for (std::size_t i = 0; i < n; ++i)
         P[i] = image.data()[i];
     long zeros = 0;

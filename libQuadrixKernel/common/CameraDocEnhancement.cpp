@@ -7,6 +7,7 @@
 #include "libQuadrixKernel/common/EdgeMap.h"
 #include "libQuadrixKernel/common/KernelDiagnostics.h"
 #include "libQuadrixKernel/common/NoiseFilter.h"
+#include "libQuadrixKernel/common/ScratchArena.h"
 #include "libQuadrixKernel/common/ToneOperations.h"
 
 namespace quadrix {
@@ -81,7 +82,7 @@ bool analyse(const Image& page, Analysis& out)
         return false;
     const Image& P = *out.reduced;
     const int w = P.width(), h = P.height();
-    std::unique_ptr<float[]> Q = P.GradientMagnitude();
+    scratch::Array<float> Q = P.GradientMagnitude();
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     for (std::size_t i = 0; i < n; ++i)
         out.gmax = std::max(out.gmax, Q[i]);

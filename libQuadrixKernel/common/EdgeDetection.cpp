@@ -11,6 +11,7 @@
 
 #include "libQuadrixKernel/common/EdgeMap.h"
 #include "libQuadrixKernel/common/EdgeRowLoops.h"
+#include "libQuadrixKernel/common/ScratchArena.h"
 
 namespace quadrix {
 
@@ -335,10 +336,10 @@ void setEdgeRowLoops(EdgeRowLoops loops) { edge_detection_detail::plainRowsOnly.
 std::unique_ptr<EdgeMap> GRAYImage::DetectEdges(int threshold) const { return edge_detection_detail::detectEdges(*this, threshold); }
 std::unique_ptr<EdgeMap> RGBImage::DetectEdges(int threshold) const { return edge_detection_detail::detectEdges(*this, threshold); }
 
-std::unique_ptr<float[]> GRAYImage::GradientMagnitude() const
+scratch::Array<float> GRAYImage::GradientMagnitude() const
 {
     const std::size_t n = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-    std::unique_ptr<float[]> out(new float[n]);
+    auto out = scratch::makeArray<float>(n);
     for (int r = 0; r < m_height; ++r)
         for (int c = 0; c < m_width; ++c) {
             int dr, dc;
@@ -349,10 +350,10 @@ std::unique_ptr<float[]> GRAYImage::GradientMagnitude() const
     return out;
 }
 
-std::unique_ptr<float[]> RGBImage::GradientMagnitude() const
+scratch::Array<float> RGBImage::GradientMagnitude() const
 {
     const std::size_t n = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-    std::unique_ptr<float[]> out(new float[n]);
+    auto out = scratch::makeArray<float>(n);
     for (int r = 0; r < m_height; ++r) {
         const int ra = r > 0 ? r - 1 : r;
         // The last row uses the row above it in place of the missing one below.

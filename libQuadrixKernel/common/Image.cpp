@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "libQuadrixKernel/common/KernelDiagnostics.h"
 #include "libQuadrixKernel/common/VectorLoops.h"
 #include "platform/graphics/HugePages.h"
+#include "platform/graphics/RGBBitmap.h"
 
 namespace quadrix {
 
@@ -39,8 +41,23 @@ Image::~Image() = default;
 
 void Image::allocate(std::size_t bytes)
 {
-    m_pData = bytes ? std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]) : nullptr;
-    platform::adviseHugePages(m_pData.get(), bytes);
+    // Huge pages are asked for there from 4 MiB on.
+    m_pData = Buffer(bytes ? static_cast<std::uint8_t*>(scratch::allocate(bytes)) : nullptr);
+}
+
+void Image::allocateWithCapacity(std::size_t bytes)
+{
+    platform::PixelMemory memory = platform::allocatePixelMemory(bytes);
+    if (bytes && !memory)
+        throw std::bad_alloc();
+    m_pData = Buffer(memory.release(), BufferRelease { BufferRelease::PixelMemory });
+}
+
+platform::PixelMemory Image::releaseBuffer()
+{
+    if (!m_pData || m_pData.get_deleter().kind != BufferRelease::PixelMemory)
+        return nullptr;
+    return platform::PixelMemory(m_pData.release());
 }
 
 void Image::copyHeader(const Image& source)
@@ -67,7 +84,7 @@ void Image::DrawLines(const LineRecord*, int) { }
 void Image::DrawLine(KPoint, KPoint, const std::uint8_t*) { }
 ImagePtr Image::RectifyQLToRect(const QXQuadrilateral*) const { return nullptr; }
 Image* Image::ApplyLUT(const std::uint8_t*) { return nullptr; }
-std::unique_ptr<float[]> Image::GradientMagnitude() const { return nullptr; }
+scratch::Array<float> Image::GradientMagnitude() const { return nullptr; }
 std::unique_ptr<GRAYImage> Image::BackgroundMask(const Image*) const { return nullptr; }
 int Image::MeasureBackground(const GRAYImage*, BackgroundInfo*) const { return 0; }
 std::unique_ptr<GRAYImage> Image::ExtractBackground(const GRAYImage*) const { return nullptr; }
@@ -382,20 +399,44 @@ QUADRIX_VECTOR_LOOP void yccToRGBRow(const std::uint8_t* __restrict luma, const 
         ycbcrToRGB(luma[x], cb[x], cr[x], rgb + 3 * x);
 }
 
-} // namespace image_detail
-
-void YCC420Image::RowToRGB(int row, int count, std::uint8_t* rgb) const
+// The same as opaque pixel words (platform::opaquePixel).
+QUADRIX_VECTOR_LOOP void yccToPixelRow(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr, std::size_t n,
+    std::uint32_t* __restrict pixels)
 {
-    const std::size_t w = static_cast<std::size_t>(m_width), cw = w / 2, n = static_cast<std::size_t>(std::clamp(count, 0, m_width));
-    const std::size_t chroma = static_cast<std::size_t>(row / 2) * cw;
+    for (std::size_t x = 0; x < n; ++x) {
+        std::uint8_t rgb[3];
+        ycbcrToRGB(luma[x], cb[x], cr[x], rgb);
+        pixels[x] = platform::opaquePixel(rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+// Row `row` of a 4:2:0 image (n pixels) through `convert`(luma, cb, cr, n).
+template <class Convert>
+void convertYCCRow(const YCC420Image& image, int row, std::size_t n, Convert convert)
+{
+    const std::size_t w = static_cast<std::size_t>(image.width()), chroma = static_cast<std::size_t>(row / 2) * (w / 2);
     // Chroma for every pixel first: the conversion then reads all three
     // planes at the same pace.
     std::vector<std::uint8_t> doubled(2 * ((n + 1) / 2) * 2);
     std::uint8_t* cb = doubled.data();
     std::uint8_t* cr = cb + doubled.size() / 2;
-    image_detail::doubleChroma(Cb() + chroma, (n + 1) / 2, cb);
-    image_detail::doubleChroma(Cr() + chroma, (n + 1) / 2, cr);
-    image_detail::yccToRGBRow(Y() + static_cast<std::size_t>(row) * w, cb, cr, n, rgb);
+    doubleChroma(image.Cb() + chroma, (n + 1) / 2, cb);
+    doubleChroma(image.Cr() + chroma, (n + 1) / 2, cr);
+    convert(image.Y() + static_cast<std::size_t>(row) * w, cb, cr, n);
+}
+
+} // namespace image_detail
+
+void YCC420Image::RowToRGB(int row, int count, std::uint8_t* rgb) const
+{
+    image_detail::convertYCCRow(*this, row, static_cast<std::size_t>(std::clamp(count, 0, m_width)),
+        [&](const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n) { image_detail::yccToRGBRow(y, cb, cr, n, rgb); });
+}
+
+void YCC420Image::RowToPixels(int row, int count, std::uint32_t* pixels) const
+{
+    image_detail::convertYCCRow(*this, row, static_cast<std::size_t>(std::clamp(count, 0, m_width)),
+        [&](const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n) { image_detail::yccToPixelRow(y, cb, cr, n, pixels); });
 }
 
 ImagePtr YCC420Image::ToYCC420() const { return Clone(); }

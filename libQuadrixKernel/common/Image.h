@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "libQuadrixKernel/common/KernelTypes.h"
+#include "libQuadrixKernel/common/ScratchArena.h"
+#include "platform/graphics/RGBBitmap.h"
 
 namespace quadrix {
 
@@ -48,6 +50,21 @@ struct CloneRect {
     int bottom { 0 };
 };
 
+// Releases an image's pixels: memory from scratch::allocate, from new[]
+// (given to the image) or platform pixel memory (to be handed over).
+struct ImageBufferRelease {
+    enum Kind { Scratch, NewArray, PixelMemory } kind { Scratch };
+    void operator()(std::uint8_t* memory) const noexcept
+    {
+        if (kind == NewArray)
+            delete[] memory;
+        else if (kind == PixelMemory)
+            platform::PixelMemoryRelease {}(memory);
+        else
+            scratch::release(memory);
+    }
+};
+
 class Image {
 public:
     virtual ~Image();
@@ -73,7 +90,7 @@ public:
     [[nodiscard]] virtual ImagePtr RectifyQLToRect(const QXQuadrilateral* quad) const;
     [[nodiscard]] virtual ImagePtr FastRectifyCrop(const QXQuadrilateral* quad) const;
     virtual Image* ApplyLUT(const std::uint8_t* table);
-    [[nodiscard]] virtual std::unique_ptr<float[]> GradientMagnitude() const;
+    [[nodiscard]] virtual scratch::Array<float> GradientMagnitude() const;
     [[nodiscard]] virtual std::unique_ptr<GRAYImage> BackgroundMask(const Image* levels) const;
     virtual int MeasureBackground(const GRAYImage* mask, BackgroundInfo* info) const;
     [[nodiscard]] virtual std::unique_ptr<GRAYImage> ExtractBackground(const GRAYImage* mask) const;
@@ -102,7 +119,15 @@ public:
     const std::uint8_t* row(int r) const { return m_pData.get() + static_cast<std::size_t>(r) * rowBytes(); }
     std::size_t rowBytes() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_samplesPerPixel); }
     // Replaces the pixel buffer (the image owns the new one).
-    void adoptBuffer(std::unique_ptr<std::uint8_t[]> buffer) { m_pData = std::move(buffer); }
+    void adoptBuffer(std::unique_ptr<std::uint8_t[]> buffer) { m_pData = Buffer(buffer.release(), BufferRelease { BufferRelease::NewArray }); }
+    // A new pixel buffer of `bytes` (at least the pixels' size; contents
+    // undefined) of platform pixel memory, for a caller that hands it over
+    // afterwards for more than the pixels (releaseBuffer).
+    void allocateWithCapacity(std::size_t bytes);
+    // Hands a buffer made by allocateWithCapacity over (the image has none
+    // after); null for any other (scratch memory stays within the kernel
+    // call).
+    [[nodiscard]] platform::PixelMemory releaseBuffer();
     // Exchanges width and height; for Rotate90 only.
     void swapSides();
 
@@ -111,7 +136,10 @@ protected:
     void allocate(std::size_t bytes);
     void copyHeader(const Image& source); // name and resolution
 
-    std::unique_ptr<std::uint8_t[]> m_pData;
+    using BufferRelease = ImageBufferRelease;
+    using Buffer = std::unique_ptr<std::uint8_t[], BufferRelease>;
+
+    Buffer m_pData;
     char m_name[120] {};
     char m_description[256] {};
     int m_width { 0 };
@@ -143,7 +171,7 @@ public:
     void DrawLine(KPoint p1, KPoint p2, const std::uint8_t rgb[3]) override;
     ImagePtr RectifyQLToRect(const QXQuadrilateral* quad) const override;
     Image* ApplyLUT(const std::uint8_t* table) override;
-    std::unique_ptr<float[]> GradientMagnitude() const override;
+    scratch::Array<float> GradientMagnitude() const override;
     std::unique_ptr<GRAYImage> BackgroundMask(const Image* levels) const override;
     int MeasureBackground(const GRAYImage* mask, BackgroundInfo* info) const override;
     std::unique_ptr<GRAYImage> ExtractBackground(const GRAYImage* mask) const override;
@@ -179,7 +207,7 @@ public:
     void DrawLine(KPoint p1, KPoint p2, const std::uint8_t rgb[3]) override;
     ImagePtr RectifyQLToRect(const QXQuadrilateral* quad) const override;
     Image* ApplyLUT(const std::uint8_t* table) override;
-    std::unique_ptr<float[]> GradientMagnitude() const override;
+    scratch::Array<float> GradientMagnitude() const override;
     std::unique_ptr<GRAYImage> BackgroundMask(const Image* levels) const override;
     int MeasureBackground(const GRAYImage* mask, BackgroundInfo* info) const override;
     std::unique_ptr<GRAYImage> ExtractBackground(const GRAYImage* mask) const override;
@@ -220,6 +248,9 @@ public:
     // The first `count` pixels (at most the width) of a row as RGB, as
     // ToRGB gives them.
     void RowToRGB(int row, int count, std::uint8_t* rgb) const;
+    // The same as opaque pixel words (platform::opaquePixel), for an
+    // image's own memory.
+    void RowToPixels(int row, int count, std::uint32_t* pixels) const;
 
     std::uint8_t* Y() { return m_pData.get(); }
     std::uint8_t* Cb() { return m_pData ? m_pData.get() + chromaOffset() : nullptr; }

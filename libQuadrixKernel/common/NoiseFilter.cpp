@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libQuadrixKernel/common/Scaling.h"
+#include "libQuadrixKernel/common/ScratchArena.h"
 #include "libQuadrixKernel/common/VectorLoops.h"
 
 namespace quadrix {
@@ -304,19 +305,20 @@ void RunNoiseFilter(YCC420Image& output, RGBImage& input, int mode, int sharpen)
         return;
     // The page at the output's padded size, its last column and row
     // repeated; a page that fills the layout serves as it is.
-    std::vector<std::uint8_t> padded;
+    // Every byte of it is written: no zero fill first.
+    scratch::Array<std::uint8_t> padded;
     std::uint8_t* source = input.data();
     if (input.width() != W || input.height() != H) {
-        padded.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
+        padded = scratch::makeArray<std::uint8_t>(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 3);
         for (int r = 0; r < H; ++r) {
             const std::uint8_t* s = input.row(std::min(r, input.height() - 1));
-            std::uint8_t* d = padded.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(W) * 3;
+            std::uint8_t* d = padded.get() + static_cast<std::size_t>(r) * static_cast<std::size_t>(W) * 3;
             const std::size_t pageBytes = static_cast<std::size_t>(std::min(W, input.width())) * 3;
             std::memcpy(d, s, pageBytes);
             for (int c = input.width(); c < W; ++c)
                 std::memcpy(d + static_cast<std::size_t>(c) * 3, s + static_cast<std::size_t>(input.width() - 1) * 3, 3);
         }
-        source = padded.data();
+        source = padded.get();
     }
     ANFParameters parameters;
     parameters.width = W;

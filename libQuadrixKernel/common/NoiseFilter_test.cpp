@@ -248,7 +248,9 @@ std::vector<std::uint8_t> noisyPage(int w, int h, unsigned seed)
 // sharpening setting, level sides that are not multiples of 8 and levels
 // that leave a last finer row and column under no coarser pixel (level 1
 // of 405 × 303 over level 2 of 202 × 151; level 2 of 203 over level 3 of
-// 101). Pages below about 450 × 350 pixels keep the plain conversion.
+// 101), and an odd height (the last row has a luma row only; the chroma
+// planes given are exactly (w / 2) × (h / 2)). Pages below about 450 × 350
+// pixels keep the plain conversion.
 TEST(KernelNoiseFilter, FollowsThePlainRulesBitForBit)
 {
     const struct {
@@ -258,6 +260,7 @@ TEST(KernelNoiseFilter, FollowsThePlainRulesBitForBit)
         { 512, 384, { { 0, 0 }, { 0, 2 }, { 1, 0 }, { 1, 1 }, { 1, 3 }, { 2, 1 }, { 2, 2 }, { 3, 0 }, { 3, 2 }, { 3, 3 }, { 7, 7 } } },
         { 810, 606, { { 2, 2 }, { 3, 3 } } },
         { 812, 610, { { 2, 2 }, { 1, 1 } } },
+        { 810, 607, { { 2, 2 } } },
     };
     for (const auto& size : cases) {
         const auto rgb = noisyPage(size.w, size.h, static_cast<unsigned>(size.w));

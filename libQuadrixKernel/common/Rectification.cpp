@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "libQuadrixKernel/common/QuadGeometry.h"
+#include "platform/graphics/RGBBitmap.h"
 
 namespace quadrix {
 
@@ -113,14 +114,41 @@ inline int toFixed(float v)
     return static_cast<int>(v);
 }
 
+// Output pixels: SPP bytes each, or one opaque pixel word each (gray
+// repeated in the three colours).
+template <int SPP>
+inline void put(std::uint8_t* out, int k, const int (&v)[SPP])
+{
+    for (int ch = 0; ch < SPP; ++ch)
+        out[k * SPP + ch] = static_cast<std::uint8_t>(v[ch]);
+}
+
+template <int SPP>
+inline void put(std::uint32_t* out, int k, const int (&v)[SPP])
+{
+    const auto c = [&](int ch) { return static_cast<std::uint32_t>(v[SPP == 3 ? ch : 0]); };
+    out[k] = platform::opaquePixel(c(0), c(1), c(2));
+}
+
+template <int SPP, class Out>
+inline void putAll(Out* out, int from, int to, int value)
+{
+    int v[SPP];
+    for (int& s : v)
+        s = value;
+    for (int k = from; k < to; ++k)
+        put<SPP>(out, k, v);
+}
+
 // One output pixel at the fixed-point source position (x row, y column),
 // 11 fractional bits: bilinear with 7-bit weights, truncated, or light gray
 // outside the samplable source. The blend is the four-weight sum regrouped
 // (first along the row, then across the two rows): the same integers.
-template <int SPP>
-inline void sampleAt(const Image& source, int sh, int sw, int x, int y, std::uint8_t* out)
+template <int SPP, class Out>
+inline void sampleAt(const Image& source, int sh, int sw, int x, int y, Out* out, int k)
 {
     const int i = x >> 11, j = y >> 11;
+    int v[SPP];
     if (i >= 0 && j >= 0 && i + 1 < sh && j + 1 < sw) {
         const int fr = (x >> 4) & 127, fc = (y >> 4) & 127;
         const std::uint8_t* p0 = source.row(i) + static_cast<std::size_t>(j) * SPP;
@@ -128,18 +156,19 @@ inline void sampleAt(const Image& source, int sh, int sw, int x, int y, std::uin
         for (int ch = 0; ch < SPP; ++ch) {
             const int a = p0[ch] * (128 - fc) + p0[SPP + ch] * fc;
             const int b = p1[ch] * (128 - fc) + p1[SPP + ch] * fc;
-            out[ch] = static_cast<std::uint8_t>((a * (128 - fr) + b * fr) >> 14);
+            v[ch] = (a * (128 - fr) + b * fr) >> 14;
         }
     } else {
-        for (int ch = 0; ch < SPP; ++ch)
-            out[ch] = 240;
+        for (int& s : v)
+            s = 240;
     }
+    put<SPP>(out, k, v);
 }
 
 // One output row of the walk: the projective division at every 16th
 // column, fixed-point steps between. Positions are 32-bit and wrap as such.
-template <int SPP>
-void warpRow(const Image& source, const float m[3][3], int W, int r, std::uint8_t* o)
+template <int SPP, class Out>
+void warpRow(const Image& source, const float m[3][3], int W, int r, Out* o)
 {
     const int sh = source.height(), sw = source.width();
     const std::size_t stride = source.rowBytes();
@@ -151,7 +180,7 @@ void warpRow(const Image& source, const float m[3][3], int W, int r, std::uint8_
     const float fr = static_cast<float>(r);
     const float Nx = m[0][0] * fr + m[0][2], Ny = m[1][0] * fr + m[1][2], D = m[2][0] * fr + m[2][2];
     if (D == 0) {
-        std::fill(o, o + static_cast<std::size_t>(W) * SPP, 0);
+        putAll<SPP>(o, 0, W, 0);
         return;
     }
     int X = toFixed(Nx / D), Y = toFixed(Ny / D);
@@ -162,7 +191,7 @@ void warpRow(const Image& source, const float m[3][3], int W, int r, std::uint8_
         if (De == 0) {
             // Cannot divide: these pixels stay 0 and the walk restarts
             // from the projective formula at the next block.
-            std::fill(o + c * SPP, o + (c + n) * SPP, 0);
+            putAll<SPP>(o, c, c + n, 0);
             const float Dn = D + m[2][1] * static_cast<float>(e);
             if (Dn != 0) {
                 X = toFixed((Nx + m[0][1] * static_cast<float>(e)) / Dn);
@@ -174,7 +203,6 @@ void warpRow(const Image& source, const float m[3][3], int W, int r, std::uint8_
         const int Ye = toFixed((Ny + m[1][1] * static_cast<float>(e)) / De);
         const int dX = static_cast<int>((static_cast<long long>(Xe) - X) >> 4);
         const int dY = static_cast<int>((static_cast<long long>(Ye) - Y) >> 4);
-        std::uint8_t* block = o + static_cast<std::size_t>(c) * SPP;
         const long long lastX = X + static_cast<long long>(n - 1) * dX, lastY = Y + static_cast<long long>(n - 1) * dY;
         if (samplable(X, Y) && samplable(lastX, lastY)) {
             std::uint32_t ux = static_cast<std::uint32_t>(X), uy = static_cast<std::uint32_t>(Y);
@@ -183,18 +211,20 @@ void warpRow(const Image& source, const float m[3][3], int W, int r, std::uint8_
                 const int fr7 = (x >> 4) & 127, fc7 = (y >> 4) & 127;
                 const std::uint8_t* p0 = pixels + static_cast<std::size_t>(x >> 11) * stride + static_cast<std::size_t>(y >> 11) * SPP;
                 const std::uint8_t* p1 = p0 + stride;
+                int v[SPP];
                 for (int ch = 0; ch < SPP; ++ch) {
                     // p (128 - f) + q f written as 128 p + (q - p) f: the
                     // same integers with one product instead of two.
                     const int a = 128 * p0[ch] + (p0[SPP + ch] - p0[ch]) * fc7;
                     const int b = 128 * p1[ch] + (p1[SPP + ch] - p1[ch]) * fc7;
-                    block[k * SPP + ch] = static_cast<std::uint8_t>((128 * a + (b - a) * fr7) >> 14);
+                    v[ch] = (128 * a + (b - a) * fr7) >> 14;
                 }
+                put<SPP>(o, c + k, v);
             }
         } else {
             std::uint32_t x = static_cast<std::uint32_t>(X), y = static_cast<std::uint32_t>(Y);
             for (int k = 0; k < n; ++k, x += static_cast<std::uint32_t>(dX), y += static_cast<std::uint32_t>(dY))
-                sampleAt<SPP>(source, sh, sw, static_cast<int>(x), static_cast<int>(y), block + k * SPP);
+                sampleAt<SPP>(source, sh, sw, static_cast<int>(x), static_cast<int>(y), o, c + k);
         }
         X = static_cast<int>(static_cast<std::uint32_t>(X) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dX));
         Y = static_cast<int>(static_cast<std::uint32_t>(Y) + static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(dY));
@@ -250,6 +280,14 @@ QuadrilateralWarp::QuadrilateralWarp(const Image& source, const DocQuadrilateral
 }
 
 void QuadrilateralWarp::row(int r, std::uint8_t* out) const
+{
+    if (m_samplesPerPixel == 3)
+        rectification_detail::warpRow<3>(m_source, m_matrix, m_width, r, out);
+    else
+        rectification_detail::warpRow<1>(m_source, m_matrix, m_width, r, out);
+}
+
+void QuadrilateralWarp::pixelRow(int r, std::uint32_t* out) const
 {
     if (m_samplesPerPixel == 3)
         rectification_detail::warpRow<3>(m_source, m_matrix, m_width, r, out);

@@ -25,6 +25,9 @@ public:
     int samplesPerPixel() const { return m_samplesPerPixel; }
     // width × samples per pixel bytes.
     void row(int r, std::uint8_t* out) const;
+    // The same row as width opaque pixel words (platform::opaquePixel; a
+    // gray value in all three colours), for an image's own memory.
+    void pixelRow(int r, std::uint32_t* out) const;
 
 private:
     const Image& m_source;

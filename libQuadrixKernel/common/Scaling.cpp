@@ -244,8 +244,9 @@ void BuildRGBPlanes(std::uint8_t* fullY, std::uint8_t* halfY, std::uint8_t* half
         std::uint8_t* yb = fullY + static_cast<std::size_t>(r1) * w;
         // Pixels in whole blocks only: an odd last column is left alone.
         lumaRow(a, ya, 2 * hw);
-        if (r1 != r)
-            lumaRow(b, yb, 2 * hw);
+        if (r1 == r)
+            break; // an odd last row: its luma only, the half planes have height / 2 rows
+        lumaRow(b, yb, 2 * hw);
         columnSums(a, b, 2 * hw, red, green, blue);
         chromaRow(red, green, blue, hw, halfCb + half, halfCr + half);
         // Both rows have been read by now, so halfY may alias the input:

@@ -15,7 +15,9 @@ template <class T>
 ImagePtr BoxFilterDownScale(const T& image, double factor);
 
 // RGB (3 bytes a pixel) into full-resolution luma and half-resolution luma,
-// Cb and Cr. halfY may be the input itself: nothing is written ahead of what
+// Cb and Cr. The half planes hold (width / 2) × (height / 2) values: of an
+// odd last row only the full luma is written, as of an odd last column
+// nothing. halfY may be the input itself: nothing is written ahead of what
 // has been read.
 void BuildRGBPlanes(std::uint8_t* fullY, std::uint8_t* halfY, std::uint8_t* halfCb, std::uint8_t* halfCr,
     const std::uint8_t* rgb, int width, int height);

@@ -153,4 +153,34 @@ TEST(KernelScaling, PlanesOfWhiteAndBlue)
     }
 }
 
+// An odd height pairs the last row with itself: its full luma is written,
+// and no half row, since the half planes hold height / 2 rows (the noise
+// filter's chroma planes are exactly that size).
+TEST(KernelScaling, PlanesOfAnOddHeightStayInTheirRows)
+{
+    // 2 × 3: two white rows over a blue one.
+    std::uint8_t rgb[18];
+    for (int i = 0; i < 6; ++i) {
+        const bool blue = i >= 4;
+        rgb[3 * i] = blue ? 0 : 255;
+        rgb[3 * i + 1] = blue ? 0 : 255;
+        rgb[3 * i + 2] = 255;
+    }
+    constexpr std::uint8_t kUntouched = 0x5A;
+    std::uint8_t full[6], halfY[2], cb[2], cr[2];
+    std::memset(full, kUntouched, sizeof full);
+    for (std::uint8_t* plane : { halfY, cb, cr })
+        std::memset(plane, kUntouched, 2);
+    BuildRGBPlanes(full, halfY, cb, cr, rgb, 2, 3);
+    const int expectedFull[6] = { 255, 255, 255, 255, 29, 29 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(full[i], expectedFull[i]) << i;
+    EXPECT_EQ(halfY[0], 255);
+    EXPECT_EQ(cb[0], 128);
+    EXPECT_EQ(cr[0], 128);
+    EXPECT_EQ(halfY[1], kUntouched);
+    EXPECT_EQ(cb[1], kUntouched);
+    EXPECT_EQ(cr[1], kUntouched);
+}
+
 } // namespace scaling_test

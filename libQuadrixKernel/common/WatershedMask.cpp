@@ -29,21 +29,39 @@ inline void neighbours(int r, int c, int W, int H, Visit visit)
 
 } // namespace watershed_detail
 
-int Watershed(const GRAYImage& levels, std::vector<WatershedLabel>& map)
+int Watershed(const GRAYImage& levels, WatershedMap& map)
 {
     using namespace watershed_detail;
     const int W = levels.width(), H = levels.height();
     const std::size_t n = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
     map.assign(n, WatershedLabel { -1, 0 });
-    std::vector<std::vector<std::uint32_t>> perLevel(256);
-    for (int r = 0; r < H; ++r)
-        for (int c = 0; c < W; ++c)
-            perLevel[levels.at(r, c)].push_back(pack(r, c));
+    // The pixels of each level in row order, one level after another: a
+    // counting sort into one buffer.
+    std::size_t start[257] = {};
+    for (std::size_t i = 0; i < n; ++i)
+        ++start[levels.data()[i] + 1];
+    for (int h = 0; h < 256; ++h)
+        start[h + 1] += start[h];
+    scratch::Array<std::uint32_t> sorted = scratch::makeArray<std::uint32_t>(n);
+    {
+        std::size_t next[256];
+        std::copy(start, start + 256, next);
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c)
+                sorted[next[levels.at(r, c)]++] = pack(r, c);
+    }
+    struct Pixels {
+        const std::uint32_t* first;
+        const std::uint32_t* last;
+        bool empty() const { return first == last; }
+        const std::uint32_t* begin() const { return first; }
+        const std::uint32_t* end() const { return last; }
+    };
     auto at = [&](std::uint32_t p) -> WatershedLabel& { return map[static_cast<std::size_t>(p >> 16) * static_cast<std::size_t>(W) + (p & 0xFFFF)]; };
     std::deque<std::uint32_t> queue;
     int basins = 0;
     for (int h = 0; h < 256; ++h) {
-        const auto& pixels = perLevel[static_cast<std::size_t>(h)];
+        const Pixels pixels { sorted.get() + start[h], sorted.get() + start[h + 1] };
         if (pixels.empty())
             continue;
         for (std::uint32_t p : pixels) {
@@ -114,7 +132,7 @@ int Watershed(const GRAYImage& levels, std::vector<WatershedLabel>& map)
     return basins + 1;
 }
 
-void AbsorbWatershedLines(std::vector<WatershedLabel>& map, int width, int height)
+void AbsorbWatershedLines(WatershedMap& map, int width, int height)
 {
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
@@ -140,7 +158,7 @@ struct Basin {
 
 bool sameSize(const Image& a, const Image* b) { return b && a.width() == b->width() && a.height() == b->height(); }
 
-std::unique_ptr<GRAYImage> maskFrom(const Image& page, const std::vector<WatershedLabel>& map, const std::vector<Basin>& basins)
+std::unique_ptr<GRAYImage> maskFrom(const Image& page, const WatershedMap& map, const std::vector<Basin>& basins)
 {
     auto mask = std::make_unique<GRAYImage>(page.width(), page.height(), page.xres(), page.yres());
     for (std::size_t i = 0; i < map.size(); ++i)
@@ -160,9 +178,9 @@ int dominant(const std::vector<Basin>& basins)
     return choice;
 }
 
-std::vector<WatershedLabel> segment(const Image& levels, int& count)
+WatershedMap segment(const Image& levels, int& count)
 {
-    std::vector<WatershedLabel> map;
+    WatershedMap map;
     count = Watershed(static_cast<const GRAYImage&>(levels), map);
     AbsorbWatershedLines(map, levels.width(), levels.height());
     return map;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libQuadrixKernel/common/Image.h"
+#include "libQuadrixKernel/common/ScratchArena.h"
 
 namespace quadrix {
 
@@ -14,9 +15,11 @@ struct WatershedLabel {
     std::int32_t distance;
 };
 
+using WatershedMap = scratch::Vector<WatershedLabel>;
+
 // Labels: -1 unreached, -2 queued, 0 watershed line, 1 … N basins. Returns
 // N + 1.
-int Watershed(const GRAYImage& levels, std::vector<WatershedLabel>& map);
-void AbsorbWatershedLines(std::vector<WatershedLabel>& map, int width, int height);
+int Watershed(const GRAYImage& levels, WatershedMap& map);
+void AbsorbWatershedLines(WatershedMap& map, int width, int height);
 
 } // namespace quadrix

@@ -15,7 +15,7 @@ TEST(KernelWatershed, OneLevelIsOneBasin)
     GRAYImage page(20, 10), levels(20, 10);
     std::memset(page.data(), 200, 200);
     std::memset(levels.data(), 0, 200);
-    std::vector<WatershedLabel> map;
+    WatershedMap map;
     EXPECT_EQ(Watershed(levels, map), 2);
     auto mask = page.BackgroundMask(&levels);
     ASSERT_NE(mask, nullptr);
@@ -30,7 +30,7 @@ TEST(KernelWatershed, RidgeLinesAreAbsorbed)
     for (int r = 0; r < 12; ++r)
         for (int c = 0; c < 21; ++c)
             levels.at(r, c) = c == 10 ? 50 : 0;
-    std::vector<WatershedLabel> map;
+    WatershedMap map;
     const int count = Watershed(levels, map);
     EXPECT_EQ(count, 3);
     int lines = 0;

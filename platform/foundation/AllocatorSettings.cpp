@@ -12,18 +12,28 @@
 // Fixed thresholds instead: blocks of 128 KiB or more get mappings of their
 // own, returned when freed, and a heap shrinks once more than 128 KiB is free
 // at its top (glibc's starting values, kept).
+//
+// And two heaps at most: the main thread's and one the other threads share.
+// glibc otherwise gives threads that meet on a heap a new one, up to eight
+// per core, and never lets one go; each keeps its top, its small free blocks
+// and its half-used pages: after 20 scans and 20 prints nine heaps held
+// 0.8 MB more than before, two hold 0.2 MB more. Small blocks come from
+// each thread's own cache first, so sharing a heap costs little; large ones
+// are mapped on their own anyway.
 
 #include <malloc.h>
 
 namespace allocator_settings {
 
 constexpr int kThreshold = 128 * 1024;
+constexpr int kHeaps = 2;
 
 const bool g_applied = [] {
     // Setting either threshold also turns off glibc's raising of both.
     const bool trim = ::mallopt(M_TRIM_THRESHOLD, kThreshold) == 1;
     const bool mapped = ::mallopt(M_MMAP_THRESHOLD, kThreshold) == 1;
-    return trim && mapped;
+    const bool heaps = ::mallopt(M_ARENA_MAX, kHeaps) == 1;
+    return trim && mapped && heaps;
 }();
 
 } // namespace allocator_settings

@@ -1,4 +1,5 @@
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,22 @@ TEST(UUID, RandomIdentifiersAndTheirText)
         std::string text = uuid.string();
         EXPECT_EQ(text.size(), 36u);
         EXPECT_EQ(text[14], '4'); // version 4
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text; // RFC 4122 variant
+        for (std::size_t dash : { 8, 13, 18, 23 })
+            EXPECT_EQ(text[dash], '-') << text;
         EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
         EXPECT_EQ(UUID::fromString(text), uuid);
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 100u);
+    // The unpredictable kind has the same shape.
+    for (int i = 0; i < 100; ++i) {
+        std::string text = UUID::createUnpredictable().string();
+        EXPECT_EQ(text[14], '4') << text;
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos) << text;
+        EXPECT_TRUE(UUID::fromString(text).has_value()) << text;
+        EXPECT_TRUE(seen.insert(text).second) << text;
+    }
     auto lower = UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");

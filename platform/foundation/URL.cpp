@@ -118,29 +118,29 @@ std::optional<URL> URL::parse(std::string_view text)
             g_free(part);
         return std::nullopt;
     }
-    URL url;
-    url.m_string = std::move(input);
-    url.m_scheme = takeUriText(scheme).value_or("");
-    for (char& c : url.m_scheme)
+    Parts parts;
+    parts.string = std::move(input);
+    parts.scheme = takeUriText(scheme).value_or("");
+    for (char& c : parts.scheme)
         c = g_ascii_tolower(c);
-    url.m_user = takeUriText(user);
-    url.m_password = takeUriText(password);
-    url.m_host = takeUriText(host);
+    parts.user = takeUriText(user);
+    parts.password = takeUriText(password);
+    parts.host = takeUriText(host);
     if (port >= 0)
-        url.m_port = port;
-    url.m_path = takeUriText(path).value_or("");
-    url.m_query = takeUriText(query);
-    url.m_fragment = takeUriText(fragment);
-    return url;
+        parts.port = port;
+    parts.path = takeUriText(path).value_or("");
+    parts.query = takeUriText(query);
+    parts.fragment = takeUriText(fragment);
+    return URL(std::move(parts));
 }
 
 std::optional<URL> URL::parse(std::string_view text, const URL& base)
 {
-    if (!isWellFormedText(text) || base.m_scheme.empty())
+    if (!isWellFormedText(text) || base.m_parts->scheme.empty())
         return text.empty() ? std::optional<URL>(base) : parse(text);
     std::string input(text);
     GError* error = nullptr;
-    auto resolved = takeUriText(g_uri_resolve_relative(base.m_string.c_str(), input.c_str(), kFlags, &error));
+    auto resolved = takeUriText(g_uri_resolve_relative(base.m_parts->string.c_str(), input.c_str(), kFlags, &error));
     g_clear_error(&error);
     return resolved ? parse(*resolved) : std::nullopt;
 }
@@ -179,28 +179,28 @@ std::optional<std::string> URL::localPathOfFileURL(std::string_view text)
 
 std::optional<std::string> URL::host() const
 {
-    if (!m_host)
+    if (!m_parts->host)
         return std::nullopt;
-    return decodedOrRaw(*m_host);
+    return decodedOrRaw(*m_parts->host);
 }
 
 std::optional<std::string> URL::user() const
 {
-    if (!m_user)
+    if (!m_parts->user)
         return std::nullopt;
-    return decodedOrRaw(*m_user);
+    return decodedOrRaw(*m_parts->user);
 }
 
 std::optional<std::string> URL::password() const
 {
-    if (!m_password)
+    if (!m_parts->password)
         return std::nullopt;
-    return decodedOrRaw(*m_password);
+    return decodedOrRaw(*m_parts->password);
 }
 
 std::string URL::path() const
 {
-    std::string decoded = decodedOrRaw(m_path);
+    std::string decoded = decodedOrRaw(m_parts->path);
     while (decoded.size() > 1 && decoded.back() == '/')
         decoded.pop_back();
     return decoded;
@@ -209,9 +209,9 @@ std::string URL::path() const
 std::vector<QueryItem> URL::queryItems() const
 {
     std::vector<QueryItem> items;
-    if (!m_query)
+    if (!m_parts->query)
         return items;
-    std::string_view rest(*m_query);
+    std::string_view rest(*m_parts->query);
     for (;;) {
         auto amp = rest.find('&');
         std::string_view pair = rest.substr(0, amp);
@@ -231,7 +231,7 @@ std::vector<QueryItem> URL::queryItems() const
 std::vector<std::string> URL::pathComponents() const
 {
     std::vector<std::string> components;
-    std::string decoded = decodedOrRaw(m_path);
+    std::string decoded = decodedOrRaw(m_parts->path);
     if (!decoded.empty() && decoded.front() == '/')
         components.push_back("/");
     std::string_view rest(decoded);
@@ -259,19 +259,19 @@ std::string URL::pathExtension() const
 
 URL URL::withPercentEncodedPath(std::string path) const
 {
-    URL copy = *this;
-    copy.m_path = std::move(path);
-    copy.m_string = takeUriText(g_uri_join_with_user(kFlags, copy.m_scheme.empty() ? nullptr : copy.m_scheme.c_str(),
-        copy.m_user ? copy.m_user->c_str() : nullptr, copy.m_password ? copy.m_password->c_str() : nullptr, nullptr,
-        copy.m_host ? copy.m_host->c_str() : nullptr, copy.m_port.value_or(-1), copy.m_path.c_str(),
-        copy.m_query ? copy.m_query->c_str() : nullptr, copy.m_fragment ? copy.m_fragment->c_str() : nullptr))
-                        .value_or(std::string());
-    return copy;
+    Parts copy = *m_parts;
+    copy.path = std::move(path);
+    copy.string = takeUriText(g_uri_join_with_user(kFlags, copy.scheme.empty() ? nullptr : copy.scheme.c_str(),
+        copy.user ? copy.user->c_str() : nullptr, copy.password ? copy.password->c_str() : nullptr, nullptr,
+        copy.host ? copy.host->c_str() : nullptr, copy.port.value_or(-1), copy.path.c_str(),
+        copy.query ? copy.query->c_str() : nullptr, copy.fragment ? copy.fragment->c_str() : nullptr))
+                      .value_or(std::string());
+    return URL(std::move(copy));
 }
 
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const
 {
-    std::string path = m_path;
+    std::string path = m_parts->path;
     if (path.empty() || path.back() != '/')
         path += '/';
     while (!component.empty() && component.front() == '/')
@@ -284,7 +284,7 @@ URL URL::appendingPathComponent(std::string_view component, bool isDirectory) co
 
 URL URL::deletingLastPathComponent() const
 {
-    std::string path = m_path;
+    std::string path = m_parts->path;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     auto slash = path.rfind('/');
@@ -295,7 +295,7 @@ URL URL::deletingLastPathComponent() const
 
 URL URL::appendingPathExtension(std::string_view extension) const
 {
-    std::string path = m_path;
+    std::string path = m_parts->path;
     bool directory = path.size() > 1 && path.back() == '/';
     if (directory)
         path.pop_back();

@@ -11,6 +11,7 @@
 //
 // Being immutable, a URL may be shared between threads.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,23 +81,23 @@ public:
     // that would put a "/" or a NUL into a name.
     static std::optional<std::string> localPathOfFileURL(std::string_view text);
 
-    const std::string& absoluteString() const { return m_string; }
-    const std::string& scheme() const { return m_scheme; }
+    const std::string& absoluteString() const { return m_parts->string; }
+    const std::string& scheme() const { return m_parts->scheme; }
     std::optional<std::string> host() const;
-    std::optional<int> port() const { return m_port; }
+    std::optional<int> port() const { return m_parts->port; }
     std::optional<std::string> user() const;
     std::optional<std::string> password() const;
     // Decoded, without a trailing '/' (except for the root path "/").
     std::string path() const;
-    const std::string& percentEncodedPath() const { return m_path; }
-    const std::optional<std::string>& query() const { return m_query; }
-    const std::optional<std::string>& fragment() const { return m_fragment; }
+    const std::string& percentEncodedPath() const { return m_parts->path; }
+    const std::optional<std::string>& query() const { return m_parts->query; }
+    const std::optional<std::string>& fragment() const { return m_parts->fragment; }
     // The query split at '&' and then at the first '=', each part decoded
     // (a part that does not decode stays as written).
     std::vector<QueryItem> queryItems() const;
 
-    bool isFileURL() const { return m_scheme == "file"; }
-    bool hasDirectoryPath() const { return !m_path.empty() && m_path.back() == '/'; }
+    bool isFileURL() const { return m_parts->scheme == "file"; }
+    bool hasDirectoryPath() const { return !m_parts->path.empty() && m_parts->path.back() == '/'; }
     std::string lastPathComponent() const;
     std::string pathExtension() const;
     std::vector<std::string> pathComponents() const;
@@ -104,23 +105,38 @@ public:
     URL deletingLastPathComponent() const;
     URL appendingPathExtension(std::string_view extension) const;
 
-    bool operator==(const URL& other) const { return m_string == other.m_string; }
-    bool operator!=(const URL& other) const { return m_string != other.m_string; }
+    bool operator==(const URL& other) const { return m_parts->string == other.m_parts->string; }
+    bool operator!=(const URL& other) const { return m_parts->string != other.m_parts->string; }
+
+    // Copies share the parsed parts (they never change), so passing a URL
+    // along costs a count instead of nine strings; a moved-from URL keeps
+    // its parts.
+    URL(const URL&) = default;
+    URL(URL&& other) noexcept : m_parts(other.m_parts) { }
+    URL& operator=(const URL&) = default;
+    URL& operator=(URL&& other) noexcept
+    {
+        m_parts = other.m_parts;
+        return *this;
+    }
 
 private:
     friend struct URLComponents;
-    URL() = default;
+    struct Parts {
+        std::string string;
+        std::string scheme;
+        std::optional<std::string> user;     // percent-encoded
+        std::optional<std::string> password; // percent-encoded
+        std::optional<std::string> host;     // percent-encoded, IPv6 without brackets
+        std::optional<int> port;
+        std::string path;
+        std::optional<std::string> query;
+        std::optional<std::string> fragment;
+    };
+    explicit URL(Parts parts) : m_parts(std::make_shared<const Parts>(std::move(parts))) { }
     URL withPercentEncodedPath(std::string path) const;
 
-    std::string m_string;
-    std::string m_scheme;
-    std::optional<std::string> m_user;     // percent-encoded
-    std::optional<std::string> m_password; // percent-encoded
-    std::optional<std::string> m_host;     // percent-encoded, IPv6 without brackets
-    std::optional<int> m_port;
-    std::string m_path;
-    std::optional<std::string> m_query;
-    std::optional<std::string> m_fragment;
+    std::shared_ptr<const Parts> m_parts; // never null
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 using platform::QueryItem;
 using platform::URL;
@@ -115,6 +116,34 @@ TEST(URL, BuildsFromDecodedPartsAndEditsPaths)
     EXPECT_EQ(fileURL.path(), "/tmp/Inbox/a b#1.pdf");
     EXPECT_EQ(URL::fileURLWithPath("/tmp/x", true).absoluteString(), "file:///tmp/x/");
     EXPECT_EQ(URLComponents::fromURL(fileURL).url(), fileURL);
+}
+
+TEST(URL, CopiesAndMovedFromURLsKeepTheirParts)
+{
+    const std::string text = "https://u:p@example.com:8443/a%20b/c?x=1#f";
+    auto original = URL::parse(text);
+    ASSERT_TRUE(original);
+    URL copy = *original;
+    URL moved = std::move(copy);
+    URL assigned = URL::fileURLWithPath("/tmp/x");
+    assigned = moved;
+    URL moveAssigned = URL::fileURLWithPath("/tmp/y");
+    moveAssigned = std::move(assigned);
+    // Derived URLs are new ones: the URLs they come from stay as they were.
+    URL derived = moved.appendingPathComponent("d").deletingLastPathComponent().appendingPathExtension("e");
+    EXPECT_EQ(derived.absoluteString(), "https://u:p@example.com:8443/a%20b/c.e/?x=1#f");
+    for (const URL* url : { &*original, &copy, &moved, &assigned, &moveAssigned }) {
+        EXPECT_EQ(url->absoluteString(), text);
+        EXPECT_EQ(url->scheme(), "https");
+        EXPECT_EQ(url->user(), "u");
+        EXPECT_EQ(url->password(), "p");
+        EXPECT_EQ(url->host(), "example.com");
+        EXPECT_EQ(url->port(), 8443);
+        EXPECT_EQ(url->path(), "/a b/c");
+        EXPECT_EQ(url->query(), "x=1");
+        EXPECT_EQ(url->fragment(), "f");
+        EXPECT_EQ(*url, *original);
+    }
 }
 
 // File URLs as RFC 8089 reads them: a local path with escapes decoded;

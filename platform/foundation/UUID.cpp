@@ -1,17 +1,48 @@
 #include "platform/foundation/UUID.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <cstring>
 
 #include <glib.h>
+#include <openssl/rand.h>
 
 namespace platform {
 
+namespace uuid_making {
+
+void setVersionAndVariant(std::array<std::uint8_t, 16>& bytes)
+{
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+}
+
+void fillFromGLib(std::array<std::uint8_t, 16>& bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        guint32 word = g_random_int();
+        std::memcpy(bytes.data() + i, &word, 4);
+    }
+}
+
+} // namespace uuid_making
+
 UUID UUID::create()
 {
-    char* text = g_uuid_string_random();
-    auto uuid = fromString(text);
-    g_free(text);
-    return *uuid;
+    // Random bits from GLib's generator (as g_uuid_string_random takes
+    // them), without its round trip through text.
+    UUID uuid;
+    uuid_making::fillFromGLib(uuid.m_bytes);
+    uuid_making::setVersionAndVariant(uuid.m_bytes);
+    return uuid;
+}
+
+UUID UUID::createUnpredictable()
+{
+    UUID uuid;
+    if (RAND_bytes(uuid.m_bytes.data(), static_cast<int>(uuid.m_bytes.size())) != 1)
+        uuid_making::fillFromGLib(uuid.m_bytes); // OpenSSL's generator is not seeded: still a fresh identifier
+    uuid_making::setVersionAndVariant(uuid.m_bytes);
+    return uuid;
 }
 
 std::optional<UUID> UUID::fromString(std::string_view text)
@@ -34,11 +65,16 @@ std::optional<UUID> UUID::fromString(std::string_view text)
 
 std::string UUID::string() const
 {
-    char buffer[40];
-    const auto& b = m_bytes;
-    std::snprintf(buffer, sizeof buffer, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-        b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return buffer;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < m_bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += kDigits[m_bytes[i] >> 4];
+        text += kDigits[m_bytes[i] & 0x0F];
+    }
+    return text;
 }
 
 } // namespace platform

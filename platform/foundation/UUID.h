@@ -16,6 +16,9 @@ namespace platform {
 class UUID {
 public:
     static UUID create();
+    // From a cryptographic generator, for values that must not be foretold
+    // from earlier ones (nonces); create() is several times cheaper.
+    static UUID createUnpredictable();
     // Upper or lower case hexadecimal in the 8-4-4-4-12 form; none otherwise.
     static std::optional<UUID> fromString(std::string_view text);
 

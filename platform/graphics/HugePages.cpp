@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
@@ -21,6 +22,18 @@ void adviseHugePages(void* data, std::size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void* allocatePixelBuffer(std::size_t bytes) noexcept
+{
+    constexpr std::size_t kHugePage = std::size_t { 2 } << 20;
+    if (bytes < 2 * kHugePage)
+        return std::malloc(bytes ? bytes : 1);
+    const std::size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* memory = std::aligned_alloc(kHugePage, whole);
+    if (memory)
+        adviseHugePages(memory, whole);
+    return memory;
 }
 
 } // namespace platform

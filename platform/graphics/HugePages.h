@@ -13,4 +13,11 @@ namespace platform {
 // the system may ignore it, and nothing else changes.
 void adviseHugePages(void* data, std::size_t bytes);
 
+// Memory for a pixel buffer: from 4 MiB on, aligned to huge pages and
+// advised for them as a whole (a buffer that starts or ends inside a huge
+// page takes ordinary pages there, up to 2 MiB at each end, each with a
+// fault of its own). Contents undefined; free it with std::free. Null when
+// none can be had.
+[[nodiscard]] void* allocatePixelBuffer(std::size_t bytes) noexcept;
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -72,25 +73,40 @@ bool unpacksDirectly(cairo_surface_t* surface, int width, int height)
         && cairo_image_surface_get_height(surface) == height;
 }
 
-// A new opaque image whose rows `packRow(y, words)` fills; null for an
-// empty size or when the surface cannot be made.
+// Frees the memory a surface was made over, with the surface.
+const cairo_user_data_key_t kAdoptedMemory {};
+
+void freeMemory(void* memory) { std::free(memory); }
+
+// A new opaque image over `memory` (at least 4·width·height bytes, from
+// allocatePixelBuffer; freed with the image, or here when no image is
+// made) whose rows `packRow(y, words)` fills, every pixel of them; null for
+// an empty size or when the surface cannot be made.
 template <class PackRow>
-std::shared_ptr<platform::Image> opaqueImage(int width, int height, PackRow packRow)
+std::shared_ptr<platform::Image> opaqueImage(int width, int height, PackRow packRow, platform::PixelMemory memory)
 {
-    if (width <= 0 || height <= 0)
+    const int stride = width > 0 ? cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) : 0;
+    if (width <= 0 || height <= 0 || stride != 4 * width || !memory)
         return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* s = cairo_image_surface_create_for_data(memory.get(), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_set_user_data(s, &kAdoptedMemory, memory.get(), freeMemory) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
     }
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    platform::adviseHugePages(data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    std::uint8_t* data = memory.release(); // the surface frees it from now on
     for (int y = 0; y < height; ++y)
         packRow(y, reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)));
     cairo_surface_mark_dirty(s);
     return std::make_shared<platform::Image>(std::make_shared<platform::Image::Pixels>(s));
+}
+
+// The same in memory of its own.
+template <class PackRow>
+std::shared_ptr<platform::Image> opaqueImage(int width, int height, PackRow packRow)
+{
+    const std::size_t bytes = platform::pixelRowsBytes(width, height);
+    return bytes ? opaqueImage(width, height, packRow, platform::allocatePixelMemory(bytes)) : nullptr;
 }
 
 } // namespace rgb_bitmap
@@ -147,6 +163,34 @@ std::shared_ptr<Image> imageFromRGBRows(int width, int height, const std::functi
         fillRow(y, rgb.data());
         rgb_bitmap::packRow(rgb.data(), width, row);
     });
+}
+
+std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow)
+{
+    if (!fillRow)
+        return nullptr;
+    return rgb_bitmap::opaqueImage(width, height, [&](int y, std::uint32_t* row) { fillRow(y, row); });
+}
+
+std::size_t pixelRowsBytes(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    return stride > 0 ? static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) : 0;
+}
+
+void PixelMemoryRelease::operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
+
+PixelMemory allocatePixelMemory(std::size_t bytes) { return PixelMemory(static_cast<std::uint8_t*>(allocatePixelBuffer(bytes))); }
+
+std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow,
+    PixelMemory memory, std::size_t capacity)
+{
+    const std::size_t bytes = pixelRowsBytes(width, height);
+    if (!fillRow || bytes == 0 || capacity < bytes)
+        return nullptr;
+    return rgb_bitmap::opaqueImage(width, height, [&](int y, std::uint32_t* row) { fillRow(y, row); }, std::move(memory));
 }
 
 } // namespace platform

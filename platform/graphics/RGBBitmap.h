@@ -3,6 +3,7 @@
 // top row first), for code that works on pixels of its own (the image
 // kernel). Thread-safe: functions without shared state.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,5 +25,35 @@ std::shared_ptr<Image> imageFromRGB(int width, int height, const std::uint8_t* r
 // into the buffer it is given, rows in order from the top. For pixels that
 // are computed anyway, this spares a whole RGB copy of the image.
 std::shared_ptr<Image> imageFromRGBRows(int width, int height, const std::function<void(int y, std::uint8_t* rgb)>& fillRow);
+
+// An opaque pixel as an image keeps it: one 32-bit word, 0xFFRRGGBB in the
+// machine's byte order.
+constexpr std::uint32_t opaquePixel(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+{
+    return 0xFF000000u | red << 16 | green << 8 | blue;
+}
+
+// Rows made on demand straight in the image's own layout: `fillRow` writes
+// row y (width opaque pixels) where the image keeps it, rows in order from
+// the top; no conversion pass follows. Null for an empty size.
+std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow);
+
+// The bytes an image of pixel rows of that size keeps (0 for an empty one).
+[[nodiscard]] std::size_t pixelRowsBytes(int width, int height);
+
+// Memory an image can take over (platform::allocatePixelBuffer's).
+struct PixelMemoryRelease {
+    void operator()(std::uint8_t* memory) const noexcept;
+};
+using PixelMemory = std::unique_ptr<std::uint8_t[], PixelMemoryRelease>;
+// Null when none can be had.
+[[nodiscard]] PixelMemory allocatePixelMemory(std::size_t bytes);
+
+// The same in memory the caller hands over (`capacity` bytes): the image
+// keeps it and frees it with itself. Memory written before costs no page
+// faults on its first write again. Null, and the memory freed, for an
+// empty size or a capacity below pixelRowsBytes.
+std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow,
+    PixelMemory memory, std::size_t capacity);
 
 } // namespace platform

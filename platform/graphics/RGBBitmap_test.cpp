@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,4 +103,31 @@ TEST(RGBBitmap, MakesAnOpaqueImageOfTheBytesAndReadsThemBack)
         EXPECT_EQ(rows->pixel(k % 5, k / 5), expected[k]) << k;
     EXPECT_FALSE(imageFromRGBRows(5, 0, [](int, std::uint8_t*) { }));
     EXPECT_FALSE(imageFromRGBRows(5, 2, nullptr));
+
+    // Rows of pixel words, in the image's own memory or in memory handed
+    // over (written before: what was there must not show), the same.
+    auto words = [&](int y, std::uint32_t* row) {
+        for (int x = 0; x < 5; ++x) {
+            const std::uint8_t* p = rgb.data() + (y * 5 + x) * 3;
+            row[x] = opaquePixel(p[0], p[1], p[2]);
+        }
+    };
+    ASSERT_EQ(pixelRowsBytes(5, 2), 40u);
+    EXPECT_EQ(pixelRowsBytes(0, 2), 0u);
+    auto own = imageFromPixelRows(5, 2, words);
+    auto memory = allocatePixelMemory(48);
+    ASSERT_TRUE(memory);
+    std::fill(memory.get(), memory.get() + 48, 0x5A);
+    auto handedOver = imageFromPixelRows(5, 2, words, std::move(memory), 48);
+    for (const auto& image : { own, handedOver }) {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), 5);
+        EXPECT_EQ(image->pixelHeight(), 2);
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(image->pixel(k % 5, k / 5), expected[k]) << k;
+    }
+    EXPECT_FALSE(imageFromPixelRows(0, 2, words));
+    EXPECT_FALSE(imageFromPixelRows(5, 2, nullptr));
+    EXPECT_FALSE(imageFromPixelRows(5, 2, words, allocatePixelMemory(39), 39));
+    EXPECT_FALSE(imageFromPixelRows(5, 2, words, nullptr, 40));
 }

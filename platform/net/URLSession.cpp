@@ -1011,7 +1011,8 @@ void Engine::restart(Transfer& t)
         return;
     }
     // Our URL type has judged the text; libcurl takes it from here.
-    if (!t.request->url() || !t.request->url()->host() || t.request->url()->host()->empty()) {
+    const std::optional<std::string> host = t.request->url() ? t.request->url()->host() : std::nullopt;
+    if (!host || host->empty()) {
         complete(t.task->taskIdentifier(), urlError(kURLErrorBadURL, "unsupported or malformed URL", t.request->urlString()));
         return;
     }

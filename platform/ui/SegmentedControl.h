@@ -34,6 +34,7 @@ public:
     void setTitle(const std::string& title, int index);
     std::string titleForSegment(int index) const;
     void setImage(std::shared_ptr<Image> image, int index);
+    using Control::setEnabled;
     void setEnabled(bool enabled, int index);
     bool isEnabledForSegment(int index) const;
     void setWidth(double width, int index);
@@ -55,7 +56,6 @@ private:
     std::vector<Segment> m_segments;
     int m_selected { kSegmentedControlNoSegment };
     bool m_momentary { false };
-    int m_pressed { kSegmentedControlNoSegment };
     Font m_font { Font::systemFont(13) };
 };
 

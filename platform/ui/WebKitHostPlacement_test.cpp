@@ -242,7 +242,7 @@ void clickWidgetMiddle()
     GtkWidget* widget = engineWidget();
     ASSERT_NE(widget, nullptr);
     GtkNative* native = gtk_widget_get_native(widget);
-    graphene_point_t middle = GRAPHENE_POINT_INIT(gtk_widget_get_width(widget) / 2.f, gtk_widget_get_height(widget) / 2.f);
+    graphene_point_t middle { gtk_widget_get_width(widget) / 2.f, gtk_widget_get_height(widget) / 2.f };
     graphene_point_t inNative;
     ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &middle, &inNative));
     double surfaceX = 0, surfaceY = 0;

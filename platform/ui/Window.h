@@ -73,7 +73,7 @@ public:
     bool pressKey(const KeyPress& key);
     // Input-method text being composed, shown at the first responder's
     // caret; empty ends it. Committed text comes through typeText.
-    void setMarkedText(const std::string& text);
+    void setMarkedText(const std::string& text) override;
     void shake(double time);
     // The mouse wheel over `location`: the scroll view under it moves.
     void scrollWheel(Point location, double dx, double dy);

@@ -667,6 +667,71 @@ TEST(SavedDocumentsTask, OnTheTabletAHandedOverFileOpensInTheRightPane)
     }, 10)) << "the left pane lists nothing";
 }
 
+// The left pane lists the saved file's folder whatever the tablet showed
+// before the scan: Print & Share never opened in this launch, opened on
+// its Documents folder and left, or covered by a full-screen screen (the
+// save dialog, the rating question) when the file is handed over.
+TEST(SavedDocumentsTask, OnTheTabletTheLeftPaneListsTheSavedFilesFolderOnEveryRoute)
+{
+    enum class Route { Fresh, ShownBeforeAndLeft, DocumentsOpenBeforeAndLeft, AlbumsOpenBeforeAndLeft, Covered };
+    const std::string saved = platform::Container::documentsDirectory() + "/Saved scan.pdf";
+    documents_storage_testing::writeFile(saved, "%PDF-1.4\n%%EOF\n");
+    auto storage = MPDocumentsStorage::defaultMainDocumentsStorage()->rootFolder();
+    ASSERT_TRUE(spinUntil([&] { return storage->childWithAbsolutePath(saved) != nullptr; }, 10));
+    for (auto route : { Route::Fresh, Route::ShownBeforeAndLeft, Route::DocumentsOpenBeforeAndLeft, Route::AlbumsOpenBeforeAndLeft, Route::Covered }) {
+        SCOPED_TRACE(static_cast<int>(route));
+        NavigationStage stage(UserInterfaceIdiom::Pad);
+
+        auto home = std::make_shared<platform::ViewController>();
+        stage.push(home);
+        auto tile = std::make_shared<MPPrintTaskController>();
+        auto root = std::dynamic_pointer_cast<MPiPadFilesRootViewController>(tile->contentViewController());
+        ASSERT_TRUE(root);
+        if (route == Route::ShownBeforeAndLeft || route == Route::DocumentsOpenBeforeAndLeft || route == Route::AlbumsOpenBeforeAndLeft) {
+            stage.push(root);
+            if (route != Route::ShownBeforeAndLeft) {
+                auto files = root->contentNavigationController()->contentNavigation();
+                auto* list = dynamic_cast<MPFilesTableViewController*>(files->topViewController());
+                ASSERT_TRUE(list);
+                const bool documents = route == Route::DocumentsOpenBeforeAndLeft;
+                list->didSelectRow(*list->tableView(), IndexPath::forRow(0, documents ? 0 : 1));
+                stage.window->layoutIfNeeded();
+                ASSERT_TRUE(spinUntil([&] { return files->topViewController() != list; }, 10));
+                if (documents) {
+                    EXPECT_TRUE(dynamic_cast<MPDocumentStorageController*>(files->topViewController()));
+                }
+            }
+            (void)stage.navigation->popToViewController(home.get(), false);
+            stage.window->layoutIfNeeded();
+        }
+        auto cover = std::make_shared<platform::ViewController>();
+        if (route == Route::Covered) {
+            home->presentViewController(cover, false);
+            stage.window->layoutIfNeeded();
+        }
+        // As the home screen's tile hands a URL over: its screen comes in
+        // without animation, then takes the URL.
+        stage.navigation->pushViewController(root, false);
+        ASSERT_TRUE(tile->handleURL(URL::fileURLWithPath(saved)));
+        if (route == Route::Covered) {
+            stage.navigation->dismissViewController(false);
+            stage.window->layoutIfNeeded();
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            stage.window->layoutIfNeeded();
+            return root->browserController() != nullptr;
+        }, 10)) << "the right pane shows no document";
+        auto* left = dynamic_cast<MPDocumentStorageController*>(root->contentNavigationController()->contentNavigation()->topViewController());
+        ASSERT_TRUE(left);
+        EXPECT_TRUE(spinUntil([&] {
+            stage.window->layoutIfNeeded();
+            auto list = left->contentController();
+            return list->isViewLoaded() && list->view()->window() == stage.window.get();
+        }, 10)) << "the left pane lists nothing";
+        (void)stage.navigation->popToViewController(home.get(), false);
+    }
+}
+
 TEST(SavedDocumentsTask, StorageNamesMapToTheirAnalyticsLabels)
 {
     MPPrintSavedFilesTaskController task;

@@ -7,6 +7,7 @@
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
 #include "scanning/MPScanInfo.h"
 #include "scanning/MPScanner.h"
 #include "scanning/testing/ScanTestDoubles.h"
@@ -374,6 +375,37 @@ TEST(ScanLayoutController, CentringReachesTheSelectionFrame)
 {
     LayoutKit kit(Bed { { 2550, 3508 }, {}, false, false, { 2550, 4200 } }, "Adf");
     EXPECT_TRUE(kit.controller->scanLayoutView().selectionBorder().centersSelectedArea());
+}
+
+// The bed sits in the middle of the view's width, also when the view
+// widens after its first layout without the bed changing size (on a tablet
+// the bed's height decides its size), and on the phone.
+TEST(ScanLayoutController, TheBedIsCentredAcrossTheViewsWidth)
+{
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        Size first, then;
+    };
+    const Case cases[] = {
+        { platform::UserInterfaceIdiom::Pad, { 320, 600 }, { 1024, 600 } },
+        { platform::UserInterfaceIdiom::Pad, { 800, 600 }, { 1024, 600 } },
+        { platform::UserInterfaceIdiom::Pad, { 1024, 600 }, { 1024, 600 } },
+        { platform::UserInterfaceIdiom::Phone, { 320, 400 }, { 320, 400 } },
+    };
+    for (const auto& c : cases) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        LayoutKit kit(Bed { { 2550, 3508 } });
+        auto& view = kit.controller->scanLayoutView();
+        view.setFrame({ { 0, 0 }, c.first });
+        view.layoutIfNeeded();
+        view.setFrame({ { 0, 0 }, c.then });
+        view.layoutIfNeeded();
+        const auto canvas = view.canvas().frame();
+        const auto shown = view.canvasScrollView().convertRectTo(canvas, &view);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+        EXPECT_NEAR(shown.minX(), (c.then.width - canvas.width()) / 2, 0.5) << c.then.width << " wide";
+        EXPECT_NEAR(shown.minY(), 16, 0.5);
+    }
 }
 
 } // namespace scan_layout_controller_test

@@ -1,5 +1,6 @@
 #include "scanning/layout/MPScanLayoutView.h"
 
+#include <cmath>
 #include <map>
 
 #include "platform/graphics/Color.h"
@@ -184,7 +185,8 @@ void MPScanLayoutView::updateSelectionBorder()
     const double side = (bounds().size.width - frame.width()) / 2;
     scroll.setContentSize(frame.size);
     scroll.setContentInset({ inset, side, inset, side });
-    scroll.setContentOffset({ scroll.contentOffset().x, -inset }, true);
+    // The bed is never wider than the view: it stays in the middle.
+    scroll.setContentOffset({ -side, -inset }, true);
     m_scaleFactor = MPScanLayoutGeometry::scaleFactor(maxSize, frame);
     m_selection->setSelectionBorderRect(MPScanLayoutGeometry::selectionForKnobPositions(m_knobs, frame));
     m_canvas->setHidden(m_canvasHidden);
@@ -222,7 +224,10 @@ void MPScanLayoutView::setTouchesEnabled(bool enabled)
 void MPScanLayoutView::layoutSubviews()
 {
     View::layoutSubviews();
-    if (!scan_layout_view_detail::sameRect(m_canvas->frame(), canvasFrame()))
+    // A wider or narrower view moves the bed to its new middle even where
+    // the bed keeps its size (on a tablet its height decides it).
+    const double side = (bounds().size.width - canvasFrame().width()) / 2;
+    if (!scan_layout_view_detail::sameRect(m_canvas->frame(), canvasFrame()) || std::abs(canvasScrollView().contentInset().left - side) > 0.5)
         updateSelectionBorder();
 }
 

@@ -103,6 +103,8 @@ MPScanViewController::~MPScanViewController()
         MPModalActivityTaskManager::defaultManager()->removeModalActivityTask(this);
     if (m_watchedScanner)
         m_watchedScanner->removeDelegate(this);
+    if (m_previewWaitingService)
+        m_previewWaitingService->removeDelegate(this);
     if (m_scanInfo && m_scanInfo->scanner())
         m_scanInfo->scanner()->removeDelegate(this);
     MPScannersManager::defaultManager()->removeDelegate(this);
@@ -407,19 +409,68 @@ void MPScanViewController::startPreviewScanning()
     scanLayoutController().setUserInteractionEnabled(false);
     m_watchedScanner = scanner;
     scanner->addDelegate(selfScreen());
+    // The preview takes the whole bed at the lowest resolution. Until the
+    // scanner's service has its capabilities the bed is unknown (zero): the
+    // preview asks the service for them (a resolution under way just goes
+    // on) and starts when they arrive.
+    auto service = scanner->scanService();
+    if (service && scanner->maxSize().isEmpty()) {
+        m_previewWaitingService = service;
+        service->addDelegate(std::static_pointer_cast<MPServiceDelegate>(selfScreen()));
+        showWaitingOverlay();
+        service->resolve();
+        return;
+    }
+    startPreviewJob(*scanner);
+}
 
+void MPScanViewController::startPreviewJob(MPScanner& scanner)
+{
     auto preview = MPScanInfo::defaultScanInfo();
-    preview->setScanner(scanner);
-    scanner->mergeScanInfoWithLastUsed(*preview);
+    auto shared = std::static_pointer_cast<MPScanner>(scanner.shared_from_this());
+    preview->setScanner(shared);
+    scanner.mergeScanInfoWithLastUsed(*preview);
     // The source first: setting it re-applies the quality's resolution.
     preview->setInputSourceType(m_scanInfo->inputSourceType());
     preview->setColorSpace(m_scanInfo->colorSpace());
     preview->setStartPoint({ 0, 0 });
-    preview->setScannedAreaSize(scanner->maxSize());
-    preview->setScanResolution(scanner->minResolution());
+    preview->setScannedAreaSize(scanner.maxSize());
+    preview->setScanResolution(scanner.minResolution());
     preview->setDetectScanAreaAutomatically(false);
     preview->setPreview(true);
-    (void)scanner->startJobWithScanInfo(preview);
+    (void)scanner.startJobWithScanInfo(preview);
+}
+
+void MPScanViewController::stopWaitingForPreviewCapabilities()
+{
+    if (!m_previewWaitingService)
+        return;
+    auto service = std::move(m_previewWaitingService);
+    m_previewWaitingService.reset();
+    service->removeDelegate(this);
+    dismissWaitingOverlay();
+}
+
+void MPScanViewController::serviceDidResolveAttributes(MPService& service)
+{
+    if (&service != m_previewWaitingService.get())
+        return;
+    stopWaitingForPreviewCapabilities();
+    auto scanner = m_watchedScanner;
+    if (scanner && scanner == currentScanner() && !scanner->maxSize().isEmpty()) {
+        startPreviewJob(*scanner);
+        return;
+    }
+    finishScanning();
+}
+
+void MPScanViewController::serviceDidNotResolve(MPService& service, const std::optional<platform::Error>&)
+{
+    if (&service != m_previewWaitingService.get())
+        return;
+    stopWaitingForPreviewCapabilities();
+    // Nothing to preview with: the screen is idle again and says what it knows.
+    finishScanning();
 }
 
 bool MPScanViewController::isScanning() const
@@ -833,6 +884,10 @@ void MPScanViewController::viewDidAppear(bool animated)
 void MPScanViewController::viewWillDisappear(bool animated)
 {
     ViewController::viewWillDisappear(animated);
+    if (isPreviewWaitingForCapabilities()) {
+        stopWaitingForPreviewCapabilities();
+        finishScanning();
+    }
     scanLayoutController().viewWillDisappear(animated);
     toolbarController().viewWillDisappear(animated);
     stopScannerUnavailableTimer();

@@ -20,6 +20,7 @@
 #include "capture/MPImageProcessingManager.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
+#include "discovery/service/MPService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
@@ -46,6 +47,7 @@ class MPScanViewController : public platform::ViewController,
                              public MPDeviceDelegate,
                              public MPImageProcessingManagerDelegate,
                              public MPModalActivityTask,
+                             public MPServiceDelegate,
                              public platform::AlertViewDelegate {
     PLATFORM_CLASS(MPScanViewController, platform::ViewController)
 public:
@@ -152,6 +154,10 @@ public:
     void scannerJobDidComplete(MPScanner& scanner, const std::shared_ptr<MPScanJob>& job, const platform::Value& state) override;
     // MPScannersManagerDelegate.
     void scannersManagerCurrentScannerDidChange(MPScannersManager& manager, const std::shared_ptr<MPScanner>& scanner, int reason) override;
+    // A preview waiting for the scanner's capabilities hears its service.
+    void serviceDidResolveAttributes(MPService& service) override;
+    void serviceDidNotResolve(MPService& service, const std::optional<platform::Error>& error) override;
+    [[nodiscard]] bool isPreviewWaitingForCapabilities() const { return m_previewWaitingService != nullptr; }
     // MPDevicesManagerDelegate.
     void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
     // MPDeviceDelegate.
@@ -185,6 +191,8 @@ private:
     void queuePageForPreview(const std::shared_ptr<MPScanPage>& page, const platform::ImageRef& image, double factor);
     void notifyDidScanPages();
     void scheduleDidScanPagesNotification();
+    void startPreviewJob(MPScanner& scanner);
+    void stopWaitingForPreviewCapabilities();
     void stopScannerUnavailableTimer();
     void dismissUnavailableAlert(bool animated = true);
     void showWaitingOverlay();
@@ -225,5 +233,7 @@ private:
     std::shared_ptr<MPFeaturesAvailabilityManager> m_availabilityManager;
     std::shared_ptr<MPDevice> m_device;
     std::shared_ptr<MPScanner> m_watchedScanner;
+    // The service whose capabilities a preview waits for.
+    std::shared_ptr<MPService> m_previewWaitingService;
     bool m_inModalActivityList { false };
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PrintKit/PrintService/testing/PrintJobTestDoubles.h"
 #include "app/analytics/MPGANClient.h"
 #include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/UserDefaults.h"
@@ -269,6 +270,75 @@ TEST(MPScanViewController, AGlassPreviewScansTheWholeBedAndKeepsItsPageForTheCan
     // Preview pages never reach the task.
     kit.screen->startScanning();
     EXPECT_TRUE(kit.delegate->deliveries.empty());
+}
+
+// A service that has not fetched its capabilities yet: the bed and the
+// resolutions are unknown (zero) until it is asked to resolve and answers.
+class LateCapabilitiesService : public FakeScanService {
+    PLATFORM_CLASS(LateCapabilitiesService, FakeScanService)
+public:
+    static std::shared_ptr<LateCapabilitiesService> make()
+    {
+        auto service = MPServiceBase::initWithRawService<LateCapabilitiesService>(
+            std::make_shared<printservice_testing::NamedRawService>("late", std::optional<std::string>("SN-LATE")));
+        service->sources = MPScanService::StringList { kMPScanInputSourcePlaten };
+        return service;
+    }
+    void resolve() override { ++resolves; }
+    void answer(bool resolved)
+    {
+        if (!resolved) {
+            notifyDidNotResolve(std::nullopt);
+            return;
+        }
+        maxScanSize = { 2550, 3508 };
+        minimumResolution = { 75, 75 };
+        resolutions = FakeScanService::resolutionsOf({ 75, 150, 300 });
+        notifyDidResolve();
+    }
+    int resolves { 0 };
+};
+
+PLATFORM_DEFINE_CLASS(LateCapabilitiesService);
+
+// Preview tapped before the scanner knows its bed: the preview asks for the
+// capabilities and waits, then scans the whole bed at the lowest
+// resolution; when they never come the screen is idle again, without a
+// job of no size.
+TEST(MPScanViewController, APreviewBeforeTheCapabilitiesWaitsForThem)
+{
+    for (bool resolved : { true, false }) {
+        SCOPED_TRACE(resolved);
+        platform::testing::TemporaryContainer container;
+        auto service = LateCapabilitiesService::make();
+        auto scanner = MPScanner::initWithScanService(service);
+        auto screen = TestScanViewController::make(scanner);
+        screen->scanInfo()->setInputSourceType(std::string(kMPScanInputSourcePlaten));
+        (void)screen->view();
+
+        screen->startPreviewScanning();
+        EXPECT_EQ(service->resolves, 1);
+        EXPECT_TRUE(screen->isBusy());
+        EXPECT_TRUE(screen->isWaitingOverlayShown());
+        EXPECT_EQ(service->starts, 0) << "no job before the bed is known";
+
+        service->answer(resolved);
+        EXPECT_FALSE(screen->isWaitingOverlayShown());
+        if (resolved) {
+            ASSERT_TRUE(spinUntil([&] { return !screen->startedJobs.empty(); }));
+            auto job = screen->startedJobs.back();
+            EXPECT_TRUE(job->scanInfo()->isPreview());
+            EXPECT_EQ(job->scanInfo()->scannedAreaSize(), (platform::Size { 2550, 3508 }));
+            EXPECT_EQ(job->scanInfo()->scanResolution(), scanner->minResolution());
+            ScreenKit::complete(*job);
+        } else {
+            EXPECT_EQ(service->starts, 0);
+            EXPECT_TRUE(screen->startedJobs.empty());
+        }
+        screen->finishScanning();
+        EXPECT_FALSE(screen->isBusy());
+        service->setScanJob(nullptr);
+    }
 }
 
 TEST(MPScanViewController, StartsAndCloseAreIgnoredWhileBusy)

@@ -313,8 +313,15 @@ class Walk:
             if not any(lx <= px <= lx + lw and ly <= py <= ly + lh for lx, ly, lw, lh in avoid):
                 self.say(f"  tap {name} at ({px:.0f}, {py:.0f})")
                 before = json.dumps(self.tree["views"])
-                self.click_at(self.tree, (px, py))
-                changed = self.wait_for(lambda tree: json.dumps(tree["views"]) != before, "a change")
+                # As in tap_view: the first click after a launch gets a few tries.
+                tries = 5 if self.first_tap else 1
+                self.first_tap = False
+                for attempt in range(tries):
+                    self.click_at(self.tree, (px, py))
+                    changed = self.wait_for(lambda tree: json.dumps(tree["views"]) != before, "a change",
+                                            timeout=STEP_TIMEOUT if attempt == tries - 1 else 3)
+                    if changed is not None:
+                        break
                 if changed is None:
                     self.fault("no-change", f"tapping {name}")
                     raise WalkError(f"{self.screen}: tapping {name} changed nothing")

@@ -1,6 +1,7 @@
 """The screens the walk goes through, in order."""
 
 import json
+import time
 
 from walk import WalkError
 
@@ -24,10 +25,11 @@ HOME = "HomeScreenViewController"
 HINT = "MPHintController"
 
 
-def settle_home(w, hint_expected):
+def settle_home(w, hint_expected, hint_due=None):
     """Waits for the home screen to show the demo printer and its status;
     where the printer's alerts bring up the bell's hint, a tap beside the
-    bubble puts it away, as a person would."""
+    bubble puts it away, as a person would. With `hint_due` (a monotonic
+    time) the hint must have come by then."""
     if not w.find(w.tree, text="Demo Printer"):
         arrived = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
         if arrived is None:
@@ -35,7 +37,10 @@ def settle_home(w, hint_expected):
         w.tree = arrived
     w.wait_for_output("Steward: current printer ", "the printer's first status")
     if hint_expected and not w.find(w.tree, controller=HINT):
-        w.tree = w.wait_for(showing(w, HINT), "the bell's hint", timeout=5) or w.tree
+        wait = 5 if hint_due is None else max(0.0, hint_due - time.monotonic())
+        w.tree = w.wait_for(showing(w, HINT), "the bell's hint", timeout=wait) or w.tree
+    if hint_due is not None and not w.find(w.tree, controller=HINT):
+        w.fault("wrong-screen", "the bell's hint within 5 s")
     put_hint_away(w)
 
 
@@ -54,8 +59,10 @@ def first_launch(w):
     w.check_screen("agreements-accepted")
     home = showing(w, HOME)
     gone = not_showing(w, "MPAgreementsViewController")
+    # The demo printer's alerts bring the bell's hint within 5 s of Continue.
+    due = time.monotonic() + 5
     step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue")
-    settle_home(w, hint_expected=True)
+    settle_home(w, hint_expected=True, hint_due=due)
     w.check_screen("home")
 
 
@@ -317,9 +324,18 @@ def scan_and_save(w, kind):
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
         w.settle()
     extension = ".jpeg" if kind == "jpeg" else ".pdf"
+    saved_row = lambda t: [v for v in w.find(t, cls="Label$") if any(x.startswith("scan ") and x.endswith(extension) for x in v.get("texts", []))]
+    if w.args.idiom == "pad" and w.find(w.tree, controller="StoredDocumentBrowserController"):
+        # Beside the saved file, the left pane lists its folder.
+        pane = lambda t: [v for v in saved_row(t) if v["shown"][0] < w.find(t, controller="StoredDocumentBrowserController")[-1]["shown"][0]]
+        if not pane(w.tree):
+            w.tree = w.wait_for(lambda t: bool(w.find(t, controller="StoredDocumentBrowserController")) and bool(pane(t)),
+                                "the saved scan's folder", timeout=5) or w.tree
+        if not (w.find(w.tree, controller="StoredDocumentBrowserController") and pane(w.tree)):
+            w.fault("wrong-screen", "the saved scan's folder beside it")
     if not w.find(w.tree, controller="StoredDocumentBrowserController"):
         w.check_screen(f"scan-saved-list-{kind}")
-        rows = [v for v in w.find(w.tree, cls="Label$") if any(t.startswith("scan ") and t.endswith(extension) for t in v.get("texts", []))]
+        rows = saved_row(w.tree)
         if not rows:
             raise WalkError(f"{w.screen}: the saved scan is not listed")
         step(w, w.tap_view("the saved scan", rows[0], showing(w, "StoredDocumentBrowserController")), "the saved scan")

@@ -62,7 +62,7 @@ public:
 
     virtual void selectPhotos();
     virtual void cancelSelectionMode();
-    void selectAll();
+    void selectAll() override;
     virtual void printPhotos();
     virtual void setupNavigationItems();
     void updateSelectAllButton();

@@ -350,8 +350,8 @@ void updateInputMethodCaret(Desktop& d)
 // desktop window's surface (past its decorations), in pixels.
 void recordViewTree(Desktop& d)
 {
-    graphene_point_t inWindow = GRAPHENE_POINT_INIT(0, 0);
-    graphene_point_t zero = GRAPHENE_POINT_INIT(0, 0);
+    graphene_point_t inWindow { 0, 0 };
+    graphene_point_t zero { 0, 0 };
     if (!gtk_widget_compute_point(d.area, d.window, &zero, &inWindow))
         inWindow = zero;
     double surfaceX = 0, surfaceY = 0;

@@ -86,9 +86,8 @@ Result Pipeline::Drain(size_t node)
 
 // ---- Raster sender -----------------------------------------------------------
 
-RasterSender::RasterSender(Printer* printer, PrintContext* context, Job* job, Halftoner* halftoner)
+RasterSender::RasterSender(Printer* printer, PrintContext*, Job* job, Halftoner* halftoner)
     : m_printer(printer)
-    , m_context(context)
     , m_job(job)
     , m_halftoner(halftoner)
 {

@@ -59,7 +59,6 @@ private:
     void AdvanceRow();
 
     Printer* m_printer;
-    PrintContext* m_context;
     Job* m_job;
     Halftoner* m_halftoner;
 };

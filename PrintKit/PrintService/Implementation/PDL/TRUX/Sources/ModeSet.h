@@ -14,6 +14,7 @@ class ModeSet {
 public:
     ModeSet() = default;
     ModeSet(const ModeSet& source) = default;
+    ModeSet& operator=(const ModeSet& source) = default;
 
     Result Append(PrintMode* mode);
     void Clear() { m_modes.clear(); }

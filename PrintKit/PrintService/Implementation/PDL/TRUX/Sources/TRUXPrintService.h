@@ -39,7 +39,7 @@ public:
 
     // Resolution.
     void resolve() override;
-    bool isResolving() const { return m_resolving; }
+    bool isResolving() const override { return m_resolving; }
     void applyDeviceID(const std::optional<std::string>& deviceID);
     bool selectPrinterByModelInfo();
     void finishResolving();
