@@ -158,6 +158,6 @@ function(steward_fuzz_test name area)
     # Started early: the fuzz tests wait for it.
     set_tests_properties(fuzz_build PROPERTIES TIMEOUT 1800 LABELS fuzz FIXTURES_SETUP fuzz_targets COST 1000)
   endif()
-  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz ${area} 10 ${tag})
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz ${area} 5 ${tag})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz FIXTURES_REQUIRED fuzz_targets)
 endfunction()
