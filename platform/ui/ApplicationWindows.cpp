@@ -98,25 +98,25 @@ void ApplicationWindows::touchMove(Point location, double time, int touchId)
         w->touchMove(application_windows_detail::inWindow(*w, location), time, touchId);
 }
 
-void ApplicationWindows::touchUp(Point location, double time, int touchId)
+std::shared_ptr<Window> ApplicationWindows::takeTouchWindow(int touchId)
 {
     auto it = m_touchWindows.find(touchId);
     if (it == m_touchWindows.end())
-        return;
+        return nullptr;
     auto w = it->second.lock();
     m_touchWindows.erase(it);
-    if (w)
+    return w;
+}
+
+void ApplicationWindows::touchUp(Point location, double time, int touchId)
+{
+    if (auto w = takeTouchWindow(touchId))
         w->touchUp(application_windows_detail::inWindow(*w, location), time, touchId);
 }
 
 void ApplicationWindows::touchCancel(double time, int touchId)
 {
-    auto it = m_touchWindows.find(touchId);
-    if (it == m_touchWindows.end())
-        return;
-    auto w = it->second.lock();
-    m_touchWindows.erase(it);
-    if (w)
+    if (auto w = takeTouchWindow(touchId))
         w->touchCancel(time, touchId);
 }
 

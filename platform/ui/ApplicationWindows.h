@@ -72,6 +72,9 @@ public:
 
 private:
     ApplicationWindows();
+    // The window a touch began in, forgotten as the touch ends; null when
+    // the touch is unknown or its window has gone.
+    std::shared_ptr<Window> takeTouchWindow(int touchId);
     std::vector<std::weak_ptr<Window>> m_windows;
     std::weak_ptr<Window> m_keyWindow;
     std::map<int, std::weak_ptr<Window>> m_touchWindows;

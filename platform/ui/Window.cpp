@@ -309,14 +309,23 @@ void Window::touchMove(Point location, double time, int id)
     dispatch(it->second, TouchPhase::Moved, event);
 }
 
+std::optional<Window::TrackedTouch> Window::takeTouch(int id)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return std::nullopt;
+    TrackedTouch tracked = std::move(it->second);
+    m_touches.erase(it);
+    return tracked;
+}
+
 void Window::touchUp(Point location, double time, int id)
 {
     m_threadAffinity.check();
-    auto it = m_touches.find(id);
-    if (it == m_touches.end())
+    auto taken = takeTouch(id);
+    if (!taken)
         return;
-    TrackedTouch tracked = std::move(it->second);
-    m_touches.erase(it);
+    TrackedTouch& tracked = *taken;
     ViewRef view = tracked.touch->view();
     if (view && view->window() != this) {
         // The touched view left the window while the finger was down (its
@@ -341,12 +350,8 @@ void Window::touchUp(Point location, double time, int id)
 void Window::touchCancel(double time, int id)
 {
     m_threadAffinity.check();
-    auto it = m_touches.find(id);
-    if (it == m_touches.end())
-        return;
-    TrackedTouch tracked = std::move(it->second);
-    m_touches.erase(it);
-    cancelTrackedTouch(tracked, time);
+    if (auto taken = takeTouch(id))
+        cancelTrackedTouch(*taken, time);
 }
 
 void Window::cancelTrackedTouch(TrackedTouch& tracked, double time)

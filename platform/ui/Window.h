@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/DeviceOrientation.h"
 #include "platform/ui/KeyPress.h"
@@ -115,6 +116,8 @@ private:
         std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
         bool viewCancelled { false };
     };
+    // The touch with this id, no longer tracked; none when unknown.
+    std::optional<TrackedTouch> takeTouch(int id);
     void dispatch(TrackedTouch& tracked, TouchPhase phase, const Event& event);
     void finishRecognizers(TrackedTouch& tracked, double time);
     // Ends a tracked touch as cancelled: its view and recognisers hear
