@@ -109,6 +109,17 @@ void ApplicationWindows::touchUp(Point location, double time, int touchId)
         w->touchUp(application_windows_detail::inWindow(*w, location), time, touchId);
 }
 
+void ApplicationWindows::touchCancel(double time, int touchId)
+{
+    auto it = m_touchWindows.find(touchId);
+    if (it == m_touchWindows.end())
+        return;
+    auto w = it->second.lock();
+    m_touchWindows.erase(it);
+    if (w)
+        w->touchCancel(time, touchId);
+}
+
 void ApplicationWindows::tap(Point location, double time)
 {
     touchDown(location, time);

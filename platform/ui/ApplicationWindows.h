@@ -36,6 +36,8 @@ public:
     void touchDown(Point location, double time, int touchId = 0);
     void touchMove(Point location, double time, int touchId = 0);
     void touchUp(Point location, double time, int touchId = 0);
+    // The system took the touch away: it ends as cancelled.
+    void touchCancel(double time, int touchId = 0);
     void tap(Point location, double time);
     // Passes time to the recognisers of every window.
     void tick(double time);

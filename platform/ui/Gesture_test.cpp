@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ApplicationWindows.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
 
@@ -236,4 +238,103 @@ TEST(Gestures, TouchesReachEveryVisibleWindowNotOnlyTheKeyWindow)
     panel->setHidden(false);
     EXPECT_EQ(windows.windowForTouch({ 100, 250 }), panel);
     windows.unregisterWindow(panel.get());
+}
+
+namespace gesture_test {
+
+// Two screens with a button at the same place: A's button, on release,
+// replaces A by B, as a picker's Done brings in the next screen. Each button
+// records its taps with the tap count of the touch that began them.
+struct TwoScreens {
+    Log log;
+    std::shared_ptr<Window> window = makeView<Window>(Rect { 0, 0, 320, 568 });
+    ViewRef screenA = makeView<View>(Rect { 0, 0, 320, 568 });
+    ViewRef screenB = makeView<View>(Rect { 0, 0, 320, 568 });
+    std::shared_ptr<Button> buttonA = makeView<Button>(Rect { 260, 20, 50, 44 });
+    std::shared_ptr<Button> buttonB = makeView<Button>(Rect { 260, 20, 50, 44 });
+    bool replaceOnTap = true;
+
+    TwoScreens()
+    {
+        screenA->addSubview(buttonA);
+        screenB->addSubview(buttonB);
+        window->addSubview(screenA);
+        buttonA->addAction([this](Control&) {
+            log.add("tap A");
+            if (replaceOnTap)
+                replace();
+        }, ControlEventTouchUpInside);
+        buttonB->addAction([this](Control&) { log.add("tap B"); }, ControlEventTouchUpInside);
+        for (auto* button : { buttonA.get(), buttonB.get() }) {
+            std::string name = button == buttonA.get() ? "A" : "B";
+            button->addAction([this, name](Control&) { log.add("repeat " + name); }, ControlEventTouchDownRepeat);
+            button->addAction([this, name](Control&) { log.add("cancel " + name); }, ControlEventTouchCancel);
+        }
+    }
+    void replace()
+    {
+        screenA->removeFromSuperview();
+        window->addSubview(screenB);
+    }
+};
+
+} // namespace gesture_test
+
+TEST(Gestures, ATapBegunOnOneScreenNeverEndsAsATapOnAnother)
+{
+    using namespace gesture_test;
+    const Point spot { 285, 42 };
+    struct Case {
+        const char* name;
+        std::function<void(TwoScreens&)> touches;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases {
+        { "a quick second tap at the same spot is a first tap on the new screen",
+            [&](TwoScreens& s) {
+                s.window->tap(spot, 1.0);
+                s.window->tap(spot, 1.2);
+            },
+            { "tap A", "tap B" } },
+        { "a screen replaced while the finger is down: the release taps nothing",
+            [&](TwoScreens& s) {
+                s.replaceOnTap = false;
+                s.window->touchDown(spot, 1.0);
+                s.replace();
+                s.window->touchUp(spot, 1.1);
+                s.window->tap(spot, 2.0);
+            },
+            { "cancel A", "tap B" } },
+        { "a press whose release was lost is cancelled by the next press, not ended by its release",
+            [&](TwoScreens& s) {
+                s.window->touchDown(spot, 1.0);
+                s.window->touchDown({ 100, 300 }, 2.0);
+                s.window->touchUp({ 100, 300 }, 2.1);
+                s.window->tap(spot, 3.0);
+            },
+            { "cancel A", "tap A" } },
+        { "a touch the system took away taps nothing",
+            [&](TwoScreens& s) {
+                auto& windows = ApplicationWindows::shared();
+                s.window->makeKeyAndVisible();
+                windows.touchDown(spot, 1.0);
+                windows.touchCancel(1.1);
+                windows.touchUp(spot, 1.2);
+                windows.unregisterWindow(s.window.get());
+            },
+            { "cancel A" } },
+        { "a double tap on one button still repeats",
+            [&](TwoScreens& s) {
+                s.replaceOnTap = false;
+                s.window->tap(spot, 1.0);
+                s.window->tap(spot, 1.2);
+            },
+            { "tap A", "repeat A", "tap A" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoScreens s;
+        c.touches(s);
+        EXPECT_EQ(s.log.entries, c.expected);
+    }
 }

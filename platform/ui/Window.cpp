@@ -244,18 +244,27 @@ void Window::touchDown(Point location, double time, int id)
         return;
     layoutIfNeeded();
     resolveWaitingRecognizers(time);
-    if (m_touches.count(id))
-        return;
+    if (auto stale = m_touches.find(id); stale != m_touches.end()) {
+        // A press on a touch that never ended (its release was lost): the
+        // old touch is cancelled rather than ended by this press's release
+        // on whatever its view has become.
+        TrackedTouch tracked = std::move(stale->second);
+        m_touches.erase(stale);
+        cancelTrackedTouch(tracked, time);
+    }
     auto touch = std::make_shared<Touch>(location, time);
     touch->setWindow(this);
+    Event event(EventType::Touches, time, { touch });
+    ViewRef hit = hitTest(location, &event);
+    // Taps repeat only on the view the last one ended on: a tap on a
+    // screen that replaced it is a first tap there.
     if (time - m_lastTapTime < kDoubleTapInterval
-        && std::hypot(location.x - m_lastTapLocation.x, location.y - m_lastTapLocation.y) < kDoubleTapDistance)
+        && std::hypot(location.x - m_lastTapLocation.x, location.y - m_lastTapLocation.y) < kDoubleTapDistance && hit
+        && hit == m_lastTapView.lock())
         ++m_tapCount;
     else
         m_tapCount = 1;
     touch->setTapCount(m_tapCount);
-    Event event(EventType::Touches, time, { touch });
-    ViewRef hit = hitTest(location, &event);
     // A view with exclusive touch takes no touch while others are down, and
     // keeps all others out while it is touched.
     if (!m_touches.empty()) {
@@ -308,13 +317,44 @@ void Window::touchUp(Point location, double time, int id)
         return;
     TrackedTouch tracked = std::move(it->second);
     m_touches.erase(it);
+    ViewRef view = tracked.touch->view();
+    if (view && view->window() != this) {
+        // The touched view left the window while the finger was down (its
+        // screen was replaced): the release is no tap, neither on the view
+        // that went nor on what came in its place.
+        cancelTrackedTouch(tracked, time);
+        m_lastTapTime = -1;
+        m_lastTapView.reset();
+        layoutIfNeeded();
+        return;
+    }
     tracked.touch->update(location, TouchPhase::Ended, time);
     Event event(EventType::Touches, time, { tracked.touch });
     dispatch(tracked, TouchPhase::Ended, event);
     finishRecognizers(tracked, time);
     m_lastTapTime = time;
     m_lastTapLocation = location;
+    m_lastTapView = view;
     layoutIfNeeded();
+}
+
+void Window::touchCancel(double time, int id)
+{
+    m_threadAffinity.check();
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    TrackedTouch tracked = std::move(it->second);
+    m_touches.erase(it);
+    cancelTrackedTouch(tracked, time);
+}
+
+void Window::cancelTrackedTouch(TrackedTouch& tracked, double time)
+{
+    tracked.touch->update(tracked.touch->locationInWindow(), TouchPhase::Cancelled, time);
+    Event event(EventType::Touches, time, { tracked.touch });
+    dispatch(tracked, TouchPhase::Cancelled, event);
+    finishRecognizers(tracked, time);
 }
 
 void Window::cancelTouches(double time)
@@ -322,12 +362,8 @@ void Window::cancelTouches(double time)
     m_threadAffinity.check();
     auto touches = std::move(m_touches);
     m_touches.clear();
-    for (auto& [id, tracked] : touches) {
-        tracked.touch->update(tracked.touch->locationInWindow(), TouchPhase::Cancelled, time);
-        Event event(EventType::Touches, time, { tracked.touch });
-        dispatch(tracked, TouchPhase::Cancelled, event);
-        finishRecognizers(tracked, time);
-    }
+    for (auto& [id, tracked] : touches)
+        cancelTrackedTouch(tracked, time);
 }
 
 void Window::tap(Point location, double time)

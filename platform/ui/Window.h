@@ -50,6 +50,8 @@ public:
     void touchDown(Point location, double time, int touchId = 0);
     void touchMove(Point location, double time, int touchId = 0);
     void touchUp(Point location, double time, int touchId = 0);
+    // The system took the touch away (its release will not come).
+    void touchCancel(double time, int touchId = 0);
     void cancelTouches(double time);
     // A tap: down and up at one place.
     void tap(Point location, double time);
@@ -115,6 +117,9 @@ private:
     };
     void dispatch(TrackedTouch& tracked, TouchPhase phase, const Event& event);
     void finishRecognizers(TrackedTouch& tracked, double time);
+    // Ends a tracked touch as cancelled: its view and recognisers hear
+    // touchesCancelled, so nothing acts on it.
+    void cancelTrackedTouch(TrackedTouch& tracked, double time);
     // Settles the recognisers that outlived their touches: expired pauses
     // fail, held recognitions happen or fail; the decided ones are reset.
     void resolveWaitingRecognizers(double time);
@@ -127,6 +132,9 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> m_waiting;
     double m_lastTapTime { -1 };
     Point m_lastTapLocation;
+    // The view the last tap ended on: a second tap counts as a repeat only
+    // on that same view, never on a screen that came in between.
+    std::weak_ptr<View> m_lastTapView;
     int m_tapCount { 0 };
     bool m_keyboardVisible { false };
     bool m_showsStatusBar { true };

@@ -11,7 +11,8 @@ writes (STEWARD_VIEW_TREE) and fails on:
   covered          an enabled control a tap at its centre does not reach,
                    unless a presented screen (a backdrop over the whole
                    window with a control or list that takes taps above it) is
-                   on top of it
+                   on top of it, or a dimming cover (a plain translucent
+                   layer that takes the taps) shades it while a job runs
   no-change        a tap on an enabled control that changed nothing
   wrong-screen     a tap that did not lead to the screen it leads to
   exit-status      a crash or a non-zero exit status
@@ -378,10 +379,11 @@ class Walk:
             self.say(f"  FAULT: {check} {subject}")
             self.faults.append((check, subject, self.screen, False))
 
-    def label(self, view):
+    def label(self, view, tree=None):
         """The class and the first text shown in the view or inside it."""
-        for inner in self.tree["views"]:
-            if inner["i"] == view["i"] or (inner["i"] > view["i"] and self.ancestor(self.tree["views"], view, inner)):
+        views = (tree or self.tree)["views"]
+        for inner in views:
+            if inner["i"] == view["i"] or (inner["i"] > view["i"] and self.ancestor(views, view, inner)):
                 if inner.get("texts"):
                     return f"{view['class']} \"{inner['texts'][0]}\""
         return view["class"]
@@ -412,6 +414,7 @@ class Walk:
         # just covers the screen.
         backdrops = [b for b in views if self.is_backdrop(b, screen_rect)
                      and any(v["i"] > b["i"] and (self.takes_taps(v) or self.is_bubble(views, b, v)) for v in views)]
+        dimmers = [d for d in views if self.is_dimmer(views, d)]
         for view in views:
             if not view.get("control") or not view.get("enabled") or not view.get("interactive"):
                 continue
@@ -431,9 +434,29 @@ class Walk:
                 # Behind a presented screen's backdrop is not on this screen.
                 if any(b["i"] > view["i"] and not self.ancestor(views, b, view) for b in backdrops):
                     continue
+                # Dimmed by a cover that takes the taps while a job runs:
+                # inactive, and it looks it.
+                if any(d["i"] > view["i"] and not self.ancestor(views, d, view) and self.contains(d["shown"], shown) for d in dimmers):
+                    continue
                 if self.inside_clipped_scroll(views, view):
                     continue
                 self.fault("covered", self.label(view))
+
+    @staticmethod
+    def is_dimmer(views, view):
+        """A plain layer that shades what lies under it (a translucent dark
+        fill, nothing drawn in it) and takes the taps there: what it covers
+        is visibly out of use. A clear layer that takes taps is no dimmer."""
+        fill = view.get("fill", 0)
+        return (view.get("shown") is not None and view.get("interactive") and 0.2 <= fill < 1 and view["parent"] >= 0
+                and not view.get("control") and not view.get("texts") and not view.get("hasImage")
+                and not any(v["parent"] == view["i"] for v in views))
+
+    @staticmethod
+    def contains(outer, inner):
+        ox, oy, ow, oh = outer
+        ix, iy, iw, ih = inner
+        return ox - 0.5 <= ix and oy - 0.5 <= iy and ix + iw <= ox + ow + 0.5 and iy + ih <= oy + oh + 0.5
 
     def is_bubble(self, views, layer, view):
         """Something drawn inside a clear layer (a hint's bubble): the layer

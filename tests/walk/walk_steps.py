@@ -120,13 +120,12 @@ def print_photo(w):
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
     if not cells:
         raise WalkError(f"{w.screen}: the photo is not listed")
-    w.tap_view("the photo", cells[-1], None)
+    # Outside selection mode a tapped photo opens its print screen at once.
+    step(w, w.tap_view("the photo", cells[-1], showing(w, "GBImagzAdadeViewController")), "the photo")
     w.settle()
-    w.check_screen("photo-chosen")
-    go(w, "Done", "print-photo", view=top_right_button(w))
-    if w.find(w.tree, text="Editor"):
-        # The picker's Done reaches the print screen's Edit button too (listed).
-        go(w, "the editor's Done", "print-photo-after-editor", view=top_right_button(w))
+    w.check_screen("print-photo")
+    if w.find(w.tree, text="Editor") or w.find(w.tree, text="Edit", cls="Label$"):
+        w.fault("wrong-screen", "the photo's print screen opened in its edit mode")
     open_settings(w)
     paper = w.find(w.tree, text="Paper Size")
     if not paper:
@@ -142,7 +141,7 @@ def print_photo(w):
     if not any(t.startswith("5 x 7 in") for v in w.find(w.tree, controller=None) for t in v.get("texts", [])):
         w.fault("wrong-screen", "after choosing a paper size")
     w.check_screen("print-photo-5x7")
-    print_and_cancel(w, "photo")
+    print_and_finish(w, "photo")
     w.relaunch()
     settle_home(w, hint_expected=True)
 
@@ -179,25 +178,74 @@ def printing(tree):
     return any(t.startswith("Printing") for v in tree["views"] if v.get("shown") for t in v.get("texts", []))
 
 
-def print_and_cancel(w, what):
+# A job on the demo printer renders every page at the printer's resolution:
+# in a Debug build with sanitizers that takes seconds a page.
+JOB_TIMEOUT = 180
+
+
+def print_button(w, tree=None):
+    tree = tree or w.tree
+    return [v for v in w.find(tree, cls="Button$") if w.label(v, tree).endswith('"Print"')]
+
+
+def start_print(w, what):
     """Print starts the job (the demo printer takes it and reports its first
-    page); Cancel ends it."""
-    buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Print"')]
+    page); a photo of few pixels for its paper is let through its warning."""
+    buttons = print_button(w)
     if not buttons:
         raise WalkError(f"{w.screen}: no Print button")
     warned = lambda t: bool(w.find(t, text="Continue"))
     if not step(w, w.tap_view("Print", buttons[0], lambda t: printing(t) or warned(t)), "Print"):
-        return
+        return False
     if warned(w.tree):
-        # A photo of few pixels for its paper: the warning lets it print.
         w.check_screen(f"print-warning-{what}")
-        step(w, w.tap("Continue", printing, text="Continue"), "Continue")
+        if not step(w, w.tap("Continue", printing, text="Continue"), "Continue"):
+            return False
     w.check_screen(f"printing-{what}")
-    cancel = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Cancel"')]
-    if cancel:
-        w.tap_view("Cancel", cancel[0], lambda t: not printing(t) or bool(w.find(t, text="Printing is cancelled")))
+    return True
+
+
+def current_or_next(w, accept, what, timeout):
+    """The screen shown when `accept` takes it already, else the next one it takes."""
+    return w.tree if accept(w.tree) else w.wait_for(accept, what, timeout=timeout)
+
+
+def print_and_finish(w, what):
+    """The job runs to its end: the progress goes, the screen takes taps
+    again and its button is Print once more."""
+    if not start_print(w, what):
+        return
+    done = lambda t: not printing(t) and bool(print_button(w, t))
+    finished = current_or_next(w, done, f"the end of the {what} job", JOB_TIMEOUT)
+    if finished is None:
+        w.fault("wrong-screen", f"the {what} job never finished")
+        raise WalkError(f"{w.screen}: the {what} job never finished")
+    w.tree = finished
+    w.settle()
+    w.check_screen(f"printed-{what}")
+    # The first job that ends well brings the store's rating question.
+    if not w.find(w.tree, text="Rate the app"):
+        w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question", timeout=3) or w.tree
+    if w.find(w.tree, text="Rate the app"):
+        w.check_screen(f"rate-the-app-after-{what}")
+        step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
         w.settle()
-        w.check_screen(f"cancelled-{what}")
+
+
+def print_and_cancel(w, what):
+    """Cancel ends a running job; the screen comes back with Print."""
+    if not start_print(w, what):
+        return
+    cancel = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Cancel"')]
+    if not cancel:
+        raise WalkError(f"{w.screen}: no Cancel while printing")
+    w.tap_view("Cancel", cancel[0], lambda t: not printing(t) or bool(w.find(t, text="Printing is cancelled")))
+    ended = current_or_next(w, lambda t: not printing(t) and bool(print_button(w, t)), f"the cancelled {what} job", JOB_TIMEOUT)
+    if ended is None:
+        raise WalkError(f"{w.screen}: the cancelled {what} job never ended")
+    w.tree = ended
+    w.settle()
+    w.check_screen(f"cancelled-{what}")
 
 
 def print_document(w):
@@ -225,6 +273,9 @@ def print_document(w):
     w.tap_view("the copies' plus", steppers[0], w.has_text("2 Copies"), at=(0.75, 0.5))
     w.check_screen("two-copies")
     close_settings(w)
+    # Two copies of the two pages printed to the end; then one copy (the
+    # copies are back to 1 after a job), cancelled while it runs.
+    print_and_finish(w, "document")
     print_and_cancel(w, "document")
     w.relaunch()
     settle_home(w, hint_expected=True)

@@ -160,6 +160,16 @@ void onReleased(GtkGestureDrag* gesture, double dx, double dy, gpointer data)
     d->dragging = false;
 }
 
+// The toolkit gave the press to something else (a grab, a widget that went
+// away under the pointer): no release will come for it.
+void onDragCancelled(GtkGesture*, GdkEventSequence*, gpointer data)
+{
+    auto* d = static_cast<Desktop*>(data);
+    if (d->dragging)
+        ApplicationWindows::shared().touchCancel(now());
+    d->dragging = false;
+}
+
 void onMotion(GtkEventControllerMotion*, double x, double y, gpointer data)
 {
     auto* d = static_cast<Desktop*>(data);
@@ -416,6 +426,7 @@ std::unique_ptr<Desktop> openDesktop(const HostOptions& options)
     g_signal_connect(drag, "drag-begin", G_CALLBACK(onPressed), d.get());
     g_signal_connect(drag, "drag-update", G_CALLBACK(onDragged), d.get());
     g_signal_connect(drag, "drag-end", G_CALLBACK(onReleased), d.get());
+    g_signal_connect(drag, "cancel", G_CALLBACK(onDragCancelled), d.get());
     gtk_widget_add_controller(d->area, GTK_EVENT_CONTROLLER(drag));
 
     GtkEventController* motion = gtk_event_controller_motion_new();
