@@ -99,6 +99,14 @@ void GBXMLNodeElement::addNamespaceWithPrefix(std::string_view prefix, std::stri
     addChild(declaration);
 }
 
+void GBXMLNodeElement::addNamespaceWithSharedPrefix(SharedString prefix, std::string_view uri)
+{
+    auto declaration = GBXMLMakePooledNode<GBXMLNode>(kNamespace);
+    declaration->setSharedName(nullptr, std::move(prefix));
+    declaration->setText(std::string(uri));
+    addChild(declaration);
+}
+
 void GBXMLNodeElement::addAttributes(const GBXMLAttributes& attributes)
 {
     for (const auto& [name, value] : attributes) {
