@@ -124,6 +124,30 @@ TEST_F(AppResources, EveryPictureDrawsSharpAndVisibleAtEveryScale)
     EXPECT_GT(count, 0u);
 }
 
+// Pictures placed by fixed layouts: each must fit the room its screen
+// leaves it, or it runs under its neighbour.
+TEST_F(AppResources, PicturesFitTheRoomTheirLayoutGivesThem)
+{
+    struct Room {
+        const char* name;
+        double maxWidth;
+        double maxHeight;
+        const char* where;
+    };
+    const Room rooms[] = {
+        // The progress dialog hangs its checkmark 25 points below the
+        // panel's top and starts the message at 75.
+        { "Saving_Checkmark_Big", 240, 50, "progress dialog: checkmark above the message" },
+    };
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(std::string(room.name) + ": " + room.where);
+        const auto image = platform::Image::named(room.name);
+        ASSERT_TRUE(image);
+        EXPECT_LE(image->size().width, room.maxWidth);
+        EXPECT_LE(image->size().height, room.maxHeight);
+    }
+}
+
 TEST_F(AppResources, EveryKeyTheCodeUsesHasAnEnglishText)
 {
     const auto keys = readList("string-keys.txt");
