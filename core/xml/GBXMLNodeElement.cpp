@@ -3,6 +3,9 @@
 #include "core/xml/GBXMLEscaping.h"
 #include "core/xml/GBXMLNodePool.h"
 
+#include <string>
+#include <utility>
+
 PLATFORM_DEFINE_CLASS(GBXMLNodeElement);
 
 namespace {
