@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
+#include <string>
 
 #include "core/network/GBNetworkSettings.h"
 #include "core/network/NSData+MPSocketAddressExtension.h"
@@ -190,8 +191,20 @@ std::string MPIPv4Address::addressString() const
 {
     if (!isIPv4AddressData(m_record))
         return {};
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &m_record[4], text, sizeof text);
+    // Dotted decimal as inet_ntop writes it, without its formatted printing:
+    // every data-model request asks for it.
+    std::string text;
+    text.reserve(INET_ADDRSTRLEN);
+    for (std::size_t i = 4; i < 8; ++i) {
+        if (i > 4)
+            text += '.';
+        unsigned byte = m_record[i];
+        if (byte >= 100)
+            text += static_cast<char>('0' + byte / 100);
+        if (byte >= 10)
+            text += static_cast<char>('0' + byte / 10 % 10);
+        text += static_cast<char>('0' + byte % 10);
+    }
     return text;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,24 @@ TEST(MPIPAddress, IPv4RecordAndTexts)
     EXPECT_EQ(v4.sin_family, AF_INET);
     EXPECT_EQ(ntohs(v4.sin_port), 631);
     EXPECT_EQ(length, sizeof(sockaddr_in));
+}
+
+TEST(MPIPAddress, IPv4TextIsDottedDecimalAsTheCLibraryWritesIt)
+{
+    // Every byte width, the extremes and zeros inside: compared with inet_ntop.
+    const std::vector<std::vector<std::uint8_t>> cases {
+        { 0, 0, 0, 0 }, { 255, 255, 255, 255 }, { 127, 0, 0, 1 }, { 9, 10, 99, 100 },
+        { 199, 200, 250, 201 }, { 1, 20, 108, 0 }, { 100, 0, 10, 255 },
+    };
+    for (const auto& bytes : cases) {
+        platform::Data record { 16, 2, 0, 80, bytes[0], bytes[1], bytes[2], bytes[3], 0, 0, 0, 0, 0, 0, 0, 0 };
+        auto address = MPIPv4Address::initWithData(record);
+        ASSERT_TRUE(address);
+        char expected[INET_ADDRSTRLEN];
+        ASSERT_TRUE(inet_ntop(AF_INET, bytes.data(), expected, sizeof expected));
+        EXPECT_EQ(address->addressString(), expected);
+        EXPECT_EQ(address->hostString(), expected);
+    }
 }
 
 TEST(MPIPAddress, TypedIPv6AddressesTakeTheWiFiInterfaceAsScope)

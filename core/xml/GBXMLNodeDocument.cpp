@@ -295,9 +295,15 @@ private:
             std::string_view value(pair[1] ? pair[1] : "");
             if (!acceptName(key) || !acceptValue(value)) // the parser has checked the names' characters
                 return;
-            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':'))
-                element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);
-            else
+            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':')) {
+                // "xmlns:p" splits into the prefix "xmlns" and the name "p",
+                // the declared prefix, shared with the other documents.
+                const Name* declared = key.size() > 6 ? sharedName(pair[0]) : nullptr;
+                if (declared && declared->localName)
+                    element->addNamespaceWithSharedPrefix(declared->localName, value);
+                else
+                    element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);
+            } else
                 element->addAttributeWithName(key, value);
         }
         if (m_current == m_document.get() && !m_document->rootElement())

@@ -3,6 +3,9 @@
 #include "core/xml/GBXMLEscaping.h"
 #include "core/xml/GBXMLNodePool.h"
 
+#include <string>
+#include <utility>
+
 PLATFORM_DEFINE_CLASS(GBXMLNodeElement);
 
 namespace {
@@ -95,6 +98,14 @@ void GBXMLNodeElement::addNamespaceWithPrefix(std::string_view prefix, std::stri
 {
     auto declaration = GBXMLMakePooledNode<GBXMLNode>(kNamespace);
     declaration->setLocalName(std::string(prefix));
+    declaration->setText(std::string(uri));
+    addChild(declaration);
+}
+
+void GBXMLNodeElement::addNamespaceWithSharedPrefix(SharedString prefix, std::string_view uri)
+{
+    auto declaration = GBXMLMakePooledNode<GBXMLNode>(kNamespace);
+    declaration->setSharedName(nullptr, std::move(prefix));
     declaration->setText(std::string(uri));
     addChild(declaration);
 }

@@ -36,6 +36,8 @@ public:
 
     void addAttributeWithName(std::string_view name, std::string_view value);
     void addNamespaceWithPrefix(std::string_view prefix, std::string_view uri);
+    // The same with a prefix already held as a shared name (not empty).
+    void addNamespaceWithSharedPrefix(SharedString prefix, std::string_view uri);
     // "xmlns" and "xmlns:p" declare namespaces, every other name is an attribute.
     void addAttributes(const GBXMLAttributes& attributes);
 

@@ -57,6 +57,9 @@ bool isWellFormedText(std::string_view text)
 
 std::string decodedOrRaw(std::string_view text)
 {
+    // Without an escape the decoding would give the text back.
+    if (text.find('%') == std::string_view::npos)
+        return std::string(text);
     auto decoded = percentDecode(text);
     return decoded ? *decoded : std::string(text);
 }

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -180,21 +181,19 @@ AuthOffer authOfferFrom(const std::vector<std::pair<std::string, std::string>>& 
 
 Value headerDictionary(const std::vector<std::pair<std::string, std::string>>& headers)
 {
-    Value fields = Value::dictionary();
+    // Built as a map and wrapped once: a field at a time through the value
+    // would look each one up three times.
+    Dictionary fields;
     for (const auto& [name, value] : headers) {
-        std::string key = name;
         // Keep the first spelling of a field; join repeated fields.
-        if (const Dictionary* dict = fields.asDictionary()) {
-            for (const auto& [existing, v] : *dict)
-                if (strcasecmp(existing.c_str(), name.c_str()) == 0)
-                    key = existing;
-        }
-        if (fields.contains(key))
-            fields.set(key, fields[key].stringValue() + ", " + value);
+        auto same = std::find_if(fields.begin(), fields.end(),
+            [&name](const auto& field) { return strcasecmp(field.first.c_str(), name.c_str()) == 0; });
+        if (same != fields.end())
+            same->second = Value(same->second.stringValue() + ", " + value);
         else
-            fields.set(key, value);
+            fields.emplace(name, Value(value));
     }
-    return fields;
+    return Value(std::move(fields));
 }
 
 std::string temporaryDownloadPath(int& fd)

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/net/Stream.h"
@@ -588,6 +590,33 @@ TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsThe
                 << server.received();
         }
     }
+}
+
+TEST(URLSessionHeaderFields, RepeatedFieldsJoinUnderTheirFirstSpelling)
+{
+    // Field lines of one name are one field, their values joined with
+    // commas in the order they came (RFC 9110, section 5.3); names match
+    // whatever their case.
+    RawServer server("HTTP/1.1 200 OK\r\nX-Twice: first\r\nContent-Length: 2\r\nx-twice: second\r\nX-Once:  only \r\n"
+                     "X-TWICE: third\r\nConnection: close\r\n\r\nok");
+    auto d = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::create({}, d);
+    session->dataTaskWithRequest(request(server.url()))->resume();
+    ASSERT_TRUE(runUntil([&] { return d->completed; }));
+    session->finishTasksAndInvalidate();
+    EXPECT_FALSE(d->error);
+    auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+    ASSERT_TRUE(http);
+    const Value fields = http->allHeaderFields();
+    const Dictionary* dict = fields.asDictionary();
+    ASSERT_TRUE(dict);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : *dict)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string> { "Connection", "Content-Length", "X-Once", "X-Twice" }));
+    EXPECT_EQ(fields["X-Twice"].stringValue(), "first, second, third");
+    EXPECT_EQ(fields["X-Once"].stringValue(), "only");
+    EXPECT_EQ(http->valueForHTTPHeaderField("x-twice").value_or(""), "first, second, third");
 }
 
 TEST(URLSessionBadInput, EveryFailureEndsInAnErrorRecord)
