@@ -36,7 +36,10 @@ if(STEWARD_SANITIZE STREQUAL "thread")
 elseif(STEWARD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options(-fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/cmake/sanitizer-ignore.txt)
+    # Named from the build folder, where Ninja runs the compiler: an
+    # absolute path would differ between clones and miss ccache every time.
+    file(RELATIVE_PATH _steward_ignorelist ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/cmake/sanitizer-ignore.txt)
+    add_compile_options(-fsanitize-ignorelist=${_steward_ignorelist})
   endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
