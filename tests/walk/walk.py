@@ -268,6 +268,12 @@ class Walk:
         x, y, w, h = view["shown"]
         px, py = x + w * at[0], y + h * at[1]
         self.say(f"  tap {name}: {view['class']} at ({px:.0f}, {py:.0f})")
+        self.click_until_changed(name, (px, py), expect)
+        return self.arrive(name, expect)
+
+    def click_until_changed(self, name, point, expect):
+        """Clicks `point` and waits for the view tree to change; a
+        no-change fault when it does not."""
         before = json.dumps(self.tree["views"])
         # The first click after a launch can arrive before the window takes
         # clicks: it is given a few tries, each awaiting a change.
@@ -277,7 +283,7 @@ class Walk:
         # no answer to the first click: that waits for the screen expected.
         wanted = (lambda tree: json.dumps(tree["views"]) != before and expect(tree)) if expect and tries > 1 else None
         for attempt in range(tries):
-            self.click_at(self.tree, (px, py))
+            self.click_at(self.tree, point)
             last = attempt == tries - 1
             changed = self.wait_for(wanted if wanted and not last else lambda tree: json.dumps(tree["views"]) != before,
                                     "a change", timeout=STEP_TIMEOUT if last else 3)
@@ -287,7 +293,6 @@ class Walk:
             self.fault("no-change", f"tapping {name}")
             raise WalkError(f"{self.screen}: tapping {name} changed nothing")
         self.tree = changed
-        return self.arrive(name, expect)
 
     def arrive(self, name, expect):
         """After a tap on `name`: waits for the screen `expect` describes.
@@ -312,20 +317,8 @@ class Walk:
         for px, py in ((sx + sw / 2, sy + sh - 12), (sx + 12, sy + sh - 12), (sx + sw - 12, sy + sh - 12)):
             if not any(lx <= px <= lx + lw and ly <= py <= ly + lh for lx, ly, lw, lh in avoid):
                 self.say(f"  tap {name} at ({px:.0f}, {py:.0f})")
-                before = json.dumps(self.tree["views"])
-                # As in tap_view: the first click after a launch gets a few tries.
-                tries = 5 if self.first_tap else 1
-                self.first_tap = False
-                for attempt in range(tries):
-                    self.click_at(self.tree, (px, py))
-                    changed = self.wait_for(lambda tree: json.dumps(tree["views"]) != before, "a change",
-                                            timeout=STEP_TIMEOUT if attempt == tries - 1 else 3)
-                    if changed is not None:
-                        break
-                if changed is None:
-                    self.fault("no-change", f"tapping {name}")
-                    raise WalkError(f"{self.screen}: tapping {name} changed nothing")
-                self.tree = changed
+                # Any change answers: putting the layer away is checked below.
+                self.click_until_changed(name, (px, py), None)
                 if not self.arrive(name, expect):
                     raise WalkError(f"{self.screen}: tapping {name} did not put it away")
                 return
