@@ -632,6 +632,18 @@ TEST_P(PrintTasks, ATappedDocumentOpensInABrowserAndPrintsFromIt)
 // A file handed to the print tile on the tablet, as a scan does once it is
 // saved: the right pane drops what it showed (a photo grid) and shows the
 // file's document.
+// The tablet's left pane shows a folder's list in the window.
+void expectLeftPaneListsAFolder(MPiPadFilesRootViewController& root, platform::Window& window)
+{
+    auto* left = dynamic_cast<MPDocumentStorageController*>(root.contentNavigationController()->contentNavigation()->topViewController());
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(spinUntil([&] {
+        window.layoutIfNeeded();
+        auto list = left->contentController();
+        return list->isViewLoaded() && list->view()->window() == &window;
+    }, 10)) << "the left pane lists nothing";
+}
+
 TEST(SavedDocumentsTask, OnTheTabletAHandedOverFileOpensInTheRightPane)
 {
     NavigationStage stage(UserInterfaceIdiom::Pad);
@@ -658,13 +670,7 @@ TEST(SavedDocumentsTask, OnTheTabletAHandedOverFileOpensInTheRightPane)
     EXPECT_EQ(root->previewController()->topViewController(), root->browserController().get());
     EXPECT_NE(root->previewController()->topViewController(), grid.get());
     // The left pane lists the file's folder.
-    auto* left = dynamic_cast<MPDocumentStorageController*>(root->contentNavigationController()->contentNavigation()->topViewController());
-    ASSERT_TRUE(left);
-    EXPECT_TRUE(spinUntil([&] {
-        stage.window->layoutIfNeeded();
-        auto list = left->contentController();
-        return list->isViewLoaded() && list->view()->window() == stage.window.get();
-    }, 10)) << "the left pane lists nothing";
+    expectLeftPaneListsAFolder(*root, *stage.window);
 }
 
 // The left pane lists the saved file's folder whatever the tablet showed
@@ -721,13 +727,7 @@ TEST(SavedDocumentsTask, OnTheTabletTheLeftPaneListsTheSavedFilesFolderOnEveryRo
             stage.window->layoutIfNeeded();
             return root->browserController() != nullptr;
         }, 10)) << "the right pane shows no document";
-        auto* left = dynamic_cast<MPDocumentStorageController*>(root->contentNavigationController()->contentNavigation()->topViewController());
-        ASSERT_TRUE(left);
-        EXPECT_TRUE(spinUntil([&] {
-            stage.window->layoutIfNeeded();
-            auto list = left->contentController();
-            return list->isViewLoaded() && list->view()->window() == stage.window.get();
-        }, 10)) << "the left pane lists nothing";
+        expectLeftPaneListsAFolder(*root, *stage.window);
         (void)stage.navigation->popToViewController(home.get(), false);
     }
 }
