@@ -15,6 +15,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -369,6 +371,12 @@ void PrinterSimulator::acceptLoop()
 void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
 {
     if (m_tls) {
+        // TLS writes go through write(2), which raises SIGPIPE when the
+        // client has hung up: blocked on this thread, the write just fails.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         connection->tls = SSL_new(static_cast<SSL_CTX*>(m_tls));
         SSL_set_fd(connection->tls, connection->fd);
         if (SSL_accept(connection->tls) != 1) {
@@ -387,8 +395,10 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         std::string version;
         requestLine >> request.method >> request.path >> version;
         std::size_t query = request.path.find('?');
-        if (query != std::string::npos)
+        if (query != std::string::npos) {
+            request.query = request.path.substr(query + 1);
             request.path.erase(query);
+        }
         bool headersOK = true;
         for (;;) {
             std::optional<std::string> header = connection->readLine();
@@ -450,8 +460,12 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
             break;
         }
         std::optional<Answer> scripted = takeScriptedAnswer(request.path);
+        std::optional<Reply> handled;
+        if (!scripted && !(fault && fault->status) && m_handler)
+            handled = m_handler(request);
         Answer answer = scripted ? *scripted
             : fault && fault->status ? Answer { fault->status, {}, "<error/>" }
+            : handled                ? Answer { handled->status, handled->headers, handled->body }
                                      : this->answer(request);
         if (fault && !fault->location.empty())
             answer.headers.emplace_back("Location", fault->location);

@@ -90,6 +90,7 @@ public:
     struct Request {
         std::string method;
         std::string path;
+        std::string query; // after "?", which `path` leaves out
         std::map<std::string, std::string> headers; // names in lower case
         std::string body;
         // The client hung up before the answer was sent whole.
@@ -98,6 +99,17 @@ public:
         std::size_t bodyBytesSent { 0 };
         std::uint64_t serial { 0 }; // internal: finds the entry again
     };
+
+    // An answer made by a handler.
+    struct Reply {
+        int status { 200 };
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+    };
+    // Asked for every request before the stored documents (after scripts
+    // and fault statuses), without the simulator's lock: a simulator of
+    // another service speaks through it. No answer: the documents answer.
+    using Handler = std::function<std::optional<Reply>(const Request& request)>;
 
     PrinterSimulator();
     explicit PrinterSimulator(Options options);
@@ -121,6 +133,8 @@ public:
     std::optional<std::string> document(const std::string& path) const;
 
     void setFault(const std::string& path, Fault fault);
+    // Set before start().
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
     // Appends to the script of `path` (any method); faults still delay.
     void queueAnswers(const std::string& path, std::vector<ScriptedAnswer> answers);
     std::size_t pendingScriptedAnswers(const std::string& path) const;
@@ -166,6 +180,7 @@ private:
     std::string documentsFolder() const;
 
     Options m_options;
+    Handler m_handler;
     unsigned m_port { 0 };
     int m_listenFD { -1 };
     int m_wakePipe[2] { -1, -1 };
