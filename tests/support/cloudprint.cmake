@@ -3,7 +3,10 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CLOUD_PRINT_SIMULATOR_DEPS REQUIRED IMPORTED_TARGET libxml-2.0)
 steward_library(cloud_print_simulator
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/CloudPrintSimulator.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/CloudPrintSimulator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/OAuthWire.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/AccountTokenSimulator.cpp
   PUBLIC_DEPS printer_simulator
   PRIVATE_DEPS PkgConfig::CLOUD_PRINT_SIMULATOR_DEPS
 )

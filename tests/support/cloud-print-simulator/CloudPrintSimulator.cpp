@@ -1,4 +1,5 @@
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
+#include "tests/support/cloud-print-simulator/OAuthWire.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,81 +63,6 @@ std::string link(const std::string& href)
 std::string document(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body;
-}
-
-// RFC 3986 unreserved characters stay, everything else is escaped.
-std::string percentEncoded(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            out += escape;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> percentDecoded(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
-            || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            return std::nullopt;
-        out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
-
-std::map<std::string, std::string> queryItems(const std::string& query)
-{
-    std::map<std::string, std::string> items;
-    std::stringstream stream(query);
-    std::string piece;
-    while (std::getline(stream, piece, '&')) {
-        auto equals = piece.find('=');
-        if (equals == std::string::npos)
-            continue;
-        if (auto value = percentDecoded(piece.substr(equals + 1)))
-            items[piece.substr(0, equals)] = *value;
-    }
-    return items;
-}
-
-// OAuth parameters of an "OAuth" header, decoded.
-std::optional<std::map<std::string, std::string>> oauthParameters(const std::string& header)
-{
-    if (header.rfind("OAuth ", 0) != 0)
-        return std::nullopt;
-    std::map<std::string, std::string> parameters;
-    std::size_t at = 6;
-    while (at < header.size()) {
-        while (at < header.size() && (header[at] == ',' || header[at] == ' '))
-            ++at;
-        auto equals = header.find("=\"", at);
-        if (equals == std::string::npos)
-            break;
-        auto close = header.find('"', equals + 2);
-        if (close == std::string::npos)
-            return std::nullopt;
-        std::string name = header.substr(at, equals - at);
-        std::string raw = header.substr(equals + 2, close - equals - 2);
-        auto value = name == "realm" ? std::optional<std::string>(raw) : percentDecoded(raw);
-        if (!value)
-            return std::nullopt;
-        parameters[name] = *value;
-        at = close + 1;
-    }
-    return parameters;
 }
 
 std::vector<std::string> split(const std::string& path)
@@ -238,6 +164,7 @@ std::string smallPDF(const std::string& line)
 } // namespace cloud_print_simulator
 
 using namespace cloud_print_simulator;
+using namespace oauth_wire;
 
 CloudPrintSimulator::CloudPrintSimulator(std::string address)
     : m_address(std::move(address))
