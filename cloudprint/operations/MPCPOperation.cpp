@@ -242,8 +242,11 @@ void MPCPCompositeOperation::setOperations(std::vector<std::shared_ptr<MPCPOpera
         member->clearDelegate();
     m_operations = std::move(operations);
     auto self = selfAsDelegate();
-    for (auto& member : m_operations)
+    for (auto& member : m_operations) {
         member->setDelegate(self);
+        if (givenServiceManager())
+            member->setServiceManager(givenServiceManager());
+    }
 }
 
 std::shared_ptr<MPCPOperation> MPCPCompositeOperation::currentOperation()

@@ -77,6 +77,7 @@ protected:
     // The missing-input failure.
     void failForMissingInput();
     void checkThread() const { m_thread.check(); }
+    [[nodiscard]] const std::shared_ptr<GBCloudPrintServiceManager>& givenServiceManager() const { return m_serviceManager; }
     // The manager given, else the shared one if it exists (never made here).
     [[nodiscard]] std::shared_ptr<GBCloudPrintServiceManager> existingServiceManager() const;
 
@@ -127,6 +128,9 @@ public:
 protected:
     MPCPCompositeOperation() = default;
     void main() override { performOperation(); }
+    // The composite's own handling of a member's finish (subclasses that
+    // end a run themselves do not call it).
+    void memberDidFinish(MPCPOperation& operation) { MPCPCompositeOperation::operationDidFinish(operation); }
 
 private:
     void performOperation();

@@ -239,6 +239,14 @@ void CloudPrintSimulator::scriptJobStates(int id, std::vector<std::string> state
     script.assign(states.begin(), states.end());
 }
 
+void CloudPrintSimulator::scriptPreviewStates(int job, int document, std::vector<std::string> states)
+{
+    std::lock_guard lock(m_mutex);
+    auto& documents = m_jobs[job].documents;
+    if (document >= 1 && document <= static_cast<int>(documents.size()))
+        documents[document - 1].previewScript.assign(states.begin(), states.end());
+}
+
 void CloudPrintSimulator::failCancels(bool fail)
 {
     std::lock_guard lock(m_mutex);
@@ -441,6 +449,42 @@ std::optional<PrinterSimulator::Reply> CloudPrintSimulator::handle(const Printer
             }
             if (parts.size() == 6 && parts[5] == "output" && method == "GET")
                 return PrinterSimulator::Reply { 200, { { "Content-Type", "application/pdf" } }, smallPDF(doc.name) };
+            const std::string at = "/jobs/printjobs/" + parts[2] + "/documents/" + parts[4] + "/preview/";
+            auto previewStatus = [&](bool root) {
+                return opening("PreviewStatus", root, false) + link(at + "file") + text("PreviewState", doc.previewState)
+                    + "</ns1:PreviewStatus>";
+            };
+            if (parts.size() == 6 && parts[5] == "preview" && method == "POST") {
+                auto posted = parsePosted(request.body, "PreviewProcessingElements", "Type");
+                if (!plainXML || !posted || posted->root != "PrintPreview" || posted->rootPrefix != "ns1"
+                    || posted->count != 1 || posted->firstText != "PDF")
+                    return plainReply(400, "Not a preview request");
+                doc.previewCreated = true;
+                doc.previewState = "Pending";
+                return xmlReply(201, opening("PrintPreview", true, false) + opening("PreviewProcessingElements", false, false)
+                        + text("PreviewImageShortEdgeWidth", "Large") + text("Type", "PDF") + "</ns1:PreviewProcessingElements>"
+                        + previewStatus(false) + text("PreviewStatusURI", at + "status/")
+                        + text("PreviewProcessingElementsURI", at + "processingelements/") + "</ns1:PrintPreview>");
+            }
+            if (parts.size() >= 7 && parts[5] == "preview" && !doc.previewCreated)
+                return plainReply(404, "");
+            if (parts.size() == 7 && parts[5] == "preview" && parts[6] == "status" && method == "GET") {
+                if (!doc.previewScript.empty()) {
+                    doc.previewState = doc.previewScript.front();
+                    if (doc.previewScript.size() > 1)
+                        doc.previewScript.pop_front();
+                }
+                return xmlReply(200, previewStatus(true));
+            }
+            if (parts.size() == 7 && parts[5] == "preview" && parts[6] == "processingelements" && method == "PUT") {
+                auto posted = parsePosted(request.body, "Type", "Type");
+                if (!posted || posted->root != "PreviewProcessingElements" || posted->rootPrefix != "ns1")
+                    return plainReply(400, "Not preview settings");
+                doc.previewState = "Pending";
+                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/xml" } }, request.body };
+            }
+            if (parts.size() == 7 && parts[5] == "preview" && parts[6] == "file" && method == "GET")
+                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/pdf" } }, smallPDF("Preview of " + doc.name) };
             if (parts.size() == 6 && parts[5] == "processingelements" && method == "PUT") {
                 if (!typed("PrintJobDocumentProcessingElements"))
                     return plainReply(415, "");

@@ -19,6 +19,9 @@
 //   PUT  jobs/printjobs/N/documents/M/processingelements/   echoed
 //   POST jobs/printjobs/N/print, PUT .../cancel   Pending, Cancelled
 //   GET  jobs/printjobs/N/documents/M/output      a PDF
+//   POST jobs/printjobs/N/documents/M/preview     201, the preview and its addresses
+//   GET  .../preview/status/, PUT .../preview/processingelements/,
+//   GET  .../preview/file                         its status (scripted), settings, PDF
 //   GET  devices/printers/?emailid=E, devices/printers/K   printers
 //
 // Thread-safe.
@@ -65,6 +68,9 @@ public:
     // States the job's status takes, one per status read, before it stays
     // at the last.
     void scriptJobStates(int id, std::vector<std::string> states);
+    // States the document's preview status takes, one per read, before it
+    // stays at the last (default "Completed").
+    void scriptPreviewStates(int job, int document, std::vector<std::string> states);
     // The next cancels fail (500).
     void failCancels(bool fail);
 
@@ -79,6 +85,9 @@ private:
         std::string name;
         std::string format;
         std::optional<std::string> data;
+        bool previewCreated { false };
+        std::string previewState { "Pending" };
+        std::deque<std::string> previewScript { "Completed" };
     };
     struct Job {
         int id { 0 };
