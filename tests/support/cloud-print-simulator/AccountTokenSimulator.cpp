@@ -14,7 +14,7 @@ namespace account_token_simulator {
 
 const char* const kSchema = "http://cloudprint.example.com/schemas/imaging/con/cloud/onramp/2009/12/20";
 
-PrinterSimulator::Reply reply(int status, const std::string& body, const char* type = "text/plain")
+PrinterSimulator::Reply tokenReply(int status, const std::string& body, const char* type = "text/plain")
 {
     return { status, { { "Content-Type", type } }, body };
 }
@@ -174,14 +174,14 @@ std::optional<PrinterSimulator::Reply> AccountTokenSimulator::handle(const Print
     std::lock_guard lock(m_mutex);
     auto reject = [&](const std::string& rule) {
         m_rejections.push_back(rule);
-        return reply(400, rule);
+        return tokenReply(400, rule);
     };
     auto header = [&](const char* key) {
         auto found = request.headers.find(key);
         return found == request.headers.end() ? std::string() : found->second;
     };
     if (request.method != "POST")
-        return reply(405, "");
+        return tokenReply(405, "");
     if (header("user-agent") != "Torvane" || header("content-type") != "text/xml")
         return reject("client headers");
     auto oauth = oauthParameters(header("authorization"));
@@ -213,26 +213,26 @@ std::optional<PrinterSimulator::Reply> AccountTokenSimulator::handle(const Print
              << "\r\nSubject: Your verification code\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
              << "Open " << link << " or enter the code " << *m_code << ".\r\n";
         mail.close();
-        return reply(200, "oauth_token=" + percentEncoded(m_requestToken->token) + "&oauth_token_secret="
+        return tokenReply(200, "oauth_token=" + percentEncoded(m_requestToken->token) + "&oauth_token_secret="
                 + percentEncoded(m_requestToken->secret) + "&oauth_callback_confirmed=true",
             "application/x-www-form-urlencoded");
     }
     if (request.path == "/oauth/tokens/access") {
         if (!m_requestToken || p["oauth_token"] != m_requestToken->token)
-            return reply(401, "Invalid token");
+            return tokenReply(401, "Invalid token");
         if (p["oauth_signature"] != percentEncoded(m_consumerSecret) + "&" + percentEncoded(m_requestToken->secret))
             return reject("signature");
         const std::string verifier = p["oauth_verifier"];
         if (std::find(m_oldCodes.begin(), m_oldCodes.end(), verifier) != m_oldCodes.end())
-            return reply(401, "Expired code");
+            return tokenReply(401, "Expired code");
         if (!m_code || verifier != *m_code)
-            return reply(200, "oauth_problem=verifier_invalid", "application/x-www-form-urlencoded");
+            return tokenReply(200, "oauth_problem=verifier_invalid", "application/x-www-form-urlencoded");
         m_accessToken = Issued { "at-" + std::to_string(++m_serial), "as&" + randomText(12) };
         m_requestToken.reset();
-        return reply(200, "oauth_token=" + percentEncoded(m_accessToken->token) + "&oauth_token_secret="
+        return tokenReply(200, "oauth_token=" + percentEncoded(m_accessToken->token) + "&oauth_token_secret="
                 + percentEncoded(m_accessToken->secret), "application/x-www-form-urlencoded");
     }
-    return reply(404, "");
+    return tokenReply(404, "");
 }
 
 } // namespace testsupport
