@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "platform/foundation/Bundle.h"
 
 PLATFORM_DEFINE_CLASS(GBCloudPrintJobStatus);
 PLATFORM_DEFINE_CLASS(GBCloudPrintJobDocumentStatus);
@@ -33,11 +32,6 @@ std::string GBCloudPrintJobStatus::localizationKeyForState(const std::string& st
     };
     auto found = keys.find(state);
     return found == keys.end() ? state : found->second;
-}
-
-std::string GBCloudPrintJobStatus::localizedState() const
-{
-    return platform::Bundle::mainBundle()->localizedString(localizationKeyForState(state.value_or(std::string())));
 }
 
 void GBCloudPrintJobStatus::encodeWithXMLCoder(MPXMLCoder& coder) const

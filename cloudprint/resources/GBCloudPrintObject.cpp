@@ -1,6 +1,5 @@
 #include "cloudprint/resources/GBCloudPrintObject.h"
 
-#include "platform/foundation/UserDefaults.h"
 
 PLATFORM_DEFINE_CLASS(GBCloudPrintObject);
 PLATFORM_DEFINE_CLASS(GBCloudPrintLink);
@@ -12,11 +11,6 @@ PLATFORM_DEFINE_CLASS(GBCloudPrintPUTAction);
 PLATFORM_DEFINE_CLASS(GBCloudPrintCompositeObject);
 PLATFORM_DEFINE_CLASS(GBCloudPrintError);
 PLATFORM_DEFINE_CLASS(GBCloudPrintErrors);
-
-std::string GBCloudPrintSchema::namespaceURI()
-{
-    return platform::UserDefaults::standardUserDefaults()->stringForKey(kNamespaceDefaultsKey).value_or(std::string());
-}
 
 std::string GBCloudPrintSchema::mediaType(std::string_view name)
 {
