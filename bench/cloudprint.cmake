@@ -1,0 +1,8 @@
+# Cloud print resources decoded and encoded against a bare libxml2 parse of
+# the same bytes.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_CLOUDPRINT_LIBXML REQUIRED IMPORTED_TARGET libxml-2.0)
+steward_executable(bench_cloudprint_resources
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_resources.cpp
+  DEPS cloudprint PkgConfig::BENCH_CLOUDPRINT_LIBXML
+)
