@@ -6,3 +6,9 @@ steward_executable(bench_cloudprint_resources
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_resources.cpp
   DEPS cloudprint PkgConfig::BENCH_CLOUDPRINT_LIBXML
 )
+
+# Status requests of a scrolled job history against the refresh floor.
+steward_executable(bench_cloudprint_history
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_history.cpp
+  DEPS cloudprint cloud_print_simulator
+)
