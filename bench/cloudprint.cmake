@@ -12,3 +12,10 @@ steward_executable(bench_cloudprint_history
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_history.cpp
   DEPS cloudprint cloud_print_simulator
 )
+
+# A 200 MB upload and download through the service manager against curl on
+# the same simulator.
+steward_executable(bench_cloudprint_transfer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_transfer.cpp
+  DEPS cloudprint cloud_print_simulator
+)

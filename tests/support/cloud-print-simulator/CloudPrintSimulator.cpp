@@ -447,8 +447,10 @@ std::optional<PrinterSimulator::Reply> CloudPrintSimulator::handle(const Printer
                 doc.data = request.body;
                 return plainReply(200, "");
             }
+            // The converted output: the document itself when it came as a PDF.
             if (parts.size() == 6 && parts[5] == "output" && method == "GET")
-                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/pdf" } }, smallPDF(doc.name) };
+                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/pdf" } },
+                    doc.data && doc.data->rfind("%PDF-", 0) == 0 ? *doc.data : smallPDF(doc.name) };
             const std::string at = "/jobs/printjobs/" + parts[2] + "/documents/" + parts[4] + "/preview/";
             auto previewStatus = [&](bool root) {
                 return opening("PreviewStatus", root, false) + link(at + "file") + text("PreviewState", doc.previewState)

@@ -18,7 +18,7 @@
 //   PUT  jobs/printjobs/N/documents/M/data        the document's bytes
 //   PUT  jobs/printjobs/N/documents/M/processingelements/   echoed
 //   POST jobs/printjobs/N/print, PUT .../cancel   Pending, Cancelled
-//   GET  jobs/printjobs/N/documents/M/output      a PDF
+//   GET  jobs/printjobs/N/documents/M/output      a PDF (the uploaded one, if it was)
 //   POST jobs/printjobs/N/documents/M/preview     201, the preview and its addresses
 //   GET  .../preview/status/, PUT .../preview/processingelements/,
 //   GET  .../preview/file                         its status (scripted), settings, PDF
