@@ -11,6 +11,7 @@
 // Main thread only (checked in Debug): the session calls back on the main
 // run loop. One request at a time: a new one cancels the running one.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,7 +83,8 @@ private:
     std::optional<std::string> m_emailVerificationAddress;
     platform::Data m_responseData;
     std::shared_ptr<platform::URLResponse> m_response;
-    bool m_verificationRequestSent { false };
+    // Read by signRequest() on any thread.
+    std::atomic<bool> m_verificationRequestSent { false };
     bool m_challengeFailed { false };
     // The answer's status was turned away: the step fails as cancelled.
     bool m_refused { false };

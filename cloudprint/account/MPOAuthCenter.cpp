@@ -1,5 +1,7 @@
 #include "cloudprint/account/MPOAuthCenter.h"
 
+#include <mutex>
+
 #include "cloudprint/account/MPOAuthSecrets.h"
 #include "supplies/MPWebServiceUtility.h"
 #include "platform/foundation/UserDefaults.h"
@@ -10,6 +12,14 @@ std::shared_ptr<MPOAuthCenter>& defaultSlot()
 {
     static std::shared_ptr<MPOAuthCenter> center;
     return center;
+}
+
+// The service manager signs requests of the browsing thread too: the slot
+// is read under this lock.
+std::recursive_mutex& slotLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 std::function<std::shared_ptr<MPOAuthCenter>()>& chooserSlot()
@@ -32,6 +42,7 @@ bool MPOAuthCenterSettings::isPortalAvailableForCurrentLocale()
 
 std::shared_ptr<MPOAuthCenter> MPOAuthCenter::defaultCenter()
 {
+    std::lock_guard<std::recursive_mutex> guard(oauth_center::slotLock());
     auto& slot = oauth_center::defaultSlot();
     if (!slot && oauth_center::chooserSlot())
         setDefaultCenter(oauth_center::chooserSlot()());
@@ -40,18 +51,25 @@ std::shared_ptr<MPOAuthCenter> MPOAuthCenter::defaultCenter()
 
 void MPOAuthCenter::setDefaultCenter(std::shared_ptr<MPOAuthCenter> center)
 {
+    std::lock_guard<std::recursive_mutex> guard(oauth_center::slotLock());
     oauth_center::defaultSlot() = center;
     MPCloudPrintSignInSeam::setDefaultCenter(std::move(center));
 }
 
 void MPOAuthCenter::setDefaultCenterChooser(std::function<std::shared_ptr<MPOAuthCenter>()> chooser)
 {
+    std::lock_guard<std::recursive_mutex> guard(oauth_center::slotLock());
     oauth_center::chooserSlot() = std::move(chooser);
 }
 
 void MPOAuthCenter::resetDefaultCenter()
 {
-    if (auto retired = oauth_center::defaultSlot()) {
+    std::shared_ptr<MPOAuthCenter> retired;
+    {
+        std::lock_guard<std::recursive_mutex> guard(oauth_center::slotLock());
+        retired = oauth_center::defaultSlot();
+    }
+    if (retired) {
         retired->checkThread();
         retired->forEachDelegate([&](MPOAuthCenterDelegate& delegate) { delegate.OAuthCenterDidInvalidate(*retired); });
     }

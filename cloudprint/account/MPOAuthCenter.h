@@ -9,7 +9,9 @@
 // user defaults under the centre's key; its secrets (tokens) are kept in
 // the platform keychain (MPOAuthSecrets), never in user defaults.
 //
-// Main thread only (checked in Debug).
+// Main thread only (checked in Debug), but for defaultCenter() and
+// signRequest(), which the cloud print client also calls on the devices
+// manager's browsing thread.
 
 #include <cstdint>
 #include <functional>
