@@ -187,6 +187,12 @@ void MPOAuth1Center::setSession(std::shared_ptr<MPURLSession> session)
 
 void MPOAuth1Center::sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool useToken)
 {
+    // A PLAINTEXT signature is the secrets themselves: only over TLS.
+    if (!request->url() || request->url()->scheme() != "https") {
+        m_emailVerificationAddress.reset();
+        m_verificationRequestSent = false;
+        return fail(platform::Error("NSURLErrorDomain", platform::kURLErrorSecureConnectionFailed));
+    }
     request->setValue(std::string("text/xml"), "Content-Type");
     request->setValue(std::string("Torvane"), "User-Agent");
     signRequest(*request, useToken);

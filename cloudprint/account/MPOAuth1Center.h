@@ -8,6 +8,9 @@
 // request token is kept) → verification running → signed in (an access
 // token is kept). Tokens and the last code live in the keychain.
 //
+// Its requests go only to HTTPS endpoints (the PLAINTEXT signature carries
+// the secrets); another address fails the step without sending.
+//
 // Main thread only (checked in Debug): the session calls back on the main
 // run loop. One request at a time: a new one cancels the running one.
 

@@ -241,6 +241,19 @@ TEST_F(MPOAuth1CenterTest, SwitchesLastCodeAndDiscard)
     EXPECT_EQ(record["signatureMethod"].stringValue(), "PLAINTEXT");
 }
 
+TEST_F(MPOAuth1CenterTest, NothingIsSentOutsideTLS)
+{
+    auto configuration = platform::UserDefaults::standardUserDefaults()->dictionaryForKey("OAuth");
+    configuration.set("requestTokenURL", platform::Value("http://" + m_tokens->address() + ":1/oauth/tokens/temp"));
+    platform::UserDefaults::standardUserDefaults()->setObject(configuration, "OAuth");
+    auto plain = MPOAuth1Center::center();
+    plain->addDelegate(m_listener);
+    plain->initiateAuthorizationWithEmail("user@example.com");
+    ASSERT_EQ(m_listener->events, (std::vector<std::string> { "initiate", "fail" }));
+    EXPECT_TRUE(m_listener->errors.back().is("NSURLErrorDomain", -1200));
+    EXPECT_FALSE(plain->isActive());
+}
+
 TEST(MPOAuth1CenterLanguage, PreferredLanguage)
 {
     struct Case {
