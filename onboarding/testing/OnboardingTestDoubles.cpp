@@ -23,6 +23,11 @@ public:
             if (!*alive)
                 return;
             if (auto device = owner.lock()) {
+                auto& queue = device->queuedScripts[name];
+                if (!queue.empty()) {
+                    device->scripts[name] = queue.front();
+                    queue.erase(queue.begin());
+                }
                 auto script = device->scripts.find(name);
                 device->finish(name, record, completion, script == device->scripts.end() ? std::nullopt : script->second.error);
             }

@@ -56,6 +56,8 @@ public:
     std::optional<platform::Error> factsError;
     bool providesFacts { true };
     std::map<std::string, CommandScript> scripts; // by command name
+    // Taken one per execution, before `scripts` (which then holds it).
+    std::map<std::string, std::vector<CommandScript>> queuedScripts;
     std::map<std::string, bool> provides { { "ConfigAutoFWUpdate", true }, { "EnableWebServices", true }, { "ConfigDeviceAnalytics", true }, { "SetInkSubscriptionDeclare", true } };
     // "ConfigAutoFWUpdate state=2", "ConfigDeviceAnalytics consent=… purpose=… min=… max=…", …
     std::vector<std::string> executed;

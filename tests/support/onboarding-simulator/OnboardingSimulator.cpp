@@ -169,6 +169,12 @@ std::vector<std::string> OnboardingSimulator::installFailures() const
     return m_installFailures;
 }
 
+std::size_t OnboardingSimulator::abandonedPolls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_abandonedPolls;
+}
+
 std::vector<std::string> OnboardingSimulator::pollQueries() const
 {
     std::lock_guard lock(m_mutex);
@@ -303,7 +309,7 @@ std::optional<PrinterSimulator::ScriptedAnswer> OnboardingSimulator::poll(const 
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return !m_batches.empty() || m_stopping; });
+            m_changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return !m_batches.empty() || m_stopping; });
             if (!m_batches.empty()) {
                 auto batch = m_batches.front();
                 m_batches.erase(m_batches.begin());
@@ -314,8 +320,11 @@ std::optional<PrinterSimulator::ScriptedAnswer> OnboardingSimulator::poll(const 
         }
         if (std::chrono::steady_clock::now() >= until)
             return onboarding_simulator::jsonAnswer(200, "{\"actions\": [], \"exitActions\": [], \"noRemainingActions\": false}");
-        if (hungUp(0))
+        if (hungUp(0.03)) {
+            std::lock_guard lock(m_mutex);
+            ++m_abandonedPolls;
             return std::nullopt;
+        }
     }
 }
 

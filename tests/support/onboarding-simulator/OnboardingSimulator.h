@@ -85,6 +85,8 @@ public:
     std::vector<std::string> installFailures() const;
     // Poll requests seen, with the query each carried.
     std::vector<std::string> pollQueries() const;
+    // Polls whose client hung up while the poll was held.
+    std::size_t abandonedPolls() const;
     std::vector<PrinterSimulator::Request> requests(const std::string& method, const std::string& pathPrefix) const;
     bool waitForPublishedResults(std::size_t count, double seconds) const;
     bool waitForPolls(std::size_t count, double seconds) const;
@@ -109,6 +111,7 @@ private:
     std::vector<std::string> m_pollQueries;
     std::map<std::string, std::pair<std::string, std::string>> m_pages;
     unsigned m_nextResult { 1 };
+    std::size_t m_abandonedPolls { 0 };
     bool m_stopping { false };
 };
 
