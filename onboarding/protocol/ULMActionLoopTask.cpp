@@ -7,28 +7,13 @@
 #include "onboarding/framework/ULMJSON.h"
 #include "onboarding/framework/ULMJSONFetchingTask.h"
 #include "onboarding/framework/ULMLog.h"
+#include "onboarding/protocol/ULMServiceSchemas.h"
 
 namespace ulm_action_loop {
 
-const ULMJSONSchema& answerSchema()
-{
-    static const ULMJSONSchema action = ULMJSONSchema::dictionary({
-        { "command", ULMJSONSchema::string() },
-        { "params", ULMJSONSchema::dictionary({}) },
-        { "resultUrl", ULMJSONSchema::string() },
-    });
-    static const ULMJSONSchema schema = ULMJSONSchema::dictionary({
-        { "actions", ULMJSONSchema::arrayOf(action) },
-        { "exitActions", ULMJSONSchema::arrayOf(action) },
-        { "noRemainingActions", ULMJSONSchema::number() },
-    });
-    return schema;
-}
-
 std::optional<std::vector<ULMAction>> mapActions(const platform::Value& list)
 {
-    std::vector<platform::Value> elements = *list.asArray();
-    auto mapped = ULMMappedArray<platform::Value, ULMAction>(elements, [](const platform::Value& element, std::size_t) -> std::optional<ULMAction> {
+    auto mapped = ULMMappedArray<platform::Value, ULMAction>(*list.asArray(), [](const platform::Value& element, std::size_t) -> std::optional<ULMAction> {
         // A result URL that does not parse, or is no web address, is unusable.
         auto url = platform::URL::parse(*element["resultUrl"].asString());
         if (!url || (url->scheme() != "http" && url->scheme() != "https") || !url->host())
@@ -57,7 +42,7 @@ ULMActionLoopTask::ULMActionLoopTask(platform::URL installURL, std::shared_ptr<U
 
 std::optional<ULMActionLoopTask::Answer> ULMActionLoopTask::readAnswer(const platform::Value& answer)
 {
-    if (!ULMJSONValidation::validateObject(answer, ulm_action_loop::answerSchema()))
+    if (!ULMJSONValidation::validateObject(answer, ULMServiceSchemas::actionsAnswer()))
         return std::nullopt;
     auto actions = ulm_action_loop::mapActions(answer["actions"]);
     auto exitActions = ulm_action_loop::mapActions(answer["exitActions"]);

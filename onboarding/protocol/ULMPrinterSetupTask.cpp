@@ -120,7 +120,7 @@ ULMTaskDescriptorPtr ULMPrinterSetupTask::addInstallationURLFetchingTask(const U
             auto found = inputs.find("device info");
             auto facts = found == inputs.end() ? nullptr : found->second->value().as<ULMDeviceInfo>();
             auto attribute = [&](const char* name) { return self->m_taskHost ? self->m_taskHost->attributeForName(name) : platform::Value(); };
-            ULMInstallationSessionInitiationTask::Parameters parameters { .deviceInfo = facts, .rootURL = self->m_rootURL };
+            ULMInstallationSessionInitiationTask::Parameters parameters(facts, self->m_rootURL);
             parameters.applicationVersion = ulm_printer_setup::text(attribute(QRBAttributeNames::kClientVersion));
             parameters.OSVersion = ulm_printer_setup::text(attribute(QRBAttributeNames::kOSVersion));
             parameters.OSType = ulm_printer_setup::text(attribute(QRBAttributeNames::kOSType));

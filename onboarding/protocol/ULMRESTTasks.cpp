@@ -5,6 +5,7 @@
 #include "onboarding/framework/ULMJSONFetchingTask.h"
 #include "onboarding/framework/ULMLocale.h"
 #include "onboarding/framework/ULMLog.h"
+#include "onboarding/protocol/ULMServiceSchemas.h"
 
 PLATFORM_DEFINE_CLASS(ULMServerConfigurationInfo);
 
@@ -188,11 +189,7 @@ void ULMServerConfigurationInfoFetchingTask::compoundTaskDidStart()
         [](const ULMResultPtr& result) -> ULMResultPtr {
             if (ulm_rest_tasks::failed(result))
                 return result;
-            static const ULMJSONSchema schema = ULMJSONSchema::dictionary({
-                { "actionsGetTimeoutMin", ULMJSONSchema::number() },
-                { "actionsGetTimeoutDefault", ULMJSONSchema::number() },
-            });
-            if (!ULMJSONValidation::validateObject(result->value(), schema))
+            if (!ULMJSONValidation::validateObject(result->value(), ULMServiceSchemas::configuration()))
                 return ULMTaskResult::withError(ULMError::errorWithCode(ULMErrorBadResponse));
             auto info = std::make_shared<ULMServerConfigurationInfo>(result->value()["actionsGetTimeoutMin"].realValue(),
                 result->value()["actionsGetTimeoutDefault"].realValue());

@@ -28,6 +28,11 @@ enum ULMDeviceConnectivity {
 class ULMInstallationSessionInitiationTask : public ULMCompoundTask {
 public:
     struct Parameters {
+        Parameters(std::shared_ptr<const ULMDeviceInfo> facts, platform::URL root)
+            : deviceInfo(std::move(facts))
+            , rootURL(std::move(root))
+        {
+        }
         std::shared_ptr<const ULMDeviceInfo> deviceInfo;
         platform::URL rootURL;
         std::optional<std::string> applicationVersion;

@@ -64,6 +64,9 @@ public:
 private:
     struct Open {
         Value container;
+        // The container's own storage, found once.
+        Value::Array* array { nullptr };
+        Value::Dictionary* dictionary { nullptr };
         std::string key;
     };
 
@@ -82,10 +85,10 @@ private:
             return true;
         }
         Open& top = m_stack.back();
-        if (top.container.isArray())
-            top.container.mutableArray().push_back(std::move(value));
+        if (top.array)
+            top.array->push_back(std::move(value));
         else
-            top.container.mutableDictionary()[top.key] = std::move(value); // a repeated key keeps the last
+            top.dictionary->insert_or_assign(std::move(top.key), std::move(value)); // a repeated key keeps the last
         return true;
     }
 
@@ -93,7 +96,12 @@ private:
     {
         if (m_stack.size() >= kMaximumDepth)
             return fail("JSON text nests deeper than " + std::to_string(kMaximumDepth) + " levels");
-        m_stack.push_back({ std::move(container), {} });
+        Open& opened = m_stack.emplace_back();
+        opened.container = std::move(container);
+        if (opened.container.isArray())
+            opened.array = &opened.container.mutableArray();
+        else
+            opened.dictionary = &opened.container.mutableDictionary();
         return true;
     }
 
