@@ -277,6 +277,9 @@ TEST_F(ULMSetUp, FailuresOfTheService)
         { "poll fragment", poll, json(200, "true"), 3, 4 },
         { "poll 503", poll, json(503, "{\"actions\": []}"), 3, 4 },
         { "poll 204 without body", poll, json(204, ""), 3, 4 },
+        { "poll nested 10,000 deep", poll, json(200, std::string(10000, '[') + std::string(10000, ']')), 3, 4 },
+        { "poll of 10 MB without exit actions", poll, json(200, "{\"actions\": [], \"noRemainingActions\": false, \"padding\": [" + std::string(10 << 20, ' ') + "1]}"), 4, 4 },
+        { "installation with a repeated id", installs, json(201, "{\"id\": \"install-0001\", \"id\": 7}"), 4, 1 },
     };
     for (const Case& c : cases) {
         simulator.server().resetLog();
@@ -328,6 +331,30 @@ TEST_F(ULMSetUp, HostWithoutAttributesStillSendsEveryMember)
         " and (.setupApp.language == \"\") and (.setupApp.country == \"\") and (.setupApp.connectivityToDevice == \"network\")"))
         << posts[0].body;
     EXPECT_EQ(simulator.installFailures(), (std::vector<std::string> { "authorization is \"Basic Og==\"", "setupApp.clientID differs from the credentials" }));
+}
+
+TEST_F(ULMSetUp, HostAttributesOfWrongTypesAreLeftOut)
+{
+    host->attributes = Value::dictionary({
+        { "ULMClientIdentifier", 12 },
+        { "ULMClientSecret", Value::array({ "x" }) },
+        { "ULMClientVersion", 2.0 },
+        { "ULMOSType", Value::dictionary() },
+        { "ULMClientScreenWidth", "375" },
+        { "ULMClientScreenHeight", Value::array() },
+        { "QRBAgreements", Value::array({ true }) },
+        { "QRBFeatures", "productRegistration" },
+        { "connectivity", Value::dictionary({ { "USB", true } }) },
+    });
+    auto result = run(makeTask());
+    ASSERT_TRUE(result && result->error());
+    auto posts = simulator.requests("POST", "/oss/v2/installs");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].headers["authorization"], "Basic Og==");
+    EXPECT_TRUE(jqAccepts(posts[0].body,
+        "(.agreements == {}) and (.features == {}) and (.setupApp.clientID == \"\") and (.setupApp.version == \"\")"
+        " and (.setupApp.viewWidth == 0) and (.setupApp.viewHeight == 0) and (.setupHost.osType == \"\") and (.setupApp.connectivityToDevice == \"network\")"))
+        << posts[0].body;
 }
 
 TEST_F(ULMSetUp, ConnectivityWords)
