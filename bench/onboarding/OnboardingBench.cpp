@@ -195,7 +195,7 @@ void refusedService()
     Timing oursTime = ours.elapsed();
 
     std::string errors;
-    Timing curlTime = runCommand("curl -s -S --retry 30 --retry-delay 1 --retry-connrefused " + url, &errors);
+    Timing curlTime = runCommand("curl --no-progress-meter --retry 30 --retry-delay 1 --retry-connrefused " + url, &errors);
     int curlAttempts = 1;
     for (std::size_t at = errors.find("Will retry"); at != std::string::npos; at = errors.find("Will retry", at + 1))
         ++curlAttempts;
