@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "onboarding/framework/ULMError.h"
+#include "onboarding/framework/ULMJSONFetchingTask.h"
 #include "onboarding/protocol/ULMPrinterSetupTask.h"
 #include "onboarding/testing/OnboardingTestDoubles.h"
 #include "platform/foundation/Clock.h"
@@ -393,9 +394,31 @@ TEST_F(ULMSetUp, CancelDropsThePollInFlight)
     bool called = false;
     task->startWithCompletionBlock([&](const ULMResultPtr&) { called = true; });
     ASSERT_TRUE(spinUntil([&] { return simulator.pollQueries().size() == 1; }, 60));
+    // The poll in flight: the service holds it up to 20 s, the client waits 1.5 times that.
+    auto loop = std::dynamic_pointer_cast<ULMActionLoopTask>(task->currentTask());
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->actionsRequestServerTimeout(), 20);
+    EXPECT_EQ(loop->actionsRequestClientTimeout(), 30);
+    auto poll = std::dynamic_pointer_cast<ULMJSONFetchingTask>(loop->currentTask());
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->timeout(), std::optional<double>(30));
+    EXPECT_EQ(poll->requestURL().absoluteString(), simulator.defaultInstallURL() + "/actions/next?timeout=20");
     task->cancel();
     ASSERT_TRUE(spinUntil([&] { return simulator.abandonedPolls() == 1; }, 60));
     EXPECT_FALSE(called);
+}
+
+TEST_F(ULMSetUp, FractionalTimeoutIsRoundedInTheQuery)
+{
+    simulator.setConfiguration("30.6", "60");
+    auto task = makeTask();
+    task->startWithCompletionBlock([](const ULMResultPtr&) { });
+    ASSERT_TRUE(spinUntil([&] { return simulator.pollQueries().size() == 1; }, 60));
+    EXPECT_EQ(simulator.pollQueries()[0], "timeout=31");
+    auto loop = std::dynamic_pointer_cast<ULMActionLoopTask>(task->currentTask());
+    ASSERT_TRUE(loop);
+    EXPECT_DOUBLE_EQ(loop->actionsRequestClientTimeout(), 45.9);
+    task->cancel();
 }
 
 TEST_F(ULMSetUp, UnreachableServiceGivesUpAfterThirtySeconds)
