@@ -9,7 +9,7 @@
 #include "core/security/MPBase64Encoder.h"
 #include "core/values/NSString+MPExtension.h"
 #include "core/xml/MPXMLCoder.h"
-#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLError.h"
@@ -421,7 +421,7 @@ void MPOAuth2Center::didReceiveData(MPURLSession&, const MPURLTaskRef&, const pl
 
 void MPOAuth2Center::readTokens(const platform::Data& body)
 {
-    auto json = platform::JSONSerialization::JSONObjectWithData(body);
+    auto json = platform::JSON::parse(platform::stringFromData(body));
     if (!json.ok() || !json->isDictionary())
         return; // not the answer: the stage waits (and times out)
     const platform::Value& access = (*json)["accessToken"];

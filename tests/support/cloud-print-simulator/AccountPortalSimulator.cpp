@@ -3,14 +3,15 @@
 #include <openssl/evp.h>
 
 #include "tests/support/cloud-print-simulator/OAuthWire.h"
+#include "tests/support/cloud-print-simulator/SimulatorReply.h"
 
 namespace testsupport {
 
 namespace account_portal_simulator {
 
-PrinterSimulator::Reply portalReply(int status, const std::string& body, const char* type = "text/plain")
+PrinterSimulator::ScriptedAnswer portalReply(int status, const std::string& body, const char* type = "text/plain")
 {
-    return { status, { { "Content-Type", type } }, body };
+    return simulatorReply(status, { { "Content-Type", type } }, body);
 }
 
 std::string base64(const std::string& text)
@@ -46,7 +47,7 @@ AccountPortalSimulator::AccountPortalSimulator(std::string clientID, std::string
     options.address = m_address;
     options.https = true;
     m_server = std::make_unique<PrinterSimulator>(options);
-    m_server->setHandler([this](const PrinterSimulator::Request& request) { return handle(request); });
+    installSimulatorHandler(*m_server, [this](const PrinterSimulator::Request& request) { return handle(request); });
 }
 
 AccountPortalSimulator::~AccountPortalSimulator()
@@ -116,15 +117,15 @@ std::vector<std::string> AccountPortalSimulator::rejections() const
 }
 
 // Called with the lock held.
-PrinterSimulator::Reply AccountPortalSimulator::redirectWithCode()
+PrinterSimulator::ScriptedAnswer AccountPortalSimulator::redirectWithCode()
 {
     const std::string code = "code+" + std::to_string(++m_serial) + "/x";
     m_codes.insert(code);
     m_live = true;
-    return { 302, { { "Location", m_callback + "?authcode=" + percentEncoded(code) } }, "" };
+    return simulatorReply(302, { { "Location", m_callback + "?authcode=" + percentEncoded(code) } }, "");
 }
 
-std::optional<PrinterSimulator::Reply> AccountPortalSimulator::checkClient(const PrinterSimulator::Request& request,
+std::optional<PrinterSimulator::ScriptedAnswer> AccountPortalSimulator::checkClient(const PrinterSimulator::Request& request,
     const std::map<std::string, std::string>& query)
 {
     auto found = query.find("client_id");
@@ -137,7 +138,7 @@ std::optional<PrinterSimulator::Reply> AccountPortalSimulator::checkClient(const
     return std::nullopt;
 }
 
-std::optional<PrinterSimulator::Reply> AccountPortalSimulator::handle(const PrinterSimulator::Request& request)
+std::optional<PrinterSimulator::ScriptedAnswer> AccountPortalSimulator::handle(const PrinterSimulator::Request& request)
 {
     std::lock_guard lock(m_mutex);
     auto query = queryItems(request.query);
@@ -214,7 +215,7 @@ std::optional<PrinterSimulator::Reply> AccountPortalSimulator::handle(const Prin
         if (auto refused = checkClient(request, query))
             return refused;
         m_live = false;
-        return PrinterSimulator::Reply { 302, { { "Location", m_callback } }, "" };
+        return simulatorReply(302, { { "Location", m_callback } }, "");
     }
     return portalReply(404, "");
 }

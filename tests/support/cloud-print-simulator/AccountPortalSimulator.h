@@ -62,9 +62,9 @@ public:
     [[nodiscard]] std::vector<std::string> rejections() const;
 
 private:
-    std::optional<PrinterSimulator::Reply> handle(const PrinterSimulator::Request& request);
-    PrinterSimulator::Reply redirectWithCode();
-    std::optional<PrinterSimulator::Reply> checkClient(const PrinterSimulator::Request& request,
+    std::optional<PrinterSimulator::ScriptedAnswer> handle(const PrinterSimulator::Request& request);
+    PrinterSimulator::ScriptedAnswer redirectWithCode();
+    std::optional<PrinterSimulator::ScriptedAnswer> checkClient(const PrinterSimulator::Request& request,
         const std::map<std::string, std::string>& query);
 
     std::string m_clientID;

@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include "tests/support/cloud-print-simulator/OAuthWire.h"
+#include "tests/support/cloud-print-simulator/SimulatorReply.h"
 
 namespace testsupport {
 
@@ -14,9 +15,9 @@ namespace account_token_simulator {
 
 const char* const kSchema = "http://cloudprint.example.com/schemas/imaging/con/cloud/onramp/2009/12/20";
 
-PrinterSimulator::Reply tokenReply(int status, const std::string& body, const char* type = "text/plain")
+PrinterSimulator::ScriptedAnswer tokenReply(int status, const std::string& body, const char* type = "text/plain")
 {
-    return { status, { { "Content-Type", type } }, body };
+    return simulatorReply(status, { { "Content-Type", type } }, body);
 }
 
 std::string randomText(std::size_t length)
@@ -121,7 +122,7 @@ AccountTokenSimulator::AccountTokenSimulator(std::string consumerKey, std::strin
     options.address = m_address;
     options.https = true;
     m_server = std::make_unique<PrinterSimulator>(options);
-    m_server->setHandler([this](const PrinterSimulator::Request& request) { return handle(request); });
+    installSimulatorHandler(*m_server, [this](const PrinterSimulator::Request& request) { return handle(request); });
 }
 
 AccountTokenSimulator::~AccountTokenSimulator()
@@ -169,7 +170,7 @@ void AccountTokenSimulator::setNextCode(std::string code)
     m_nextCode = std::move(code);
 }
 
-std::optional<PrinterSimulator::Reply> AccountTokenSimulator::handle(const PrinterSimulator::Request& request)
+std::optional<PrinterSimulator::ScriptedAnswer> AccountTokenSimulator::handle(const PrinterSimulator::Request& request)
 {
     std::lock_guard lock(m_mutex);
     auto reject = [&](const std::string& rule) {

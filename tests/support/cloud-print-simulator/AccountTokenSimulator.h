@@ -50,7 +50,7 @@ public:
     void setNextCode(std::string code);
 
 private:
-    std::optional<PrinterSimulator::Reply> handle(const PrinterSimulator::Request& request);
+    std::optional<PrinterSimulator::ScriptedAnswer> handle(const PrinterSimulator::Request& request);
 
     std::string m_consumerKey;
     std::string m_consumerSecret;

@@ -1,5 +1,6 @@
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 #include "tests/support/cloud-print-simulator/OAuthWire.h"
+#include "tests/support/cloud-print-simulator/SimulatorReply.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,14 +77,14 @@ std::vector<std::string> split(const std::string& path)
     return parts;
 }
 
-PrinterSimulator::Reply xmlReply(int status, const std::string& body)
+PrinterSimulator::ScriptedAnswer xmlReply(int status, const std::string& body)
 {
-    return { status, { { "Content-Type", "application/xml" } }, document(body) };
+    return simulatorReply(status, { { "Content-Type", "application/xml" } }, document(body));
 }
 
-PrinterSimulator::Reply plainReply(int status, const std::string& body)
+PrinterSimulator::ScriptedAnswer plainReply(int status, const std::string& body)
 {
-    return { status, { { "Content-Type", "text/plain" } }, body };
+    return simulatorReply(status, { { "Content-Type", "text/plain" } }, body);
 }
 
 // The element names of a posted document: its root's local name and how
@@ -175,7 +176,7 @@ CloudPrintSimulator::CloudPrintSimulator(std::string address)
     // No documents of its own: every answer comes from the handler.
     options.documentsFolder = PrinterSimulator::defaultDocumentsFolder();
     m_server = std::make_unique<PrinterSimulator>(options);
-    m_server->setHandler([this](const PrinterSimulator::Request& request) { return handle(request); });
+    installSimulatorHandler(*m_server, [this](const PrinterSimulator::Request& request) { return handle(request); });
 }
 
 CloudPrintSimulator::~CloudPrintSimulator()
@@ -276,7 +277,7 @@ std::size_t CloudPrintSimulator::refusedRequests() const
 }
 
 // Called with the lock held.
-std::optional<PrinterSimulator::Reply> CloudPrintSimulator::checkAccount(const PrinterSimulator::Request& request)
+std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::checkAccount(const PrinterSimulator::Request& request)
 {
     auto header = request.headers.find("authorization");
     bool accepted = false;
@@ -328,7 +329,7 @@ std::string CloudPrintSimulator::jobXML(const Job& job, bool root) const
         + text("PrintURI", base + "print") + text("CancelURI", base + "cancel") + "</ns1:PrintJob>";
 }
 
-PrinterSimulator::Reply CloudPrintSimulator::jobReply(const Job& job, int status) const
+PrinterSimulator::ScriptedAnswer CloudPrintSimulator::jobReply(const Job& job, int status) const
 {
     auto reply = xmlReply(status, jobXML(job, true));
     if (status == 201)
@@ -336,7 +337,7 @@ PrinterSimulator::Reply CloudPrintSimulator::jobReply(const Job& job, int status
     return reply;
 }
 
-std::optional<PrinterSimulator::Reply> CloudPrintSimulator::handle(const PrinterSimulator::Request& request)
+std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(const PrinterSimulator::Request& request)
 {
     std::lock_guard lock(m_mutex);
     if (request.path.rfind(kRoot, 0) != 0)
@@ -449,8 +450,8 @@ std::optional<PrinterSimulator::Reply> CloudPrintSimulator::handle(const Printer
             }
             // The converted output: the document itself when it came as a PDF.
             if (parts.size() == 6 && parts[5] == "output" && method == "GET")
-                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/pdf" } },
-                    doc.data && doc.data->rfind("%PDF-", 0) == 0 ? *doc.data : smallPDF(doc.name) };
+                return simulatorReply(200, { { "Content-Type", "application/pdf" } },
+                    doc.data && doc.data->rfind("%PDF-", 0) == 0 ? *doc.data : smallPDF(doc.name));
             const std::string at = "/jobs/printjobs/" + parts[2] + "/documents/" + parts[4] + "/preview/";
             auto previewStatus = [&](bool root) {
                 return opening("PreviewStatus", root, false) + link(at + "file") + text("PreviewState", doc.previewState)
@@ -483,14 +484,14 @@ std::optional<PrinterSimulator::Reply> CloudPrintSimulator::handle(const Printer
                 if (!posted || posted->root != "PreviewProcessingElements" || posted->rootPrefix != "ns1")
                     return plainReply(400, "Not preview settings");
                 doc.previewState = "Pending";
-                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/xml" } }, request.body };
+                return simulatorReply(200, { { "Content-Type", "application/xml" } }, request.body);
             }
             if (parts.size() == 7 && parts[5] == "preview" && parts[6] == "file" && method == "GET")
-                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/pdf" } }, smallPDF("Preview of " + doc.name) };
+                return simulatorReply(200, { { "Content-Type", "application/pdf" } }, smallPDF("Preview of " + doc.name));
             if (parts.size() == 6 && parts[5] == "processingelements" && method == "PUT") {
                 if (!typed("PrintJobDocumentProcessingElements"))
                     return plainReply(415, "");
-                return PrinterSimulator::Reply { 200, { { "Content-Type", "application/xml" } }, request.body };
+                return simulatorReply(200, { { "Content-Type", "application/xml" } }, request.body);
             }
         }
         return plainReply(405, "");

@@ -99,9 +99,9 @@ private:
         std::deque<std::string> script;
     };
 
-    std::optional<PrinterSimulator::Reply> handle(const PrinterSimulator::Request& request);
-    std::optional<PrinterSimulator::Reply> checkAccount(const PrinterSimulator::Request& request);
-    PrinterSimulator::Reply jobReply(const Job& job, int status) const;
+    std::optional<PrinterSimulator::ScriptedAnswer> handle(const PrinterSimulator::Request& request);
+    std::optional<PrinterSimulator::ScriptedAnswer> checkAccount(const PrinterSimulator::Request& request);
+    PrinterSimulator::ScriptedAnswer jobReply(const Job& job, int status) const;
     std::string jobXML(const Job& job, bool root) const;
     std::string statusXML(const Job& job, bool root) const;
 

@@ -90,7 +90,7 @@ public:
     struct Request {
         std::string method;
         std::string path;
-        std::string query; // after "?", which `path` leaves out
+        std::string query; // after the "?", without it
         std::map<std::string, std::string> headers; // names in lower case
         std::string body;
         // The client hung up before the answer was sent whole.
@@ -99,17 +99,6 @@ public:
         std::size_t bodyBytesSent { 0 };
         std::uint64_t serial { 0 }; // internal: finds the entry again
     };
-
-    // An answer made by a handler.
-    struct Reply {
-        int status { 200 };
-        std::vector<std::pair<std::string, std::string>> headers;
-        std::string body;
-    };
-    // Asked for every request before the stored documents (after scripts
-    // and fault statuses), without the simulator's lock: a simulator of
-    // another service speaks through it. No answer: the documents answer.
-    using Handler = std::function<std::optional<Reply>(const Request& request)>;
 
     PrinterSimulator();
     explicit PrinterSimulator(Options options);
@@ -133,8 +122,16 @@ public:
     std::optional<std::string> document(const std::string& path) const;
 
     void setFault(const std::string& path, Fault fault);
-    // Set before start().
-    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Answers every request it returns an answer for, before scripts and
+    // documents (faults still apply). Called on the connection's thread
+    // without the simulator's lock, so it may wait (a long poll) and use
+    // the simulator. `hungUp` waits up to the seconds given and says
+    // whether the client hung up meanwhile.
+    using RequestHandler = std::function<std::optional<ScriptedAnswer>(const Request&, const std::function<bool(double seconds)>& hungUp)>;
+    void setRequestHandler(RequestHandler handler);
+    // The certificate served with Options::https (PEM), made at start for
+    // the address and "localhost"; empty before or without HTTPS.
+    std::string certificatePEM() const;
     // Appends to the script of `path` (any method); faults still delay.
     void queueAnswers(const std::string& path, std::vector<ScriptedAnswer> answers);
     std::size_t pendingScriptedAnswers(const std::string& path) const;
@@ -180,7 +177,6 @@ private:
     std::string documentsFolder() const;
 
     Options m_options;
-    Handler m_handler;
     unsigned m_port { 0 };
     int m_listenFD { -1 };
     int m_wakePipe[2] { -1, -1 };
@@ -193,6 +189,8 @@ private:
     std::map<std::string, std::string> m_documents;
     std::map<std::string, Fault> m_faults;
     std::map<std::string, std::vector<ScriptedAnswer>> m_scripts;
+    std::shared_ptr<RequestHandler> m_handler;
+    std::string m_certificatePEM;
     std::vector<Request> m_log;
     unsigned m_nextCreated { 1 };
     std::uint64_t m_nextSerial { 1 };
