@@ -42,9 +42,25 @@ struct Supported {
     std::vector<std::optional<std::string>> numbers;
 };
 
+inline std::string escapedText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 inline std::string element(const char* name, const std::optional<std::string>& text)
 {
-    return text ? "<" + std::string(name) + ">" + *text + "</" + name + ">" : std::string();
+    return text ? "<" + std::string(name) + ">" + escapedText(*text) + "</" + name + ">" : std::string();
 }
 
 inline std::string consumableConfigDyn(const std::vector<Cartridge>& cartridges, const std::vector<Supported>& supported = {})
