@@ -63,7 +63,8 @@ std::vector<std::shared_ptr<MPSupplyConsumableInfo>> records(const std::shared_p
     std::vector<std::shared_ptr<MPSupplyConsumableInfo>> list;
     if (!holder)
         return list;
-    if (const auto* items = holder->consumableInfoList().asArray())
+    const platform::Value answer = holder->consumableInfoList();
+    if (const auto* items = answer.asArray())
         for (const auto& item : *items)
             if (auto record = item.as<MPSupplyConsumableInfo>())
                 list.push_back(std::move(record));
