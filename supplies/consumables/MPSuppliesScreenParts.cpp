@@ -13,8 +13,6 @@ void setupNavigation(MPSuppliesInfoViewController& screen, std::function<void()>
     auto share = std::make_shared<platform::BarButtonItem>(platform::Image::named("icon-share-normal"),
         platform::BarButtonItemStyle::Plain, [action](platform::BarButtonItem&) { action(); });
     auto builder = UIViewController_UIAdditions::UIBuilder(screen);
-    if (builder)
-        builder->setupActionBarButtonItem(*share);
     screen.navigationItem().setRightBarButtonItem(share);
     share->setEnabled(false);
     screen.setActionButton(share);

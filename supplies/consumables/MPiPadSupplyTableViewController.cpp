@@ -6,7 +6,8 @@
 PLATFORM_DEFINE_CLASS(MPiPadSupplyTableViewController);
 
 MPiPadSupplyTableViewController::MPiPadSupplyTableViewController()
-    : TableViewController(platform::TableViewStyle::Grouped)
+    // Plain rather than grouped: the rows start at the table's top.
+    : TableViewController(platform::TableViewStyle::Plain)
 {
 }
 
@@ -21,8 +22,6 @@ std::shared_ptr<MPiPadSupplyTableViewController> MPiPadSupplyTableViewController
     view->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     view->setBackgroundColor(platform::Color::whiteColor());
     view->setScrollEnabled(false);
-    // An empty header of one point takes the grouped style's top gap away.
-    view->setTableHeaderView(platform::makeView<platform::View>(platform::Rect { 0, 0, 1, 1 }));
     return table;
 }
 
