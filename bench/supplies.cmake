@@ -4,3 +4,10 @@ steward_executable(bench_supplies
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/supplies/SuppliesBench.cpp
   DEPS supplies_consumables tova
 )
+
+# A status update of 500 alerts in the notifications controller (carrying
+# the opened marks), side by side with the decode of that alerts document.
+steward_executable(bench_notifications
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/supplies/NotificationsBench.cpp
+  DEPS supplies_notifications tova_holders
+)

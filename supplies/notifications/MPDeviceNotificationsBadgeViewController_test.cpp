@@ -71,3 +71,44 @@ TEST(MPDeviceNotificationsController, TheBadgeTakesTheWorstSeverityListed)
 }
 
 } // namespace notifications_badge_test
+
+namespace notifications_badge_test {
+
+TEST(MPDeviceNotificationsController, OpenedMarksCarryToEqualRecordsOnly)
+{
+    struct Record {
+        std::optional<std::string> name;
+        std::uint32_t stringID;
+    };
+    struct Case {
+        Record opened;
+        Record next;
+        bool carried;
+    };
+    const Case cases[] = {
+        { { "inkLow", 65600 }, { "inkLow", 65600 }, true },
+        { { "inkLow", 65600 }, { "renamed", 65600 }, true }, // a string id decides
+        { { "inkLow", 65600 }, { "inkLow", 65601 }, false },
+        { { "inkLow", 0 }, { "inkLow", 0 }, true },
+        { { "inkLow", 0 }, { "inkLow", 65600 }, false },
+        { { std::nullopt, 0 }, { std::nullopt, 0 }, true },
+    };
+    for (const Case& c : cases) {
+        MPDeviceNotificationsController controller;
+        auto first = std::make_shared<MPDeviceStateInfo>(c.opened.name, c.opened.stringID);
+        first->setSeverity(2);
+        MPDeviceNotificationsController::StateList list { first };
+        controller.setStateSource([&] { return list; });
+        controller.statusDidChange();
+        controller.didKnowledgeWithStatusItem(*first);
+        auto second = std::make_shared<MPDeviceStateInfo>(c.next.name, c.next.stringID);
+        second->setSeverity(2);
+        list = { second };
+        controller.statusDidChange();
+        EXPECT_EQ(second->knowledge(), c.carried) << c.opened.name.value_or("-") << " " << c.opened.stringID << " to "
+                                                   << c.next.name.value_or("-") << " " << c.next.stringID;
+        EXPECT_EQ(controller.badgeCount(), c.carried ? 0 : 1);
+    }
+}
+
+} // namespace notifications_badge_test
