@@ -11,3 +11,11 @@ steward_executable(bench_notifications
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/supplies/NotificationsBench.cpp
   DEPS supplies_notifications tova_holders
 )
+
+# The supplies screen from appearing to drawn on the printer simulator,
+# side by side with a bare libcurl GET of the same consumables document.
+find_package(CURL REQUIRED)
+steward_executable(bench_supplies_screen
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/supplies/SuppliesScreenBench.cpp
+  DEPS supplies_screens tova_holders printer_simulator platform_ui_host CURL::libcurl
+)
