@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "core/network/MPIPAddress.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/MailComposeViewController.h"
@@ -71,6 +76,51 @@ public:
 
 private:
     std::optional<std::string> m_old;
+};
+
+// The analytics hits of the test, through the client with a transport of ours.
+class HitRecorder {
+public:
+    HitRecorder()
+    {
+        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
+            std::lock_guard lock(m_mutex);
+            m_hits.push_back(hit);
+        });
+        MPGANEnvironment::environment().enableGATracking(true);
+    }
+    ~HitRecorder()
+    {
+        MPGANEnvironment::environment().enableGATracking(false);
+        MPGANClient::sharedInstance()->setTransport(nullptr);
+    }
+    // Screen views as "/path", events as "category|action|label|value".
+    std::vector<std::string> hits()
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> texts;
+        auto field = [](const MPGANHit& hit, const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
+        for (const auto& hit : m_hits) {
+            if (field(hit, "&t") == "screenview")
+                texts.push_back(field(hit, "&cd"));
+            else if (field(hit, "&t") == "event")
+                texts.push_back(field(hit, "&ec") + "|" + field(hit, "&ea") + "|" + field(hit, "&el") + "|" + field(hit, "&ev"));
+        }
+        return texts;
+    }
+    bool allCarryTheUserIdentifier()
+    {
+        std::lock_guard lock(m_mutex);
+        const auto id = MPGANUniqueUserIdentifier();
+        return std::all_of(m_hits.begin(), m_hits.end(), [&](const MPGANHit& hit) {
+            const auto type = hit.count("&t") ? hit.at("&t") : "";
+            return (type != "screenview" && type != "event") || (hit.count("&cd1") && hit.at("&cd1") == id);
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<MPGANHit> m_hits;
 };
 
 class SuppliesScreen : public testing::TestWithParam<platform::UserInterfaceIdiom> {
@@ -317,6 +367,47 @@ TEST_P(SuppliesScreen, SavingPutsTheReportAmongTheDocuments)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Container::documentsDirectory()))
         found = found || entry.path().filename() == "Supplies report.html";
     EXPECT_TRUE(found);
+}
+
+TEST_P(SuppliesScreen, AnalyticsOfTheScreenAndItsActions)
+{
+    auto has = [](const std::vector<std::string>& hits, const std::string& hit) { return std::find(hits.begin(), hits.end(), hit) != hits.end(); };
+    {
+        HitRecorder recorder;
+        open();
+        ASSERT_TRUE(shown());
+        const std::vector<std::string> expected {
+            "Reviewed level of cartridge|ink cTriColor|40|0", "Reviewed level of cartridge|ink cBlack|70|0", "/supplies",
+        };
+        auto hits = recorder.hits();
+        for (const auto& hit : expected)
+            EXPECT_TRUE(has(hits, hit)) << hit << " in " << testing::PrintToString(hits);
+        screen->merrowButtonDidPressed();
+        // The re-ordering service is the simulator here: nothing leaves the machine.
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setObject(platform::Value(TOVASimulatorSession::printer().baseURL()), "MPMerrowServiceRootURL");
+        std::vector<std::string> opened;
+        platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        screen->merrowViewController()->buttonAction();
+        ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }, 60)) << "the landing page opens in the browser";
+        EXPECT_EQ(opened.front().rfind(TOVASimulatorSession::printer().baseURL() + "/slp/direct/", 0), 0u) << opened.front();
+        platform::Application::sharedApplication()->setURLOpener(nullptr);
+        defaults->removeObjectForKey("MPMerrowServiceRootURL");
+        hits = recorder.hits();
+        for (const char* hit : { "Cartridges|Genuine|Supplies-screen|0", "Supply|Buy-now|Buy-now-button|0", "Hit Buy Now within Supplies Information|||0" })
+            EXPECT_TRUE(has(hits, hit)) << hit << " in " << testing::PrintToString(hits);
+        EXPECT_TRUE(recorder.allCarryTheUserIdentifier());
+    }
+    {
+        HitRecorder recorder;
+        platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi(false));
+        auto offline = MPSuppliesInfoViewController::suppliesInfoViewController();
+        push(offline);
+        EXPECT_TRUE(has(recorder.hits(), "/supplies/error-could-not-connect"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, SuppliesScreen, testing::Values(platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad),
