@@ -7,6 +7,7 @@
 
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
+#include "platform/foundation/Bundle.h"
 #include "supplies/MPNotificationDetailFlowController.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVADeviceStatusInfo.h"
