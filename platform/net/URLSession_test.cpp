@@ -592,6 +592,60 @@ TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsThe
     }
 }
 
+// The transfers of one run loop share their libcurl handles, and a handle
+// that served a plain GET keeps its set-up for the next one: nothing of a
+// request (its header fields, a body, a coding that switched decoding
+// off) may reach the request after it.
+TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
+{
+    const unsigned char deflated[] = { 0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0x49, 0x4d,
+        0xcb, 0x49, 0x2c, 0x49, 0x55, 0xe4, 0x02, 0x00, 0x2f, 0x65, 0x05, 0x41 }; // "Hello, deflate!\n", zlib
+    const std::string deflatedBody(reinterpret_cast<const char*>(deflated), sizeof deflated);
+    struct Case {
+        const char* label;
+        const char* method;
+        const char* field; // X-Case, or none
+        const char* contentEncoding;
+        std::string body; // answered
+        const char* sentStart; // the request as the server read it starts so
+        std::vector<std::string> sentLines; // and has these lines
+        std::vector<std::string> notSent;
+        std::string expected; // the body the delegate hears
+    };
+    const Case cases[] = {
+        { "with a field", "GET", "one", "identity", "a", "GET / ", { "X-Case: one" }, {}, "a" },
+        { "another value", "GET", "two", "identity", "b", "GET / ", { "X-Case: two" }, { "X-Case: one" }, "b" },
+        { "without it", "GET", nullptr, "identity", "c", "GET / ", {}, { "X-Case:" }, "c" },
+        { "a body", "POST", nullptr, "identity", "d", "POST / ", { "Content-Length: 4" }, {}, "d" },
+        { "after a body", "GET", nullptr, "identity", "e", "GET / ", {}, { "Content-Length:" }, "e" },
+        { "an unknown coding", "GET", nullptr, "compress", "as it came", "GET / ", {}, {}, "as it came" },
+        { "a known coding after it", "GET", nullptr, "deflate", deflatedBody, "GET / ", {}, {}, "Hello, deflate!\n" },
+    };
+    for (const Case& c : cases) {
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: " + std::string(c.contentEncoding)
+            + "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n" + c.body);
+        auto req = request(server.url());
+        req->setHTTPMethod(c.method);
+        if (c.field)
+            req->setValue(std::string(c.field), "X-Case");
+        if (std::string(c.method) == "POST")
+            req->setHTTPBody(dataFromString("a=1&"));
+        auto d = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create({}, d);
+        session->dataTaskWithRequest(req)->resume();
+        ASSERT_TRUE(runUntil([&] { return d->completed; })) << c.label;
+        session->finishTasksAndInvalidate();
+        EXPECT_FALSE(d->error) << c.label << ": " << *d->error;
+        EXPECT_EQ(d->text(), c.expected) << c.label;
+        const std::string& sent = server.received();
+        EXPECT_EQ(sent.rfind(c.sentStart, 0), 0u) << c.label << ": " << sent;
+        for (const auto& line : c.sentLines)
+            EXPECT_NE(sent.find("\r\n" + line), std::string::npos) << c.label << ": " << sent;
+        for (const auto& line : c.notSent)
+            EXPECT_EQ(sent.find("\r\n" + line), std::string::npos) << c.label << ": " << sent;
+    }
+}
+
 TEST(URLSessionHeaderFields, RepeatedFieldsJoinUnderTheirFirstSpelling)
 {
     // Field lines of one name are one field, their values joined with
