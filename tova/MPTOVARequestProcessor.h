@@ -10,14 +10,21 @@
 // Answers larger than kMaximumResponseSize are refused as undecodable, from
 // their announced length or, without one, as soon as they grow past it.
 //
+// An answer that ends its operation frees the processor for the next one:
+// the next request goes out first and the answer is decoded while the
+// printer works on it. The delegate still hears of the requests in the
+// order they were answered.
+//
 // Lives on the data-model thread, the one that makes it: every call and
 // every HTTP event happens there (Debug builds check). No retries, no timers.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/network/MPIPAddress.h"
 #include "platform/foundation/Data.h"
@@ -81,6 +88,25 @@ public:
         const std::shared_ptr<platform::URLRequest>& newRequest) const;
 
 private:
+    using News = std::function<void(MPTOVARequestProcessorDelegate&)>;
+    // What the answer being received or handled was asked with.
+    struct Answer {
+        std::string method;
+        std::string URL;
+        bool fromCache { false };
+    };
+
+    // An answer that ended its operation, decoded once the next request has
+    // gone out; its news goes to `place` in m_heldNews.
+    struct DeferredAnswer {
+        std::shared_ptr<MPTOVAOperation> operation;
+        std::optional<platform::Data> data;
+        Answer answer;
+        std::optional<std::string> objectLocation;
+        std::size_t place { 0 };
+        bool settled { false };
+    };
+
     void scheduleNextRequest();
     void sendFinalRequestForCurrentOperation();
     void sendGET(const std::string& path);
@@ -90,12 +116,20 @@ private:
     // for the same resource again.
     std::optional<platform::URL> parsedURLForPath(const std::string& path);
     void handleDidFinishLoadingWithResponseData(std::optional<platform::Data> data);
+    // Decodes and keeps the answer that ends `operation` (taken off the
+    // queue already); the news for the delegate is returned.
+    [[nodiscard]] News finishOperationWithAnswer(const std::shared_ptr<MPTOVAOperation>& operation, std::optional<platform::Data> data,
+        const Answer& answer, const std::optional<std::string>& objectLocation);
+    void settleDeferredAnswer(DeferredAnswer& deferred);
     void failForUndecodableTree();
     void refuseOversizedAnswer();
-    void storeAnswer(const std::optional<platform::Data>& data);
-    void forgetCachedAnswer();
+    void storeAnswer(const std::optional<platform::Data>& data, const Answer& answer);
+    void forgetCachedAnswer(const Answer& answer);
     void resolvedPathFound(const std::string& path);
     void notifyDidFailWithError(const platform::Error& error);
+    // Tells the delegate now, or, while an answer's news is held back
+    // (m_heldNews), after it in the order asked.
+    void tellDelegate(News news);
     void removeCurrentOperation();
     void endExchange();
     MPTOVATreesCacher* cacher();
@@ -115,10 +149,13 @@ private:
     double m_inactivityStartTimestamp { 0 };
     std::string m_lastURLText;
     std::optional<platform::URL> m_lastURL;
-    // The answer being received or handled: its request's method and URL,
-    // and whether it came from the cache.
-    std::string m_sentMethod;
-    std::string m_answerURL;
-    bool m_answerFromCache { false };
+    // The answer being received or handled.
+    Answer m_answer;
+    // While set, news for the delegate waits here: an answer decoded after
+    // the next request went out keeps its place before that request's news.
+    // An empty entry is a place kept for news to come.
+    std::optional<std::vector<News>> m_heldNews;
+    // Answers not decoded yet, innermost last.
+    std::vector<std::unique_ptr<DeferredAnswer>> m_deferredAnswers;
     platform::ThreadAffinity m_threadAffinity;
 };
