@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "core/http/GBHTTPRequest.h"
 #include "core/http/IMPURLSessionTaskDelegate.h"
@@ -261,9 +262,7 @@ void MPTOVARequestProcessor::scheduleNextRequest()
     if (!cls) {
         // A request for the tree itself.
         auto self = shared_from_this();
-        tellDelegate([this, tree = m_discoveryTree, request](MPTOVARequestProcessorDelegate& delegate) {
-            delegate.TOVARequestProcessorDidObtainDiscoveryTree(this, tree, request);
-        });
+        tellDelegate({ News::Kind::DiscoveryTree, request, nullptr, m_discoveryTree, std::nullopt });
         removeCurrentOperation();
         scheduleNextRequest();
         return;
@@ -306,9 +305,7 @@ void MPTOVARequestProcessor::resolvedPathFound(const std::string& path)
     auto self = shared_from_this();
     auto response = MPTOVAResponse::responseWithResolvedPath(path, m_host);
     removeCurrentOperation();
-    tellDelegate([this, response, request](MPTOVARequestProcessorDelegate& delegate) {
-        delegate.TOVARequestProcessorDidReceiveResponse(this, response, request);
-    });
+    tellDelegate({ News::Kind::Response, request, response, nullptr, std::nullopt });
     scheduleNextRequest();
 }
 
@@ -381,7 +378,7 @@ void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequ
     if (!bypassingCache && m_answer.method == "GET") {
         // An answer of the same URL still waiting to be decoded is stored
         // (or a bad cached one dropped) before the cache is read.
-        for (const auto& deferred : m_deferredAnswers)
+        for (DeferredAnswer* deferred : m_deferredAnswers)
             if (deferred->answer.URL == m_answer.URL)
                 settleDeferredAnswer(*deferred);
         if (auto* cache = cacher()) {
@@ -513,9 +510,7 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
         storeAnswer(data, m_answer);
         m_discoveryTree = tree;
         if (operation)
-            tellDelegate([this, tree, request = operation->TOVARequest()](MPTOVARequestProcessorDelegate& delegate) {
-                delegate.TOVARequestProcessorDidObtainDiscoveryTree(this, tree, request);
-            });
+            tellDelegate({ News::Kind::DiscoveryTree, operation->TOVARequest(), nullptr, tree, std::nullopt });
         scheduleNextRequest();
         return;
     }
@@ -546,30 +541,32 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     // goes out now, and this answer is decoded while the printer works on
     // that one. News of the next requests (from the cache, or failures)
     // waits for this answer's.
-    bool holding = m_heldNews.has_value();
-    if (!holding)
-        m_heldNews.emplace();
-    auto deferred = std::make_unique<DeferredAnswer>();
-    deferred->operation = operation;
-    deferred->data = std::move(data);
-    deferred->answer = m_answer;
-    deferred->objectLocation = std::move(m_objectLocation);
-    deferred->place = m_heldNews->size();
-    m_heldNews->emplace_back();
+    bool holding = m_holdingNews;
+    m_holdingNews = true;
+    DeferredAnswer deferred;
+    deferred.operation = operation;
+    deferred.data = std::move(data);
+    deferred.answer = m_answer;
+    deferred.objectLocation = std::move(m_objectLocation);
+    deferred.place = m_heldNews.size();
+    m_heldNews.emplace_back();
     m_objectLocation.reset();
     removeCurrentOperation();
-    DeferredAnswer* mine = deferred.get();
-    m_deferredAnswers.push_back(std::move(deferred));
+    m_deferredAnswers.push_back(&deferred);
     scheduleNextRequest();
-    settleDeferredAnswer(*mine);
-    std::erase_if(m_deferredAnswers, [mine](const auto& entry) { return entry.get() == mine; });
+    settleDeferredAnswer(deferred);
+    std::erase(m_deferredAnswers, &deferred);
     if (holding)
         return;
-    auto news = std::move(*m_heldNews);
-    m_heldNews.reset();
+    m_holdingNews = false;
+    std::vector<News> news;
+    news.swap(m_heldNews);
     for (const auto& item : news)
-        if (auto delegate = m_delegate.lock(); delegate && item)
-            item(*delegate);
+        deliverNews(item);
+    // The list's room is kept for the next answer.
+    news.clear();
+    if (m_heldNews.empty())
+        m_heldNews.swap(news);
 }
 
 void MPTOVARequestProcessor::settleDeferredAnswer(DeferredAnswer& deferred)
@@ -577,7 +574,7 @@ void MPTOVARequestProcessor::settleDeferredAnswer(DeferredAnswer& deferred)
     if (deferred.settled)
         return;
     deferred.settled = true;
-    (*m_heldNews)[deferred.place] = finishOperationWithAnswer(deferred.operation, std::move(deferred.data),
+    m_heldNews[deferred.place] = finishOperationWithAnswer(deferred.operation, std::move(deferred.data),
         deferred.answer, deferred.objectLocation);
 }
 
@@ -591,9 +588,7 @@ MPTOVARequestProcessor::News MPTOVARequestProcessor::finishOperationWithAnswer(
         auto object = decodeRootOfClass(data, *cls);
         if (!object) {
             forgetCachedAnswer(answer);
-            return [this, request](MPTOVARequestProcessorDelegate& delegate) {
-                delegate.TOVARequestProcessorDidFailWithError(this, MPTOVAError(kMPTOVAErrorDecoding), request);
-            };
+            return { News::Kind::Failure, request, nullptr, nullptr, MPTOVAError(kMPTOVAErrorDecoding) };
         }
         storeAnswer(data, answer);
         response = MPTOVAResponse::responseWithObject(object, m_host);
@@ -608,9 +603,7 @@ MPTOVARequestProcessor::News MPTOVARequestProcessor::finishOperationWithAnswer(
         if (data && !data->empty())
             response->setData(std::move(data));
     }
-    return [this, response, request](MPTOVARequestProcessorDelegate& delegate) {
-        delegate.TOVARequestProcessorDidReceiveResponse(this, response, request);
-    };
+    return { News::Kind::Response, request, response, nullptr, std::nullopt };
 }
 
 void MPTOVARequestProcessor::failForUndecodableTree()
@@ -622,9 +615,7 @@ void MPTOVARequestProcessor::failForUndecodableTree()
     m_unhandledOperations.clear();
     m_inactivityStartTimestamp = now();
     for (auto entry = failed.rbegin(); entry != failed.rend(); ++entry)
-        tellDelegate([this, request = (*entry)->TOVARequest()](MPTOVARequestProcessorDelegate& delegate) {
-            delegate.TOVARequestProcessorDidFailWithError(this, MPTOVAError(kMPTOVAErrorResolving), request);
-        });
+        tellDelegate({ News::Kind::Failure, (*entry)->TOVARequest(), nullptr, nullptr, MPTOVAError(kMPTOVAErrorResolving) });
 }
 
 // An answer too large to keep counts as one that cannot be decoded; the
@@ -662,18 +653,35 @@ void MPTOVARequestProcessor::notifyDidFailWithError(const platform::Error& error
     auto self = shared_from_this();
     auto operation = currentOperation();
     removeCurrentOperation();
-    tellDelegate([this, error, request = operation ? operation->TOVARequest() : nullptr](MPTOVARequestProcessorDelegate& delegate) {
-        delegate.TOVARequestProcessorDidFailWithError(this, error, request);
-    });
+    tellDelegate({ News::Kind::Failure, operation ? operation->TOVARequest() : nullptr, nullptr, nullptr, error });
     scheduleNextRequest();
 }
 
 void MPTOVARequestProcessor::tellDelegate(News news)
 {
-    if (m_heldNews) {
-        m_heldNews->push_back(std::move(news));
+    if (m_holdingNews) {
+        m_heldNews.push_back(std::move(news));
         return;
     }
-    if (auto delegate = m_delegate.lock())
-        news(*delegate);
+    deliverNews(news);
+}
+
+void MPTOVARequestProcessor::deliverNews(const News& news)
+{
+    auto delegate = m_delegate.lock();
+    if (!delegate)
+        return;
+    switch (news.kind) {
+    case News::Kind::None:
+        break;
+    case News::Kind::Response:
+        delegate->TOVARequestProcessorDidReceiveResponse(this, news.response, news.request);
+        break;
+    case News::Kind::DiscoveryTree:
+        delegate->TOVARequestProcessorDidObtainDiscoveryTree(this, news.tree, news.request);
+        break;
+    case News::Kind::Failure:
+        delegate->TOVARequestProcessorDidFailWithError(this, *news.error, news.request);
+        break;
+    }
 }

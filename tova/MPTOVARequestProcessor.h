@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +34,8 @@
 #include "tova/MPTOVARequestProcessorDelegate.h"
 
 class MPTOVADiscoveryTree;
+class MPTOVARequest;
+class MPTOVAResponse;
 class MPTOVATreesCacher;
 class MPURLSession;
 namespace platform {
@@ -88,7 +89,15 @@ public:
         const std::shared_ptr<platform::URLRequest>& newRequest) const;
 
 private:
-    using News = std::function<void(MPTOVARequestProcessorDelegate&)>;
+    // What the delegate is to hear of one request.
+    struct News {
+        enum class Kind { None, Response, DiscoveryTree, Failure };
+        Kind kind { Kind::None };
+        std::shared_ptr<MPTOVARequest> request;
+        std::shared_ptr<MPTOVAResponse> response;
+        std::shared_ptr<MPTOVADiscoveryTree> tree;
+        std::optional<platform::Error> error;
+    };
     // What the answer being received or handled was asked with.
     struct Answer {
         std::string method;
@@ -97,7 +106,8 @@ private:
     };
 
     // An answer that ended its operation, decoded once the next request has
-    // gone out; its news goes to `place` in m_heldNews.
+    // gone out; its news goes to `place` in m_heldNews. Lives on the stack
+    // of the call handling the answer.
     struct DeferredAnswer {
         std::shared_ptr<MPTOVAOperation> operation;
         std::optional<platform::Data> data;
@@ -128,8 +138,9 @@ private:
     void resolvedPathFound(const std::string& path);
     void notifyDidFailWithError(const platform::Error& error);
     // Tells the delegate now, or, while an answer's news is held back
-    // (m_heldNews), after it in the order asked.
+    // (m_holdingNews), after it in the order asked.
     void tellDelegate(News news);
+    void deliverNews(const News& news);
     void removeCurrentOperation();
     void endExchange();
     MPTOVATreesCacher* cacher();
@@ -151,11 +162,13 @@ private:
     std::optional<platform::URL> m_lastURL;
     // The answer being received or handled.
     Answer m_answer;
-    // While set, news for the delegate waits here: an answer decoded after
-    // the next request went out keeps its place before that request's news.
-    // An empty entry is a place kept for news to come.
-    std::optional<std::vector<News>> m_heldNews;
+    // While m_holdingNews, news for the delegate waits in m_heldNews: an
+    // answer decoded after the next request went out keeps its place
+    // before that request's news. An entry of kind None is a place kept for
+    // news to come.
+    bool m_holdingNews { false };
+    std::vector<News> m_heldNews;
     // Answers not decoded yet, innermost last.
-    std::vector<std::unique_ptr<DeferredAnswer>> m_deferredAnswers;
+    std::vector<DeferredAnswer*> m_deferredAnswers;
     platform::ThreadAffinity m_threadAffinity;
 };
