@@ -594,8 +594,8 @@ TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsThe
 
 // The transfers of one run loop share their libcurl handles, and a handle
 // that served a plain GET keeps its set-up for the next one: nothing of a
-// request (its header fields, a body, a coding that switched decoding
-// off) may reach the request after it.
+// request (its header fields, a body, credentials in its URL, a coding
+// that switched decoding off) may reach the request after it.
 TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
 {
     const unsigned char deflated[] = { 0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0x49, 0x4d,
@@ -605,6 +605,7 @@ TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
         const char* label;
         const char* method;
         const char* field; // X-Case, or none
+        const char* userInfo; // in the URL, or none
         const char* contentEncoding;
         std::string body; // answered
         const char* sentStart; // the request as the server read it starts so
@@ -613,18 +614,25 @@ TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
         std::string expected; // the body the delegate hears
     };
     const Case cases[] = {
-        { "with a field", "GET", "one", "identity", "a", "GET / ", { "X-Case: one" }, {}, "a" },
-        { "another value", "GET", "two", "identity", "b", "GET / ", { "X-Case: two" }, { "X-Case: one" }, "b" },
-        { "without it", "GET", nullptr, "identity", "c", "GET / ", {}, { "X-Case:" }, "c" },
-        { "a body", "POST", nullptr, "identity", "d", "POST / ", { "Content-Length: 4" }, {}, "d" },
-        { "after a body", "GET", nullptr, "identity", "e", "GET / ", {}, { "Content-Length:" }, "e" },
-        { "an unknown coding", "GET", nullptr, "compress", "as it came", "GET / ", {}, {}, "as it came" },
-        { "a known coding after it", "GET", nullptr, "deflate", deflatedBody, "GET / ", {}, {}, "Hello, deflate!\n" },
+        { "with a field", "GET", "one", nullptr, "identity", "a", "GET / ", { "X-Case: one" }, {}, "a" },
+        { "another value", "GET", "two", nullptr, "identity", "b", "GET / ", { "X-Case: two" }, { "X-Case: one" }, "b" },
+        { "without it", "GET", nullptr, nullptr, "identity", "c", "GET / ", {}, { "X-Case:" }, "c" },
+        { "a body", "POST", nullptr, nullptr, "identity", "d", "POST / ", { "Content-Length: 4" }, {}, "d" },
+        { "after a body", "GET", nullptr, nullptr, "identity", "e", "GET / ", {}, { "Content-Length:" }, "e" },
+        // "user:secret" in Base64.
+        { "credentials in the URL", "GET", nullptr, "user:secret", "identity", "f", "GET / ",
+            { "Authorization: Basic dXNlcjpzZWNyZXQ=" }, {}, "f" },
+        { "after them", "GET", nullptr, nullptr, "identity", "g", "GET / ", {}, { "Authorization:" }, "g" },
+        { "an unknown coding", "GET", nullptr, nullptr, "compress", "as it came", "GET / ", {}, {}, "as it came" },
+        { "a known coding after it", "GET", nullptr, nullptr, "deflate", deflatedBody, "GET / ", {}, {}, "Hello, deflate!\n" },
     };
     for (const Case& c : cases) {
         RawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: " + std::string(c.contentEncoding)
             + "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n" + c.body);
-        auto req = request(server.url());
+        std::string url = server.url();
+        if (c.userInfo)
+            url.insert(std::string("http://").size(), std::string(c.userInfo) + "@");
+        auto req = request(url);
         req->setHTTPMethod(c.method);
         if (c.field)
             req->setValue(std::string(c.field), "X-Case");
