@@ -1134,10 +1134,11 @@ void Engine::configure(Transfer& t)
     headerLines.emplace_back("Expect:");
 
     // A plain GET (no body, no credential, no exception for a certificate)
-    // is described whole by its timeouts, cookie handling and header lines:
-    // a kept handle set up the same way needs only this transfer's URL and
-    // pointers.
+    // is described whole by its timeouts, cookie handling, header lines and
+    // the certificates trusted besides the system's: a kept handle set up
+    // the same way needs only this transfer's URL and pointers.
     const std::string& method = request.httpMethod();
+    const std::string extraCertificates = url_session_trust::additionalCertificates();
     t.plainSetup.clear();
     if (method == "GET" && !t.hasBody && !t.credential && !t.trustAccepted) {
         t.plainSetup = "GET " + std::to_string(connectMs) + ' ' + std::to_string(lowSpeedSeconds) + ' '
@@ -1145,6 +1146,10 @@ void Engine::configure(Transfer& t)
         for (const auto& line : headerLines) {
             t.plainSetup += '\n';
             t.plainSetup += line;
+        }
+        if (!extraCertificates.empty()) {
+            t.plainSetup += "\ncertificates\n";
+            t.plainSetup += extraCertificates;
         }
     }
 
@@ -1219,7 +1224,8 @@ void Engine::configure(Transfer& t)
     // Cookies live in the process-wide store shared by every handle.
     if (handlesCookies)
         cookie_share::attach(e);
-    if (std::string extra = url_session_trust::additionalCertificates(); !extra.empty()) {
+    if (!extraCertificates.empty()) {
+        std::string extra = extraCertificates;
         curl_blob blob { extra.data(), extra.size(), CURL_BLOB_COPY };
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -495,6 +497,38 @@ TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
     run(request(s_nginx->httpsURL("/files/hello.txt")), accepting);
     EXPECT_FALSE(accepting->error);
     EXPECT_EQ(accepting->text(), "Hello, world!\n");
+}
+
+// Handles kept set up from one GET for the next must follow a change of the
+// certificates trusted for testing, either way.
+TEST_F(URLSessionTest, CertificatesTrustedForTestingReachTheNextRequests)
+{
+    std::ifstream file(s_nginx->certificatePath());
+    std::stringstream pem;
+    pem << file.rdbuf();
+    ASSERT_FALSE(pem.str().empty());
+    struct Step {
+        const char* label;
+        std::string trusted;
+        bool verified;
+    };
+    const Step steps[] = {
+        { "the system's authorities only", "", false },
+        { "the server's certificate trusted", pem.str(), true },
+        { "again without it", "", false },
+    };
+    for (const Step& step : steps) {
+        URLSession::setAdditionalTrustedCertificatesForTesting(step.trusted);
+        auto d = run(request(s_nginx->httpsURL("/files/hello.txt")));
+        if (step.verified) {
+            EXPECT_FALSE(d->error) << step.label << ": " << *d->error;
+            EXPECT_EQ(d->text(), "Hello, world!\n") << step.label;
+        } else {
+            ASSERT_TRUE(d->error) << step.label;
+            EXPECT_TRUE(d->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << step.label << ": " << *d->error;
+        }
+    }
+    URLSession::setAdditionalTrustedCertificatesForTesting("");
 }
 
 // A loopback listener that accepts one connection, reads the request and
