@@ -25,6 +25,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace testsupport {
 
@@ -69,8 +70,8 @@ std::string contentType(const std::string& path)
     return "application/octet-stream";
 }
 
-// A self-signed certificate for 127.0.0.1 and localhost, made once.
-SSL_CTX* makeTLSContext()
+// A self-signed certificate for the address and localhost, made once.
+SSL_CTX* makeTLSContext(const std::string& address, std::string& pem)
 {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (!context)
@@ -85,7 +86,19 @@ SSL_CTX* makeTLSContext()
     X509_NAME* name = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Printer Simulator"), -1, -1, 0);
     X509_set_issuer_name(certificate, name);
+    std::string alternatives = "IP:" + address + ",DNS:localhost";
+    if (X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, alternatives.c_str())) {
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
     X509_sign(certificate, key, EVP_sha256());
+    if (BIO* out = BIO_new(BIO_s_mem())) {
+        PEM_write_bio_X509(out, certificate);
+        char* bytes = nullptr;
+        long length = BIO_get_mem_data(out, &bytes);
+        pem.assign(bytes, static_cast<std::size_t>(length));
+        BIO_free(out);
+    }
     bool ok = SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
     X509_free(certificate);
     EVP_PKEY_free(key);
@@ -275,7 +288,7 @@ bool PrinterSimulator::start()
             return false;
     }
     if (m_options.https) {
-        m_tls = makeTLSContext();
+        m_tls = makeTLSContext(m_options.address, m_certificatePEM);
         if (!m_tls) {
             std::fprintf(stderr, "printer simulator: no TLS context\n");
             return false;
@@ -387,8 +400,10 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         std::string version;
         requestLine >> request.method >> request.path >> version;
         std::size_t query = request.path.find('?');
-        if (query != std::string::npos)
+        if (query != std::string::npos) {
+            request.query = request.path.substr(query + 1);
             request.path.erase(query);
+        }
         bool headersOK = true;
         for (;;) {
             std::optional<std::string> header = connection->readLine();
@@ -449,7 +464,25 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
             connection->shutdown();
             break;
         }
-        std::optional<Answer> scripted = takeScriptedAnswer(request.path);
+        std::optional<Answer> scripted;
+        std::shared_ptr<RequestHandler> handler;
+        {
+            std::lock_guard lock(m_mutex);
+            handler = m_handler;
+        }
+        if (handler) {
+            auto hungUp = [&](double seconds) { return connection->waitForHangUp(seconds, m_running); };
+            if (auto handled = (*handler)(request, hungUp)) {
+                scripted = Answer { handled->status, handled->headers, handled->body };
+                bool typed = false;
+                for (const auto& [name, value] : scripted->headers)
+                    typed = typed || lower(name) == "content-type";
+                if (!typed && !scripted->body.empty())
+                    scripted->headers.emplace_back("Content-Type", handled->contentType);
+            }
+        }
+        if (!scripted)
+            scripted = takeScriptedAnswer(request.path);
         Answer answer = scripted ? *scripted
             : fault && fault->status ? Answer { fault->status, {}, "<error/>" }
                                      : this->answer(request);
@@ -682,6 +715,18 @@ std::optional<std::string> PrinterSimulator::document(const std::string& path) c
     if (found == m_documents.end())
         return std::nullopt;
     return found->second;
+}
+
+void PrinterSimulator::setRequestHandler(RequestHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_handler = handler ? std::make_shared<RequestHandler>(std::move(handler)) : nullptr;
+}
+
+std::string PrinterSimulator::certificatePEM() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_certificatePEM;
 }
 
 void PrinterSimulator::setFault(const std::string& path, Fault fault)
