@@ -10,6 +10,7 @@
 #include "app/tour/MPGuideViewController.h"
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/wiring/MPHomeNotificationsController.h"
+#include "devices/MPDeviceNetworkInfo.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
@@ -18,6 +19,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
 #include "tools/MPPrinterConnectionsViewController.h"
+#include "tools/names/MPNetworkSchemeDataProvider.h"
 
 PLATFORM_DEFINE_CLASS(MPAgreementsSetupContainer);
 
@@ -90,6 +92,16 @@ void installHomeScreenNeighbours()
         = []() -> platform::ViewControllerRef { return std::make_shared<MPConnectionDetailedViewController>(); };
     MPHomeScreenSeams::phoneConnectionsViewControllerMaker()
         = []() -> platform::ViewControllerRef { return std::make_shared<MPiPhonzAdadeerConnectionsViewController>(); };
+    // The home screen's printer-network event reads the connection scheme.
+    MPHomeScreenSeams::networkSchemeProvider() = [](const MPDeviceNetworkInfo& info) {
+        auto scheme = std::make_shared<MPNetworkSchemeDataProvider>();
+        scheme->setNetworkInfoList(info.networkInfoList());
+        MPNetworkScheme reading;
+        if (const auto& record = scheme->networkConnectionNetworkInfo())
+            reading.connectionNetworkType = record->networkType();
+        reading.wirelessDirectAvailability = scheme->wirelessDirectAvailability();
+        return reading;
+    };
     MPHomeScreenSeams::connectDeviceViewControllerMaker() = [](std::function<void()> dismiss) -> platform::ViewControllerRef {
         auto failed = dismiss;
         return std::make_shared<MPSetupConnectDeviceViewController>(std::move(dismiss), std::move(failed));
