@@ -1,0 +1,78 @@
+// The printer settings menu of each idiom: its rows, the screens they open
+// and the tablet's first row shown on appear.
+
+#include <gtest/gtest.h>
+
+#include "devices/MPDevicesManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "tools/screens/MPPrinterToolsViewController.h"
+#include "tools/settings/MPGeneralSettingsDeviceInfoHolder.h"
+#include "tools/settings/MPPrinterSettingsTableViewController.h"
+#include "tools/settings/MPiPadSettingsMasterViewController.h"
+
+namespace printer_settings_menu_test {
+
+class IdiomScope {
+public:
+    explicit IdiomScope(platform::UserInterfaceIdiom idiom) { platform::Device::currentDevice()->setUserInterfaceIdiom(idiom); }
+    ~IdiomScope() { platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt); }
+};
+
+std::vector<std::string> titles(MPPrinterSettingsTableViewController& menu)
+{
+    std::vector<std::string> found;
+    for (const auto& section : menu.deviceInfoHolders())
+        for (const auto& row : section.rows)
+            found.push_back(row->title());
+    return found;
+}
+
+class ShownScreens : public IMPiPadSettingsMasterViewControllerDelegate {
+public:
+    void settingsMasterViewControllerWantsToShowControllerAnimated(platform::ViewController&, const platform::ViewControllerRef& controller,
+        bool) override
+    {
+        shown.push_back(controller);
+    }
+    void settingsMasterViewControllerWantsToPushControllerAnimated(platform::ViewController&, const platform::ViewControllerRef&, bool) override { }
+    std::vector<platform::ViewControllerRef> shown;
+};
+
+TEST(MPPrinterSettingsMenu, ThePhoneMenuListsSuppliesFirstAndPushesTheToolsScreen)
+{
+    IdiomScope phone(platform::UserInterfaceIdiom::Phone);
+    auto tile = std::make_shared<MPGeneralSettingsDeviceInfoHolder>();
+    EXPECT_EQ(tile->presentationStyle(), 1);
+    auto menu = std::dynamic_pointer_cast<MPiPhonzAdadeerSettingsViewController>(tile->contentViewController());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(tile->contentViewController(), menu) << "made once";
+    auto navigation = std::make_shared<platform::NavigationController>(menu);
+    menu->view();
+    menu->viewWillAppear(false);
+    EXPECT_EQ(menu->title(), platform::localized("cPrinterSettings"));
+    ASSERT_EQ(menu->deviceInfoHolders().size(), 1u);
+    EXPECT_EQ(menu->deviceInfoHolders()[0].titleKey, "cGeneralSettings");
+    EXPECT_EQ(titles(*menu), (std::vector<std::string> { "cSupplies", "cPrinterInformation", "cPrinterReports", "cPrinterTools" }));
+    auto table = menu->tableView();
+    EXPECT_EQ(menu->titleForHeader(*table, 0), "GENERAL SETTINGS");
+    menu->didSelectRow(*table, platform::IndexPath::forRow(3, 0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPPrinterToolsViewController>(navigation->viewControllers().back()));
+}
+
+TEST(MPPrinterSettingsMenu, TheTabletMenuShowsItsFirstRowsScreenOnAppear)
+{
+    IdiomScope pad(platform::UserInterfaceIdiom::Pad);
+    auto master = std::make_shared<MPiPadSettingsMasterViewController>();
+    auto shown = std::make_shared<ShownScreens>();
+    master->setDelegate(shown);
+    master->view();
+    auto menu = master->contentViewController();
+    EXPECT_EQ(titles(*menu), (std::vector<std::string> { "cPrinterInformation", "cPrinterReports", "cPrinterTools" }));
+    menu->didSelectRow(*menu->tableView(), platform::IndexPath::forRow(2, 0));
+    ASSERT_EQ(shown->shown.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPPrinterToolsViewController>(shown->shown[0]));
+}
+
+} // namespace printer_settings_menu_test
