@@ -433,6 +433,21 @@ def second_launch(w):
     w.check_screen("settings-again")
 
 
+def printer_tools(w):
+    """A fresh launch, the printer-settings tile, its menu (the tablet's
+    right pane shows the first row's screen) and the printer tools, which
+    list the demo printer's tools."""
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+    put_hint_away(w)
+    go(w, "Printer settings", "printer-settings", text="Printer settings")
+    step(w, w.tap("Printer Tools", showing(w, "MPPrinterToolsViewController"), text="Printer Tools"), "Printer Tools")
+    w.tree = w.wait_for(w.has_text("Clean Printhead"), "the printer's tools") or w.tree
+    w.settle()
+    w.check_screen("printer-tools")
+    w.dump()
+
+
 def walk_steps(w):
     first_launch(w)
     w.segment("printer list", printer_list)
@@ -442,3 +457,4 @@ def walk_steps(w):
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
     w.segment("second launch", second_launch)
+    w.segment("printer tools", printer_tools)
