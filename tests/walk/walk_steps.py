@@ -448,6 +448,25 @@ def printer_tools(w):
     w.dump()
 
 
+def printer_reports(w):
+    """From the tools back to the menu on the phone, the printer reports,
+    and the report dialog of the first report."""
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPPrinterToolsViewController")), "Back")
+        w.settle()
+    step(w, w.tap("Printer Reports", showing(w, "MPPrintReportsViewController"), text="Printer Reports"), "Printer Reports")
+    w.tree = w.wait_for(w.has_text("Printer Status"), "the printer's reports") or w.tree
+    w.settle()
+    w.check_screen("printer-reports")
+    prints = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Print"')]
+    if not prints:
+        raise WalkError(f"{w.screen}: no Print button")
+    step(w, w.tap_view("Print", prints[0], showing(w, "MPPrintReportProgressController")), "Print")
+    w.check_screen("report-dialog")
+    w.dump()
+
+
 def walk_steps(w):
     first_launch(w)
     w.segment("printer list", printer_list)
@@ -458,3 +477,4 @@ def walk_steps(w):
     w.segment("settings and help", settings_and_help)
     w.segment("second launch", second_launch)
     w.segment("printer tools", printer_tools)
+    w.segment("printer reports", printer_reports)
