@@ -9,8 +9,11 @@
 #include "platform/ui/NavigationController.h"
 #include "tools/screens/MPPrinterToolsViewController.h"
 #include "tools/settings/MPGeneralSettingsDeviceInfoHolder.h"
+#include "tools/settings/MPPrinterInfoTableViewController.h"
 #include "tools/settings/MPPrinterSettingsTableViewController.h"
 #include "tools/settings/MPiPadSettingsMasterViewController.h"
+#include "tools/testing/ToolsJobsFixture.h"
+#include "ui/MPDynamicStyleTableViewCell.h"
 
 namespace printer_settings_menu_test {
 
@@ -76,3 +79,41 @@ TEST(MPPrinterSettingsMenu, TheTabletMenuShowsItsFirstRowsScreenOnAppear)
 }
 
 } // namespace printer_settings_menu_test
+
+namespace printer_info_screen_test {
+
+class PrinterInfoTest : public toolstest::ToolsJobsTest {
+protected:
+    void TearDown() override
+    {
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+        ToolsJobsTest::TearDown();
+    }
+};
+
+std::string detail(MPPrinterInfoTableViewController& screen, int section, int row)
+{
+    auto table = screen.tableView();
+    auto cell = std::dynamic_pointer_cast<MPDynamicStyleTableViewCell>(screen.cellForRow(*table, platform::IndexPath::forRow(row, section)));
+    return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : std::string();
+}
+
+TEST_F(PrinterInfoTest, TheRowsShowThePrintersIdentityAfterOneReloadForTheBurst)
+{
+    MPDevicesManager::defaultManager()->setCurrentDevice(simulatedDevice());
+    auto screen = std::make_shared<MPPrinterInfoTableViewController>();
+    auto navigation = std::make_shared<platform::NavigationController>(screen);
+    screen->view();
+    screen->viewWillAppear(false);
+    EXPECT_EQ(screen->title(), platform::localized("cPrinterInformation"));
+    ASSERT_EQ(screen->deviceInfoHolders().size(), 2u);
+    EXPECT_EQ(screen->deviceInfoHolders()[0].rows.size(), 7u);
+    EXPECT_EQ(screen->deviceInfoHolders()[1].rows.size(), 2u);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 4) == "SIM0000001"; }));
+    EXPECT_EQ(detail(*screen, 0, 2), "Steward Demo Printer 100 series");
+    EXPECT_EQ(detail(*screen, 0, 3), "SDP100");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return screen->refreshCount() >= 1; })) << "reloaded after the updates";
+    EXPECT_LT(screen->refreshCount(), 5) << "updates arriving together give one reload, not one each";
+}
+
+} // namespace printer_info_screen_test
