@@ -446,6 +446,14 @@ def printer_tools(w):
     w.settle()
     w.check_screen("printer-tools")
     w.dump()
+    cleans = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Clean"')]
+    if not cleans:
+        raise WalkError(f"{w.screen}: no Clean button")
+    step(w, w.tap_view("Clean", cleans[0], showing(w, "MPPrinterToolsProgressController")), "Clean")
+    w.check_screen("cleaning-dialog")
+    # The demo printer completes the cleaning; the dialog goes by itself.
+    w.tree = w.wait_for(not_showing(w, "MPPrinterToolsProgressController"), "the dialog gone") or w.tree
+    w.settle()
 
 
 def printer_reports(w):
@@ -464,6 +472,18 @@ def printer_reports(w):
         raise WalkError(f"{w.screen}: no Print button")
     step(w, w.tap_view("Print", prints[0], showing(w, "MPPrintReportProgressController")), "Print")
     w.check_screen("report-dialog")
+    w.dump()
+    w.tree = w.wait_for(not_showing(w, "MPPrintReportProgressController"), "the report dialog gone") or w.tree
+    w.settle()
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPPrintReportsViewController")), "Back")
+        w.settle()
+    step(w, w.tap("Printer Information", showing(w, "MPPrinterInfoTableViewController"), text="Printer Information"),
+         "Printer Information")
+    w.tree = w.wait_for(w.has_text("SIM0000001"), "the printer's serial number") or w.tree
+    w.settle()
+    w.check_screen("printer-information")
     w.dump()
 
 
