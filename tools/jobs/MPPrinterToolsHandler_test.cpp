@@ -161,7 +161,7 @@ TEST_F(ToolsJobsTest, AnAlignmentAsksForTheScanAndCompletes)
     PrinterSimulator::JobScript alignment;
     alignment.steps = {
         { "Processing", "Printing", "Print", {} },
-        { "Processing", "ScanRequested", "Print", { { kCalibrationState, calibrationState("ScanRequested") } } },
+        { "Processing", "ScanRequested", "Print", { { kCalibrationState, calibrationState("ScanRequested") } }, true },
         { "Processing", "Scanning", "Print", {} },
         { "Completed", "", "Print", {} },
     };

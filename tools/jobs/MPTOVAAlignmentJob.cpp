@@ -32,8 +32,15 @@ void MPTOVAAlignmentJob::TOVAProviderDidReceiveResponse(MPTOVAProvider*, const s
 {
     m_threadAffinity.check();
     auto keep = shared_from_this();
-    if (Step step = action())
-        (this->*step)(response);
+    Step step = action();
+    if (!step)
+        return;
+    // A job read sent before the scan start belongs to the polling, not to
+    // the scan start's steps.
+    const bool pollAnswer = response && response->objectAs<MPTOVAJobInfo>();
+    if (pollAnswer && step != static_cast<Step>(&MPTOVAAlignmentJob::processTOVAJobInfo))
+        return;
+    (this->*step)(response);
 }
 
 void MPTOVAAlignmentJob::retrieveCalibrationState()
@@ -47,8 +54,11 @@ void MPTOVAAlignmentJob::retrieveCalibrationState()
 void MPTOVAAlignmentJob::processJobWithScanning()
 {
     m_threadAffinity.check();
-    if (m_hasCalibration && !isStopped())
-        retrieveCalibrationState();
+    if (!m_hasCalibration || isStopped())
+        return;
+    // Polling starts again once the printer took the scan start.
+    stopTimer();
+    retrieveCalibrationState();
 }
 
 void MPTOVAAlignmentJob::didRetrieveCalibrationState(const std::shared_ptr<MPTOVAResponse>& response)

@@ -8,7 +8,9 @@
 // processJobWithScanning (the user put the sheet on the glass) writes
 // "Scanning" to "<session>/1". "CalibrationRequired" or "ScanError" after
 // the printer printed this job's sheet ends it with
-// {"Calibration State": "CalibrationFailed"}.
+// {"Calibration State": "CalibrationFailed"}. While the scan start runs,
+// polling pauses, and a job read already on its way is not taken for an
+// answer of the scan start.
 //
 // Threads as MPTOVAPrintReportJob.
 

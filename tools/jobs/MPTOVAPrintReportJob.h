@@ -104,9 +104,10 @@ protected:
 
     platform::ThreadAffinity m_threadAffinity;
 
+    void stopTimer();
+
 private:
     std::shared_ptr<MPTOVAPrintReportJob> sharedSelf();
-    void stopTimer();
     platform::RunLoop& runLoop();
 
     std::string m_printReportName;

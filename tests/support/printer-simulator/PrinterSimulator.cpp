@@ -695,7 +695,7 @@ std::optional<PrinterSimulator::Answer> PrinterSimulator::jobAnswer(const Reques
         std::string created = request.path + "/" + std::to_string(m_nextCreated[request.path]++ + 1);
         if (script->second.withoutLocation)
             return Answer { 201, {}, {} };
-        m_jobs[created] = RunningJob { script->second, 0, false };
+        m_jobs[created] = RunningJob { script->second, 0, 0, false, false };
         return Answer { 201, { { "Location", created } }, {} };
     }
     auto job = m_jobs.find(request.path);
@@ -705,12 +705,15 @@ std::optional<PrinterSimulator::Answer> PrinterSimulator::jobAnswer(const Reques
     if (request.method == "PUT") {
         if (request.body.find(">Canceled<") != std::string::npos)
             running.cancelled = true;
+        running.written = true;
         return Answer { 200, { { "Location", request.path } }, {} };
     }
     if (request.method != "GET" || running.script.steps.empty())
         return std::nullopt;
-    std::size_t index = std::min(running.reads, running.script.steps.size() - 1);
+    std::size_t index = std::min(running.step, running.script.steps.size() - 1);
     ++running.reads;
+    if (!running.script.steps[index].holdUntilWritten || running.written)
+        ++running.step;
     for (const auto& [path, contents] : running.script.steps[index].thenDocuments)
         m_documents[path] = contents;
     return Answer { 200, { { "Content-Type", "text/xml" } },

@@ -101,6 +101,9 @@ public:
         // Documents set when this step is read (the printer's calibration
         // state moving on with the job).
         std::map<std::string, std::string> thenDocuments;
+        // The step repeats until a PUT reaches the job (a printer waiting
+        // for the user to start the scan of the alignment sheet).
+        bool holdUntilWritten { false };
     };
     struct JobScript {
         std::vector<JobStep> steps;
@@ -206,6 +209,8 @@ private:
     struct RunningJob {
         JobScript script;
         std::size_t reads { 0 };
+        std::size_t step { 0 };
+        bool written { false };
         bool cancelled { false };
     };
     std::optional<Answer> jobAnswer(const Request& request);
