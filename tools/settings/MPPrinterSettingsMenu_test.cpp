@@ -13,6 +13,7 @@
 #include "tools/settings/MPPrinterSettingsTableViewController.h"
 #include "tools/settings/MPiPadSettingsMasterViewController.h"
 #include "tools/testing/ToolsJobsFixture.h"
+#include "tova/testing/TOVAResourceCoding.h"
 #include "ui/MPDynamicStyleTableViewCell.h"
 
 namespace printer_settings_menu_test {
@@ -117,3 +118,64 @@ TEST_F(PrinterInfoTest, TheRowsShowThePrintersIdentityAfterOneReloadForTheBurst)
 }
 
 } // namespace printer_info_screen_test
+
+namespace printer_settings_web_services_test {
+
+class WebServicesTest : public toolstest::ToolsJobsTest {
+protected:
+    void TearDown() override
+    {
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+        ToolsJobsTest::TearDown();
+    }
+};
+
+std::vector<std::string> sectionTitles(MPPrinterSettingsTableViewController& menu)
+{
+    std::vector<std::string> titles;
+    for (const auto& section : menu.deviceInfoHolders())
+        titles.push_back(section.titleKey);
+    return titles;
+}
+
+TEST_F(WebServicesTest, TheWebServicesSectionComesSecondWhenThePrinterAllowsEmailPrinting)
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    struct Case {
+        const char* name;
+        bool capable;
+        bool allowed;
+    };
+    const Case cases[] = { { "capable and allowed", true, true }, { "capable, not allowed", true, false }, { "not capable", false, true } };
+    for (const auto& c : cases) {
+        printer().reset();
+        std::string config = tovatest::demoPrinterDocument("/Wendra/WendraConfigDyn.xml");
+        const std::string off = "<ep:EmailService>disabled</ep:EmailService>";
+        auto at = config.find(off);
+        ASSERT_NE(at, std::string::npos);
+        if (c.allowed)
+            config.replace(at, off.size(), "<ep:EmailService>enabled</ep:EmailService>");
+        printer().setDocument("/Wendra/WendraConfigDyn.xml", config);
+        auto device = simulatedDevice();
+        device->setIsWendraCapable(c.capable);
+        MPDevicesManager::defaultManager()->setCurrentDevice(device);
+        auto menu = std::make_shared<MPiPhonzAdadeerSettingsViewController>();
+        auto navigation = std::make_shared<platform::NavigationController>(menu);
+        menu->view();
+        menu->viewWillAppear(false);
+        if (c.capable && c.allowed) {
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return menu->deviceInfoHolders().size() == 2; })) << c.name;
+            EXPECT_EQ(sectionTitles(*menu), (std::vector<std::string> { "cGeneralSettings", "cWebServices" })) << c.name;
+            menu->didSelectRow(*menu->tableView(), platform::IndexPath::forRow(0, 1));
+            EXPECT_EQ(navigation->viewControllers().back()->title(), platform::localized("cVQWendra")) << c.name;
+        } else {
+            ASSERT_TRUE(platform::testing::spinUntil([] { return printer().requestCount("/Wendra/WendraConfigDyn.xml") > 0; })) << c.name;
+            platform::testing::spinUntil([&] { return menu->deviceInfoHolders().size() > 1; }, 0.5);
+            EXPECT_EQ(sectionTitles(*menu), (std::vector<std::string> { "cGeneralSettings" })) << c.name;
+        }
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+    }
+}
+
+} // namespace printer_settings_web_services_test

@@ -5,6 +5,7 @@
 
 #include "app/home/MPDeviceInfoHolder.h"
 #include "devices/MPBasicDeviceInfo.h"
+#include "devices/MPFeaturesAvailabilityManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/NavigationController.h"
@@ -89,6 +90,7 @@ void MPPrinterSettingsTableViewController::updateWithDevice(const std::shared_pt
                 for (auto& row : section.rows)
                     row->setDelegate({});
         m_deviceInfoHolders.reset();
+        updateFeaturesAvailability();
         if (isViewLoaded())
             tableView()->reloadData();
         if (!isPhone())
@@ -100,6 +102,32 @@ void MPPrinterSettingsTableViewController::updateWithDevice(const std::shared_pt
             for (auto& row : section.rows)
                 row->updateWithBasicInfo(info);
     }
+}
+
+void MPPrinterSettingsTableViewController::updateFeaturesAvailability()
+{
+    auto current = MPDevicesManager::defaultManager()->currentDevice();
+    m_availabilityManager = current ? MPFeaturesAvailabilityManager::initWithDevice(current) : nullptr;
+    if (!m_availabilityManager)
+        return;
+    std::weak_ptr<MPPrinterSettingsTableViewController> weakSelf = std::static_pointer_cast<MPPrinterSettingsTableViewController>(shared_from_this());
+    // Type 4: the printer's e-mail print configuration allows the service.
+    m_availabilityManager->availabilityWithType(4, [weakSelf, current](bool available, const std::optional<platform::Error>&) {
+        auto self = weakSelf.lock();
+        if (!self || !available || !current->isWendraCapable() || MPDevicesManager::defaultManager()->currentDevice() != current)
+            return;
+        auto& sections = self->deviceInfoHolders();
+        for (const auto& section : sections)
+            if (section.titleKey == "cWebServices")
+                return;
+        auto row = std::make_shared<MPWendraDeviceInfoHolder>("cVQWendra", "email", std::string("MPWendraDetailsViewController"));
+        row->setDelegate(std::dynamic_pointer_cast<MPDeviceInfoHolderDelegate>(self));
+        if (self->m_device && self->m_device->isAvailable())
+            row->updateWithBasicInfo(MPBasicDeviceInfo::basicDeviceInfoForDevice(self->m_device));
+        sections.insert(sections.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(sections.size())), Section { "cWebServices", { row } });
+        if (self->isViewLoaded())
+            self->tableView()->reloadData();
+    });
 }
 
 void MPPrinterSettingsTableViewController::selectFirstRow()

@@ -18,6 +18,7 @@
 #include "devices/screens/MPDeviceInfoHolder.h"
 #include "platform/ui/TableViewController.h"
 
+class MPFeaturesAvailabilityManager;
 class MPPrinterSettingsTableViewController;
 
 class IMPPrinterSettingsTableViewControllerDelegate {
@@ -74,7 +75,12 @@ protected:
     void selectFirstRow();
 
 private:
+    // Asks the printer whether its administrator allows e-mail printing;
+    // the web services section follows the answer.
+    void updateFeaturesAvailability();
+
     std::weak_ptr<IMPPrinterSettingsTableViewControllerDelegate> m_delegate;
+    std::shared_ptr<MPFeaturesAvailabilityManager> m_availabilityManager;
     std::optional<std::vector<Section>> m_deviceInfoHolders;
     std::shared_ptr<MPDevice> m_device;
 };
