@@ -14,6 +14,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +24,28 @@
 #include "platform/net/private/CookieShare.h"
 
 namespace platform {
+
+namespace url_session_trust {
+
+std::mutex& mutex()
+{
+    static std::mutex* lock = new std::mutex(); // lives for the whole process
+    return *lock;
+}
+
+std::string& stored()
+{
+    static std::string* pem = new std::string(); // lives for the whole process
+    return *pem;
+}
+
+std::string additionalCertificates()
+{
+    std::lock_guard lock(mutex());
+    return stored();
+}
+
+} // namespace url_session_trust
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(URLSessionTask);
 PLATFORM_DEFINE_CLASS(URLSessionDataTask);
@@ -1121,6 +1144,10 @@ void Engine::configure(Transfer& t)
     // Cookies live in the process-wide store shared by every handle.
     if (request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies)
         cookie_share::attach(e);
+    if (std::string extra = url_session_trust::additionalCertificates(); !extra.empty()) {
+        curl_blob blob { extra.data(), extra.size(), CURL_BLOB_COPY };
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    }
     if (t.trustAccepted) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -1702,6 +1729,12 @@ std::string URLSessionTask::description() const
 }
 
 // ---- sessions ------------------------------------------------------------
+
+void URLSession::setAdditionalTrustedCertificatesForTesting(std::string pem)
+{
+    std::lock_guard lock(url_session_trust::mutex());
+    url_session_trust::stored() = std::move(pem);
+}
 
 void URLSession::initializeLibraries()
 {

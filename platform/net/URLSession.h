@@ -195,6 +195,10 @@ public:
     // exit handler calls this before registering the handler: the libraries'
     // own exit teardown then runs after the thread has stopped.
     static void initializeLibraries();
+    // Test equipment: certificates (PEM) trusted besides the system's
+    // authorities by every transfer started afterwards, so a test peer on
+    // loopback can serve HTTPS that is verified as usual. Empty: none.
+    static void setAdditionalTrustedCertificatesForTesting(std::string pem);
     // `delegateRunLoop` null: each task's events go to the run loop of the
     // thread that created it.
     static std::shared_ptr<URLSession> create(URLSessionConfiguration configuration,

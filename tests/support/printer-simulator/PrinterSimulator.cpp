@@ -15,6 +15,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace testsupport {
 
@@ -69,8 +72,8 @@ std::string contentType(const std::string& path)
     return "application/octet-stream";
 }
 
-// A self-signed certificate for 127.0.0.1 and localhost, made once.
-SSL_CTX* makeTLSContext()
+// A self-signed certificate for the address and localhost, made once.
+SSL_CTX* makeTLSContext(const std::string& address, std::string& pem)
 {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (!context)
@@ -85,7 +88,19 @@ SSL_CTX* makeTLSContext()
     X509_NAME* name = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Printer Simulator"), -1, -1, 0);
     X509_set_issuer_name(certificate, name);
+    std::string alternatives = "IP:" + address + ",DNS:localhost";
+    if (X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, alternatives.c_str())) {
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
     X509_sign(certificate, key, EVP_sha256());
+    if (BIO* out = BIO_new(BIO_s_mem())) {
+        PEM_write_bio_X509(out, certificate);
+        char* bytes = nullptr;
+        long length = BIO_get_mem_data(out, &bytes);
+        pem.assign(bytes, static_cast<std::size_t>(length));
+        BIO_free(out);
+    }
     bool ok = SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
     X509_free(certificate);
     EVP_PKEY_free(key);
@@ -277,7 +292,7 @@ bool PrinterSimulator::start()
             return false;
     }
     if (m_options.https) {
-        m_tls = makeTLSContext();
+        m_tls = makeTLSContext(m_options.address, m_certificatePEM);
         if (!m_tls) {
             std::fprintf(stderr, "printer simulator: no TLS context\n");
             return false;
@@ -371,6 +386,12 @@ void PrinterSimulator::acceptLoop()
 void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
 {
     if (m_tls) {
+        // TLS writes go through write(2), which raises SIGPIPE when the
+        // client has hung up: blocked on this thread, the write just fails.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         connection->tls = SSL_new(static_cast<SSL_CTX*>(m_tls));
         SSL_set_fd(connection->tls, connection->fd);
         if (SSL_accept(connection->tls) != 1) {
@@ -389,8 +410,10 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         std::string version;
         requestLine >> request.method >> request.path >> version;
         std::size_t query = request.path.find('?');
-        if (query != std::string::npos)
+        if (query != std::string::npos) {
+            request.query = request.path.substr(query + 1);
             request.path.erase(query);
+        }
         bool headersOK = true;
         for (;;) {
             std::optional<std::string> header = connection->readLine();
@@ -451,7 +474,25 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
             connection->shutdown();
             break;
         }
-        std::optional<Answer> scripted = takeScriptedAnswer(request.path);
+        std::optional<Answer> scripted;
+        std::shared_ptr<RequestHandler> handler;
+        {
+            std::lock_guard lock(m_mutex);
+            handler = m_handler;
+        }
+        if (handler) {
+            auto hungUp = [&](double seconds) { return connection->waitForHangUp(seconds, m_running); };
+            if (auto handled = (*handler)(request, hungUp)) {
+                scripted = Answer { handled->status, handled->headers, handled->body };
+                bool typed = false;
+                for (const auto& [name, value] : scripted->headers)
+                    typed = typed || lower(name) == "content-type";
+                if (!typed && !scripted->body.empty())
+                    scripted->headers.emplace_back("Content-Type", handled->contentType);
+            }
+        }
+        if (!scripted)
+            scripted = takeScriptedAnswer(request.path);
         Answer answer = scripted ? *scripted
             : fault && fault->status ? Answer { fault->status, {}, "<error/>" }
                                      : this->answer(request);
@@ -752,6 +793,18 @@ std::optional<std::string> PrinterSimulator::document(const std::string& path) c
     if (found == m_documents.end())
         return std::nullopt;
     return found->second;
+}
+
+void PrinterSimulator::setRequestHandler(RequestHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_handler = handler ? std::make_shared<RequestHandler>(std::move(handler)) : nullptr;
+}
+
+std::string PrinterSimulator::certificatePEM() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_certificatePEM;
 }
 
 void PrinterSimulator::setFault(const std::string& path, Fault fault)

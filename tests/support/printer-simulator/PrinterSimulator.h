@@ -113,6 +113,7 @@ public:
     struct Request {
         std::string method;
         std::string path;
+        std::string query; // after the "?", without it
         std::map<std::string, std::string> headers; // names in lower case
         std::string body;
         // The client hung up before the answer was sent whole.
@@ -144,6 +145,16 @@ public:
     std::optional<std::string> document(const std::string& path) const;
 
     void setFault(const std::string& path, Fault fault);
+    // Answers every request it returns an answer for, before scripts and
+    // documents (faults still apply). Called on the connection's thread
+    // without the simulator's lock, so it may wait (a long poll) and use
+    // the simulator. `hungUp` waits up to the seconds given and says
+    // whether the client hung up meanwhile.
+    using RequestHandler = std::function<std::optional<ScriptedAnswer>(const Request&, const std::function<bool(double seconds)>& hungUp)>;
+    void setRequestHandler(RequestHandler handler);
+    // The certificate served with Options::https (PEM), made at start for
+    // the address and "localhost"; empty before or without HTTPS.
+    std::string certificatePEM() const;
     // Appends to the script of `path` (any method); faults still delay.
     void queueAnswers(const std::string& path, std::vector<ScriptedAnswer> answers);
     std::size_t pendingScriptedAnswers(const std::string& path) const;
@@ -205,6 +216,8 @@ private:
     std::map<std::string, std::string> m_documents;
     std::map<std::string, Fault> m_faults;
     std::map<std::string, std::vector<ScriptedAnswer>> m_scripts;
+    std::shared_ptr<RequestHandler> m_handler;
+    std::string m_certificatePEM;
     std::vector<Request> m_log;
     struct RunningJob {
         JobScript script;
