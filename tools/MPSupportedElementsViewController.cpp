@@ -4,7 +4,14 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
+#include "core/network/MPReachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/ImageView.h"
+#include "ui/MPDecoratedProgressViewController.h"
+#include "ui/MPErrorStatusViewController.h"
+#include "ui/MPProgressView.h"
+#include "ui/UIViewController+UIAdditions.h"
 #include "ui/MPCellTheme.h"
 #include "ui/MPTableViewCell.h"
 
@@ -56,11 +63,27 @@ MPSupportedElementsViewController::MPSupportedElementsViewController()
 {
     platform::NotificationCenter::defaultCenter().addObserver(this, platform::kApplicationDidEnterBackgroundNotification, nullptr,
         [this](const platform::Notification&) { applicationDidEnterBackground(); });
+    platform::NotificationCenter::defaultCenter().addObserver(this, platform::kApplicationWillEnterForegroundNotification, nullptr,
+        [this](const platform::Notification&) { prepareDeviceInfo(); });
+    if (auto manager = MPModalActivityTaskManaging::defaultManager()) {
+        manager->addModalActivityTask(this);
+        m_registered = true;
+    }
 }
 
 MPSupportedElementsViewController::~MPSupportedElementsViewController()
 {
+    if (m_registered)
+        if (auto manager = MPModalActivityTaskManaging::defaultManager())
+            manager->removeModalActivityTask(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    auto loop = platform::RunLoop::main();
+    loop->cancelPerforms(&m_progressToken);
+    loop->cancelPerforms(&m_errorToken);
+    loop->cancelPerforms(&m_changeToken);
+    uninstallProgressController();
+    uninstallDecoratedProgressController();
+    uninstallErrorController();
     if (m_alertView)
         m_alertView->setDelegate({});
     if (m_deviceInfo)
@@ -105,6 +128,121 @@ void MPSupportedElementsViewController::viewDidLoad()
     auto table = tableView();
     table->setSeparatorStyle(MPCellTheme::isPad() ? platform::TableViewCellSeparatorStyle::None : platform::TableViewCellSeparatorStyle::SingleLine);
     table->setBackgroundColor(platform::Color::white(245 / 255.0));
+    UIViewController_UIAdditions::setupBackButtonItem(*this);
+}
+
+void MPSupportedElementsViewController::viewWillAppear(bool animated)
+{
+    platform::TableViewController::viewWillAppear(animated);
+    platform::RunLoop::main()->cancelPerforms(&m_errorToken);
+    auto reachability = MPReachability::sharedReachabilityForLocalWiFiConnection();
+    const bool onWiFi = reachability && reachability->isReachableViaWiFi();
+    const auto& device = m_deviceInfo ? m_deviceInfo->device() : nullptr;
+    const bool reachable = onWiFi || (device && device->isVirtual());
+    if (reachable && device && device->isAvailable()) {
+        if (m_elements.empty())
+            prepareDeviceInfo();
+        return;
+    }
+    installErrorController();
+}
+
+void MPSupportedElementsViewController::prepareDeviceInfo()
+{
+    if (!isViewLoaded())
+        return;
+    installProgressController();
+    std::weak_ptr<MPSupportedElementsViewController> weakSelf = std::static_pointer_cast<MPSupportedElementsViewController>(shared_from_this());
+    auto loop = platform::RunLoop::main();
+    loop->cancelPerforms(&m_progressToken);
+    loop->cancelPerforms(&m_errorToken);
+    loop->performAfterDelay(kRetrievalTimeout, &m_progressToken, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->uninstallProgressController();
+    });
+    loop->performAfterDelay(kRetrievalTimeout, &m_errorToken, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->installErrorController();
+    });
+}
+
+bool MPSupportedElementsViewController::showsProgress() const
+{
+    return m_progressController && m_progressController->isPresented();
+}
+
+bool MPSupportedElementsViewController::showsChangeDialog() const
+{
+    return m_decoratedProgressController != nullptr;
+}
+
+bool MPSupportedElementsViewController::showsError() const
+{
+    return m_errorController && m_errorController->isViewLoaded() && m_errorController->view()->superview();
+}
+
+void MPSupportedElementsViewController::installProgressController()
+{
+    if (showsProgress() || !isViewLoaded())
+        return;
+    m_progressController = std::make_shared<MPProgressViewController>(0);
+    m_progressController->setMessage(supported_elements_detail::localized("cRetrievingData"));
+    m_progressController->setTextColor(platform::Color::white(77 / 255.0));
+    m_progressController->setBackgroundColor(tableView()->backgroundColor());
+    m_progressController->showInView(*view());
+}
+
+void MPSupportedElementsViewController::uninstallProgressController()
+{
+    if (m_progressController)
+        m_progressController->dismiss();
+    m_progressController.reset();
+}
+
+void MPSupportedElementsViewController::installDecoratedProgressController()
+{
+    if (m_decoratedProgressController)
+        return;
+    m_decoratedProgressController = std::make_shared<MPDecoratedProgressViewController>();
+    m_decoratedProgressController->setMessage(m_progressMessage);
+    m_decoratedProgressController->setAnimating(true);
+    m_decoratedProgressController->show();
+    std::weak_ptr<MPSupportedElementsViewController> weakSelf = std::static_pointer_cast<MPSupportedElementsViewController>(shared_from_this());
+    platform::RunLoop::main()->cancelPerforms(&m_changeToken);
+    platform::RunLoop::main()->performAfterDelay(kChangeTimeout, &m_changeToken, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->uninstallDecoratedProgressController();
+    });
+}
+
+void MPSupportedElementsViewController::uninstallDecoratedProgressController()
+{
+    platform::RunLoop::main()->cancelPerforms(&m_changeToken);
+    if (m_decoratedProgressController) {
+        m_decoratedProgressController->setAnimating(false);
+        m_decoratedProgressController->dismiss();
+    }
+    m_decoratedProgressController.reset();
+}
+
+void MPSupportedElementsViewController::installErrorController()
+{
+    if (showsError() || !isViewLoaded())
+        return;
+    uninstallProgressController();
+    m_errorController = std::make_shared<MPErrorStatusViewController>();
+    m_errorController->view();
+    m_errorController->setImageType(0);
+    m_errorController->setBackgroundColor(platform::Color::whiteColor());
+    m_errorController->setStatusMessage(supported_elements_detail::localized("cTheInfoCouldNotBe"));
+    m_errorController->showInView(*view());
+}
+
+void MPSupportedElementsViewController::uninstallErrorController()
+{
+    if (m_errorController)
+        m_errorController->dismiss();
+    m_errorController.reset();
 }
 
 void MPSupportedElementsViewController::viewWillDisappear(bool animated)
@@ -118,6 +256,7 @@ void MPSupportedElementsViewController::viewWillDisappear(bool animated)
         m_pendingChoice.reset();
         tableView()->setUserInteractionEnabled(true);
     }
+    uninstallErrorController();
 }
 
 void MPSupportedElementsViewController::reloadTable()
@@ -186,10 +325,21 @@ void MPSupportedElementsViewController::clickedButtonAtIndex(platform::AlertView
         tableView()->deselectRow(*choice, true);
         const auto row = static_cast<std::size_t>(choice->row);
         const auto& device = m_deviceInfo ? m_deviceInfo->device() : nullptr;
-        if (index != alert.cancelButtonIndex() && row < m_elements.size() && device && device->isAvailable()) {
-            auto settings = platform::Value::dictionary({ { m_selectedElementKey, m_elements[row]->deviceRep() } });
-            if (auto failure = m_deviceInfo->putProductSettings(settings))
-                failure.ignore("the tick stays on the old value; the printer is asked again on the next visit");
+        if (index != alert.cancelButtonIndex() && row < m_elements.size()) {
+            if (device && device->isAvailable()) {
+                auto settings = platform::Value::dictionary({ { m_selectedElementKey, m_elements[row]->deviceRep() } });
+                installDecoratedProgressController();
+                if (auto failure = m_deviceInfo->putProductSettings(settings))
+                    failure.ignore("the tick stays on the old value; the dialog goes after its 5 s");
+            } else {
+                installDecoratedProgressController();
+                std::weak_ptr<MPSupportedElementsViewController> weakSelf
+                    = std::static_pointer_cast<MPSupportedElementsViewController>(shared_from_this());
+                platform::RunLoop::main()->performAfterDelay(kChangeTimeout, &m_errorToken, [weakSelf] {
+                    if (auto self = weakSelf.lock())
+                        self->installErrorController();
+                });
+            }
         }
     }
     tableView()->setUserInteractionEnabled(true);
@@ -211,11 +361,14 @@ void MPSupportedElementsViewController::infoDidRetrieveAttribute(MPInfo&, const 
 {
     if (!name || (*name != m_elementListKey && *name != m_selectedElementKey))
         return;
+    if (*name == m_elementListKey && value.isNull())
+        return;
+    uninstallErrorController();
+    platform::RunLoop::main()->cancelPerforms(&m_errorToken);
     if (*name == m_elementListKey) {
-        if (value.isNull())
-            return;
         m_elements = supported_elements_detail::elementsOf(value);
         reloadTable();
+        uninstallProgressController();
         return;
     }
     m_selectedRowIndex = kNotFound;
@@ -233,10 +386,13 @@ void MPSupportedElementsViewController::infoDidRetrieveAttribute(MPInfo&, const 
     if (value.isNull())
         m_currentLocale.reset();
     reloadTable();
+    uninstallDecoratedProgressController();
 }
 
 void MPSupportedElementsViewController::infoDidFailWithError(MPInfo&, const std::optional<platform::Error>&, const std::optional<std::string>& name)
 {
-    if (name == m_selectedElementKey)
-        reloadTable();
+    if (name != m_selectedElementKey)
+        return;
+    uninstallDecoratedProgressController();
+    reloadTable();
 }

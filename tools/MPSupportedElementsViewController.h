@@ -6,6 +6,13 @@
 // choice back with the holder's putProductSettings; the holder reads the
 // value again once the printer took it, and the tick follows.
 //
+// While the choices are read a progress view covers the list; without an
+// answer in 10 s, or without Wi-Fi or the printer, an error panel does. A
+// confirmed change shows a change dialog until the printer's new value
+// arrives (5 s at most); with the printer unavailable nothing is written
+// and the error panel follows after 5 s. The confirmation alert is the
+// screen's modal activity.
+//
 // Made by class name by the language and region rows of the printer
 // information screen, which hand it over through MPSupportedElementsPicking.
 // Lives on the main thread.
@@ -23,11 +30,17 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/shell/MPModalActivityTask.h"
+
+class MPDecoratedProgressViewController;
+class MPErrorStatusViewController;
+class MPProgressViewController;
 
 class MPSupportedElementsViewController : public platform::TableViewController,
                                           public MPSupportedElementsPicking,
                                           public MPInfoDelegate,
-                                          public platform::AlertViewDelegate {
+                                          public platform::AlertViewDelegate,
+                                          public MPModalActivityTask {
     PLATFORM_CLASS(MPSupportedElementsViewController, platform::TableViewController)
 public:
     // The row of a value that is not in the list.
@@ -52,9 +65,16 @@ public:
     const std::string& progressMessage() const { return m_progressMessage; }
     // The confirmation alert while it is up.
     const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
-    bool hasModalActivity() const { return m_alertView != nullptr; }
+    bool hasModalActivity() const override { return m_alertView != nullptr; }
+    // The waiting, change and error views while shown.
+    bool showsProgress() const;
+    bool showsChangeDialog() const;
+    bool showsError() const;
+    static constexpr double kRetrievalTimeout = 10;
+    static constexpr double kChangeTimeout = 5;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // Table.
@@ -72,6 +92,13 @@ public:
 
 private:
     void applicationDidEnterBackground();
+    void prepareDeviceInfo();
+    void installProgressController();
+    void uninstallProgressController();
+    void installDecoratedProgressController();
+    void uninstallDecoratedProgressController();
+    void installErrorController();
+    void uninstallErrorController();
     void dismissAlert();
     void reloadTable();
 
@@ -86,4 +113,11 @@ private:
     std::string m_alertTitle;
     std::string m_progressMessage;
     std::optional<platform::IndexPath> m_pendingChoice;
+    std::shared_ptr<MPProgressViewController> m_progressController;
+    std::shared_ptr<MPDecoratedProgressViewController> m_decoratedProgressController;
+    std::shared_ptr<MPErrorStatusViewController> m_errorController;
+    bool m_registered { false };
+    char m_progressToken { 0 };
+    char m_errorToken { 0 };
+    char m_changeToken { 0 };
 };

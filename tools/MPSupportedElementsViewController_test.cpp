@@ -7,6 +7,8 @@
 #include "devices/screens/MPDeviceInfoHolder.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/NetworkFacts.h"
+#include "platform/net/SocketAddress.h"
 #include "tools/MPSupportedElementsViewController.h"
 
 namespace supported_elements_test {
@@ -164,3 +166,75 @@ TEST(MPSupportedElementsViewController, TheRegionRowHandsItsHolderToThePicker)
 }
 
 } // namespace supported_elements_test
+
+namespace supported_elements_panels_test {
+
+platform::NetworkConnectivity onWiFi()
+{
+    platform::NetworkConnectivity facts;
+    facts.interfaces = { { "lo", *platform::ipv4AddressRecord("127.0.0.1", 0), *platform::ipv4AddressRecord("255.0.0.0", 0), true, true },
+        { "wlan0", *platform::ipv4AddressRecord("192.168.1.20", 0), *platform::ipv4AddressRecord("255.255.255.0", 0), true, false } };
+    facts.hasDefaultRoute = true;
+    return facts;
+}
+
+class ConnectivityScope {
+public:
+    explicit ConnectivityScope(platform::NetworkConnectivity facts) { platform::NetworkFacts::setConnectivityOverrideForTesting(std::move(facts)); }
+    ~ConnectivityScope() { platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt); }
+};
+
+TEST(MPSupportedElementsViewController, WithoutWiFiTheErrorPanelShowsAtOnce)
+{
+    ConnectivityScope offline { platform::NetworkConnectivity {} };
+    auto info = supported_elements_test::availableInfo();
+    auto picker = supported_elements_test::languagePicker(info);
+    picker->view();
+    picker->viewWillAppear(false);
+    EXPECT_TRUE(picker->showsError());
+    EXPECT_FALSE(picker->showsProgress());
+}
+
+TEST(MPSupportedElementsViewController, TheListReplacesTheProgressAndAChangeWaitsForTheNewValue)
+{
+    ConnectivityScope online { onWiFi() };
+    auto info = supported_elements_test::availableInfo();
+    auto picker = supported_elements_test::languagePicker(info);
+    picker->view();
+    picker->viewWillAppear(false);
+    EXPECT_TRUE(picker->showsProgress());
+    EXPECT_FALSE(picker->showsError());
+    picker->infoDidRetrieveAttribute(*info, supported_elements_test::languages({ "en", "fr" }), std::string("supportedLanguages"));
+    EXPECT_FALSE(picker->showsProgress());
+    info->setLanguage(std::make_shared<MPDeviceLanguageInfo>("en"));
+    picker->infoDidRetrieveAttribute(*info, supported_elements_test::language("en"), std::string("language"));
+
+    auto table = picker->tableView();
+    picker->didSelectRow(*table, platform::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(picker->alertView());
+    picker->clickedButtonAtIndex(*picker->alertView(), picker->alertView()->firstOtherButtonIndex());
+    EXPECT_EQ(info->written.size(), 1u);
+    EXPECT_TRUE(picker->showsChangeDialog());
+    info->setLanguage(std::make_shared<MPDeviceLanguageInfo>("fr"));
+    picker->infoDidRetrieveAttribute(*info, supported_elements_test::language("fr"), std::string("language"));
+    EXPECT_FALSE(picker->showsChangeDialog()) << "the new value ends the change dialog";
+    EXPECT_EQ(picker->selectedRowIndex(), 1u);
+}
+
+TEST(MPSupportedElementsViewController, AChangeForAnUnavailablePrinterWritesNothing)
+{
+    ConnectivityScope online { onWiFi() };
+    auto info = supported_elements_test::availableInfo();
+    auto picker = supported_elements_test::languagePicker(info);
+    picker->view();
+    picker->infoDidRetrieveAttribute(*info, supported_elements_test::languages({ "en", "fr" }), std::string("supportedLanguages"));
+    picker->infoDidRetrieveAttribute(*info, supported_elements_test::language("en"), std::string("language"));
+    info->device()->setIPAddresses({});
+    picker->didSelectRow(*picker->tableView(), platform::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(picker->alertView());
+    picker->clickedButtonAtIndex(*picker->alertView(), picker->alertView()->firstOtherButtonIndex());
+    EXPECT_TRUE(info->written.empty());
+    EXPECT_TRUE(picker->showsChangeDialog());
+}
+
+} // namespace supported_elements_panels_test

@@ -128,7 +128,7 @@ void MPTOVAProvider::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVARequestSch
 {
     m_threadAffinity.check();
     auto self = shared_from_this();
-    if (request && !request->responseObjectClass())
+    if (request && request->isDiscoveryTreeRequest())
         if (auto completion = takeCompletion(request))
             completion(Value::dictionary({ { kMPTOVADiscoveryTreeValueKey, Value(std::static_pointer_cast<platform::Object>(tree)) } }),
                 std::nullopt);

@@ -36,6 +36,10 @@ public:
         std::string path, const platform::ClassObject* cls);
     static std::shared_ptr<MPTOVARequest> requestToDeleteObjectAtPath(std::string path);
 
+    // A read of the discovery tree itself: a GET with neither a path nor a
+    // response class. A write without a response class is not one.
+    bool isDiscoveryTreeRequest() const { return !m_responseObjectClass && !m_resourcePath && m_method == "GET"; }
+
     bool shouldResolve() const { return m_shouldResolve; }
     void setShouldResolve(bool value) { m_shouldResolve = value; }
     bool shouldBypassObjectCache() const { return m_shouldBypassObjectCache; }

@@ -357,7 +357,7 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARe
 {
     m_TOVAThreadAffinity.check();
     // A request for the tree itself ends here; any other waits for its answer.
-    bool finished = request->responseObjectClass() == nullptr;
+    bool finished = request->isDiscoveryTreeRequest();
     auto holder = takeHolderForRequest(request.get(), finished);
     if (!holder)
         return;

@@ -1,15 +1,18 @@
 #include "app/wiring/MPApplicationScreens.h"
 
 #include "app/home/MPAboutContentSource.h"
+#include "app/home/MPDeviceInfoHolder.h"
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPHomeScreenViewController.h"
 #include "app/home/MPSettingsListEntries.h"
 #include "app/launch/MPCurrentDeviceSetupController.h"
+#include "app/settings/IMPiPadSettingsMaster.h"
 #include "app/settings/MPSettingsSeams.h"
 #include "app/shell/MPMainViewController.h"
 #include "app/tour/MPGuideViewController.h"
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/wiring/MPHomeNotificationsController.h"
+#include "devices/MPDeviceNetworkInfo.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
@@ -18,6 +21,9 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
 #include "tools/MPPrinterConnectionsViewController.h"
+#include "tools/names/MPNetworkSchemeDataProvider.h"
+#include "tools/settings/MPGeneralSettingsDeviceInfoHolder.h"
+#include "tools/settings/MPiPadSettingsMasterViewController.h"
 
 PLATFORM_DEFINE_CLASS(MPAgreementsSetupContainer);
 
@@ -90,6 +96,20 @@ void installHomeScreenNeighbours()
         = []() -> platform::ViewControllerRef { return std::make_shared<MPConnectionDetailedViewController>(); };
     MPHomeScreenSeams::phoneConnectionsViewControllerMaker()
         = []() -> platform::ViewControllerRef { return std::make_shared<MPiPhonzAdadeerConnectionsViewController>(); };
+    // The printer settings: the home tile and the tablet container's menu.
+    MPDeviceInfoHolderRegistry::registerMaker(MPDeviceInfoHolderKind::GeneralSettings,
+        [] { return std::make_shared<MPGeneralSettingsDeviceInfoHolder>(); });
+    MPiPadSettingsSeams::masterMaker() = []() -> platform::ViewControllerRef { return std::make_shared<MPiPadSettingsMasterViewController>(); };
+    // The home screen's printer-network event reads the connection scheme.
+    MPHomeScreenSeams::networkSchemeProvider() = [](const MPDeviceNetworkInfo& info) {
+        auto scheme = std::make_shared<MPNetworkSchemeDataProvider>();
+        scheme->setNetworkInfoList(info.networkInfoList());
+        MPNetworkScheme reading;
+        if (const auto& record = scheme->networkConnectionNetworkInfo())
+            reading.connectionNetworkType = record->networkType();
+        reading.wirelessDirectAvailability = scheme->wirelessDirectAvailability();
+        return reading;
+    };
     MPHomeScreenSeams::connectDeviceViewControllerMaker() = [](std::function<void()> dismiss) -> platform::ViewControllerRef {
         auto failed = dismiss;
         return std::make_shared<MPSetupConnectDeviceViewController>(std::move(dismiss), std::move(failed));

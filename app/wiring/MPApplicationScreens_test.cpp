@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "devices/MPDeviceNetworkInfo.h"
+#include "platform/net/NetworkFacts.h"
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "app/wiring/MPHomeNotificationsController.h"
+#include "devices/MPDeviceNetworkInfo.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
@@ -25,6 +29,7 @@
 #include "devices/virtual/MPVirtualResourcesManager.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkFacts.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "tova/MPTOVARequestScheduler.h"
@@ -332,6 +337,42 @@ TEST_F(ApplicationScreens, TheHomeScreenGetsThePrinterConnectionScreensOfEachFor
     ASSERT_TRUE(MPHomeScreenSeams::phoneConnectionsViewControllerMaker());
     EXPECT_TRUE(std::dynamic_pointer_cast<MPConnectionDetailedViewController>(MPHomeScreenSeams::connectionDetailedViewControllerMaker()()));
     EXPECT_TRUE(std::dynamic_pointer_cast<MPiPhonzAdadeerConnectionsViewController>(MPHomeScreenSeams::phoneConnectionsViewControllerMaker()()));
+}
+
+namespace application_screens_test {
+
+class Records : public MPDeviceNetworkInfo {
+public:
+    NetworkInfoList networkInfoList() const override { return list; }
+    NetworkInfoList list;
+};
+
+std::shared_ptr<MPNetworkInfo> adapter(std::uint32_t type, bool connected, const char* ssid)
+{
+    auto info = std::make_shared<MPNetworkInfo>();
+    info->setNetworkType(type);
+    info->setConnected(connected);
+    info->setPowerOn(connected);
+    info->setHumanReadableSSID(std::string(ssid));
+    return info;
+}
+
+} // namespace application_screens_test
+
+TEST_F(ApplicationScreens, TheHomeScreensNetworkEventReadsTheConnectionScheme)
+{
+    ASSERT_TRUE(MPHomeScreenSeams::networkSchemeProvider());
+    platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
+    application_screens_test::Records records;
+    records.list = { application_screens_test::adapter(1, true, ""), application_screens_test::adapter(3, true, "DIRECT-1") };
+    MPNetworkScheme wired = MPHomeScreenSeams::networkSchemeProvider()(records);
+    EXPECT_EQ(wired.connectionNetworkType, 1u);
+    EXPECT_EQ(wired.wirelessDirectAvailability, 2);
+    records.list = { application_screens_test::adapter(2, true, "Office"), application_screens_test::adapter(3, true, "Home") };
+    MPNetworkScheme direct = MPHomeScreenSeams::networkSchemeProvider()(records);
+    EXPECT_EQ(direct.connectionNetworkType, 2u);
+    EXPECT_EQ(direct.wirelessDirectAvailability, 3) << "the phone is on the printer's own network";
+    platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
 }
 
 TEST_F(ApplicationScreens, TheHomeScreensConnectFlowIsHiddenWhenItEndsAndWhenItFails)

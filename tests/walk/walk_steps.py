@@ -464,6 +464,60 @@ def second_launch(w):
     w.check_screen("settings-again")
 
 
+def printer_tools(w):
+    """A fresh launch, the printer-settings tile, its menu (the tablet's
+    right pane shows the first row's screen) and the printer tools, which
+    list the demo printer's tools."""
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+    put_hint_away(w)
+    go(w, "Printer settings", "printer-settings", text="Printer settings")
+    step(w, w.tap("Printer Tools", showing(w, "MPPrinterToolsViewController"), text="Printer Tools"), "Printer Tools")
+    w.tree = w.wait_for(w.has_text("Clean Printhead"), "the printer's tools") or w.tree
+    w.settle()
+    w.check_screen("printer-tools")
+    w.dump()
+    cleans = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Clean"')]
+    if not cleans:
+        raise WalkError(f"{w.screen}: no Clean button")
+    step(w, w.tap_view("Clean", cleans[0], showing(w, "MPPrinterToolsProgressController")), "Clean")
+    w.check_screen("cleaning-dialog")
+    # The demo printer completes the cleaning; the dialog goes by itself.
+    w.tree = w.wait_for(not_showing(w, "MPPrinterToolsProgressController"), "the dialog gone") or w.tree
+    w.settle()
+
+
+def printer_reports(w):
+    """From the tools back to the menu on the phone, the printer reports,
+    and the report dialog of the first report."""
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPPrinterToolsViewController")), "Back")
+        w.settle()
+    step(w, w.tap("Printer Reports", showing(w, "MPPrintReportsViewController"), text="Printer Reports"), "Printer Reports")
+    w.tree = w.wait_for(w.has_text("Printer Status"), "the printer's reports") or w.tree
+    w.settle()
+    w.check_screen("printer-reports")
+    prints = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Print"')]
+    if not prints:
+        raise WalkError(f"{w.screen}: no Print button")
+    step(w, w.tap_view("Print", prints[0], showing(w, "MPPrintReportProgressController")), "Print")
+    w.check_screen("report-dialog")
+    w.dump()
+    w.tree = w.wait_for(not_showing(w, "MPPrintReportProgressController"), "the report dialog gone") or w.tree
+    w.settle()
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPPrintReportsViewController")), "Back")
+        w.settle()
+    step(w, w.tap("Printer Information", showing(w, "MPPrinterInfoTableViewController"), text="Printer Information"),
+         "Printer Information")
+    w.tree = w.wait_for(w.has_text("SIM0000001"), "the printer's serial number") or w.tree
+    w.settle()
+    w.check_screen("printer-information")
+    w.dump()
+
+
 def walk_steps(w):
     first_launch(w)
     w.segment("printer list", printer_list)
@@ -474,3 +528,5 @@ def walk_steps(w):
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
     w.segment("second launch", second_launch)
+    w.segment("printer tools", printer_tools)
+    w.segment("printer reports", printer_reports)

@@ -255,7 +255,9 @@ void PrinterSimulator::reset()
     m_faults.clear();
     m_scripts.clear();
     m_log.clear();
-    m_nextCreated = 1;
+    m_nextCreated.clear();
+    m_jobScripts.clear();
+    m_jobs.clear();
     m_maxConcurrent = m_concurrent.load();
 }
 
@@ -608,6 +610,8 @@ std::optional<PrinterSimulator::Answer> PrinterSimulator::takeScriptedAnswer(con
 PrinterSimulator::Answer PrinterSimulator::answer(const Request& request)
 {
     std::lock_guard lock(m_mutex);
+    if (auto job = jobAnswer(request))
+        return *job;
     auto found = m_documents.find(request.path);
     if (request.method == "GET" || request.method == "HEAD") {
         if (found == m_documents.end())
@@ -622,7 +626,7 @@ PrinterSimulator::Answer PrinterSimulator::answer(const Request& request)
         return { 200, {}, {} };
     }
     if (request.method == "POST") {
-        std::string created = request.path + "/" + std::to_string(m_nextCreated++);
+        std::string created = request.path + "/" + std::to_string(m_nextCreated[request.path]++ + 1);
         m_documents[created] = request.body;
         return { 201, { { "Location", created } }, {} };
     }
@@ -702,6 +706,72 @@ std::string PrinterSimulator::mergedDocument(const std::string& stored, const st
     if (update)
         xmlFreeDoc(update);
     return result;
+}
+
+namespace {
+
+std::string jobRecord(const std::string& path, const PrinterSimulator::JobStep& step, bool cancelled)
+{
+    std::string record = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<j:Job xmlns:j=\"http://schemas.steward.example/schemas/imaging/con/tova/jobs/2009/04/30\" "
+                         "xmlns:cal=\"http://schemas.steward.example/schemas/imaging/con/cnx/markingagentcalibration/2009/04/08\">"
+                         "<j:JobUrl>"
+        + path + "</j:JobUrl><j:JobCategory>" + step.category + "</j:JobCategory><j:JobState>"
+        + (cancelled ? std::string("Canceled") : step.jobState) + "</j:JobState>";
+    if (!step.calibrationState.empty())
+        record += "<cal:CalibrationStateAccess><cal:CalibrationState>" + step.calibrationState
+            + "</cal:CalibrationState></cal:CalibrationStateAccess>";
+    return record + "</j:Job>";
+}
+
+} // namespace
+
+// Called with the lock held.
+std::optional<PrinterSimulator::Answer> PrinterSimulator::jobAnswer(const Request& request)
+{
+    if (request.method == "POST") {
+        auto script = m_jobScripts.find(request.path);
+        if (script == m_jobScripts.end())
+            return std::nullopt;
+        std::string created = request.path + "/" + std::to_string(m_nextCreated[request.path]++ + 1);
+        if (script->second.withoutLocation)
+            return Answer { 201, {}, {} };
+        m_jobs[created] = RunningJob { script->second, 0, 0, false, false };
+        return Answer { 201, { { "Location", created } }, {} };
+    }
+    auto job = m_jobs.find(request.path);
+    if (job == m_jobs.end())
+        return std::nullopt;
+    RunningJob& running = job->second;
+    if (request.method == "PUT") {
+        if (request.body.find(">Canceled<") != std::string::npos)
+            running.cancelled = true;
+        running.written = true;
+        return Answer { 200, { { "Location", request.path } }, {} };
+    }
+    if (request.method != "GET" || running.script.steps.empty())
+        return std::nullopt;
+    std::size_t index = std::min(running.step, running.script.steps.size() - 1);
+    ++running.reads;
+    if (!running.script.steps[index].holdUntilWritten || running.written)
+        ++running.step;
+    for (const auto& [path, contents] : running.script.steps[index].thenDocuments)
+        m_documents[path] = contents;
+    return Answer { 200, { { "Content-Type", "text/xml" } },
+        jobRecord(request.path, running.script.steps[index], running.cancelled) };
+}
+
+void PrinterSimulator::scriptJobs(const std::string& collection, JobScript script)
+{
+    std::lock_guard lock(m_mutex);
+    m_jobScripts[collection] = std::move(script);
+}
+
+std::size_t PrinterSimulator::jobReads(const std::string& jobPath) const
+{
+    std::lock_guard lock(m_mutex);
+    auto job = m_jobs.find(jobPath);
+    return job == m_jobs.end() ? 0 : job->second.reads;
 }
 
 void PrinterSimulator::setDocument(const std::string& path, std::string contents)

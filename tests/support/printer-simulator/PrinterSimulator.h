@@ -87,6 +87,29 @@ public:
         std::function<std::string(const std::map<std::string, std::string>& documents)> makeBody;
     };
 
+    // A job the printer makes for each POST to a collection (the internal
+    // print JobUrl, the calibration session): the POST answers 201 with the
+    // Location "<collection>/<n>", and each read of that path gives the
+    // next step as a job record ("j:Job", with the calibration state when
+    // one is set); the last step repeats. A PUT whose body holds the job
+    // state "Canceled" ends the job: every later read says "Canceled". Any
+    // PUT to the job's path answers with the job's path as its Location.
+    struct JobStep {
+        std::string jobState;
+        std::string calibrationState; // empty: none
+        std::string category { "Print" };
+        // Documents set when this step is read (the printer's calibration
+        // state moving on with the job).
+        std::map<std::string, std::string> thenDocuments;
+        // The step repeats until a PUT reaches the job (a printer waiting
+        // for the user to start the scan of the alignment sheet).
+        bool holdUntilWritten { false };
+    };
+    struct JobScript {
+        std::vector<JobStep> steps;
+        bool withoutLocation { false }; // the POST answers 201 without Location
+    };
+
     struct Request {
         std::string method;
         std::string path;
@@ -135,6 +158,10 @@ public:
     // Appends to the script of `path` (any method); faults still delay.
     void queueAnswers(const std::string& path, std::vector<ScriptedAnswer> answers);
     std::size_t pendingScriptedAnswers(const std::string& path) const;
+    // Every later POST to `collection` makes a job that follows `script`.
+    void scriptJobs(const std::string& collection, JobScript script);
+    // How many reads of a scripted job's path have been answered.
+    std::size_t jobReads(const std::string& jobPath) const;
     void clearFaults();
     // The documents as loaded at start, no faults, an empty log.
     void reset();
@@ -192,7 +219,17 @@ private:
     std::shared_ptr<RequestHandler> m_handler;
     std::string m_certificatePEM;
     std::vector<Request> m_log;
-    unsigned m_nextCreated { 1 };
+    struct RunningJob {
+        JobScript script;
+        std::size_t reads { 0 };
+        std::size_t step { 0 };
+        bool written { false };
+        bool cancelled { false };
+    };
+    std::optional<Answer> jobAnswer(const Request& request);
+    std::map<std::string, JobScript> m_jobScripts; // by collection
+    std::map<std::string, RunningJob> m_jobs; // by job path
+    std::map<std::string, unsigned> m_nextCreated; // by collection, from 1
     std::uint64_t m_nextSerial { 1 };
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::vector<std::thread> m_connectionThreads;

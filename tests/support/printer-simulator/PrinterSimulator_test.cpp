@@ -129,6 +129,34 @@ TEST_F(PrinterSimulatorTest, ScriptedAnswersComeInOrderAndMoveThePrinterOn)
     EXPECT_EQ(simulator.pendingScriptedAnswers("/Scan/Next"), 0u);
 }
 
+TEST_F(PrinterSimulatorTest, ScriptedJobsAreNumberedPerCollectionAndEndWhenCancelled)
+{
+    PrinterSimulator::JobScript script;
+    script.steps = { { "Processing", "Printing", "Print", { { "/Calibration/State.xml", "<CalibrationState>ScanRequested</CalibrationState>" } } },
+        { "Completed", "", "Print", {} } };
+    simulator.scriptJobs("/InternalPrint/Jobs", script);
+    EXPECT_EQ(send(simulator, "POST", "/Other", "<x/>").location, "/Other/1");
+    EXPECT_EQ(send(simulator, "POST", "/InternalPrint/Jobs", "<x/>").location, "/InternalPrint/Jobs/1") << "each collection counts from 1";
+    EXPECT_EQ(send(simulator, "POST", "/InternalPrint/Jobs", "<x/>").location, "/InternalPrint/Jobs/2");
+    Reply first = send(simulator, "GET", "/InternalPrint/Jobs/1");
+    EXPECT_NE(first.body.find("<j:JobCategory>Print</j:JobCategory><j:JobState>Processing</j:JobState>"), std::string::npos) << first.body;
+    EXPECT_NE(first.body.find("<cal:CalibrationState>Printing</cal:CalibrationState>"), std::string::npos) << first.body;
+    EXPECT_EQ(send(simulator, "GET", "/Calibration/State.xml").body, "<CalibrationState>ScanRequested</CalibrationState>");
+    for (int read = 0; read < 2; ++read)
+        EXPECT_NE(send(simulator, "GET", "/InternalPrint/Jobs/1").body.find("<j:JobState>Completed</j:JobState>"), std::string::npos)
+            << "the last step repeats";
+    EXPECT_EQ(simulator.jobReads("/InternalPrint/Jobs/1"), 3u);
+    EXPECT_EQ(send(simulator, "PUT", "/InternalPrint/Jobs/2", "<j:Job><j:JobState>Canceled</j:JobState></j:Job>").location,
+        "/InternalPrint/Jobs/2");
+    EXPECT_NE(send(simulator, "GET", "/InternalPrint/Jobs/2").body.find("<j:JobState>Canceled</j:JobState>"), std::string::npos);
+
+    script.withoutLocation = true;
+    simulator.scriptJobs("/InternalPrint/Jobs", script);
+    Reply bare = send(simulator, "POST", "/InternalPrint/Jobs", "<x/>");
+    EXPECT_EQ(bare.status, 201);
+    EXPECT_EQ(bare.location, "");
+}
+
 TEST_F(PrinterSimulatorTest, MisbehavesOnRequest)
 {
     const std::string path = "/DevMgmt/ProductStatusDyn.xml";

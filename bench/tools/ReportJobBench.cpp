@@ -1,0 +1,141 @@
+// A printer report from Print to its job request reaching the printer: a
+// report job started on the main thread's run loop (a new data-model
+// provider; discovery tree and internal print capability read past the
+// answer cache; the job request posted) until the simulator has logged the
+// POST. The reference, in the same run, is libcurl sending the requests the
+// job sends (the printer's tree and manifest are kept by the data-model
+// client after the first report: the capability, then the POST) one after
+// another on one kept-alive connection; the requests per report of both
+// sides are printed. 200 rounds a
+// side, best of three, the two sides taking turns; prints the mean time
+// per report and the ratio (goal: within 1.5x).
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "bench/support/Stopwatch.h"
+#include "devices/MPDevice.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+#include "tools/jobs/MPTOVAPrintReportJob.h"
+#include "tova/MPTOVARequestProcessor.h"
+#include "tova/MPTOVARequestScheduler.h"
+
+using testsupport::PrinterSimulator;
+
+namespace {
+
+constexpr int kReports = 200;
+constexpr const char* kJobs = "/InternalPrint/Jobs";
+
+using benchsupport::best;
+using benchsupport::Stopwatch;
+using benchsupport::Timing;
+
+size_t discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+Timing curlSeconds(PrinterSimulator& printer, int reports)
+{
+    const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ipdyn:InternalPrintDyn xmlns:ipdyn=\"http://schemas.steward.example"
+                             "/schemas/imaging/con/tova/internalprintdyn/2008/03/21\"><ipdyn:JobType>demoPage</ipdyn:JobType>"
+                             "</ipdyn:InternalPrintDyn>";
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
+    Stopwatch stopwatch;
+    for (int i = 0; i < reports; ++i) {
+        // What the job sends once the printer's tree and manifest are known:
+        // the capability, read afresh, then the request.
+        for (const char* path : { "/InternalPrint/InternalPrintCap.xml" }) {
+            std::string url = printer.baseURL() + path;
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl_easy_perform(easy);
+        }
+        std::string url = printer.baseURL() + kJobs;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(body.size()));
+        curl_easy_perform(easy);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    }
+    Timing timing = stopwatch.elapsed();
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    return timing;
+}
+
+Timing reportSeconds(PrinterSimulator& printer, const std::shared_ptr<MPDevice>& device, int reports)
+{
+    Stopwatch stopwatch;
+    for (int i = 0; i < reports; ++i) {
+        const std::size_t before = printer.requestCount(kJobs);
+        auto job = MPTOVAPrintReportJob::printReportJobWithPrintReportName(std::string("demoPage"));
+        job->startJobOnDevice(device);
+        if (!platform::testing::spinUntil([&] { return printer.requestCount(kJobs) > before; }, 30))
+            std::fprintf(stderr, "a job request never came\n");
+        job->cancel();
+    }
+    return stopwatch.elapsed();
+}
+
+} // namespace
+
+int main()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto root = std::filesystem::temp_directory_path() / ("bench-tools-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    platform::Container::setRoot(root.string());
+    PrinterSimulator printer(PrinterSimulator::Options { {}, "127.0.0.1", 0, false });
+    if (!printer.start())
+        return 1;
+    MPTOVARequestProcessor::setHTTPPortForTesting(printer.port());
+    // Completed at once: nothing keeps polling.
+    PrinterSimulator::JobScript done;
+    done.withoutLocation = true;
+    printer.scriptJobs(kJobs, done);
+    auto device = MPDevice::initWithModelName("Example Inkline 3", "Bench", "SN-BENCH");
+    device->setIPAddresses({ MPIPAddress::addressWithString("127.0.0.1", 0) });
+
+    reportSeconds(printer, device, 5);
+    curlSeconds(printer, 5);
+    printer.resetLog();
+    reportSeconds(printer, device, 10);
+    const double jobRequests = double(printer.requestCount()) / 10;
+    printer.resetLog();
+    curlSeconds(printer, 10);
+    const double curlRequests = double(printer.requestCount()) / 10;
+    const Timing none { 1e9, 1e9 };
+    Timing curl = none, reports = none;
+    for (int round = 0; round < 3; ++round) {
+        curl = best(curl, curlSeconds(printer, kReports));
+        reports = best(reports, reportSeconds(printer, device, kReports));
+    }
+    const double curlMs = curl.seconds / kReports * 1000;
+    const double reportMs = reports.seconds / kReports * 1000;
+    std::printf("Print to the job request reaching the printer, %d reports (best of 3)\n", kReports);
+    std::printf("  libcurl, same requests  %7.3f ms per report  %6.3f ms processor\n", curlMs, curl.cpuSeconds / kReports * 1000);
+    std::printf("  report job              %7.3f ms per report  %6.3f ms processor\n", reportMs, reports.cpuSeconds / kReports * 1000);
+    std::printf("  requests per report: job %.1f, libcurl %.1f\n", jobRequests, curlRequests);
+    std::printf("  time ratio %.2fx (goal: within 1.5x)\n", reportMs / curlMs);
+
+    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+    MPTOVARequestScheduler::resetDefaultRequestScheduler();
+    if (thread)
+        thread->waitUntilFinished();
+    printer.stop();
+    platform::Container::setRoot("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,181 @@
+// The printer settings menu of each idiom: its rows, the screens they open
+// and the tablet's first row shown on appear.
+
+#include <gtest/gtest.h>
+
+#include "devices/MPDevicesManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "tools/screens/MPPrinterToolsViewController.h"
+#include "tools/settings/MPGeneralSettingsDeviceInfoHolder.h"
+#include "tools/settings/MPPrinterInfoTableViewController.h"
+#include "tools/settings/MPPrinterSettingsTableViewController.h"
+#include "tools/settings/MPiPadSettingsMasterViewController.h"
+#include "tools/testing/ToolsJobsFixture.h"
+#include "tova/testing/TOVAResourceCoding.h"
+#include "ui/MPDynamicStyleTableViewCell.h"
+
+namespace printer_settings_menu_test {
+
+class IdiomScope {
+public:
+    explicit IdiomScope(platform::UserInterfaceIdiom idiom) { platform::Device::currentDevice()->setUserInterfaceIdiom(idiom); }
+    ~IdiomScope() { platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt); }
+};
+
+std::vector<std::string> titles(MPPrinterSettingsTableViewController& menu)
+{
+    std::vector<std::string> found;
+    for (const auto& section : menu.deviceInfoHolders())
+        for (const auto& row : section.rows)
+            found.push_back(row->title());
+    return found;
+}
+
+class ShownScreens : public IMPiPadSettingsMasterViewControllerDelegate {
+public:
+    void settingsMasterViewControllerWantsToShowControllerAnimated(platform::ViewController&, const platform::ViewControllerRef& controller,
+        bool) override
+    {
+        shown.push_back(controller);
+    }
+    void settingsMasterViewControllerWantsToPushControllerAnimated(platform::ViewController&, const platform::ViewControllerRef&, bool) override { }
+    std::vector<platform::ViewControllerRef> shown;
+};
+
+TEST(MPPrinterSettingsMenu, ThePhoneMenuListsSuppliesFirstAndPushesTheToolsScreen)
+{
+    IdiomScope phone(platform::UserInterfaceIdiom::Phone);
+    auto tile = std::make_shared<MPGeneralSettingsDeviceInfoHolder>();
+    EXPECT_EQ(tile->presentationStyle(), 1);
+    auto menu = std::dynamic_pointer_cast<MPiPhonzAdadeerSettingsViewController>(tile->contentViewController());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(tile->contentViewController(), menu) << "made once";
+    auto navigation = std::make_shared<platform::NavigationController>(menu);
+    menu->view();
+    menu->viewWillAppear(false);
+    EXPECT_EQ(menu->title(), platform::localized("cPrinterSettings"));
+    ASSERT_EQ(menu->deviceInfoHolders().size(), 1u);
+    EXPECT_EQ(menu->deviceInfoHolders()[0].titleKey, "cGeneralSettings");
+    EXPECT_EQ(titles(*menu), (std::vector<std::string> { "cSupplies", "cPrinterInformation", "cPrinterReports", "cPrinterTools" }));
+    auto table = menu->tableView();
+    EXPECT_EQ(menu->titleForHeader(*table, 0), "GENERAL SETTINGS");
+    menu->didSelectRow(*table, platform::IndexPath::forRow(3, 0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPPrinterToolsViewController>(navigation->viewControllers().back()));
+}
+
+TEST(MPPrinterSettingsMenu, TheTabletMenuShowsItsFirstRowsScreenOnAppear)
+{
+    IdiomScope pad(platform::UserInterfaceIdiom::Pad);
+    auto master = std::make_shared<MPiPadSettingsMasterViewController>();
+    auto shown = std::make_shared<ShownScreens>();
+    master->setDelegate(shown);
+    master->view();
+    auto menu = master->contentViewController();
+    EXPECT_EQ(titles(*menu), (std::vector<std::string> { "cPrinterInformation", "cPrinterReports", "cPrinterTools" }));
+    menu->didSelectRow(*menu->tableView(), platform::IndexPath::forRow(2, 0));
+    ASSERT_EQ(shown->shown.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPPrinterToolsViewController>(shown->shown[0]));
+}
+
+} // namespace printer_settings_menu_test
+
+namespace printer_info_screen_test {
+
+class PrinterInfoTest : public toolstest::ToolsJobsTest {
+protected:
+    void TearDown() override
+    {
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+        ToolsJobsTest::TearDown();
+    }
+};
+
+std::string detail(MPPrinterInfoTableViewController& screen, int section, int row)
+{
+    auto table = screen.tableView();
+    auto cell = std::dynamic_pointer_cast<MPDynamicStyleTableViewCell>(screen.cellForRow(*table, platform::IndexPath::forRow(row, section)));
+    return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : std::string();
+}
+
+TEST_F(PrinterInfoTest, TheRowsShowThePrintersIdentityAfterOneReloadForTheBurst)
+{
+    MPDevicesManager::defaultManager()->setCurrentDevice(simulatedDevice());
+    auto screen = std::make_shared<MPPrinterInfoTableViewController>();
+    auto navigation = std::make_shared<platform::NavigationController>(screen);
+    screen->view();
+    screen->viewWillAppear(false);
+    EXPECT_EQ(screen->title(), platform::localized("cPrinterInformation"));
+    ASSERT_EQ(screen->deviceInfoHolders().size(), 2u);
+    EXPECT_EQ(screen->deviceInfoHolders()[0].rows.size(), 7u);
+    EXPECT_EQ(screen->deviceInfoHolders()[1].rows.size(), 2u);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 4) == "SIM0000001"; }));
+    EXPECT_EQ(detail(*screen, 0, 2), "Steward Demo Printer 100 series");
+    EXPECT_EQ(detail(*screen, 0, 3), "SDP100");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return screen->refreshCount() >= 1; })) << "reloaded after the updates";
+    EXPECT_LT(screen->refreshCount(), 5) << "updates arriving together give one reload, not one each";
+}
+
+} // namespace printer_info_screen_test
+
+namespace printer_settings_web_services_test {
+
+class WebServicesTest : public toolstest::ToolsJobsTest {
+protected:
+    void TearDown() override
+    {
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+        ToolsJobsTest::TearDown();
+    }
+};
+
+std::vector<std::string> sectionTitles(MPPrinterSettingsTableViewController& menu)
+{
+    std::vector<std::string> titles;
+    for (const auto& section : menu.deviceInfoHolders())
+        titles.push_back(section.titleKey);
+    return titles;
+}
+
+TEST_F(WebServicesTest, TheWebServicesSectionComesSecondWhenThePrinterAllowsEmailPrinting)
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    struct Case {
+        const char* name;
+        bool capable;
+        bool allowed;
+    };
+    const Case cases[] = { { "capable and allowed", true, true }, { "capable, not allowed", true, false }, { "not capable", false, true } };
+    for (const auto& c : cases) {
+        printer().reset();
+        std::string config = tovatest::demoPrinterDocument("/Wendra/WendraConfigDyn.xml");
+        const std::string off = "<ep:EmailService>disabled</ep:EmailService>";
+        auto at = config.find(off);
+        ASSERT_NE(at, std::string::npos);
+        if (c.allowed)
+            config.replace(at, off.size(), "<ep:EmailService>enabled</ep:EmailService>");
+        printer().setDocument("/Wendra/WendraConfigDyn.xml", config);
+        auto device = simulatedDevice();
+        device->setIsWendraCapable(c.capable);
+        MPDevicesManager::defaultManager()->setCurrentDevice(device);
+        auto menu = std::make_shared<MPiPhonzAdadeerSettingsViewController>();
+        auto navigation = std::make_shared<platform::NavigationController>(menu);
+        menu->view();
+        menu->viewWillAppear(false);
+        if (c.capable && c.allowed) {
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return menu->deviceInfoHolders().size() == 2; })) << c.name;
+            EXPECT_EQ(sectionTitles(*menu), (std::vector<std::string> { "cGeneralSettings", "cWebServices" })) << c.name;
+            menu->didSelectRow(*menu->tableView(), platform::IndexPath::forRow(0, 1));
+            EXPECT_EQ(navigation->viewControllers().back()->title(), platform::localized("cVQWendra")) << c.name;
+        } else {
+            ASSERT_TRUE(platform::testing::spinUntil([] { return printer().requestCount("/Wendra/WendraConfigDyn.xml") > 0; })) << c.name;
+            platform::testing::spinUntil([&] { return menu->deviceInfoHolders().size() > 1; }, 0.5);
+            EXPECT_EQ(sectionTitles(*menu), (std::vector<std::string> { "cGeneralSettings" })) << c.name;
+        }
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+    }
+}
+
+} // namespace printer_settings_web_services_test
