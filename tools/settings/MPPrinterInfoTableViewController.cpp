@@ -11,6 +11,8 @@
 #include "platform/ui/Screen.h"
 #include "tools/MPToolsAnalytics.h"
 #include "ui/UIViewController+UIAdditions.h"
+#include "ui/MPSelfAligningTableViewCell.h"
+#include "ui/shell/MPUIScreenBuilding.h"
 
 PLATFORM_DEFINE_CLASS(MPPrinterInfoTableViewController);
 
@@ -155,9 +157,16 @@ double MPPrinterInfoTableViewController::heightForHeader(platform::TableView&, i
     return 44;
 }
 
-double MPPrinterInfoTableViewController::heightForRow(platform::TableView&, const platform::IndexPath&)
+double MPPrinterInfoTableViewController::heightForRow(platform::TableView& table, const platform::IndexPath& path)
 {
-    return 44;
+    // The theme's rule when one is installed: the cell answers its own
+    // height. On a phone a value too long to sit beside its title goes under
+    // it, and the row must grow to hold both.
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+        return builder->heightForRowAtIndexPath(path, table);
+    auto* cell = dynamic_cast<MPSelfAligningTableViewCell*>(cellForRow(table, path).get());
+    const double height = cell ? cell->calculateHeigthForWidth(table.frame().size.width) : 0;
+    return height > 0 ? height : 44;
 }
 
 void MPPrinterInfoTableViewController::didSelectRow(platform::TableView& table, const platform::IndexPath& path)

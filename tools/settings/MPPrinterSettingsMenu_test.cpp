@@ -6,6 +6,7 @@
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/NavigationController.h"
 #include "tools/screens/MPPrinterToolsViewController.h"
 #include "tools/settings/MPGeneralSettingsDeviceInfoHolder.h"
@@ -117,6 +118,42 @@ TEST_F(PrinterInfoTest, TheRowsShowThePrintersIdentityAfterOneReloadForTheBurst)
     EXPECT_LT(screen->refreshCount(), 5) << "updates arriving together give one reload, not one each";
 }
 
+// On a phone the model name does not fit beside its title: the row must be
+// tall enough for the value to sit whole under the title.
+TEST_F(PrinterInfoTest, APhoneRowTooNarrowForTitleAndValueShowsTheValueWhole)
+{
+    printer_settings_menu_test::IdiomScope phone(platform::UserInterfaceIdiom::Phone);
+    MPDevicesManager::defaultManager()->setCurrentDevice(simulatedDevice());
+    auto screen = std::make_shared<MPPrinterInfoTableViewController>();
+    auto navigation = std::make_shared<platform::NavigationController>(screen);
+    screen->view();
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 2) == "Steward Demo Printer 100 series"; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return screen->refreshCount() >= 1; }));
+    auto table = screen->tableView();
+    table->setFrame({ 0, 0, 320, 1000 }); // every row on screen
+    table->reloadData();
+    table->layoutIfNeeded();
+    struct Case {
+        int row;
+        bool wraps;
+    } cases[] = { { 2, true }, { 4, false } }; // model name, serial number
+    for (const auto& c : cases) {
+        const auto path = platform::IndexPath::forRow(c.row, 0);
+        auto cell = std::dynamic_pointer_cast<MPDynamicStyleTableViewCell>(table->cellForRow(path));
+        ASSERT_TRUE(cell);
+        const auto& label = *cell->detailTextLabel();
+        const platform::Rect value = label.frame(), title = cell->textLabel()->frame();
+        const double needed = platform::TextLayout::measure(label.text(), label.font(), value.size.width, 0, platform::LineBreakMode::WordWrap).height;
+        EXPECT_GT(value.size.width, 0) << label.text();
+        EXPECT_GE(value.size.height, needed - 0.5) << label.text() << ": the value is cut";
+        EXPECT_GE(value.origin.y, 0) << label.text();
+        EXPECT_LE(value.origin.y + value.size.height, cell->contentView().bounds().size.height + 0.5) << label.text() << ": the value runs out of its row";
+        EXPECT_EQ(cell->style() == MPDynamicStyleTableViewCell::kSubtitleStyle, c.wraps) << label.text();
+        if (c.wraps)
+            EXPECT_GE(value.origin.y, title.origin.y + title.size.height - 0.5) << "the value sits under its title";
+    }
+}
 } // namespace printer_info_screen_test
 
 namespace printer_settings_web_services_test {
