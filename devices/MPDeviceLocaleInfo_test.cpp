@@ -19,6 +19,14 @@ TEST(DeviceLocaleInfo, ReadableAndISOFormsComeFromEachKindsTable)
         { MPDeviceRegionInfo::initWithDeviceLocaleRep("germany"), "Germany", "DE" },
         { MPDeviceRegionInfo::initWithDeviceLocaleRep("unitedKingdom"), "United Kingdom", "unitedKingdom" }, // no ISOFormat
         { MPDeviceRegionInfo::initWithDeviceLocaleRep("french"), "french", "french" }, // a language code in the region table
+        // The codes the demo printer reports and offers.
+        { MPDeviceLanguageInfo::initWithDeviceLocaleRep("en"), "English", "en" },
+        { MPDeviceLanguageInfo::initWithDeviceLocaleRep("de"), "German", "de" },
+        { MPDeviceLanguageInfo::initWithDeviceLocaleRep("fr"), "French", "fr" },
+        { MPDeviceLanguageInfo::initWithDeviceLocaleRep("es"), "Spanish", "es" },
+        { MPDeviceLanguageInfo::initWithDeviceLocaleRep("it"), "Italian", "it" },
+        { MPDeviceRegionInfo::initWithDeviceLocaleRep("unitedStates"), "United States", "US" },
+        { MPDeviceRegionInfo::initWithDeviceLocaleRep("en"), "en", "en" }, // a language code in the region table
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(c.info);

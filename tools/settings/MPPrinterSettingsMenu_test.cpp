@@ -114,6 +114,9 @@ TEST_F(PrinterInfoTest, TheRowsShowThePrintersIdentityAfterOneReloadForTheBurst)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 4) == "SIM0000001"; }));
     EXPECT_EQ(detail(*screen, 0, 2), "Steward Demo Printer 100 series");
     EXPECT_EQ(detail(*screen, 0, 3), "SDP100");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !detail(*screen, 1, 1).empty(); }));
+    EXPECT_EQ(detail(*screen, 1, 0), "English") << "the language by name, not the printer's code";
+    EXPECT_EQ(detail(*screen, 1, 1), "United States") << "the country by name, not the printer's code";
     ASSERT_TRUE(platform::testing::spinUntil([&] { return screen->refreshCount() >= 1; })) << "reloaded after the updates";
     EXPECT_LT(screen->refreshCount(), 5) << "updates arriving together give one reload, not one each";
 }
