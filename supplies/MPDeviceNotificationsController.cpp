@@ -1,6 +1,9 @@
 #include "supplies/MPDeviceNotificationsController.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -12,6 +15,16 @@ constexpr int kNoSeverity = 5;
 constexpr int kInformationSeverity = 4;
 
 bool isReady(const MPDeviceStateInfo& state) { return state.name() == std::optional<std::string>("ready"); }
+
+// Equal records always share this key (a string id when either has one,
+// else the name), so the opened marks are carried by looking up the key
+// instead of comparing every new record with every old one.
+std::string carryKey(const MPDeviceStateInfo& state)
+{
+    if (state.stringID() != 0)
+        return "#" + std::to_string(state.stringID());
+    return "$" + state.name().value_or("");
+}
 
 } // namespace device_notifications_detail
 
@@ -66,14 +79,22 @@ void MPDeviceNotificationsController::statusDidChange()
 {
     StateList fresh;
     bool hasIssue = false;
-    for (const auto& state : sourceList()) {
+    // The old records under each key, in list order: the first equal one wins.
+    std::unordered_map<std::string, std::vector<const MPDeviceStateInfo*>> previous;
+    previous.reserve(m_status.size());
+    for (const auto& old : m_status)
+        previous[device_notifications_detail::carryKey(*old)].push_back(old.get());
+    const StateList incoming = sourceList();
+    for (const auto& state : incoming) {
         if (!state)
             continue;
         const auto& record = state;
-        auto previous = std::find_if(m_status.begin(), m_status.end(),
-            [&](const auto& old) { return old->isEqual(*record); });
-        if (previous != m_status.end())
-            record->setKnowledge((*previous)->knowledge());
+        if (auto bucket = previous.find(device_notifications_detail::carryKey(*record)); bucket != previous.end())
+            for (const auto* old : bucket->second)
+                if (old->isEqual(*record)) {
+                    record->setKnowledge(old->knowledge());
+                    break;
+                }
         if (record->severity() < device_notifications_detail::kInformationSeverity)
             hasIssue = true;
         if (!device_notifications_detail::isReady(*record))

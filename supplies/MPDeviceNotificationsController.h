@@ -69,6 +69,9 @@ public:
     [[nodiscard]] int badgeCount() const { return m_badgeCount; }
     // Unopened records that are not "ready".
     [[nodiscard]] int numberOfNotifications() const;
+    // The worst severity among the listed states (1 an error, 2 and 3 a
+    // warning, 4 information, 5 for none): the badge's colour.
+    [[nodiscard]] int topSeverity() const { return lowestSeverity(m_status); }
     // The source's worst state is an error or a warning.
     [[nodiscard]] bool hasAlerts() const;
     // None once "notificationWasShown" is set or while the worst state is only information.

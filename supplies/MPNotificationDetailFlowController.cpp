@@ -1,6 +1,18 @@
 #include "supplies/MPNotificationDetailFlowController.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "app/analytics/MPGANEnvironment.h"
+#include "devices/MPDevice.h"
+#include "devices/MPDeviceJobsManager.h"
+#include "devices/MPDevicesManager.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
+#include "supplies/MPWebServiceUtility.h"
+#include "tova/resources/MPDeviceAskResolver.h"
+#include "tova/resources/MPTOVAAlertDetails.h"
+#include "tova/resources/MPTOVAUserAction.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "ui/UIView+MPExtension.h"
@@ -12,18 +24,39 @@ PLATFORM_DEFINE_ABSTRACT_CLASS(MPNotificationDetailFlowModalController);
 
 namespace notification_detail_flow_detail {
 
-// The alert's own action titles (localisation keys), in its order.
-std::vector<std::string> actionTitles(const IMPDeviceAlertInfo& alert)
+constexpr int kCustomActionType = 7;
+constexpr int kJobCategoryPrint = 1;
+constexpr int kJobStateProcessingError = 2;
+
+std::vector<int> numbersOf(const platform::Value& entry)
 {
-    std::vector<std::string> titles;
-    const platform::Value& actions = alert.actions();
-    if (!actions.isArray())
-        return titles;
-    for (std::size_t i = 0; i < actions.count(); ++i) {
-        if (auto title = actions.at(i)["title"].asString(); title && !title->empty())
-            titles.push_back(platform::localized(*title));
-    }
-    return titles;
+    std::vector<int> numbers;
+    if (const auto* list = entry["actions"].asArray())
+        for (const auto& number : *list)
+            numbers.push_back(int(number.integerValue(0)));
+    return numbers;
+}
+
+bool contains(const std::vector<int>& numbers, int type)
+{
+    return std::find(numbers.begin(), numbers.end(), type) != numbers.end();
+}
+
+// The printer's accepted answers: the user actions under the details.
+std::vector<std::shared_ptr<MPUserAction>> acceptedAnswers(const IMPDeviceAlertInfo& alert)
+{
+    std::vector<std::shared_ptr<MPUserAction>> answers;
+    const platform::Value& details = alert.details();
+    if (const auto* list = details.isDictionary() ? details[kMPTOVAAlertDetailsUserAction].asArray() : nullptr)
+        for (const auto& item : *list)
+            if (auto action = item.as<MPUserAction>())
+                answers.push_back(std::move(action));
+    return answers;
+}
+
+platform::Value entry(int type, long index)
+{
+    return platform::Value::dictionary({ { "type", type }, { "index", static_cast<long long>(index) } });
 }
 
 // The details screen of the modal style: title, details and a close button.
@@ -77,6 +110,207 @@ std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowCont
     return std::make_shared<MPNotificationDetailFlowModalController>(alertInfo);
 }
 
+// ---- The base: offered actions and answers
+
+platform::Value MPNotificationDetailFlowController::actionSource() const
+{
+    const auto& alert = *m_alertInfo;
+    if (alert.actions().isArray() && alert.actions().count() > 0)
+        return alert.actions();
+    platform::Value answers = platform::Value::array();
+    for (const auto& answer : notification_detail_flow_detail::acceptedAnswers(alert))
+        answers.append(platform::Value(std::shared_ptr<platform::Object>(answer)));
+    return answers;
+}
+
+std::optional<std::string> MPNotificationDetailFlowController::titleOfSourceItem(const platform::Value& item)
+{
+    if (auto action = item.as<MPUserAction>())
+        return action->title();
+    if (const auto* title = item["title"].asString())
+        return *title;
+    return std::nullopt;
+}
+
+void MPNotificationDetailFlowController::userActionListWithCompletion(ListCompletion completion)
+{
+    namespace detail = notification_detail_flow_detail;
+    if (!completion)
+        return;
+    const auto& alert = *m_alertInfo;
+    auto working = detail::acceptedAnswers(alert);
+    auto takeFirst = [&](std::initializer_list<int> types) -> bool {
+        auto found = std::find_if(working.begin(), working.end(), [&](const auto& action) {
+            return std::find(types.begin(), types.end(), action->type()) != types.end();
+        });
+        if (found == working.end())
+            return false;
+        working.erase(found);
+        return true;
+    };
+    platform::Value list = platform::Value::array();
+    bool jobLookup = false;
+    long jobIndex = 0;
+    const platform::Value& actions = alert.actions();
+    if (actions.isArray() && actions.count() > 0) {
+        const bool tindleRegion = MPWebServiceUtility::isTindleAvailableForCurrentLocale();
+        for (std::size_t i = 0; i < actions.count(); ++i) {
+            const auto numbers = detail::numbersOf(actions.at(i));
+            if (detail::contains(numbers, detail::kCustomActionType)) {
+                if (!inkSubscriptionAvailability)
+                    continue;
+                if (tindleRegion || actions.at(i)["title"].stringValue() != "cGoToVQTindle")
+                    list.append(detail::entry(detail::kCustomActionType, long(i)));
+            } else if (detail::contains(numbers, MPTOVAUserActionTypeCancel)) {
+                if (takeFirst({ MPTOVAUserActionTypeCancel, MPTOVAUserActionTypeNo })) {
+                    if (alert.resourceURI())
+                        list.append(detail::entry(MPTOVAUserActionTypeCancel, long(i)));
+                } else {
+                    jobLookup = alert.isSizeMismatchAlert();
+                    jobIndex = long(i);
+                }
+            } else if (takeFirst({ MPTOVAUserActionTypeOK, MPTOVAUserActionTypeYes, MPTOVAUserActionTypeAcknowledge })) {
+                if (alert.resourceURI())
+                    list.append(detail::entry(MPTOVAUserActionTypeOK, long(i)));
+            }
+        }
+    } else if (!working.empty() && !alert.isUnknown() && alert.resourceURI()) {
+        for (std::size_t i = 0; i < working.size(); ++i)
+            if (working[i]->type() >= 1 && working[i]->type() <= 5)
+                list.append(detail::entry(working[i]->type(), long(i)));
+    }
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    m_jobManager = jobLookup ? MPDeviceJobsManager::deviceJobManagerWithDevice(device) : nullptr;
+    if (!m_jobManager) {
+        completion(list);
+        return;
+    }
+    auto self = std::static_pointer_cast<MPNotificationDetailFlowController>(shared_from_this());
+    auto manager = m_jobManager;
+    manager->retrieveJobListWithCompletion([self, list, jobIndex, completion](const platform::Value& result, const std::optional<platform::Error>& error) {
+        platform::Value answered = list;
+        // The job list, alone or as the first of the values given.
+        auto jobs = result.as<MPDeviceJobList>();
+        if (!jobs && result.isArray() && result.count() > 0)
+            jobs = result.at(0).as<MPDeviceJobList>();
+        auto job = !error && jobs ? jobs->fetchJobForCategory(notification_detail_flow_detail::kJobCategoryPrint,
+                                        notification_detail_flow_detail::kJobStateProcessingError)
+                                  : nullptr;
+        if (job) {
+            self->m_jobToCancel = job;
+            // Kept in the order of the indexes, as the showing styles expect.
+            platform::Value ordered = platform::Value::array();
+            bool placed = false;
+            for (std::size_t i = 0; i < answered.count(); ++i) {
+                if (!placed && answered.at(i)["index"].integerValue(0) > jobIndex) {
+                    ordered.append(notification_detail_flow_detail::entry(MPTOVAUserActionTypeCancel, jobIndex));
+                    placed = true;
+                }
+                ordered.append(answered.at(i));
+            }
+            if (!placed)
+                ordered.append(notification_detail_flow_detail::entry(MPTOVAUserActionTypeCancel, jobIndex));
+            answered = ordered;
+        }
+        completion(answered);
+    });
+}
+
+void MPNotificationDetailFlowController::handleUserActionIndex(long index)
+{
+    const auto& alert = *m_alertInfo;
+    const platform::Value source = actionSource();
+    if (index < 0 || std::size_t(index) >= source.count())
+        return;
+    const platform::Value& item = source.at(std::size_t(index));
+    std::optional<std::string> label;
+    if (alert.actions().isArray() && alert.actions().count() > 0) {
+        const auto accepted = notification_detail_flow_detail::acceptedAnswers(alert);
+        int chosen = 0;
+        for (int number : notification_detail_flow_detail::numbersOf(item)) {
+            if (number == notification_detail_flow_detail::kCustomActionType) {
+                chosen = number;
+                break;
+            }
+            bool isAccepted = std::any_of(accepted.begin(), accepted.end(), [&](const auto& action) { return action->type() == number; });
+            if (isAccepted) {
+                chosen = number;
+                break;
+            }
+            if (number == MPTOVAUserActionTypeCancel && alert.isSizeMismatchAlert())
+                chosen = number;
+        }
+        if (chosen == notification_detail_flow_detail::kCustomActionType) {
+            label = item["title"].asString() ? std::optional(*item["title"].asString()) : std::nullopt;
+            MPGANEnvironment::environment().trackEvent(std::string("Printers-status"), alert.name(), label, 0);
+            handleCustomUserActionTitle(label.value_or(""));
+            return;
+        }
+        if (auto action = MPTOVAUserAction::initWithType(chosen))
+            label = action->title();
+        MPGANEnvironment::environment().trackEvent(std::string("Printers-status"), alert.name(), label, 0);
+        handleUserActionType(chosen);
+        return;
+    }
+    auto action = item.as<MPUserAction>();
+    MPGANEnvironment::environment().trackEvent(std::string("Printers-status"), alert.name(), action ? action->title() : std::nullopt, 0);
+    handleUserActionType(action ? action->type() : 0);
+}
+
+void MPNotificationDetailFlowController::finishResolving()
+{
+    dismissAnimated(true, nullptr);
+}
+
+void MPNotificationDetailFlowController::handleUserActionType(int type)
+{
+    std::weak_ptr<MPNotificationDetailFlowController> weak = std::static_pointer_cast<MPNotificationDetailFlowController>(shared_from_this());
+    auto done = [weak](const platform::Value&, const std::optional<platform::Error>&) {
+        if (auto self = weak.lock())
+            self->finishResolving();
+    };
+    if (type == MPTOVAUserActionTypeCancel && m_alertInfo->isSizeMismatchAlert() && m_jobManager && m_jobToCancel) {
+        m_jobManager->cancelJob(m_jobToCancel, done);
+        return;
+    }
+    auto action = MPTOVAUserAction::initWithType(type);
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    m_askResolver = action ? MPDeviceAskResolver::deviceAskResolverWithDevice(device) : nullptr;
+    // No answer to send (an entry whose numbers held none the printer
+    // accepts, or no printer): the flow still ends.
+    if (!m_askResolver) {
+        finishResolving();
+        return;
+    }
+    m_askResolver->resolveAlert(m_alertInfo, action, [weak](const std::optional<platform::Error>&) {
+        if (auto self = weak.lock())
+            self->finishResolving();
+    });
+}
+
+void MPNotificationDetailFlowController::handleCustomUserActionTitle(const std::string& title)
+{
+    MPGANEnvironment::environment().trackEvent(std::string("Hit the Device Status alert button"), std::nullopt, std::nullopt, 0);
+    if (title == "cGoToVQTindle") {
+        auto url = MPWebServiceUtility::tindleHomePageURLForCurrentLocale();
+        if (!url)
+            return;
+        dismissAnimated(false, [url] { platform::Application::sharedApplication()->openURL(url->absoluteString()); });
+        return;
+    }
+    if (title == "cChangeSettings") {
+        auto address = platform::URL::parse("wexmoor://EWS/?EWS_page=pgSimpleTrayMgmt&presentation_style=0");
+        auto manager = m_jobManager;
+        auto job = m_jobToCancel;
+        dismissAnimated(false, [address, manager, job] {
+            if (manager && job)
+                manager->cancelJob(job, nullptr);
+            if (auto main = UIViewController_UIAdditions::mainController(); main && address)
+                main->handleURL(*address);
+        });
+    }
+}
+
 // ---- Alert style
 
 MPNotificationDetailFlowAlertController::~MPNotificationDetailFlowAlertController()
@@ -89,12 +323,57 @@ void MPNotificationDetailFlowAlertController::showAnimated(bool, Completion)
 {
     if (isVisible())
         return;
+    // The list's block keeps the flow until the alert view is made.
+    auto self = std::static_pointer_cast<MPNotificationDetailFlowAlertController>(shared_from_this());
+    userActionListWithCompletion([self](const platform::Value& list) { self->showWithList(list); });
+}
+
+void MPNotificationDetailFlowAlertController::showWithList(const platform::Value& list)
+{
+    if (list.count() == 0)
+        return;
     const auto& alert = *alertInfo();
+    const platform::Value source = actionSource();
+    std::optional<std::string> cancelTitle;
+    long cancelIndex = -1;
+    // Titles in the order the list gives them; an equal title takes the later index.
+    std::vector<std::pair<std::string, long>> titles;
+    for (std::size_t i = 0; i < list.count(); ++i) {
+        const int type = int(list.at(i)["type"].integerValue(0));
+        const long index = long(list.at(i)["index"].integerValue(-1));
+        if (index < 0 || std::size_t(index) >= source.count())
+            continue;
+        auto title = titleOfSourceItem(source.at(std::size_t(index)));
+        if (type == MPTOVAUserActionTypeCancel || type == MPTOVAUserActionTypeNo) {
+            cancelTitle = title;
+            cancelIndex = title ? index : -1;
+            continue;
+        }
+        if (!title)
+            continue;
+        auto same = std::find_if(titles.begin(), titles.end(), [&](const auto& known) { return known.first == *title; });
+        if (same != titles.end())
+            same->second = index;
+        else
+            titles.emplace_back(*title, index);
+    }
     auto self = std::static_pointer_cast<MPNotificationDetailFlowAlertController>(shared_from_this());
     m_alertView = std::make_shared<platform::AlertView>(alert.humanReadableName(), alert.humanReadableDetails().value_or(""),
         std::weak_ptr<platform::AlertViewDelegate>(std::static_pointer_cast<platform::AlertViewDelegate>(self)),
-        platform::localized("cDismiss"), notification_detail_flow_detail::actionTitles(alert));
+        cancelTitle ? platform::localized(*cancelTitle) : std::string());
+    m_indexMap.clear();
+    if (cancelTitle && cancelIndex >= 0)
+        m_indexMap[m_alertView->cancelButtonIndex()] = cancelIndex;
+    for (const auto& [title, index] : titles)
+        m_indexMap[m_alertView->addButtonWithTitle(platform::localized(title))] = index;
     m_alertView->show();
+}
+
+void MPNotificationDetailFlowAlertController::clickedButtonAtIndex(platform::AlertView&, int index)
+{
+    auto found = m_indexMap.find(index);
+    if (found != m_indexMap.end())
+        handleUserActionIndex(found->second);
 }
 
 void MPNotificationDetailFlowAlertController::dismissAnimated(bool animated, Completion completion)

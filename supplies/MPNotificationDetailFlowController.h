@@ -6,22 +6,36 @@
 // progress opens the alert style for a paper-size mismatch and closes it
 // when the job moves on.
 //
-// For now only the presentation: answering the printer from the offered
-// actions is not built; every button closes the flow.
+// The base offers the actions the alert allows (the printer's accepted
+// answers, the cancel of the print job that blocks a size mismatch, the
+// application's own actions) and carries out the one picked: it answers
+// the printer through the ask resolver, cancels the blocking job, or opens
+// the ink subscription or the printer's tray settings; then the flow
+// closes. The modal style's details screen does not offer the actions yet.
 // Lives on the main thread.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "devices/MPDeviceStateInfo.h"
 #include "platform/foundation/Object.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 
+class IMPJob;
+class MPDeviceAskResolver;
+class MPDeviceJobsManager;
+
 class MPNotificationDetailFlowController : public platform::Object {
     PLATFORM_CLASS(MPNotificationDetailFlowController, platform::Object)
 public:
     using Completion = std::function<void()>;
+    // An array of {"type": action type, "index": position in the alert's
+    // actions, or in its accepted answers when it has no actions}.
+    using ListCompletion = std::function<void(const platform::Value& list)>;
 
     // Alert style for a non-zero mode, modal style for 0; null without an alert.
     [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
@@ -33,11 +47,38 @@ public:
     virtual void dismissAnimated(bool animated, Completion completion) = 0;
     [[nodiscard]] virtual bool isVisible() const = 0;
 
+    // The offered actions: at once, or once the printer's job list came
+    // when a size mismatch's blocking job is looked for.
+    void userActionListWithCompletion(ListCompletion completion);
+    // The user picked the entry with this index.
+    void handleUserActionIndex(long index);
+    // Answers the printer with an action of this type, or cancels the
+    // blocking job of a size mismatch; then the flow closes.
+    void handleUserActionType(int type);
+    // The application's own actions ("cGoToVQTindle", "cChangeSettings").
+    void handleCustomUserActionTitle(const std::string& title);
+    [[nodiscard]] virtual bool shouldAnimateResolving() const { return false; }
+
+    // Both yes at creation; the host sets them from the printer's features.
+    bool onlineHelpAvailability { true };
+    bool inkSubscriptionAvailability { true };
+    const std::shared_ptr<IMPJob>& jobToCancel() const { return m_jobToCancel; }
+    const std::shared_ptr<MPDeviceAskResolver>& askResolver() const { return m_askResolver; }
+
 protected:
     explicit MPNotificationDetailFlowController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo) : m_alertInfo(std::move(alertInfo)) { }
+    // The source of the list's indexes: the alert's actions when it has
+    // any, else its accepted answers.
+    [[nodiscard]] platform::Value actionSource() const;
+    [[nodiscard]] static std::optional<std::string> titleOfSourceItem(const platform::Value& item);
 
 private:
+    void finishResolving();
+
     std::shared_ptr<IMPDeviceAlertInfo> m_alertInfo;
+    std::shared_ptr<MPDeviceJobsManager> m_jobManager;
+    std::shared_ptr<IMPJob> m_jobToCancel;
+    std::shared_ptr<MPDeviceAskResolver> m_askResolver;
 };
 
 class MPNotificationDetailFlowAlertController final : public MPNotificationDetailFlowController, public platform::AlertViewDelegate {
@@ -57,12 +98,17 @@ public:
     [[nodiscard]] bool isVisible() const override { return m_alertView && m_alertView->isVisible(); }
     [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
 
+    void clickedButtonAtIndex(platform::AlertView& alertView, int index) override;
     void didDismissWithButtonIndex(platform::AlertView& alertView, int index) override;
+    // Alert-view button index to the list's index.
+    [[nodiscard]] const std::map<int, long>& indexMap() const { return m_indexMap; }
 
 private:
     void notifyCompletion();
+    void showWithList(const platform::Value& list);
 
     std::shared_ptr<platform::AlertView> m_alertView;
+    std::map<int, long> m_indexMap;
     Completion m_dismissCompletionBlock;
 };
 

@@ -9,6 +9,8 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "tova/resources/MPTOVAAlertDetails.h"
+#include "tova/resources/MPTOVAUserAction.h"
 #include "ui/testing/UITestStage.h"
 
 namespace notification_detail_flow_test {
@@ -18,7 +20,14 @@ std::shared_ptr<MPAlertInfo> mismatchAlert()
     auto alert = std::make_shared<MPAlertInfo>(std::string("sizeMismatchInTray"), 65809);
     alert->setTitle(std::string("cLoadPaperOfSize"));
     alert->setMessage(std::string("cThePaperInTheTrayIsNotTheSizeOfTheJob"));
-    alert->setActions(platform::Value::array({ platform::Value::dictionary({ { "title", "cOk" } }) }));
+    // As the printer's status holder annotates it: an OK and a cancel
+    // button, both answers the printer accepts.
+    alert->setActions(platform::Value::array({ platform::Value::dictionary({ { "title", "cOk" }, { "actions", platform::Value::array({ 4 }) } }),
+        platform::Value::dictionary({ { "title", "cCancelPrint" }, { "actions", platform::Value::array({ 2 }) } }) }));
+    alert->setDetails(platform::Value::dictionary({ { kMPTOVAAlertDetailsUserAction,
+        platform::Value::array({ platform::Value(std::shared_ptr<platform::Object>(MPTOVAUserAction::initWithType(MPTOVAUserActionTypeOK))),
+            platform::Value(std::shared_ptr<platform::Object>(MPTOVAUserAction::initWithType(MPTOVAUserActionTypeCancel))) }) } }));
+    alert->setResourceURI(std::string("/DevMgmt/ProductStatusDyn.xml"));
     return alert;
 }
 
@@ -49,6 +58,7 @@ TEST(MPNotificationDetailFlowController, TheAlertStyleShowsTheAlertAndDismissesW
     EXPECT_EQ(flow->alertView()->title(), platform::localized("cLoadPaperOfSize"));
     EXPECT_EQ(flow->alertView()->message(), platform::localized("cThePaperInTheTrayIsNotTheSizeOfTheJob"));
     ASSERT_EQ(flow->alertView()->numberOfButtons(), 2);
+    EXPECT_EQ(flow->alertView()->buttonTitleAtIndex(flow->alertView()->cancelButtonIndex()), platform::localized("cCancelPrint"));
     EXPECT_EQ(flow->alertView()->buttonTitleAtIndex(1), platform::localized("cOk"));
 
     int completions = 0;

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+
 namespace MPWebServiceUtility {
 
 namespace web_service_utility_detail {
@@ -26,6 +30,32 @@ std::string_view currentLocale()
     return {};
 }
 
+// "fr_CA.UTF-8" gives "fr"; "C" or "" gives "".
+std::string_view languageCode(std::string_view locale)
+{
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    return language == "C" || language == "POSIX" ? std::string_view() : language;
+}
+
+// A bare host name: no scheme, path, port or credentials can ride along.
+bool isPlainHost(const std::string& host)
+{
+    if (host.empty())
+        return false;
+    for (char c : host)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+std::optional<platform::URL> tindlePage(const char* path)
+{
+    const std::string host = configuredValue("MPTindleServiceHost");
+    if (!isPlainHost(host))
+        return std::nullopt;
+    return platform::URL::parse("https://" + host + path);
+}
+
 } // namespace web_service_utility_detail
 
 bool isTindleAvailableForLocale(std::string_view locale)
@@ -36,6 +66,67 @@ bool isTindleAvailableForLocale(std::string_view locale)
         if (country == offered)
             return true;
     return false;
+}
+
+bool isZRVAvailableForLocale(std::string_view locale, std::string_view languages)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kPairs { {
+        { "en", "US" }, { "en", "GB" }, { "fr", "FR" }, { "de", "DE" }, { "it", "IT" }, { "es", "ES" }, { "fr", "CA" },
+    } };
+    const std::string_view country = web_service_utility_detail::countryCode(locale);
+    std::string_view language = languages.substr(0, languages.find(':'));
+    language = web_service_utility_detail::languageCode(language.empty() ? locale : language);
+    if (country.empty() || language.empty())
+        return false;
+    for (const auto& [offeredLanguage, offeredCountry] : kPairs)
+        if (language == offeredLanguage && country == offeredCountry)
+            return true;
+    return false;
+}
+
+bool isZRVAvailableForCurrentLocale()
+{
+    const char* languages = std::getenv("LANGUAGE");
+    return isZRVAvailableForLocale(web_service_utility_detail::currentLocale(), languages ? languages : "");
+}
+
+std::optional<std::string> currentLocaleCountryCode()
+{
+    std::string_view country = web_service_utility_detail::countryCode(web_service_utility_detail::currentLocale());
+    return country.empty() ? std::nullopt : std::optional<std::string>(country);
+}
+
+std::optional<std::string> currentLocaleLanguageCode()
+{
+    std::string_view locale = web_service_utility_detail::currentLocale();
+    std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    if (language.empty() || language == "C" || language == "POSIX")
+        return std::nullopt;
+    return std::string(language);
+}
+
+std::string configuredValue(const char* key)
+{
+    if (auto value = platform::UserDefaults::standardUserDefaults()->stringForKey(key); value && !value->empty())
+        return *value;
+    std::string path = platform::Bundle::mainBundle()->pathForResource("Defaults", "plist");
+    if (path.empty())
+        return {};
+    auto table = platform::PropertyList::readFile(path);
+    if (!table || !table->isDictionary())
+        return {};
+    const auto* text = (*table)[key].asString();
+    return text ? *text : std::string();
+}
+
+std::optional<platform::URL> tindleHomePageURLForCurrentLocale()
+{
+    return web_service_utility_detail::tindlePage("/r/subscriptions");
+}
+
+std::optional<platform::URL> tindlePromoPageURLForCurrentLocale()
+{
+    return web_service_utility_detail::tindlePage("/");
 }
 
 bool isTindleAvailableForCurrentLocale()

@@ -1,8 +1,13 @@
 #pragma once
-// Where the maker's web services are offered. Thread-safe.
+// Where the maker's web services are offered and where their pages are.
+// The locale checks are thread-safe; the addresses read user defaults, so
+// they are asked on the main thread.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/foundation/URL.h"
 
 namespace MPWebServiceUtility {
 
@@ -11,5 +16,28 @@ namespace MPWebServiceUtility {
 [[nodiscard]] bool isTindleAvailableForCurrentLocale();
 // The same for a locale text such as "en_GB.UTF-8".
 [[nodiscard]] bool isTindleAvailableForLocale(std::string_view locale);
+
+// The account portal is offered where the locale's country and the user's
+// language form one of en-US, en-GB, fr-FR, de-DE, it-IT, es-ES, fr-CA; not
+// where either is unknown. The language is the first of LANGUAGE, else the
+// locale's own.
+[[nodiscard]] bool isZRVAvailableForCurrentLocale();
+// The same for a locale text and a language list ("fr_CA.UTF-8", "fr:en").
+[[nodiscard]] bool isZRVAvailableForLocale(std::string_view locale, std::string_view languages);
+
+// The current locale's country ("US" of "en_US.UTF-8") and language ("en");
+// none when the locale names none.
+[[nodiscard]] std::optional<std::string> currentLocaleCountryCode();
+[[nodiscard]] std::optional<std::string> currentLocaleLanguageCode();
+
+// A web-service setting: the user default of that key, else the value the
+// "Defaults" resource gives it; empty when neither has one.
+[[nodiscard]] std::string configuredValue(const char* key);
+
+// The ink subscription's pages on the host "MPTindleServiceHost":
+// "https://<host>/r/subscriptions" and "https://<host>/". The same in every
+// region; none without a plain host name.
+[[nodiscard]] std::optional<platform::URL> tindleHomePageURLForCurrentLocale();
+[[nodiscard]] std::optional<platform::URL> tindlePromoPageURLForCurrentLocale();
 
 } // namespace MPWebServiceUtility

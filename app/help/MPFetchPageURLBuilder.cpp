@@ -110,6 +110,7 @@ void MPFetchPageURLBuilder::buildFetchURLWithComponents(const std::vector<std::s
         return;
     m_completion = std::move(completion);
     m_segments.clear();
+    m_query.reset();
     if (names.empty()) {
         notifyInternalError();
         return;
@@ -236,10 +237,11 @@ void MPFetchPageURLBuilder::notifyDidFinish()
     std::string path = m_root.percentEncodedPath();
     while (!path.empty() && path.back() == '/')
         path.pop_back();
-    for (const auto& segment : m_segments) {
-        path += '/';
-        path += encodedPathSegment(segment);
-    }
+    for (const auto* segments : { &m_rootSegments, &m_segments })
+        for (const auto& segment : *segments) {
+            path += '/';
+            path += encodedPathSegment(segment);
+        }
     if (path.empty() || path.front() != '/')
         path.insert(path.begin(), '/');
     std::string text = m_root.scheme() + "://";
@@ -256,6 +258,10 @@ void MPFetchPageURLBuilder::notifyDidFinish()
         text += std::to_string(*port);
     }
     text += path;
+    if (m_query) {
+        text += '?';
+        text += *m_query;
+    }
     auto url = platform::URL::parse(text);
     if (!url) {
         completion(std::nullopt, fetch_page_url_builder_detail::builderError());

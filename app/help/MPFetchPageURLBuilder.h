@@ -35,7 +35,7 @@ public:
     // hand, else later on the main thread. Nothing happens without one.
     void buildFetchURLWithComponents(const std::vector<std::string>& names, Completion completion);
     // Stops fetching printer facts and forgets the build; no callback follows.
-    void cancel();
+    virtual void cancel();
 
     [[nodiscard]] static std::string referrerPathComponent() { return "wqz"; }
     [[nodiscard]] static std::string mobileDeviceLanguage();
@@ -59,6 +59,11 @@ public:
 protected:
     MPFetchPageURLBuilder(std::shared_ptr<MPDevice> device, std::string requestReferenceID, platform::URL root);
     void appendPathComponent(const std::string& component);
+    // A builder for a service that sits below the root: these segments
+    // (each encoded as one) follow the root's path before the values.
+    void appendRootPathComponent(const std::string& component) { m_rootSegments.push_back(component); }
+    // The address's query, already percent-encoded; none by default.
+    void setPercentEncodedQuery(std::optional<std::string> query) { m_query = std::move(query); }
 
 private:
     void appendFetchURLWithAttribute(const std::string& name);
@@ -70,7 +75,9 @@ private:
     std::shared_ptr<MPDevice> m_device;
     std::string m_requestReferenceID;
     platform::URL m_root;
+    std::vector<std::string> m_rootSegments;
     std::vector<std::string> m_segments;
+    std::optional<std::string> m_query;
     std::vector<std::string> m_names;
     std::shared_ptr<MPBasicDeviceInfo> m_basicDeviceInfo;
     Completion m_completion;

@@ -1,6 +1,8 @@
 #include "app/wiring/MPHomeNotificationsController.h"
 
 #include "app/wiring/MPNotificationsListViewController.h"
+#include <algorithm>
+
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/graphics/Image.h"
@@ -45,39 +47,26 @@ MPHomeNotificationsController::~MPHomeNotificationsController()
 
 std::shared_ptr<platform::View> MPHomeNotificationsController::badgeView()
 {
-    if (m_badgeView)
-        return m_badgeView;
-    m_badgeView = platform::makeView<platform::View>(platform::Rect { 0, 0, 80, 20 });
-    m_bellButton = platform::Button::withType(platform::ButtonType::Custom);
-    m_bellButton->setFrame({ 0, 0, 80, 20 });
-    // The home screen sizes the badge to its holder in the bar: the button
-    // follows, so taps anywhere on the holder reach it.
-    m_bellButton->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    if (m_badge)
+        return m_badge->view();
     std::weak_ptr<MPHomeNotificationsController> weak = weak_from_this();
-    m_bellButton->addAction(
-        [weak](platform::Control&) {
-            if (auto self = weak.lock())
-                self->showNotifications();
-        },
-        platform::ControlEventTouchUpInside, "showNotifications:");
-    m_badgeView->addSubview(m_bellButton);
-    // The bell itself, left of the count; the button above it takes the taps.
-    m_bellImageView = platform::makeView<platform::ImageView>(platform::Image::named("icon-notification-bell"));
-    m_bellImageView->setFrame({ 0, 4, 24, 24 });
-    m_bellImageView->setUserInteractionEnabled(false);
-    m_badgeView->insertSubview(m_bellImageView, 0);
-    m_numberLabel = platform::makeView<platform::Label>(platform::Rect { 24, 0, 24, 20 });
-    m_badgeView->addSubview(m_numberLabel);
+    m_badge = MPDeviceNotificationsBadgeViewController::initWithAction([weak] {
+        if (auto self = weak.lock())
+            self->showNotifications();
+    });
+    auto view = m_badge->view();
     badgeCountChanged(m_notifications.badgeCount());
-    return m_badgeView;
+    return view;
 }
 
 void MPHomeNotificationsController::badgeCountChanged(int count)
 {
-    if (!m_numberLabel)
+    if (!m_badge)
         return;
-    m_numberLabel->setText(std::to_string(count));
-    m_numberLabel->setHidden(count == 0);
+    // The badge is red for an error and orange for a warning: it takes the
+    // worst severity of the states listed.
+    m_badge->setTopSeverity(static_cast<unsigned>(m_notifications.topSeverity()));
+    m_badge->setNumberOfNotifications(static_cast<unsigned>(std::max(count, 0)));
 }
 
 void MPHomeNotificationsController::presentHint(const std::optional<MPNotificationHint>& hint)

@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "supplies/MPDeviceNotificationsController.h"
+#include "supplies/notifications/MPDeviceNotificationsBadgeViewController.h"
 
 class MPHomeNotificationsController : public IMPDeviceNotificationsController,
                                       public MPStatusObserverDelegate,
@@ -37,9 +38,10 @@ public:
     void addBannerInfo(const MPBannerInfo& info) override { m_notifications.addBannerInfo(info); }
 
     [[nodiscard]] MPDeviceNotificationsController& notifications() { return m_notifications; }
-    [[nodiscard]] const std::shared_ptr<platform::Button>& bellButton() { (void)badgeView(); return m_bellButton; }
-    [[nodiscard]] const std::shared_ptr<platform::Label>& numberLabel() { (void)badgeView(); return m_numberLabel; }
-    [[nodiscard]] const std::shared_ptr<platform::ImageView>& bellImageView() { (void)badgeView(); return m_bellImageView; }
+    [[nodiscard]] const std::shared_ptr<platform::Button>& bellButton() { (void)badgeView(); return m_badge->button; }
+    [[nodiscard]] const std::shared_ptr<platform::Label>& numberLabel() { (void)badgeView(); return m_badge->numberLabel; }
+    [[nodiscard]] const std::shared_ptr<platform::ImageView>& bellImageView() { (void)badgeView(); return m_badge->bellImage; }
+    [[nodiscard]] const std::shared_ptr<MPDeviceNotificationsBadgeViewController>& badge() { (void)badgeView(); return m_badge; }
     // The list while it is presented.
     [[nodiscard]] platform::ViewControllerRef listViewController() const { return m_listViewController.lock(); }
 
@@ -53,9 +55,6 @@ private:
     std::weak_ptr<IMPDeviceNotificationsControllerDelegate> m_delegate;
     std::shared_ptr<MPDevice> m_device;
     std::shared_ptr<MPStatusObserver> m_statusObserver;
-    std::shared_ptr<platform::View> m_badgeView;
-    std::shared_ptr<platform::Button> m_bellButton;
-    std::shared_ptr<platform::ImageView> m_bellImageView;
-    std::shared_ptr<platform::Label> m_numberLabel;
+    std::shared_ptr<MPDeviceNotificationsBadgeViewController> m_badge;
     std::weak_ptr<platform::ViewController> m_listViewController;
 };

@@ -17,8 +17,11 @@
 #include "printui/toolbar/MPiPhoneToolbarProgressViewController.h"
 #include "printui/toolbar/testing/ToolbarTestDoubles.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "tova/resources/MPTOVAAlertDetails.h"
+#include "tova/resources/MPTOVAUserAction.h"
 #include "ui/MPActivityIndicatorView.h"
 #include "ui/testing/UITestStage.h"
+
 
 namespace toolbar_progress_test {
 
@@ -220,6 +223,11 @@ TEST(MPToolbarProgressViewController, APaperSizeMismatchOpensTheDetailFlowAndThe
     ProgressKit kit;
     auto mismatch = std::make_shared<MPAlertInfo>(std::string("sizeMismatchInTray"), 65809);
     mismatch->setTitle(std::string("cLoadPaperOfSize"));
+    // The printer takes an OK for it: the flow has an action to offer.
+    mismatch->setActions(platform::Value::array({ platform::Value::dictionary({ { "title", "cOk" }, { "actions", platform::Value::array({ 4 }) } }) }));
+    mismatch->setDetails(platform::Value::dictionary({ { kMPTOVAAlertDetailsUserAction,
+        platform::Value::array({ platform::Value(std::shared_ptr<platform::Object>(MPTOVAUserAction::initWithType(MPTOVAUserActionTypeOK))) }) } }));
+    mismatch->setResourceURI(std::string("/DevMgmt/ProductStatusDyn.xml"));
     kit.progress->processJobState(mismatch);
     auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(kit.progress->notificationDetail());
     ASSERT_TRUE(flow) << "alert style";

@@ -260,7 +260,9 @@ TEST_F(PrintToolbarPrinter, APaperSizeMismatchBlockingOurJobOpensTheAlertsDetail
     auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(progress->notificationDetail());
     ASSERT_TRUE(flow) << "alert style";
     EXPECT_EQ(flow->alertInfo()->name(), std::string("sizeMismatchInTray"));
-    EXPECT_TRUE(flow->isVisible());
+    // The flow offers cancelling our job, found in the printer's job list first.
+    ASSERT_TRUE(spinUntil([&] { return flow->isVisible(); }, kBound));
+    EXPECT_EQ(flow->jobToCancel() ? flow->jobToCancel()->state() : -1, 2) << "the job stopped for the paper";
     EXPECT_EQ(progress->currentAlertInfo(), flow->alertInfo());
     // Later polls see the same alert: it is not shown again.
     std::size_t polls = count("GET", kOurs);

@@ -524,7 +524,7 @@ def artwork():
         ("icon-message", "message"), ("icon-box", "box"), ("icon-dropbox", "cloud"), ("icon-evernote", "document"),
         ("icon-facebook", "share"), ("icon-google-drive", "cloud-up"), ("icon-add-account", "account-add"),
         ("icon-doc-capture", "camera"), ("icon-printer-settings", "gear"), ("icon-share-printer", "share"),
-        ("icon-suppliers-info", "info"), ("icon-task-capture", "camera"),
+        ("icon-suppliers-info", "info"), ("icon-task-capture", "camera"), ("Tindle-icon", "cloud"),
     ):
         a.update(stated_icons(stem, name))
     for name, glyph_name in (("icon-crop", "crop"), ("icon-rearrange", "rearrange"), ("icon-trash", "trash"),
@@ -574,6 +574,11 @@ def artwork():
         a[f"verticalink-gredient-{name}"] = ink_bar(INK_COLOURS[name], gradient=True)
     a["verticalink-tricolor"] = ink_bar(None, tricolour=True)
     a["verticalink-gredient-tricolor"] = ink_bar(None, gradient=True, tricolour=True)
+    # The gauge's tube and the tablet's cartridge table: stretched panels.
+    a["ink-level-bg"] = panel(40, 48, WHITE, GREY, 8)
+    a["ink-table-bg"] = panel(40, 48, WHITE, GREY_LIGHT, 8)
+    a["ink-table-leftborder-bg"] = panel(40, 48, SURFACE, GREY_LIGHT, 8)
+    a["ink-table-rightborder-bg"] = svg(40, 48, f'<rect x="{fmt(39)}" y="8" width="1" height="32" fill="{GREY_LIGHT}"/>')
 
     # Connection pictures and scenes.
     a["Wi-FiNetwork_Small"] = glyph("wifi", BLUE, 32)

@@ -82,6 +82,37 @@ def printer_list(w):
     w.check_screen("home-after-printer-list")
 
 
+def supplies(w):
+    """The supplies screen: on the tablet the Supplies tile pushes it;
+    progress, then the gauges, the cartridge table and the purchase panel;
+    the share button offers saving and mailing the report; Back goes home.
+    The phone reaches it from the printer settings list, which is not built
+    yet, so the phone's walk has no supplies step."""
+    if w.args.idiom != "pad":
+        return
+    go(w, "Supplies", "supplies", "Supplies")
+    filled = current_or_next(w, lambda t: bool(w.find(t, text="Installed Cartridge", tappable=False)), "the cartridges", 60)
+    if filled is None:
+        raise WalkError(f"{w.screen}: the supplies never arrived")
+    w.tree = filled
+    w.settle()
+    w.check_screen("supplies-content")
+    if not w.find(w.tree, text="Buy Now"):
+        w.fault("wrong-screen", "the purchase panel under the cartridges")
+    sheet = lambda t: bool(w.find(t, text="Save to Documents"))
+    if step(w, w.tap_view("the share button", top_right_button(w), sheet), "the share button"):
+        w.settle()
+        w.check_screen("supplies-sheet")
+        w.tap_beside("beside the sheet", w.find(w.tree, text="Save to Documents")[-1], lambda t: not sheet(t))
+        w.settle()
+    back = w.find(w.tree, cls="MPBackButton")
+    if not back:
+        raise WalkError(f"{w.screen}: no Back on the supplies screen")
+    step(w, w.tap_view("Back", back[0], not_showing(w, "MPiPadSuppliesInfoViewController")), "Back")
+    w.settle()
+    w.check_screen("home-after-supplies")
+
+
 def controllers(tree):
     """The screens shown; the bell's hint, which comes by itself, is none."""
     return {v.get("controller") for v in tree["views"] if v.get("controller") and v.get("shown") and v.get("controller") != HINT}
@@ -436,6 +467,7 @@ def second_launch(w):
 def walk_steps(w):
     first_launch(w)
     w.segment("printer list", printer_list)
+    w.segment("supplies", supplies)
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
     w.segment("scan", scan)

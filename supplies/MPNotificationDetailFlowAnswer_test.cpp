@@ -1,0 +1,167 @@
+// The detail flow's offered actions and answers against the printer
+// simulator: the list built from the alert's buttons and the printer's
+// accepted answers, and a picked answer written to the printer, after
+// which the flow closes.
+
+#include <gtest/gtest.h>
+
+#include "devices/MPDevice.h"
+#include "devices/MPDevicesManager.h"
+#include "platform/foundation/Bundle.h"
+#include "supplies/MPNotificationDetailFlowController.h"
+#include "tova/resources/MPTOVAAlertDetails.h"
+#include "tova/resources/MPTOVADeviceStatusInfo.h"
+#include "tova/resources/MPTOVAUserAction.h"
+#include "tova/testing/TOVASimulatorSession.h"
+
+namespace notification_detail_flow_answer_test {
+
+using platform::testing::spinUntil;
+using tovatest::TOVASimulatorSession;
+
+constexpr const char* kStatusPath = "/DevMgmt/ProductStatusDyn.xml";
+
+std::shared_ptr<platform::Object> action(int type)
+{
+    return MPTOVAUserAction::initWithType(type);
+}
+
+platform::Value button(const char* title, std::initializer_list<int> types)
+{
+    platform::Value numbers = platform::Value::array();
+    for (int type : types)
+        numbers.append(type);
+    return platform::Value::dictionary({ { "title", title }, { "actions", numbers } });
+}
+
+std::shared_ptr<MPAlertInfo> alertWith(platform::Value buttons, std::vector<int> accepted, bool resource)
+{
+    auto alert = std::make_shared<MPAlertInfo>(std::string("someAlert"), 70001);
+    alert->setActions(std::move(buttons));
+    platform::Value answers = platform::Value::array();
+    for (int type : accepted)
+        answers.append(platform::Value(action(type)));
+    alert->setDetails(platform::Value::dictionary({ { kMPTOVAAlertDetailsUserAction, answers } }));
+    if (resource)
+        alert->setResourceURI(std::string(kStatusPath));
+    return alert;
+}
+
+std::vector<std::pair<int, long>> listOf(MPNotificationDetailFlowController& flow)
+{
+    std::vector<std::pair<int, long>> entries;
+    bool called = false;
+    flow.userActionListWithCompletion([&](const platform::Value& list) {
+        called = true;
+        for (std::size_t i = 0; i < list.count(); ++i)
+            entries.emplace_back(int(list.at(i)["type"].integerValue(0)), long(list.at(i)["index"].integerValue(0)));
+    });
+    EXPECT_TRUE(called) << "no job lookup: the list comes at once";
+    return entries;
+}
+
+TEST(MPNotificationDetailFlowController, TheOfferedActionsFollowTheButtonsAndTheAcceptedAnswers)
+{
+    using List = std::vector<std::pair<int, long>>;
+    struct Case {
+        const char* what;
+        std::shared_ptr<MPAlertInfo> alert;
+        List expected;
+    };
+    const Case cases[] = {
+        { "cancel and OK while the printer takes no and yes",
+            alertWith(platform::Value::array({ button("cCancelPrint", { 2 }), button("cOk", { 4 }) }), { 3, 5 }, true), { { 2, 0 }, { 4, 1 } } },
+        { "two OK buttons and one accepted OK", alertWith(platform::Value::array({ button("cOk", { 4 }), button("cOk", { 4 }) }), { 4 }, true),
+            { { 4, 0 } } },
+        { "no resource: nothing to answer", alertWith(platform::Value::array({ button("cOk", { 4 }) }), { 4 }, false), {} },
+        { "no buttons: the accepted answers but the power cycle",
+            alertWith(platform::Value::array(), { 4, 6, 2 }, true), { { 4, 0 }, { 2, 2 } } },
+        { "no buttons and no resource", alertWith(platform::Value::array(), { 4 }, false), {} },
+        { "an application action", alertWith(platform::Value::array({ button("cBuyNow", { 7 }) }), {}, false), { { 7, 0 } } },
+    };
+    for (const Case& c : cases) {
+        auto flow = MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(c.alert, 1);
+        EXPECT_EQ(listOf(*flow), c.expected) << c.what;
+    }
+    auto alert = alertWith(platform::Value::array({ button("cBuyNow", { 7 }) }), {}, false);
+    auto flow = MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 1);
+    flow->inkSubscriptionAvailability = false;
+    EXPECT_TRUE(listOf(*flow).empty()) << "no application actions without the subscription's availability";
+}
+
+TEST(MPNotificationDetailFlowController, AnAlertWithNothingOfferedShowsNoAlertView)
+{
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alertWith(platform::Value::array(), {}, false), 1));
+    flow->showAnimated(false, nullptr);
+    EXPECT_FALSE(flow->alertView());
+}
+
+class DetailFlowAnswer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.setUp();
+        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("SIM0000001"));
+        device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
+        MPDevicesManager::defaultManager()->setCurrentDevice(device);
+    }
+    void TearDown() override
+    {
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+        device.reset();
+        session.tearDown();
+    }
+    TOVASimulatorSession session;
+    std::shared_ptr<MPDevice> device;
+};
+
+TEST_F(DetailFlowAnswer, OKOnASizeMismatchAnswersThePrinterAndTheFlowCloses)
+{
+    // The alert as the printer's status holder reads and annotates it.
+    auto status = MPTOVADeviceStatusInfo::create(device);
+    ASSERT_TRUE(status);
+    bool arrived = false;
+    struct Listener : MPInfoDelegate {
+        bool* flag;
+        void infoDidRetrieveAttribute(MPInfo&, const platform::Value&, const std::optional<std::string>&) override { *flag = true; }
+    };
+    auto listener = std::make_shared<Listener>();
+    listener->flag = &arrived;
+    status->addDelegate(listener);
+    status->scheduleRetrievingAttributeWithName(std::string("alerts"));
+    ASSERT_TRUE(spinUntil([&] { return arrived; }, 60));
+    std::shared_ptr<MPAlertInfo> mismatch;
+    for (const auto& alert : status->alerts())
+        if (alert->name() == "mediaSizeMismatch")
+            mismatch = alert;
+    ASSERT_TRUE(mismatch);
+
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(mismatch, 1));
+    flow->showAnimated(false, nullptr);
+    ASSERT_TRUE(flow->alertView());
+    EXPECT_EQ(flow->alertView()->buttonTitleAtIndex(flow->alertView()->cancelButtonIndex()), platform::localized("cCancelPrint"));
+    int ok = -1;
+    for (int i = 0; i < flow->alertView()->numberOfButtons(); ++i)
+        if (flow->alertView()->buttonTitleAtIndex(i) == platform::localized("cOk"))
+            ok = i;
+    ASSERT_GE(ok, 0);
+    TOVASimulatorSession::printer().resetLog();
+    bool closed = false;
+    flow->clickedButtonAtIndex(*flow->alertView(), ok);
+    flow->alertView()->dismissWithClickedButtonIndex(ok, false);
+    // The answer is sent from this thread's run loop: spin it while waiting.
+    auto answered = [] {
+        for (const auto& request : TOVASimulatorSession::printer().requests())
+            if (request.method == "PUT" && request.path == kStatusPath && request.body.find("pressOK") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(answered, 60));
+    ASSERT_TRUE(spinUntil([&] { return !flow->isVisible(); }, 60));
+    flow->dismissAnimated(false, [&] { closed = true; });
+    EXPECT_TRUE(closed);
+}
+
+} // namespace notification_detail_flow_answer_test

@@ -1,0 +1,418 @@
+// The supplies screens against the printer simulator, in a window: content
+// after progress, the error view off Wi-Fi (no request), after a failure
+// and after the time-out (then the content), the save and mail sheet, the
+// ink-subscription entry and screen, and saving the report to the documents.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
+#include "core/network/MPIPAddress.h"
+#include "devices/MPDevice.h"
+#include "devices/MPDevicesManager.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkFacts.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/MailComposeViewController.h"
+#include "supplies/consumables/MPConsumablesDeviceInfoHolder.h"
+#include "supplies/consumables/MPDeviceConsumableSubscriptionInfo.h"
+#include "supplies/consumables/MPDeviceSuppliesInfo.h"
+#include "supplies/consumables/MPSaveSuppliesInfoController.h"
+#include "supplies/consumables/MPSuppliesInfoInkViewController.h"
+#include "supplies/consumables/MPSupplyConsumableInfo.h"
+#include "supplies/consumables/MPTindleViewController.h"
+#include "supplies/consumables/MPiPadSuppliesInfoViewController.h"
+#include "supplies/consumables/MPiPadSupplyTableCell.h"
+#include "supplies/consumables/MPiPadSupplyTableViewController.h"
+#include "supplies/consumables/MPiPhoneSuppliesInfoViewController.h"
+#include "tova/testing/TOVASimulatorSession.h"
+#include "ui/MPErrorStatusViewController.h"
+#include "ui/UIViewController+UIAdditions.h"
+#include "ui/testing/UITestStage.h"
+
+namespace supplies_screen_test {
+
+using platform::testing::spinUntil;
+using tovatest::TOVASimulatorSession;
+
+constexpr const char* kConsumablesPath = "/DevMgmt/ConsumableConfigDyn.xml";
+constexpr const char* kSubscriptionPath = "/ConsumableSubscription/Info.xml";
+
+platform::NetworkConnectivity onWiFi(bool connected)
+{
+    if (!connected)
+        return {};
+    platform::InterfaceAddress entry;
+    entry.interfaceName = "wlan0";
+    entry.address = MPIPAddress::addressWithString(std::string_view("192.168.1.20"), 0)->data();
+    entry.netmask = MPIPAddress::addressWithString(std::string_view("255.255.255.0"), 0)->data();
+    entry.isUp = true;
+    return platform::NetworkConnectivity { { entry }, true };
+}
+
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* locale)
+    {
+        if (const char* old = std::getenv("LC_ALL"))
+            m_old = old;
+        ::setenv("LC_ALL", locale, 1);
+    }
+    ~LocaleScope()
+    {
+        if (m_old)
+            ::setenv("LC_ALL", m_old->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+// The analytics hits of the test, through the client with a transport of ours.
+class HitRecorder {
+public:
+    HitRecorder()
+    {
+        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
+            std::lock_guard lock(m_mutex);
+            m_hits.push_back(hit);
+        });
+        MPGANEnvironment::environment().enableGATracking(true);
+    }
+    ~HitRecorder()
+    {
+        MPGANEnvironment::environment().enableGATracking(false);
+        MPGANClient::sharedInstance()->setTransport(nullptr);
+    }
+    // Screen views as "/path", events as "category|action|label|value".
+    std::vector<std::string> hits()
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> texts;
+        auto field = [](const MPGANHit& hit, const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
+        for (const auto& hit : m_hits) {
+            if (field(hit, "&t") == "screenview")
+                texts.push_back(field(hit, "&cd"));
+            else if (field(hit, "&t") == "event")
+                texts.push_back(field(hit, "&ec") + "|" + field(hit, "&ea") + "|" + field(hit, "&el") + "|" + field(hit, "&ev"));
+        }
+        return texts;
+    }
+    bool allCarryTheUserIdentifier()
+    {
+        std::lock_guard lock(m_mutex);
+        const auto id = MPGANUniqueUserIdentifier();
+        return std::all_of(m_hits.begin(), m_hits.end(), [&](const MPGANHit& hit) {
+            const auto type = hit.count("&t") ? hit.at("&t") : "";
+            return (type != "screenview" && type != "event") || (hit.count("&cd1") && hit.at("&cd1") == id);
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<MPGANHit> m_hits;
+};
+
+class SuppliesScreen : public testing::TestWithParam<platform::UserInterfaceIdiom> {
+protected:
+    void SetUp() override
+    {
+        session.setUp();
+        MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting();
+        platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi(true));
+        const bool pad = GetParam() == platform::UserInterfaceIdiom::Pad;
+        stage = std::make_unique<ui_testing::MainWindowStage>(pad ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, GetParam());
+        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
+            std::string("SIM0000001"));
+        device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
+        MPDevicesManager::defaultManager()->setCurrentDevice(device);
+    }
+    void TearDown() override
+    {
+        if (navigation)
+            navigation->popToRootViewController(false);
+        navigation.reset();
+        screen.reset();
+        MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+        stage.reset();
+        platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+        device.reset();
+        MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting();
+        session.tearDown();
+    }
+    void open()
+    {
+        screen = MPSuppliesInfoViewController::suppliesInfoViewController();
+        push(screen);
+        ASSERT_TRUE(spinUntil([&] { return screen->actionButton() != nullptr; }, 10))
+            << "loaded " << screen->isViewLoaded() << " in navigation " << (screen->navigationController() != nullptr);
+    }
+    // The shell's root shows the first launch here: the screens go on a
+    // stack of their own in the stage's window.
+    void push(const platform::ViewControllerRef& controller)
+    {
+        if (!navigation) {
+            navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+            stage->window->setRootViewController(navigation);
+        }
+        navigation->pushViewController(controller, false);
+        stage->window->layoutIfNeeded();
+    }
+    bool shown() { return spinUntil([&] { return screen->merrowViewController() != nullptr; }, 60); }
+    std::string errorDetail() { return screen->errorStatusController() ? screen->errorStatusController()->detailedStatusMessage() : ""; }
+    static std::string format(const char* key) { return platform::localized(key); }
+
+    TOVASimulatorSession session;
+    std::unique_ptr<ui_testing::MainWindowStage> stage;
+    std::shared_ptr<MPDevice> device;
+    std::shared_ptr<MPSuppliesInfoViewController> screen;
+    std::shared_ptr<platform::NavigationController> navigation;
+};
+
+TEST_P(SuppliesScreen, ProgressThenGaugesTableAndPanel)
+{
+    open();
+    const bool pad = GetParam() == platform::UserInterfaceIdiom::Pad;
+    EXPECT_EQ(bool(std::dynamic_pointer_cast<MPiPadSuppliesInfoViewController>(screen)), pad);
+    EXPECT_TRUE(screen->progressController()) << "progress while reading";
+    EXPECT_FALSE(screen->actionButton()->isEnabled());
+    ASSERT_TRUE(shown());
+    EXPECT_FALSE(screen->progressController());
+    EXPECT_FALSE(screen->errorStatusController());
+    EXPECT_TRUE(screen->actionButton()->isEnabled());
+    EXPECT_EQ(screen->consumableInfos().size(), 2u);
+    EXPECT_EQ(screen->merrowViewController()->supplyInfoType(), 1u) << "a not-subscribed printer outside a subscription country buys";
+    if (auto tablet = std::dynamic_pointer_cast<MPiPadSuppliesInfoViewController>(screen)) {
+        ASSERT_TRUE(tablet->suppliesInfoInkViewController());
+        EXPECT_EQ(tablet->suppliesInfoInkViewController()->items().size(), 2u);
+        const auto& rows = tablet->supplyTableViewController()->cellsCache();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0]->cellSize().width, 480) << "three columns of 160";
+        EXPECT_EQ(rows[1]->columnTexts(), (std::vector<std::string> { format("cInstalledCartridge"), "SIM-61", "SIM-60" }))
+            << "the shipped brand is not the maker's";
+        EXPECT_EQ(rows[2]->columnTexts(), (std::vector<std::string> { format("cSupportedCartridges"), "SIM-61, SIM-61XL", "SIM-60" }));
+    } else {
+        auto phone = std::dynamic_pointer_cast<MPiPhoneSuppliesInfoViewController>(screen);
+        ASSERT_EQ(phone->detailedSuppliesCells().size(), 2u);
+        EXPECT_FALSE(phone->isExpandedTableView());
+        EXPECT_EQ(phone->numberOfRows(*phone->suppliesInfoTableView, 0), 1);
+        phone->didSelectRow(*phone->suppliesInfoTableView, platform::IndexPath::forRow(0, 0));
+        EXPECT_EQ(phone->numberOfRows(*phone->suppliesInfoTableView, 0), 3);
+        EXPECT_EQ(phone->detailedSuppliesCells()[0]->textLabel().text(), "SIM-61 (" + format("cInstalled") + ")");
+        EXPECT_EQ(phone->detailedSuppliesCells()[0]->detailTextLabel()->text(), "SIM-61XL") << "the installed number left out";
+    }
+}
+
+TEST_P(SuppliesScreen, OffWiFiTheErrorViewComesAtOnceWithoutARequest)
+{
+    platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi(false));
+    TOVASimulatorSession::printer().resetLog();
+    open();
+    ASSERT_TRUE(screen->errorStatusController());
+    EXPECT_TRUE(screen->isInfoDidFail());
+    EXPECT_FALSE(screen->progressController());
+    EXPECT_NE(errorDetail().find(platform::Device::currentDevice()->localizedModel()), std::string::npos) << errorDetail();
+    EXPECT_EQ(screen->errorStatusController()->statusMessage(), format("cSuppliesInfoCouldNotBe_Message"));
+    EXPECT_EQ(TOVASimulatorSession::printer().requestCount(kConsumablesPath), 0u);
+}
+
+TEST_P(SuppliesScreen, AListFailureShowsTheErrorView)
+{
+    testsupport::PrinterSimulator::Fault failing;
+    failing.status = 500;
+    TOVASimulatorSession::printer().setFault(kConsumablesPath, failing);
+    open();
+    ASSERT_TRUE(spinUntil([&] { return screen->errorStatusController() != nullptr; }, 60));
+    EXPECT_EQ(errorDetail(), format("cMakeSureThzAdadeerIs_Message"));
+    EXPECT_TRUE(screen->isInfoDidFail());
+    EXPECT_FALSE(screen->timeoutTimer()) << "the time-out is cancelled";
+}
+
+TEST_P(SuppliesScreen, TheTimeOutShowsTheErrorViewAndALateAnswerStillFillsTheScreen)
+{
+    testsupport::PrinterSimulator::Fault slow;
+    slow.delaySeconds = 3;
+    TOVASimulatorSession::printer().setFault(kConsumablesPath, slow);
+    open();
+    ASSERT_TRUE(screen->timeoutTimer());
+    EXPECT_DOUBLE_EQ(screen->timeoutTimer()->timeInterval(), 15.0);
+    screen->timeoutTimer()->fire();
+    ASSERT_TRUE(screen->errorStatusController());
+    EXPECT_FALSE(screen->isInfoDidFail());
+    EXPECT_TRUE(screen->isAwaitingDeviceAvailability());
+    EXPECT_NE(errorDetail().find(platform::Device::currentDevice()->localizedModel()), std::string::npos);
+    ASSERT_TRUE(shown()) << "the answer after the time-out";
+    EXPECT_FALSE(screen->errorStatusController());
+}
+
+TEST_P(SuppliesScreen, TheSheetOffersMailOnlyWhenMailCanBeSent)
+{
+    const bool pad = GetParam() == platform::UserInterfaceIdiom::Pad;
+    for (bool mail : { false, true }) {
+        platform::MailComposeViewController::setCanSendMail(mail);
+        auto fresh = MPSuppliesInfoViewController::suppliesInfoViewController();
+        const auto& sheet = fresh->actionController();
+        EXPECT_EQ(sheet->actionTitle(), format(mail ? "cYouCanSaveOrEmailSupplies_Message" : "cYouCanSaveSuppliesInfoDot"));
+        std::vector<std::string> titles;
+        for (unsigned i = 0; i < sheet->numberOfButtons(); ++i)
+            if (long(i) != sheet->cancelButtonIndex())
+                titles.push_back(sheet->buttonTitleAtIndex(long(i)).value_or(""));
+        auto expected = mail ? std::vector<std::string> { format("cEmail"), format("cSaveToDocuments") }
+                             : std::vector<std::string> { format("cSaveToDocuments") };
+        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(sheet->cancelButtonIndex() >= 0, !pad) << "no cancel button on a tablet";
+    }
+    platform::MailComposeViewController::setCanSendMail(false);
+}
+
+TEST_P(SuppliesScreen, ThePurchasePanelFollowsSubscriptionRegionAndEnrolment)
+{
+    LocaleScope us("en_US.UTF-8");
+    TOVASimulatorSession::printer().setDocument(kSubscriptionPath,
+        "<?xml version=\"1.0\"?><cs:ConsumableSubscriptionInfo xmlns:cs=\"http://schemas.steward.example/schemas/imaging/con/"
+        "tova/consumablesubscription/2012/06/18\"><cs:Status>subscribed</cs:Status></cs:ConsumableSubscriptionInfo>");
+    open();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(screen->consumableSubscriptionState(), std::optional<std::string>("subscribed"));
+    EXPECT_EQ(screen->merrowViewController()->supplyInfoType(), 0u) << "subscription state, region and enrolment allowed";
+}
+
+TEST_P(SuppliesScreen, TheEntryFollowsTheSubscriptionStateInSubscriptionRegions)
+{
+    struct Case {
+        const char* locale;
+        std::optional<std::string> status;
+        bool tindle;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        { "de_AT.UTF-8", "subscribed", false, 0 },
+        { "en_US.UTF-8", "unsubscribed", false, 1 },
+        { "en_GB.UTF-8", "subscribed", true, 1 },
+        { "fr_FR.UTF-8", "somethingNew", true, 1 },
+        { "en_US.UTF-8", std::nullopt, false, 1 },
+    };
+    for (const Case& c : cases) {
+        LocaleScope locale(c.locale);
+        auto& printer = TOVASimulatorSession::printer();
+        if (c.status)
+            printer.setDocument(kSubscriptionPath, "<?xml version=\"1.0\"?><cs:ConsumableSubscriptionInfo xmlns:cs=\"http://schemas.steward.example/"
+                                                   "schemas/imaging/con/tova/consumablesubscription/2012/06/18\"><cs:Status>"
+                + *c.status + "</cs:Status></cs:ConsumableSubscriptionInfo>");
+        else
+            printer.removeDocument(kSubscriptionPath);
+        printer.resetLog();
+        auto entry = std::make_shared<MPConsumablesDeviceInfoHolder>();
+        auto basic = MPBasicDeviceInfo::basicDeviceInfoForDevice(device);
+        entry->updateWithBasicInfo(basic);
+        entry->updateWithBasicInfo(basic);
+        if (c.requests)
+            ASSERT_TRUE(spinUntil([&] { return entry->consumableSubscriptionInfo() && !entry->consumableSubscriptionInfo()->isLoading(); }, 60));
+        EXPECT_EQ(printer.requestCount(kSubscriptionPath), c.requests) << c.locale << ": once per printer";
+        EXPECT_EQ(entry->shouldUseTindleFlow(), c.tindle) << c.locale;
+        EXPECT_EQ(entry->title(), c.tindle ? "cVQTindle" : (GetParam() == platform::UserInterfaceIdiom::Pad ? "cSuppliesInfo_Title" : "cSuppliesInformation_Title"));
+        EXPECT_EQ(entry->presentationStyle(), c.tindle ? 0 : 1);
+        auto content = entry->contentViewController();
+        EXPECT_EQ(bool(std::dynamic_pointer_cast<MPTindleViewController>(content)), c.tindle);
+        EXPECT_EQ(bool(std::dynamic_pointer_cast<MPSuppliesInfoViewController>(content)), !c.tindle);
+    }
+}
+
+TEST_P(SuppliesScreen, TheSubscriptionButtonHandsItsPageToTheURLOpener)
+{
+    std::vector<std::string> opened;
+    platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    auto tindle = std::make_shared<MPTindleViewController>();
+    push(tindle);
+    EXPECT_EQ(tindle->actionButton->titleForState(platform::ControlStateNormal), std::optional(platform::localized("cGoToVQTindle")));
+    tindle->actionButton->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(opened, (std::vector<std::string> { "https://subscriptions.example.com/r/subscriptions" }));
+    platform::Application::sharedApplication()->setURLOpener(nullptr);
+}
+
+TEST_P(SuppliesScreen, SavingPutsTheReportAmongTheDocuments)
+{
+    open();
+    ASSERT_TRUE(shown());
+    auto save = MPSaveSuppliesInfoController::saveSuppliesInfoControllerWithInfo(screen->deviceSuppliesInfo());
+    const auto& dialog = save->saveAsViewController();
+    const std::string longName(251, 'a');
+    for (const std::string& refused : { std::string("a/b"), std::string(".hidden"), std::string(), longName }) {
+        bool called = false;
+        save->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, refused, [&](bool) { called = true; });
+        EXPECT_FALSE(called) << refused;
+    }
+    EXPECT_TRUE(MPSaveSuppliesInfoController::fileNameForEnteredName(std::string(250, 'a')));
+    std::optional<bool> done;
+    save->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, "Supplies report", [&](bool ok) { done = ok; });
+    ASSERT_TRUE(spinUntil([&] { return done.has_value(); }, 60));
+    EXPECT_TRUE(*done);
+    ASSERT_TRUE(save->dismissTimer());
+    EXPECT_DOUBLE_EQ(save->dismissTimer()->timeInterval(), 2.0);
+    save->dismissTimer()->fire();
+    bool found = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Container::documentsDirectory()))
+        found = found || entry.path().filename() == "Supplies report.html";
+    EXPECT_TRUE(found);
+}
+
+TEST_P(SuppliesScreen, AnalyticsOfTheScreenAndItsActions)
+{
+    auto has = [](const std::vector<std::string>& hits, const std::string& hit) { return std::find(hits.begin(), hits.end(), hit) != hits.end(); };
+    {
+        HitRecorder recorder;
+        open();
+        ASSERT_TRUE(shown());
+        const std::vector<std::string> expected {
+            "Reviewed level of cartridge|ink cTriColor|40|0", "Reviewed level of cartridge|ink cBlack|70|0", "/supplies",
+        };
+        auto hits = recorder.hits();
+        for (const auto& hit : expected)
+            EXPECT_TRUE(has(hits, hit)) << hit << " in " << testing::PrintToString(hits);
+        screen->merrowButtonDidPressed();
+        // The re-ordering service is the simulator here: nothing leaves the machine.
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setObject(platform::Value(TOVASimulatorSession::printer().baseURL()), "MPMerrowServiceRootURL");
+        std::vector<std::string> opened;
+        platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        screen->merrowViewController()->buttonAction();
+        ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }, 60)) << "the landing page opens in the browser";
+        EXPECT_EQ(opened.front().rfind(TOVASimulatorSession::printer().baseURL() + "/slp/direct/", 0), 0u) << opened.front();
+        platform::Application::sharedApplication()->setURLOpener(nullptr);
+        defaults->removeObjectForKey("MPMerrowServiceRootURL");
+        hits = recorder.hits();
+        for (const char* hit : { "Cartridges|Genuine|Supplies-screen|0", "Supply|Buy-now|Buy-now-button|0", "Hit Buy Now within Supplies Information|||0" })
+            EXPECT_TRUE(has(hits, hit)) << hit << " in " << testing::PrintToString(hits);
+        EXPECT_TRUE(recorder.allCarryTheUserIdentifier());
+    }
+    {
+        HitRecorder recorder;
+        platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi(false));
+        auto offline = MPSuppliesInfoViewController::suppliesInfoViewController();
+        push(offline);
+        EXPECT_TRUE(has(recorder.hits(), "/supplies/error-could-not-connect"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, SuppliesScreen, testing::Values(platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad),
+    [](const testing::TestParamInfo<platform::UserInterfaceIdiom>& info) {
+        return info.param == platform::UserInterfaceIdiom::Pad ? std::string("Tablet") : std::string("Phone");
+    });
+
+} // namespace supplies_screen_test
