@@ -11,7 +11,7 @@
 // application's own actions) and carries out the one picked: it answers
 // the printer through the ask resolver, cancels the blocking job, or opens
 // the ink subscription or the printer's tray settings; then the flow
-// closes. The modal style's details screen does not offer the actions yet.
+// closes. The modal style's details screen offers them as its buttons.
 // Lives on the main thread.
 
 #include <functional>
@@ -24,10 +24,25 @@
 #include "platform/foundation/Object.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
+#include "supplies/notifications/MPNotificationDetailsViewController.h"
 
 class IMPJob;
 class MPDeviceAskResolver;
 class MPDeviceJobsManager;
+class MPNotificationDetailFlowController;
+
+namespace platform {
+class NavigationController;
+}
+
+class IMPNotificationDetailFlowControllerDelegate {
+public:
+    virtual ~IMPNotificationDetailFlowControllerDelegate() = default;
+    // The flow wants to close: YES when the delegate closes it (and what
+    // holds it) at once itself; NO lets the flow dismiss itself.
+    virtual bool notificationDetailFlowControllerWantsToDismissImediatelly(MPNotificationDetailFlowController&) { return false; }
+    virtual void notificationDetailFlowControllerDidDismiss(MPNotificationDetailFlowController&) { }
+};
 
 class MPNotificationDetailFlowController : public platform::Object {
     PLATFORM_CLASS(MPNotificationDetailFlowController, platform::Object)
@@ -40,6 +55,16 @@ public:
     // Alert style for a non-zero mode, modal style for 0; null without an alert.
     [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
         const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo, int mode);
+    // The modal style pushing its details onto `navigation` (an external
+    // owner); null without an alert.
+    [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
+        const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo, const std::shared_ptr<platform::NavigationController>& navigation);
+
+    void setDelegate(std::weak_ptr<IMPNotificationDetailFlowControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    [[nodiscard]] std::shared_ptr<IMPNotificationDetailFlowControllerDelegate> delegate() const { return m_delegate.lock(); }
+    // The stack the details are pushed onto when the flow has an external owner.
+    [[nodiscard]] std::shared_ptr<platform::NavigationController> navigationController() const { return m_navigationController.lock(); }
+    [[nodiscard]] bool externalOwner() const { return m_externalOwner; }
 
     [[nodiscard]] const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo() const { return m_alertInfo; }
     // Completion or nil.
@@ -76,6 +101,9 @@ private:
     void finishResolving();
 
     std::shared_ptr<IMPDeviceAlertInfo> m_alertInfo;
+    std::weak_ptr<IMPNotificationDetailFlowControllerDelegate> m_delegate;
+    std::weak_ptr<platform::NavigationController> m_navigationController;
+    bool m_externalOwner { false };
     std::shared_ptr<MPDeviceJobsManager> m_jobManager;
     std::shared_ptr<IMPJob> m_jobToCancel;
     std::shared_ptr<MPDeviceAskResolver> m_askResolver;
@@ -112,20 +140,33 @@ private:
     Completion m_dismissCompletionBlock;
 };
 
-class MPNotificationDetailFlowModalController final : public MPNotificationDetailFlowController {
+class MPNotificationDetailFlowModalController final : public MPNotificationDetailFlowController,
+                                                      public IMPNotificationDetailsViewControllerDelegate {
     PLATFORM_CLASS(MPNotificationDetailFlowModalController, MPNotificationDetailFlowController)
 public:
     explicit MPNotificationDetailFlowModalController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo);
 
-    // Handed to the main toolbar controller's modal presentation; the
-    // completion runs when it has finished.
+    // Pushed onto the external owner's stack (the completion 0.1 s later),
+    // else handed to the main toolbar controller's modal presentation (the
+    // completion once it has finished).
     void showAnimated(bool animated, Completion completion) override;
     void dismissAnimated(bool animated, Completion completion) override;
     [[nodiscard]] bool isVisible() const override { return m_visibility; }
-    // The details screen: the alert's title and details and a close button.
-    [[nodiscard]] const std::shared_ptr<platform::ViewController>& detailsController() const { return m_detailsController; }
+    // The details screen, made with the flow.
+    [[nodiscard]] const std::shared_ptr<MPNotificationDetailsViewController>& detailsController() const { return m_detailsController; }
+    // The details screen's close: the delegate's immediate dismissal when it
+    // takes it, else the flow dismisses itself.
+    void detailsWantToClose() { notificationDetailsControllerWantsToClose(*m_detailsController); }
+
+    void notificationDetailsControllerDidTapButtonAtIndex(MPNotificationDetailsViewController& details, long index) override;
+    void notificationDetailsControllerWantsToClose(MPNotificationDetailsViewController& details) override;
+    void notificationDetailsControllerMoreHelpItem(MPNotificationDetailsViewController& details, const std::string& helpItem) override;
+    void notificationDetailsControllerDidDismiss(MPNotificationDetailsViewController& details) override;
+    [[nodiscard]] bool shouldAnimateResolving() const override { return true; }
 
 private:
-    std::shared_ptr<platform::ViewController> m_detailsController;
+    void presentDetails(bool animated, Completion completion);
+
+    std::shared_ptr<MPNotificationDetailsViewController> m_detailsController;
     bool m_visibility { false };
 };
