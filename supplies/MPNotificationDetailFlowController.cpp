@@ -11,8 +11,12 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
+#include "supplies/MPNotificationHelpSeam.h"
 #include "supplies/MPWebServiceUtility.h"
+#include "ui/MPReachability+Alert.h"
 #include "tova/resources/MPDeviceAskResolver.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVAUserAction.h"
@@ -380,6 +384,22 @@ MPNotificationDetailFlowModalController::MPNotificationDetailFlowModalController
     : MPNotificationDetailFlowController(std::move(alertInfo))
     , m_detailsController(std::make_shared<MPNotificationDetailsViewController>(this->alertInfo()))
 {
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->addModalActivityTask(this);
+}
+
+MPNotificationDetailFlowModalController::~MPNotificationDetailFlowModalController()
+{
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->removeModalActivityTask(this);
+    MPReachability::sharedReachabilityForInternetConnection()->removeDelegate(this);
+}
+
+void MPNotificationDetailFlowModalController::interruptModalActivity()
+{
+    m_visibility = false;
+    if (m_alertView && m_alertView->isVisible())
+        m_alertView->dismissWithClickedButtonIndex(m_alertView->cancelButtonIndex(), false);
 }
 
 void MPNotificationDetailFlowModalController::notificationDetailsControllerDidTapButtonAtIndex(MPNotificationDetailsViewController&, long index)
@@ -403,8 +423,74 @@ void MPNotificationDetailFlowModalController::notificationDetailsControllerDidDi
         owner->notificationDetailFlowControllerDidDismiss(*this);
 }
 
-void MPNotificationDetailFlowModalController::notificationDetailsControllerMoreHelpItem(MPNotificationDetailsViewController&, const std::string&)
+void MPNotificationDetailFlowModalController::notificationDetailsControllerMoreHelpItem(MPNotificationDetailsViewController&,
+    const std::string& helpReference)
 {
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    if (!onlineHelpAvailability) {
+        m_featuresManager = device ? MPFeaturesAvailabilityManager::initWithDevice(device) : nullptr;
+        if (!m_featuresManager)
+            m_featuresManager = std::make_shared<MPFeaturesAvailabilityManager>();
+        m_featuresManager->showFeatureDisabledAlert();
+        return;
+    }
+    auto tracker = MPReachability::reachabilityForInternetConnection();
+    if (!tracker || !tracker->isReachable()) {
+        showNoInternetAlert();
+        // The alert goes by itself when the internet comes back.
+        MPReachability::sharedReachabilityForInternetConnection()->addDelegate(
+            std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this()));
+        return;
+    }
+    std::weak_ptr<MPNotificationDetailFlowModalController> weak
+        = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
+    auto& fetch = MPNotificationHelpSeam::fetchPage();
+    const bool asked = fetch && fetch(device, helpReference, [weak, helpReference](const std::optional<platform::URL>& page, const std::optional<platform::Error>& error) {
+        platform::RunLoop::main()->perform([weak, helpReference, page, error] {
+            if (auto self = weak.lock())
+                self->helpPageArrived(helpReference, page, error);
+        });
+    });
+    // No request could be made (an empty reference): no answer will come,
+    // so no dialog waits for one; the user learns the help failed.
+    if (!asked) {
+        showNoInternetAlert();
+        return;
+    }
+    m_progressController = std::make_shared<MPDecoratedProgressViewController>();
+    m_progressController->setMessage(platform::localized("cProcessingEllipsis"));
+    m_progressController->setAnimating(true);
+    m_progressController->show();
+}
+
+void MPNotificationDetailFlowModalController::helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page,
+    const std::optional<platform::Error>& error)
+{
+    if (auto progress = std::exchange(m_progressController, nullptr))
+        progress->dismissAnimated(false, nullptr);
+    if (error || !page) {
+        showNoInternetAlert();
+        return;
+    }
+    if (auto& show = MPNotificationHelpSeam::showPage())
+        show(*page, *m_detailsController);
+    if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))
+        MPGANEnvironment::environment().trackScreenView("/notifications/detail/help?error=" + helpReference);
+}
+
+void MPNotificationDetailFlowModalController::showNoInternetAlert()
+{
+    m_alertView = MPReachability_Alert::unavailableInternetConnectionAlert();
+    if (m_alertView)
+        m_alertView->show();
+}
+
+void MPNotificationDetailFlowModalController::reachabilityDidChange(MPReachability& tracker)
+{
+    if (!tracker.isReachable() || !m_alertView || !m_alertView->isVisible())
+        return;
+    m_alertView->dismissWithClickedButtonIndex(m_alertView->cancelButtonIndex(), true);
+    tracker.removeDelegate(this);
 }
 
 void MPNotificationDetailFlowModalController::showAnimated(bool animated, Completion completion)

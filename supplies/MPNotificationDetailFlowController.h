@@ -20,10 +20,16 @@
 #include <optional>
 #include <string>
 
+#include "core/network/MPReachability.h"
 #include "devices/MPDeviceStateInfo.h"
+#include "devices/MPFeaturesAvailabilityManager.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/MPDecoratedProgressViewController.h"
+#include "ui/shell/MPModalActivityTask.h"
 #include "supplies/notifications/MPNotificationDetailsViewController.h"
 
 class IMPJob;
@@ -141,10 +147,14 @@ private:
 };
 
 class MPNotificationDetailFlowModalController final : public MPNotificationDetailFlowController,
-                                                      public IMPNotificationDetailsViewControllerDelegate {
+                                                      public IMPNotificationDetailsViewControllerDelegate,
+                                                      public MPReachabilityDelegate,
+                                                      public MPModalActivityTask {
     PLATFORM_CLASS(MPNotificationDetailFlowModalController, MPNotificationDetailFlowController)
 public:
+    // Registers with the modal activity manager until it goes away.
     explicit MPNotificationDetailFlowModalController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo);
+    ~MPNotificationDetailFlowModalController() override;
 
     // Pushed onto the external owner's stack (the completion 0.1 s later),
     // else handed to the main toolbar controller's modal presentation (the
@@ -164,9 +174,31 @@ public:
     void notificationDetailsControllerDidDismiss(MPNotificationDetailsViewController& details) override;
     [[nodiscard]] bool shouldAnimateResolving() const override { return true; }
 
+    // An incoming request closes modal work: the flow counts as gone and
+    // its no-internet alert is put away.
+    [[nodiscard]] bool hasModalActivity() const override { return isVisible(); }
+    [[nodiscard]] bool implementsCanInterruptModalActivity() const override { return true; }
+    [[nodiscard]] bool canInterruptModalActivity() const override { return true; }
+    [[nodiscard]] bool implementsInterruptModalActivity() const override { return true; }
+    void interruptModalActivity() override;
+
+    // The no-internet alert goes once the internet is back.
+    void reachabilityDidChange(MPReachability& tracker) override;
+    // The no-internet alert (or the alert of a failed help request) while it is up.
+    [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
+    // The "processing" dialog while a help page is asked for.
+    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressController() const { return m_progressController; }
+    // The feature-disabled alert's manager, once help was refused.
+    [[nodiscard]] const std::shared_ptr<MPFeaturesAvailabilityManager>& featuresManager() const { return m_featuresManager; }
+
 private:
     void presentDetails(bool animated, Completion completion);
+    void showNoInternetAlert();
+    void helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page, const std::optional<platform::Error>& error);
 
     std::shared_ptr<MPNotificationDetailsViewController> m_detailsController;
+    std::shared_ptr<platform::AlertView> m_alertView;
+    std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
+    std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
     bool m_visibility { false };
 };

@@ -92,7 +92,7 @@ void MPNotificationDetailsViewController::loadView()
     for (auto& button : m_buttons) {
         button = platform::Button::withType(platform::ButtonType::Custom);
         button->setBackgroundImage(detail::stretched("notification-button"), platform::ControlStateNormal);
-        button->setTitleColor(platform::Color::fromRGB255(0, 96, 168), platform::ControlStateNormal);
+        button->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
         button->setExclusiveTouch(true);
         button->setHidden(true);
         button->addAction(
