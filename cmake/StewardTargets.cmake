@@ -71,6 +71,59 @@ endif()
 option(STEWARD_UNITY "Compile our targets as unity builds" ON)
 set(STEWARD_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
+# Precompiled headers (clang's unity flavours: Debug, ThreadSanitizer): the
+# standard library headers most files include, and for tests GoogleTest,
+# are parsed once per flavour instead of once per batch, which takes about a
+# quarter off the compile time; templates they use are instantiated in the
+# precompiled header too. A libraries' and a tests' header are built by two
+# host targets, because a precompiled header only serves code compiled as it
+# was (position-independent code for the shared libraries, position-
+# independent executables for the tests). Only headers that never change
+# belong here: a change to the list recompiles everything. The check flavour
+# has none (it exists to find a file that misses an include), nor has a
+# target compiled with its own optimisation level: give that one
+# DISABLE_PRECOMPILE_HEADERS. The Release build (GCC) keeps plain batches.
+if(STEWARD_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(_steward_pch_default ON)
+else()
+  set(_steward_pch_default OFF)
+endif()
+option(STEWARD_PCH "Precompile the common headers (clang unity builds)" ${_steward_pch_default})
+set(STEWARD_PCH_HEADERS <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+  <string_view> <thread> <vector>)
+if(STEWARD_PCH)
+  # ccache can cache compiles that use a precompiled header only if the
+  # header carries no time stamp (scripts/build sets ccache's matching
+  # sloppiness).
+  add_compile_options(-Xclang -fno-pch-timestamp)
+  # A precompiled header records whether it was compiled with threads; the
+  # targets that link GLib or Threads get -pthread, so everything does.
+  add_compile_options(-pthread)
+  # Likewise the instruction set: GTK's graphics library asks its users for
+  # SSE2 arithmetic, which every x86-64 processor does anyway.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    add_compile_options(-msse -msse2 -mfpmath=sse)
+  endif()
+  add_library(steward_pch_library OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/host.cpp)
+  target_compile_options(steward_pch_library PRIVATE ${STEWARD_WARNINGS})
+  target_precompile_headers(steward_pch_library PRIVATE ${STEWARD_PCH_HEADERS})
+  if(STEWARD_TESTS)
+    add_executable(steward_pch_test ${CMAKE_SOURCE_DIR}/cmake/pch/test-host.cpp)
+    target_compile_options(steward_pch_test PRIVATE ${STEWARD_WARNINGS})
+    target_link_libraries(steward_pch_test PRIVATE GTest::gtest_main)
+    target_precompile_headers(steward_pch_test PRIVATE ${STEWARD_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
+endif()
+
+# _steward_reuse_pch(TARGET HOST): TARGET's batches start from HOST's
+# precompiled header.
+function(_steward_reuse_pch target host)
+  if(STEWARD_PCH AND TARGET ${host})
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  endif()
+endfunction()
+
 function(_steward_common target)
   target_compile_options(${target} PRIVATE ${STEWARD_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -95,6 +148,7 @@ function(steward_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   _steward_common(${name})
+  _steward_reuse_pch(${name} steward_pch_library)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
@@ -110,6 +164,7 @@ function(steward_test name)
   add_executable(${name} ${ARG_SOURCES})
   _steward_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  _steward_reuse_pch(${name} steward_pch_test)
   # The time-out only stops a hung test; a busy machine runs them several
   # times slower than an idle one.
   if(NOT ARG_TIMEOUT)

@@ -78,3 +78,6 @@ steward_tsan_test(printservice_stream_test)
 # The WS-Scan job: its DIME receiver runs on the SOAP provider's worker
 # thread, reading the cancel flag and posting page events to the main thread.
 steward_tsan_test(scanning_wsscan_test FILTER "SOAPScanJob.*")
+# The cloud print service manager: requests queued from the main and the
+# browsing thread share its table of pending requests.
+steward_tsan_test(cloudprint_service_test FILTER "*TwoThreads*")

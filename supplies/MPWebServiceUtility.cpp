@@ -30,6 +30,13 @@ std::string_view currentLocale()
     return {};
 }
 
+// "fr_CA.UTF-8" gives "fr"; "C" or "" gives "".
+std::string_view languageCode(std::string_view locale)
+{
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    return language == "C" || language == "POSIX" ? std::string_view() : language;
+}
+
 // A bare host name: no scheme, path, port or credentials can ride along.
 bool isPlainHost(const std::string& host)
 {
@@ -59,6 +66,28 @@ bool isTindleAvailableForLocale(std::string_view locale)
         if (country == offered)
             return true;
     return false;
+}
+
+bool isZRVAvailableForLocale(std::string_view locale, std::string_view languages)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kPairs { {
+        { "en", "US" }, { "en", "GB" }, { "fr", "FR" }, { "de", "DE" }, { "it", "IT" }, { "es", "ES" }, { "fr", "CA" },
+    } };
+    const std::string_view country = web_service_utility_detail::countryCode(locale);
+    std::string_view language = languages.substr(0, languages.find(':'));
+    language = web_service_utility_detail::languageCode(language.empty() ? locale : language);
+    if (country.empty() || language.empty())
+        return false;
+    for (const auto& [offeredLanguage, offeredCountry] : kPairs)
+        if (language == offeredLanguage && country == offeredCountry)
+            return true;
+    return false;
+}
+
+bool isZRVAvailableForCurrentLocale()
+{
+    const char* languages = std::getenv("LANGUAGE");
+    return isZRVAvailableForLocale(web_service_utility_detail::currentLocale(), languages ? languages : "");
 }
 
 std::optional<std::string> currentLocaleCountryCode()

@@ -17,6 +17,14 @@ namespace MPWebServiceUtility {
 // The same for a locale text such as "en_GB.UTF-8".
 [[nodiscard]] bool isTindleAvailableForLocale(std::string_view locale);
 
+// The account portal is offered where the locale's country and the user's
+// language form one of en-US, en-GB, fr-FR, de-DE, it-IT, es-ES, fr-CA; not
+// where either is unknown. The language is the first of LANGUAGE, else the
+// locale's own.
+[[nodiscard]] bool isZRVAvailableForCurrentLocale();
+// The same for a locale text and a language list ("fr_CA.UTF-8", "fr:en").
+[[nodiscard]] bool isZRVAvailableForLocale(std::string_view locale, std::string_view languages);
+
 // The current locale's country ("US" of "en_US.UTF-8") and language ("en");
 // none when the locale names none.
 [[nodiscard]] std::optional<std::string> currentLocaleCountryCode();

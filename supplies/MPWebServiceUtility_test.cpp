@@ -22,6 +22,28 @@ TEST(MPWebServiceUtility, TheInkSubscriptionIsOfferedInFourCountries)
         EXPECT_EQ(MPWebServiceUtility::isTindleAvailableForLocale(c.locale), c.offered) << c.locale;
 }
 
+TEST(MPWebServiceUtility, TheAccountPortalIsOfferedInSevenLanguageAndCountryPairs)
+{
+    struct Case {
+        const char* locale;
+        const char* languages;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "en_US.UTF-8", "", true }, { "en_GB", "", true }, { "fr_FR.UTF-8", "", true }, { "de_DE@euro", "", true },
+        { "it_IT.UTF-8", "", true }, { "es_ES", "", true }, { "fr_CA.UTF-8", "", true },
+        // The pair, not either half.
+        { "en_CA.UTF-8", "", false }, { "de_AT", "", false }, { "ja_JP.UTF-8", "", false },
+        // The user's language comes first when one is set.
+        { "en_CA.UTF-8", "fr:en", true }, { "en_US.UTF-8", "ja:en", false },
+        // Unknown country or language.
+        { "C", "", false }, { "", "", false }, { "en", "", false }, { "C.UTF-8", "en", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MPWebServiceUtility::isZRVAvailableForLocale(c.locale, c.languages), c.offered)
+            << c.locale << " / " << c.languages;
+}
+
 } // namespace web_service_utility_test
 
 namespace web_service_utility_test {

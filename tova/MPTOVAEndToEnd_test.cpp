@@ -2,10 +2,13 @@
 // scheduler's data-model thread and a request processor, to the printer
 // simulator on loopback and back.
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
@@ -365,6 +368,54 @@ TEST_F(TOVAEndToEnd, OneExchangePerPrinterAndNetworkAtATime)
         return std::find_if(recorder->events.begin(), recorder->events.end(), [&](const Event& e) { return e.request == request; });
     };
     EXPECT_LT(position(quick), position(slow));
+}
+
+// An answer that ends its request is decoded once the next request has
+// gone out; what the provider hears keeps the order the requests were
+// answered in, and a request behind it that may read the cache sees that
+// answer there.
+TEST_F(TOVAEndToEnd, NewsKeepsItsOrderWhileTheNextRequestIsOut)
+{
+    auto printer = provider();
+    run(printer, get(tovatest::TOVATestJobList::staticClass())); // tree and manifest now cached
+    printerA->resetLog();
+    recorder->events.clear();
+
+    struct Expected {
+        std::shared_ptr<MPTOVARequest> request;
+        const char* kind;
+    };
+    auto fresh = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    auto fromCache = get(tovatest::TOVATestProductStatus::staticClass());
+    auto resolveOnly = MPTOVARequest::requestToResolvePathForObjectOfClass(tovatest::TOVATestJobList::staticClass());
+    auto broken = get(MPTOVAProductConfigDyn::staticClass(), true);
+    auto last = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    printerA->setFault(kConfig, fault(0, 0, BodyFault::Malformed, 1));
+    const std::vector<Expected> expected {
+        { fresh, "response" }, // from the printer
+        { fromCache, "response" }, // the answer just received, from the cache
+        { resolveOnly, "response" }, // answered at once, without the printer
+        { broken, "error" }, // an answer that does not decode
+        { last, "response" },
+    };
+    for (const auto& entry : expected)
+        printer->scheduleRequest(entry.request);
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("response") + recorder->count("error") == expected.size(); }, 30));
+
+    // Positions in `expected`, in the order heard.
+    std::vector<std::size_t> heard;
+    for (const auto& event : recorder->events) {
+        if (event.kind != "response" && event.kind != "error")
+            continue;
+        auto entry = std::find_if(expected.begin(), expected.end(), [&](const Expected& e) { return e.request == event.request; });
+        ASSERT_NE(entry, expected.end());
+        heard.push_back(std::size_t(entry - expected.begin()));
+        EXPECT_EQ(event.kind, entry->kind) << entry->request->description();
+    }
+    EXPECT_EQ(heard, (std::vector<std::size_t> { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ(paths(*printerA), (std::vector<std::string> { "GET /DevMgmt/ProductStatusDyn.xml",
+                                    "GET /DevMgmt/ProductConfigDyn.xml", "GET /DevMgmt/ProductStatusDyn.xml" }));
+    EXPECT_EQ(recorder->resultsFor(fromCache).at(0).response->objectAs<tovatest::TOVATestProductStatus>()->category, "ready");
 }
 
 TEST_F(TOVAEndToEnd, HostResolutionAcrossAddresses)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "core/http/GBHTTPRequest.h"
 #include "core/http/IMPURLSessionTaskDelegate.h"
@@ -261,8 +262,7 @@ void MPTOVARequestProcessor::scheduleNextRequest()
     if (!cls) {
         // A request for the tree itself.
         auto self = shared_from_this();
-        if (auto delegate = m_delegate.lock())
-            delegate->TOVARequestProcessorDidObtainDiscoveryTree(this, m_discoveryTree, request);
+        tellDelegate({ News::Kind::DiscoveryTree, request, nullptr, m_discoveryTree, std::nullopt });
         removeCurrentOperation();
         scheduleNextRequest();
         return;
@@ -305,8 +305,7 @@ void MPTOVARequestProcessor::resolvedPathFound(const std::string& path)
     auto self = shared_from_this();
     auto response = MPTOVAResponse::responseWithResolvedPath(path, m_host);
     removeCurrentOperation();
-    if (auto delegate = m_delegate.lock())
-        delegate->TOVARequestProcessorDidReceiveResponse(this, response, request);
+    tellDelegate({ News::Kind::Response, request, response, nullptr, std::nullopt });
     scheduleNextRequest();
 }
 
@@ -370,22 +369,27 @@ void MPTOVARequestProcessor::sendFinalRequestForCurrentOperation()
 void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache)
 {
     endExchange();
-    m_sentMethod = request->httpMethod();
-    m_answerURL = request->urlString();
+    m_answer.method = request->httpMethod();
+    m_answer.URL = request->urlString();
     m_objectLocation.reset();
     // Only a GET reads what it would fetch: a POST, PUT or DELETE must reach
     // the printer, or the change it asks for would be reported done and
     // never made.
-    if (!bypassingCache && m_sentMethod == "GET") {
+    if (!bypassingCache && m_answer.method == "GET") {
+        // An answer of the same URL still waiting to be decoded is stored
+        // (or a bad cached one dropped) before the cache is read.
+        for (DeferredAnswer* deferred : m_deferredAnswers)
+            if (deferred->answer.URL == m_answer.URL)
+                settleDeferredAnswer(*deferred);
         if (auto* cache = cacher()) {
-            if (auto data = cache->responseDataForURL(m_answerURL)) {
-                m_answerFromCache = true;
+            if (auto data = cache->responseDataForURL(m_answer.URL)) {
+                m_answer.fromCache = true;
                 handleDidFinishLoadingWithResponseData(std::move(data));
                 return;
             }
         }
     }
-    m_answerFromCache = false;
+    m_answer.fromCache = false;
     m_responseBuffer.clear();
     // One session serves the processor's exchanges one after another, so
     // its connection to the printer is kept alive between them.
@@ -430,7 +434,7 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
     m_responseBuffer.clear();
     m_objectLocation = headerField(*http, "Location");
     auto operation = currentOperation();
-    if (operation && m_sentMethod == "POST" && operation->TOVARequest()->skipsPostRequestResponseBody()) {
+    if (operation && m_answer.method == "POST" && operation->TOVARequest()->skipsPostRequestResponseBody()) {
         handleDidFinishLoadingWithResponseData(std::nullopt);
         return;
     }
@@ -499,15 +503,14 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     if (!m_discoveryTree) {
         auto tree = decodeRoot<MPTOVADiscoveryTree>(data);
         if (!tree) {
-            forgetCachedAnswer();
+            forgetCachedAnswer(m_answer);
             failForUndecodableTree();
             return;
         }
-        storeAnswer(data);
+        storeAnswer(data, m_answer);
         m_discoveryTree = tree;
         if (operation)
-            if (auto delegate = m_delegate.lock())
-                delegate->TOVARequestProcessorDidObtainDiscoveryTree(this, tree, operation->TOVARequest());
+            tellDelegate({ News::Kind::DiscoveryTree, operation->TOVARequest(), nullptr, tree, std::nullopt });
         scheduleNextRequest();
         return;
     }
@@ -517,11 +520,11 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     if (!request->resourcePath() && !operation->resolvedPath()) {
         auto manifest = decodeRoot<MPTOVAManifest>(data);
         if (!manifest) {
-            forgetCachedAnswer();
+            forgetCachedAnswer(m_answer);
             notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
             return;
         }
-        storeAnswer(data);
+        storeAnswer(data, m_answer);
         const MPTOVATree* location = request->responseObjectClass() ? MPTOVATree::ofClass(*request->responseObjectClass()) : nullptr;
         auto node = location ? manifest->resourceNodeWithType(location->resourceType()) : nullptr;
         auto nodeLink = node ? node->resourceLink() : nullptr;
@@ -534,31 +537,73 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
         resolvedPathFound(MPTOVAAppendingPathComponent(base, *nodeLink->resourceURI()));
         return;
     }
+    // The operation is over whatever the answer holds: the next request
+    // goes out now, and this answer is decoded while the printer works on
+    // that one. News of the next requests (from the cache, or failures)
+    // waits for this answer's.
+    bool holding = m_holdingNews;
+    m_holdingNews = true;
+    DeferredAnswer deferred;
+    deferred.operation = operation;
+    deferred.data = std::move(data);
+    deferred.answer = m_answer;
+    deferred.objectLocation = std::move(m_objectLocation);
+    deferred.place = m_heldNews.size();
+    m_heldNews.emplace_back();
+    m_objectLocation.reset();
+    removeCurrentOperation();
+    m_deferredAnswers.push_back(&deferred);
+    scheduleNextRequest();
+    settleDeferredAnswer(deferred);
+    std::erase(m_deferredAnswers, &deferred);
+    if (holding)
+        return;
+    m_holdingNews = false;
+    std::vector<News> news;
+    news.swap(m_heldNews);
+    for (const auto& item : news)
+        deliverNews(item);
+    // The list's room is kept for the next answer.
+    news.clear();
+    if (m_heldNews.empty())
+        m_heldNews.swap(news);
+}
+
+void MPTOVARequestProcessor::settleDeferredAnswer(DeferredAnswer& deferred)
+{
+    if (deferred.settled)
+        return;
+    deferred.settled = true;
+    m_heldNews[deferred.place] = finishOperationWithAnswer(deferred.operation, std::move(deferred.data),
+        deferred.answer, deferred.objectLocation);
+}
+
+MPTOVARequestProcessor::News MPTOVARequestProcessor::finishOperationWithAnswer(
+    const std::shared_ptr<MPTOVAOperation>& operation, std::optional<platform::Data> data, const Answer& answer,
+    const std::optional<std::string>& objectLocation)
+{
+    const auto& request = operation->TOVARequest();
     std::shared_ptr<MPTOVAResponse> response;
     if (const platform::ClassObject* cls = request->responseObjectClass()) {
         auto object = decodeRootOfClass(data, *cls);
         if (!object) {
-            forgetCachedAnswer();
-            notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
-            return;
+            forgetCachedAnswer(answer);
+            return { News::Kind::Failure, request, nullptr, nullptr, MPTOVAError(kMPTOVAErrorDecoding) };
         }
-        storeAnswer(data);
+        storeAnswer(data, answer);
         response = MPTOVAResponse::responseWithObject(object, m_host);
     } else {
         std::optional<std::string> path;
-        if (m_objectLocation) {
-            auto location = platform::URL::parse(*m_objectLocation);
-            path = location ? location->path() : *m_objectLocation;
+        if (objectLocation) {
+            auto location = platform::URL::parse(*objectLocation);
+            path = location ? location->path() : *objectLocation;
         }
         response = MPTOVAResponse::responseWithResolvedPath(path, m_host);
-        storeAnswer(data);
+        storeAnswer(data, answer);
         if (data && !data->empty())
             response->setData(std::move(data));
     }
-    removeCurrentOperation();
-    if (auto delegate = m_delegate.lock())
-        delegate->TOVARequestProcessorDidReceiveResponse(this, response, request);
-    scheduleNextRequest();
+    return { News::Kind::Response, request, response, nullptr, std::nullopt };
 }
 
 void MPTOVARequestProcessor::failForUndecodableTree()
@@ -569,9 +614,8 @@ void MPTOVARequestProcessor::failForUndecodableTree()
     auto failed = std::move(m_unhandledOperations);
     m_unhandledOperations.clear();
     m_inactivityStartTimestamp = now();
-    auto delegate = m_delegate.lock();
-    for (auto entry = failed.rbegin(); delegate && entry != failed.rend(); ++entry)
-        delegate->TOVARequestProcessorDidFailWithError(this, MPTOVAError(kMPTOVAErrorResolving), (*entry)->TOVARequest());
+    for (auto entry = failed.rbegin(); entry != failed.rend(); ++entry)
+        tellDelegate({ News::Kind::Failure, (*entry)->TOVARequest(), nullptr, nullptr, MPTOVAError(kMPTOVAErrorResolving) });
 }
 
 // An answer too large to keep counts as one that cannot be decoded; the
@@ -588,20 +632,20 @@ void MPTOVARequestProcessor::refuseOversizedAnswer()
 
 // Only answers of GET describe the resource at that URL; an answer read
 // from the cache is there already.
-void MPTOVARequestProcessor::storeAnswer(const std::optional<platform::Data>& data)
+void MPTOVARequestProcessor::storeAnswer(const std::optional<platform::Data>& data, const Answer& answer)
 {
-    if (m_answerFromCache || m_sentMethod != "GET" || !data || data->empty() || m_answerURL.empty())
+    if (answer.fromCache || answer.method != "GET" || !data || data->empty() || answer.URL.empty())
         return;
     if (auto* cache = cacher())
-        cache->cacheResponseData(*data, m_answerURL);
+        cache->cacheResponseData(*data, answer.URL);
 }
 
 // A cached answer that does not decode would fail every later request the
 // same way; the next one asks the printer again.
-void MPTOVARequestProcessor::forgetCachedAnswer()
+void MPTOVARequestProcessor::forgetCachedAnswer(const Answer& answer)
 {
-    if (m_answerFromCache && m_cacher)
-        m_cacher->removeResponseDataForURL(m_answerURL);
+    if (answer.fromCache && m_cacher)
+        m_cacher->removeResponseDataForURL(answer.URL);
 }
 
 void MPTOVARequestProcessor::notifyDidFailWithError(const platform::Error& error)
@@ -609,7 +653,35 @@ void MPTOVARequestProcessor::notifyDidFailWithError(const platform::Error& error
     auto self = shared_from_this();
     auto operation = currentOperation();
     removeCurrentOperation();
-    if (auto delegate = m_delegate.lock())
-        delegate->TOVARequestProcessorDidFailWithError(this, error, operation ? operation->TOVARequest() : nullptr);
+    tellDelegate({ News::Kind::Failure, operation ? operation->TOVARequest() : nullptr, nullptr, nullptr, error });
     scheduleNextRequest();
+}
+
+void MPTOVARequestProcessor::tellDelegate(News news)
+{
+    if (m_holdingNews) {
+        m_heldNews.push_back(std::move(news));
+        return;
+    }
+    deliverNews(news);
+}
+
+void MPTOVARequestProcessor::deliverNews(const News& news)
+{
+    auto delegate = m_delegate.lock();
+    if (!delegate)
+        return;
+    switch (news.kind) {
+    case News::Kind::None:
+        break;
+    case News::Kind::Response:
+        delegate->TOVARequestProcessorDidReceiveResponse(this, news.response, news.request);
+        break;
+    case News::Kind::DiscoveryTree:
+        delegate->TOVARequestProcessorDidObtainDiscoveryTree(this, news.tree, news.request);
+        break;
+    case News::Kind::Failure:
+        delegate->TOVARequestProcessorDidFailWithError(this, *news.error, news.request);
+        break;
+    }
 }

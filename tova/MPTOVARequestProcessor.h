@@ -10,6 +10,11 @@
 // Answers larger than kMaximumResponseSize are refused as undecodable, from
 // their announced length or, without one, as soon as they grow past it.
 //
+// An answer that ends its operation frees the processor for the next one:
+// the next request goes out first and the answer is decoded while the
+// printer works on it. The delegate still hears of the requests in the
+// order they were answered.
+//
 // Lives on the data-model thread, the one that makes it: every call and
 // every HTTP event happens there (Debug builds check). No retries, no timers.
 
@@ -18,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/network/MPIPAddress.h"
 #include "platform/foundation/Data.h"
@@ -28,6 +34,8 @@
 #include "tova/MPTOVARequestProcessorDelegate.h"
 
 class MPTOVADiscoveryTree;
+class MPTOVARequest;
+class MPTOVAResponse;
 class MPTOVATreesCacher;
 class MPURLSession;
 namespace platform {
@@ -81,6 +89,34 @@ public:
         const std::shared_ptr<platform::URLRequest>& newRequest) const;
 
 private:
+    // What the delegate is to hear of one request.
+    struct News {
+        enum class Kind { None, Response, DiscoveryTree, Failure };
+        Kind kind { Kind::None };
+        std::shared_ptr<MPTOVARequest> request;
+        std::shared_ptr<MPTOVAResponse> response;
+        std::shared_ptr<MPTOVADiscoveryTree> tree;
+        std::optional<platform::Error> error;
+    };
+    // What the answer being received or handled was asked with.
+    struct Answer {
+        std::string method;
+        std::string URL;
+        bool fromCache { false };
+    };
+
+    // An answer that ended its operation, decoded once the next request has
+    // gone out; its news goes to `place` in m_heldNews. Lives on the stack
+    // of the call handling the answer.
+    struct DeferredAnswer {
+        std::shared_ptr<MPTOVAOperation> operation;
+        std::optional<platform::Data> data;
+        Answer answer;
+        std::optional<std::string> objectLocation;
+        std::size_t place { 0 };
+        bool settled { false };
+    };
+
     void scheduleNextRequest();
     void sendFinalRequestForCurrentOperation();
     void sendGET(const std::string& path);
@@ -90,12 +126,21 @@ private:
     // for the same resource again.
     std::optional<platform::URL> parsedURLForPath(const std::string& path);
     void handleDidFinishLoadingWithResponseData(std::optional<platform::Data> data);
+    // Decodes and keeps the answer that ends `operation` (taken off the
+    // queue already); the news for the delegate is returned.
+    [[nodiscard]] News finishOperationWithAnswer(const std::shared_ptr<MPTOVAOperation>& operation, std::optional<platform::Data> data,
+        const Answer& answer, const std::optional<std::string>& objectLocation);
+    void settleDeferredAnswer(DeferredAnswer& deferred);
     void failForUndecodableTree();
     void refuseOversizedAnswer();
-    void storeAnswer(const std::optional<platform::Data>& data);
-    void forgetCachedAnswer();
+    void storeAnswer(const std::optional<platform::Data>& data, const Answer& answer);
+    void forgetCachedAnswer(const Answer& answer);
     void resolvedPathFound(const std::string& path);
     void notifyDidFailWithError(const platform::Error& error);
+    // Tells the delegate now, or, while an answer's news is held back
+    // (m_holdingNews), after it in the order asked.
+    void tellDelegate(News news);
+    void deliverNews(const News& news);
     void removeCurrentOperation();
     void endExchange();
     MPTOVATreesCacher* cacher();
@@ -115,10 +160,15 @@ private:
     double m_inactivityStartTimestamp { 0 };
     std::string m_lastURLText;
     std::optional<platform::URL> m_lastURL;
-    // The answer being received or handled: its request's method and URL,
-    // and whether it came from the cache.
-    std::string m_sentMethod;
-    std::string m_answerURL;
-    bool m_answerFromCache { false };
+    // The answer being received or handled.
+    Answer m_answer;
+    // While m_holdingNews, news for the delegate waits in m_heldNews: an
+    // answer decoded after the next request went out keeps its place
+    // before that request's news. An entry of kind None is a place kept for
+    // news to come.
+    bool m_holdingNews { false };
+    std::vector<News> m_heldNews;
+    // Answers not decoded yet, innermost last.
+    std::vector<DeferredAnswer*> m_deferredAnswers;
     platform::ThreadAffinity m_threadAffinity;
 };

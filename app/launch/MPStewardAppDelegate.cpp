@@ -5,6 +5,7 @@
 #include "app/launch/MPTaskHomeScreen.h"
 #include "app/shell/MPBackgroundTaskManager.h"
 #include "app/shell/MPFirstLaunchController.h"
+#include "cloudprint/MPCloudPrintLaunch.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "core/http/NSURL+MPExtension.h"
 #include "core/system/NSBundle+GBInfoDictionaryExtension.h"
@@ -180,6 +181,9 @@ bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application
     // 3. A missing or damaged list registers nothing; the launch goes on.
     if (auto status = registerDefaults(); !status.ok())
         std::fprintf(stderr, "Steward: no defaults registered: %s\n", status.error().localizedDescription().c_str());
+
+    // The account sign-in and the cloud print client, from the settings.
+    MPCloudPrintLaunch::install();
 
     // 4. The local file-sharing server follows the saved configuration.
     MPLocalFileSharingLaunch::startLocalFileSharing();

@@ -63,10 +63,14 @@ TEST_P(WebDAVServerClients, CadaverLocksWritesAndRearranges)
         std::cout << result.output << std::endl;
 }
 
-TEST_P(WebDAVServerClients, RcloneCopiesSyncsAndChecksAThousandFiles)
+TEST_P(WebDAVServerClients, RcloneCopiesSyncsAndChecksManyFiles)
 {
+    // A thousand files through Digest authorization; without a password the
+    // same exchanges on 200 files, at a fifth of the run time under the
+    // sanitizers.
+    const int files = withPassword ? 1000 : 200;
     const std::string source = work.file("source");
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < files; ++i)
         writeFile(source + "/part" + std::to_string(i % 10) + "/file" + std::to_string(i) + ".txt",
             "contents of file " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x'));
     std::string remote = "RCLONE_CONFIG='" + work.file("rclone.conf") + "' RCLONE_CONFIG_DAV_TYPE=webdav "
@@ -85,7 +89,7 @@ TEST_P(WebDAVServerClients, RcloneCopiesSyncsAndChecksAThousandFiles)
     ASSERT_EQ(up.status, 0) << up.output;
     auto check = rclone("check --size-only '" + source + "' dav:up");
     EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_EQ(readFile(shared.documents() + "/up/part7/file517.txt"), readFile(source + "/part7/file517.txt"));
+    EXPECT_EQ(readFile(shared.documents() + "/up/part7/file177.txt"), readFile(source + "/part7/file177.txt"));
 
     // Changes on the computer's side reach the server by sync, deletions too.
     std::filesystem::remove(source + "/part3/file3.txt");
@@ -102,7 +106,8 @@ TEST_P(WebDAVServerClients, RcloneCopiesSyncsAndChecksAThousandFiles)
     auto checkBack = rclone("check --size-only '" + source + "' '" + back + "'");
     EXPECT_EQ(checkBack.status, 0) << checkBack.output;
     EXPECT_EQ(readFile(back + "/part4/file4.txt"), "changed");
-    EXPECT_EQ(readFile(back + "/part9/file999.txt"), readFile(source + "/part9/file999.txt"));
+    const std::string last = "/part9/file" + std::to_string(files - 1) + ".txt";
+    EXPECT_EQ(readFile(back + last), readFile(source + last));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutPassword, WebDAVServerClients, ::testing::Bool());

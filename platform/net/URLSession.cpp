@@ -16,7 +16,10 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Timer.h"
@@ -631,6 +634,9 @@ struct Transfer {
     URLSessionConfiguration configuration;
     CURL* easy { nullptr };
     curl_slist* headerList { nullptr };
+    // For a plain GET, every option its handle was set up with but the
+    // transfer's own pointers and URL (see Engine::configure); else empty.
+    std::string plainSetup;
     char errorBuffer[CURL_ERROR_SIZE] {};
     std::shared_ptr<URLRequest> request;
     int redirections { 0 };
@@ -905,26 +911,69 @@ private:
     void headersComplete(Transfer& t);
 
     // Finished handles are kept for the next transfers (the connections
-    // themselves are pooled by the multi handle).
-    CURL* takeHandle()
+    // themselves are pooled by the multi handle). A handle that served a
+    // plain GET keeps its options and header list: the next plain GET set
+    // up the same way (mostly the same kind of request again, to the same
+    // or another printer) only changes the URL and the transfer's own
+    // pointers. Any other handle is reset to libcurl's defaults.
+    struct IdleHandle {
+        CURL* easy;
+        std::string plainSetup; // empty: reset
+        curl_slist* headerList;
+    };
+
+    // A handle set up as `plainSetup` says (`setUp`, with its header list
+    // in t.headerList), else a reset one.
+    CURL* takeHandle(Transfer& t, const std::string& plainSetup, bool& setUp)
     {
+        setUp = false;
+        if (!plainSetup.empty()) {
+            for (auto idle = m_idleHandles.rbegin(); idle != m_idleHandles.rend(); ++idle) {
+                if (idle->plainSetup != plainSetup)
+                    continue;
+                CURL* easy = idle->easy;
+                t.headerList = idle->headerList;
+                m_idleHandles.erase(std::next(idle).base());
+                setUp = true;
+                return easy;
+            }
+        }
         if (m_idleHandles.empty())
             return curl_easy_init();
-        CURL* easy = m_idleHandles.back();
+        IdleHandle idle = m_idleHandles.back();
         m_idleHandles.pop_back();
-        return easy;
+        if (!idle.plainSetup.empty())
+            resetHandle(idle.easy, idle.headerList);
+        return idle.easy;
     }
     void returnHandle(Transfer& t)
     {
         if (!t.easy)
             return;
-        cookie_share::detach(t.easy);
-        curl_easy_reset(t.easy);
-        if (m_idleHandles.size() < 32)
-            m_idleHandles.push_back(t.easy);
-        else
-            curl_easy_cleanup(t.easy);
+        IdleHandle idle { t.easy, {}, nullptr };
+        // A body whose coding libcurl did not know switched its decoding off.
+        if (!t.plainSetup.empty() && t.decodesBody) {
+            idle.plainSetup = std::move(t.plainSetup);
+            idle.headerList = std::exchange(t.headerList, nullptr);
+        } else {
+            cookie_share::detach(t.easy);
+            curl_easy_reset(t.easy);
+        }
         t.easy = nullptr;
+        if (m_idleHandles.size() < 32) {
+            m_idleHandles.push_back(std::move(idle));
+            return;
+        }
+        curl_easy_cleanup(idle.easy);
+        if (idle.headerList)
+            curl_slist_free_all(idle.headerList);
+    }
+    static void resetHandle(CURL* easy, curl_slist* headerList)
+    {
+        cookie_share::detach(easy);
+        curl_easy_reset(easy);
+        if (headerList)
+            curl_slist_free_all(headerList);
     }
 
     std::shared_ptr<RunLoop> m_loop;
@@ -940,7 +989,7 @@ private:
     };
     std::map<curl_socket_t, Socket> m_sockets;
     bool m_processing { false };
-    std::vector<CURL*> m_idleHandles;
+    std::vector<IdleHandle> m_idleHandles;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
 };
 
@@ -1061,29 +1110,75 @@ void Engine::restart(Transfer& t)
 
 void Engine::configure(Transfer& t)
 {
+    const URLRequest& request = *t.request;
+    double timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : t.configuration.timeoutIntervalForRequest;
+    if (t.configuration.timeoutIntervalForRequest > 0)
+        timeout = std::min(timeout, t.configuration.timeoutIntervalForRequest);
+    const long connectMs = static_cast<long>(timeout * 1000);
+    const long lowSpeedSeconds = static_cast<long>(std::max(1.0, std::ceil(timeout)));
+    const long resourceMs = t.configuration.timeoutIntervalForResource > 0
+        ? static_cast<long>(t.configuration.timeoutIntervalForResource * 1000)
+        : -1;
+    const bool handlesCookies = request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies;
+
+    std::vector<std::string> headerLines;
+    for (const auto& [name, value] : request.headerFieldList())
+        headerLines.push_back(name + (value.empty() ? ";" : ": " + value));
+    if (const Dictionary* extra = t.configuration.httpAdditionalHeaders.asDictionary()) {
+        for (const auto& [name, value] : *extra) {
+            if (request.valueForHTTPHeaderField(name))
+                continue;
+            headerLines.push_back(name + ": " + value.stringValue());
+        }
+    }
+    headerLines.emplace_back("Expect:");
+
+    // A plain GET (no body, no credential, no exception for a certificate)
+    // is described whole by its timeouts, cookie handling, header lines and
+    // the certificates trusted besides the system's: a kept handle set up
+    // the same way needs only this transfer's URL and pointers.
+    const std::string& method = request.httpMethod();
+    const std::string extraCertificates = url_session_trust::additionalCertificates();
+    t.plainSetup.clear();
+    if (method == "GET" && !t.hasBody && !t.credential && !t.trustAccepted) {
+        t.plainSetup = "GET " + std::to_string(connectMs) + ' ' + std::to_string(lowSpeedSeconds) + ' '
+            + std::to_string(resourceMs) + (handlesCookies ? " cookies" : " -");
+        for (const auto& line : headerLines) {
+            t.plainSetup += '\n';
+            t.plainSetup += line;
+        }
+        if (!extraCertificates.empty()) {
+            t.plainSetup += "\ncertificates\n";
+            t.plainSetup += extraCertificates;
+        }
+    }
+
+    bool setUp = false;
     if (t.easy) {
         cookie_share::detach(t.easy);
         curl_easy_reset(t.easy);
-    } else
-        t.easy = takeHandle();
+    } else {
+        t.easy = takeHandle(t, t.plainSetup, setUp);
+    }
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_URL, request.urlString().c_str());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    if (setUp)
+        return;
+
     if (t.headerList) {
         curl_slist_free_all(t.headerList);
         t.headerList = nullptr;
     }
-    CURL* e = t.easy;
-    const URLRequest& request = *t.request;
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    const std::string urlText = request.urlString();
-    curl_easy_setopt(e, CURLOPT_URL, urlText.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Engine::onCloseSocket);
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     if (t.hasBody) { // progress is reported for bodies sent
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
@@ -1091,16 +1186,12 @@ void Engine::configure(Transfer& t)
     }
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-    double timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : t.configuration.timeoutIntervalForRequest;
-    if (t.configuration.timeoutIntervalForRequest > 0)
-        timeout = std::min(timeout, t.configuration.timeoutIntervalForRequest);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, std::ceil(timeout))));
-    if (t.configuration.timeoutIntervalForResource > 0)
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.configuration.timeoutIntervalForResource * 1000));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
+    if (resourceMs >= 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, resourceMs);
 
-    const std::string& method = request.httpMethod();
     if (t.hasBody) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_READFUNCTION, &Engine::onRead);
@@ -1122,19 +1213,8 @@ void Engine::configure(Transfer& t)
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    for (const auto& [name, value] : request.headerFieldList()) {
-        std::string line = name + (value.empty() ? ";" : ": " + value);
+    for (const auto& line : headerLines)
         t.headerList = curl_slist_append(t.headerList, line.c_str());
-    }
-    if (const Dictionary* extra = t.configuration.httpAdditionalHeaders.asDictionary()) {
-        for (const auto& [name, value] : *extra) {
-            if (request.valueForHTTPHeaderField(name))
-                continue;
-            std::string line = name + ": " + value.stringValue();
-            t.headerList = curl_slist_append(t.headerList, line.c_str());
-        }
-    }
-    t.headerList = curl_slist_append(t.headerList, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
     // A body in an encoding libcurl knows (gzip, deflate, ...) arrives
     // decoded whoever asked for it. An Accept-Encoding of the caller's (or
@@ -1142,9 +1222,10 @@ void Engine::configure(Transfer& t)
     // list only when the request has none.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // Cookies live in the process-wide store shared by every handle.
-    if (request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies)
+    if (handlesCookies)
         cookie_share::attach(e);
-    if (std::string extra = url_session_trust::additionalCertificates(); !extra.empty()) {
+    if (!extraCertificates.empty()) {
+        std::string extra = extraCertificates;
         curl_blob blob { extra.data(), extra.size(), CURL_BLOB_COPY };
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
@@ -1155,8 +1236,8 @@ void Engine::configure(Transfer& t)
     if (t.credential) {
         curl_easy_setopt(e, CURLOPT_USERNAME, t.credential->user().c_str());
         curl_easy_setopt(e, CURLOPT_PASSWORD, t.credential->password().c_str());
-        long method = t.authMethod == kURLAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC;
-        curl_easy_setopt(e, CURLOPT_HTTPAUTH, method);
+        long authMethod = t.authMethod == kURLAuthenticationMethodHTTPDigest ? CURLAUTH_DIGEST : CURLAUTH_BASIC;
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, authMethod);
     }
 }
 

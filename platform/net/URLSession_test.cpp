@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -497,6 +499,38 @@ TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
     EXPECT_EQ(accepting->text(), "Hello, world!\n");
 }
 
+// Handles kept set up from one GET for the next must follow a change of the
+// certificates trusted for testing, either way.
+TEST_F(URLSessionTest, CertificatesTrustedForTestingReachTheNextRequests)
+{
+    std::ifstream file(s_nginx->certificatePath());
+    std::stringstream pem;
+    pem << file.rdbuf();
+    ASSERT_FALSE(pem.str().empty());
+    struct Step {
+        const char* label;
+        std::string trusted;
+        bool verified;
+    };
+    const Step steps[] = {
+        { "the system's authorities only", "", false },
+        { "the server's certificate trusted", pem.str(), true },
+        { "again without it", "", false },
+    };
+    for (const Step& step : steps) {
+        URLSession::setAdditionalTrustedCertificatesForTesting(step.trusted);
+        auto d = run(request(s_nginx->httpsURL("/files/hello.txt")));
+        if (step.verified) {
+            EXPECT_FALSE(d->error) << step.label << ": " << *d->error;
+            EXPECT_EQ(d->text(), "Hello, world!\n") << step.label;
+        } else {
+            ASSERT_TRUE(d->error) << step.label;
+            EXPECT_TRUE(d->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << step.label << ": " << *d->error;
+        }
+    }
+    URLSession::setAdditionalTrustedCertificatesForTesting("");
+}
+
 // A loopback listener that accepts one connection, reads the request and
 // answers as the case asks.
 class RawServer {
@@ -589,6 +623,68 @@ TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsThe
             EXPECT_NE(server.received().find("\r\nAccept-Encoding: " + std::string(c.acceptEncoding) + "\r\n"), std::string::npos)
                 << server.received();
         }
+    }
+}
+
+// The transfers of one run loop share their libcurl handles, and a handle
+// that served a plain GET keeps its set-up for the next one: nothing of a
+// request (its header fields, a body, credentials in its URL, a coding
+// that switched decoding off) may reach the request after it.
+TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
+{
+    const unsigned char deflated[] = { 0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0x49, 0x4d,
+        0xcb, 0x49, 0x2c, 0x49, 0x55, 0xe4, 0x02, 0x00, 0x2f, 0x65, 0x05, 0x41 }; // "Hello, deflate!\n", zlib
+    const std::string deflatedBody(reinterpret_cast<const char*>(deflated), sizeof deflated);
+    struct Case {
+        const char* label;
+        const char* method;
+        const char* field; // X-Case, or none
+        const char* userInfo; // in the URL, or none
+        const char* contentEncoding;
+        std::string body; // answered
+        const char* sentStart; // the request as the server read it starts so
+        std::vector<std::string> sentLines; // and has these lines
+        std::vector<std::string> notSent;
+        std::string expected; // the body the delegate hears
+    };
+    const Case cases[] = {
+        { "with a field", "GET", "one", nullptr, "identity", "a", "GET / ", { "X-Case: one" }, {}, "a" },
+        { "another value", "GET", "two", nullptr, "identity", "b", "GET / ", { "X-Case: two" }, { "X-Case: one" }, "b" },
+        { "without it", "GET", nullptr, nullptr, "identity", "c", "GET / ", {}, { "X-Case:" }, "c" },
+        { "a body", "POST", nullptr, nullptr, "identity", "d", "POST / ", { "Content-Length: 4" }, {}, "d" },
+        { "after a body", "GET", nullptr, nullptr, "identity", "e", "GET / ", {}, { "Content-Length:" }, "e" },
+        // "user:secret" in Base64.
+        { "credentials in the URL", "GET", nullptr, "user:secret", "identity", "f", "GET / ",
+            { "Authorization: Basic dXNlcjpzZWNyZXQ=" }, {}, "f" },
+        { "after them", "GET", nullptr, nullptr, "identity", "g", "GET / ", {}, { "Authorization:" }, "g" },
+        { "an unknown coding", "GET", nullptr, nullptr, "compress", "as it came", "GET / ", {}, {}, "as it came" },
+        { "a known coding after it", "GET", nullptr, nullptr, "deflate", deflatedBody, "GET / ", {}, {}, "Hello, deflate!\n" },
+    };
+    for (const Case& c : cases) {
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: " + std::string(c.contentEncoding)
+            + "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n" + c.body);
+        std::string url = server.url();
+        if (c.userInfo)
+            url.insert(std::string("http://").size(), std::string(c.userInfo) + "@");
+        auto req = request(url);
+        req->setHTTPMethod(c.method);
+        if (c.field)
+            req->setValue(std::string(c.field), "X-Case");
+        if (std::string(c.method) == "POST")
+            req->setHTTPBody(dataFromString("a=1&"));
+        auto d = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create({}, d);
+        session->dataTaskWithRequest(req)->resume();
+        ASSERT_TRUE(runUntil([&] { return d->completed; })) << c.label;
+        session->finishTasksAndInvalidate();
+        EXPECT_FALSE(d->error) << c.label << ": " << *d->error;
+        EXPECT_EQ(d->text(), c.expected) << c.label;
+        const std::string& sent = server.received();
+        EXPECT_EQ(sent.rfind(c.sentStart, 0), 0u) << c.label << ": " << sent;
+        for (const auto& line : c.sentLines)
+            EXPECT_NE(sent.find("\r\n" + line), std::string::npos) << c.label << ": " << sent;
+        for (const auto& line : c.notSent)
+            EXPECT_EQ(sent.find("\r\n" + line), std::string::npos) << c.label << ": " << sent;
     }
 }
 

@@ -32,7 +32,7 @@ namespace platform {
 
 namespace view_tree_recorder {
 
-std::string quoted(const std::string& text)
+std::string jsonQuoted(const std::string& text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -131,15 +131,15 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
     const int index = walk.index++;
 
     std::string entry = "{\"i\":" + std::to_string(index) + ",\"parent\":" + std::to_string(parent) + ",\"depth\":"
-        + std::to_string(depth) + ",\"class\":" + quoted(className(typeid(view))) + ",\"frame\":" + rect(frame)
+        + std::to_string(depth) + ",\"class\":" + jsonQuoted(className(typeid(view))) + ",\"frame\":" + rect(frame)
         + ",\"shown\":" + (shown.isEmpty() ? std::string("null") : rect(shown)) + ",\"alpha\":" + number(alpha);
     if (auto* controller = view.viewController())
-        entry += ",\"controller\":" + quoted(className(typeid(*controller)));
+        entry += ",\"controller\":" + jsonQuoted(className(typeid(*controller)));
     const auto& background = view.backgroundColor();
     entry += ",\"fill\":" + number(background ? background->alpha() * alpha : 0);
     entry += std::string(",\"interactive\":") + (interactive ? "true" : "false");
     if (!view.accessibilityIdentifier().empty())
-        entry += ",\"id\":" + quoted(view.accessibilityIdentifier());
+        entry += ",\"id\":" + jsonQuoted(view.accessibilityIdentifier());
     if (auto* control = dynamic_cast<Control*>(&view)) {
         entry += std::string(",\"control\":true,\"enabled\":") + (control->isEnabled() ? "true" : "false");
         entry += std::string(",\"selected\":") + (control->isSelected() ? "true" : "false");
@@ -153,7 +153,7 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
     if (!shownTexts.empty()) {
         entry += ",\"texts\":[";
         for (std::size_t i = 0; i < shownTexts.size(); ++i)
-            entry += (i ? "," : "") + quoted(shownTexts[i]);
+            entry += (i ? "," : "") + jsonQuoted(shownTexts[i]);
         entry += "]";
     }
     entry += "}";
@@ -190,7 +190,7 @@ std::string ViewTreeRecorder::describe(Point origin, double zoom)
     }
     std::string missing;
     for (const auto& name : imageNamesNotFound())
-        missing += (missing.empty() ? "" : ",") + quoted(name);
+        missing += (missing.empty() ? "" : ",") + jsonQuoted(name);
     std::string key;
     if (auto window = ApplicationWindows::shared().keyWindow())
         key = rect(window->frame());

@@ -541,7 +541,10 @@ private:
             return FALSE;
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         auto view = self->owner();
-        if (self->m_ownLoadPending || !view || webkit_navigation_action_is_redirect(action))
+        // A server redirect continues a load already under way (the
+        // engine's own or the page's): asked only when the view wants it.
+        const bool redirect = webkit_navigation_action_is_redirect(action);
+        if (!view || (redirect ? !view->asksAboutRedirects() : self->m_ownLoadPending))
             return FALSE;
         const WebRequest request = requestOf(webkit_navigation_action_get_request(action));
         const WebViewNavigationType navigation = navigationType(webkit_navigation_action_get_navigation_type(action));
@@ -550,8 +553,10 @@ private:
         g_object_ref(decision);
         const bool allowed = view->shouldStartPageNavigation(request, navigation);
         if (allowed) {
-            self->m_pageNavigation = request;
-            self->m_pageNavigationType = navigation;
+            if (!redirect) {
+                self->m_pageNavigation = request;
+                self->m_pageNavigationType = navigation;
+            }
             webkit_policy_decision_use(decision);
         } else {
             webkit_policy_decision_ignore(decision);

@@ -18,6 +18,7 @@
 //   the view's delegate (shouldStartLoad) and are dropped on a no; one let
 //   through that loads in the main frame becomes the view's request and
 //   history entry and reports its start and end like the view's own loads.
+//   Server redirects are asked too when the view asks about redirects.
 // - On screen (the view in a window that the desktop host shows) the
 //   engine's widget sits over the view's frame in the host's overlay, cut
 //   to the part that the window and enclosing clipping views (scroll

@@ -19,6 +19,7 @@
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
 #include "tests/support/WebServers.h"
+#include "tests/support/printer-simulator/PrinterSimulator.h"
 
 namespace webkit_engine_test {
 
@@ -32,6 +33,13 @@ double secondsNow()
 
 class RecordingDelegate : public WebViewDelegate {
 public:
+    bool shouldStartLoad(WebView&, const WebRequest& request, WebViewNavigationType) override
+    {
+        asked.push_back(request.url);
+        return request.url.rfind(refusedPrefix, 0) != 0 || refusedPrefix.empty();
+    }
+    std::vector<std::string> asked;
+    std::string refusedPrefix;
     void didStartLoad(WebView&) override { ++starts; }
     void didFinishLoad(WebView&) override { ++finishes; }
     void didFailLoad(WebView&, const Error& error) override
@@ -380,6 +388,39 @@ TEST_F(WebKitEngineTest, SnapshotsShowThePageAtTheViewsSizeAndScreenshotsGetOne)
         RunLoop::main()->runInMode(kDefaultRunLoopMode, deadline - secondsNow(), true);
     ASSERT_TRUE(m_view->engineSnapshot());
     EXPECT_EQ(m_view->engineSnapshot()->pixel(10, 10), 0xFFFF0000u);
+}
+
+} // namespace webkit_engine_test
+
+namespace webkit_engine_test {
+
+TEST_F(WebKitEngineTest, ServerRedirectsAreAskedOnlyWhenTheViewWantsIt)
+{
+    // A sign-in form that sends the browser on to an application's callback.
+    testsupport::PrinterSimulator server({ "", "127.0.0.49", 0, false });
+    ASSERT_TRUE(server.start());
+    auto redirect = [] {
+        testsupport::PrinterSimulator::ScriptedAnswer answer;
+        answer.status = 302;
+        answer.contentType = "text/html";
+        answer.headers.emplace_back("Location", "tp-example-callback://done?authcode=abc");
+        return answer;
+    };
+    const std::string form = server.baseURL() + "/signin";
+    for (const bool asks : { false, true }) {
+        SCOPED_TRACE(asks ? "asked" : "not asked");
+        server.queueAnswers("/signin", { redirect() });
+        *m_delegate = RecordingDelegate();
+        m_delegate->refusedPrefix = "tp-example-callback:";
+        m_view->setAsksAboutRedirects(asks);
+        m_view->loadRequest(WebRequest(form));
+        ASSERT_TRUE(runUntilLoadEnds(*m_delegate, 60));
+        EXPECT_EQ(m_delegate->finishes, 0);
+        const bool heard = std::find(m_delegate->asked.begin(), m_delegate->asked.end(),
+                               "tp-example-callback://done?authcode=abc")
+            != m_delegate->asked.end();
+        EXPECT_EQ(heard, asks);
+    }
 }
 
 } // namespace webkit_engine_test

@@ -92,6 +92,12 @@ public:
     bool canGoForward() const { return m_position + 1 < static_cast<int>(m_history.size()); }
     bool isLoading() const { return m_loading; }
     const WebRequest& request() const { return m_request; }
+    // Server redirects are put to the delegate's shouldStartLoad as well
+    // (navigation type Other), and a no stops the load there: a sign-in
+    // page catches the redirect to its callback address so. Off by default
+    // (the WebKit engine; the text engine follows redirects unasked).
+    bool asksAboutRedirects() const { return m_asksAboutRedirects; }
+    void setAsksAboutRedirects(bool asks) { m_asksAboutRedirects = asks; }
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool s) { m_scalesPageToFit = s; }
     ScrollView& scrollView() { return *m_scrollView; }
@@ -140,6 +146,7 @@ private:
     int m_position { -1 };
     bool m_loading { false };
     bool m_scalesPageToFit { false };
+    bool m_asksAboutRedirects { false };
     std::shared_ptr<ScrollView> m_scrollView;
     std::shared_ptr<Label> m_textLabel;
     std::string m_shownText;

@@ -50,7 +50,7 @@ bool GBPrintViewController::canPrintDocumentWithMIMEType(std::string_view MIMETy
     case MPDocumentTypeWordProcessing:
     case MPDocumentTypeSpreadsheet:
     case MPDocumentTypePresentation: {
-        auto cloud = GBCloudPrintServiceManager::sharedServiceManager();
+        auto cloud = MPCloudPrintServiceSeam::sharedServiceManager();
         return cloud && cloud->isAvailable();
     }
     default:

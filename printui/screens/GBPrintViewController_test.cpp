@@ -8,12 +8,12 @@
 
 namespace print_view_controller_test {
 
-struct SignIn : MPOAuthCenter {
+struct SignIn : MPCloudPrintSignInSeam {
     bool authorized { false };
     bool isAuthorized() const override { return authorized; }
 };
 
-struct CloudPrint : GBCloudPrintServiceManager { };
+struct CloudPrint : MPCloudPrintServiceSeam { };
 
 struct Case {
     const char* MIMEType;
@@ -37,8 +37,8 @@ TEST(GBPrintViewController, PrintableDocumentTypesFollowTheSignIn)
         { "", false, false },
     };
     auto center = std::make_shared<SignIn>();
-    MPOAuthCenter::setDefaultCenter(center);
-    GBCloudPrintServiceManager::setSharedServiceManager(std::make_shared<CloudPrint>());
+    MPCloudPrintSignInSeam::setDefaultCenter(center);
+    MPCloudPrintServiceSeam::setSharedServiceManager(std::make_shared<CloudPrint>());
     for (const auto& c : cases) {
         center->authorized = false;
         EXPECT_EQ(GBPrintViewController::canPrintDocumentWithMIMEType(c.MIMEType), c.signedOut) << c.MIMEType;
@@ -46,10 +46,10 @@ TEST(GBPrintViewController, PrintableDocumentTypesFollowTheSignIn)
         EXPECT_EQ(GBPrintViewController::canPrintDocumentWithMIMEType(c.MIMEType), c.signedIn) << c.MIMEType;
     }
     // Without a cloud print client nothing that needs it is printable.
-    GBCloudPrintServiceManager::setSharedServiceManager(nullptr);
+    MPCloudPrintServiceSeam::setSharedServiceManager(nullptr);
     EXPECT_FALSE(GBPrintViewController::canPrintDocumentWithMIMEType("text/html"));
     EXPECT_TRUE(GBPrintViewController::canPrintDocumentWithMIMEType("application/pdf"));
-    MPOAuthCenter::setDefaultCenter(nullptr);
+    MPCloudPrintSignInSeam::setDefaultCenter(nullptr);
 }
 
 } // namespace print_view_controller_test

@@ -34,7 +34,7 @@ GBHTTPHeaderFields headerFields(const platform::Value& fields)
 
 bool cloudPrintHostIsReachable()
 {
-    auto manager = GBCloudPrintServiceManager::sharedServiceManager();
+    auto manager = MPCloudPrintServiceSeam::sharedServiceManager();
     auto server = manager ? manager->serverURL() : std::nullopt;
     auto host = server ? server->host() : std::nullopt;
     if (!host || host->empty())
@@ -66,7 +66,7 @@ std::shared_ptr<GBHTMLSpoolGenerator> GBHTMLSpoolGenerator::initWithDocumentURL(
     auto webView = std::dynamic_pointer_cast<platform::WebView>(contentWebView);
     if (!webView)
         return nullptr;
-    auto center = MPOAuthCenter::defaultCenter();
+    auto center = MPCloudPrintSignInSeam::defaultCenter();
     if (!center || !center->isAuthorized())
         return nullptr;
     if (!html_spool_generator_detail::cloudPrintHostIsReachable())

@@ -56,10 +56,10 @@ const GBSpoolGeneratorClassDescriptor& recordingDescriptor()
     return descriptor;
 }
 
-struct SignedIn : MPOAuthCenter {
+struct SignedIn : MPCloudPrintSignInSeam {
     bool isAuthorized() const override { return true; }
 };
-struct LoopbackServer : GBCloudPrintServiceManager {
+struct LoopbackServer : MPCloudPrintServiceSeam {
     std::optional<platform::URL> serverURL() const override { return platform::URL::parse("http://127.0.0.1:9/"); }
 };
 
@@ -83,8 +83,8 @@ protected:
     void SetUp() override
     {
         platform::Container::setRoot(container.path());
-        MPOAuthCenter::setDefaultCenter(std::make_shared<SignedIn>());
-        GBCloudPrintServiceManager::setSharedServiceManager(std::make_shared<LoopbackServer>());
+        MPCloudPrintSignInSeam::setDefaultCenter(std::make_shared<SignedIn>());
+        MPCloudPrintServiceSeam::setSharedServiceManager(std::make_shared<LoopbackServer>());
         pages.install();
         ASSERT_TRUE(peer.start()) << peer.reason();
         page.url = peer.url("/page.html");
@@ -97,8 +97,8 @@ protected:
     }
     void TearDown() override
     {
-        MPOAuthCenter::setDefaultCenter(nullptr);
-        GBCloudPrintServiceManager::setSharedServiceManager(nullptr);
+        MPCloudPrintSignInSeam::setDefaultCenter(nullptr);
+        MPCloudPrintServiceSeam::setSharedServiceManager(nullptr);
         platform::Container::setRoot({});
     }
     std::size_t titleReads() const { return std::count(pages.log.begin(), pages.log.end(), "gGBWebPageIterator.documentTitle();"); }
@@ -117,10 +117,10 @@ TEST_F(HTMLSpoolGeneratorTest, PrioritiesAndRefusals)
     EXPECT_EQ(GBHTMLSpoolGenerator::priorityForMIMEType("text/plain"), GBDocumentSpoolGenerator::kLowestPriority);
     EXPECT_FALSE(GBHTMLSpoolGenerator::initWithDocumentURL(platform::URL::parse(page.url), "text/html", nullptr));
     EXPECT_TRUE(GBHTMLSpoolGenerator::initWithDocumentURL(platform::URL::parse(page.url), "text/html", view));
-    GBCloudPrintServiceManager::setSharedServiceManager(std::make_shared<GBCloudPrintServiceManager>());
+    MPCloudPrintServiceSeam::setSharedServiceManager(std::make_shared<MPCloudPrintServiceSeam>());
     EXPECT_FALSE(GBHTMLSpoolGenerator::initWithDocumentURL(platform::URL::parse(page.url), "text/html", view)) << "no server";
-    GBCloudPrintServiceManager::setSharedServiceManager(std::make_shared<LoopbackServer>());
-    MPOAuthCenter::setDefaultCenter(std::make_shared<MPOAuthCenter>());
+    MPCloudPrintServiceSeam::setSharedServiceManager(std::make_shared<LoopbackServer>());
+    MPCloudPrintSignInSeam::setDefaultCenter(std::make_shared<MPCloudPrintSignInSeam>());
     EXPECT_FALSE(GBHTMLSpoolGenerator::initWithDocumentURL(platform::URL::parse(page.url), "text/html", view)) << "signed out";
 }
 

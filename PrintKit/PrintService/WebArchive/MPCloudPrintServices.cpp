@@ -2,42 +2,42 @@
 
 namespace cloud_print_services_detail {
 
-std::shared_ptr<MPOAuthCenter>& defaultCenterSlot()
+std::shared_ptr<MPCloudPrintSignInSeam>& defaultCenterSlot()
 {
-    static std::shared_ptr<MPOAuthCenter> center;
+    static std::shared_ptr<MPCloudPrintSignInSeam> center;
     return center;
 }
 
-std::shared_ptr<GBCloudPrintServiceManager>& sharedManagerSlot()
+std::shared_ptr<MPCloudPrintServiceSeam>& sharedManagerSlot()
 {
-    static std::shared_ptr<GBCloudPrintServiceManager> manager;
+    static std::shared_ptr<MPCloudPrintServiceSeam> manager;
     return manager;
 }
 
 } // namespace cloud_print_services_detail
 
-std::shared_ptr<MPOAuthCenter> MPOAuthCenter::defaultCenter()
+std::shared_ptr<MPCloudPrintSignInSeam> MPCloudPrintSignInSeam::defaultCenter()
 {
     return cloud_print_services_detail::defaultCenterSlot();
 }
 
-void MPOAuthCenter::setDefaultCenter(std::shared_ptr<MPOAuthCenter> center)
+void MPCloudPrintSignInSeam::setDefaultCenter(std::shared_ptr<MPCloudPrintSignInSeam> center)
 {
     cloud_print_services_detail::defaultCenterSlot() = std::move(center);
 }
 
-std::shared_ptr<GBCloudPrintServiceManager> GBCloudPrintServiceManager::sharedServiceManager()
+std::shared_ptr<MPCloudPrintServiceSeam> MPCloudPrintServiceSeam::sharedServiceManager()
 {
     return cloud_print_services_detail::sharedManagerSlot();
 }
 
-void GBCloudPrintServiceManager::setSharedServiceManager(std::shared_ptr<GBCloudPrintServiceManager> manager)
+void MPCloudPrintServiceSeam::setSharedServiceManager(std::shared_ptr<MPCloudPrintServiceSeam> manager)
 {
     cloud_print_services_detail::sharedManagerSlot() = std::move(manager);
 }
 
-bool GBCloudPrintServiceManager::isAvailable() const
+bool MPCloudPrintServiceSeam::isAvailable() const
 {
-    auto center = MPOAuthCenter::defaultCenter();
+    auto center = MPCloudPrintSignInSeam::defaultCenter();
     return center && center->isAuthorized();
 }

@@ -15,6 +15,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -382,6 +384,12 @@ void PrinterSimulator::acceptLoop()
 void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
 {
     if (m_tls) {
+        // TLS writes go through write(2), which raises SIGPIPE when the
+        // client has hung up: blocked on this thread, the write just fails.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         connection->tls = SSL_new(static_cast<SSL_CTX*>(m_tls));
         SSL_set_fd(connection->tls, connection->fd);
         if (SSL_accept(connection->tls) != 1) {

@@ -1,0 +1,21 @@
+# Cloud print resources decoded and encoded against a bare libxml2 parse of
+# the same bytes.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_CLOUDPRINT_LIBXML REQUIRED IMPORTED_TARGET libxml-2.0)
+steward_executable(bench_cloudprint_resources
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_resources.cpp
+  DEPS cloudprint PkgConfig::BENCH_CLOUDPRINT_LIBXML
+)
+
+# Status requests of a scrolled job history against the refresh floor.
+steward_executable(bench_cloudprint_history
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_history.cpp
+  DEPS cloudprint cloud_print_simulator
+)
+
+# A 200 MB upload and download through the service manager against curl on
+# the same simulator.
+steward_executable(bench_cloudprint_transfer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_transfer.cpp
+  DEPS cloudprint cloud_print_simulator
+)

@@ -1,0 +1,185 @@
+#include "cloudprint/account/MPOAuthSignatureProvider.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include "core/security/MPBase64Encoder.h"
+#include "core/values/NSString+MPExtension.h"
+
+namespace oauth_signature {
+
+std::map<std::string, MPOAuthSignatureProvider::Factory>& registry()
+{
+    static std::map<std::string, MPOAuthSignatureProvider::Factory> providers;
+    return providers;
+}
+
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::string encoded(std::string_view text)
+{
+    return NSString_MPExtension::persentEncodedString(text);
+}
+
+std::string lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Parameters of a query or form body for signing: a name without "=" has
+// an empty value (RFC 5849 section 3.4.1.3.1).
+std::vector<std::pair<std::string, std::string>> signedPairs(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    while (!text.empty()) {
+        const auto amp = text.find('&');
+        std::string piece(text.substr(0, amp));
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        for (char& c : piece)
+            if (c == '+')
+                c = ' ';
+        const auto equals = piece.find('=');
+        auto name = platform::percentDecode(std::string_view(piece).substr(0, equals));
+        auto value = equals == std::string::npos ? std::optional<std::string>(std::string())
+                                                 : platform::percentDecode(std::string_view(piece).substr(equals + 1));
+        if (name && value)
+            pairs.emplace_back(std::move(*name), std::move(*value));
+    }
+    return pairs;
+}
+
+// Load-time registration of the two methods.
+[[maybe_unused]] const bool kRegistered = [] {
+    MPOAuthSignatureProvider::registerProvider("PLAINTEXT", [] { return std::make_unique<MPOAuthPlainSignatureProvider>(); });
+    MPOAuthSignatureProvider::registerProvider("HMAC-SHA1", [] { return std::make_unique<MPOAuthHMACSHA1SignatureProvider>(); });
+    return true;
+}();
+
+} // namespace oauth_signature
+
+void MPOAuthSignatureProvider::registerProvider(const std::string& method, Factory factory)
+{
+    if (method.empty() || !factory)
+        return;
+    std::lock_guard<std::mutex> guard(oauth_signature::registryLock());
+    oauth_signature::registry()[method] = std::move(factory);
+}
+
+std::unique_ptr<MPOAuthSignatureProvider> MPOAuthSignatureProvider::providerForMethod(const std::string& method)
+{
+    std::lock_guard<std::mutex> guard(oauth_signature::registryLock());
+    auto found = oauth_signature::registry().find(method);
+    return found == oauth_signature::registry().end() ? nullptr : found->second();
+}
+
+std::string MPOAuthSignatureProvider::signingKey() const
+{
+    return oauth_signature::encoded(m_consumer.secret) + "&"
+        + oauth_signature::encoded(m_token ? m_token->secret() : std::string());
+}
+
+std::string MPOAuthHMACSHA1SignatureProvider::signatureBaseString() const
+{
+    std::string uri;
+    std::vector<std::pair<std::string, std::string>> parameters;
+    if (m_request.url) {
+        const platform::URL& url = *m_request.url;
+        const std::string scheme = oauth_signature::lowercase(url.scheme());
+        uri = scheme + "://" + oauth_signature::lowercase(url.host().value_or(std::string()));
+        if (auto port = url.port(); port && !((scheme == "http" && *port == 80) || (scheme == "https" && *port == 443)))
+            uri += ":" + std::to_string(*port);
+        uri += url.percentEncodedPath().empty() ? std::string("/") : url.percentEncodedPath();
+        if (url.query())
+            parameters = oauth_signature::signedPairs(*url.query());
+    }
+    for (const auto& parameter : m_parameters)
+        if (parameter.first != "oauth_signature" && parameter.first != "realm")
+            parameters.push_back(parameter);
+    if (m_request.body && m_request.contentType
+        && m_request.contentType->rfind("application/x-www-form-urlencoded", 0) == 0) {
+        auto form = oauth_signature::signedPairs(platform::stringFromData(*m_request.body));
+        parameters.insert(parameters.end(), form.begin(), form.end());
+    }
+
+    std::vector<std::pair<std::string, std::string>> encodedPairs;
+    for (const auto& [name, value] : parameters)
+        encodedPairs.emplace_back(oauth_signature::encoded(name), oauth_signature::encoded(value));
+    std::sort(encodedPairs.begin(), encodedPairs.end());
+    std::string normalized;
+    for (const auto& [name, value] : encodedPairs) {
+        if (!normalized.empty())
+            normalized += "&";
+        normalized += name + "=" + value;
+    }
+    std::string method = m_request.method;
+    std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return method + "&" + oauth_signature::encoded(uri) + "&" + oauth_signature::encoded(normalized);
+}
+
+std::string MPOAuthHMACSHA1SignatureProvider::signature() const
+{
+    const std::string key = signingKey();
+    const std::string text = signatureBaseString();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+            text.size(), digest, &length))
+        return std::string();
+    return MPBase64Encoder::encodedStringFromData(platform::Data(digest, digest + length)).value_or(std::string());
+}
+
+std::string MPOAuthHeader::headerValue(const std::optional<std::string>& realm, const MPOAuthParameters& parameters)
+{
+    std::string value = "OAuth ";
+    bool first = true;
+    auto add = [&](const std::string& name, const std::string& text) {
+        if (!first)
+            value += ",";
+        first = false;
+        value += name + "=\"" + oauth_signature::encoded(text) + "\"";
+    };
+    if (realm) {
+        // The realm is a quoted string of its own, not a parameter.
+        value += "realm=\"" + *realm + "\"";
+        first = false;
+    }
+    for (const auto& [name, text] : parameters)
+        add(name, text);
+    return value;
+}
+
+std::optional<MPOAuthParameters> MPOAuthHeader::parse(std::string_view header)
+{
+    constexpr std::string_view scheme = "OAuth ";
+    if (header.substr(0, scheme.size()) != scheme)
+        return std::nullopt;
+    header.remove_prefix(scheme.size());
+    MPOAuthParameters parameters;
+    while (!header.empty()) {
+        while (!header.empty() && (header.front() == ' ' || header.front() == ','))
+            header.remove_prefix(1);
+        const auto equals = header.find('=');
+        if (equals == std::string_view::npos || equals + 1 >= header.size() || header[equals + 1] != '"')
+            return header.empty() ? std::optional<MPOAuthParameters>(parameters) : std::nullopt;
+        std::string name(header.substr(0, equals));
+        const auto close = header.find('"', equals + 2);
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        auto value = name == "realm" ? std::optional<std::string>(header.substr(equals + 2, close - equals - 2))
+                                     : platform::percentDecode(header.substr(equals + 2, close - equals - 2));
+        if (!value)
+            return std::nullopt;
+        parameters.emplace_back(std::move(name), std::move(*value));
+        header.remove_prefix(close + 1);
+    }
+    return parameters;
+}

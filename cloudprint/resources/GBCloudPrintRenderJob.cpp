@@ -1,0 +1,121 @@
+#include "cloudprint/resources/GBCloudPrintRenderJob.h"
+
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobDescription);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobProcessingElements);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobStatus);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobDocumentStatus);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobDocumentDescription);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobDocumentProcessingElements);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobDocument);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobDocuments);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJob);
+PLATFORM_DEFINE_CLASS(GBCloudPrintRenderJobs);
+
+void GBCloudPrintRenderJobProcessingElements::encodeWithXMLCoder(MPXMLCoder& coder) const
+{
+    GBCloudPrintJobProcessingElements::encodeWithXMLCoder(coder);
+    writeString(coder, outputDevice, "OutputDevice");
+}
+
+void GBCloudPrintRenderJobProcessingElements::setupWithXMLCoder(MPXMLCoder& coder)
+{
+    GBCloudPrintJobProcessingElements::setupWithXMLCoder(coder);
+    readString(coder, outputDevice, "OutputDevice");
+}
+
+std::shared_ptr<GBCloudPrintLink> GBCloudPrintRenderJobDocument::link() const
+{
+    return m_description ? m_description->link() : nullptr;
+}
+
+void GBCloudPrintRenderJobDocument::setLink(std::shared_ptr<GBCloudPrintLink> link)
+{
+    if (!m_description)
+        setDocumentDescription(std::make_shared<GBCloudPrintRenderJobDocumentDescription>());
+    m_description->setLink(std::move(link));
+}
+
+void GBCloudPrintRenderJobDocument::encodeWithXMLCoder(MPXMLCoder& coder) const
+{
+    GBCloudPrintObject::encodeWithXMLCoder(coder);
+    writeChild(coder, m_processingElements, "RenderJobDocumentProcessingElements");
+    writeChild(coder, m_status, "RenderJobDocumentStatus");
+    writeChild(coder, m_description, "RenderJobDocumentDescription");
+}
+
+void GBCloudPrintRenderJobDocument::setupWithXMLCoder(MPXMLCoder& coder)
+{
+    GBCloudPrintObject::setupWithXMLCoder(coder);
+    readChild<GBCloudPrintRenderJobDocumentProcessingElements>(coder, m_processingElements,
+        "RenderJobDocumentProcessingElements", [this](auto p) { setProcessingElements(std::move(p)); });
+    readChild<GBCloudPrintRenderJobDocumentStatus>(coder, m_status, "RenderJobDocumentStatus",
+        [this](auto s) { setStatus(std::move(s)); });
+    readChild<GBCloudPrintRenderJobDocumentDescription>(coder, m_description, "RenderJobDocumentDescription",
+        [this](auto d) { setDocumentDescription(std::move(d)); });
+}
+
+bool GBCloudPrintRenderJobDocument::equalFields(const GBCloudPrintObject& other) const
+{
+    const auto& o = static_cast<const GBCloudPrintRenderJobDocument&>(other);
+    return GBCloudPrintObject::equalFields(other) && GBCloudPrintSameResource(m_description, o.m_description)
+        && GBCloudPrintSameResource(m_processingElements, o.m_processingElements)
+        && GBCloudPrintSameResource(m_status, o.m_status);
+}
+
+bool GBCloudPrintRenderJob::isCompleted() const
+{
+    return m_status && m_status->state && GBCloudPrintPrintJob::completedStates().count(*m_status->state) > 0;
+}
+
+void GBCloudPrintRenderJob::encodeWithXMLCoder(MPXMLCoder& coder) const
+{
+    GBCloudPrintObject::encodeWithXMLCoder(coder);
+    writeChild(coder, m_description, "RenderJobDescription");
+    writeChild(coder, m_processingElements, "RenderJobProcessingElements");
+    writeChild(coder, m_documents, "RenderJobDocuments");
+    writeChild(coder, m_status, "RenderJobStatus");
+    writeChild(coder, m_render, "RenderURI");
+    writeChild(coder, m_cancel, "CancelURI");
+}
+
+void GBCloudPrintRenderJob::setupWithXMLCoder(MPXMLCoder& coder)
+{
+    GBCloudPrintObject::setupWithXMLCoder(coder);
+    readChild<GBCloudPrintRenderJobStatus>(coder, m_status, "RenderJobStatus", [this](auto s) { setStatus(std::move(s)); });
+    readChild<GBCloudPrintRenderJobDescription>(coder, m_description, "RenderJobDescription",
+        [this](auto d) { setJobDescription(std::move(d)); });
+    readChild<GBCloudPrintRenderJobProcessingElements>(coder, m_processingElements, "RenderJobProcessingElements",
+        [this](auto p) { setProcessingElements(std::move(p)); });
+    readChild<GBCloudPrintRenderJobDocuments>(coder, m_documents, "RenderJobDocuments",
+        [this](auto d) { setDocuments(std::move(d)); });
+    readChild<GBCloudPrintPOSTAction>(coder, m_render, "RenderURI", [this](auto a) { setRender(std::move(a)); });
+    readChild<GBCloudPrintPUTAction>(coder, m_cancel, "CancelURI", [this](auto a) { setCancel(std::move(a)); });
+}
+
+bool GBCloudPrintRenderJob::equalFields(const GBCloudPrintObject& other) const
+{
+    const auto& o = static_cast<const GBCloudPrintRenderJob&>(other);
+    return GBCloudPrintObject::equalFields(other) && GBCloudPrintSameResource(m_description, o.m_description)
+        && GBCloudPrintSameResource(m_processingElements, o.m_processingElements)
+        && GBCloudPrintSameResource(m_documents, o.m_documents) && GBCloudPrintSameResource(m_status, o.m_status)
+        && GBCloudPrintSameResource(m_render, o.m_render) && GBCloudPrintSameResource(m_cancel, o.m_cancel);
+}
+
+void GBCloudPrintRenderJobs::encodeWithXMLCoder(MPXMLCoder& coder) const
+{
+    GBCloudPrintObject::encodeWithXMLCoder(coder);
+    coder.encodeArrayOfObjects(m_references, "JobReference");
+}
+
+void GBCloudPrintRenderJobs::setupWithXMLCoder(MPXMLCoder& coder)
+{
+    GBCloudPrintObject::setupWithXMLCoder(coder);
+    readChildren<GBCloudPrintJobReference>(coder, m_references, "JobReference",
+        [this](auto references) { setJobReferences(std::move(references)); });
+}
+
+bool GBCloudPrintRenderJobs::equalFields(const GBCloudPrintObject& other) const
+{
+    return GBCloudPrintObject::equalFields(other)
+        && GBCloudPrintSameResources(m_references, static_cast<const GBCloudPrintRenderJobs&>(other).m_references);
+}

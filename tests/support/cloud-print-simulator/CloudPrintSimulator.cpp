@@ -1,0 +1,532 @@
+#include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
+#include "tests/support/cloud-print-simulator/OAuthWire.h"
+#include "tests/support/cloud-print-simulator/SimulatorReply.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <tuple>
+#include <cctype>
+#include <algorithm>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace testsupport {
+
+namespace cloud_print_simulator {
+
+const char* const kSchema = "http://cloudprint.example.com/schemas/imaging/con/cloud/onramp/2009/12/20";
+const char* const kRoot = "/onramp/";
+const char* const kMediaPrefix = "application/com.vq.wendra.common.";
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string element(const std::string& name, const std::string& content)
+{
+    return "<ns1:" + name + ">" + content + "</ns1:" + name + ">";
+}
+
+std::string text(const std::string& name, const std::string& value)
+{
+    return element(name, escaped(value));
+}
+
+std::string opening(const std::string& name, bool root, bool version = true)
+{
+    std::string head = "<ns1:" + name;
+    if (root)
+        head += std::string(" xmlns:ns1=\"") + kSchema + "\"";
+    if (version)
+        head += " ns1:version=\"1.04\"";
+    return head + ">";
+}
+
+std::string link(const std::string& href)
+{
+    return opening("Link", false) + text("href", href) + "</ns1:Link>";
+}
+
+std::string document(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body;
+}
+
+std::vector<std::string> split(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(path);
+    std::string part;
+    while (std::getline(stream, part, '/'))
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+PrinterSimulator::ScriptedAnswer xmlReply(int status, const std::string& body)
+{
+    return simulatorReply(status, { { "Content-Type", "application/xml" } }, document(body));
+}
+
+PrinterSimulator::ScriptedAnswer plainReply(int status, const std::string& body)
+{
+    return simulatorReply(status, { { "Content-Type", "text/plain" } }, body);
+}
+
+// The element names of a posted document: its root's local name and how
+// many elements of `name` it holds, and the text of the first `textOf`.
+struct PostedDocument {
+    std::string root;
+    std::string rootPrefix;
+    int count { 0 };
+    std::string firstText;
+};
+
+void walk(xmlNode* node, const std::string& name, const std::string& textOf, PostedDocument& posted)
+{
+    for (xmlNode* child = node; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const std::string local = reinterpret_cast<const char*>(child->name);
+        if (local == name)
+            ++posted.count;
+        if (local == textOf && posted.firstText.empty()) {
+            xmlChar* content = xmlNodeGetContent(child);
+            posted.firstText = content ? reinterpret_cast<const char*>(content) : "";
+            xmlFree(content);
+        }
+        walk(child->children, name, textOf, posted);
+    }
+}
+
+std::optional<PostedDocument> parsePosted(const std::string& body, const std::string& name, const std::string& textOf)
+{
+    xmlDoc* doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return std::nullopt;
+    PostedDocument posted;
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (root) {
+        posted.root = reinterpret_cast<const char*>(root->name);
+        posted.rootPrefix = root->ns && root->ns->prefix ? reinterpret_cast<const char*>(root->ns->prefix) : "";
+        const bool inSchema = root->ns && root->ns->href && std::strcmp(reinterpret_cast<const char*>(root->ns->href), kSchema) == 0;
+        if (!inSchema)
+            posted.rootPrefix.clear();
+        walk(root->children, name, textOf, posted);
+    }
+    xmlFreeDoc(doc);
+    return posted;
+}
+
+// A one-page PDF with a line of text, written out by hand so its offsets
+// are right.
+std::string smallPDF(const std::string& line)
+{
+    std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    const std::string stream = "BT /F1 24 Tf 72 700 Td (" + line + ") Tj ET";
+    objects[3] = "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace cloud_print_simulator
+
+using namespace cloud_print_simulator;
+using namespace oauth_wire;
+
+CloudPrintSimulator::CloudPrintSimulator(std::string address)
+    : m_address(std::move(address))
+{
+    PrinterSimulator::Options options;
+    options.address = m_address;
+    options.https = true;
+    // No documents of its own: every answer comes from the handler.
+    options.documentsFolder = PrinterSimulator::defaultDocumentsFolder();
+    m_server = std::make_unique<PrinterSimulator>(options);
+    installSimulatorHandler(*m_server, [this](const PrinterSimulator::Request& request) { return handle(request); });
+}
+
+CloudPrintSimulator::~CloudPrintSimulator()
+{
+    m_server->stop();
+}
+
+bool CloudPrintSimulator::start()
+{
+    return m_server->start();
+}
+
+std::string CloudPrintSimulator::rootURL() const
+{
+    return "https://" + m_address + ":" + std::to_string(m_server->port()) + kRoot;
+}
+
+void CloudPrintSimulator::acceptBearer(std::string token)
+{
+    std::lock_guard lock(m_mutex);
+    m_bearer = std::move(token);
+}
+
+void CloudPrintSimulator::acceptOAuth1(std::string consumerKey, std::string consumerSecret, std::string token,
+    std::string tokenSecret)
+{
+    std::lock_guard lock(m_mutex);
+    m_oauth1 = std::vector<std::string> { std::move(consumerKey), std::move(consumerSecret), std::move(token),
+        std::move(tokenSecret) };
+}
+
+void CloudPrintSimulator::expireTokens()
+{
+    std::lock_guard lock(m_mutex);
+    m_expired = true;
+}
+
+void CloudPrintSimulator::addPrinter(Printer printer)
+{
+    std::lock_guard lock(m_mutex);
+    m_printers.push_back(std::move(printer));
+}
+
+int CloudPrintSimulator::addJob(const std::string& name, const std::string& state, const std::string& created)
+{
+    std::lock_guard lock(m_mutex);
+    Job job;
+    job.id = m_nextJob++;
+    job.name = name;
+    job.user = "user@example.com";
+    job.state = state;
+    job.created = created;
+    m_jobs[job.id] = job;
+    return job.id;
+}
+
+void CloudPrintSimulator::scriptJobStates(int id, std::vector<std::string> states)
+{
+    std::lock_guard lock(m_mutex);
+    auto& script = m_jobs[id].script;
+    script.assign(states.begin(), states.end());
+}
+
+void CloudPrintSimulator::scriptPreviewStates(int job, int document, std::vector<std::string> states)
+{
+    std::lock_guard lock(m_mutex);
+    auto& documents = m_jobs[job].documents;
+    if (document >= 1 && document <= static_cast<int>(documents.size()))
+        documents[document - 1].previewScript.assign(states.begin(), states.end());
+}
+
+void CloudPrintSimulator::failCancels(bool fail)
+{
+    std::lock_guard lock(m_mutex);
+    m_failCancels = fail;
+}
+
+std::optional<std::string> CloudPrintSimulator::jobState(int id) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_jobs.find(id);
+    return found == m_jobs.end() ? std::nullopt : std::optional<std::string>(found->second.state);
+}
+
+std::optional<std::string> CloudPrintSimulator::uploadedData(int job, int document) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_jobs.find(job);
+    if (found == m_jobs.end() || document < 1 || document > static_cast<int>(found->second.documents.size()))
+        return std::nullopt;
+    return found->second.documents[document - 1].data;
+}
+
+std::size_t CloudPrintSimulator::refusedRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refused;
+}
+
+// Called with the lock held.
+std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::checkAccount(const PrinterSimulator::Request& request)
+{
+    auto header = request.headers.find("authorization");
+    bool accepted = false;
+    if (header != request.headers.end()) {
+        if (m_bearer && header->second == "Bearer " + *m_bearer)
+            accepted = true;
+        if (m_oauth1) {
+            auto parameters = oauthParameters(header->second);
+            const auto& [key, secret, token, tokenSecret] = std::tie((*m_oauth1)[0], (*m_oauth1)[1], (*m_oauth1)[2], (*m_oauth1)[3]);
+            if (parameters && (*parameters)["oauth_signature_method"] == "PLAINTEXT"
+                && (*parameters)["oauth_consumer_key"] == key && (*parameters)["oauth_token"] == token
+                && (*parameters)["oauth_signature"] == percentEncoded(secret) + "&" + percentEncoded(tokenSecret)
+                && !(*parameters)["oauth_nonce"].empty() && !(*parameters)["oauth_timestamp"].empty())
+                accepted = true;
+        }
+    }
+    if (accepted && !m_expired)
+        return std::nullopt;
+    ++m_refused;
+    return plainReply(401, accepted ? "Expired token" : "Invalid token");
+}
+
+std::string CloudPrintSimulator::statusXML(const Job& job, bool root) const
+{
+    const std::string base = "/jobs/printjobs/" + std::to_string(job.id) + "/";
+    return opening("PrintJobStatus", root) + link(base + "status/") + text("DateTimeAtCreation", job.created)
+        + text("NoOfDocuments", std::to_string(job.documents.size())) + text("JobState", job.state)
+        + "</ns1:PrintJobStatus>";
+}
+
+std::string CloudPrintSimulator::jobXML(const Job& job, bool root) const
+{
+    const std::string base = "/jobs/printjobs/" + std::to_string(job.id) + "/";
+    std::string documents;
+    for (std::size_t i = 0; i < job.documents.size(); ++i) {
+        const std::string at = base + "documents/" + std::to_string(i + 1) + "/";
+        const Document& doc = job.documents[i];
+        documents += opening("PrintJobDocument", false) + link(at)
+            + opening("PrintJobDocumentDescription", false, false) + link(at) + text("Name", doc.name)
+            + text("DocumentFormat", doc.format) + text("DataSinkURI", at + "data") + text("OutputURI", at + "output")
+            + text("PreviewURI", at + "preview") + "</ns1:PrintJobDocumentDescription>"
+            + opening("PrintJobDocumentStatus", false) + text("DocumentState", doc.data ? "Uploaded" : "Pending")
+            + "</ns1:PrintJobDocumentStatus></ns1:PrintJobDocument>";
+    }
+    return opening("PrintJob", root) + link(base)
+        + opening("PrintJobDescription", false, false) + text("Name", job.name)
+        + text("JobOriginatingUserName", job.user) + "</ns1:PrintJobDescription>"
+        + opening("PrintJobDocuments", false) + documents + "</ns1:PrintJobDocuments>" + statusXML(job, false)
+        + text("PrintURI", base + "print") + text("CancelURI", base + "cancel") + "</ns1:PrintJob>";
+}
+
+PrinterSimulator::ScriptedAnswer CloudPrintSimulator::jobReply(const Job& job, int status) const
+{
+    auto reply = xmlReply(status, jobXML(job, true));
+    if (status == 201)
+        reply.headers.emplace_back("Location", rootURL() + "jobs/printjobs/" + std::to_string(job.id) + "/");
+    return reply;
+}
+
+std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(const PrinterSimulator::Request& request)
+{
+    std::lock_guard lock(m_mutex);
+    if (request.path.rfind(kRoot, 0) != 0)
+        return plainReply(404, "");
+    if (auto refused = checkAccount(request))
+        return refused;
+    auto header = [&](const char* name) {
+        auto found = request.headers.find(name);
+        return found == request.headers.end() ? std::string() : found->second;
+    };
+    if (header("user-agent") != "Torvane" || header("x-wendra-client-api-version") != "1.04")
+        return plainReply(400, "Missing client headers");
+    // A typed request names its media type behind "application/xml".
+    auto typed = [&](const std::string& type) {
+        const std::string expected = "application/xml," + std::string(kMediaPrefix) + type + "+xml";
+        return header("accept") == expected && header("content-type") == expected;
+    };
+    const bool plainXML = header("accept") == "application/xml";
+
+    const std::vector<std::string> parts = split(request.path.substr(std::strlen(kRoot)));
+    const std::string& method = request.method;
+
+    // jobs/printjobs/
+    if (parts.size() == 2 && parts[0] == "jobs" && parts[1] == "printjobs") {
+        if (method == "POST") {
+            if (!typed("PrintJob"))
+                return plainReply(415, "");
+            auto posted = parsePosted(request.body, "PrintJobDocument", "Name");
+            if (!posted || posted->root != "PrintJob" || posted->rootPrefix != "ns1")
+                return xmlReply(400, opening("Errors", true) + opening("Error", false) + text("Code", "400")
+                        + text("Text", "Not a print job") + "</ns1:Error></ns1:Errors>");
+            Job job;
+            job.id = m_nextJob++;
+            job.name = posted->firstText;
+            job.user = "user@example.com";
+            job.created = "2026-12-15T08:00:00Z";
+            for (int i = 0; i < posted->count; ++i)
+                job.documents.push_back({ "document " + std::to_string(i + 1), "application/pdf", std::nullopt });
+            m_jobs[job.id] = job;
+            return jobReply(m_jobs[job.id], 201);
+        }
+        if (method == "GET") {
+            if (!typed("PrintJobs"))
+                return plainReply(415, "");
+            auto query = queryItems(request.query);
+            const int page = query.count("Page") ? std::max(1, std::atoi(query["Page"].c_str())) : 1;
+            const int perPage = query.count("ResultsPerPage") ? std::max(1, std::atoi(query["ResultsPerPage"].c_str())) : 10;
+            std::vector<const Job*> newestFirst;
+            for (auto it = m_jobs.rbegin(); it != m_jobs.rend(); ++it)
+                newestFirst.push_back(&it->second);
+            const int pages = std::max(1, static_cast<int>((newestFirst.size() + perPage - 1) / perPage));
+            std::string references;
+            for (std::size_t i = std::size_t(page - 1) * perPage; i < newestFirst.size() && i < std::size_t(page) * perPage; ++i) {
+                const Job& job = *newestFirst[i];
+                references += opening("JobReference", false) + link("/jobs/printjobs/" + std::to_string(job.id) + "/")
+                    + text("Name", job.name) + text("DateTimeAtCreation", job.created)
+                    + text("JobOriginatingUserName", job.user) + text("JobState", job.state) + "</ns1:JobReference>";
+            }
+            return xmlReply(200, opening("PrintJobs", true) + text("PageNumber", std::to_string(page))
+                    + text("ResultsPerPage", std::to_string(perPage)) + text("NumberOfPages", std::to_string(pages))
+                    + references + "</ns1:PrintJobs>");
+        }
+        return plainReply(405, "");
+    }
+
+    // jobs/printjobs/N/...
+    if (parts.size() >= 3 && parts[0] == "jobs" && parts[1] == "printjobs") {
+        auto found = m_jobs.find(std::atoi(parts[2].c_str()));
+        if (found == m_jobs.end())
+            return plainReply(404, "");
+        Job& job = found->second;
+        if (parts.size() == 3 && method == "GET")
+            return typed("PrintJob") ? jobReply(job, 200) : plainReply(415, "");
+        if (parts.size() == 4 && parts[3] == "status" && method == "GET") {
+            if (!typed("PrintJobStatus"))
+                return plainReply(415, "");
+            if (!job.script.empty()) {
+                job.state = job.script.front();
+                if (job.script.size() > 1)
+                    job.script.pop_front();
+            }
+            return xmlReply(200, statusXML(job, true));
+        }
+        if (parts.size() == 4 && parts[3] == "print" && method == "POST") {
+            if (!plainXML)
+                return plainReply(415, "");
+            for (const auto& doc : job.documents)
+                if (!doc.data)
+                    return plainReply(409, "Documents not uploaded");
+            job.state = "Pending";
+            return plainReply(200, "");
+        }
+        if (parts.size() == 4 && parts[3] == "cancel" && method == "PUT") {
+            if (m_failCancels)
+                return plainReply(500, "");
+            job.state = "Cancelled";
+            job.script.clear();
+            return plainReply(200, "");
+        }
+        if (parts.size() >= 5 && parts[3] == "documents") {
+            const int index = std::atoi(parts[4].c_str());
+            if (index < 1 || index > static_cast<int>(job.documents.size()))
+                return plainReply(404, "");
+            Document& doc = job.documents[index - 1];
+            if (parts.size() == 6 && parts[5] == "data" && method == "PUT") {
+                if (header("content-length") != std::to_string(request.body.size()))
+                    return plainReply(411, "");
+                doc.data = request.body;
+                return plainReply(200, "");
+            }
+            // The converted output: the document itself when it came as a PDF.
+            if (parts.size() == 6 && parts[5] == "output" && method == "GET")
+                return simulatorReply(200, { { "Content-Type", "application/pdf" } },
+                    doc.data && doc.data->rfind("%PDF-", 0) == 0 ? *doc.data : smallPDF(doc.name));
+            const std::string at = "/jobs/printjobs/" + parts[2] + "/documents/" + parts[4] + "/preview/";
+            auto previewStatus = [&](bool root) {
+                return opening("PreviewStatus", root, false) + link(at + "file") + text("PreviewState", doc.previewState)
+                    + "</ns1:PreviewStatus>";
+            };
+            if (parts.size() == 6 && parts[5] == "preview" && method == "POST") {
+                auto posted = parsePosted(request.body, "PreviewProcessingElements", "Type");
+                if (!plainXML || !posted || posted->root != "PrintPreview" || posted->rootPrefix != "ns1"
+                    || posted->count != 1 || posted->firstText != "PDF")
+                    return plainReply(400, "Not a preview request");
+                doc.previewCreated = true;
+                doc.previewState = "Pending";
+                return xmlReply(201, opening("PrintPreview", true, false) + opening("PreviewProcessingElements", false, false)
+                        + text("PreviewImageShortEdgeWidth", "Large") + text("Type", "PDF") + "</ns1:PreviewProcessingElements>"
+                        + previewStatus(false) + text("PreviewStatusURI", at + "status/")
+                        + text("PreviewProcessingElementsURI", at + "processingelements/") + "</ns1:PrintPreview>");
+            }
+            if (parts.size() >= 7 && parts[5] == "preview" && !doc.previewCreated)
+                return plainReply(404, "");
+            if (parts.size() == 7 && parts[5] == "preview" && parts[6] == "status" && method == "GET") {
+                if (!doc.previewScript.empty()) {
+                    doc.previewState = doc.previewScript.front();
+                    if (doc.previewScript.size() > 1)
+                        doc.previewScript.pop_front();
+                }
+                return xmlReply(200, previewStatus(true));
+            }
+            if (parts.size() == 7 && parts[5] == "preview" && parts[6] == "processingelements" && method == "PUT") {
+                auto posted = parsePosted(request.body, "Type", "Type");
+                if (!posted || posted->root != "PreviewProcessingElements" || posted->rootPrefix != "ns1")
+                    return plainReply(400, "Not preview settings");
+                doc.previewState = "Pending";
+                return simulatorReply(200, { { "Content-Type", "application/xml" } }, request.body);
+            }
+            if (parts.size() == 7 && parts[5] == "preview" && parts[6] == "file" && method == "GET")
+                return simulatorReply(200, { { "Content-Type", "application/pdf" } }, smallPDF("Preview of " + doc.name));
+            if (parts.size() == 6 && parts[5] == "processingelements" && method == "PUT") {
+                if (!typed("PrintJobDocumentProcessingElements"))
+                    return plainReply(415, "");
+                return simulatorReply(200, { { "Content-Type", "application/xml" } }, request.body);
+            }
+        }
+        return plainReply(405, "");
+    }
+
+    // devices/printers/
+    if (parts.size() == 2 && parts[0] == "devices" && parts[1] == "printers" && method == "GET") {
+        if (!typed("Printers"))
+            return plainReply(415, "");
+        auto query = queryItems(request.query);
+        std::string references;
+        for (std::size_t i = 0; i < m_printers.size(); ++i) {
+            const Printer& printer = m_printers[i];
+            if (query.count("emailid") && query["emailid"] != printer.email)
+                continue;
+            references += opening("PrinterReference", false) + link("/devices/printers/" + std::to_string(i + 1))
+                + text("PrinterName", printer.name) + text("PrinterModelNumber", printer.modelNumber)
+                + text("PrinterSerialNumber", printer.serialNumber) + "</ns1:PrinterReference>";
+        }
+        return xmlReply(200, opening("Printers", true) + references + "</ns1:Printers>");
+    }
+    if (parts.size() == 3 && parts[0] == "devices" && parts[1] == "printers" && method == "GET") {
+        const int index = std::atoi(parts[2].c_str());
+        if (index < 1 || index > static_cast<int>(m_printers.size()))
+            return plainReply(404, "");
+        if (!typed("Printer"))
+            return plainReply(415, "");
+        const Printer& printer = m_printers[index - 1];
+        return xmlReply(200, opening("Printer", true) + link("/devices/printers/" + parts[2])
+                + opening("PrinterEmailAddress", false) + text("EmailAddress", printer.email) + "</ns1:PrinterEmailAddress>"
+                + text("PrinterName", printer.name) + text("PrinterModelNumber", printer.modelNumber)
+                + text("PrinterSerialNumber", printer.serialNumber) + text("ConnectionState", "Online")
+                + "</ns1:Printer>");
+    }
+    return plainReply(404, "");
+}
+
+} // namespace testsupport

@@ -1,0 +1,121 @@
+#pragma once
+// The maker's cloud print service, for tests and benchmarks: no packaged
+// program speaks it, so this one does. It runs on the printer simulator's
+// HTTP/1.1 server (HTTPS with a self-signed certificate) on a loopback
+// address of its own, below the root "/onramp/". The links it gives are
+// paths below that root ("/jobs/printjobs/1/").
+//
+// It answers in the service's XML ("ns1" prefix, version "1.04"), checks
+// every request's fixed headers and media types (415 when they are wrong)
+// and its account: a bearer token (RFC 6750) or an OAuth 1.0 PLAINTEXT
+// header (RFC 5849) with the consumer and token it was given; otherwise
+// 401 with "Invalid token" (or "Expired token" once tokens are expired).
+//
+//   POST jobs/printjobs/              201, Location, the job with its links
+//   GET  jobs/printjobs/?Page=&ResultsPerPage=   the account's jobs, newest first
+//   GET  jobs/printjobs/N/ and .../status/        a job; each status read
+//                                                  takes the next scripted state
+//   PUT  jobs/printjobs/N/documents/M/data        the document's bytes
+//   PUT  jobs/printjobs/N/documents/M/processingelements/   echoed
+//   POST jobs/printjobs/N/print, PUT .../cancel   Pending, Cancelled
+//   GET  jobs/printjobs/N/documents/M/output      a PDF (the uploaded one, if it was)
+//   POST jobs/printjobs/N/documents/M/preview     201, the preview and its addresses
+//   GET  .../preview/status/, PUT .../preview/processingelements/,
+//   GET  .../preview/file                         its status (scripted), settings, PDF
+//   GET  devices/printers/?emailid=E, devices/printers/K   printers
+//
+// Thread-safe.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/printer-simulator/PrinterSimulator.h"
+
+namespace testsupport {
+
+class CloudPrintSimulator {
+public:
+    struct Printer {
+        std::string name;
+        std::string email;
+        std::string serialNumber;
+        std::string modelNumber { "M100" };
+    };
+
+    explicit CloudPrintSimulator(std::string address = "127.0.0.41");
+    ~CloudPrintSimulator();
+
+    bool start();
+    // "https://<address>:<port>/onramp/".
+    [[nodiscard]] std::string rootURL() const;
+    [[nodiscard]] const std::string& address() const { return m_address; }
+    [[nodiscard]] PrinterSimulator& server() { return *m_server; }
+
+    // The account: a bearer token, or OAuth 1.0 credentials, or both.
+    void acceptBearer(std::string token);
+    void acceptOAuth1(std::string consumerKey, std::string consumerSecret, std::string token, std::string tokenSecret);
+    // From now on every signed request is refused as expired.
+    void expireTokens();
+
+    void addPrinter(Printer printer);
+    // A job of the account, as if printed earlier; its id.
+    int addJob(const std::string& name, const std::string& state, const std::string& created);
+    // States the job's status takes, one per status read, before it stays
+    // at the last.
+    void scriptJobStates(int id, std::vector<std::string> states);
+    // States the document's preview status takes, one per read, before it
+    // stays at the last (default "Completed").
+    void scriptPreviewStates(int job, int document, std::vector<std::string> states);
+    // The next cancels fail (500).
+    void failCancels(bool fail);
+
+    [[nodiscard]] std::optional<std::string> jobState(int id) const;
+    [[nodiscard]] std::optional<std::string> uploadedData(int job, int document) const;
+    [[nodiscard]] std::vector<PrinterSimulator::Request> requests() const { return m_server->requests(); }
+    // Requests whose Authorization the service refused.
+    [[nodiscard]] std::size_t refusedRequests() const;
+
+private:
+    struct Document {
+        std::string name;
+        std::string format;
+        std::optional<std::string> data;
+        bool previewCreated { false };
+        std::string previewState { "Pending" };
+        std::deque<std::string> previewScript { "Completed" };
+    };
+    struct Job {
+        int id { 0 };
+        std::string name;
+        std::string user;
+        std::string state { "Opened" };
+        std::string created;
+        std::vector<Document> documents;
+        std::deque<std::string> script;
+    };
+
+    std::optional<PrinterSimulator::ScriptedAnswer> handle(const PrinterSimulator::Request& request);
+    std::optional<PrinterSimulator::ScriptedAnswer> checkAccount(const PrinterSimulator::Request& request);
+    PrinterSimulator::ScriptedAnswer jobReply(const Job& job, int status) const;
+    std::string jobXML(const Job& job, bool root) const;
+    std::string statusXML(const Job& job, bool root) const;
+
+    std::string m_address;
+    std::unique_ptr<PrinterSimulator> m_server;
+    mutable std::mutex m_mutex;
+    std::optional<std::string> m_bearer;
+    std::optional<std::vector<std::string>> m_oauth1; // key, secret, token, token secret
+    bool m_expired { false };
+    bool m_failCancels { false };
+    std::size_t m_refused { 0 };
+    std::vector<Printer> m_printers;
+    std::map<int, Job> m_jobs;
+    int m_nextJob { 1 };
+};
+
+} // namespace testsupport

@@ -1,0 +1,14 @@
+# The cloud print service: its XML resources, jobs, printers and the
+# account's tokens on the printer simulator's HTTPS server.
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(CLOUD_PRINT_SIMULATOR_DEPS REQUIRED IMPORTED_TARGET libxml-2.0)
+steward_library(cloud_print_simulator
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/CloudPrintSimulator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/OAuthWire.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/AccountTokenSimulator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/AccountPortalSimulator.cpp
+  PUBLIC_DEPS printer_simulator
+  PRIVATE_DEPS PkgConfig::CLOUD_PRINT_SIMULATOR_DEPS OpenSSL::Crypto
+)
