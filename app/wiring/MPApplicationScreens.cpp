@@ -15,6 +15,7 @@
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
 #include "discovery/screens/MPUnsupportedPrinterViewController.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
