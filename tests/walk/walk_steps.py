@@ -150,7 +150,8 @@ def notifications(w):
     close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
     if not close:
         raise WalkError(f"{w.screen}: no Close on the notifications sheet")
-    home = lambda t: not w.find(t, controller=NOTIFICATIONS) and bool(w.find(t, controller=HOME))
+    # The sheet has gone when neither the list nor the details show.
+    home = lambda t: not w.find(t, controller=NOTIFICATIONS) and not w.find(t, controller=DETAILS) and bool(w.find(t, controller=HOME))
     step(w, w.tap_view("Close", close[0], home), "Close")
     w.settle()
     w.check_screen("home-after-notifications")
