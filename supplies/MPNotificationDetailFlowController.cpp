@@ -1,6 +1,7 @@
 #include "supplies/MPNotificationDetailFlowController.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/analytics/MPGANEnvironment.h"
@@ -9,7 +10,13 @@
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "supplies/MPNotificationHelpSeam.h"
 #include "supplies/MPWebServiceUtility.h"
+#include "ui/MPReachability+Alert.h"
 #include "tova/resources/MPDeviceAskResolver.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVAUserAction.h"
@@ -59,45 +66,6 @@ platform::Value entry(int type, long index)
     return platform::Value::dictionary({ { "type", type }, { "index", static_cast<long long>(index) } });
 }
 
-// The details screen of the modal style: title, details and a close button.
-class DetailsViewController final : public platform::ViewController {
-public:
-    DetailsViewController(std::string title, std::string details) : m_title(std::move(title)), m_details(std::move(details)) { }
-    std::function<void()> onClose;
-
-    void viewDidLoad() override
-    {
-        auto root = view();
-        root->setBackgroundColor(platform::Color::white(1));
-        auto title = platform::makeView<platform::Label>();
-        title->setText(m_title);
-        title->setNumberOfLines(0);
-        auto details = platform::makeView<platform::Label>();
-        details->setText(m_details);
-        details->setNumberOfLines(0);
-        auto close = platform::Button::withType(platform::ButtonType::System);
-        close->setTitle(platform::localized("cClose"), platform::ControlStateNormal);
-        close->addAction([this](platform::Control&) {
-            if (onClose)
-                onClose();
-        },
-            platform::ControlEventTouchUpInside);
-        for (const platform::ViewRef& part : { platform::ViewRef(title), platform::ViewRef(details), platform::ViewRef(close) }) {
-            part->setTranslatesAutoresizingMaskIntoConstraints(false);
-            root->addSubview(part);
-        }
-        platform::LayoutConstraint::activate(platform::LayoutConstraint::withVisualFormat("V:|-20-[title]-12-[details]-20-[close]", 0, {},
-            { { "title", title }, { "details", details }, { "close", close } }));
-        for (const platform::ViewRef& part : { platform::ViewRef(title), platform::ViewRef(details) })
-            UIView_MPExtension::addHorizontalContraintsInSuperviewWithLeftOffset(*part, 20, 20);
-        UIView_MPExtension::centerHorizontallyInSuperview(*close);
-    }
-
-private:
-    std::string m_title;
-    std::string m_details;
-};
-
 } // namespace notification_detail_flow_detail
 
 std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(
@@ -108,6 +76,17 @@ std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowCont
     if (mode != 0)
         return std::make_shared<MPNotificationDetailFlowAlertController>(alertInfo);
     return std::make_shared<MPNotificationDetailFlowModalController>(alertInfo);
+}
+
+std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(
+    const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo, const std::shared_ptr<platform::NavigationController>& navigation)
+{
+    auto flow = notificationDetailFlowControllerWithAlertInfo(alertInfo, 0);
+    if (flow) {
+        flow->m_navigationController = navigation;
+        flow->m_externalOwner = true;
+    }
+    return flow;
 }
 
 // ---- The base: offered actions and answers
@@ -403,26 +382,157 @@ void MPNotificationDetailFlowAlertController::notifyCompletion()
 
 MPNotificationDetailFlowModalController::MPNotificationDetailFlowModalController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo)
     : MPNotificationDetailFlowController(std::move(alertInfo))
+    , m_detailsController(std::make_shared<MPNotificationDetailsViewController>(this->alertInfo()))
 {
-    const auto& alert = *this->alertInfo();
-    auto details = std::make_shared<notification_detail_flow_detail::DetailsViewController>(alert.humanReadableName(),
-        alert.humanReadableDetails().value_or(""));
-    m_detailsController = details;
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->addModalActivityTask(this);
+}
+
+MPNotificationDetailFlowModalController::~MPNotificationDetailFlowModalController()
+{
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->removeModalActivityTask(this);
+    MPReachability::sharedReachabilityForInternetConnection()->removeDelegate(this);
+}
+
+void MPNotificationDetailFlowModalController::interruptModalActivity()
+{
+    m_visibility = false;
+    if (m_alertView && m_alertView->isVisible())
+        m_alertView->dismissWithClickedButtonIndex(m_alertView->cancelButtonIndex(), false);
+}
+
+void MPNotificationDetailFlowModalController::notificationDetailsControllerDidTapButtonAtIndex(MPNotificationDetailsViewController&, long index)
+{
+    handleUserActionIndex(index);
+}
+
+void MPNotificationDetailFlowModalController::notificationDetailsControllerWantsToClose(MPNotificationDetailsViewController&)
+{
+    if (auto owner = delegate(); owner && owner->notificationDetailFlowControllerWantsToDismissImediatelly(*this))
+        return;
+    dismissAnimated(true, nullptr);
+}
+
+void MPNotificationDetailFlowModalController::notificationDetailsControllerDidDismiss(MPNotificationDetailsViewController&)
+{
+    // Only the user's Back: the flow's own dismissal has already ended it.
+    if (!std::exchange(m_visibility, false))
+        return;
+    if (auto owner = delegate())
+        owner->notificationDetailFlowControllerDidDismiss(*this);
+}
+
+void MPNotificationDetailFlowModalController::notificationDetailsControllerMoreHelpItem(MPNotificationDetailsViewController&,
+    const std::string& helpReference)
+{
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    if (!onlineHelpAvailability) {
+        m_featuresManager = device ? MPFeaturesAvailabilityManager::initWithDevice(device) : nullptr;
+        if (!m_featuresManager)
+            m_featuresManager = std::make_shared<MPFeaturesAvailabilityManager>();
+        m_featuresManager->showFeatureDisabledAlert();
+        return;
+    }
+    auto tracker = MPReachability::reachabilityForInternetConnection();
+    if (!tracker || !tracker->isReachable()) {
+        showNoInternetAlert();
+        // The alert goes by itself when the internet comes back.
+        MPReachability::sharedReachabilityForInternetConnection()->addDelegate(
+            std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this()));
+        return;
+    }
+    std::weak_ptr<MPNotificationDetailFlowModalController> weak
+        = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
+    auto& fetch = MPNotificationHelpSeam::fetchPage();
+    const bool asked = fetch && fetch(device, helpReference, [weak, helpReference](const std::optional<platform::URL>& page, const std::optional<platform::Error>& error) {
+        platform::RunLoop::main()->perform([weak, helpReference, page, error] {
+            if (auto self = weak.lock())
+                self->helpPageArrived(helpReference, page, error);
+        });
+    });
+    // No request could be made (an empty reference): no answer will come,
+    // so no dialog waits for one; the user learns the help failed.
+    if (!asked) {
+        showNoInternetAlert();
+        return;
+    }
+    m_progressController = std::make_shared<MPDecoratedProgressViewController>();
+    m_progressController->setMessage(platform::localized("cProcessingEllipsis"));
+    m_progressController->setAnimating(true);
+    m_progressController->show();
+}
+
+void MPNotificationDetailFlowModalController::helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page,
+    const std::optional<platform::Error>& error)
+{
+    if (auto progress = std::exchange(m_progressController, nullptr))
+        progress->dismissAnimated(false, nullptr);
+    if (error || !page) {
+        showNoInternetAlert();
+        return;
+    }
+    if (auto& show = MPNotificationHelpSeam::showPage())
+        show(*page, *m_detailsController);
+    if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))
+        MPGANEnvironment::environment().trackScreenView("/notifications/detail/help?error=" + helpReference);
+}
+
+void MPNotificationDetailFlowModalController::showNoInternetAlert()
+{
+    m_alertView = MPReachability_Alert::unavailableInternetConnectionAlert();
+    if (m_alertView)
+        m_alertView->show();
+}
+
+void MPNotificationDetailFlowModalController::reachabilityDidChange(MPReachability& tracker)
+{
+    if (!tracker.isReachable() || !m_alertView || !m_alertView->isVisible())
+        return;
+    m_alertView->dismissWithClickedButtonIndex(m_alertView->cancelButtonIndex(), true);
+    tracker.removeDelegate(this);
 }
 
 void MPNotificationDetailFlowModalController::showAnimated(bool animated, Completion completion)
 {
-    auto toolbar = UIViewController_UIAdditions::mainToolbarController();
-    if (!toolbar || m_visibility)
+    if (m_visibility)
         return;
     m_visibility = true;
-    std::weak_ptr<MPNotificationDetailFlowModalController> weak
-        = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
-    static_cast<notification_detail_flow_detail::DetailsViewController&>(*m_detailsController).onClose = [weak] {
-        if (auto self = weak.lock())
-            self->dismissAnimated(true, nullptr);
-    };
-    toolbar->showModalController(m_detailsController, animated, [completion = std::move(completion)] {
+    auto self = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
+    m_detailsController->setDelegate(std::weak_ptr<IMPNotificationDetailsViewControllerDelegate>(self));
+    std::weak_ptr<MPNotificationDetailFlowModalController> weak = self;
+    userActionListWithCompletion([weak, animated, completion = std::move(completion)](const platform::Value& list) mutable {
+        auto flow = weak.lock();
+        if (!flow || !flow->m_visibility)
+            return;
+        // The help button shows only when both the printer and the alert offer help.
+        auto& alert = *flow->alertInfo();
+        alert.setOnlineHelpAvailable(flow->onlineHelpAvailability && alert.isOnlineHelpAvailable());
+        flow->m_detailsController->setActions(list);
+        flow->presentDetails(animated, std::move(completion));
+    });
+}
+
+void MPNotificationDetailFlowModalController::presentDetails(bool animated, Completion completion)
+{
+    if (externalOwner()) {
+        auto navigation = navigationController();
+        if (!navigation) {
+            m_visibility = false;
+            return;
+        }
+        navigation->pushViewController(m_detailsController, animated);
+        if (completion)
+            platform::Clock::performAfterDelay(0.1, this, std::move(completion));
+        return;
+    }
+    auto toolbar = UIViewController_UIAdditions::mainToolbarController();
+    if (!toolbar) {
+        m_visibility = false;
+        return;
+    }
+    auto navigation = std::make_shared<platform::NavigationController>(m_detailsController);
+    toolbar->showModalController(navigation, animated, [completion = std::move(completion)] {
         if (completion)
             completion();
     });
@@ -430,6 +540,16 @@ void MPNotificationDetailFlowModalController::showAnimated(bool animated, Comple
 
 void MPNotificationDetailFlowModalController::dismissAnimated(bool animated, Completion completion)
 {
+    if (externalOwner()) {
+        // Not visible before the pop: the details leaving the stack then
+        // report no dismissal of their own.
+        const bool shown = std::exchange(m_visibility, false);
+        if (auto navigation = navigationController(); navigation && shown)
+            navigation->popToRootViewController(animated);
+        if (completion)
+            platform::Clock::performAfterDelay(0.1, this, std::move(completion));
+        return;
+    }
     auto toolbar = UIViewController_UIAdditions::mainToolbarController();
     if (!m_visibility || !toolbar) {
         m_visibility = false;

@@ -11,7 +11,7 @@
 // application's own actions) and carries out the one picked: it answers
 // the printer through the ask resolver, cancels the blocking job, or opens
 // the ink subscription or the printer's tray settings; then the flow
-// closes. The modal style's details screen does not offer the actions yet.
+// closes. The modal style's details screen offers them as its buttons.
 // Lives on the main thread.
 
 #include <functional>
@@ -20,14 +20,35 @@
 #include <optional>
 #include <string>
 
+#include "core/network/MPReachability.h"
 #include "devices/MPDeviceStateInfo.h"
+#include "devices/MPFeaturesAvailabilityManager.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/MPDecoratedProgressViewController.h"
+#include "ui/shell/MPModalActivityTask.h"
+#include "supplies/notifications/MPNotificationDetailsViewController.h"
 
 class IMPJob;
 class MPDeviceAskResolver;
 class MPDeviceJobsManager;
+class MPNotificationDetailFlowController;
+
+namespace platform {
+class NavigationController;
+}
+
+class IMPNotificationDetailFlowControllerDelegate {
+public:
+    virtual ~IMPNotificationDetailFlowControllerDelegate() = default;
+    // The flow wants to close: YES when the delegate closes it (and what
+    // holds it) at once itself; NO lets the flow dismiss itself.
+    virtual bool notificationDetailFlowControllerWantsToDismissImediatelly(MPNotificationDetailFlowController&) { return false; }
+    virtual void notificationDetailFlowControllerDidDismiss(MPNotificationDetailFlowController&) { }
+};
 
 class MPNotificationDetailFlowController : public platform::Object {
     PLATFORM_CLASS(MPNotificationDetailFlowController, platform::Object)
@@ -40,6 +61,16 @@ public:
     // Alert style for a non-zero mode, modal style for 0; null without an alert.
     [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
         const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo, int mode);
+    // The modal style pushing its details onto `navigation` (an external
+    // owner); null without an alert.
+    [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
+        const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo, const std::shared_ptr<platform::NavigationController>& navigation);
+
+    void setDelegate(std::weak_ptr<IMPNotificationDetailFlowControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    [[nodiscard]] std::shared_ptr<IMPNotificationDetailFlowControllerDelegate> delegate() const { return m_delegate.lock(); }
+    // The stack the details are pushed onto when the flow has an external owner.
+    [[nodiscard]] std::shared_ptr<platform::NavigationController> navigationController() const { return m_navigationController.lock(); }
+    [[nodiscard]] bool externalOwner() const { return m_externalOwner; }
 
     [[nodiscard]] const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo() const { return m_alertInfo; }
     // Completion or nil.
@@ -76,6 +107,9 @@ private:
     void finishResolving();
 
     std::shared_ptr<IMPDeviceAlertInfo> m_alertInfo;
+    std::weak_ptr<IMPNotificationDetailFlowControllerDelegate> m_delegate;
+    std::weak_ptr<platform::NavigationController> m_navigationController;
+    bool m_externalOwner { false };
     std::shared_ptr<MPDeviceJobsManager> m_jobManager;
     std::shared_ptr<IMPJob> m_jobToCancel;
     std::shared_ptr<MPDeviceAskResolver> m_askResolver;
@@ -112,20 +146,59 @@ private:
     Completion m_dismissCompletionBlock;
 };
 
-class MPNotificationDetailFlowModalController final : public MPNotificationDetailFlowController {
+class MPNotificationDetailFlowModalController final : public MPNotificationDetailFlowController,
+                                                      public IMPNotificationDetailsViewControllerDelegate,
+                                                      public MPReachabilityDelegate,
+                                                      public MPModalActivityTask {
     PLATFORM_CLASS(MPNotificationDetailFlowModalController, MPNotificationDetailFlowController)
 public:
+    // Registers with the modal activity manager until it goes away.
     explicit MPNotificationDetailFlowModalController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo);
+    ~MPNotificationDetailFlowModalController() override;
 
-    // Handed to the main toolbar controller's modal presentation; the
-    // completion runs when it has finished.
+    // Pushed onto the external owner's stack (the completion 0.1 s later),
+    // else handed to the main toolbar controller's modal presentation (the
+    // completion once it has finished).
     void showAnimated(bool animated, Completion completion) override;
     void dismissAnimated(bool animated, Completion completion) override;
     [[nodiscard]] bool isVisible() const override { return m_visibility; }
-    // The details screen: the alert's title and details and a close button.
-    [[nodiscard]] const std::shared_ptr<platform::ViewController>& detailsController() const { return m_detailsController; }
+    // The details screen, made with the flow.
+    [[nodiscard]] const std::shared_ptr<MPNotificationDetailsViewController>& detailsController() const { return m_detailsController; }
+    // The details screen's close: the delegate's immediate dismissal when it
+    // takes it, else the flow dismisses itself.
+    void detailsWantToClose() { notificationDetailsControllerWantsToClose(*m_detailsController); }
+
+    void notificationDetailsControllerDidTapButtonAtIndex(MPNotificationDetailsViewController& details, long index) override;
+    void notificationDetailsControllerWantsToClose(MPNotificationDetailsViewController& details) override;
+    void notificationDetailsControllerMoreHelpItem(MPNotificationDetailsViewController& details, const std::string& helpItem) override;
+    void notificationDetailsControllerDidDismiss(MPNotificationDetailsViewController& details) override;
+    [[nodiscard]] bool shouldAnimateResolving() const override { return true; }
+
+    // An incoming request closes modal work: the flow counts as gone and
+    // its no-internet alert is put away.
+    [[nodiscard]] bool hasModalActivity() const override { return isVisible(); }
+    [[nodiscard]] bool implementsCanInterruptModalActivity() const override { return true; }
+    [[nodiscard]] bool canInterruptModalActivity() const override { return true; }
+    [[nodiscard]] bool implementsInterruptModalActivity() const override { return true; }
+    void interruptModalActivity() override;
+
+    // The no-internet alert goes once the internet is back.
+    void reachabilityDidChange(MPReachability& tracker) override;
+    // The no-internet alert (or the alert of a failed help request) while it is up.
+    [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
+    // The "processing" dialog while a help page is asked for.
+    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressController() const { return m_progressController; }
+    // The feature-disabled alert's manager, once help was refused.
+    [[nodiscard]] const std::shared_ptr<MPFeaturesAvailabilityManager>& featuresManager() const { return m_featuresManager; }
 
 private:
-    std::shared_ptr<platform::ViewController> m_detailsController;
+    void presentDetails(bool animated, Completion completion);
+    void showNoInternetAlert();
+    void helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page, const std::optional<platform::Error>& error);
+
+    std::shared_ptr<MPNotificationDetailsViewController> m_detailsController;
+    std::shared_ptr<platform::AlertView> m_alertView;
+    std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
+    std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
     bool m_visibility { false };
 };

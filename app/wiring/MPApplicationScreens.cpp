@@ -11,15 +11,20 @@
 #include "app/shell/MPMainViewController.h"
 #include "app/tour/MPGuideViewController.h"
 #include "app/tour/MPResourceHubTableViewController.h"
+#include "app/help/MPInteractiveHelpURLFetchSession.h"
 #include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/MPDeviceNetworkInfo.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
 #include "discovery/screens/MPUnsupportedPrinterViewController.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
+#include "supplies/MPNotificationHelpSeam.h"
+#include "ui/MPNavigationController.h"
+#include "ui/MPWebViewController.h"
 #include "tools/MPPrinterConnectionsViewController.h"
 #include "tools/names/MPNetworkSchemeDataProvider.h"
 #include "tools/settings/MPGeneralSettingsDeviceInfoHolder.h"
@@ -67,6 +72,31 @@ public:
 private:
     std::weak_ptr<IMPHomePrinterListDelegate> m_home;
 };
+
+// The notification details' help: the interactive help address service
+// finds the page, a web screen in its own navigation shows it.
+void installNotificationHelp()
+{
+    MPNotificationHelpSeam::fetchPage() = [](const std::shared_ptr<MPDevice>& device, const std::string& reference,
+                                              MPNotificationHelpSeam::PageCompletion completion) {
+        auto session = MPInteractiveHelpURLFetchSession::create(device, reference);
+        if (!session)
+            return false;
+        // The session lives until its answer.
+        auto held = std::make_shared<std::shared_ptr<MPInteractiveHelpURLFetchSession>>(session);
+        session->startSessionWithCompletion([held, completion = std::move(completion)](std::shared_ptr<MPFetchSession>,
+                                                const std::optional<platform::URL>& url, const std::optional<platform::Error>& error) {
+            held->reset();
+            completion(url, error);
+        });
+        return true;
+    };
+    MPNotificationHelpSeam::showPage() = [](const platform::URL& page, platform::ViewController& presenter) {
+        auto web = MPWebViewController::create(page.absoluteString());
+        web->navigationItem().setTitle(platform::localized("cHelpCenter"));
+        presenter.presentViewController(std::make_shared<MPNavigationController>(web), true, {});
+    };
+}
 
 void installHomeScreenNeighbours()
 {
@@ -116,6 +146,7 @@ void installHomeScreenNeighbours()
     };
     // The connection screen's search page comes from the selection screens,
     // which install it when they load.
+    installNotificationHelp();
     // One notifications controller for the life of the process.
     if (!MPHomeScreenSeams::notificationsController())
         MPHomeScreenSeams::notificationsController() = MPHomeNotificationsController::create();

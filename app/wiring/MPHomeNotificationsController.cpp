@@ -1,12 +1,14 @@
 #include "app/wiring/MPHomeNotificationsController.h"
 
-#include "app/wiring/MPNotificationsListViewController.h"
 #include <algorithm>
+
+#include "app/wiring/MPNotificationHintViewController.h"
 
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "supplies/MPNotificationBannerController.h"
 #include "ui/UIViewController+UIAdditions.h"
 #include "ui/shell/MPMainController.h"
 
@@ -124,6 +126,15 @@ void MPHomeNotificationsController::updateWithDevice(const std::shared_ptr<MPDev
 void MPHomeNotificationsController::statusObserverDidChangeAttribute(MPStatusObserver&, const std::string&)
 {
     m_notifications.statusDidChange();
+    if (auto screen = m_screen.lock())
+        screen->updateWithStatusInfo(shownStates());
+}
+
+MPDeviceNotificationsController::StateList MPHomeNotificationsController::shownStates() const
+{
+    // A printer without an address shows its banners only.
+    const bool reachable = m_device && !m_device->IPAddresses().empty();
+    return reachable ? m_notifications.status() : MPDeviceNotificationsController::StateList {};
 }
 
 void MPHomeNotificationsController::deviceStateDidChange(MPDevice& device)
@@ -141,16 +152,29 @@ void MPHomeNotificationsController::showNotifications()
     auto toolbar = UIViewController_UIAdditions::mainToolbarController();
     if (!toolbar)
         return;
-    // A printer without an address shows its banners only.
-    const bool reachable = m_device && !m_device->IPAddresses().empty();
-    auto list = std::make_shared<MPNotificationsListViewController>(m_notifications.banners(),
-        reachable ? m_notifications.status() : MPDeviceNotificationsController::StateList {});
-    std::weak_ptr<MPMainToolbarController> weakToolbar = toolbar;
-    list->setOnClose([weakToolbar] {
-        if (auto owner = weakToolbar.lock())
-            owner->hideModalViewControllerAnimated(true, {});
-    });
-    auto navigation = std::make_shared<platform::NavigationController>(list);
+    auto screen = std::make_shared<MPNotificationsViewController>(m_notifications.banners(), shownStates());
+    screen->setDelegate(std::weak_ptr<IMPNotificationsViewControllerDelegate>(shared_from_this()));
+    auto navigation = std::make_shared<platform::NavigationController>(screen);
     m_listViewController = navigation;
+    m_screen = screen;
     toolbar->showModalController(navigation, true, {});
+}
+
+void MPHomeNotificationsController::notificationsControllerWantsToDismiss(MPNotificationsViewController&)
+{
+    if (auto toolbar = UIViewController_UIAdditions::mainToolbarController())
+        toolbar->hideModalViewControllerAnimated(true, {});
+}
+
+void MPHomeNotificationsController::notificationsControllerDidKnowledgeWithStatusItem(MPNotificationsViewController&,
+    const std::shared_ptr<MPDeviceStateInfo>& item)
+{
+    if (item)
+        m_notifications.didKnowledgeWithStatusItem(*item);
+}
+
+void MPHomeNotificationsController::notificationsControllerDidCloseBanner(MPNotificationsViewController&, const MPBannerInfo& banner)
+{
+    m_notifications.removeBannerInfo(banner);
+    MPNotificationBannerController::learnedBannerType(banner.kindType);
 }

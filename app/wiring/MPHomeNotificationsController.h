@@ -13,11 +13,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "supplies/MPDeviceNotificationsController.h"
+#include "supplies/notifications/MPNotificationsViewController.h"
 #include "supplies/notifications/MPDeviceNotificationsBadgeViewController.h"
 
 class MPHomeNotificationsController : public IMPDeviceNotificationsController,
                                       public MPStatusObserverDelegate,
                                       public MPDeviceDelegate,
+                                      public IMPNotificationsViewControllerDelegate,
                                       public std::enable_shared_from_this<MPHomeNotificationsController> {
 public:
     [[nodiscard]] static std::shared_ptr<MPHomeNotificationsController> create();
@@ -33,8 +35,16 @@ public:
     // e-mail printing, shows no count.
     void deviceStateDidChange(MPDevice& device) override;
 
-    // The bell's action: opens the list unless it is already up.
+    // The bell's action: opens the notifications screen unless it is already up.
     void showNotifications();
+
+    void notificationsControllerWantsToDismiss(MPNotificationsViewController& screen) override;
+    // The opened state no longer counts.
+    void notificationsControllerDidKnowledgeWithStatusItem(MPNotificationsViewController& screen,
+        const std::shared_ptr<MPDeviceStateInfo>& item) override;
+    // The banner leaves the list and counts as learned, so that it does not
+    // come back at the next launch.
+    void notificationsControllerDidCloseBanner(MPNotificationsViewController& screen, const MPBannerInfo& banner) override;
     void addBannerInfo(const MPBannerInfo& info) override { m_notifications.addBannerInfo(info); }
 
     [[nodiscard]] MPDeviceNotificationsController& notifications() { return m_notifications; }
@@ -42,14 +52,16 @@ public:
     [[nodiscard]] const std::shared_ptr<platform::Label>& numberLabel() { (void)badgeView(); return m_badge->numberLabel; }
     [[nodiscard]] const std::shared_ptr<platform::ImageView>& bellImageView() { (void)badgeView(); return m_badge->bellImage; }
     [[nodiscard]] const std::shared_ptr<MPDeviceNotificationsBadgeViewController>& badge() { (void)badgeView(); return m_badge; }
-    // The list while it is presented.
+    // The notifications screen's navigation while it is presented, and the screen.
     [[nodiscard]] platform::ViewControllerRef listViewController() const { return m_listViewController.lock(); }
+    [[nodiscard]] std::shared_ptr<MPNotificationsViewController> notificationsScreen() const { return m_screen.lock(); }
 
 private:
     MPHomeNotificationsController() = default;
     void badgeCountChanged(int count);
     void presentHint(const std::optional<MPNotificationHint>& hint);
     void leaveObserver();
+    [[nodiscard]] MPDeviceNotificationsController::StateList shownStates() const;
 
     MPDeviceNotificationsController m_notifications;
     std::weak_ptr<IMPDeviceNotificationsControllerDelegate> m_delegate;
@@ -57,4 +69,5 @@ private:
     std::shared_ptr<MPStatusObserver> m_statusObserver;
     std::shared_ptr<MPDeviceNotificationsBadgeViewController> m_badge;
     std::weak_ptr<platform::ViewController> m_listViewController;
+    std::weak_ptr<MPNotificationsViewController> m_screen;
 };

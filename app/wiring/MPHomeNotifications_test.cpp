@@ -11,10 +11,11 @@
 #include "app/home/MPHomeScreenViewController.h"
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/wiring/MPHomeNotificationsController.h"
-#include "app/wiring/MPNotificationsListViewController.h"
+#include "app/wiring/MPNotificationHintViewController.h"
 #include "devices/MPDevice.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
@@ -60,12 +61,12 @@ protected:
         bell->notifications().statusDidChange();
     }
     void tapBell() { bell->bellButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
-    std::shared_ptr<MPNotificationsListViewController> presentedList()
+    std::shared_ptr<MPNotificationsViewController> presentedList()
     {
         auto* navigation = dynamic_cast<platform::NavigationController*>(stage->root->presentedViewController());
         if (!navigation || navigation->viewControllers().empty())
             return nullptr;
-        return std::dynamic_pointer_cast<MPNotificationsListViewController>(navigation->viewControllers().front());
+        return std::dynamic_pointer_cast<MPNotificationsViewController>(navigation->viewControllers().front());
     }
 
     std::shared_ptr<MPHomeNotificationsController> bell;
@@ -139,14 +140,45 @@ TEST_F(HomeBellTest, TappingTheBellOpensTheListOnceAndCloseDismissesIt)
     EXPECT_EQ(list->title(), "Notifications");
     (void)list->view();
     // No printer address: the banners only.
-    ASSERT_EQ(list->rows().size(), 1u);
-    EXPECT_EQ(list->rows()[0]->text(), "Learn how to print documents.");
+    ASSERT_EQ(list->bannerControllers().size(), 1u);
+    EXPECT_EQ(list->bannerControllers()[0]->messageLabel()->text(), "Learn how to print documents.");
+    EXPECT_TRUE(list->notificationsListController()->statusInfo().empty());
 
     tapBell();
     EXPECT_EQ(presentedList(), list) << "a second tap while the list is up does nothing";
 
-    list->close();
-    EXPECT_FALSE(stage->root->presentedViewController());
+    list->dismiss();
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return !stage->root->presentedViewController(); }));
+}
+
+// A banner closed from the list leaves the bell's banners and counts as
+// learned, so that it does not join the list again at the next launch.
+TEST_F(HomeBellTest, ABannerClosedFromTheListIsLearned)
+{
+    MPNotificationBannerController::shownBannerType(1);
+    ASSERT_TRUE(MPNotificationBannerController::shouldBannerTypeLearned(1));
+    bell->addBannerInfo(*MPBannerInfo::bannerInfoWithKindType(1));
+    tapBell();
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    (void)list->view();
+    ASSERT_EQ(list->bannerControllers().size(), 1u);
+    list->bannerControllers()[0]->tapUp(MPNotificationOverlayViewController::kCloseButtonTag);
+    EXPECT_TRUE(bell->notifications().banners().empty());
+    EXPECT_FALSE(MPNotificationBannerController::shouldBannerTypeLearned(1));
+}
+
+// An opened state no longer counts on the bell.
+TEST_F(HomeBellTest, AStateOpenedFromTheListNoLongerCounts)
+{
+    auto jam = state("jam", 1);
+    report({ jam, state("inkLow", 2) });
+    EXPECT_EQ(bell->numberLabel()->text(), "2");
+    tapBell();
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    list->notificationsListControllerWantsToShowDetailAlertInfo(*list->notificationsListController(), jam);
+    EXPECT_EQ(bell->notifications().numberOfNotifications(), 1);
 }
 
 TEST_F(HomeBellTest, AnEmptyListSaysSo)
@@ -155,8 +187,9 @@ TEST_F(HomeBellTest, AnEmptyListSaysSo)
     auto list = presentedList();
     ASSERT_TRUE(list);
     (void)list->view();
-    ASSERT_EQ(list->rows().size(), 1u);
-    EXPECT_EQ(list->rows()[0]->text(), "No notifications");
+    EXPECT_TRUE(list->bannerControllers().empty());
+    EXPECT_FALSE(list->placeholderTitleLabel()->isHidden());
+    EXPECT_EQ(list->placeholderTitleLabel()->text(), "No notifications");
 }
 
 TEST_F(HomeBellTest, TheFirstTimeHintIsOfferedOnceThenNever)

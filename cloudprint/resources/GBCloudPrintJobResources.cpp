@@ -289,9 +289,9 @@ void GBCloudPrintJobDocumentDescription::setupWithXMLCoder(MPXMLCoder& coder)
     readString(coder, charset, "DocumentCharset");
     readString(coder, format, "DocumentFormat");
     readString(coder, URI, "DocumentURI");
-    readChild<GBCloudPrintPUTAction>(coder, m_upload, "DataSinkURI", [this](auto a) { setUpload(std::move(a)); });
-    readChild<GBCloudPrintGETAction>(coder, m_download, "OutputURI", [this](auto a) { setDownload(std::move(a)); });
-    readChild<GBCloudPrintPOSTAction>(coder, m_preview, "PreviewURI", [this](auto a) { setPreview(std::move(a)); });
+    readChild(coder, m_upload, "DataSinkURI");
+    readChild(coder, m_download, "OutputURI");
+    readChild(coder, m_preview, "PreviewURI");
 }
 
 bool GBCloudPrintJobDocumentDescription::equalFields(const GBCloudPrintObject& other) const
@@ -327,12 +327,9 @@ void GBCloudPrintPrintJobDocument::encodeWithXMLCoder(MPXMLCoder& coder) const
 void GBCloudPrintPrintJobDocument::setupWithXMLCoder(MPXMLCoder& coder)
 {
     GBCloudPrintObject::setupWithXMLCoder(coder);
-    readChild<GBCloudPrintPrintJobDocumentDescription>(coder, m_description, "PrintJobDocumentDescription",
-        [this](auto d) { setDocumentDescription(std::move(d)); });
-    readChild<GBCloudPrintPrintJobDocumentStatus>(coder, m_status, "PrintJobDocumentStatus",
-        [this](auto s) { setStatus(std::move(s)); });
-    readChild<GBCloudPrintPrintJobDocumentProcessingElements>(coder, m_processingElements,
-        "PrintJobDocumentProcessingElements", [this](auto p) { setProcessingElements(std::move(p)); });
+    readChild(coder, m_description, "PrintJobDocumentDescription");
+    readChild(coder, m_status, "PrintJobDocumentStatus");
+    readChild(coder, m_processingElements, "PrintJobDocumentProcessingElements");
 }
 
 bool GBCloudPrintPrintJobDocument::equalFields(const GBCloudPrintObject& other) const
@@ -403,15 +400,12 @@ void GBCloudPrintPrintJob::encodeWithXMLCoder(MPXMLCoder& coder) const
 void GBCloudPrintPrintJob::setupWithXMLCoder(MPXMLCoder& coder)
 {
     GBCloudPrintObject::setupWithXMLCoder(coder);
-    readChild<GBCloudPrintPrintJobStatus>(coder, m_status, "PrintJobStatus", [this](auto s) { setStatus(std::move(s)); });
-    readChild<GBCloudPrintPrintJobDescription>(coder, m_description, "PrintJobDescription",
-        [this](auto d) { setJobDescription(std::move(d)); });
-    readChild<GBCloudPrintPrintJobProcessingElements>(coder, m_processingElements, "PrintJobProcessingElements",
-        [this](auto p) { setProcessingElements(std::move(p)); });
-    readChild<GBCloudPrintPrintJobDocuments>(coder, m_documents, "PrintJobDocuments",
-        [this](auto d) { setDocuments(std::move(d)); });
-    readChild<GBCloudPrintPOSTAction>(coder, m_print, "PrintURI", [this](auto a) { setPrint(std::move(a)); });
-    readChild<GBCloudPrintPUTAction>(coder, m_cancel, "CancelURI", [this](auto a) { setCancel(std::move(a)); });
+    readChild(coder, m_status, "PrintJobStatus");
+    readChild(coder, m_description, "PrintJobDescription");
+    readChild(coder, m_processingElements, "PrintJobProcessingElements");
+    readChild(coder, m_documents, "PrintJobDocuments");
+    readChild(coder, m_print, "PrintURI");
+    readChild(coder, m_cancel, "CancelURI");
 }
 
 bool GBCloudPrintPrintJob::equalFields(const GBCloudPrintObject& other) const

@@ -137,14 +137,11 @@ public:
     std::optional<std::string> URI;
 
     // Where the document's bytes go (PUT).
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPUTAction>& upload() const { return m_upload; }
-    void setUpload(std::shared_ptr<GBCloudPrintPUTAction> action) { replaceChild(m_upload, std::move(action)); }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPUTAction, upload, setUpload, m_upload)
     // Where the service's output for the document is fetched (GET).
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintGETAction>& download() const { return m_download; }
-    void setDownload(std::shared_ptr<GBCloudPrintGETAction> action) { replaceChild(m_download, std::move(action)); }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintGETAction, download, setDownload, m_download)
     // Where a preview of the document is asked for (POST); not compared.
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPOSTAction>& preview() const { return m_preview; }
-    void setPreview(std::shared_ptr<GBCloudPrintPOSTAction> action) { replaceChild(m_preview, std::move(action)); }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPOSTAction, preview, setPreview, m_preview)
 
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;
@@ -280,27 +277,11 @@ public:
     // Gives the document an empty description first when it has none.
     void setLink(std::shared_ptr<GBCloudPrintLink> link) override;
 
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrintJobDocumentDescription>& documentDescription() const
-    {
-        return m_description;
-    }
-    void setDocumentDescription(std::shared_ptr<GBCloudPrintPrintJobDocumentDescription> description)
-    {
-        replaceChild(m_description, std::move(description));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrintJobDocumentProcessingElements>& processingElements() const
-    {
-        return m_processingElements;
-    }
-    void setProcessingElements(std::shared_ptr<GBCloudPrintPrintJobDocumentProcessingElements> elements)
-    {
-        replaceChild(m_processingElements, std::move(elements));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrintJobDocumentStatus>& status() const { return m_status; }
-    void setStatus(std::shared_ptr<GBCloudPrintPrintJobDocumentStatus> status)
-    {
-        replaceChild(m_status, std::move(status));
-    }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintJobDocumentDescription, documentDescription, setDocumentDescription,
+        m_description)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintJobDocumentProcessingElements, processingElements, setProcessingElements,
+        m_processingElements)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintJobDocumentStatus, status, setStatus, m_status)
     // Kept for the preview path; never coded, compared or parented.
     std::shared_ptr<GBCloudPrintPrintPreview> documentPreview;
 
@@ -358,9 +339,6 @@ public:
     // The last path component of the link's href; none without a link.
     [[nodiscard]] std::optional<std::string> jobID() const;
 
-#define GB_CLOUD_PRINT_CHILD(Type, getter, setter, member)                                  \
-    [[nodiscard]] const std::shared_ptr<Type>& getter() const { return member; }           \
-    void setter(std::shared_ptr<Type> value) { replaceChild(member, std::move(value)); }
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintJobDescription, jobDescription, setJobDescription, m_description)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintJobProcessingElements, processingElements, setProcessingElements,
         m_processingElements)
@@ -368,7 +346,6 @@ public:
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintJobStatus, status, setStatus, m_status)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPOSTAction, print, setPrint, m_print)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPUTAction, cancel, setCancel, m_cancel)
-#undef GB_CLOUD_PRINT_CHILD
 
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/xml/MPXMLCoder.h"
@@ -153,6 +154,14 @@ protected:
         if (auto decoded = coder.decodeObject<T>(key))
             set(std::move(decoded));
     }
+    // The same for a child field: a child decoded afresh goes in through
+    // replaceChild, as the field's setter does.
+    template <class T>
+    void readChild(MPXMLCoder& coder, std::shared_ptr<T>& field, std::string_view key)
+    {
+        readChild<T>(coder, field, key,
+            [this, &field](std::shared_ptr<T> child) { replaceChild(field, std::move(child)); });
+    }
     // Held entries are updated in place when the document has as many
     // elements; otherwise a fresh list (none when there are no elements).
     template <class T, class Setter>
@@ -206,6 +215,12 @@ template <class T>
             return false;
     return true;
 }
+
+// The getter and setter of a child field: the setter moves the parent
+// reference (replaceChild). Used inside a resource class's public section.
+#define GB_CLOUD_PRINT_CHILD(Type, getter, setter, member)                                  \
+    [[nodiscard]] const std::shared_ptr<Type>& getter() const { return member; }           \
+    void setter(std::shared_ptr<Type> value) { replaceChild(member, std::move(value)); }
 
 // Where the service keeps a resource (element "Link").
 class GBCloudPrintLink : public GBCloudPrintObject {

@@ -62,12 +62,10 @@ void GBCloudPrintPrintPreview::encodeWithXMLCoder(MPXMLCoder& coder) const
 void GBCloudPrintPrintPreview::setupWithXMLCoder(MPXMLCoder& coder)
 {
     GBCloudPrintObject::setupWithXMLCoder(coder);
-    readChild<GBCloudPrintPrintPreviewProcessingElements>(coder, m_processingElements, "PreviewProcessingElements",
-        [this](auto v) { setProcessingElements(std::move(v)); });
-    readChild<GBCloudPrintPrintPreviewStatus>(coder, m_status, "PreviewStatus", [this](auto v) { setStatus(std::move(v)); });
-    readChild<GBCloudPrintGETAction>(coder, m_statusURI, "PreviewStatusURI", [this](auto v) { setStatusURI(std::move(v)); });
-    readChild<GBCloudPrintPUTAction>(coder, m_elementsURI, "PreviewProcessingElementsURI",
-        [this](auto v) { setProcessingElementsURI(std::move(v)); });
+    readChild(coder, m_processingElements, "PreviewProcessingElements");
+    readChild(coder, m_status, "PreviewStatus");
+    readChild(coder, m_statusURI, "PreviewStatusURI");
+    readChild(coder, m_elementsURI, "PreviewProcessingElementsURI");
 }
 
 bool GBCloudPrintPrintPreview::equalFields(const GBCloudPrintObject& other) const

@@ -50,23 +50,11 @@ public:
     [[nodiscard]] std::optional<std::string> entryPoint() const override { return URI; }
     // Where the preview is asked for (the document's preview action).
     std::optional<std::string> URI;
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrintPreviewProcessingElements>& processingElements() const
-    {
-        return m_processingElements;
-    }
-    void setProcessingElements(std::shared_ptr<GBCloudPrintPrintPreviewProcessingElements> elements)
-    {
-        replaceChild(m_processingElements, std::move(elements));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrintPreviewStatus>& status() const { return m_status; }
-    void setStatus(std::shared_ptr<GBCloudPrintPrintPreviewStatus> status) { replaceChild(m_status, std::move(status)); }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintGETAction>& statusURI() const { return m_statusURI; }
-    void setStatusURI(std::shared_ptr<GBCloudPrintGETAction> action) { replaceChild(m_statusURI, std::move(action)); }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPUTAction>& processingElementsURI() const { return m_elementsURI; }
-    void setProcessingElementsURI(std::shared_ptr<GBCloudPrintPUTAction> action)
-    {
-        replaceChild(m_elementsURI, std::move(action));
-    }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintPreviewProcessingElements, processingElements, setProcessingElements,
+        m_processingElements)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrintPreviewStatus, status, setStatus, m_status)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintGETAction, statusURI, setStatusURI, m_statusURI)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPUTAction, processingElementsURI, setProcessingElementsURI, m_elementsURI)
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;
 

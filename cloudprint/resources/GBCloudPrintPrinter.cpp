@@ -160,10 +160,8 @@ void GBCloudPrintPrinterInputBin::setupWithXMLCoder(MPXMLCoder& coder)
     readString(coder, type, "InputBinType");
     readString(coder, plex, "Plex");
     readString(coder, binName, "Name");
-    readChild<GBCloudPrintPrinterMediaSizesSupported>(coder, m_sizes, "MediaSizeNamesSupported",
-        [this](auto sizes) { setMediaSizesSupported(std::move(sizes)); });
-    readChild<GBCloudPrintPrinterMediaTypesSupported>(coder, m_types, "MediaTypesSupported",
-        [this](auto types) { setMediaTypesSupported(std::move(types)); });
+    readChild(coder, m_sizes, "MediaSizeNamesSupported");
+    readChild(coder, m_types, "MediaTypesSupported");
 }
 
 bool GBCloudPrintPrinterInputBin::equalFields(const GBCloudPrintObject& other) const
@@ -223,14 +221,10 @@ void GBCloudPrintPrinterSupportedProcessingElements::encodeWithXMLCoder(MPXMLCod
 void GBCloudPrintPrinterSupportedProcessingElements::setupWithXMLCoder(MPXMLCoder& coder)
 {
     GBCloudPrintObject::setupWithXMLCoder(coder);
-    readChild<GBCloudPrintPrinterInputBinsSupported>(coder, m_bins, "InputBins",
-        [this](auto v) { setInputBinsSupported(std::move(v)); });
-    readChild<GBCloudPrintPrinterMarginTypesSupported>(coder, m_margins, "Margins",
-        [this](auto v) { setMarginTypesSupported(std::move(v)); });
-    readChild<GBCloudPrintPrinterQualitySupported>(coder, m_qualities, "PrintQualities",
-        [this](auto v) { setQualitySupported(std::move(v)); });
-    readChild<GBCloudPrintPrinterColorSupported>(coder, m_colors, "Colors",
-        [this](auto v) { setColorSupported(std::move(v)); });
+    readChild(coder, m_bins, "InputBins");
+    readChild(coder, m_margins, "Margins");
+    readChild(coder, m_qualities, "PrintQualities");
+    readChild(coder, m_colors, "Colors");
 }
 
 bool GBCloudPrintPrinterSupportedProcessingElements::equalFields(const GBCloudPrintObject& other) const
@@ -266,10 +260,8 @@ void GBCloudPrintPrinterDescription::setupWithXMLCoder(MPXMLCoder& coder)
     readChild<GBCloudPrintPrinterEmailAddress>(coder, printerEmail, "PrinterEmailAddress",
         [this](auto email) { printerEmail = std::move(email); });
     readString(coder, info, "PrinterInfo");
-    readChild<GBCloudPrintPrinterLocation>(coder, m_location, "PrinterLocation",
-        [this](auto v) { setLocation(std::move(v)); });
-    readChild<GBCloudPrintPrinterGeoLocation>(coder, m_geo, "PrinterGeoLocation",
-        [this](auto v) { setGeoLocation(std::move(v)); });
+    readChild(coder, m_location, "PrinterLocation");
+    readChild(coder, m_geo, "PrinterGeoLocation");
     readString(coder, makeAndModel, "PrinterMakeAndModel");
     readString(coder, printerName, "PrinterName");
     readString(coder, moreInfo, "PrinterMoreInfo");
@@ -314,9 +306,8 @@ void GBCloudPrintPrinter::encodeWithXMLCoder(MPXMLCoder& coder) const
 void GBCloudPrintPrinter::setupWithXMLCoder(MPXMLCoder& coder)
 {
     GBCloudPrintPrinterDescription::setupWithXMLCoder(coder);
-    readChild<GBCloudPrintPrinterSupportedProcessingElements>(coder, m_supported,
-        "PrinterSupportedProcessingElements", [this](auto v) { setSupportedProcessingElements(std::move(v)); });
-    readChild<GBCloudPrintPrinterStatus>(coder, m_status, "PrinterStatus", [this](auto v) { setStatus(std::move(v)); });
+    readChild(coder, m_supported, "PrinterSupportedProcessingElements");
+    readChild(coder, m_status, "PrinterStatus");
 }
 
 bool GBCloudPrintPrinter::equalFields(const GBCloudPrintObject& other) const

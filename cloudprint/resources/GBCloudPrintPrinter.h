@@ -115,22 +115,8 @@ public:
     std::optional<std::string> plex;
     // The tray identifier.
     std::optional<std::string> binName;
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrinterMediaSizesSupported>& mediaSizesSupported() const
-    {
-        return m_sizes;
-    }
-    void setMediaSizesSupported(std::shared_ptr<GBCloudPrintPrinterMediaSizesSupported> sizes)
-    {
-        replaceChild(m_sizes, std::move(sizes));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrinterMediaTypesSupported>& mediaTypesSupported() const
-    {
-        return m_types;
-    }
-    void setMediaTypesSupported(std::shared_ptr<GBCloudPrintPrinterMediaTypesSupported> types)
-    {
-        replaceChild(m_types, std::move(types));
-    }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterMediaSizesSupported, mediaSizesSupported, setMediaSizesSupported, m_sizes)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterMediaTypesSupported, mediaTypesSupported, setMediaTypesSupported, m_types)
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;
 
@@ -194,15 +180,11 @@ public:
     {
         return std::string("supportedprocessingelements");
     }
-#define GB_CLOUD_PRINT_CHILD(Type, getter, setter, member)                                  \
-    [[nodiscard]] const std::shared_ptr<Type>& getter() const { return member; }           \
-    void setter(std::shared_ptr<Type> value) { replaceChild(member, std::move(value)); }
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterInputBinsSupported, inputBinsSupported, setInputBinsSupported, m_bins)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterMarginTypesSupported, marginTypesSupported, setMarginTypesSupported,
         m_margins)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterQualitySupported, qualitySupported, setQualitySupported, m_qualities)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterColorSupported, colorSupported, setColorSupported, m_colors)
-#undef GB_CLOUD_PRINT_CHILD
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;
 
@@ -223,13 +205,8 @@ public:
     // Held without a parent: its address comes only from its own link.
     std::shared_ptr<GBCloudPrintPrinterEmailAddress> printerEmail;
     std::optional<std::string> info;
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrinterLocation>& location() const { return m_location; }
-    void setLocation(std::shared_ptr<GBCloudPrintPrinterLocation> location)
-    {
-        replaceChild(m_location, std::move(location));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrinterGeoLocation>& geoLocation() const { return m_geo; }
-    void setGeoLocation(std::shared_ptr<GBCloudPrintPrinterGeoLocation> geo) { replaceChild(m_geo, std::move(geo)); }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterLocation, location, setLocation, m_location)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterGeoLocation, geoLocation, setGeoLocation, m_geo)
     std::optional<std::string> makeAndModel, printerName, moreInfo, modelNumber, serialNumber, printerID, UILanguage;
     std::optional<bool> connectionState;
 
@@ -256,16 +233,9 @@ public:
     [[nodiscard]] static std::shared_ptr<GBCloudPrintPrinter> printerWithReference(
         const std::shared_ptr<GBCloudPrintPrinterReference>& reference);
 
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrinterSupportedProcessingElements>& supportedProcessingElements() const
-    {
-        return m_supported;
-    }
-    void setSupportedProcessingElements(std::shared_ptr<GBCloudPrintPrinterSupportedProcessingElements> elements)
-    {
-        replaceChild(m_supported, std::move(elements));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintPrinterStatus>& status() const { return m_status; }
-    void setStatus(std::shared_ptr<GBCloudPrintPrinterStatus> status) { replaceChild(m_status, std::move(status)); }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterSupportedProcessingElements, supportedProcessingElements,
+        setSupportedProcessingElements, m_supported)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintPrinterStatus, status, setStatus, m_status)
 
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;

@@ -46,12 +46,9 @@ void GBCloudPrintRenderJobDocument::encodeWithXMLCoder(MPXMLCoder& coder) const
 void GBCloudPrintRenderJobDocument::setupWithXMLCoder(MPXMLCoder& coder)
 {
     GBCloudPrintObject::setupWithXMLCoder(coder);
-    readChild<GBCloudPrintRenderJobDocumentProcessingElements>(coder, m_processingElements,
-        "RenderJobDocumentProcessingElements", [this](auto p) { setProcessingElements(std::move(p)); });
-    readChild<GBCloudPrintRenderJobDocumentStatus>(coder, m_status, "RenderJobDocumentStatus",
-        [this](auto s) { setStatus(std::move(s)); });
-    readChild<GBCloudPrintRenderJobDocumentDescription>(coder, m_description, "RenderJobDocumentDescription",
-        [this](auto d) { setDocumentDescription(std::move(d)); });
+    readChild(coder, m_processingElements, "RenderJobDocumentProcessingElements");
+    readChild(coder, m_status, "RenderJobDocumentStatus");
+    readChild(coder, m_description, "RenderJobDocumentDescription");
 }
 
 bool GBCloudPrintRenderJobDocument::equalFields(const GBCloudPrintObject& other) const
@@ -81,15 +78,12 @@ void GBCloudPrintRenderJob::encodeWithXMLCoder(MPXMLCoder& coder) const
 void GBCloudPrintRenderJob::setupWithXMLCoder(MPXMLCoder& coder)
 {
     GBCloudPrintObject::setupWithXMLCoder(coder);
-    readChild<GBCloudPrintRenderJobStatus>(coder, m_status, "RenderJobStatus", [this](auto s) { setStatus(std::move(s)); });
-    readChild<GBCloudPrintRenderJobDescription>(coder, m_description, "RenderJobDescription",
-        [this](auto d) { setJobDescription(std::move(d)); });
-    readChild<GBCloudPrintRenderJobProcessingElements>(coder, m_processingElements, "RenderJobProcessingElements",
-        [this](auto p) { setProcessingElements(std::move(p)); });
-    readChild<GBCloudPrintRenderJobDocuments>(coder, m_documents, "RenderJobDocuments",
-        [this](auto d) { setDocuments(std::move(d)); });
-    readChild<GBCloudPrintPOSTAction>(coder, m_render, "RenderURI", [this](auto a) { setRender(std::move(a)); });
-    readChild<GBCloudPrintPUTAction>(coder, m_cancel, "CancelURI", [this](auto a) { setCancel(std::move(a)); });
+    readChild(coder, m_status, "RenderJobStatus");
+    readChild(coder, m_description, "RenderJobDescription");
+    readChild(coder, m_processingElements, "RenderJobProcessingElements");
+    readChild(coder, m_documents, "RenderJobDocuments");
+    readChild(coder, m_render, "RenderURI");
+    readChild(coder, m_cancel, "CancelURI");
 }
 
 bool GBCloudPrintRenderJob::equalFields(const GBCloudPrintObject& other) const

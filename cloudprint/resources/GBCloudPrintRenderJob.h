@@ -81,27 +81,11 @@ public:
     [[nodiscard]] std::shared_ptr<GBCloudPrintLink> link() const override;
     void setLink(std::shared_ptr<GBCloudPrintLink> link) override;
 
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintRenderJobDocumentProcessingElements>& processingElements() const
-    {
-        return m_processingElements;
-    }
-    void setProcessingElements(std::shared_ptr<GBCloudPrintRenderJobDocumentProcessingElements> elements)
-    {
-        replaceChild(m_processingElements, std::move(elements));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintRenderJobDocumentStatus>& status() const { return m_status; }
-    void setStatus(std::shared_ptr<GBCloudPrintRenderJobDocumentStatus> status)
-    {
-        replaceChild(m_status, std::move(status));
-    }
-    [[nodiscard]] const std::shared_ptr<GBCloudPrintRenderJobDocumentDescription>& documentDescription() const
-    {
-        return m_description;
-    }
-    void setDocumentDescription(std::shared_ptr<GBCloudPrintRenderJobDocumentDescription> description)
-    {
-        replaceChild(m_description, std::move(description));
-    }
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintRenderJobDocumentProcessingElements, processingElements, setProcessingElements,
+        m_processingElements)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintRenderJobDocumentStatus, status, setStatus, m_status)
+    GB_CLOUD_PRINT_CHILD(GBCloudPrintRenderJobDocumentDescription, documentDescription, setDocumentDescription,
+        m_description)
 
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;
@@ -148,9 +132,6 @@ public:
     }
     [[nodiscard]] bool isCompleted() const;
 
-#define GB_CLOUD_PRINT_CHILD(Type, getter, setter, member)                                  \
-    [[nodiscard]] const std::shared_ptr<Type>& getter() const { return member; }           \
-    void setter(std::shared_ptr<Type> value) { replaceChild(member, std::move(value)); }
     GB_CLOUD_PRINT_CHILD(GBCloudPrintRenderJobDescription, jobDescription, setJobDescription, m_description)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintRenderJobProcessingElements, processingElements, setProcessingElements,
         m_processingElements)
@@ -158,7 +139,6 @@ public:
     GB_CLOUD_PRINT_CHILD(GBCloudPrintRenderJobStatus, status, setStatus, m_status)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPOSTAction, render, setRender, m_render)
     GB_CLOUD_PRINT_CHILD(GBCloudPrintPUTAction, cancel, setCancel, m_cancel)
-#undef GB_CLOUD_PRINT_CHILD
 
     void encodeWithXMLCoder(MPXMLCoder& coder) const override;
     void setupWithXMLCoder(MPXMLCoder& coder) override;

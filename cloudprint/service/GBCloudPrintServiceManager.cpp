@@ -192,6 +192,35 @@ void GBCloudPrintServiceManager::failAtOnce(const Sender& sender, const std::sha
         sender->serviceManagerDidFailWithError(*this, errorForErrorCode(kGBCloudPrintOperationFailed), object);
 }
 
+std::shared_ptr<GBHTTPRequest> GBCloudPrintServiceManager::requestToSend(
+    const std::shared_ptr<GBCloudPrintObject>& object, const char* method) const
+{
+    if (!object)
+        return nullptr;
+    auto address = object->classEntryPoint() ? object->classEntryPoint() : object->entryPoint();
+    return GBCPHTTPRequest::requestToSend(*object, method, GBCPHTTPRequest::URLWithEntryPoint(address, m_serverURL));
+}
+
+std::shared_ptr<GBHTTPRequest> GBCloudPrintServiceManager::requestForAction(
+    const std::shared_ptr<GBCloudPrintAction>& action) const
+{
+    return action ? GBCPHTTPRequest::requestForAction(*action, GBCPHTTPRequest::URLWithEntryPoint(action->URI, m_serverURL))
+                  : nullptr;
+}
+
+void GBCloudPrintServiceManager::sendFor(const Sender& sender, GBCPRequestInfo::Kind kind,
+    const std::shared_ptr<GBCloudPrintObject>& object, std::shared_ptr<GBHTTPRequest> request,
+    std::optional<platform::Data> upload)
+{
+    if (!request)
+        return failAtOnce(sender, object);
+    auto info = std::make_shared<GBCPRequestInfo>();
+    info->owner = sender;
+    info->kind = kind;
+    info->object = object;
+    send(std::move(request), std::move(info), std::move(upload));
+}
+
 void GBCloudPrintServiceManager::retriveObjectOfClass(const platform::ClassObject& cls, const Sender& sender)
 {
     auto prototype = std::dynamic_pointer_cast<GBCloudPrintObject>(cls.instantiate());
@@ -211,87 +240,37 @@ void GBCloudPrintServiceManager::resolveObject(const std::shared_ptr<GBCloudPrin
     auto request = object
         ? GBCPHTTPRequest::requestToRetrieve(*object, GBCPHTTPRequest::URLWithEntryPoint(object->entryPoint(), m_serverURL))
         : nullptr;
-    if (!request)
-        return failAtOnce(sender, object);
-    auto info = std::make_shared<GBCPRequestInfo>();
-    info->owner = sender;
-    info->kind = GBCPRequestInfo::Kind::Resolve;
-    info->object = object;
-    send(request, info);
+    sendFor(sender, GBCPRequestInfo::Kind::Resolve, object, std::move(request));
 }
 
 void GBCloudPrintServiceManager::createObject(const std::shared_ptr<GBCloudPrintObject>& object, const Sender& sender)
 {
-    std::shared_ptr<GBHTTPRequest> request;
-    if (object) {
-        auto address = object->classEntryPoint() ? object->classEntryPoint() : object->entryPoint();
-        request = GBCPHTTPRequest::requestToSend(*object, "POST", GBCPHTTPRequest::URLWithEntryPoint(address, m_serverURL));
-    }
-    if (!request)
-        return failAtOnce(sender, object);
-    auto info = std::make_shared<GBCPRequestInfo>();
-    info->owner = sender;
-    info->kind = GBCPRequestInfo::Kind::Create;
-    info->object = object;
-    send(request, info);
+    sendFor(sender, GBCPRequestInfo::Kind::Create, object, requestToSend(object, "POST"));
 }
 
 void GBCloudPrintServiceManager::updateObject(const std::shared_ptr<GBCloudPrintObject>& object, const Sender& sender)
 {
-    std::shared_ptr<GBHTTPRequest> request;
-    if (object) {
-        auto address = object->classEntryPoint() ? object->classEntryPoint() : object->entryPoint();
-        request = GBCPHTTPRequest::requestToSend(*object, "PUT", GBCPHTTPRequest::URLWithEntryPoint(address, m_serverURL));
-    }
-    if (!request)
-        return failAtOnce(sender, object);
-    auto info = std::make_shared<GBCPRequestInfo>();
-    info->owner = sender;
-    info->kind = GBCPRequestInfo::Kind::Update;
-    info->object = object;
-    send(request, info);
+    sendFor(sender, GBCPRequestInfo::Kind::Update, object, requestToSend(object, "PUT"));
 }
 
 void GBCloudPrintServiceManager::performAction(const std::shared_ptr<GBCloudPrintAction>& action, const Sender& sender)
 {
-    auto request = action ? GBCPHTTPRequest::requestForAction(*action, GBCPHTTPRequest::URLWithEntryPoint(action->URI, m_serverURL))
-                          : nullptr;
-    if (!request)
-        return failAtOnce(sender, action);
-    auto info = std::make_shared<GBCPRequestInfo>();
-    info->owner = sender;
-    info->kind = GBCPRequestInfo::Kind::Action;
-    info->object = action;
-    send(request, info);
+    sendFor(sender, GBCPRequestInfo::Kind::Action, action, requestForAction(action));
 }
 
 void GBCloudPrintServiceManager::performUploadAction(const std::shared_ptr<GBCloudPrintAction>& action,
     const platform::Data& data, const Sender& sender)
 {
-    auto request = action ? GBCPHTTPRequest::requestForAction(*action, GBCPHTTPRequest::URLWithEntryPoint(action->URI, m_serverURL))
-                          : nullptr;
-    if (!request)
-        return failAtOnce(sender, action);
-    request->setValue(std::to_string(data.size()), "Content-Length");
-    auto info = std::make_shared<GBCPRequestInfo>();
-    info->owner = sender;
-    info->kind = GBCPRequestInfo::Kind::Upload;
-    info->object = action;
-    send(request, info, data);
+    auto request = requestForAction(action);
+    if (request)
+        request->setValue(std::to_string(data.size()), "Content-Length");
+    sendFor(sender, GBCPRequestInfo::Kind::Upload, action, std::move(request), data);
 }
 
 void GBCloudPrintServiceManager::performDownloadAction(const std::shared_ptr<GBCloudPrintAction>& action,
     const Sender& sender)
 {
-    auto request = action ? GBCPHTTPRequest::requestForAction(*action, GBCPHTTPRequest::URLWithEntryPoint(action->URI, m_serverURL))
-                          : nullptr;
-    if (!request)
-        return failAtOnce(sender, action);
-    auto info = std::make_shared<GBCPRequestInfo>();
-    info->owner = sender;
-    info->kind = GBCPRequestInfo::Kind::Download;
-    info->object = action;
-    send(request, info);
+    sendFor(sender, GBCPRequestInfo::Kind::Download, action, requestForAction(action));
 }
 
 void GBCloudPrintServiceManager::dismissSender(const GBCloudPrintServiceManagerDelegate* sender)

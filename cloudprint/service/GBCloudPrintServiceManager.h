@@ -118,6 +118,13 @@ private:
     void send(std::shared_ptr<GBHTTPRequest> request, std::shared_ptr<GBCPRequestInfo> info,
         std::optional<platform::Data> upload = std::nullopt);
     void failAtOnce(const Sender& sender, const std::shared_ptr<GBCloudPrintObject>& object);
+    // Null without an object or action, or when none can be made for it.
+    [[nodiscard]] std::shared_ptr<GBHTTPRequest> requestToSend(const std::shared_ptr<GBCloudPrintObject>& object,
+        const char* method) const;
+    [[nodiscard]] std::shared_ptr<GBHTTPRequest> requestForAction(const std::shared_ptr<GBCloudPrintAction>& action) const;
+    // Sends the request on the sender's behalf; without a request, fails at once.
+    void sendFor(const Sender& sender, GBCPRequestInfo::Kind kind, const std::shared_ptr<GBCloudPrintObject>& object,
+        std::shared_ptr<GBHTTPRequest> request, std::optional<platform::Data> upload = std::nullopt);
 
     friend class RequestTask;
     void complete(RequestTask& task, const std::optional<platform::Error>& error);

@@ -39,19 +39,95 @@ const char* reservedAllowed(URLCharacters allowed)
     return "";
 }
 
+// Characters that may stand in a URL: printable ASCII but for a few.
+struct URLCharacterTable {
+    bool allowed[256] {};
+    constexpr URLCharacterTable()
+    {
+        for (int c = 0x21; c < 0x7F; ++c)
+            allowed[c] = true;
+        for (char c : std::string_view("\"<>\\^`{|}"))
+            allowed[static_cast<unsigned char>(c)] = false;
+    }
+};
+constexpr URLCharacterTable kURLCharacters;
+
 // Only characters that may stand in a URL, and only well-formed escapes.
 bool isWellFormedText(std::string_view text)
 {
-    static constexpr std::string_view kExcluded = "\"<>\\^`{|}";
     for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c >= 0x7F || kExcluded.find(static_cast<char>(c)) != std::string_view::npos)
+        if (!kURLCharacters.allowed[c])
             return false;
         if (c == '%') {
             if (i + 2 >= text.size() || !g_ascii_isxdigit(text[i + 1]) || !g_ascii_isxdigit(text[i + 2]))
                 return false;
         }
     }
+    return true;
+}
+
+bool isSchemeCharacter(char c, bool first)
+{
+    return g_ascii_isalpha(c) || (!first && (g_ascii_isdigit(c) || c == '+' || c == '-' || c == '.'));
+}
+
+// The common plain form "scheme://host[:port][/path][?query][#fragment]",
+// its host only letters, digits, dots and hyphens and no escape anywhere,
+// split without GLib: GLib's split gives the same parts for it (the URL
+// tests compare the two), at a fraction of the cost. Anything else
+// (escapes, user info, IP literals, an empty host or port) is left to
+// GLib. `text` has passed isWellFormedText.
+bool splitPlainURL(std::string_view text, std::string_view& scheme, std::string_view& host, int& port, std::string_view& path,
+    std::optional<std::string_view>& query, std::optional<std::string_view>& fragment)
+{
+    if (text.find('%') != std::string_view::npos)
+        return false;
+    std::size_t i = 0;
+    while (i < text.size() && isSchemeCharacter(text[i], i == 0))
+        ++i;
+    if (i == 0 || text.substr(i, 3) != "://")
+        return false;
+    scheme = text.substr(0, i);
+    const std::size_t hostStart = i + 3;
+    // One pass each, without a search of the delimiter set per character.
+    const auto isAny = [](char c, char a, char b, char d) { return c == a || c == b || c == d; };
+    std::size_t end = hostStart;
+    while (end < text.size() && !isAny(text[end], '/', '?', '#'))
+        ++end;
+    std::size_t hostEnd = hostStart;
+    while (hostEnd < end && (g_ascii_isalnum(text[hostEnd]) || text[hostEnd] == '.' || text[hostEnd] == '-'))
+        ++hostEnd;
+    if (hostEnd == hostStart)
+        return false;
+    host = text.substr(hostStart, hostEnd - hostStart);
+    port = -1;
+    if (hostEnd < end) {
+        if (text[hostEnd] != ':' || end - hostEnd - 1 == 0 || end - hostEnd - 1 > 5)
+            return false;
+        int value = 0;
+        for (std::size_t d = hostEnd + 1; d < end; ++d) {
+            if (!g_ascii_isdigit(text[d]))
+                return false;
+            value = value * 10 + (text[d] - '0');
+        }
+        if (value > 65535)
+            return false;
+        port = value;
+    }
+    std::size_t queryAt = end;
+    while (queryAt < text.size() && !isAny(text[queryAt], '?', '#', '#'))
+        ++queryAt;
+    if (queryAt == text.size())
+        queryAt = std::string_view::npos;
+    std::size_t fragmentAt = text.find('#', end);
+    path = text.substr(end, (queryAt == std::string_view::npos ? text.size() : queryAt) - end);
+    query.reset();
+    fragment.reset();
+    if (queryAt != std::string_view::npos && text[queryAt] == '?')
+        query = text.substr(queryAt + 1, (fragmentAt == std::string_view::npos ? text.size() : fragmentAt) - queryAt - 1);
+    if (fragmentAt != std::string_view::npos)
+        fragment = text.substr(fragmentAt + 1);
     return true;
 }
 
@@ -108,6 +184,27 @@ std::optional<URL> URL::parse(std::string_view text)
 {
     if (text.empty() || !isWellFormedText(text))
         return std::nullopt;
+    {
+        std::string_view scheme, host, path;
+        std::optional<std::string_view> query, fragment;
+        int port = -1;
+        if (splitPlainURL(text, scheme, host, port, path, query, fragment)) {
+            Parts parts;
+            parts.string = std::string(text);
+            parts.scheme = std::string(scheme);
+            for (char& c : parts.scheme)
+                c = g_ascii_tolower(c);
+            parts.host = std::string(host);
+            if (port >= 0)
+                parts.port = port;
+            parts.path = std::string(path);
+            if (query)
+                parts.query = std::string(*query);
+            if (fragment)
+                parts.fragment = std::string(*fragment);
+            return URL(std::move(parts));
+        }
+    }
     std::string input(text);
     char *scheme = nullptr, *user = nullptr, *password = nullptr, *host = nullptr, *path = nullptr, *query = nullptr,
          *fragment = nullptr;

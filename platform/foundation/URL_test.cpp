@@ -1,5 +1,6 @@
 #include "platform/foundation/URL.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -45,6 +46,63 @@ TEST(URL, ParsesEveryPart)
     EXPECT_EQ(relative->scheme(), "");
     EXPECT_EQ(relative->path(), "docs/a b.pdf");
     EXPECT_EQ(relative->pathExtension(), "pdf");
+}
+
+// Plain URLs are split without GLib; each must give the parts that GLib's
+// own split gives (lower-cased scheme), and the forms left to GLib still
+// parse as before.
+TEST(URL, SplitsAsGLibDoes)
+{
+    const char* cases[] = {
+        "https://svc.example.com/installs/install-0001/results/17",
+        "http://127.0.0.1:8080/oss/v2/config?timeout=30",
+        "HTTPS://Example.COM:443/A/b/?q=1&r=2#frag",
+        "http://example.com",
+        "http://example.com?only=query",
+        "http://example.com#only-fragment",
+        "http://example.com/#frag?not-query",
+        "http://example.com/p?q#f#g",
+        "http://example.com:0/",
+        "http://example.com:65535/",
+        "http://example.com:00080/x",
+        "svc+x.y-z://host-1.example/a;b=c/d",
+        // Left to GLib: escapes, user info, IP literals, empty or big ports.
+        "http://example.com/a%20b?c=%41#%7e",
+        "http://user:pw@example.com/",
+        "http://[::1]:631/ipp",
+        "http://example.com:/x",
+        "http://example.com:65536/",
+        "http://example.com:123456/",
+        "http:///no-host",
+        "mailto:someone@example.com",
+        "urn:example:a",
+        "/relative/path?x",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        char *scheme = nullptr, *user = nullptr, *password = nullptr, *host = nullptr, *path = nullptr, *query = nullptr, *fragment = nullptr;
+        int port = -1;
+        const auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
+        const bool split = g_uri_split_with_user(text, flags, &scheme, &user, &password, nullptr, &host, &port, &path, &query, &fragment, nullptr);
+        auto url = URL::parse(text);
+        ASSERT_EQ(url.has_value(), split);
+        if (split) {
+            std::string lower = scheme ? scheme : "";
+            for (char& c : lower)
+                c = g_ascii_tolower(c);
+            EXPECT_EQ(url->scheme(), lower);
+            EXPECT_EQ(url->host().has_value(), host != nullptr);
+            if (host)
+                EXPECT_EQ(url->host(), std::string(host));
+            EXPECT_EQ(url->port().value_or(-1), port);
+            EXPECT_EQ(url->percentEncodedPath(), path ? path : "");
+            EXPECT_EQ(url->query(), query ? std::optional<std::string>(query) : std::nullopt);
+            EXPECT_EQ(url->fragment(), fragment ? std::optional<std::string>(fragment) : std::nullopt);
+            EXPECT_EQ(url->user(), user ? std::optional<std::string>(user) : std::nullopt);
+        }
+        for (char* part : { scheme, user, password, host, path, query, fragment })
+            g_free(part);
+    }
 }
 
 TEST(URL, MalformedTextGivesNoURL)

@@ -26,6 +26,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -148,6 +149,14 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
     }
     if (auto* imageView = dynamic_cast<ImageView*>(&view))
         entry += std::string(",\"hasImage\":") + (imageView->image() ? "true" : "false");
+    // The page's picture that screenshots draw arrives after the page
+    // loaded: its size and number tell a driver when the screenshot shows
+    // the page it waits for.
+    if (auto* webView = dynamic_cast<WebView*>(&view)) {
+        if (const auto& snapshot = webView->engineSnapshot())
+            entry += ",\"snapshot\":[" + std::to_string(static_cast<long>(snapshot->size().width)) + ","
+                + std::to_string(static_cast<long>(snapshot->size().height)) + "," + std::to_string(webView->engineSnapshotCount()) + "]";
+    }
     std::vector<std::string> shownTexts;
     texts(view, shownTexts);
     if (!shownTexts.empty()) {

@@ -394,6 +394,12 @@ private:
             m_placement = *placement;
             gtk_widget_queue_allocate(m_overlay);
             gtk_widget_queue_allocate(m_clip);
+            m_snapshotDue = true;
+        } else if (m_snapshotDue && visible && !m_active) {
+            // A page that loaded before it came on screen (or at another
+            // size) is drawn again once it has settled there.
+            m_snapshotDue = false;
+            requestScreenSnapshot();
         }
     }
 
@@ -723,6 +729,8 @@ private:
     // while on screen), and where the clip and the page go.
     GtkWidget* m_clip { nullptr };
     Placement m_placement {};
+    // The placement changed since the last snapshot for screenshots.
+    bool m_snapshotDue { false };
     // A load this engine started has not begun yet: navigations until
     // then are its own, not the page's.
     bool m_ownLoadPending { false };

@@ -288,6 +288,7 @@ std::shared_ptr<Image> WebView::snapshot()
 void WebView::setEngineSnapshot(std::shared_ptr<Image> image)
 {
     m_engineSnapshot = std::move(image);
+    ++m_engineSnapshotCount;
     setNeedsDisplay();
 }
 

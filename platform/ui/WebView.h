@@ -115,6 +115,8 @@ public:
     // snapshot of the page); null draws the text.
     void setEngineSnapshot(std::shared_ptr<Image> image);
     const std::shared_ptr<Image>& engineSnapshot() const { return m_engineSnapshot; }
+    // How many pictures the engine has handed over so far.
+    unsigned engineSnapshotCount() const { return m_engineSnapshotCount; }
 
     // For engines: the load's outcome, and the text the built-in engine shows.
     void notifyDidStart();
@@ -151,6 +153,7 @@ private:
     std::shared_ptr<Label> m_textLabel;
     std::string m_shownText;
     std::shared_ptr<Image> m_engineSnapshot;
+    unsigned m_engineSnapshotCount { 0 };
 };
 
 // The built-in engine: text of HTML and local files, no network.

@@ -23,7 +23,8 @@ digit or "%": "cSkip", "c%dBytes") in the code and the string values of the
 resources' property lists, and the section and page names of the help
 catalogues.
 
-Test sources, test helpers and benchmarks are not read.
+Test sources, test helpers and benchmarks are not read, except the test
+tools that show screens of their own (TEST_TOOLS_READ).
 """
 
 import os
@@ -32,6 +33,9 @@ import sys
 
 TOP_FOLDERS_SKIPPED = {".git", "tests", "bench", "resources", "scripts", "docs", "cmake"}
 FOLDERS_SKIPPED = {"testing", "testdata"}
+# Test tools whose windows show texts of their own: their keys need English
+# text like the application's.
+TEST_TOOLS_READ = ("tests/support/onboarding-host",)
 
 IMAGE_PREFIXES = (
     "icon-", "button-", "home-button-", "switcher-", "empty-", "agreements-", "notification-",
@@ -75,6 +79,11 @@ def code_files(root):
             continue
         for name in sorted(files):
             if name.endswith((".cpp", ".h")) and not name.endswith("_test.cpp"):
+                yield os.path.join(folder, name)
+    for tool in TEST_TOOLS_READ:
+        folder = os.path.join(root, tool)
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            if name.endswith((".cpp", ".h")):
                 yield os.path.join(folder, name)
 
 

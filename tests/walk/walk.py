@@ -21,6 +21,8 @@ fail the walk. One screenshot per screen goes to the output folder.
 
 Usage: walk.py --steward PATH --idiom phone|pad --out DIR --strings FILE
                [--known FILE]
+       walk.py --onboarding-host PATH ...  (the onboarding host tool's
+               screens instead: walk_onboarding.py)
 Exits 77 (skipped) without Xvfb or xdotool.
 """
 
@@ -86,6 +88,9 @@ class Walk:
         self.window = None
         self.tree = None
         self.log = open(os.path.join(args.out, "walk.log"), "w")
+        # The program walked and the arguments of its next launch.
+        self.program = args.onboarding_host or args.steward
+        self.program_args = []
 
     # --- plumbing
 
@@ -134,7 +139,7 @@ class Walk:
         self.out_start = os.path.getsize(out_path) if os.path.exists(out_path) else 0
         self.app_out = open(out_path, "a")
         self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
-        self.app = subprocess.Popen([os.path.abspath(self.args.steward), f"--idiom={self.args.idiom}"], env=self.env(),
+        self.app = subprocess.Popen([os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args], env=self.env(),
                                     stdout=self.app_out, stderr=self.app_err, cwd=self.work)
         # A search can fail on a window that is going away (the previous
         # launch's): it is asked again until the deadline.
@@ -152,14 +157,15 @@ class Walk:
         self.tree = self.wait_for(lambda tree: True, "the first view tree")
         self.first_tap = True
 
-    def wait_for_output(self, text, what):
-        """Waits for a line of the program's output (since its launch) that holds `text`."""
+    def wait_for_output(self, text, what, count=1):
+        """Waits for `count` lines of the program's output (since its
+        launch) that hold `text`."""
         path = os.path.join(self.args.out, "steward.out")
         deadline = time.monotonic() + STEP_TIMEOUT
         while True:
             with open(path, errors="replace") as f:
                 f.seek(self.out_start)
-                if text in f.read():
+                if f.read().count(text) >= count:
                     return True
             if self.app.poll() is not None:
                 raise WalkError(f"the program ended (status {self.app.returncode}) while waiting for {what}")
@@ -494,6 +500,10 @@ class Walk:
     def run(self):
         from walk_fixtures import make_fixtures
         self.start_display()
+        if self.args.onboarding_host:
+            from walk_onboarding import onboarding_steps
+            onboarding_steps(self)
+            return
         env = self.env()
         make_fixtures(env["HOME"], os.path.join(env["XDG_DATA_HOME"], "steward", "Documents"))
         self.start_app()
@@ -540,7 +550,9 @@ def main():
     # The steps module imports this one by name.
     sys.modules.setdefault("walk", sys.modules[__name__])
     parser = argparse.ArgumentParser()
-    parser.add_argument("--steward", required=True)
+    programs = parser.add_mutually_exclusive_group(required=True)
+    programs.add_argument("--steward")
+    programs.add_argument("--onboarding-host")
     parser.add_argument("--idiom", choices=("phone", "pad"), required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--strings", required=True)

@@ -113,6 +113,50 @@ def supplies(w):
     w.check_screen("home-after-supplies")
 
 
+NOTIFICATIONS = "MPNotificationsViewController"
+DETAILS = "MPNotificationDetailsViewController"
+
+
+def notifications(w):
+    """The bell opens the notifications sheet: the banners, then the demo
+    printer's states; a tapped alert pushes its details, whose Close puts
+    the whole sheet away."""
+    put_hint_away(w)
+    bell = w.find(w.tree, controller="MPDeviceNotificationsBadgeViewController")
+    if not bell:
+        raise WalkError(f"{w.screen}: no bell on the home screen")
+    if not step(w, w.tap_view("the bell", bell[0], showing(w, NOTIFICATIONS)), "the bell"):
+        return
+    w.settle()
+    w.check_screen("notifications")
+    rows = w.find(w.tree, cls="MPStatusDetailsCell")
+    if not rows:
+        w.fault("wrong-screen", "the printer's states under the banners")
+    # Only an alert has details; a plain state's row changes nothing, so
+    # the rows are tried top to bottom until details come.
+    for row in sorted(rows, key=lambda v: v["shown"][1]):
+        x, y, width, height = row["shown"]
+        w.say(f"  tap a state at ({x + width / 2:.0f}, {y + height / 2:.0f})")
+        w.click_at(w.tree, (x + width / 2, y + height / 2))
+        pushed = w.wait_for(showing(w, DETAILS), "the alert's details", timeout=3)
+        if pushed is not None:
+            w.tree = pushed
+            break
+    else:
+        w.fault("wrong-screen", "an alert's details from the notifications list")
+    if w.find(w.tree, controller=DETAILS):
+        w.settle()
+        w.check_screen("notification-details")
+    close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
+    if not close:
+        raise WalkError(f"{w.screen}: no Close on the notifications sheet")
+    # The sheet has gone when neither the list nor the details show.
+    home = lambda t: not w.find(t, controller=NOTIFICATIONS) and not w.find(t, controller=DETAILS) and bool(w.find(t, controller=HOME))
+    step(w, w.tap_view("Close", close[0], home), "Close")
+    w.settle()
+    w.check_screen("home-after-notifications")
+
+
 def controllers(tree):
     """The screens shown; the bell's hint, which comes by itself, is none."""
     return {v.get("controller") for v in tree["views"] if v.get("controller") and v.get("shown") and v.get("controller") != HINT}
@@ -522,6 +566,7 @@ def walk_steps(w):
     first_launch(w)
     w.segment("printer list", printer_list)
     w.segment("supplies", supplies)
+    w.segment("notifications", notifications)
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
     w.segment("scan", scan)

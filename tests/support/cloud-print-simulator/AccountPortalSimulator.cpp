@@ -45,9 +45,7 @@ AccountPortalSimulator::AccountPortalSimulator(std::string clientID, std::string
 {
     PrinterSimulator::Options options;
     options.address = m_address;
-    options.https = true;
-    m_server = std::make_unique<PrinterSimulator>(options);
-    installSimulatorHandler(*m_server, [this](const PrinterSimulator::Request& request) { return handle(request); });
+    m_server = makeHTTPSSimulator(options, [this](const PrinterSimulator::Request& request) { return handle(request); });
 }
 
 AccountPortalSimulator::~AccountPortalSimulator()

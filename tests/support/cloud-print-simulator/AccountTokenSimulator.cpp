@@ -120,9 +120,7 @@ AccountTokenSimulator::AccountTokenSimulator(std::string consumerKey, std::strin
 {
     PrinterSimulator::Options options;
     options.address = m_address;
-    options.https = true;
-    m_server = std::make_unique<PrinterSimulator>(options);
-    installSimulatorHandler(*m_server, [this](const PrinterSimulator::Request& request) { return handle(request); });
+    m_server = makeHTTPSSimulator(options, [this](const PrinterSimulator::Request& request) { return handle(request); });
 }
 
 AccountTokenSimulator::~AccountTokenSimulator()

@@ -172,11 +172,9 @@ CloudPrintSimulator::CloudPrintSimulator(std::string address)
 {
     PrinterSimulator::Options options;
     options.address = m_address;
-    options.https = true;
     // No documents of its own: every answer comes from the handler.
     options.documentsFolder = PrinterSimulator::defaultDocumentsFolder();
-    m_server = std::make_unique<PrinterSimulator>(options);
-    installSimulatorHandler(*m_server, [this](const PrinterSimulator::Request& request) { return handle(request); });
+    m_server = makeHTTPSSimulator(options, [this](const PrinterSimulator::Request& request) { return handle(request); });
 }
 
 CloudPrintSimulator::~CloudPrintSimulator()

@@ -3,6 +3,7 @@
 // printer simulator's request handler. Scripted answers queued for a path
 // come first: the handler leaves such a request to them.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,17 @@ void installSimulatorHandler(PrinterSimulator& server, Handle handle)
             return std::nullopt;
         return handle(request);
     });
+}
+
+// An HTTPS server set up by `options`, answering through `handle` as
+// installSimulatorHandler() does. Not started.
+template <class Handle>
+std::unique_ptr<PrinterSimulator> makeHTTPSSimulator(PrinterSimulator::Options options, Handle handle)
+{
+    options.https = true;
+    auto server = std::make_unique<PrinterSimulator>(options);
+    installSimulatorHandler(*server, std::move(handle));
+    return server;
 }
 
 } // namespace testsupport

@@ -157,6 +157,12 @@ void OnboardingSimulator::setPage(const std::string& path, std::string body, std
     m_pages[path] = { std::move(body), std::move(contentType) };
 }
 
+void OnboardingSimulator::setPageServedHandler(std::function<void(const std::string& path)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_pageServed = std::move(handler);
+}
+
 std::vector<OnboardingSimulator::PublishedResult> OnboardingSimulator::publishedResults() const
 {
     std::lock_guard lock(m_mutex);
@@ -209,12 +215,16 @@ std::optional<PrinterSimulator::ScriptedAnswer> OnboardingSimulator::handle(cons
     if (m_server.pendingScriptedAnswers(request.path))
         return std::nullopt;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         auto page = m_pages.find(request.path);
         if (page != m_pages.end()) {
             PrinterSimulator::ScriptedAnswer answer;
             answer.body = page->second.first;
             answer.contentType = page->second.second;
+            auto served = m_pageServed;
+            lock.unlock();
+            if (served)
+                served(request.path);
             return answer;
         }
     }

@@ -23,6 +23,7 @@
 // external hosts' pages) with setPage.
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -80,6 +81,9 @@ public:
 
     // A plain page at the path (HTML by default).
     void setPage(const std::string& path, std::string body, std::string contentType = "text/html; charset=utf-8");
+    // Called with the path of each page served, on the server's thread,
+    // after the answer is chosen: a scripted service reacting to the user.
+    void setPageServedHandler(std::function<void(const std::string& path)> handler);
 
     std::vector<PublishedResult> publishedResults() const;
     std::vector<std::string> installFailures() const;
@@ -110,6 +114,7 @@ private:
     std::vector<std::string> m_installFailures;
     std::vector<std::string> m_pollQueries;
     std::map<std::string, std::pair<std::string, std::string>> m_pages;
+    std::function<void(const std::string&)> m_pageServed;
     unsigned m_nextResult { 1 };
     std::size_t m_abandonedPolls { 0 };
     bool m_stopping { false };

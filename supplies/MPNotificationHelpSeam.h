@@ -1,0 +1,36 @@
+#pragma once
+// How the notification details reach the help centre, which sits above
+// this library: the application installs both functions at load. Without
+// them no help page can be fetched. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/ViewController.h"
+
+class MPDevice;
+
+struct MPNotificationHelpSeam {
+    using PageCompletion = std::function<void(const std::optional<platform::URL>& page, const std::optional<platform::Error>& error)>;
+    // Starts asking for the page of a help reference for a printer; false,
+    // with no completion to come, when no request can be made (no printer,
+    // an empty reference).
+    using FetchPage = std::function<bool(const std::shared_ptr<MPDevice>& device, const std::string& helpReference, PageCompletion completion)>;
+    // Shows the page over `presenter`.
+    using ShowPage = std::function<void(const platform::URL& page, platform::ViewController& presenter)>;
+
+    static FetchPage& fetchPage()
+    {
+        static FetchPage fetch;
+        return fetch;
+    }
+    static ShowPage& showPage()
+    {
+        static ShowPage show;
+        return show;
+    }
+};

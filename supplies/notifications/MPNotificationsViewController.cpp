@@ -1,0 +1,209 @@
+#include "supplies/notifications/MPNotificationsViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/analytics/MPGANEnvironment.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+
+PLATFORM_DEFINE_CLASS(MPNotificationsViewController);
+
+namespace notifications_screen_detail {
+
+std::string localized(const std::string& key) { return platform::Bundle::mainBundle()->localizedString(key, key); }
+
+void trackScreenView(const std::string& screen)
+{
+    if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))
+        MPGANEnvironment::environment().trackScreenView(screen);
+}
+
+} // namespace notifications_screen_detail
+
+MPNotificationsViewController::MPNotificationsViewController(std::vector<MPBannerInfo> banners, StateList statusInfo)
+    : m_banners(std::move(banners))
+    , m_list(std::make_shared<MPNotificationsListViewController>(std::move(statusInfo)))
+{
+    setTitle(notifications_screen_detail::localized("cNotifications"));
+}
+
+void MPNotificationsViewController::loadView()
+{
+    auto root = platform::makeView<platform::View>(platform::Rect { 0, 0, 320, 480 });
+    root->setBackgroundColor(platform::Color::whiteColor());
+    m_scrollView = platform::makeView<platform::ScrollView>(root->bounds());
+    m_scrollView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+    root->addSubview(m_scrollView);
+    m_bannersContainer = platform::makeView<platform::View>();
+    m_notificationsContainer = platform::makeView<platform::View>();
+    m_placeholder = platform::makeView<platform::Label>();
+    m_placeholder->setTextAlignment(platform::TextAlignment::Center);
+    m_placeholder->setNumberOfLines(0);
+    for (const auto& part : { m_bannersContainer, m_notificationsContainer, platform::ViewRef(m_placeholder) })
+        m_scrollView->addSubview(part);
+    setView(root);
+}
+
+void MPNotificationsViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    namespace detail = notifications_screen_detail;
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    navigationItem().setRightBarButtonItem(std::make_shared<platform::BarButtonItem>(
+        detail::localized("cClose"), platform::BarButtonItemStyle::Plain, [weakSelf](platform::BarButtonItem&) {
+            if (auto self = std::static_pointer_cast<MPNotificationsViewController>(weakSelf.lock()))
+                self->dismiss();
+        }));
+
+    for (const auto& banner : m_banners)
+        addBanner(banner);
+
+    auto self = std::static_pointer_cast<MPNotificationsViewController>(shared_from_this());
+    m_list->setDelegate(std::weak_ptr<IMPNotificationsListViewControllerDelegate>(self));
+    addChildViewController(m_list);
+    m_notificationsContainer->addSubview(m_list->view());
+    m_list->didMoveToParentViewController(this);
+
+    detail::trackScreenView("/notifications");
+
+    m_placeholder->setText(detail::localized("cNoNotifications"));
+    // Built without states: the placeholder takes their area.
+    m_list->view()->setHidden(m_list->statusInfo().empty());
+    m_showsPlaceholder = m_list->statusInfo().empty();
+    m_notificationsHeight = m_showsPlaceholder ? kNoNotificationsHeight : 0;
+    layoutAreas();
+}
+
+void MPNotificationsViewController::viewDidLayoutSubviews()
+{
+    ViewController::viewDidLayoutSubviews();
+    layoutAreas();
+}
+
+void MPNotificationsViewController::layoutAreas()
+{
+    if (!isViewLoaded())
+        return;
+    const double width = view()->bounds().size.width;
+    double y = 0;
+    for (const auto& banner : m_bannerControllers) {
+        banner->view()->setFrame({ 0, y, width, MPNotificationOverlayViewController::kBannerHeight });
+        y += MPNotificationOverlayViewController::kBannerHeight + 1;
+    }
+    m_bannersContainer->setFrame({ 0, 0, width, y });
+    const double listTop = y;
+    // The table measures its rows at its own width.
+    m_list->view()->setFrame({ 0, 0, width, m_list->view()->frame().size.height });
+    if (!m_showsPlaceholder)
+        m_notificationsHeight = m_list->view()->isHidden() ? 0 : m_list->preferredListSize().height;
+    m_list->view()->setFrame({ 0, 0, width, m_notificationsHeight });
+    m_notificationsContainer->setFrame({ 0, listTop, width, m_notificationsHeight });
+    m_placeholder->setHidden(!m_showsPlaceholder);
+    m_placeholder->setFrame({ 16, listTop, std::max(0.0, width - 32), kNoNotificationsHeight });
+    m_scrollView->setContentSize({ width, listTop + m_notificationsHeight });
+}
+
+void MPNotificationsViewController::addBanner(const MPBannerInfo& info)
+{
+    auto banner = std::make_shared<MPNotificationOverlayViewController>(info);
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    std::weak_ptr<MPNotificationOverlayViewController> weakBanner = banner;
+    auto close = [weakSelf, weakBanner] {
+        auto self = std::static_pointer_cast<MPNotificationsViewController>(weakSelf.lock());
+        if (auto closed = weakBanner.lock(); self && closed)
+            self->bannerWantsToClose(*closed);
+    };
+    banner->setOnClose(close);
+    banner->setOnKnow(close);
+    addChildViewController(banner);
+    m_bannersContainer->addSubview(banner->view());
+    banner->didMoveToParentViewController(this);
+    m_bannerControllers.push_back(banner);
+}
+
+void MPNotificationsViewController::bannerWantsToClose(const MPNotificationOverlayViewController& banner)
+{
+    const MPBannerInfo info = banner.info();
+    auto found = std::find_if(m_bannerControllers.begin(), m_bannerControllers.end(),
+        [&](const auto& controller) { return controller.get() == &banner; });
+    if (found == m_bannerControllers.end())
+        return;
+    auto controller = *found;
+    m_bannerControllers.erase(found);
+    controller->view()->removeFromSuperview();
+    controller->removeFromParentViewController();
+    layoutAreas();
+    if (auto delegate = m_delegate.lock())
+        delegate->notificationsControllerDidCloseBanner(*this, info);
+}
+
+void MPNotificationsViewController::updateWithStatusInfo(StateList statusInfo)
+{
+    const bool empty = statusInfo.empty();
+    m_list->updateWithStatusInfo(std::move(statusInfo));
+    if (!isViewLoaded())
+        return;
+    m_list->view()->setHidden(empty);
+    // A later update gives the area the list's own height, 0 when empty.
+    m_showsPlaceholder = false;
+    layoutAreas();
+}
+
+void MPNotificationsViewController::updateWithOnlineHelpAvailabilityState(bool available)
+{
+    m_onlineHelpAvailability = available;
+    if (m_detailFlow)
+        m_detailFlow->onlineHelpAvailability = available;
+}
+
+void MPNotificationsViewController::updateWithInkSubscriptionAvailabilityState(bool available)
+{
+    m_inkSubscriptionAvailability = available;
+    if (m_detailFlow)
+        m_detailFlow->inkSubscriptionAvailability = available;
+}
+
+void MPNotificationsViewController::dismiss()
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->notificationsControllerWantsToDismiss(*this);
+}
+
+void MPNotificationsViewController::notificationsListControllerWantsToShowDetailAlertInfo(MPNotificationsListViewController&,
+    const std::shared_ptr<MPDeviceStateInfo>& info)
+{
+    // Only an alert has details; a plain state opens nothing but still
+    // counts as opened.
+    auto alert = std::dynamic_pointer_cast<IMPDeviceAlertInfo>(info);
+    auto* navigation = navigationController();
+    auto stack = navigation ? std::static_pointer_cast<platform::NavigationController>(navigation->shared_from_this()) : nullptr;
+    auto flow = alert && stack ? MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, stack) : nullptr;
+    if (flow) {
+        flow->onlineHelpAvailability = m_onlineHelpAvailability;
+        flow->inkSubscriptionAvailability = m_inkSubscriptionAvailability;
+        flow->setDelegate(std::weak_ptr<IMPNotificationDetailFlowControllerDelegate>(
+            std::static_pointer_cast<MPNotificationsViewController>(shared_from_this())));
+        m_detailFlow = flow;
+        flow->showAnimated(true, nullptr);
+    }
+    notifications_screen_detail::trackScreenView("/notifications/detail");
+    if (auto delegate = m_delegate.lock())
+        delegate->notificationsControllerDidKnowledgeWithStatusItem(*this, info);
+}
+
+bool MPNotificationsViewController::notificationDetailFlowControllerWantsToDismissImediatelly(MPNotificationDetailFlowController&)
+{
+    dismiss();
+    m_detailFlow.reset();
+    return true;
+}
+
+void MPNotificationsViewController::notificationDetailFlowControllerDidDismiss(MPNotificationDetailFlowController&)
+{
+    m_detailFlow.reset();
+}

@@ -1,0 +1,177 @@
+// The notifications screen: banners over the states' list or its
+// placeholder, row heights, a tapped state (alert or not), a closed banner,
+// and the close button, which only asks the delegate.
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "printui/settings/testing/HitRecorder.h"
+#include "supplies/notifications/MPNotificationsViewController.h"
+#include "ui/testing/UITestStage.h"
+
+namespace notifications_screen_test {
+
+std::shared_ptr<MPDeviceStateInfo> state(const std::string& name, int severity)
+{
+    auto record = MPDeviceStateInfo::stateInfoWithName(name, 0);
+    record->setSeverity(severity);
+    return record;
+}
+
+std::shared_ptr<MPAlertInfo> alert(const std::string& title)
+{
+    auto record = std::make_shared<MPAlertInfo>(std::string("inkLow"), 65536);
+    record->setTitle(title);
+    record->setSeverity(2);
+    return record;
+}
+
+class Delegate : public IMPNotificationsViewControllerDelegate {
+public:
+    void notificationsControllerWantsToDismiss(MPNotificationsViewController&) override { ++dismissals; }
+    void notificationsControllerDidKnowledgeWithStatusItem(MPNotificationsViewController&, const std::shared_ptr<MPDeviceStateInfo>& item) override
+    {
+        opened.push_back(item);
+    }
+    void notificationsControllerDidCloseBanner(MPNotificationsViewController&, const MPBannerInfo& banner) override { closed.push_back(banner); }
+
+    int dismissals { 0 };
+    std::vector<std::shared_ptr<MPDeviceStateInfo>> opened;
+    std::vector<MPBannerInfo> closed;
+};
+
+class NotificationsScreenTest : public ::testing::Test {
+protected:
+    void show(std::vector<MPBannerInfo> banners, MPNotificationsViewController::StateList states)
+    {
+        screen = std::make_shared<MPNotificationsViewController>(std::move(banners), std::move(states));
+        screen->setDelegate(delegate);
+        navigation = std::make_shared<platform::NavigationController>(screen);
+        stage.root->presentViewController(navigation, false, {});
+        stage.window->layoutIfNeeded();
+    }
+    void tapRow(int row)
+    {
+        auto list = screen->notificationsListController();
+        list->didSelectRow(*list->tableView(), platform::IndexPath { 0, row });
+    }
+
+    platform::testing::TemporaryContainer container;
+    ui_testing::MainWindowStage stage;
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    std::shared_ptr<MPNotificationsViewController> screen;
+    std::shared_ptr<platform::NavigationController> navigation;
+};
+
+TEST_F(NotificationsScreenTest, WithoutStatesThePlaceholderTakesTheAreaUntilAnUpdate)
+{
+    show({}, {});
+    EXPECT_EQ(screen->title(), "Notifications");
+    EXPECT_TRUE(screen->notificationsListController()->view()->isHidden());
+    EXPECT_FALSE(screen->placeholderTitleLabel()->isHidden());
+    EXPECT_EQ(screen->placeholderTitleLabel()->text(), "No notifications");
+    EXPECT_GT(screen->notificationsAreaHeight(), 0);
+
+    screen->updateWithStatusInfo({ state("trayOpen", 4) });
+    EXPECT_FALSE(screen->notificationsListController()->view()->isHidden());
+    EXPECT_DOUBLE_EQ(screen->notificationsAreaHeight(), 44);
+
+    // A later empty update: the list's own height, 0.
+    screen->updateWithStatusInfo({});
+    EXPECT_TRUE(screen->notificationsListController()->view()->isHidden());
+    EXPECT_DOUBLE_EQ(screen->notificationsAreaHeight(), 0);
+}
+
+TEST_F(NotificationsScreenTest, ARowIsFortyFourPointsHighUnlessItsTextNeedsMore)
+{
+    auto longAlert = alert(std::string(400, 'w').replace(10, 1, " ").replace(60, 1, " ").replace(200, 1, " "));
+    show({}, { state("trayOpen", 4), longAlert });
+    auto list = screen->notificationsListController();
+    auto table = list->tableView();
+    EXPECT_DOUBLE_EQ(list->heightForRow(*table, { 0, 0 }), 44);
+    const double tall = list->heightForRow(*table, { 0, 1 });
+    EXPECT_GT(tall, 44);
+    EXPECT_DOUBLE_EQ(screen->notificationsAreaHeight(), 44 + tall);
+
+    // Alerts show the disclosure mark; a plain state takes no selection look.
+    auto plainCell = std::make_shared<MPStatusDetailsCell>();
+    MPNotificationsListViewController::updateCell(*plainCell, *list->statusInfo()[0]);
+    EXPECT_EQ(plainCell->accessoryType(), platform::TableViewCellAccessoryType::None);
+    EXPECT_EQ(plainCell->selectionStyle(), platform::TableViewCellSelectionStyle::None);
+    auto alertCell = std::make_shared<MPStatusDetailsCell>();
+    MPNotificationsListViewController::updateCell(*alertCell, *longAlert);
+    EXPECT_EQ(alertCell->accessoryType(), platform::TableViewCellAccessoryType::DisclosureIndicator);
+    EXPECT_EQ(alertCell->selectionStyle(), platform::TableViewCellSelectionStyle::Gray);
+    EXPECT_EQ(alertCell->messageLabel()->text(), longAlert->humanReadableName());
+}
+
+// A plain state has no details: no flow is made (the design shows a null
+// one), yet the state counts as opened and the screen view is sent.
+TEST_F(NotificationsScreenTest, TappingAStateOpensItsDetailsOnlyForAnAlertAndAlwaysCountsAsOpened)
+{
+    printui_settings_testing::HitRecorder hits;
+    auto plain = state("trayOpen", 4);
+    auto tray = alert("cLoadPaperOfSize");
+    show({}, { plain, tray });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !hits.screens().empty(); }));
+    EXPECT_EQ(hits.screens(), std::vector<std::string>({ "/notifications" }));
+
+    tapRow(0);
+    EXPECT_FALSE(screen->detailFlowController());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    ASSERT_EQ(delegate->opened.size(), 1u);
+    EXPECT_EQ(delegate->opened[0], plain);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return hits.screens().size() == 2; }));
+
+    screen->updateWithOnlineHelpAvailabilityState(false);
+    tapRow(1);
+    ASSERT_TRUE(screen->detailFlowController());
+    EXPECT_FALSE(screen->detailFlowController()->onlineHelpAvailability);
+    EXPECT_TRUE(screen->detailFlowController()->externalOwner());
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the details are pushed onto the screen's own stack";
+    ASSERT_EQ(delegate->opened.size(), 2u);
+    EXPECT_EQ(delegate->opened[1], tray);
+    // The details' own screen view comes as they appear.
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return hits.screens().size() == 4; }));
+    EXPECT_EQ(hits.screens(), std::vector<std::string>({ "/notifications", "/notifications/detail", "/printer-status", "/notifications/detail" }));
+
+    // The details' close closes the whole sheet through the delegate.
+    auto modal = std::dynamic_pointer_cast<MPNotificationDetailFlowModalController>(screen->detailFlowController());
+    ASSERT_TRUE(modal);
+    modal->detailsWantToClose();
+    EXPECT_EQ(delegate->dismissals, 1);
+    EXPECT_FALSE(screen->detailFlowController());
+}
+
+TEST_F(NotificationsScreenTest, AClosedBannerLeavesTheListAndIsReported)
+{
+    auto first = *MPBannerInfo::bannerInfoWithKindType(0);
+    auto second = *MPBannerInfo::bannerInfoWithKindType(1);
+    show({ first, second }, {});
+    ASSERT_EQ(screen->bannerControllers().size(), 2u);
+    const double placeholderTop = screen->placeholderTitleLabel()->frame().minY();
+
+    // "I know" and the close button both close it.
+    screen->bannerControllers()[1]->tapUp(MPNotificationOverlayViewController::kKnowButtonTag);
+    screen->bannerControllers()[0]->tapUp(MPNotificationOverlayViewController::kCloseButtonTag);
+    EXPECT_TRUE(screen->bannerControllers().empty());
+    EXPECT_EQ(delegate->closed, std::vector<MPBannerInfo>({ second, first }));
+    EXPECT_LT(screen->placeholderTitleLabel()->frame().minY(), placeholderTop) << "the states move up";
+}
+
+TEST_F(NotificationsScreenTest, TheCloseButtonOnlyAsksTheDelegate)
+{
+    show({}, {});
+    auto close = screen->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->title(), "Close");
+    screen->dismiss();
+    EXPECT_EQ(delegate->dismissals, 1);
+    EXPECT_EQ(stage.root->presentedViewController(), navigation.get());
+}
+
+} // namespace notifications_screen_test
