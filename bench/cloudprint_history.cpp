@@ -14,17 +14,10 @@
 #include "platform/foundation/DateFormatting.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
 namespace bench_cloudprint_history {
-
-struct BearerCenter : MPOAuthCenter {
-    std::uint32_t version() const override { return 20000; }
-    std::string userDefaultsKey() const override { return "OAuth2Bench"; }
-    bool isAuthorized() const override { return true; }
-    bool isWebLoginSupported() const override { return true; }
-    void signRequest(platform::URLRequest& request) override { request.setValue("Bearer bench", "Authorization"); }
-};
 
 template <class Pred>
 bool spinUntil(Pred done, double seconds)
@@ -54,7 +47,7 @@ int main()
         return 1;
     service.acceptBearer("bench");
     auto exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ service.address() });
-    MPOAuthCenter::setDefaultCenter(std::make_shared<BearerCenter>());
+    MPOAuthCenter::setDefaultCenter(std::make_shared<testsupport::BearerTokenCenter>("bench"));
     for (int i = kJobs; i >= 1; --i)
         service.addJob("Job " + std::to_string(i), i % 3 == 0 ? "Processing" : "Completed",
             platform::DateFormatting::iso8601String(platform::Date::now().addingTimeInterval(-60.0 * i)));

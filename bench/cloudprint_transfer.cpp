@@ -19,17 +19,10 @@
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
 namespace bench_cloudprint_transfer {
-
-struct BearerCenter : MPOAuthCenter {
-    std::uint32_t version() const override { return 20000; }
-    std::string userDefaultsKey() const override { return "OAuth2Bench"; }
-    bool isAuthorized() const override { return true; }
-    bool isWebLoginSupported() const override { return true; }
-    void signRequest(platform::URLRequest& request) override { request.setValue("Bearer bench", "Authorization"); }
-};
 
 struct Recorder : GBCloudPrintServiceManagerDelegate {
     int done = 0;
@@ -84,7 +77,7 @@ int main()
         return 1;
     service.acceptBearer("bench");
     auto exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ service.address() });
-    MPOAuthCenter::setDefaultCenter(std::make_shared<BearerCenter>());
+    MPOAuthCenter::setDefaultCenter(std::make_shared<testsupport::BearerTokenCenter>("bench"));
     auto manager = GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(service.rootURL()));
 
     auto job = std::make_shared<GBCloudPrintPrintJob>();

@@ -7,17 +7,10 @@
 #include "platform/foundation/DateFormatting.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
 namespace print_job_history_test {
-
-struct BearerCenter : MPOAuthCenter {
-    std::uint32_t version() const override { return 20000; }
-    std::string userDefaultsKey() const override { return "OAuth2Test"; }
-    bool isAuthorized() const override { return true; }
-    bool isWebLoginSupported() const override { return true; }
-    void signRequest(platform::URLRequest& request) override { request.setValue("Bearer history-token", "Authorization"); }
-};
 
 struct Listener : MPCPPrintJobHistoryManagerDelegate {
     std::vector<std::string> added;
@@ -72,7 +65,7 @@ protected:
         ASSERT_TRUE(m_service.start());
         m_service.acceptBearer("history-token");
         m_exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ m_service.address() });
-        MPOAuthCenter::setDefaultCenter(std::make_shared<BearerCenter>());
+        MPOAuthCenter::setDefaultCenter(std::make_shared<testsupport::BearerTokenCenter>("history-token"));
         m_manager = MPCPPrintJobHistoryManager::managerWithServiceManager(
             GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(m_service.rootURL())));
         m_manager->refreshInterval = 3600; // refreshed by hand here

@@ -8,17 +8,10 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
 namespace cp_operation_test {
-
-struct BearerCenter : MPOAuthCenter {
-    std::uint32_t version() const override { return 20000; }
-    std::string userDefaultsKey() const override { return "OAuth2Test"; }
-    bool isAuthorized() const override { return true; }
-    bool isWebLoginSupported() const override { return true; }
-    void signRequest(platform::URLRequest& request) override { request.setValue("Bearer op-token", "Authorization"); }
-};
 
 // Every callback as text, with the operations' names.
 struct Listener : MPCPOperationDelegate {
@@ -63,7 +56,7 @@ protected:
         ASSERT_TRUE(m_service.start());
         m_service.acceptBearer("op-token");
         m_exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ m_service.address() });
-        MPOAuthCenter::setDefaultCenter(std::make_shared<BearerCenter>());
+        MPOAuthCenter::setDefaultCenter(std::make_shared<testsupport::BearerTokenCenter>("op-token"));
         m_manager = GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(m_service.rootURL()));
         m_listener = std::make_shared<Listener>();
         m_jobID = m_service.addJob("Polled", "Pending", "2026-12-01T00:00:00Z");

@@ -9,17 +9,10 @@
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
 namespace cp_preview_operation_test {
-
-struct BearerCenter : MPOAuthCenter {
-    std::uint32_t version() const override { return 20000; }
-    std::string userDefaultsKey() const override { return "OAuth2Test"; }
-    bool isAuthorized() const override { return true; }
-    bool isWebLoginSupported() const override { return true; }
-    void signRequest(platform::URLRequest& request) override { request.setValue("Bearer preview-token", "Authorization"); }
-};
 
 struct Listener : MPCPOperationDelegate, GBCloudPrintServiceManagerDelegate {
     std::vector<std::string> steps;
@@ -43,7 +36,7 @@ protected:
         ASSERT_TRUE(m_service.start());
         m_service.acceptBearer("preview-token");
         m_exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ m_service.address() });
-        MPOAuthCenter::setDefaultCenter(std::make_shared<BearerCenter>());
+        MPOAuthCenter::setDefaultCenter(std::make_shared<testsupport::BearerTokenCenter>("preview-token"));
         m_manager = GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(m_service.rootURL()));
         m_listener = std::make_shared<Listener>();
 

@@ -15,23 +15,12 @@
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
 namespace cloud_print_service_manager_test {
 
 const char* const kToken = "bearer-token-0001";
-
-// Signs with the simulator's bearer token.
-struct BearerCenter : MPOAuthCenter {
-    std::uint32_t version() const override { return 20000; }
-    std::string userDefaultsKey() const override { return "OAuth2Test"; }
-    bool isAuthorized() const override { return true; }
-    bool isWebLoginSupported() const override { return true; }
-    void signRequest(platform::URLRequest& request) override
-    {
-        request.setValue("Bearer " + std::string(kToken), "Authorization");
-    }
-};
 
 struct Recorder : GBCloudPrintServiceManagerDelegate {
     std::vector<std::string> events;
@@ -93,7 +82,7 @@ protected:
         ASSERT_TRUE(m_service.start());
         m_service.acceptBearer(kToken);
         m_exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ m_service.address() });
-        MPOAuthCenter::setDefaultCenter(std::make_shared<BearerCenter>());
+        MPOAuthCenter::setDefaultCenter(std::make_shared<testsupport::BearerTokenCenter>(kToken));
         m_manager = GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(m_service.rootURL()));
     }
     void TearDown() override { MPOAuthCenter::setDefaultCenter(nullptr); }
