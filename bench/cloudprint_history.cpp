@@ -13,21 +13,12 @@
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/DateFormatting.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
 namespace bench_cloudprint_history {
-
-template <class Pred>
-bool spinUntil(Pred done, double seconds)
-{
-    auto loop = platform::RunLoop::current();
-    const auto until = platform::Date::now().addingTimeInterval(seconds);
-    while (!done() && platform::Date::now() < until)
-        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(0.02));
-    return done();
-}
 
 } // namespace bench_cloudprint_history
 
@@ -59,7 +50,7 @@ int main()
     manager->setJobsTimeInterval(7 * 86400);
     manager->setJobsLimit(kJobs);
     manager->start();
-    if (!spinUntil([&] { return manager->jobs().size() == static_cast<std::size_t>(kJobs); }, 300)) {
+    if (!platform::testing::spinUntil([&] { return manager->jobs().size() == static_cast<std::size_t>(kJobs); }, 300)) {
         std::fprintf(stderr, "history holds %zu jobs\n", manager->jobs().size());
         return 1;
     }
@@ -75,8 +66,8 @@ int main()
         for (std::size_t row = top; row < top + kVisibleRows; ++row)
             if (!manager->jobs()[row]->isCompleted())
                 ++floorRequests;
-        spinUntil([&] { return manager->resolver().jobsToResolve().empty(); }, 30);
-        spinUntil([] { return false; }, kPeriod);
+        platform::testing::spinUntil([&] { return manager->resolver().jobsToResolve().empty(); }, 30);
+        platform::testing::spinUntil([] { return false; }, kPeriod);
     }
     const std::size_t sent = service.server().requestCount() - before;
     const double minutes = kTicks * kDesignPeriod / 60.0;

@@ -18,6 +18,7 @@
 #include "cloudprint/service/GBCloudPrintServiceManager.h"
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
@@ -42,15 +43,6 @@ struct Recorder : GBCloudPrintServiceManagerDelegate {
         ++done;
     }
 };
-
-bool spinUntil(const std::function<bool()>& done, double seconds)
-{
-    auto loop = platform::RunLoop::current();
-    const auto until = platform::Date::now().addingTimeInterval(seconds);
-    while (!done() && platform::Date::now() < until)
-        loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(0.05));
-    return done();
-}
 
 double seconds(std::chrono::steady_clock::time_point start)
 {
@@ -86,7 +78,7 @@ int main()
     job->setDocuments(list);
     auto recorder = std::make_shared<Recorder>();
     manager->createObject(job, recorder);
-    if (!spinUntil([&] { return recorder->done == 1; }, 60) || recorder->failed)
+    if (!platform::testing::spinUntil([&] { return recorder->done == 1; }, 60) || recorder->failed)
         return 1;
     auto documents = job->documents()->documents();
 
@@ -103,14 +95,14 @@ int main()
     // Ours: upload, then download the output.
     auto start = std::chrono::steady_clock::now();
     manager->performUploadAction(documents[0]->documentDescription()->upload(), body, recorder);
-    spinUntil([&] { return recorder->done == 2; }, 600);
+    platform::testing::spinUntil([&] { return recorder->done == 2; }, 600);
     const double ourUpload = seconds(start);
     const long peakAfterUpload = peakMegabytes();
     body.clear();
     body.shrink_to_fit();
     start = std::chrono::steady_clock::now();
     manager->performDownloadAction(documents[0]->documentDescription()->download(), recorder);
-    spinUntil([&] { return recorder->done == 3; }, 600);
+    platform::testing::spinUntil([&] { return recorder->done == 3; }, 600);
     const double ourDownload = seconds(start);
     const long peakAfterDownload = peakMegabytes();
     const auto downloaded = recorder->path.empty() ? 0 : std::filesystem::file_size(recorder->path);
