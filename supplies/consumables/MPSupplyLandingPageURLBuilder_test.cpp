@@ -59,14 +59,14 @@ protected:
 TEST_F(SupplyLandingPage, PathSegmentsThenOneQueryItemPerCartridge)
 {
     // The shipped printer reports the region "unitedStates", which the
-    // region table does not hold: the code stands for itself.
+    // region table turns into its two-letter code.
     struct Case {
         const char* root;
         const char* expectedStart;
     };
     const Case cases[] = {
-        { "https://shop.example.com", "https://shop.example.com/slp/direct/en/unitedStates/REF-1/SIM0000001/" },
-        { "https://shop.example.com/store/", "https://shop.example.com/store/slp/direct/en/unitedStates/REF-1/SIM0000001/" },
+        { "https://shop.example.com", "https://shop.example.com/slp/direct/en/US/REF-1/SIM0000001/" },
+        { "https://shop.example.com/store/", "https://shop.example.com/store/slp/direct/en/US/REF-1/SIM0000001/" },
     };
     for (const Case& c : cases) {
         auto outcome = build(c.root, device);
