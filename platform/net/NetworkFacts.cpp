@@ -1,4 +1,5 @@
 #include "platform/net/NetworkFacts.h"
+#include "platform/net/NetworkReachability.h"
 
 #include <gio/gio.h>
 #include <ifaddrs.h>
@@ -20,7 +21,7 @@
 
 namespace platform {
 
-void notifyReachabilityOfOverride(); // NetworkReachability.cpp
+// notifyReachabilityOfOverride: NetworkReachability.h
 
 namespace {
 
@@ -353,6 +354,17 @@ void NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::optional<std
 {
     std::lock_guard lock(overrides().mutex);
     overrides().ssid = std::move(ssid);
+}
+
+void NetworkFacts::setWiFiNetworkForTesting(std::optional<std::string> ssid, NetworkConnectivity connectivity)
+{
+    {
+        std::lock_guard lock(overrides().mutex);
+        overrides().ssid = std::optional<std::optional<std::string>>(std::move(ssid));
+        overrides().connectivity = std::move(connectivity);
+    }
+    forgetWiFiAnswer();
+    notifyReachabilityOfOverride(true);
 }
 
 void NetworkFacts::setProxySettingsOverrideForTesting(std::optional<Value> settings)
