@@ -355,6 +355,77 @@ TEST_F(WirelessSetupWizardTest, APausedSeriesDropsItsAnswersAndResumesAtItsStage
     EXPECT_EQ(printer->profileBodies().size(), 1u) << "resuming the association stage writes no profile again";
 }
 
+TEST_F(WirelessSetupWizardTest, TheSetUpNetworkVanishingWhileConnectingFailsAndResumingGoesOnAtTheStage)
+{
+    startPrinter({ .adapterReadsToAssociate = 3 });
+    wizard->connectToNetwork(destination("HomeNet", MPEncryptionTypeWPA2, "correct horse battery"));
+    ASSERT_TRUE(runUntil([&] { return wizard->currentStage() == MPWirelessSetupWizardStageAssociation; }));
+    printer->takeDown();
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), MPWirelessSetupWizardErrorDeviceUnavailable);
+    EXPECT_EQ(wizard->currentStage(), MPWirelessSetupWizardStageAssociation);
+
+    // The user waits (the connecting stage pauses the wizard on an error
+    // and resumes it), and the set-up network is back.
+    wizard->pause();
+    printer->bringBack();
+    recorder->reports = 0;
+    recorder->error.reset();
+    wizard->resumeConnection();
+    ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+    EXPECT_FALSE(recorder->error);
+    EXPECT_EQ(recorder->address, "192.0.2.50");
+    EXPECT_EQ(printer->profileBodies().size(), 1u) << "the profile is not written again";
+}
+
+TEST_F(WirelessSetupWizardTest, VisibleNetworksFromBadOrLargeListsEndInOneReport)
+{
+    struct Case {
+        const char* name;
+        std::function<void(testsupport::PrinterSimulator&)> arrange;
+        std::optional<MPWirelessSetupWizardError> error;
+        std::size_t networks;
+    };
+    auto fault = [](testsupport::PrinterSimulator::BodyFault body) {
+        return [body](testsupport::PrinterSimulator& simulator) {
+            testsupport::PrinterSimulator::Fault f;
+            f.body = body;
+            simulator.setFault(WirelessSetupPrinter::kWifiNetworksPath, f);
+        };
+    };
+    std::vector<WirelessSetupPrinter::Network> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({ "Network " + std::to_string(i), i % 2 ? "WPA2" : "none", "", 1 + i % 4 });
+    const std::vector<Case> cases {
+        { "cut short", fault(testsupport::PrinterSimulator::BodyFault::Truncated), MPWirelessSetupWizardErrorDeviceUnavailable, 0 },
+        { "malformed", fault(testsupport::PrinterSimulator::BodyFault::Malformed), MPWirelessSetupWizardErrorBadResponse, 0 },
+        { "dropped", fault(testsupport::PrinterSimulator::BodyFault::DropConnection), MPWirelessSetupWizardErrorDeviceUnavailable, 0 },
+        { "empty", [this](auto&) { printer->setNetworks({}); }, std::nullopt, 0 },
+        { "a thousand", [&](auto&) { printer->setNetworks(many); }, std::nullopt, 1000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wizard.reset();
+        printer.reset();
+        session.tearDown();
+        session.setUp();
+        recorder = std::make_shared<Recorder>();
+        startPrinter({ .adapterStartsOn = true });
+        c.arrange(TOVASimulatorSession::printer());
+        wizard->retrieveVisibleNetworks();
+        ASSERT_TRUE(runUntil([&] { return recorder->ended(); }));
+        EXPECT_EQ(recorder->reports, 1);
+        if (c.error) {
+            ASSERT_TRUE(recorder->error);
+            EXPECT_EQ(recorder->error->code(), *c.error);
+        } else {
+            EXPECT_FALSE(recorder->error);
+            EXPECT_EQ(recorder->networks.size(), c.networks);
+        }
+    }
+}
+
 TEST_F(WirelessSetupWizardTest, ResumingBeforeAnyStageEndsWithTheTimeOut)
 {
     startPrinter({});

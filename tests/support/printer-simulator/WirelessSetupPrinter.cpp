@@ -87,6 +87,22 @@ void WirelessSetupPrinter::setNetworks(std::vector<Network> networks)
     m_options.networks = std::move(networks);
 }
 
+void WirelessSetupPrinter::takeDown()
+{
+    PrinterSimulator::Fault dropped;
+    dropped.body = PrinterSimulator::BodyFault::DropConnection;
+    for (const char* path : { kAdaptersPath, kWifiAdapterPath, kWifiNetworksPath, kActiveProfilePath, kWifiProtocolsPath,
+             kWiredProtocolsPath, "/DevMgmt/DiscoveryTree.xml", "/IoMgmt/IoMgmtManifest.xml", "/IoMgmt/IoMgmtCap.xml",
+             "/IoMgmt/IoConfig.xml", "/IoMgmt/Adapters/Wifi1/Protocols.xml", "/IoMgmt/Adapters/Wifi1/Profiles/Active.xml",
+             "/DevMgmt/NetAppsDyn.xml", "/DevMgmt/NetAppsCap.xml", "/DevMgmt/IOConfigDyn.xml" })
+        m_simulator.setFault(path, dropped);
+}
+
+void WirelessSetupPrinter::bringBack()
+{
+    m_simulator.clearFaults();
+}
+
 bool WirelessSetupPrinter::adapterIsOn() const
 {
     std::lock_guard lock(m_mutex);

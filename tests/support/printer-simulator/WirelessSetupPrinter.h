@@ -62,6 +62,10 @@ public:
     WirelessSetupPrinter& operator=(const WirelessSetupPrinter&) = delete;
 
     void setAccessDenied(bool denied);
+    // The set-up network goes away (every request to the Wi-Fi station's
+    // resources and the discovery tree loses its connection) or comes back.
+    void takeDown();
+    void bringBack();
     void setNetworks(std::vector<Network> networks);
 
     bool adapterIsOn() const;
