@@ -189,7 +189,7 @@ std::optional<PrinterSimulator::ScriptedAnswer> WirelessSetupPrinter::answer(con
         return xmlAnswer(adaptersDocument());
     }
     if (read && request.path == kWifiNetworksPath)
-        return xmlAnswer(networksDocument());
+        return xmlAnswer(wifiNetworksDocument(m_adapterOn ? m_options.networks : std::vector<Network> {}));
     if (read && request.path == kWifiProtocolsPath)
         return xmlAnswer(wifiProtocolsDocument());
     if (read && request.path == kWiredProtocolsPath)
@@ -252,18 +252,16 @@ std::string WirelessSetupPrinter::adaptersDocument() const
     return out.str();
 }
 
-std::string WirelessSetupPrinter::networksDocument() const
+std::string WirelessSetupPrinter::wifiNetworksDocument(const std::vector<Network>& networks)
 {
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<io:WifiNetworks " << kNamespaces << ">";
-    if (m_adapterOn) {
-        int rank = 1;
-        for (const auto& network : m_options.networks)
-            out << "<io:WifiNetwork><wifi:SSID>" << hexadecimal(network.ssid) << "</wifi:SSID>"
-                << "<wifi:CommunicationMode>infrastructure</wifi:CommunicationMode><wifi:SignalInfo><wifi:SignalStrength>"
-                << network.signalStrength << "</wifi:SignalStrength><wifi:Rank>" << rank++ << "</wifi:Rank></wifi:SignalInfo>"
-                << "<wifi:EncryptionType>" << network.encryption << "</wifi:EncryptionType></io:WifiNetwork>";
-    }
+    int rank = 1;
+    for (const auto& network : networks)
+        out << "<io:WifiNetwork><wifi:SSID>" << hexadecimal(network.ssid) << "</wifi:SSID>"
+            << "<wifi:CommunicationMode>infrastructure</wifi:CommunicationMode><wifi:SignalInfo><wifi:SignalStrength>"
+            << network.signalStrength << "</wifi:SignalStrength><wifi:Rank>" << rank++ << "</wifi:Rank></wifi:SignalInfo>"
+            << "<wifi:EncryptionType>" << network.encryption << "</wifi:EncryptionType></io:WifiNetwork>";
     out << "</io:WifiNetworks>\n";
     return out.str();
 }

@@ -75,6 +75,8 @@ public:
     std::vector<std::string> profileBodies() const;
     std::size_t powerWrites() const;
 
+    // The WifiNetworks document listing these networks, in order.
+    static std::string wifiNetworksDocument(const std::vector<Network>& networks);
     // "4869" for "Hi": two upper-case digits per byte.
     static std::string hexadecimal(const std::string& text);
     // Nothing for odd length or a non-digit.
@@ -83,7 +85,6 @@ public:
 private:
     std::optional<PrinterSimulator::ScriptedAnswer> answer(const PrinterSimulator::Request& request);
     std::string adaptersDocument() const;
-    std::string networksDocument() const;
     std::string wifiProtocolsDocument();
     void takeProfile(const std::string& body);
 
