@@ -161,6 +161,7 @@ bool NetworkReachability::scheduleWithRunLoop(const std::shared_ptr<RunLoop>& lo
     m_loop = loop;
     m_mode = std::string(mode);
     m_lastFlags = flags();
+    watchWiFiNetworkChanges();
     std::weak_ptr<NetworkReachability> weak = weak_from_this();
     m_source = loop->addFileDescriptor(m_netlink, kIORead, [weak](unsigned) {
         auto self = weak.lock();

@@ -29,6 +29,9 @@ namespace platform {
 // Rechecks every scheduled reachability; with networkChanged, each tells its
 // callback even when its flags read the same.
 void notifyReachabilityOfOverride(bool networkChanged = false);
+// Makes NetworkManager's change of the Wi-Fi access point tell every
+// reachability, as a network change; once per process (NetworkFacts.cpp).
+void watchWiFiNetworkChanges();
 
 enum ReachabilityFlags : std::uint32_t {
     kReachabilityTransientConnection = 1u << 0,
