@@ -7,6 +7,7 @@
 #include "platform/net/URLError.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVAErrors.h"
+#include "tova/MPTOVAManifest.h"
 #include "tova/MPTOVAProvider.h"
 #include "tova/MPTOVARequest.h"
 #include "tova/MPTOVAResponse.h"

@@ -21,6 +21,7 @@
 // current run loop.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

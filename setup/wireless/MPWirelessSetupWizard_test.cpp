@@ -19,6 +19,8 @@
 #include "setup/wireless/MPWirelessSetupWizard.h"
 #include "tests/support/printer-simulator/WirelessSetupPrinter.h"
 #include "tova/MPTOVAErrors.h"
+#include "tova/MPTOVARequest.h"
+#include "tova/resources/MPTOVAIOProfile.h"
 #include "tova/resources/MPStringValue.h"
 #include "tova/testing/TOVASimulatorSession.h"
 
@@ -472,6 +474,17 @@ TEST(WirelessSetupWizard, UsableAddressOfANetworkRecord)
         EXPECT_EQ(MPWirelessSetupWizard::validIPAddressFromNetworkInfo(record), c.expected)
             << c.IPv4.value_or("(none)") << " / " << c.IPv6.value_or("(none)");
     }
+}
+
+// The pass phrase goes to the printer in plain HTTP, which it requires;
+// the request never shows it where logs may take it.
+TEST(WirelessSetupWizard, TheProfileRequestDescribesNoPassPhrase)
+{
+    auto profile = MPWirelessSetupWizard::IOProfileWithNetworkInfo(*destination("HomeNet", MPEncryptionTypeWPA2, "correct horse battery"));
+    auto request = MPTOVARequest::requestToUpdateObject(profile, "/IoMgmt/Adapters/Wifi0/Profiles/Active.xml", nullptr);
+    const auto text = request->description();
+    EXPECT_EQ(text.find(WirelessSetupPrinter::hexadecimal("correct horse battery")), std::string::npos) << text;
+    EXPECT_EQ(text.find("correct horse battery"), std::string::npos) << text;
 }
 
 TEST(WirelessSetupWizard, ErrorsMapIntoTheWizardsDomain)
