@@ -7,3 +7,11 @@ steward_executable(bench_setup_wifi_networks
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/WifiNetworksBench.cpp
   DEPS tova printer_simulator PkgConfig::BENCH_SETUP_XML
 )
+
+# The wizard's connection series under the held test clock against the
+# simulated set-up printer, against bare libcurl sending the same requests.
+find_package(CURL REQUIRED)
+steward_executable(bench_setup_connection_series
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/ConnectionSeriesBench.cpp
+  DEPS setup_wireless printer_simulator CURL::libcurl
+)
