@@ -288,6 +288,16 @@ TEST_F(WirelessSetupWizardTest, FailuresAreReportedInTheWizardsDomain)
                     std::regex_replace(tree, std::regex("tova:vqTovaIoMgmt"), "tova:vqTovaSomethingElse"));
             },
             destination("HomeNet", MPEncryptionTypeWPA2, "correct horse battery"), MPWirelessSetupWizardErrorBadResponse, 0 },
+        { "no active profile for the Wi-Fi adapter",
+            [](auto&) {
+                auto& simulator = TOVASimulatorSession::printer();
+                auto manifest = simulator.document("/IoMgmt/IoMgmtManifest.xml").value_or("");
+                simulator.setDocument("/IoMgmt/IoMgmtManifest.xml",
+                    std::regex_replace(manifest, std::regex(">ActiveProfile<"), ">OtherProfile<"));
+            },
+            destination("HomeNet", MPEncryptionTypeWPA2, "correct horse battery"), MPWirelessSetupWizardErrorBadResponse, 0 },
+        { "no Wi-Fi adapter", [](auto& test) { test.startPrinter({ .hasWifiAdapter = false }); },
+            destination("HomeNet", MPEncryptionTypeWPA2, "correct horse battery"), MPWirelessSetupWizardErrorBadResponse, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

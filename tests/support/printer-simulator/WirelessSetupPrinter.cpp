@@ -236,14 +236,16 @@ std::string WirelessSetupPrinter::adaptersDocument() const
            "<dd:MacAddress>02005E10000A</dd:MacAddress><dd:Power>on</dd:Power><dd:IsConnected>false</dd:IsConnected></io:HardwareConfig>"
            "<map:ResourceNode><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters/Eth0</dd:ResourceURI></map:ResourceLink>"
            "<map:ResourceType><io:IoMgmtResourceType>EthernetAdapter</io:IoMgmtResourceType></map:ResourceType></map:ResourceNode></io:Adapter>";
-    out << "<io:Adapter><io:HardwareConfig><dd:Name>Wifi0</dd:Name><dd:DeviceConnectivityPortType>Wifi</dd:DeviceConnectivityPortType>"
-           "<dd:MacAddress>02005E10000B</dd:MacAddress><dd:Power>"
-        << (m_adapterOn ? "on" : "off") << "</dd:Power><dd:IsConnected>" << (m_associated ? "true" : "false") << "</dd:IsConnected>";
-    if (m_associated)
-        out << "<io:WifiNetwork><wifi:SSID>" << hexadecimal(m_profileSSID) << "</wifi:SSID><wifi:CommunicationMode>infrastructure</wifi:CommunicationMode>"
-            << "<wifi:EncryptionType>" << m_profileEncryption << "</wifi:EncryptionType></io:WifiNetwork>";
-    out << "</io:HardwareConfig><map:ResourceNode><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters/Wifi0</dd:ResourceURI></map:ResourceLink>"
-           "<map:ResourceType><io:IoMgmtResourceType>WifiAdapter</io:IoMgmtResourceType></map:ResourceType></map:ResourceNode></io:Adapter>";
+    if (m_options.hasWifiAdapter) {
+        out << "<io:Adapter><io:HardwareConfig><dd:Name>Wifi0</dd:Name><dd:DeviceConnectivityPortType>Wifi</dd:DeviceConnectivityPortType>"
+               "<dd:MacAddress>02005E10000B</dd:MacAddress><dd:Power>"
+            << (m_adapterOn ? "on" : "off") << "</dd:Power><dd:IsConnected>" << (m_associated ? "true" : "false") << "</dd:IsConnected>";
+        if (m_associated)
+            out << "<io:WifiNetwork><wifi:SSID>" << hexadecimal(m_profileSSID) << "</wifi:SSID><wifi:CommunicationMode>infrastructure</wifi:CommunicationMode>"
+                << "<wifi:EncryptionType>" << m_profileEncryption << "</wifi:EncryptionType></io:WifiNetwork>";
+        out << "</io:HardwareConfig><map:ResourceNode><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters/Wifi0</dd:ResourceURI></map:ResourceLink>"
+               "<map:ResourceType><io:IoMgmtResourceType>WifiAdapter</io:IoMgmtResourceType></map:ResourceType></map:ResourceNode></io:Adapter>";
+    }
     out << "<io:Adapter><io:HardwareConfig><dd:Name>Wifi1</dd:Name><dd:DeviceConnectivityPortType>WifiAccessPoint</dd:DeviceConnectivityPortType>"
            "<dd:MacAddress>02005E10000C</dd:MacAddress><dd:Power>on</dd:Power><dd:IsConnected>true</dd:IsConnected></io:HardwareConfig>"
            "<map:ResourceNode><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters/Wifi1</dd:ResourceURI></map:ResourceLink>"

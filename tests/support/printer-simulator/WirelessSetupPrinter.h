@@ -45,6 +45,7 @@ public:
         std::string linkLocalAddress { "169.254.7.21" };
         std::string homeAddress { "192.0.2.50" };
         std::string homeIPv6Address; // empty: none
+        bool hasWifiAdapter { true }; // false: the Adapters list has none
     };
 
     static constexpr const char* kAdaptersPath = "/IoMgmt/Adapters.xml";
