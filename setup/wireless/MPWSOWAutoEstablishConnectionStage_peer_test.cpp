@@ -99,18 +99,22 @@ TEST_F(AutoEstablishPeer, ThePrinterAnnouncedAtHomeIsFoundAndMadeADevice)
 
 TEST_F(AutoEstablishPeer, APrinterNotFoundOrNotSupportedHandsOverToTheReconnectStage)
 {
+    // The service sought in the first case is one no test announces: the
+    // daemon may still hold an earlier test's announcement for a moment.
     struct Case {
         const char* name;
+        const char* sought;
         const char* published; // "" for none
         const char* model;
         bool retried;
     };
     const Case cases[] {
-        { "no such service at home", "Another Printer", "Steward Demo Printer 100 series", true },
-        { "a model that is not supported", "VQ Steward Setup", "Example Toaster 3000", false },
+        { "no such service at home", "VQ Steward Setup Absent", "Another Printer", "Steward Demo Printer 100 series", true },
+        { "a model that is not supported", "VQ Steward Setup", "VQ Steward Setup", "Example Toaster 3000", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        context->setSetupServiceName(c.sought);
         owner->results.clear();
         printer.reset();
         auto config = printer.document("/DevMgmt/ProductConfigDyn.xml").value_or("");
