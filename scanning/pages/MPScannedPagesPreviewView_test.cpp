@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,12 @@ struct StripStage {
     {
         clock += 0.05;
         window->touchUp(finger, clock);
+        clock += 5;
+    }
+    void cancel()
+    {
+        clock += 0.05;
+        window->touchCancel(clock);
         clock += 5;
     }
 
@@ -263,6 +270,61 @@ TEST(MPScannedPagesPreviewView, AutoScrollStopsAtTheContentEnds)
     stage.release();
     ASSERT_EQ(stage.source->moves.size(), 1u);
     EXPECT_EQ(stage.source->moves[0], (std::pair<std::size_t, std::size_t> { 1, 0 }));
+}
+
+// A drag the system cancels reports no move, so the strip must show the
+// pages again in the order its data source still has, whichever point of
+// the drag the cancel comes at.
+TEST(MPScannedPagesPreviewView, ACancelledDragPutsThePagesBack)
+{
+    struct Case {
+        const char* when;
+        std::size_t pages;
+        Rect frame;
+        std::size_t lifted;
+        std::vector<double> moves;
+        bool waitForAutoScroll;
+    };
+    // 5 pages in 600 points: slots of 120. 7 pages in 300 points: slots of
+    // 60, and the content scrolls by 120.
+    const Case cases[] = {
+        { "before the first re-slot", 5, { 0, 0, 600, 200 }, 1, { 20 }, false },
+        { "after two re-slots", 5, { 0, 0, 600, 200 }, 0, { 130, 120 }, false },
+        { "after two re-slots leftwards", 5, { 0, 0, 600, 200 }, 4, { -130, -120 }, false },
+        { "during auto-scroll", 7, { 0, 0, 300, 200 }, 1, { 200 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        StripStage stage(c.pages, c.frame);
+        stage.strip->setInReorderMode(true);
+        stage.strip->setContentOffset({ 0, 0 });
+        stage.window->layoutIfNeeded();
+        stage.lift(c.lifted);
+        ASSERT_TRUE(stage.strip->movingPageView());
+        for (double dx : c.moves)
+            stage.moveBy(dx);
+        if (c.waitForAutoScroll)
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.strip->contentOffset().x >= 60; }, 20));
+        stage.cancel();
+
+        EXPECT_TRUE(stage.source->moves.empty());
+        EXPECT_EQ(stage.strip->movingPageView(), nullptr);
+        EXPECT_TRUE(stage.strip->isScrollEnabled());
+        // Every page view shows the data source's page of its slot, once,
+        // where that slot lies.
+        std::set<std::size_t> slots;
+        for (const auto& page : stage.strip->pageViews()) {
+            const auto slot = page->pageIndex();
+            EXPECT_TRUE(slots.insert(slot).second) << "slot " << slot << " shown twice";
+            ASSERT_LT(slot, c.pages);
+            EXPECT_EQ(page->image(), stage.source->images[slot]) << "slot " << slot;
+            EXPECT_EQ(page->frame(), stage.strip->frameForPageAtIndex(slot, page->image().get())) << "slot " << slot;
+        }
+        EXPECT_EQ(slots, stage.strip->shownPages());
+        // The visible slots have their pages.
+        for (auto slot : stage.strip->visiblePagesIndexes())
+            EXPECT_TRUE(stage.strip->pageViewAtIndex(slot)) << "slot " << slot;
+    }
 }
 
 TEST(MPScannedPagesPreviewView, RemovingAPageShiftsTheLaterSlots)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Window.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/screens_testing/TestScanViewController.h"
+#include "scanning/testing/FolderFault.h"
 #include "scanning/testing/ScanTestDoubles.h"
 #include "scanning/task/MPScanByScannerTaskController.h"
 #include "ui/shell/MPMainController.h"
@@ -37,6 +39,10 @@ using platform::UserInterfaceIdiom;
 using platform::testing::spinUntil;
 using scan_screens_testing::TestScanViewController;
 using PageList = MPScanByScannerTaskController::PageList;
+
+// Mount points of our own for the read-only and full Documents folders,
+// taken before any thread starts.
+const bool kPrivateMounts = scanning_testing::enterPrivateMounts();
 
 // One container for the whole program: the main documents storage keeps
 // the root it was made with.
@@ -486,6 +492,149 @@ TEST_P(ScanTask, SeveralPhotoPagesAreSavedAsAFolderOfJPEGs)
     const auto events = recorder.events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "Scanned image saved/jpeg/3/0");
+}
+
+enum class SaveKind { Document, OneImage, Folder };
+enum class SaveFault {
+    None,
+    ReadOnlyDocuments, // the storage (or the folder's move) is refused
+    FullDocuments, // the copy into the Documents folder runs out of room
+    ReadOnlyTemporary, // the result cannot be renamed where it was made
+    PageFileGone, // a page's file went missing before the save
+    AllPageFilesGone, // no document can be written
+};
+
+struct SaveCase {
+    const char* what;
+    SaveKind kind;
+    SaveFault fault;
+};
+
+// Each save, and each way it can fail: a failure keeps every page and the
+// preview, the dialog says why and hears NO, nothing is left in Documents,
+// and once the fault is gone the same dialog saves every page.
+TEST_P(ScanTask, ASaveThatFailsKeepsThePagesAndSaysSo)
+{
+    const std::vector<SaveCase> cases = {
+        { "document", SaveKind::Document, SaveFault::None },
+        { "document, read-only Documents", SaveKind::Document, SaveFault::ReadOnlyDocuments },
+        { "document, full Documents", SaveKind::Document, SaveFault::FullDocuments },
+        { "document, rename refused", SaveKind::Document, SaveFault::ReadOnlyTemporary },
+        { "document, no PDF written", SaveKind::Document, SaveFault::AllPageFilesGone },
+        { "one image", SaveKind::OneImage, SaveFault::None },
+        { "one image, read-only Documents", SaveKind::OneImage, SaveFault::ReadOnlyDocuments },
+        { "one image, full Documents", SaveKind::OneImage, SaveFault::FullDocuments },
+        { "folder", SaveKind::Folder, SaveFault::None },
+        { "folder, read-only Documents", SaveKind::Folder, SaveFault::ReadOnlyDocuments },
+        { "folder, full Documents", SaveKind::Folder, SaveFault::FullDocuments },
+        { "folder, a page's copy fails", SaveKind::Folder, SaveFault::PageFileGone },
+    };
+    using scanning_testing::FolderFault;
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool needsMount = c.fault == SaveFault::ReadOnlyDocuments || c.fault == SaveFault::FullDocuments
+            || c.fault == SaveFault::ReadOnlyTemporary;
+        if (needsMount && !kPrivateMounts) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": no mount points of our own here\n";
+            continue;
+        }
+        // A task of its own for each case: a save ends the task's stack.
+        if (round > 0) {
+            TearDown();
+            delegate = std::make_shared<ScanTaskAppDelegate>();
+            SetUp();
+        }
+        screen()->scanInfo()->setContentType(
+            std::string(c.kind == SaveKind::Document ? kMPScanContentTypeDocument : kMPScanContentTypePhoto));
+        const auto pages = writtenPages(c.kind == SaveKind::OneImage ? 1 : 3);
+        deliver(pages);
+        if (c.fault == SaveFault::PageFileGone)
+            std::filesystem::remove(pages[1]->pathToScannedData());
+        if (c.fault == SaveFault::AllPageFilesGone)
+            for (const auto& page : pages)
+                std::filesystem::remove(page->pathToScannedData());
+
+        task->scanPreviewControllerWantToSaveAllPages(preview());
+        const auto name = std::string("Save ") + std::to_string(++round) + " " + idiomName({ GetParam(), 0 });
+        if (c.fault == SaveFault::AllPageFilesGone) {
+            // Nothing to name: no dialog, only the failure.
+            ASSERT_TRUE(spinUntil([&] { return task->alertView() != nullptr; }));
+            EXPECT_EQ(task->alertView()->title(), platform::localized("cTheDocumentHasNotBeenSavedDot"));
+            EXPECT_EQ(task->saveAsViewController()->state(), MPRenameViewController::StateNone);
+            EXPECT_FALSE(task->scanResultFileURL());
+            EXPECT_EQ(task->pages(), pages);
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+        auto dialog = task->saveAsViewController();
+        ASSERT_EQ(dialog->state(), MPRenameViewController::StateEditing);
+
+        std::optional<bool> answer;
+        bool pageFilesAtAnswer = false;
+        const auto answered = [&](bool ok) {
+            answer = ok;
+            pageFilesAtAnswer = true;
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                if (i != 1 || c.fault != SaveFault::PageFileGone)
+                    pageFilesAtAnswer = pageFilesAtAnswer && platform::FileManager::fileExists(pages[i]->pathToScannedData());
+        };
+        {
+            std::optional<FolderFault> fault;
+            if (c.fault == SaveFault::ReadOnlyDocuments)
+                fault.emplace(documents(), FolderFault::Kind::ReadOnly);
+            if (c.fault == SaveFault::FullDocuments)
+                fault.emplace(documents(), FolderFault::Kind::Full);
+            if (c.fault == SaveFault::ReadOnlyTemporary)
+                fault.emplace(platform::Container::temporaryDirectory(), FolderFault::Kind::ReadOnly);
+            ASSERT_TRUE(!fault || fault->active());
+            dialog->nameTextField->setText(name);
+            task->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, name, answered);
+            ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 20.0));
+        }
+        // The pages' own files are never moved away.
+        EXPECT_TRUE(pageFilesAtAnswer);
+        EXPECT_FALSE(platform::FileManager::fileExists(platform::Container::temporaryDirectory() + "/" + name + ".jpeg"));
+        if (c.fault == SaveFault::None) {
+            EXPECT_TRUE(*answer);
+            ASSERT_TRUE(waitForOpenedFile());
+            EXPECT_TRUE(task->pages().empty());
+            continue;
+        }
+        EXPECT_FALSE(*answer);
+        EXPECT_EQ(dialog->state(), MPRenameViewController::StateAlert);
+        const auto why = c.fault == SaveFault::ReadOnlyTemporary ? std::string()
+            : platform::localized(c.kind == SaveKind::Document ? "cTheDocumentHasNotBeenSavedDot" : "cTheImageHasNotBeenSavedDot");
+        EXPECT_EQ(dialog->alertDetailLabel->text(), why);
+        EXPECT_EQ(task->pages(), pages);
+        EXPECT_EQ(preview().scanPages(), pages);
+        EXPECT_TRUE(listing(documents()).empty());
+        EXPECT_FALSE(platform::FileManager::fileExists(platform::Container::temporaryDirectory() + "/" + name));
+        EXPECT_TRUE(delegate->main->opened.empty());
+        if (c.fault == SaveFault::PageFileGone)
+            continue;
+
+        // The fault is gone: the same dialog saves every page.
+        dialog->ok();
+        answer.reset();
+        task->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, name + " again", answered);
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 20.0));
+        EXPECT_TRUE(*answer);
+        ASSERT_TRUE(waitForOpenedFile());
+        const auto saved = documents() + "/" + name + " again";
+        switch (c.kind) {
+        case SaveKind::Document:
+            EXPECT_GT(std::filesystem::file_size(saved + ".pdf"), 0u);
+            break;
+        case SaveKind::OneImage:
+            EXPECT_EQ(jpegSize(saved + ".jpeg"), (platform::Size { 40, 60 }));
+            break;
+        case SaveKind::Folder:
+            EXPECT_EQ(listing(saved).size(), pages.size());
+            break;
+        }
+        EXPECT_TRUE(task->pages().empty());
+    }
 }
 
 TEST_P(ScanTask, TheScanURLReturnsToTheScanScreen)
