@@ -308,9 +308,11 @@ TEST_P(ScanTask, MovesRenumberThePages)
     }
 }
 
+enum class LastPage { Kept, Moved, Deleted };
+
 struct RescanCase {
     const char* source;
-    bool moveLastPage;
+    LastPage lastPage;
     const char* scannerName;
     bool allowed;
 };
@@ -318,23 +320,31 @@ struct RescanCase {
 TEST_P(ScanTask, RescanOfTheLastPageIsRefusedFromTheFeederAndAfterMoves)
 {
     const std::vector<RescanCase> cases = {
-        { "Platen", false, "Example Office 100", true },
-        { "Adf", false, "Example Office 100", false },
-        { "Platen", true, "Example Office 100", false },
-        { "Adf", true, "Example Draftmark 900", true },
-        { "Platen", true, "Example Draftmark 900", true },
+        { "Platen", LastPage::Kept, "Example Office 100", true },
+        { "Adf", LastPage::Kept, "Example Office 100", false },
+        { "Platen", LastPage::Moved, "Example Office 100", false },
+        { "Platen", LastPage::Deleted, "Example Office 100", false },
+        { "Adf", LastPage::Moved, "Example Draftmark 900", true },
+        { "Platen", LastPage::Moved, "Example Draftmark 900", true },
+        { "Platen", LastPage::Deleted, "Example Draftmark 900", true },
+        { "Adf", LastPage::Kept, "Example Draftmark 900", true },
     };
     auto service = scanning_testing::FakeScanService::make("Fake", std::string("serial-1"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + " " + c.scannerName);
+        SCOPED_TRACE(std::string(c.source) + " " + c.scannerName + " " + std::to_string(static_cast<int>(c.lastPage)));
         service->humanName = c.scannerName;
         scanner = MPScanner::initWithScanService(service);
         screen()->scanInfo()->setInputSourceType(std::string(c.source));
         discardAll();
         deliver(writtenPages(3));
-        if (c.moveLastPage)
+        if (c.lastPage == LastPage::Moved)
             task->movePageAtIndex(2, 0);
+        if (c.lastPage == LastPage::Deleted)
+            task->scanPreviewControllerWantToDiscardPageAtIndex(preview(), 2);
         EXPECT_EQ(task->scanPreviewControllerCanRescanLastPage(preview()), c.allowed);
+        // A new delivery makes its last page rescannable again, except from the feeder.
+        deliver(writtenPages(1));
+        EXPECT_EQ(task->scanPreviewControllerCanRescanLastPage(preview()), std::string(c.source) == "Platen" || c.allowed);
     }
 }
 
@@ -362,19 +372,51 @@ TEST_P(ScanTask, ADocumentPageTurnsByQuarterTurnsAndAPhotoPageIsRewritten)
     EXPECT_FALSE(task->imageRotationErrorAlertView());
 }
 
+// A photo page whose file cannot be turned (not a picture, gone, cut
+// short) keeps its file and its place, and the user is told.
 TEST_P(ScanTask, APhotoPageThatCannotBeTurnedStaysAsItWasAndSaysSo)
 {
+    enum class Damage { NotAJPEG, Gone, Truncated };
+    const std::pair<const char*, Damage> cases[] = {
+        { "not a JPEG", Damage::NotAJPEG },
+        { "gone", Damage::Gone },
+        { "cut short", Damage::Truncated },
+    };
     screen()->scanInfo()->setContentType(std::string(kMPScanContentTypePhoto));
-    auto page = std::make_shared<MPScanPage>(0u);
-    ASSERT_TRUE(page->appendScannedData(platform::Data { 'n', 'o', 't', ' ', 'j', 'p', 'e', 'g' }));
-    page->synchronize();
-    deliver({ page });
-    bool completed = false;
-    task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 0, 1, [&] { completed = true; });
-    ASSERT_TRUE(spinUntil([&] { return completed; }));
-    ASSERT_TRUE(task->imageRotationErrorAlertView());
-    EXPECT_EQ(task->imageRotationErrorAlertView()->title(), platform::localized("cNotEnoughMemoryToComplete_Message"));
-    EXPECT_EQ(platform::FileManager::contentsOfFile(page->pathToScannedData())->size(), 8u);
+    for (const auto& [what, damage] : cases) {
+        SCOPED_TRACE(what);
+        discardAll();
+        auto pages = writtenPages(2);
+        auto page = pages[1];
+        const auto path = page->pathToScannedData();
+        std::optional<std::uintmax_t> size;
+        switch (damage) {
+        case Damage::NotAJPEG:
+            std::ofstream(path, std::ios::trunc) << "not jpeg";
+            size = 8;
+            break;
+        case Damage::Gone:
+            std::filesystem::remove(path);
+            break;
+        case Damage::Truncated:
+            size = std::filesystem::file_size(path) / 3;
+            std::filesystem::resize_file(path, *size);
+            break;
+        }
+        deliver(pages);
+        const auto earlierAlert = task->imageRotationErrorAlertView();
+        bool completed = false;
+        task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 1, 1, [&] { completed = true; });
+        ASSERT_TRUE(spinUntil([&] { return completed; }));
+        ASSERT_TRUE(task->imageRotationErrorAlertView());
+        EXPECT_NE(task->imageRotationErrorAlertView(), earlierAlert);
+        EXPECT_EQ(task->imageRotationErrorAlertView()->title(), platform::localized("cNotEnoughMemoryToComplete_Message"));
+        task->imageRotationErrorAlertView()->dismissWithClickedButtonIndex(0, false);
+        EXPECT_EQ(task->pages(), pages);
+        EXPECT_EQ(platform::FileManager::fileExists(path), size.has_value());
+        if (size)
+            EXPECT_EQ(std::filesystem::file_size(path), *size);
+    }
 }
 
 TEST(ScanTaskNames, ANameMustStayDirectlyInsideTheFolder)
@@ -418,6 +460,10 @@ TEST_P(ScanTask, NamesWithASlashOrALeadingDotOrTakenAreRefused)
         { ".hidden", platform::localized("cTheNameEnteredIsNotValidDot") },
         { "..", platform::localized("cTheNameEnteredIsNotValidDot") },
         { "Taken", MPDocumentsStorageTexts::format(platform::localized("cItem%@AlreadyExistsDot"), "Taken") },
+        { std::string("nul\0inside", 10), platform::localized("cTheNameEnteredIsNotValidDot") },
+        // With ".pdf" one byte more than a file name may have.
+        { std::string(252, 'n'), platform::localized("cTheNameEnteredIsNotValidDot") },
+        { std::string(255, 'n'), platform::localized("cTheNameEnteredIsNotValidDot") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,6 +481,59 @@ TEST_P(ScanTask, NamesWithASlashOrALeadingDotOrTakenAreRefused)
     task->renameFileViewControllerWantsToCancelRenaming(*task->saveAsViewController());
     EXPECT_FALSE(platform::FileManager::fileExists(composed));
     EXPECT_FALSE(task->scanResultFileURL());
+}
+
+// Names the file systems take, however odd, are saved as typed; a taken
+// folder name is refused for a folder of images.
+TEST_P(ScanTask, UnusualNamesAreSavedAsTyped)
+{
+    struct Case {
+        const char* what;
+        const char* contentType;
+        std::size_t pages;
+        std::string name; // "=" for the proposed name typed again with ".pdf"
+        std::string saved; // as listed in Documents; empty: refused as taken
+    };
+    // The storage's child list outlives a test: each idiom has names of its own.
+    const auto idiom = idiomName({ GetParam(), 0 });
+    const auto longest = std::string(251 - idiom.size(), 'n') + idiom;
+    const std::vector<Case> cases = {
+        { "the longest name", kMPScanContentTypeDocument, 2, longest, longest + ".pdf" },
+        { "a newline", kMPScanContentTypeDocument, 2, "two\nlines " + idiom, "two\nlines " + idiom + ".pdf" },
+        { "the proposed name with its extension", kMPScanContentTypeDocument, 2, "=", "" },
+        { "a taken folder name", kMPScanContentTypePhoto, 3, "Album " + idiom, "" },
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (round++ > 0) {
+            TearDown();
+            delegate = std::make_shared<ScanTaskAppDelegate>();
+            SetUp();
+        }
+        screen()->scanInfo()->setContentType(std::string(c.contentType));
+        deliver(writtenPages(c.pages));
+        task->scanPreviewControllerWantToSaveAllPages(preview());
+        ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+        const auto proposed = task->saveAsViewController()->itemName();
+        auto name = c.name == "=" ? proposed + ".pdf" : c.name;
+        auto saved = c.name == "=" ? proposed + ".pdf.pdf" : c.saved;
+        if (std::string(c.contentType) == kMPScanContentTypePhoto)
+            std::filesystem::create_directory(std::filesystem::path(documents()) / name);
+        std::optional<bool> answer;
+        task->renameFileViewControllerWantsToRenameItemWithNewName(*task->saveAsViewController(), name, [&](bool ok) { answer = ok; });
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 20.0));
+        if (saved.empty()) {
+            EXPECT_FALSE(*answer);
+            EXPECT_EQ(task->saveAsViewController()->alertDetailLabel->text(),
+                MPDocumentsStorageTexts::format(platform::localized("cItem%@AlreadyExistsDot"), name));
+            EXPECT_EQ(task->pages().size(), c.pages);
+            continue;
+        }
+        EXPECT_TRUE(*answer);
+        ASSERT_TRUE(waitForOpenedFile());
+        EXPECT_EQ(listing(documents()), (std::vector<std::string> { saved }));
+    }
 }
 
 TEST_P(ScanTask, ADocumentIsSavedAsOnePDFUnderTheGivenNameAndOpened)
