@@ -227,6 +227,30 @@ std::optional<Size> Image::JPEGPixelSize(const Data& data)
     return Size { double(width), double(height) };
 }
 
+std::optional<Size> Image::JPEGPixelSizeOfFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    // The frame header usually sits in the first few kilobytes; Exif
+    // thumbnails and colour profiles can push it further, so read on in
+    // growing steps until it is found or the file ends.
+    std::vector<std::uint8_t> bytes;
+    std::size_t wanted = 16 * 1024;
+    while (true) {
+        const std::size_t had = bytes.size();
+        bytes.resize(wanted);
+        file.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(wanted - had));
+        bytes.resize(had + static_cast<std::size_t>(file.gcount()));
+        int width = 0, height = 0;
+        if (readJPEGSize(bytes.data(), bytes.size(), width, height))
+            return Size { double(width), double(height) };
+        if (!file)
+            return std::nullopt;
+        wanted *= 4;
+    }
+}
+
 bool Image::keepsJPEGData() const
 {
     if (!m_pixels || !m_pixels->surface)

@@ -348,13 +348,14 @@ double MPScanPageCollectionController::shownPixelWidth(MPScanPage& page)
     const std::string path = page.pathToScannedData();
     auto known = m_pixelSizes.find(path);
     if (known == m_pixelSizes.end()) {
+        // A scanned page is a JPEG: its header alone tells its size. Only
+        // another kind of picture is decoded.
         platform::Size pixels;
-        if (auto bytes = platform::FileManager::contentsOfFile(path)) {
-            if (auto size = platform::Image::JPEGPixelSize(*bytes))
-                pixels = *size;
-            else if (auto image = platform::Image::fromData(*bytes))
+        if (auto size = platform::Image::JPEGPixelSizeOfFile(path))
+            pixels = *size;
+        else if (auto bytes = platform::FileManager::contentsOfFile(path))
+            if (auto image = platform::Image::fromData(*bytes))
                 pixels = { static_cast<double>(image->pixelWidth()), static_cast<double>(image->pixelHeight()) };
-        }
         known = m_pixelSizes.emplace(path, pixels).first;
     }
     const bool quarterTurned = page.rotation() % 2 != 0;
@@ -371,7 +372,11 @@ platform::Size MPScanPageCollectionController::selectionViewRequiredSelectionMin
     const double E = card->imageCanvas()->bounds().width();
     const double F = card->imageCanvas()->bounds().height();
     const double g = shownPixelWidth(*page);
-    const double p = g > 0 ? kMinimumSelectionPixels * E / g : 0;
+    // A page whose picture cannot be read has no pixels to keep apart: the
+    // whole card is the least one may select.
+    if (!(g > 0))
+        return { E, F };
+    const double p = kMinimumSelectionPixels * E / g;
     const double m = std::max(p, kMinimumSelectionPoints);
     return { std::min(E, m), std::min(F, m) };
 }

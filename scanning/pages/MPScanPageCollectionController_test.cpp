@@ -280,6 +280,15 @@ TEST(MPScanPageCollectionController, SelectionsConvertToPageFractions)
     EXPECT_EQ(card->imageCanvas()->leftTopMargin(), (Size { 0.25, 0.25 }));
 }
 
+// A page whose file holds no picture.
+std::shared_ptr<MPScanPage> undecodablePage()
+{
+    auto page = std::make_shared<MPScanPage>(1u);
+    (void)page->appendScannedData(platform::Data { 'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e' });
+    page->synchronize();
+    return page;
+}
+
 TEST(MPScanPageCollectionController, MinimumSelectionIsAHundredImagePixelsOrThirtyPoints)
 {
     struct Case {
@@ -297,11 +306,15 @@ TEST(MPScanPageCollectionController, MinimumSelectionIsAHundredImagePixelsOrThir
         { "turned back a quarter", { 1000, 1200 }, { 2000, 1000 }, -1, { 100, 100 } },
         { "turned a half", { 1000, 1200 }, { 2000, 1000 }, 2, { 50, 50 } },
         { "canvas smaller than the minimum", { 20, 25 }, { 100, 100 }, 0, { 20, 25 } },
+        // No pixel width: the whole card.
+        { "a page that does not decode", { 300, 400 }, { 0, 0 }, 0, { 300, 400 } },
+        { "a one-pixel-wide page", { 300, 400 }, { 1, 10000 }, 0, { 300, 400 } },
+        { "a one-pixel-wide page turned", { 300, 400 }, { 1, 10000 }, 1, { 30, 30 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CollectionStage stage(0);
-        auto page = scan_pages_testing::makePage(1, c.pixels);
+        auto page = c.pixels.width > 0 ? scan_pages_testing::makePage(1, c.pixels) : undecodablePage();
         page->setRotation(c.rotation);
         stage.source->pages = { page };
         stage.controller->reloadPages();
