@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <set>
 #include <utility>
@@ -324,6 +325,73 @@ TEST(MPScannedPagesPreviewView, ACancelledDragPutsThePagesBack)
         // The visible slots have their pages.
         for (auto slot : stage.strip->visiblePagesIndexes())
             EXPECT_TRUE(stage.strip->pageViewAtIndex(slot)) << "slot " << slot;
+    }
+}
+
+// Odd and many pages: a page one pixel wide (or high) gets a frame of
+// finite, non-negative size; however many pages, only the visible slots
+// (and the neighbours in paging mode) have views, and a drag across the
+// strip keeps it so.
+TEST(MPScannedPagesPreviewView, ExtremePagesAndManyPagesStayBounded)
+{
+    struct Case {
+        const char* what;
+        std::size_t pages;
+        Size image;
+        platform::UserInterfaceIdiom idiom;
+    };
+    const Case cases[] = {
+        { "a 1 x 10,000 page", 3, { 1, 10000 }, platform::UserInterfaceIdiom::Phone },
+        { "a 10,000 x 1 page", 3, { 10000, 1 }, platform::UserInterfaceIdiom::Pad },
+        { "300 pages on a phone", 300, { 60, 80 }, platform::UserInterfaceIdiom::Phone },
+        { "300 pages on a tablet", 300, { 60, 80 }, platform::UserInterfaceIdiom::Pad },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        StripStage stage(0, { 0, 0, 600, 200 }, c.idiom);
+        stage.source->images.clear();
+        for (std::size_t i = 0; i < c.pages; ++i)
+            stage.source->images.push_back(platform::Image::blank(static_cast<int>(c.image.width), static_cast<int>(c.image.height)));
+        stage.strip->reload();
+        stage.window->layoutIfNeeded();
+        // The visible rectangle is one width in reorder mode, two in paging mode.
+        const auto most = [&stage](bool reorder) {
+            const double width = stage.strip->bounds().width() * (reorder ? 1 : 2);
+            return static_cast<std::size_t>(std::ceil(width / stage.strip->pageContentRectWidth())) + 2;
+        };
+        EXPECT_LE(stage.strip->pageViews().size(), most(false));
+        for (bool reorder : { true, false }) {
+            stage.strip->setInReorderMode(reorder);
+            stage.window->layoutIfNeeded();
+            EXPECT_LE(stage.strip->pageViews().size(), most(reorder));
+            for (const auto& page : stage.strip->pageViews()) {
+                const auto frame = page->frame();
+                EXPECT_TRUE(std::isfinite(frame.x()) && std::isfinite(frame.width()) && std::isfinite(frame.height()));
+                EXPECT_GE(frame.width(), 0);
+                EXPECT_GE(frame.height(), 0);
+            }
+        }
+        // A drag from the last visible page to the far left, the strip
+        // scrolling under it, keeps the views bounded.
+        stage.strip->setInReorderMode(true);
+        const double start = std::min(2 * stage.strip->pageContentRectWidth(),
+            std::max(0.0, stage.strip->contentSize().width - stage.strip->bounds().width()));
+        stage.strip->setContentOffset({ start, 0 });
+        stage.window->layoutIfNeeded();
+        const auto shown = stage.strip->shownPages();
+        ASSERT_FALSE(shown.empty());
+        stage.lift(*shown.rbegin());
+        stage.moveBy(stage.strip->contentOffset().x + 5 - stage.strip->pageViewAtIndex(*shown.rbegin())->frame().midX());
+        EXPECT_TRUE(platform::testing::spinUntil([&] {
+            EXPECT_LE(stage.strip->pageViews().size(), most(true));
+            return stage.strip->contentOffset().x == 0;
+        }, 30));
+        stage.release();
+        // A page one pixel across is drawn zero points wide (or high): there
+        // is nothing to take hold of.
+        const bool thin = std::min(c.image.width, c.image.height) <= 1;
+        EXPECT_EQ(stage.source->moves.size(), thin ? 0u : 1u);
     }
 }
 
