@@ -116,6 +116,8 @@ void MPScanPageCollectionController::updateLayout()
 
 void MPScanPageCollectionController::reloadPages()
 {
+    // A photo page turned is its file written again, other way round.
+    m_pixelSizes.clear();
     auto strip = collectionView();
     strip->reloadData();
     strip->layoutIfNeeded();
@@ -365,8 +367,12 @@ double MPScanPageCollectionController::shownPixelWidth(MPScanPage& page)
 platform::Size MPScanPageCollectionController::selectionViewRequiredSelectionMinSize()
 {
     using namespace scan_page_collection_detail;
-    auto card = currentCard();
-    auto page = currentPage();
+    // The current card and its page, from one look at the layout.
+    const auto path = currentPageIndexPath();
+    const auto card = path ? cardAt(*path) : nullptr;
+    const auto pages = scanPages();
+    const auto index = path ? static_cast<std::size_t>(path->item()) : 0;
+    const auto page = index < pages.size() ? pages[index] : nullptr;
     if (!card || !page)
         return { kMinimumSelectionPoints, kMinimumSelectionPoints };
     const double E = card->imageCanvas()->bounds().width();

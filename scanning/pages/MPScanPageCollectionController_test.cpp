@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/ui/Window.h"
 #include "scanning/pages/PageCollectionTesting.h"
 
@@ -325,6 +326,22 @@ TEST(MPScanPageCollectionController, MinimumSelectionIsAHundredImagePixelsOrThir
         EXPECT_DOUBLE_EQ(minimum.width, c.expected.width);
         EXPECT_DOUBLE_EQ(minimum.height, c.expected.height);
     }
+}
+
+// A page file written again (a photo page turned) is measured again once
+// the pages are reloaded.
+TEST(MPScanPageCollectionController, MinimumSelectionFollowsAPageFileWrittenAgain)
+{
+    CollectionStage stage(0);
+    auto page = scan_pages_testing::makePage(1, { 2000, 1000 });
+    stage.source->pages = { page };
+    stage.controller->reloadPages();
+    stage.card(0)->imageCanvas()->setFrame({ 0, 0, 1000, 1200 });
+    EXPECT_DOUBLE_EQ(stage.controller->selectionViewRequiredSelectionMinSize().width, 50);
+    ASSERT_TRUE(platform::FileManager::writeAtomically(page->pathToScannedData(), platform::Image::blank(1000, 2000)->jpegData(0.5)).ok());
+    stage.controller->reloadPages();
+    stage.card(0)->imageCanvas()->setFrame({ 0, 0, 1000, 1200 });
+    EXPECT_DOUBLE_EQ(stage.controller->selectionViewRequiredSelectionMinSize().width, 100);
 }
 
 TEST(MPScanPageCollectionController, DraggingEndsOnACentredCard)
