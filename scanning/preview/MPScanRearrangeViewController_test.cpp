@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "scanning/pages/MPScannedPageView.h"
 #include "scanning/preview/MPScanRearrangeViewController.h"
 #include "ui/testing/UITestStage.h"
@@ -233,6 +236,66 @@ TEST(ScanRearrangeOverlay, ACancelledDragLeavesTheOrderDoneApplies)
         }
         EXPECT_GT(views, 0u);
         EXPECT_LE(views, strip->numberOfPagesWithinBounds() + 2);
+        overlay->dismiss();
+    }
+}
+
+// The overlay mid-drag (reference pictures): the second of six pages
+// lifted and carried over the third, which has slid into its place.
+TEST(ScanRearrangeOverlay, LooksMidDrag)
+{
+    class DrawnPages final : public MPScanRearrangeViewControllerDataSource {
+    public:
+        DrawnPages()
+        {
+            for (int i = 0; i < 6; ++i) {
+                const platform::Size size { 300, 400 };
+                platform::ImageRenderer renderer(size);
+                auto& context = renderer.context();
+                context.setFillColor(platform::Color::whiteColor());
+                context.fillRect({ { 0, 0 }, size });
+                context.setFillColor(platform::Color::gray());
+                // Each page its own number of lines, so the order shows.
+                for (int line = 0; line <= i; ++line)
+                    context.fillRect({ 30, 40 + line * 50.0, 240, 20 });
+                images.push_back(renderer.image());
+            }
+        }
+        std::size_t numberOfImagesInRearrangeController(MPScanRearrangeViewController&) override { return images.size(); }
+        std::shared_ptr<platform::Image> rearrangeControllerPreviewImageAtIndex(MPScanRearrangeViewController&, std::size_t index) override
+        {
+            return images.at(index);
+        }
+        std::vector<std::shared_ptr<platform::Image>> images;
+    };
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        platform::Size window;
+        const char* reference;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Phone, { 320, 568 }, "scan-rearrange-drag-phone.png" },
+             Case { platform::UserInterfaceIdiom::Pad, { 1024, 768 }, "scan-rearrange-drag-pad.png" } }) {
+        SCOPED_TRACE(c.reference);
+        ui_testing::MainWindowStage stage(c.window, c.idiom);
+        auto pages = std::make_shared<DrawnPages>();
+        auto overlay = std::make_shared<MPScanRearrangeViewController>();
+        overlay->setDataSource(pages);
+        overlay->showInView(stage.root->view());
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.window->isUserInteractionEnabled(); }));
+        stage.window->layoutIfNeeded();
+        const auto strip = overlay->pagesView();
+        auto finger = strip->convertPointTo(strip->pageViewAtIndex(1)->frame().center(), stage.window.get());
+        stage.window->touchDown(finger, 100);
+        stage.window->tick(100.25);
+        ASSERT_TRUE(strip->movingPageView());
+        finger.x += strip->pageContentRectWidth() * 0.8;
+        stage.window->touchMove(finger, 100.3);
+        // The slides end at once in a picture: lay out with the end frames.
+        stage.window->layoutIfNeeded();
+        auto image = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), c.reference);
+        stage.window->touchUp(finger, 100.4);
         overlay->dismiss();
     }
 }
