@@ -25,6 +25,7 @@
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/Window.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/screens_testing/TestScanViewController.h"
@@ -734,6 +735,31 @@ TEST_P(ScanTask, ASaveThatFailsKeepsThePagesAndSaysSo)
         }
         EXPECT_TRUE(task->pages().empty());
     }
+}
+
+// How the save-as dialog tells that nothing was saved (reference
+// pictures): a document saved to a read-only Documents folder.
+TEST_P(ScanTask, AFailedSaveLooks)
+{
+    if (!kPrivateMounts)
+        GTEST_SKIP() << "no mount points of our own here";
+    deliver(writtenPages(2));
+    task->scanPreviewControllerWantToSaveAllPages(preview());
+    ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+    auto dialog = task->saveAsViewController();
+    const auto name = "Refused " + idiomName({ GetParam(), 0 });
+    {
+        scanning_testing::FolderFault readOnly(documents(), scanning_testing::FolderFault::Kind::ReadOnly);
+        ASSERT_TRUE(readOnly.active());
+        dialog->nameTextField->setText(name);
+        dialog->rename();
+        ASSERT_TRUE(spinUntil([&] { return dialog->state() == MPRenameViewController::StateAlert; }, 20));
+    }
+    window->layoutIfNeeded();
+    auto image = platform::snapshotView(*window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(),
+        GetParam() == UserInterfaceIdiom::Pad ? "scan-save-failed-pad.png" : "scan-save-failed-phone.png");
 }
 
 TEST_P(ScanTask, TheScanURLReturnsToTheScanScreen)
