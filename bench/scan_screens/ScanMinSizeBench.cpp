@@ -29,6 +29,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Window.h"

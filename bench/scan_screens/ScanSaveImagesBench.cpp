@@ -30,6 +30,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Window.h"
@@ -38,7 +39,6 @@
 #include "scanning/task/MPScanByScannerTaskController.h"
 #include "ui/shell/MPMainController.h"
 
-extern char** environ;
 
 namespace scan_save_images_bench {
 

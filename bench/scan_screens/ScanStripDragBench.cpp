@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/Device.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Renderer.h"

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "devices/MPDeviceTraits.h"
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/ApplicationDelegate.h"
@@ -26,10 +27,12 @@
 #include "scanning/MPScanConstants.h"
 #include "scanning/MPScanInterface.h"
 #include "scanning/screens_testing/TestScanViewController.h"
+#include "scanning/preview/MPScanPreviewController.h"
 #include "scanning/task/MPScanByScannerTaskController.h"
 #include "scanning/testing/ESCLPrinterFixture.h"
 #include "scanning/testing/TOVAScanPrinterFixture.h"
 #include "scanning/tova/MPTOVAScanService.h"
+#include "scanning/wsscan/MPSOAPScanService.h"
 #include "scanning/wsscan/WSScanTestKit.h"
 #include "tova/MPTOVARequestProcessor.h"
 #include "ui/shell/MPMainController.h"
