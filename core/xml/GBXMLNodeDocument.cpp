@@ -188,6 +188,7 @@ public:
             m_childrenByDepth = &kept->childrenByDepth;
             m_open = &kept->open;
         }
+        updatePending();
     }
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
@@ -289,29 +290,41 @@ private:
             || !withinLimit(m_open->size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
             return;
         auto element = GBXMLMakePooledNode<GBXMLNodeElement>();
-        element->setSharedName(shared->prefix, shared->localName);
-        for (const char** pair = attributes; pair && pair[0]; pair += 2) {
-            std::string_view key(pair[0]);
-            std::string_view value(pair[1] ? pair[1] : "");
-            if (!acceptName(key) || !acceptValue(value)) // the parser has checked the names' characters
-                return;
-            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':')) {
-                // "xmlns:p" splits into the prefix "xmlns" and the name "p",
-                // the declared prefix, shared with the other documents.
-                const Name* declared = key.size() > 6 ? sharedName(pair[0]) : nullptr;
-                if (declared && declared->localName)
-                    element->addNamespaceWithSharedPrefix(declared->localName, value);
-                else
-                    element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);
-            } else
-                element->addAttributeWithName(key, value);
-        }
+        element->m_prefix = shared->prefix;
+        element->m_localName = shared->localName;
         if (m_current == m_document.get() && !m_document->rootElement())
             m_document->setRootElement(element);
         m_current = element.get();
-        pendingChildren().push_back(std::move(element));
+        m_pending->push_back(std::move(element));
         m_open->push_back(m_current);
         m_pendingText = nullptr;
+        updatePending();
+        // Attributes and namespace declarations are the element's first
+        // children, in the order written; they join its list with the rest
+        // when it ends. On a name or value past the limits the parser has
+        // stopped, and the document is refused whatever it holds.
+        for (const char** pair = attributes; pair && pair[0]; pair += 2) {
+            std::string_view key(pair[0]);
+            std::string_view value(pair[1] ? pair[1] : "");
+            // The parser has checked the names' characters.
+            const Name* attributeName = sharedName(pair[0]);
+            if (!attributeName || !acceptValue(value))
+                return;
+            std::shared_ptr<GBXMLNode> child;
+            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':')) {
+                // "xmlns:p" splits into the prefix "xmlns" and the name "p",
+                // the declared prefix; "xmlns" and "xmlns:" declare none.
+                child = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kNamespace);
+                if (key.size() > 6)
+                    child->m_localName = attributeName->localName;
+            } else {
+                child = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kAttribute);
+                child->m_prefix = attributeName->prefix;
+                child->m_localName = attributeName->localName;
+            }
+            child->mutableStoredText().assign(value);
+            m_pending->push_back(std::move(child));
+        }
     }
 
     void end()
@@ -319,9 +332,10 @@ private:
         m_pendingText = nullptr;
         if (m_open->empty())
             return;
-        m_current->adoptChildren(pendingChildren());
+        m_current->adoptReadChildren(*m_pending);
         m_open->pop_back();
         m_current = m_open->empty() ? m_document.get() : m_open->back();
+        updatePending();
     }
 
 public:
@@ -331,30 +345,32 @@ public:
     {
         while (!m_open->empty())
             end();
-        m_document->adoptChildren(pendingChildren());
+        m_document->adoptReadChildren(*m_pending);
     }
 
 private:
-    // The children of m_current read so far. An element gets its children
-    // when it ends, in a list allocated once; the lists here are reused
-    // from one element to the next at the same depth.
-    std::vector<std::shared_ptr<GBXMLNode>>& pendingChildren()
+    // m_pending: the children of m_current read so far. An element gets its
+    // children when it ends, in a list allocated once; the lists here are
+    // reused from one element to the next at the same depth. Set again
+    // whenever the depth changes.
+    void updatePending()
     {
         if (m_childrenByDepth->size() <= m_open->size())
             m_childrenByDepth->resize(m_open->size() + 1);
-        return (*m_childrenByDepth)[m_open->size()];
+        m_pending = &(*m_childrenByDepth)[m_open->size()];
     }
 
     void addText(const char* text, int length)
     {
-        if (length <= 0 || !(m_current->allowedChildKinds() & GBXMLNode::kText))
+        // Text between the document's top-level items is dropped.
+        if (length <= 0 || m_current == m_document.get())
             return;
         if (!accept(std::string_view(text, static_cast<std::size_t>(length))))
             return;
         if (!m_pendingText) {
             auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kText);
             m_pendingText = node.get();
-            pendingChildren().push_back(std::move(node));
+            m_pending->push_back(std::move(node));
         }
         // The parser has already turned references into characters; pieces
         // it reports one after another belong to one text node.
@@ -373,7 +389,7 @@ private:
         auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
         node->setText(std::string(data ? data : ""));
-        pendingChildren().push_back(std::move(node));
+        m_pending->push_back(std::move(node));
     }
 
     std::shared_ptr<GBXMLNodeDocument> m_document;
@@ -384,6 +400,7 @@ private:
     // This document's own lists, or the kept context's.
     std::vector<GBXMLNodeElement*>* m_open { &m_ownOpen };
     std::vector<std::vector<std::shared_ptr<GBXMLNode>>>* m_childrenByDepth { &m_ownChildrenByDepth };
+    std::vector<std::shared_ptr<GBXMLNode>>* m_pending { nullptr };
     xml_document_reading::Names m_names; // those not kept with the context
     std::unordered_map<const char*, const Name*> m_namesByPointer;
     GBXMLNode* m_pendingText { nullptr };

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace xml_node_test {
@@ -42,6 +44,47 @@ TEST(GBXMLNode, ReadsPrefixedNamesAndNamespaceDeclarationsAsWritten)
     EXPECT_EQ(found[0]->level(), 2u);
     EXPECT_EQ(root->prefixForNamespace("urn:example"), "a");
     EXPECT_EQ(found[0]->prefixForNamespace("urn:example"), "a");
+}
+
+TEST(GBXMLNode, AttributesAndDeclarationsComeFirstInTheOrderWritten)
+{
+    // Attributes and namespace declarations, prefixed or not, mixed, ahead
+    // of the element's other children; two elements using the same
+    // attribute name each keep their own when one is renamed.
+    auto document = parse(R"(<r xmlns="urn:d" x:k="1" xmlns:x="urn:x" k="2"><e x:k="3">t</e><e x:k="4"/></r>)");
+    ASSERT_TRUE(document);
+    auto root = document->rootElement();
+    ASSERT_TRUE(root);
+    struct Expected {
+        unsigned kind;
+        const char* name;
+        const char* text;
+    };
+    const Expected expected[] = {
+        { GBXMLNode::kNamespace, "", "urn:d" },
+        { GBXMLNode::kAttribute, "x:k", "1" },
+        { GBXMLNode::kNamespace, "x", "urn:x" },
+        { GBXMLNode::kAttribute, "k", "2" },
+    };
+    ASSERT_EQ(root->children().size(), std::size(expected) + 2);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& child = root->children()[i];
+        EXPECT_EQ(child->kind(), expected[i].kind) << i;
+        EXPECT_EQ(child->kind() == GBXMLNode::kNamespace ? child->localName() : child->name(), expected[i].name) << i;
+        EXPECT_EQ(child->text(), expected[i].text) << i;
+        EXPECT_EQ(child->parent(), root) << i;
+    }
+    EXPECT_EQ(root->attributes(), (std::map<std::string, std::string> { { "x:k", "1" }, { "k", "2" } }));
+    auto elements = root->nodesWithPath("e");
+    ASSERT_EQ(elements.size(), 2u);
+    auto first = std::static_pointer_cast<GBXMLNodeElement>(elements[0]);
+    auto second = std::static_pointer_cast<GBXMLNodeElement>(elements[1]);
+    ASSERT_EQ(first->children().size(), 2u);
+    EXPECT_EQ(first->children()[1]->text(), "t");
+    first->children()[0]->setName("y:j");
+    EXPECT_EQ(first->attributes(), (std::map<std::string, std::string> { { "y:j", "3" } }));
+    EXPECT_EQ(second->attributes(), (std::map<std::string, std::string> { { "x:k", "4" } }));
+    EXPECT_EQ(root->XMLString(), R"(<r xmlns="urn:d" x:k="1" xmlns:x="urn:x" k="2"><e y:j="3">t</e><e x:k="4"></e></r>)");
 }
 
 TEST(GBXMLNode, EscapesTextAndAttributeValuesSoTheOutputIsWellFormed)
