@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace xml_node_test {
 
@@ -443,6 +444,38 @@ TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(children[static_cast<std::size_t>(i)]->name(), nameAt(i + round)) << "round " << round << ", element " << i;
     }
+}
+
+TEST(GBXMLNode, NodesKeptFromADocumentKeepTheirNames)
+{
+    // Nodes point to names the reader stores once: a node kept after its
+    // document is gone still reads them, after the reader has started on
+    // new names (other documents' many names) and a new parser context
+    // (other documents' bytes), for names short and past what the reader
+    // keeps between documents.
+    const std::string longName = "long" + std::string(300, 'n');
+    auto document = xml_node_test::parse("<prefixone:root xmlns:prefixone=\"urn:p\" prefixtwo:attributename=\"v\"><prefixone:elementname/><"
+        + longName + "/></prefixone:root>");
+    ASSERT_TRUE(document);
+    const auto& children = document->rootElement()->children();
+    std::vector<std::shared_ptr<GBXMLNode>> kept(children.begin(), children.end());
+    ASSERT_EQ(kept.size(), 4u);
+    document.reset();
+
+    std::string manyNames = "<r>";
+    for (int i = 0; i < 4000; ++i)
+        manyNames += "<element" + std::to_string(i) + "withalongername/>";
+    manyNames += "</r>";
+    for (int round = 0; round < 8; ++round)
+        ASSERT_TRUE(GBXMLNode::XMLDocumentNodeWithData(xml_node_test::bytes(manyNames)).ok());
+
+    EXPECT_EQ(kept[0]->kind(), GBXMLNode::kNamespace);
+    EXPECT_EQ(kept[0]->localName(), "prefixone");
+    EXPECT_EQ(kept[1]->name(), "prefixtwo:attributename");
+    EXPECT_EQ(kept[1]->storedPrefix(), "prefixtwo");
+    EXPECT_EQ(kept[2]->name(), "prefixone:elementname");
+    EXPECT_EQ(kept[3]->name(), longName);
+    EXPECT_EQ(kept[2]->parent(), nullptr);
 }
 
 TEST(GBXMLNode, DocumentsReadTheSameWhateverWasReadBefore)
