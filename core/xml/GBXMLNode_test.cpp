@@ -417,9 +417,29 @@ TEST(GBXMLNode, TextIsCheckedAgainstTheCharactersXMLCarries)
         { "NUL past the first eight bytes", std::string("abcdefghij\0klmnopq", 18), false },
         { "two-byte character past the first eight bytes", "abcdefghij caf\xc3\xa9 klm", true },
         { "stray continuation byte past the first eight bytes", "abcdefghij\x80klmnopq", false },
+        { "indentation", "\n    ", true },
+        { "one two-byte character", "\xc3\xa9", true },
+        { "one truncated sequence", "\xc3", false },
+        { "control character before a two-byte character", "a\x01\xc3\xa9", false },
+        { "two-byte character in the last, overlapping word", "abcdefghi\xc3\xa9", true },
+        { "control character in the last, overlapping word", "abcdefghijk\x02", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(GBXMLEscaping::isValidText(c.text), c.valid) << c.what;
+
+    // Each byte below space, delete and a byte past ASCII, at every place
+    // in ASCII text of every length up to three words: only tab, line feed,
+    // carriage return and delete are characters.
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (unsigned byte = 0; byte <= 0x81; byte = byte == 0x21 ? 0x7f : byte + 1) {
+                std::string text(length, 'x');
+                text[at] = static_cast<char>(byte);
+                const bool valid = byte == '\t' || byte == '\n' || byte == '\r' || (byte >= 0x20 && byte < 0x80);
+                EXPECT_EQ(GBXMLEscaping::isValidText(text), valid) << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
 }
 
 TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
