@@ -75,7 +75,9 @@ std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowCont
         return nullptr;
     if (mode != 0)
         return std::make_shared<MPNotificationDetailFlowAlertController>(alertInfo);
-    return std::make_shared<MPNotificationDetailFlowModalController>(alertInfo);
+    auto modal = std::make_shared<MPNotificationDetailFlowModalController>(alertInfo);
+    modal->followCurrentDevice();
+    return modal;
 }
 
 std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(
@@ -384,20 +386,124 @@ MPNotificationDetailFlowModalController::MPNotificationDetailFlowModalController
     : MPNotificationDetailFlowController(std::move(alertInfo))
     , m_detailsController(std::make_shared<MPNotificationDetailsViewController>(this->alertInfo()))
 {
-    if (auto manager = MPModalActivityTaskManaging::defaultManager())
-        manager->addModalActivityTask(this);
+    setRegisteredForModalActivity(true);
 }
 
 MPNotificationDetailFlowModalController::~MPNotificationDetailFlowModalController()
 {
-    if (auto manager = MPModalActivityTaskManaging::defaultManager())
-        manager->removeModalActivityTask(this);
+    invalidateReconnectingTimer();
+    if (m_reconnectProgress)
+        m_reconnectProgress->dismissAnimated(false, nullptr);
+    setCurrentDevice(nullptr);
+    MPDevicesManager::defaultManager()->removeDelegate(this);
+    setRegisteredForModalActivity(false);
     MPReachability::sharedReachabilityForInternetConnection()->removeDelegate(this);
+}
+
+void MPNotificationDetailFlowModalController::setRegisteredForModalActivity(bool registered)
+{
+    if (registered == m_registeredForModalActivity)
+        return;
+    auto manager = MPModalActivityTaskManaging::defaultManager();
+    if (!manager)
+        return;
+    if (registered)
+        manager->addModalActivityTask(this);
+    else
+        manager->removeModalActivityTask(this);
+    m_registeredForModalActivity = registered;
+}
+
+void MPNotificationDetailFlowModalController::followCurrentDevice()
+{
+    auto manager = MPDevicesManager::defaultManager();
+    manager->addDelegate(std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this()));
+    setCurrentDevice(manager->currentDevice());
+}
+
+void MPNotificationDetailFlowModalController::devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager)
+{
+    setCurrentDevice(manager.currentDevice());
+}
+
+void MPNotificationDetailFlowModalController::setCurrentDevice(const std::shared_ptr<MPDevice>& device)
+{
+    if (device == m_currentDevice)
+        return;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    if (auto token = std::exchange(m_addressObservation, std::nullopt))
+        centre.removeObserver(*token);
+    m_currentDevice = device;
+    if (!m_currentDevice)
+        return;
+    std::weak_ptr<MPNotificationDetailFlowModalController> weak
+        = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
+    m_addressObservation = centre.addObserver(kMPDeviceIPAddressesDidChangeNotification, m_currentDevice.get(), [weak](const platform::Notification&) {
+        if (auto self = weak.lock())
+            self->deviceAddressesDidChange();
+    });
+}
+
+void MPNotificationDetailFlowModalController::deviceAddressesDidChange()
+{
+    // Not while the no-internet alert or the help centre is over the details.
+    if ((m_alertView && m_alertView->isVisible()) || m_detailsController->presentedViewController())
+        return;
+    if (m_currentDevice && !m_currentDevice->IPAddresses().empty()) {
+        endReconnecting();
+        return;
+    }
+    const bool inBackground = platform::Application::sharedApplication()->applicationState() == platform::ApplicationState::Background;
+    if (inBackground || m_reconnectingTimerValid)
+        return;
+    m_reconnectProgress = std::make_shared<MPDecoratedProgressViewController>();
+    m_reconnectProgress->setMessage(platform::localized("cReconnectingPrinterEllipsis"));
+    m_reconnectProgress->setAnimating(true);
+    m_reconnectProgress->show();
+    std::weak_ptr<MPNotificationDetailFlowModalController> weak
+        = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
+    m_reconnectingTimerValid = true;
+    platform::Clock::performAfterDelay(kReconnectTimeInterval, &m_reconnectingTimerValid, [weak] {
+        if (auto self = weak.lock())
+            self->didFailReconnecting();
+    });
+    setRegisteredForModalActivity(true);
+}
+
+void MPNotificationDetailFlowModalController::endReconnecting()
+{
+    if (!m_reconnectProgress)
+        return;
+    invalidateReconnectingTimer();
+    std::exchange(m_reconnectProgress, nullptr)->dismissAnimated(true, nullptr);
+    setRegisteredForModalActivity(false);
+}
+
+void MPNotificationDetailFlowModalController::didFailReconnecting()
+{
+    // The delegate's immediate dismissal may let go of the flow.
+    auto keepAlive = shared_from_this();
+    m_reconnectingTimerValid = false;
+    if (auto progress = std::exchange(m_reconnectProgress, nullptr))
+        progress->dismissAnimated(false, nullptr);
+    // The close request goes first: a flow already marked gone would leave
+    // its details up.
+    notificationDetailsControllerWantsToClose(*m_detailsController);
+    m_visibility = false;
+}
+
+void MPNotificationDetailFlowModalController::invalidateReconnectingTimer()
+{
+    if (std::exchange(m_reconnectingTimerValid, false))
+        platform::Clock::cancelPerforms(&m_reconnectingTimerValid);
 }
 
 void MPNotificationDetailFlowModalController::interruptModalActivity()
 {
+    invalidateReconnectingTimer();
     m_visibility = false;
+    if (auto progress = std::exchange(m_reconnectProgress, nullptr))
+        progress->dismissAnimated(false, nullptr);
     if (m_alertView && m_alertView->isVisible())
         m_alertView->dismissWithClickedButtonIndex(m_alertView->cancelButtonIndex(), false);
 }

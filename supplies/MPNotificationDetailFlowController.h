@@ -22,8 +22,10 @@
 
 #include "core/network/MPReachability.h"
 #include "devices/MPDeviceStateInfo.h"
+#include "devices/MPDevicesManager.h"
 #include "devices/MPFeaturesAvailabilityManager.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/AlertView.h"
@@ -149,12 +151,19 @@ private:
 class MPNotificationDetailFlowModalController final : public MPNotificationDetailFlowController,
                                                       public IMPNotificationDetailsViewControllerDelegate,
                                                       public MPReachabilityDelegate,
+                                                      public MPDevicesManagerDelegate,
                                                       public MPModalActivityTask {
     PLATFORM_CLASS(MPNotificationDetailFlowModalController, MPNotificationDetailFlowController)
 public:
+    // How long a printer may be without an address before the flow gives up.
+    static constexpr double kReconnectTimeInterval = 10;
+
     // Registers with the modal activity manager until it goes away.
     explicit MPNotificationDetailFlowModalController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo);
     ~MPNotificationDetailFlowModalController() override;
+    // Follows the devices manager's current printer and its addresses (the
+    // factory calls it once the flow is owned).
+    void followCurrentDevice();
 
     // Pushed onto the external owner's stack (the completion 0.1 s later),
     // else handed to the main toolbar controller's modal presentation (the
@@ -184,6 +193,14 @@ public:
 
     // The no-internet alert goes once the internet is back.
     void reachabilityDidChange(MPReachability& tracker) override;
+    void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
+    // The followed printer's addresses changed: losing the last one shows
+    // the reconnecting dialog, which goes when one comes back; after
+    // kReconnectTimeInterval without one the flow closes.
+    void deviceAddressesDidChange();
+    [[nodiscard]] const std::shared_ptr<MPDevice>& currentDevice() const { return m_currentDevice; }
+    // The "reconnecting" dialog while the printer has no address.
+    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& reconnectProgress() const { return m_reconnectProgress; }
     // The no-internet alert (or the alert of a failed help request) while it is up.
     [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
     // The "processing" dialog while a help page is asked for.
@@ -193,6 +210,11 @@ public:
 
 private:
     void presentDetails(bool animated, Completion completion);
+    void setCurrentDevice(const std::shared_ptr<MPDevice>& device);
+    void endReconnecting();
+    void invalidateReconnectingTimer();
+    void didFailReconnecting();
+    void setRegisteredForModalActivity(bool registered);
     void showNoInternetAlert();
     void helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page, const std::optional<platform::Error>& error);
 
@@ -200,5 +222,12 @@ private:
     std::shared_ptr<platform::AlertView> m_alertView;
     std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
     std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
+    std::shared_ptr<MPDevice> m_currentDevice;
+    std::optional<platform::NotificationCenter::ObserverToken> m_addressObservation;
+    std::shared_ptr<MPDecoratedProgressViewController> m_reconnectProgress;
+    // The reconnection's deadline is pending (performed through the
+    // platform clock, so tests pass the 10 s at once).
+    bool m_reconnectingTimerValid { false };
     bool m_visibility { false };
+    bool m_registeredForModalActivity { false };
 };
