@@ -238,13 +238,32 @@ void MPNotificationDetailFlowController::handleUserActionIndex(long index)
     handleUserActionType(action ? action->type() : 0);
 }
 
+void MPNotificationDetailFlowController::showProgress()
+{
+    if (m_progressController)
+        return;
+    m_progressController = std::make_shared<MPDecoratedProgressViewController>();
+    m_progressController->setMessage(platform::localized("cProcessingEllipsis"));
+    m_progressController->setAnimating(true);
+    m_progressController->show();
+}
+
+void MPNotificationDetailFlowController::dismissProgress()
+{
+    if (auto progress = std::exchange(m_progressController, nullptr))
+        progress->dismissAnimated(false, nullptr);
+}
+
 void MPNotificationDetailFlowController::finishResolving()
 {
+    dismissProgress();
     dismissAnimated(true, nullptr);
 }
 
 void MPNotificationDetailFlowController::handleUserActionType(int type)
 {
+    if (shouldAnimateResolving())
+        showProgress();
     std::weak_ptr<MPNotificationDetailFlowController> weak = std::static_pointer_cast<MPNotificationDetailFlowController>(shared_from_this());
     auto done = [weak](const platform::Value&, const std::optional<platform::Error>&) {
         if (auto self = weak.lock())
@@ -563,17 +582,13 @@ void MPNotificationDetailFlowModalController::notificationDetailsControllerMoreH
         showNoInternetAlert();
         return;
     }
-    m_progressController = std::make_shared<MPDecoratedProgressViewController>();
-    m_progressController->setMessage(platform::localized("cProcessingEllipsis"));
-    m_progressController->setAnimating(true);
-    m_progressController->show();
+    showProgress();
 }
 
 void MPNotificationDetailFlowModalController::helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page,
     const std::optional<platform::Error>& error)
 {
-    if (auto progress = std::exchange(m_progressController, nullptr))
-        progress->dismissAnimated(false, nullptr);
+    dismissProgress();
     if (error || !page) {
         showNoInternetAlert();
         return;

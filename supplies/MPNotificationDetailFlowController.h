@@ -60,6 +60,9 @@ public:
     // actions, or in its accepted answers when it has no actions}.
     using ListCompletion = std::function<void(const platform::Value& list)>;
 
+    // A "Processing…" dialog still up goes with the flow.
+    ~MPNotificationDetailFlowController() override { dismissProgress(); }
+
     // Alert style for a non-zero mode, modal style for 0; null without an alert.
     [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
         const std::shared_ptr<IMPDeviceAlertInfo>& alertInfo, int mode);
@@ -97,6 +100,9 @@ public:
     bool inkSubscriptionAvailability { true };
     const std::shared_ptr<IMPJob>& jobToCancel() const { return m_jobToCancel; }
     const std::shared_ptr<MPDeviceAskResolver>& askResolver() const { return m_askResolver; }
+    // The "Processing…" dialog while it is up: while the printer is being
+    // answered (when the style animates resolving) or a page is asked for.
+    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressController() const { return m_progressController; }
 
 protected:
     explicit MPNotificationDetailFlowController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo) : m_alertInfo(std::move(alertInfo)) { }
@@ -104,6 +110,8 @@ protected:
     // any, else its accepted answers.
     [[nodiscard]] platform::Value actionSource() const;
     [[nodiscard]] static std::optional<std::string> titleOfSourceItem(const platform::Value& item);
+    void showProgress();
+    void dismissProgress();
 
 private:
     void finishResolving();
@@ -115,6 +123,7 @@ private:
     std::shared_ptr<MPDeviceJobsManager> m_jobManager;
     std::shared_ptr<IMPJob> m_jobToCancel;
     std::shared_ptr<MPDeviceAskResolver> m_askResolver;
+    std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
 };
 
 class MPNotificationDetailFlowAlertController final : public MPNotificationDetailFlowController, public platform::AlertViewDelegate {
@@ -203,8 +212,6 @@ public:
     [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& reconnectProgress() const { return m_reconnectProgress; }
     // The no-internet alert (or the alert of a failed help request) while it is up.
     [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
-    // The "processing" dialog while a help page is asked for.
-    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressController() const { return m_progressController; }
     // The feature-disabled alert's manager, once help was refused.
     [[nodiscard]] const std::shared_ptr<MPFeaturesAvailabilityManager>& featuresManager() const { return m_featuresManager; }
 
@@ -220,7 +227,6 @@ private:
 
     std::shared_ptr<MPNotificationDetailsViewController> m_detailsController;
     std::shared_ptr<platform::AlertView> m_alertView;
-    std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
     std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
     std::shared_ptr<MPDevice> m_currentDevice;
     std::optional<platform::NotificationCenter::ObserverToken> m_addressObservation;

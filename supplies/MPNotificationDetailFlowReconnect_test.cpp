@@ -11,10 +11,10 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
-#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/ui/AlertView.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "tova/testing/TOVASimulatorSession.h"
 #include "ui/testing/UITestStage.h"
 
 namespace notification_detail_flow_reconnect_test {
@@ -42,6 +42,8 @@ class FlowReconnectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The current printer's status is observed: the simulator answers.
+        session.setUp();
         windowDelegate->root = stage.root;
         windowDelegate->mainWindow = stage.window;
         platform::Application::sharedApplication()->setDelegate(windowDelegate);
@@ -58,8 +60,10 @@ protected:
     {
         flow.reset();
         MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+        device.reset();
+        session.tearDown();
     }
-    static std::shared_ptr<MPIPAddress> address() { return MPIPAddress::addressWithString(std::string_view("127.0.0.1"), 0); }
+    static std::shared_ptr<MPIPAddress> address() { return tovatest::TOVASimulatorSession::printerAddress(); }
     // Past the reconnection's deadline: a later delayed perform has run.
     void passTheDeadline()
     {
@@ -73,7 +77,7 @@ protected:
         return progress && progress->isViewLoaded() && progress->view()->window();
     }
 
-    platform::testing::TemporaryContainer container;
+    tovatest::TOVASimulatorSession session;
     ui_testing::MainWindowStage stage;
     std::shared_ptr<WindowDelegate> windowDelegate = std::make_shared<WindowDelegate>();
     platform::testing::ManualClock clock;
