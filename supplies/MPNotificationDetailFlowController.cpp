@@ -5,17 +5,20 @@
 #include <vector>
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "core/values/NSString+MPExtension.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDeviceJobsManager.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "supplies/MPNotificationHelpSeam.h"
 #include "supplies/MPWebServiceUtility.h"
+#include "supplies/consumables/MPMerrowSession.h"
 #include "ui/MPReachability+Alert.h"
 #include "tova/resources/MPDeviceAskResolver.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
@@ -288,9 +291,75 @@ void MPNotificationDetailFlowController::handleUserActionType(int type)
     });
 }
 
+MPNotificationDetailFlowController::~MPNotificationDetailFlowController()
+{
+    dismissProgress();
+    if (m_merrowSession)
+        m_merrowSession->cancel();
+    if (m_alert)
+        m_alert->setDelegate({});
+}
+
+void MPNotificationDetailFlowController::showFeatureDisabledAlert()
+{
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    m_featuresManager = device ? MPFeaturesAvailabilityManager::initWithDevice(device) : nullptr;
+    if (!m_featuresManager)
+        m_featuresManager = std::make_shared<MPFeaturesAvailabilityManager>();
+    m_featuresManager->showFeatureDisabledAlert();
+}
+
+void MPNotificationDetailFlowController::showConnectionErrorAlert()
+{
+    const std::string message = NSString_MPExtension::stringWithPositionalArguments(
+        platform::localized("cCheckTheNetworkSettingsOn_Message"), { platform::Device::currentDevice()->localizedModel() });
+    m_alert = std::make_shared<platform::AlertView>(platform::localized("cConnectionError"), message,
+        std::weak_ptr<platform::AlertViewDelegate>(), platform::localized("cOk"));
+    m_alert->show();
+}
+
+// The supplies shop for the printer: the re-ordering session gives its
+// landing page, which opens in the browser once the flow has closed.
+void MPNotificationDetailFlowController::buyNow()
+{
+    MPGANEnvironment::environment().trackEvent(std::string("Hit Buy Now from Device Status/Alerts section"), std::nullopt, std::nullopt, 0);
+    if (!inkSubscriptionAvailability) {
+        showFeatureDisabledAlert();
+        return;
+    }
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    m_merrowSession = MPMerrowSession::create(device);
+    if (!m_merrowSession || !device->isAvailable()) {
+        showConnectionErrorAlert();
+        return;
+    }
+    showProgress();
+    std::weak_ptr<MPNotificationDetailFlowController> weak = std::static_pointer_cast<MPNotificationDetailFlowController>(shared_from_this());
+    m_merrowSession->startSessionWithCompletion(
+        [weak](std::shared_ptr<MPFetchSession>, const std::optional<platform::URL>& url, const std::optional<platform::Error>& error) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->dismissProgress();
+            const bool failed = !url || error;
+            self->dismissAnimated(false, [weak, failed, address = url ? url->absoluteString() : std::string()] {
+                if (!failed) {
+                    platform::Application::sharedApplication()->openURL(address);
+                    return;
+                }
+                if (auto flow = weak.lock())
+                    flow->showConnectionErrorAlert();
+            });
+        });
+}
+
 void MPNotificationDetailFlowController::handleCustomUserActionTitle(const std::string& title)
 {
     MPGANEnvironment::environment().trackEvent(std::string("Hit the Device Status alert button"), std::nullopt, std::nullopt, 0);
+    if (title == "cBuyNow") {
+        buyNow();
+        return;
+    }
     if (title == "cGoToVQTindle") {
         auto url = MPWebServiceUtility::tindleHomePageURLForCurrentLocale();
         if (!url)
@@ -553,10 +622,7 @@ void MPNotificationDetailFlowModalController::notificationDetailsControllerMoreH
 {
     auto device = MPDevicesManager::defaultManager()->currentDevice();
     if (!onlineHelpAvailability) {
-        m_featuresManager = device ? MPFeaturesAvailabilityManager::initWithDevice(device) : nullptr;
-        if (!m_featuresManager)
-            m_featuresManager = std::make_shared<MPFeaturesAvailabilityManager>();
-        m_featuresManager->showFeatureDisabledAlert();
+        showFeatureDisabledAlert();
         return;
     }
     auto tracker = MPReachability::reachabilityForInternetConnection();

@@ -37,6 +37,7 @@
 class IMPJob;
 class MPDeviceAskResolver;
 class MPDeviceJobsManager;
+class MPMerrowSession;
 class MPNotificationDetailFlowController;
 
 namespace platform {
@@ -61,7 +62,7 @@ public:
     using ListCompletion = std::function<void(const platform::Value& list)>;
 
     // A "Processing…" dialog still up goes with the flow.
-    ~MPNotificationDetailFlowController() override { dismissProgress(); }
+    ~MPNotificationDetailFlowController() override;
 
     // Alert style for a non-zero mode, modal style for 0; null without an alert.
     [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
@@ -91,7 +92,7 @@ public:
     // Answers the printer with an action of this type, or cancels the
     // blocking job of a size mismatch; then the flow closes.
     void handleUserActionType(int type);
-    // The application's own actions ("cGoToVQTindle", "cChangeSettings").
+    // The application's own actions ("cBuyNow", "cGoToVQTindle", "cChangeSettings").
     void handleCustomUserActionTitle(const std::string& title);
     [[nodiscard]] virtual bool shouldAnimateResolving() const { return false; }
 
@@ -100,6 +101,12 @@ public:
     bool inkSubscriptionAvailability { true };
     const std::shared_ptr<IMPJob>& jobToCancel() const { return m_jobToCancel; }
     const std::shared_ptr<MPDeviceAskResolver>& askResolver() const { return m_askResolver; }
+    // The re-ordering session "cBuyNow" started, while it lives.
+    [[nodiscard]] const std::shared_ptr<MPMerrowSession>& merrowSession() const { return m_merrowSession; }
+    // The connection error alert while it is up (buy-now without the printer).
+    [[nodiscard]] const std::shared_ptr<platform::AlertView>& connectionErrorAlert() const { return m_alert; }
+    // The feature-disabled alert's manager, once an offer was refused.
+    [[nodiscard]] const std::shared_ptr<MPFeaturesAvailabilityManager>& featuresManager() const { return m_featuresManager; }
     // The "Processing…" dialog while it is up: while the printer is being
     // answered (when the style animates resolving) or a page is asked for.
     [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressController() const { return m_progressController; }
@@ -112,9 +119,13 @@ protected:
     [[nodiscard]] static std::optional<std::string> titleOfSourceItem(const platform::Value& item);
     void showProgress();
     void dismissProgress();
+    // The current printer's availability manager, made on first need.
+    void showFeatureDisabledAlert();
 
 private:
     void finishResolving();
+    void buyNow();
+    void showConnectionErrorAlert();
 
     std::shared_ptr<IMPDeviceAlertInfo> m_alertInfo;
     std::weak_ptr<IMPNotificationDetailFlowControllerDelegate> m_delegate;
@@ -124,6 +135,9 @@ private:
     std::shared_ptr<IMPJob> m_jobToCancel;
     std::shared_ptr<MPDeviceAskResolver> m_askResolver;
     std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
+    std::shared_ptr<MPMerrowSession> m_merrowSession;
+    std::shared_ptr<platform::AlertView> m_alert;
+    std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
 };
 
 class MPNotificationDetailFlowAlertController final : public MPNotificationDetailFlowController, public platform::AlertViewDelegate {
@@ -212,8 +226,6 @@ public:
     [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& reconnectProgress() const { return m_reconnectProgress; }
     // The no-internet alert (or the alert of a failed help request) while it is up.
     [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
-    // The feature-disabled alert's manager, once help was refused.
-    [[nodiscard]] const std::shared_ptr<MPFeaturesAvailabilityManager>& featuresManager() const { return m_featuresManager; }
 
 private:
     void presentDetails(bool animated, Completion completion);
@@ -227,7 +239,6 @@ private:
 
     std::shared_ptr<MPNotificationDetailsViewController> m_detailsController;
     std::shared_ptr<platform::AlertView> m_alertView;
-    std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
     std::shared_ptr<MPDevice> m_currentDevice;
     std::optional<platform::NotificationCenter::ObserverToken> m_addressObservation;
     std::shared_ptr<MPDecoratedProgressViewController> m_reconnectProgress;
