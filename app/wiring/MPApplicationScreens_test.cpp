@@ -19,6 +19,7 @@
 #include "app/wiring/MPApplicationScreens.h"
 #include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/MPDeviceNetworkInfo.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
@@ -283,6 +284,10 @@ TEST_F(ApplicationScreens, TheSettingsListAndPrinterListNeighboursAreInstalled)
     ASSERT_TRUE(MPSettingsSeams::aboutEntryMaker());
     EXPECT_TRUE(MPSettingsSeams::aboutEntryMaker()());
     EXPECT_TRUE(isA<MPPrinterConnectionViewController>(MPHomeScreenSeams::printerConnectionViewControllerMaker()()));
+    // The bell is the device environment's notifications controller.
+    auto bell = std::dynamic_pointer_cast<MPDeviceEnvironmentNotificationsController>(MPHomeScreenSeams::notificationsController());
+    ASSERT_TRUE(bell);
+    EXPECT_EQ(bell, MPDeviceEnvironment::environment()->notificationsController());
 }
 
 TEST_F(ApplicationScreens, AnUnsupportedPrinterGetsTheSelectionScreensPageWithItsNameAndDoneButton)

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/home/MPHomeScreenSeams.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "devices/MPStatusObserver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -19,6 +20,7 @@
 #include "supplies/notifications/MPDeviceNotificationsBadgeViewController.h"
 
 class MPHomeNotificationsController : public IMPDeviceNotificationsController,
+                                      public MPDeviceEnvironmentNotificationsController,
                                       public MPStatusObserverDelegate,
                                       public MPDeviceDelegate,
                                       public IMPNotificationsViewControllerDelegate,
