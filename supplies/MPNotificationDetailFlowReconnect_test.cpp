@@ -3,6 +3,9 @@
 // flow closes through its delegate. No dialog in the background, over the
 // help centre or under the no-internet alert.
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "core/network/MPIPAddress.h"
@@ -13,8 +16,10 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ViewController.h"
 #include "supplies/MPNotificationDetailFlowController.h"
 #include "tova/testing/TOVASimulatorSession.h"
+#include "ui/shell/MPMainController.h"
 #include "ui/testing/UITestStage.h"
 
 namespace notification_detail_flow_reconnect_test {
