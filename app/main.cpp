@@ -25,6 +25,7 @@
 #include "app/home/coachmarks/MPCoachmarkViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "devices/MPDevice.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "platform/foundation/Application.h"
@@ -207,6 +208,7 @@ public:
             bell->updateWithDevice(nullptr);
             bell.reset();
         }
+        MPDeviceEnvironment::environment()->releaseNotificationsController();
         // However the application ends (timer, window, signal, screenshot),
         // the data-model thread must not outlive the objects it uses.
         auto manager = MPDevicesManager::defaultManager();
