@@ -1,0 +1,21 @@
+#pragma once
+// What the e-mail printing screens share: texts of the strings table with
+// their "%@" arguments, the idiom, the device's name, and forgetting the
+// registered cloud printers. Main thread only.
+
+#include <string>
+#include <vector>
+
+namespace cloudprint_screens {
+
+// The localised text of `key` with each "%@" replaced by the next argument.
+[[nodiscard]] std::string localizedFormat(const std::string& key, const std::vector<std::string>& arguments);
+// Each "%@" of `pattern` replaced by the next argument (missing ones by nothing).
+[[nodiscard]] std::string format(const std::string& pattern, const std::vector<std::string>& arguments);
+[[nodiscard]] bool isPad();
+// The device's localised model name ("iPhone", "iPad", ...).
+[[nodiscard]] std::string deviceModelName();
+// Every cloud print service registered on the phone is forgotten.
+void unregisterAllCloudPrintServices();
+
+} // namespace cloudprint_screens
