@@ -221,6 +221,8 @@ bool MPCompleteVerificationViewController::handleURL(const platform::URL& url)
 
 void MPCompleteVerificationViewController::setControlsEnabled(bool enabled)
 {
+    // The controls exist once the view does (a link may come first).
+    (void)view();
     PINTextField->setEnabled(enabled);
     resendEmailButton->setEnabled(enabled);
     registerEmailButton->setEnabled(enabled);
@@ -228,6 +230,8 @@ void MPCompleteVerificationViewController::setControlsEnabled(bool enabled)
 
 void MPCompleteVerificationViewController::setupVerificationProgressUI()
 {
+    // The controls exist once the view does (a link may come first).
+    (void)view();
     if (m_setupVerificationProgress)
         return;
     m_setupVerificationProgress = true;
@@ -242,6 +246,8 @@ void MPCompleteVerificationViewController::setupVerificationProgressUI()
 
 void MPCompleteVerificationViewController::removeVerificationProgressUIWithCompletionResult(bool success)
 {
+    // The controls exist once the view does (a link may come first).
+    (void)view();
     m_setupVerificationProgress = false;
     if (success) {
         activityView->stopActivity();
@@ -260,6 +266,7 @@ void MPCompleteVerificationViewController::initiateAuthorization()
     auto center = MPOAuthCenter::defaultCenter();
     if (!center)
         return;
+    (void)view();
     m_emailResending = true;
     registerEmailButton->setEnabled(false);
     (void)PINTextField->resignFirstResponder();
@@ -273,6 +280,8 @@ void MPCompleteVerificationViewController::initiateAuthorization()
 
 void MPCompleteVerificationViewController::cancelAuthorization()
 {
+    // The controls exist once the view does (a link may come first).
+    (void)view();
     resendEmailButton->setEnabled(true);
     resendEmailButton->setTitle(platform::localized("cReSendTheRegistrationEmail"), platform::ControlStateNormal);
     if (auto center = MPOAuthCenter::defaultCenter())

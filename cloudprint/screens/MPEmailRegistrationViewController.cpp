@@ -250,6 +250,7 @@ void MPEmailRegistrationViewController::initiateAuthorization()
 {
     if (m_started || !m_emailAddress)
         return;
+    (void)view();
     m_started = true;
     m_completed = false;
     emailInputView->setHidden(true);
@@ -267,6 +268,7 @@ void MPEmailRegistrationViewController::cancelAuthorization()
 {
     if (!m_emailAddress)
         return;
+    (void)view();
     m_started = false;
     if (emailInputView->isHidden()) {
         activityView->stopActivity();
