@@ -4,6 +4,8 @@
 #include "devices/MPPrintInterface.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
+#include "ui/UIViewController+UIAdditions.h"
 
 namespace cloudprint_screens {
 
@@ -37,6 +39,17 @@ bool isPad()
 std::string deviceModelName()
 {
     return platform::Device::currentDevice()->localizedModel();
+}
+
+void setupFormButton(platform::Button& button, const platform::ViewController& screen)
+{
+    button.setBackgroundImage(platform::Image::named("button-blue-normal"), platform::ControlStateNormal);
+    button.setBackgroundImage(platform::Image::named("button-blue-pressed"), platform::ControlStateHighlighted);
+    button.setBackgroundImage(platform::Image::named("button-blue-disabled"), platform::ControlStateDisabled);
+    button.setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
+    button.setTitleColor(platform::Color::white(0.9), platform::ControlStateDisabled);
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(screen))
+        builder->setupButton(button);
 }
 
 void unregisterAllCloudPrintServices()

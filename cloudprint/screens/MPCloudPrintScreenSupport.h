@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+
 namespace cloudprint_screens {
 
 // The localised text of `key` with each "%@" replaced by the next argument.
@@ -15,6 +18,9 @@ namespace cloudprint_screens {
 [[nodiscard]] bool isPad();
 // The device's localised model name ("iPhone", "iPad", ...).
 [[nodiscard]] std::string deviceModelName();
+// A button of the screens' forms: our blue button artwork with a white
+// title, then the theme builder's button styling (its stretchable caps).
+void setupFormButton(platform::Button& button, const platform::ViewController& screen);
 // Every cloud print service registered on the phone is forgotten.
 void unregisterAllCloudPrintServices();
 

@@ -92,12 +92,11 @@ void MPCompleteVerificationViewController::viewDidLoad()
     registerEmailButton->setTitle(platform::localized("cUseADifferentEmailAddress"), platform::ControlStateNormal);
     PINTextField->setPlaceholder(platform::localized("cEnterPin"));
     PINTextField->setDelegate(std::dynamic_pointer_cast<platform::TextFieldDelegate>(selfRef()));
-    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this)) {
-        builder->setupButton(*resendEmailButton);
-        builder->setupButton(*registerEmailButton);
-    }
+    cloudprint_screens::setupFormButton(*resendEmailButton, *this);
+    cloudprint_screens::setupFormButton(*registerEmailButton, *this);
+    // Our "Cell" panel is a rounded frame with a plain middle: it stretches.
     if (auto cell = platform::Image::named("Cell"))
-        borderView->setImage(cell->resizable({ 3, 0, 3, 0 }, platform::ImageResizingMode::Tile));
+        borderView->setImage(cell->resizable({ 6, 6, 6, 6 }, platform::ImageResizingMode::Stretch));
 }
 
 void MPCompleteVerificationViewController::viewWillAppear(bool animated)

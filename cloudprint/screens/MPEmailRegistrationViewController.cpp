@@ -96,8 +96,9 @@ void MPEmailRegistrationViewController::viewDidLoad()
     privacyStatementLink->setText(link);
     privacyStatementLink->addLinkForRange(0, link.size(), MPAgreementsLinks::privacyStatementURL());
     privacyStatementLink->setDelegate(std::dynamic_pointer_cast<IMPLinkLabelDelegate>(selfRef()));
+    // Our "Cell" panel is a rounded frame with a plain middle: it stretches.
     if (auto cell = platform::Image::named("Cell"))
-        borderView->setImage(cell->resizable({ 3, 0, 3, 0 }, platform::ImageResizingMode::Tile));
+        borderView->setImage(cell->resizable({ 6, 6, 6, 6 }, platform::ImageResizingMode::Stretch));
     activityView->textLabel().setText(platform::localized("cSendingEmailEllipsis"));
 }
 

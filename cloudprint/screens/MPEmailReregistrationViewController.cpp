@@ -65,8 +65,7 @@ void MPEmailReregistrationViewController::viewDidLoad()
     instructionLabel->setText(cloudprint_screens::localizedFormat("cYour%@IsRegisteredWithThe_Message", { cloudprint_screens::deviceModelName() }));
     reregisterButton->setTitle(platform::localized("cUseADifferentEmailAddress"), platform::ControlStateNormal);
     confirmationLabel->setText(platform::localized("cThePreviouslyRegistered_Message"));
-    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
-        builder->setupButton(*reregisterButton);
+    cloudprint_screens::setupFormButton(*reregisterButton, *this);
 }
 
 void MPEmailReregistrationViewController::viewWillAppear(bool animated)

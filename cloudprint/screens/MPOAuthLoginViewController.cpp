@@ -229,6 +229,9 @@ bool MPOAuthLoginViewController::shouldStartLoad(platform::WebView& view, const 
         MPOAuthAnalytics::sendScreenView("/zizur/login/zrv/connecting-to-zrv");
     progressViewController()->showInView(*this->view());
     view.setUserInteractionEnabled(false);
+    // The page's own widget sits over the views of the window: the web view
+    // stays hidden behind the progress message until the page is there.
+    view.setHidden(true);
     m_currentURL = url;
     return true;
 }
@@ -237,6 +240,7 @@ void MPOAuthLoginViewController::didFinishLoad(platform::WebView& view)
 {
     dismissProgress();
     view.setUserInteractionEnabled(true);
+    view.setHidden(false);
     auto reachability = MPReachability::sharedReachabilityForInternetConnection();
     if (reachability && reachability->isReachable()) {
         (void)view.stringByEvaluatingJavaScript(oauth_login::viewportScript(view.bounds().size.width));
@@ -273,6 +277,8 @@ void MPOAuthLoginViewController::didFailLoad(platform::WebView& view, const plat
     } else {
         showAlert(platform::localized("cCannotReachTheZarvoServer"), std::nullopt, platform::localized("cCancel"));
     }
+    // Nothing to show: the page stays hidden (its widget would also sit
+    // over the alert).
     view.setUserInteractionEnabled(true);
 }
 

@@ -8,7 +8,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/MPNavigationController.h"
-#include "ui/UIView+MPExtension.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPPrintJobHistoryViewController);
@@ -84,8 +83,9 @@ void MPPrintJobHistoryViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(platform::Color::whiteColor());
+    m_tableView->setFrame(view()->bounds());
+    m_tableView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     view()->addSubview(m_tableView);
-    UIView_MPExtension::fillInSuperview(*m_tableView);
     m_tableView->setAllowsSelection(false);
     m_tableView->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     if (cloudprint_screens::isPad())
@@ -163,8 +163,9 @@ void MPPrintJobHistoryViewController::installWendraImageView()
     m_WendraImageView = platform::makeView<platform::ImageView>(platform::Image::named("Image_Wendra"));
     m_WendraImageView->setContentMode(platform::ContentMode::Center);
     m_WendraImageView->setBackgroundColor(cloudprint_screens::isPad() ? platform::Color::white(0.94) : platform::Color::whiteColor());
+    m_WendraImageView->setFrame(view()->bounds());
+    m_WendraImageView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     view()->addSubview(m_WendraImageView);
-    UIView_MPExtension::fillInSuperview(*m_WendraImageView);
 }
 
 void MPPrintJobHistoryViewController::uninstallWendraImageView()
