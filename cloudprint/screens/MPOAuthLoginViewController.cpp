@@ -3,14 +3,15 @@
 #include <cstdio>
 
 #include "cloudprint/account/MPOAuth2Center.h"
+#include "cloudprint/account/MPOAuthCenter.h"
 #include "core/http/NSURL+MPExtension.h"
 #include "core/network/MPReachability.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "ui/MPWebResourcesManager.h"
 #include "ui/UIViewController+UIAdditions.h"
-#include "cloudprint/account/MPOAuthCenter.h"
 
 PLATFORM_DEFINE_CLASS(MPOAuthLoginViewController);
 

@@ -7,6 +7,7 @@
 // give up. Inside the out-of-box set-up (the set-up flag) the alerts,
 // quitting and analytics differ. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

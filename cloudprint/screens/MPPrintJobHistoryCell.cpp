@@ -1,6 +1,7 @@
 #include "cloudprint/screens/MPPrintJobHistoryCell.h"
 
 #include <cmath>
+#include <vector>
 
 #include "cloudprint/screens/MPCloudPrintScreenSupport.h"
 #include "core/values/MPDateFormat.h"

@@ -3,6 +3,7 @@
 // submission time and its state, with a cancel control at the right end
 // (a small cross that arms a red cancel button). Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

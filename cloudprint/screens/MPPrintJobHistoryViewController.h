@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cloudprint/account/MPOAuthCenter.h"

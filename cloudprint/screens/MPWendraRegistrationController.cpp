@@ -1,5 +1,8 @@
 #include "cloudprint/screens/MPWendraRegistrationController.h"
 
+#include <cstdint>
+#include <string>
+
 #include "app/analytics/MPGANEnvironment.h"
 #include "cloudprint/screens/MPCloudPrintScreenSupport.h"
 #include "cloudprint/screens/MPCompleteVerificationViewController.h"
