@@ -28,6 +28,7 @@
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/DesktopNotifications.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SingleInstance.h"
 #include "platform/ui/DeviceOrientation.h"
@@ -173,6 +174,10 @@ public:
         manager->startVirtualDevice();
 
         auto shared = platform::Application::sharedApplication();
+        // Local notifications go to the desktop; invoking one hands its text
+        // to this delegate, as a tapped notification would.
+        m_notifications = platform::DesktopNotifications::install(application,
+            [this](const std::string& alertBody) { didReceiveLocalNotification(alertBody); });
         m_instance = platform::SingleInstance::listen(platform::SingleInstance::defaultSocketPath(),
             [shared](const std::vector<std::string>& requests) {
                 for (const auto& request : requests)
@@ -190,6 +195,7 @@ public:
     {
         MPStewardAppDelegate::willTerminate(application);
         m_instance.reset();
+        m_notifications.reset();
         // The screens go first, while the device model and the data-model
         // thread they leave still run: torn down later, with the process's
         // statics, they would restart work on services already gone.
@@ -223,6 +229,7 @@ private:
     std::vector<std::string> m_requests;
     std::shared_ptr<DemoPrinterReporter> m_reporter;
     std::unique_ptr<platform::SingleInstance> m_instance;
+    std::shared_ptr<platform::DesktopNotifications> m_notifications;
 };
 
 std::optional<double> parseSeconds(const char* text)
