@@ -26,6 +26,9 @@ public:
     virtual bool isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const = 0;
     virtual std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serialNumber) const = 0;
     virtual void setResolvingEmail(bool resolving) { }
+    // Forgets every registered cloud print service (a new registration or
+    // a sign-out begins).
+    virtual void unregisterAllPrintServices() { }
 };
 
 // Posted by the cloud print favourites browser when its list changes.

@@ -7,6 +7,10 @@
 #include "app/home/MPSettingsListEntries.h"
 #include "app/launch/MPCurrentDeviceSetupController.h"
 #include "app/settings/IMPiPadSettingsMaster.h"
+#include "app/settings/MPApplicationSettingsViewController.h"
+#include "cloudprint/screens/MPCloudPrintScreens.h"
+#include "cloudprint/screens/MPWendraRegistrationController.h"
+#include "ui/UIViewController+UIAdditions.h"
 #include "app/settings/MPSettingsSeams.h"
 #include "app/shell/MPMainViewController.h"
 #include "app/tour/MPGuideViewController.h"
@@ -157,6 +161,33 @@ void installHomeScreenNeighbours()
             = std::dynamic_pointer_cast<MPHomeNotificationsController>(MPDeviceEnvironment::environment()->notificationsController());
 }
 
+// Opens the application settings over whatever is shown and hands them an
+// e-mail printing URL: they push the registration flow's screen for it.
+void openEmailPrintingEntry(const platform::URL& url)
+{
+    auto toolbar = UIViewController_UIAdditions::mainToolbarController();
+    if (!toolbar)
+        return;
+    auto settings = std::make_shared<MPApplicationSettingsViewController>();
+    auto navigation = std::make_shared<MPNavigationController>(settings);
+    toolbar->hideModalViewControllerAnimated(false, [toolbar, settings, navigation, url] {
+        toolbar->showModalController(navigation, true, [settings, url] { (void)settings->handleURL(url); });
+    });
+}
+
+// The e-mail printing section, the portal's login screen and the sign-in's
+// analytics; incoming e-mail printing URLs ("wexmoor://rEdaDi…", the
+// verification link among them) open the registration entry.
+void installCloudPrintScreens()
+{
+    MPInstallCloudPrintScreens(&openEmailPrintingEntry);
+    // The application's own scheme: what the home screen did not take.
+    MPMainViewController::registerCloudCallbackScheme(kMPApplicationURLScheme, [](const platform::URL& url) {
+        if (url.absoluteString().starts_with(MPWendraRegistrationController::kHandledURL))
+            openEmailPrintingEntry(url);
+    });
+}
+
 // The settings list builds its own screens; the tour's and the about
 // screen's entries and screens come from here.
 void installSettingsScreens()
@@ -168,6 +199,7 @@ void installSettingsScreens()
     MPSettingsSeams::resourceHubEntryMaker()
         = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPResourceHubContentSource>(); };
     MPSettingsSeams::aboutEntryMaker() = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPAboutContentSource>(); };
+    installCloudPrintScreens();
 }
 
 // The current printer's set-up shows the selection flow, and the selection

@@ -125,6 +125,7 @@ std::string MPOAuth1Center::preferredLanguage(const std::vector<std::string>& lo
 void MPOAuth1Center::initiateAuthorizationWithEmail(const std::string& address)
 {
     checkThread();
+    MPOAuthAnalytics::sendEvent("Started cloud activation with email");
     forEachDelegate([this](MPOAuthCenterDelegate& delegate) { delegate.OAuthCenterWillInitiateAuthorization(*this); });
     m_emailVerificationAddress = address;
     m_verificationRequestSent = false;
@@ -147,6 +148,7 @@ void MPOAuth1Center::initiateAuthorizationWithEmail(const std::string& address)
 void MPOAuth1Center::continueAuthorizationWithVerificationCode(const std::string& code)
 {
     checkThread();
+    MPOAuthAnalytics::sendEvent("Started cloud activation with verification code");
     forEachDelegate([this](MPOAuthCenterDelegate& delegate) { delegate.OAuthCenterWillContinueAuthorization(*this); });
     m_verificationRequestSent = true;
     MPOAuthSecrets::setSecret(userDefaultsKey(), "verificationCode", code);
@@ -273,6 +275,7 @@ void MPOAuth1Center::didReceiveData(MPURLSession&, const MPURLTaskRef&, const pl
 void MPOAuth1Center::fail(const platform::Error& error)
 {
     forEachDelegate([&](MPOAuthCenterDelegate& delegate) { delegate.OAuthCenterDidFailWithError(*this, error); });
+    MPOAuthAnalytics::sendEvent("Failed cloud activation");
 }
 
 void MPOAuth1Center::storeToken(const char* kept, const char* dropped, const MPOAuthToken& token)
@@ -319,4 +322,5 @@ void MPOAuth1Center::didCompleteWithError(MPURLSession&, const MPURLTaskRef&, co
     setEmailAddress(address);
     storeToken("requestToken", "accessToken", *token);
     forEachDelegate([this](MPOAuthCenterDelegate& delegate) { delegate.OAuthCenterRequiredVerificationCode(*this); });
+    MPOAuthAnalytics::sendEvent("Finished cloud activation");
 }

@@ -48,13 +48,13 @@ public:
     [[nodiscard]] bool isUnderVerification() const override { return m_verificationRequestSent; }
     [[nodiscard]] bool isActive() const { return m_session != nullptr; }
 
-    void initiateAuthorizationWithEmail(const std::string& address);
+    void initiateAuthorizationWithEmail(const std::string& address) override;
     // The code as the user or the link gave it, decoded.
-    void continueAuthorizationWithVerificationCode(const std::string& code);
+    void continueAuthorizationWithVerificationCode(const std::string& code) override;
     // With the last code; nothing when none is kept.
-    void continueAuthorizationWithLastVerificationCode();
+    void continueAuthorizationWithLastVerificationCode() override;
     // Cancels the running request without telling anyone.
-    void cancel();
+    void cancel() override;
     void discardAuthorization() override;
     void signRequest(platform::URLRequest& request) override { signRequest(request, true); }
     void signRequest(platform::URLRequest& request, bool useToken);

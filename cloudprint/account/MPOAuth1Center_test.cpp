@@ -69,9 +69,15 @@ protected:
         m_center = MPOAuth1Center::center();
         m_listener = std::make_shared<Listener>();
         m_center->addDelegate(m_listener);
+        MPOAuthAnalytics::Sink sink;
+        sink.event = [this](const std::string& category, const std::optional<std::string>&, const std::optional<std::string>&) {
+            m_analytics.push_back(category);
+        };
+        MPOAuthAnalytics::setSink(std::move(sink));
     }
     void TearDown() override
     {
+        MPOAuthAnalytics::setSink({});
         m_center.reset();
         MPOAuthSecrets::setKeychain(nullptr);
         platform::UserDefaults::resetStandardUserDefaults();
@@ -112,6 +118,8 @@ protected:
     std::shared_ptr<const void> m_exemption;
     std::shared_ptr<MPOAuth1Center> m_center;
     std::shared_ptr<Listener> m_listener;
+    // The analytics events' categories, in order.
+    std::vector<std::string> m_analytics;
 };
 
 TEST_F(MPOAuth1CenterTest, SignsInWithTheMailedLinkAndSignsCloudPrintRequests)
@@ -120,6 +128,8 @@ TEST_F(MPOAuth1CenterTest, SignsInWithTheMailedLinkAndSignsCloudPrintRequests)
     m_tokens->setNextCode("a+b/c=");
     ASSERT_NO_FATAL_FAILURE(signIn());
     EXPECT_EQ(m_listener->events, (std::vector<std::string> { "initiate", "code", "continue", "finish" }));
+    EXPECT_EQ(m_analytics, (std::vector<std::string> { "Started cloud activation with email", "Finished cloud activation",
+                               "Started cloud activation with verification code" }));
     EXPECT_TRUE(m_center->isAuthorized());
     EXPECT_FALSE(m_center->isVerificationNeeded());
     EXPECT_EQ(m_center->emailAddress(), "user@example.com");
@@ -171,6 +181,8 @@ TEST_F(MPOAuth1CenterTest, FailuresOfTheSteps)
     m_center->continueAuthorizationWithVerificationCode("WRONG1");
     ASSERT_TRUE(waitForEvent("fail"));
     EXPECT_TRUE(m_listener->errors.back().is(kMPOAuthCenterErrorDomain, -1000));
+    ASSERT_FALSE(m_analytics.empty());
+    EXPECT_EQ(m_analytics.back(), "Failed cloud activation") << "every failure is counted";
     EXPECT_TRUE(m_center->isVerificationNeeded());
     EXPECT_FALSE(m_center->isUnderVerification());
 

@@ -229,9 +229,31 @@ void MPOAuth2Center::initiateAutomaticAuthorization()
     queue(form);
 }
 
+namespace oauth2_center_login {
+MPOAuth2Center::LoginScreenMaker& maker()
+{
+    static MPOAuth2Center::LoginScreenMaker slot;
+    return slot;
+}
+} // namespace oauth2_center_login
+
+void MPOAuth2Center::setLoginScreenMaker(LoginScreenMaker maker)
+{
+    oauth2_center_login::maker() = std::move(maker);
+}
+
+platform::ViewControllerRef MPOAuth2Center::loginViewController()
+{
+    checkThread();
+    if (!m_loginViewController && oauth2_center_login::maker())
+        m_loginViewController = oauth2_center_login::maker()(*this);
+    return m_loginViewController;
+}
+
 void MPOAuth2Center::loginControllerDidFinishWithAuthCode(const std::optional<std::string>& code)
 {
     checkThread();
+    m_loginViewController.reset();
     if (code && !code->empty())
         return initiateAuthorizationWithAuthCode(*code);
     forEachDelegate([this](MPOAuthCenterDelegate& delegate) { delegate.OAuthCenterWantsLoginControllerToDismiss(*this); });

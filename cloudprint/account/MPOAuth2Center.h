@@ -53,6 +53,11 @@ public:
 
     // Probes the login form for a web sign-in that still counts.
     void initiateAutomaticAuthorization() override;
+    // The portal's login screen, made on first use by the installed maker
+    // (the screen lives above this library) and held until it answers.
+    using LoginScreenMaker = std::function<platform::ViewControllerRef(MPOAuth2Center&)>;
+    static void setLoginScreenMaker(LoginScreenMaker maker);
+    [[nodiscard]] platform::ViewControllerRef loginViewController() override;
     // The login screen's answer: a code starts the sign-in, none dismisses it.
     void loginControllerDidFinishWithAuthCode(const std::optional<std::string>& code);
     void initiateAuthorizationWithAuthCode(const std::string& code);
@@ -101,4 +106,5 @@ private:
     std::shared_ptr<platform::Timer> m_stageTimer;
     platform::NotificationCenter::ObserverToken m_failureObserver;
     bool m_refreshFailed { false };
+    platform::ViewControllerRef m_loginViewController;
 };

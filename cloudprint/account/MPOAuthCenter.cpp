@@ -33,7 +33,37 @@ std::shared_ptr<platform::UserDefaults> defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
+MPOAuthAnalytics::Sink& analyticsSink()
+{
+    static MPOAuthAnalytics::Sink sink;
+    return sink;
+}
+
 } // namespace oauth_center
+
+void MPOAuthAnalytics::setSink(Sink sink)
+{
+    oauth_center::analyticsSink() = std::move(sink);
+}
+
+void MPOAuthAnalytics::sendEvent(const std::string& category, const std::optional<std::string>& action,
+    const std::optional<std::string>& label)
+{
+    if (const auto& event = oauth_center::analyticsSink().event)
+        event(category, action, label);
+}
+
+void MPOAuthAnalytics::sendScreenView(const std::string& screen)
+{
+    if (const auto& view = oauth_center::analyticsSink().screenView)
+        view(screen);
+}
+
+void MPOAuthAnalytics::saveView(const std::string& screen)
+{
+    if (const auto& view = oauth_center::analyticsSink().savedView)
+        view(screen);
+}
 
 bool MPOAuthCenterSettings::isPortalAvailableForCurrentLocale()
 {

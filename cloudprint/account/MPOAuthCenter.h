@@ -27,6 +27,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
+#include "platform/ui/ViewController.h"
 
 class MPOAuthCenter;
 
@@ -109,6 +110,14 @@ public:
     // The centre is the kind the locale calls for.
     [[nodiscard]] bool isValidForReconfiguration() const;
     virtual void initiateAutomaticAuthorization() { }
+    // The e-mail sign-in's steps; a centre that signs in otherwise ignores them.
+    virtual void initiateAuthorizationWithEmail(const std::string&) { }
+    virtual void continueAuthorizationWithVerificationCode(const std::string&) { }
+    virtual void continueAuthorizationWithLastVerificationCode() { }
+    // Stops the running step without telling anyone.
+    virtual void cancel() { }
+    // The portal's web login screen; none for a centre without web login.
+    [[nodiscard]] virtual platform::ViewControllerRef loginViewController() { return nullptr; }
     // Adds the account's "Authorization" header.
     virtual void signRequest(platform::URLRequest& request) = 0;
     // The cloud print service's root.
@@ -129,6 +138,24 @@ private:
     platform::ThreadAffinity m_thread;
     std::vector<std::weak_ptr<MPOAuthCenterDelegate>> m_delegates;
 };
+
+// The sign-in's analytics events and screen views. The analytics live
+// above this library: the application installs the sink; without one
+// nothing is sent.
+namespace MPOAuthAnalytics {
+struct Sink {
+    std::function<void(const std::string& category, const std::optional<std::string>& action,
+        const std::optional<std::string>& label)> event;
+    std::function<void(const std::string& screen)> screenView;
+    // Held back until analytics are switched on (the environment's saveView/saveEvent).
+    std::function<void(const std::string& screen)> savedView;
+};
+void setSink(Sink sink);
+void sendEvent(const std::string& category, const std::optional<std::string>& action = std::nullopt,
+    const std::optional<std::string>& label = std::nullopt);
+void sendScreenView(const std::string& screen);
+void saveView(const std::string& screen);
+} // namespace MPOAuthAnalytics
 
 namespace MPOAuthCenterSettings {
 // Keys of the application's defaults.

@@ -12,3 +12,10 @@ steward_library(cloud_print_simulator
   PUBLIC_DEPS printer_simulator
   PRIVATE_DEPS PkgConfig::CLOUD_PRINT_SIMULATOR_DEPS OpenSSL::Crypto
 )
+
+# A test tool: the application's account in a given state, every endpoint
+# on a refused loopback port (the window walk uses it, tests/walk/).
+steward_executable(steward-cloudprint-account
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/account-state/main.cpp
+  DEPS cloudprint platform_foundation
+)

@@ -130,6 +130,9 @@ class Walk:
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STEWARD_VIEW_TREE": self.tree_path,
             "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
         })
+        # A step may launch the program on resources of its own.
+        if getattr(self, "resources", None):
+            env["STEWARD_RESOURCES"] = self.resources
         for d in ("home", "run"):
             os.makedirs(os.path.join(self.work, d), mode=0o700, exist_ok=True)
         return env
@@ -529,9 +532,12 @@ class Walk:
         self.app = None
         return status
 
-    def relaunch(self):
-        """Starts the program again with the same home folder."""
+    def relaunch(self, before=None):
+        """Starts the program again with the same home folder; `before`
+        runs while it is stopped."""
         self.stop_app()
+        if before:
+            before()
         self.tree = None
         if os.path.exists(self.tree_path):
             os.unlink(self.tree_path)
@@ -557,6 +563,8 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--strings", required=True)
     parser.add_argument("--known")
+    # Puts the account in a state before a launch (the web printing screens).
+    parser.add_argument("--account-tool")
     args = parser.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("Xvfb or xdotool is not installed: skipped")

@@ -573,6 +573,170 @@ def printer_reports(w):
     w.dump()
 
 
+def resources_with_email_service(w):
+    """The application's resources, but for the demo printer's e-mail
+    printing configuration, which lets its administrator's e-mail service
+    on (the demo printer ships with it switched off): a folder of links
+    beside the walk's work folder."""
+    import os
+    source = os.environ.get("STEWARD_RESOURCES") or os.path.join(os.path.dirname(__file__), "..", "..", "resources")
+    source = os.path.abspath(source)
+    target = os.path.join(w.work, "resources-email-service")
+    if os.path.isdir(target):
+        return target
+    changed = os.path.join("VirtualPrinter", "Wendra", "WendraConfigDyn.xml")
+    for folder, dirs, files in os.walk(source):
+        relative = os.path.relpath(folder, source)
+        os.makedirs(os.path.join(target, relative), exist_ok=True)
+        for name in files:
+            path = os.path.normpath(os.path.join(relative, name))
+            if path == changed:
+                text = open(os.path.join(folder, name), encoding="utf-8").read()
+                text = text.replace("<ep:EmailService>disabled</ep:EmailService>", "<ep:EmailService>enabled</ep:EmailService>")
+                open(os.path.join(target, path), "w", encoding="utf-8").write(text)
+            else:
+                os.symlink(os.path.join(folder, name), os.path.join(target, path))
+    return target
+
+
+def set_account(w, state):
+    """Relaunches with the account in `state` (every service endpoint on a
+    refused loopback port), on the home screen."""
+    import subprocess
+
+    def put():
+        done = subprocess.run([w.args.account_tool, state], env=w.env(), capture_output=True, text=True, timeout=60)
+        if done.returncode != 0:
+            raise WalkError(f"the account tool failed: {done.stderr}")
+    w.relaunch(before=put)
+    settle_home(w, hint_expected=True)
+    put_hint_away(w)
+
+
+def open_web_printing_entry(w, entry, controller, screen):
+    """Settings, App Settings, then the entry of the web printing section."""
+    go(w, "Settings", "settings-menu", text="Settings")
+    # The menu's first row opens the application settings.
+    rows = w.find(w.tree, text="Settings")  # frontmost first: the menu over the home screen
+    if not rows:
+        raise WalkError(f"{w.screen}: no Settings row in the menu")
+    step(w, w.tap_view("the menu's Settings", rows[0], showing(w, "MPApplicationSettingsViewController")), "the menu's Settings")
+    w.settle()
+    w.check_screen("app-settings-" + screen)
+    w.tree = w.wait_for(w.has_text(entry), entry) or w.tree
+    step(w, w.tap(entry, showing(w, controller), text=entry), entry)
+    w.settle()
+    w.check_screen(screen)
+    w.dump()
+
+
+def type_into(w, field, text):
+    """Taps a text field and types into it, as a person would."""
+    import subprocess
+    x, y, width, height = field["shown"]
+    w.click_at(w.tree, (x + width / 2, y + height / 2))
+    subprocess.run(["xdotool", "type", "--delay", "20", text], env=w.env(), timeout=60)
+    w.tree = w.wait_for(w.has_text(text), "the typed text") or w.tree
+
+
+def alert_button(w, title):
+    buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith(f'"{title}"')]
+    if not buttons:
+        raise WalkError(f"{w.screen}: no {title} button")
+    return buttons[-1]
+
+
+def web_printing_signed_out(w):
+    """Signed out with the e-mail sign-in: the registration screen, an
+    address whose mail cannot go out (the service refuses), and the job
+    history asking the user to register."""
+    set_account(w, "signed-out")
+    open_web_printing_entry(w, "Web Printing", "MPEmailRegistrationViewController", "web-printing-registration")
+    fields = w.find(w.tree, cls="TextField$")
+    if not fields:
+        raise WalkError(f"{w.screen}: no address field")
+    if not w.find(w.tree, text="walker@example.com"):
+        type_into(w, fields[0], "walker@example.com")
+    alert = showing(w, "AlertController")
+    step(w, w.tap_view("Send", alert_button(w, "Send"), alert), "Send")
+    w.settle()
+    w.check_screen("web-printing-mail-failed")
+    step(w, w.tap_view("Cancel", alert_button(w, "Cancel"), not_showing(w, "AlertController")), "Cancel")
+    w.settle()
+    back = w.find(w.tree, cls="MPBackButton")
+    step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPEmailRegistrationViewController")), "Back")
+    w.settle()
+    step(w, w.tap("Web Printing Jobs", showing(w, "MPPrintJobHistoryViewController"), text="Web Printing Jobs"), "Web Printing Jobs")
+    w.settle()
+    w.check_screen("web-printing-jobs-signed-out")
+
+
+def web_printing_pending(w):
+    """A registration mail sent: the verification screen, and a PIN the
+    service cannot check (it refuses)."""
+    set_account(w, "pending")
+    open_web_printing_entry(w, "Web Printing", "MPCompleteVerificationViewController", "web-printing-verification")
+    fields = w.find(w.tree, cls="TextField$")
+    if not fields:
+        raise WalkError(f"{w.screen}: no PIN field")
+    type_into(w, fields[0], "123456")
+    import subprocess
+    subprocess.run(["xdotool", "key", "Return"], env=w.env(), timeout=60)
+    w.tree = w.wait_for(showing(w, "AlertController"), "the verification's answer") or w.tree
+    w.settle()
+    w.check_screen("web-printing-verification-failed")
+    step(w, w.tap_view("Cancel", alert_button(w, "Cancel"), not_showing(w, "AlertController")), "Cancel")
+    w.settle()
+
+
+def web_printing_signed_in(w):
+    """Signed in: the re-registration screen and the (empty) job history."""
+    set_account(w, "signed-in")
+    open_web_printing_entry(w, "Web Printing", "MPEmailReregistrationViewController", "web-printing-reregistration")
+    back = w.find(w.tree, cls="MPBackButton")
+    step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPEmailReregistrationViewController")), "Back")
+    w.settle()
+    step(w, w.tap("Web Printing Jobs", showing(w, "MPPrintJobHistoryViewController"), text="Web Printing Jobs"), "Web Printing Jobs")
+    w.settle()
+    w.check_screen("web-printing-jobs")
+    # Another address: signed out, the flow starts again at registration.
+    back = w.find(w.tree, cls="MPBackButton")
+    step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPPrintJobHistoryViewController")), "Back")
+    w.settle()
+    step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
+    w.settle()
+    step(w, w.tap("Use a Different Email Address", showing(w, "MPEmailRegistrationViewController"),
+                  text="Use a Different Email Address"), "Use a Different Email Address")
+    w.settle()
+    w.check_screen("web-printing-registration-again")
+
+
+def web_printing_portal(w):
+    """The account portal's sign-in: its login page, which cannot reach
+    the portal, and the alert that offers to try again."""
+    set_account(w, "portal")
+    open_web_printing_entry(w, "Web Printing", "MPOAuthLoginViewController", "web-printing-portal-login")
+    # The page's load gives up within its time limit (60 s).
+    w.tree = w.wait_for(showing(w, "AlertController"), "the portal's unreachable alert", timeout=90) or w.tree
+    w.settle()
+    w.check_screen("web-printing-portal-unreachable")
+    step(w, w.tap_view("Cancel", alert_button(w, "Cancel"), not_showing(w, "MPOAuthLoginViewController")), "Cancel")
+    w.settle()
+
+
+def web_printing(w):
+    if not w.args.account_tool:
+        return
+    w.resources = resources_with_email_service(w)
+    try:
+        web_printing_signed_out(w)
+        web_printing_pending(w)
+        web_printing_signed_in(w)
+        web_printing_portal(w)
+    finally:
+        w.resources = None
+
+
 def walk_steps(w):
     first_launch(w)
     w.segment("printer list", printer_list)
@@ -586,3 +750,4 @@ def walk_steps(w):
     w.segment("second launch", second_launch)
     w.segment("printer tools", printer_tools)
     w.segment("printer reports", printer_reports)
+    w.segment("web printing", web_printing)

@@ -1,0 +1,27 @@
+#pragma once
+// What the e-mail printing screens share: texts of the strings table with
+// their "%@" arguments, the idiom, the device's name, and forgetting the
+// registered cloud printers. Main thread only.
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+
+namespace cloudprint_screens {
+
+// The localised text of `key` with each "%@" replaced by the next argument.
+[[nodiscard]] std::string localizedFormat(const std::string& key, const std::vector<std::string>& arguments);
+// Each "%@" of `pattern` replaced by the next argument (missing ones by nothing).
+[[nodiscard]] std::string format(const std::string& pattern, const std::vector<std::string>& arguments);
+[[nodiscard]] bool isPad();
+// The device's localised model name ("iPhone", "iPad", ...).
+[[nodiscard]] std::string deviceModelName();
+// A button of the screens' forms: our blue button artwork with a white
+// title, then the theme builder's button styling (its stretchable caps).
+void setupFormButton(platform::Button& button, const platform::ViewController& screen);
+// Every cloud print service registered on the phone is forgotten.
+void unregisterAllCloudPrintServices();
+
+} // namespace cloudprint_screens
