@@ -430,7 +430,10 @@ def scan(w):
     w.tap("Document", None, text="Document")
     w.settle()
     back = w.find(w.tree, cls="MPBackButton")
-    step(w, w.tap_view("Back", back[0], lambda t: bool(w.find(t, text="Type"))), "Back")
+    # On the phone the settings close with Done: the screen is back once
+    # both the Type row and Done show (a busy machine draws them apart).
+    step(w, w.tap_view("Back", back[0], lambda t: bool(w.find(t, text="Type"))
+                       and (w.args.idiom != "phone" or bool(w.find(t, text="Done")))), "Back")
     w.settle()
     w.check_screen("scan-settings-document")
     gone = not_showing(w, "ScannerConfiguration")
