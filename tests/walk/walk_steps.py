@@ -356,6 +356,53 @@ def print_document(w):
     settle_home(w, hint_expected=True)
 
 
+def documents_of_each_type(w):
+    """Print & Share, Documents, and each kind of document opened in the
+    viewer: a photo, a web page (its script does not run), a Latin-1 text
+    and a word-processing document (the unsupported face)."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    if not w.find(w.tree, controller="DocumentsStorageController"):
+        go(w, "Documents", "documents", "Documents")
+    failures = ("Unsupported document type", "Unable to read the document", "This photo could not be read.")
+    cases = (
+        ("walk-picture.png", "document-photo", None),
+        ("walk-page.html", "document-page", None),
+        ("walk-notes.txt", "document-text", None),
+        ("walk-letter.docx", "document-docx", "Unsupported document type"),
+    )
+    for name, screen, expected in cases:
+        rows = w.find(w.tree, text=name)
+        if not rows:
+            w.tree = w.wait_for(w.has_text(name), name) or w.tree
+            rows = w.find(w.tree, text=name)
+        if not rows:
+            w.fault("wrong-screen", f"{name} in Documents")
+            continue
+        before = json.dumps(w.tree["views"])
+        if w.args.idiom == "phone":
+            ok = w.tap_view(name, rows[0], showing(w, "StoredDocumentBrowserController"))
+        else:
+            ok = w.tap_view(name, rows[0], lambda t: json.dumps(t["views"]) != before)
+        step(w, ok, name)
+        if expected:
+            w.tree = w.wait_for(w.has_text(expected), expected) or w.tree
+        w.settle()
+        w.check_screen(screen)
+        for text in failures:
+            if text != expected and w.find(w.tree, text=text):
+                w.fault("wrong-screen", f"{name}: {text}")
+        if expected and not w.find(w.tree, text=expected):
+            w.fault("wrong-screen", f"{name}: no {expected!r}")
+        if any("scripted" in t for v in w.tree["views"] for t in v.get("texts", [])):
+            w.fault("wrong-screen", f"{name}: the page's script ran")
+        if w.args.idiom == "phone":
+            back = w.find(w.tree, cls="MPBackButton")
+            step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
+            w.settle()
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
 def scan_and_save(w, kind):
     """Scan on the scan screen until finished, then Save with the name
     offered: a photo scan is saved as a JPEG picture, a document scan as a
@@ -569,6 +616,7 @@ def walk_steps(w):
     w.segment("notifications", notifications)
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
+    w.segment("documents of each type", documents_of_each_type)
     w.segment("scan", scan)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
