@@ -356,6 +356,22 @@ def print_document(w):
     settle_home(w, hint_expected=True)
 
 
+def browser_buttons_enabled(w, tree):
+    """The document browser's share, rename and delete are on (its buttons
+    sit in the bottom toolbar on the phone, in the navigation bar on the
+    tablet)."""
+    browsers = w.find(tree, controller="StoredDocumentBrowserController")
+    if not browsers:
+        return False
+    bx, by, bw, bh = browsers[-1]["shown"]
+    if w.args.idiom == "phone":
+        in_bar = lambda v: v["shown"][1] > by + bh - 60
+    else:
+        in_bar = lambda v: by - 50 <= v["shown"][1] < by and v["shown"][0] >= bx
+    buttons = [v for v in w.find(tree, cls="Button$") if in_bar(v) and v.get("enabled")]
+    return len(buttons) >= 3
+
+
 def documents_of_each_type(w):
     """Print & Share, Documents, and each kind of document opened in the
     viewer: a photo, a web page (its script does not run), a Latin-1 text
@@ -386,8 +402,13 @@ def documents_of_each_type(w):
         step(w, ok, name)
         if expected:
             w.tree = w.wait_for(w.has_text(expected), expected) or w.tree
+        elif not browser_buttons_enabled(w, w.tree):
+            # The viewer's buttons come on once the document has loaded.
+            w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), f"{name} loaded") or w.tree
         w.settle()
         w.check_screen(screen)
+        if not expected and not browser_buttons_enabled(w, w.tree):
+            w.fault("wrong-screen", f"{name} never finished loading")
         for text in failures:
             if text != expected and w.find(w.tree, text=text):
                 w.fault("wrong-screen", f"{name}: {text}")

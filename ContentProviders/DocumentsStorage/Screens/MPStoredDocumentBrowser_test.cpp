@@ -427,6 +427,12 @@ TEST_P(StoredDocumentBrowser, EachDocumentTypeShowsOrFailsWithItsFace)
                 EXPECT_NE(error->detailedStatusMessage().find(c.detailPart), std::string::npos) << error->detailedStatusMessage();
             // Delete stays for what cannot be shown.
             EXPECT_TRUE(browser->trashButton()->isEnabled());
+            // The panel's title can be read inside the viewer.
+            stage.window->layoutIfNeeded();
+            const auto title = error->statusLabel->convertRectTo(error->statusLabel->bounds(), nullptr);
+            const auto shown = viewer->view()->convertRectTo(viewer->view()->bounds(), nullptr);
+            EXPECT_GT(title.height(), 0);
+            EXPECT_TRUE(title.minY() >= shown.minY() && title.maxY() <= shown.maxY()) << title.minY() << " in " << shown.minY() << "..." << shown.maxY();
         }
     }
 }

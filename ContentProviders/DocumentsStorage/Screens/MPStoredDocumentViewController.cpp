@@ -552,6 +552,7 @@ void MPStoredDocumentViewController::showLoadingMessage()
     auto progress = progressViewController();
     progress->setMessage(localized("cLoadingEllipsis"));
     progress->showInView(*view());
+    progress->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 }
 
 void MPStoredDocumentViewController::showProcessingMessage(const char* key)
@@ -559,6 +560,7 @@ void MPStoredDocumentViewController::showProcessingMessage(const char* key)
     auto progress = progressViewController();
     progress->setMessage(localized(key));
     progress->showInView(*view());
+    progress->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 }
 
 void MPStoredDocumentViewController::hideProgressMessage()
@@ -573,14 +575,13 @@ void MPStoredDocumentViewController::showErrorStatusMessage(const std::string& t
 {
     hideProgressMessage();
     auto error = errorStatusViewController();
-    (void)error->view();
-    const bool pad = MPCellTheme::isPad();
-    if (error->statusLabel)
-        error->statusLabel->setFont(MPCellTheme::regularCustomFontWithSize(pad ? 18 : 14));
-    if (error->detailedStatusLabel)
-        error->detailedStatusLabel->setFont(MPCellTheme::lightCustomFontWithSize(pad ? 18 : 14));
-    error->setBackgroundColor(pad ? std::optional<Color>() : std::optional<Color>(Color::whiteColor()));
     error->setStatusMessage(title);
     error->setDetailedStatusMessage(detail);
     error->showInView(*view());
+    // It stays over the whole viewer as the browser lays it out.
+    error->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    const bool pad = MPCellTheme::isPad();
+    error->statusLabel->setFont(MPCellTheme::regularCustomFontWithSize(pad ? 18 : 14));
+    error->detailedStatusLabel->setFont(MPCellTheme::lightCustomFontWithSize(pad ? 18 : 14));
+    error->setBackgroundColor(pad ? std::optional<Color>() : std::optional<Color>(Color::whiteColor()));
 }
