@@ -265,6 +265,10 @@ class Walk:
             raise WalkError(f"{self.screen}: nothing to tap for {name}")
         return self.tap_view(name, found[0], expect)
 
+    def type_text(self, text):
+        """Types into the focused field as a person would."""
+        subprocess.run(["xdotool", "type", "--window", self.window, "--delay", "50", text], env=self.env(), timeout=STEP_TIMEOUT)
+
     def tap_view(self, name, view, expect, at=(0.5, 0.5)):
         if self.tree.get("ignoringTouches"):
             settled = self.wait_for(lambda tree: not tree.get("ignoringTouches"), "touches taken again")

@@ -405,6 +405,9 @@ def documents_of_each_type(w):
         elif not browser_buttons_enabled(w, w.tree):
             # The viewer's buttons come on once the document has loaded.
             w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), f"{name} loaded") or w.tree
+        if name.endswith((".html", ".txt")):
+            # The web engine hands its picture of the page over after the load.
+            w.tree = w.wait_for(lambda t: True, f"{name} drawn", timeout=5) or w.tree
         w.settle()
         w.check_screen(screen)
         if not expected and not browser_buttons_enabled(w, w.tree):
@@ -420,6 +423,75 @@ def documents_of_each_type(w):
             back = w.find(w.tree, cls="MPBackButton")
             step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
             w.settle()
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def browser_bar(w):
+    """The document browser's buttons from left to right: print, share,
+    rename, delete on the phone; rename, delete, share, print on the tablet."""
+    bx, by, bw, bh = w.find(w.tree, controller="StoredDocumentBrowserController")[-1]["shown"]
+    if w.args.idiom == "phone":
+        in_bar = lambda v: v["shown"][1] > by + bh - 60
+    else:
+        in_bar = lambda v: by - 50 <= v["shown"][1] < by and v["shown"][0] >= bx
+    return sorted((v for v in w.find(w.tree, cls="Button$") if in_bar(v)), key=lambda v: v["shown"][0])
+
+
+def rename_and_edit(w):
+    """A text's Rename dialog, a name with a slash refused, and the
+    Documents list's editing: a row checked, deleted, editing done."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    if not w.find(w.tree, controller="DocumentsStorageController"):
+        go(w, "Documents", "documents", "Documents")
+    rows = w.find(w.tree, text="walk-notes.txt")
+    if not rows:
+        raise WalkError(f"{w.screen}: walk-notes.txt is not listed")
+    before = json.dumps(w.tree["views"])
+    if w.args.idiom == "phone":
+        ok = w.tap_view("walk-notes.txt", rows[0], showing(w, "StoredDocumentBrowserController"))
+    else:
+        ok = w.tap_view("walk-notes.txt", rows[0], lambda t: json.dumps(t["views"]) != before)
+    step(w, ok, "walk-notes.txt")
+    w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), "walk-notes.txt loaded") or w.tree
+    w.settle()
+    bar = browser_bar(w)
+    rename = bar[2] if w.args.idiom == "phone" else bar[0]
+    step(w, w.tap_view("Rename", rename, showing(w, "MPRenameViewController")), "Rename")
+    w.settle()
+    w.check_screen("rename")
+    fields = w.find(w.tree, cls="TextField$")
+    if not fields:
+        raise WalkError(f"{w.screen}: no name field")
+    w.tap_view("the name", fields[0], None)
+    w.type_text("/x")
+    refused = "The name you entered is not valid."
+    step(w, w.tap("Rename", w.has_text(refused), text="Rename"), "Rename with a slash")
+    w.settle()
+    w.check_screen("rename-refused")
+    step(w, w.tap("OK", w.has_text("Cancel"), text="OK"), "OK")
+    step(w, w.tap("Cancel", not_showing(w, "MPRenameViewController"), text="Cancel"), "Cancel")
+    w.settle()
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
+        w.settle()
+    step(w, w.tap("Edit", w.has_text("Select All"), text="Edit"), "Edit")
+    w.settle()
+    rows = w.find(w.tree, text="walk-letter.docx")
+    if not rows:
+        raise WalkError(f"{w.screen}: walk-letter.docx is not listed")
+    before = json.dumps(w.tree["views"])
+    step(w, w.tap_view("walk-letter.docx", rows[0], lambda t: json.dumps(t["views"]) != before), "check walk-letter.docx")
+    w.settle()
+    w.check_screen("documents-editing")
+    gone = lambda t: not w.find(t, text="walk-letter.docx")
+    step(w, w.tap("Delete", gone, text="Delete"), "Delete")
+    w.settle()
+    w.check_screen("documents-deleted")
+    done = sorted(w.find(w.tree, text="Done"), key=lambda v: v["shown"][0])
+    step(w, done and w.tap_view("Done", done[0], w.has_text("Edit")), "Done")
+    w.settle()
     w.relaunch()
     settle_home(w, hint_expected=True)
 
@@ -638,6 +710,7 @@ def walk_steps(w):
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
     w.segment("documents of each type", documents_of_each_type)
+    w.segment("rename and edit", rename_and_edit)
     w.segment("scan", scan)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)

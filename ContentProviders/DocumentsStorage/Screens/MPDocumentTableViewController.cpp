@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPiPadDocumentTableViewBuilder.h"
 #include "core/values/NSDate+MPExtension.h"
 #include "platform/foundation/RunLoop.h"
 #include "ui/MPCellTheme.h"
@@ -187,7 +188,8 @@ void MPDocumentTableViewController::updateCell(MPDocumentStorageViewItemCell& ce
     cell.thumbnailView()->setImage(item->thumbnail());
     cell.titleLabel()->setText(item->humanReadableName());
     auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item);
-    cell.titleLabel()->setTextColor(local && !item->isDownloaded() ? Color::gray() : Color::black());
+    if (local && !item->isDownloaded())
+        cell.titleLabel()->setTextColor(Color::gray());
     cell.setCheckable(isEditing() && canEditItem(item) && isInEditSelectionMode());
     auto document = item->document();
     if (item->isDownloaded() || !document) {
@@ -250,6 +252,7 @@ TableViewCellRef MPDocumentTableViewController::cellForRow(TableView& table, con
     auto item = itemAt(path);
     if (!item)
         return cell;
+    MPiPadDocumentTableViewBuilder::setupCell(*cell);
     updateCell(*cell, item);
     auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item);
     cell->setAccessoryType(item->container() && !(local && local->isLocked()) ? TableViewCellAccessoryType::DisclosureIndicator

@@ -73,6 +73,12 @@ public:
     int numberOfRows(platform::TableView&, int section) override;
     platform::TableViewCellRef cellForRow(platform::TableView& table, const platform::IndexPath& path) override;
     double heightForRow(platform::TableView&, const platform::IndexPath&) override { return MPDocumentStorageViewItemCell::kRowHeight; }
+    double heightForHeader(platform::TableView&, int) override { return 1; }
+    double heightForFooter(platform::TableView&, int) override { return 1; }
+    platform::TableViewCellEditingStyle editingStyleForRow(platform::TableView&, const platform::IndexPath&) override
+    {
+        return platform::TableViewCellEditingStyle::None;
+    }
     std::optional<platform::IndexPath> willSelectRow(platform::TableView&, const platform::IndexPath& path) override;
     void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
     bool documentStorageViewItemCellShouldEnterSelectionMode(MPDocumentStorageViewItemCell&) override { return isInEditSelectionMode(); }
