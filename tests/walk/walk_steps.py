@@ -466,7 +466,8 @@ def rename_and_edit(w):
     w.tap_view("the name", fields[0], None)
     w.type_text("/x")
     refused = "The name you entered is not valid."
-    step(w, w.tap("Rename", w.has_text(refused), text="Rename"), "Rename with a slash")
+    # The keyboard's Return renames as the button does.
+    step(w, w.press_key("Return", w.has_text(refused)), "Return with a slash")
     w.settle()
     w.check_screen("rename-refused")
     step(w, w.tap("OK", w.has_text("Cancel"), text="OK"), "OK")
