@@ -21,7 +21,10 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "ui/MPEmptyHolderViewController.h"
 
 namespace document_storage_controller_test {
@@ -290,6 +293,38 @@ TEST_P(StorageBrowser, AFolderRemovedWhileShownLeavesTheStack)
     sub->rootItem()->invalidate();
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.navigation->isTransitioning(); }, 10));
     EXPECT_EQ(stage.navigation->topViewController(), browser.get());
+}
+
+// Reference picture: the list while editing, one row checked.
+TEST_P(StorageBrowser, ReferencePictureOfEditing)
+{
+    documents_storage_testing::writeFile(documents + "/Letter.txt", "a letter of some length");
+    // Fixed times, so the rows read the same on every run.
+    std::tm when {};
+    when.tm_year = 126;
+    when.tm_mon = 5;
+    when.tm_mday = 1;
+    when.tm_hour = 9;
+    when.tm_min = 30;
+    when.tm_sec = 30;
+    when.tm_isdst = -1;
+    const auto stamp = std::filesystem::file_time_type::clock::now()
+        + (std::chrono::system_clock::from_time_t(std::mktime(&when)) - std::chrono::system_clock::now());
+    for (const char* name : { "/Letter.txt", "/Report.pdf", "/Notes/Memo.txt" })
+        std::filesystem::last_write_time(documents + name, stamp);
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Letter.txt") != nullptr; }, 10));
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 3));
+    ASSERT_TRUE(stage.tap(*browser->editButton()));
+    ASSERT_TRUE(tapRow(stage, *browser, "Letter.txt"));
+    ASSERT_TRUE(platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5));
+    stage.window->layoutIfNeeded();
+    auto image = platform::snapshotView(*stage.window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(), stage.pad() ? "documents-editing-pad.png" : "documents-editing-phone.png");
 }
 
 // The row's layout on the screen's width: thumbnail, name, count, details.

@@ -21,7 +21,9 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "ui/MPErrorStatusViewController.h"
 
 namespace stored_document_browser_test {
@@ -551,6 +553,57 @@ TEST_P(StoredDocumentBrowser, ATappedLinkToAnotherFileShowsThatFile)
     EXPECT_NE(web->shownText().find("the notes"), std::string::npos) << "the file acted on is the file shown";
     ASSERT_TRUE(stage.tap(*browser->printButton()));
     EXPECT_EQ(task->calls.back(), "print Notes.txt");
+}
+
+// Reference pictures: a PDF and a photo in the viewer, and the rename
+// dialog refusing a name.
+TEST_P(StoredDocumentBrowser, ReferencePictures)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    std::vector<platform::testing::PDFTestPage> pages(2);
+    pages[0].mediaBox[2] = 595;
+    pages[0].mediaBox[3] = 842;
+    pages[0].rects = { { 60, 600, 475, 180, 0.15, 0.3, 0.6 }, { 60, 120, 300, 400, 0.85, 0.55, 0.2 } };
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Pages.pdf", pages));
+    {
+        platform::ImageRenderer renderer({ 800, 600 }, 1, true);
+        renderer.context().setFillColor(platform::Color(0.35, 0.55, 0.9, 1));
+        renderer.context().fillRect({ 0, 0, 800, 360 });
+        renderer.context().setFillColor(platform::Color(0.2, 0.6, 0.3, 1));
+        renderer.context().fillRect({ 0, 360, 800, 240 });
+        documents_storage_testing::writeFile(documents + "/Field.png", platform::stringFromData(renderer.image()->pngData()));
+    }
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Pages.pdf") && folder->childWithName("Field.png"); }, 10));
+    const std::string idiom = GetParam() == UserInterfaceIdiom::Pad ? "pad" : "phone";
+    for (const char* name : { "Pages.pdf", "Field.png" }) {
+        NavigationStage stage(GetParam());
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(name));
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(name));
+        browser->setDelegate(task);
+        stage.push(browser);
+        ASSERT_TRUE(waitForLoad(*browser));
+        stage.window->layoutIfNeeded();
+        auto image = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(),
+            std::string("document-viewer-") + (std::string(name) == "Pages.pdf" ? "pdf-" : "image-") + idiom + ".png");
+    }
+    NavigationStage stage(GetParam());
+    auto browser = showBrowser(stage);
+    ASSERT_TRUE(stage.tap(*browser->renameButton()));
+    auto dialog = browser->renameController();
+    typeName(stage, *dialog, "a/b");
+    ASSERT_TRUE(stage.tap(*dialog->renameButton));
+    ASSERT_EQ(dialog->state(), MPRenameViewController::StateAlert);
+    ASSERT_TRUE(platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5));
+    stage.window->layoutIfNeeded();
+    auto image = platform::snapshotView(*stage.window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(), "rename-refused-" + idiom + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, StoredDocumentBrowser, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
