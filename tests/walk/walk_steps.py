@@ -439,31 +439,35 @@ def browser_bar(w):
 
 
 def rename_and_edit(w):
-    """A text's Rename dialog, a name with a slash refused, and the
-    Documents list's editing: a row checked, deleted, editing done."""
+    """A photo's Rename dialog, a name with a slash refused, and the
+    Documents list's editing: a row checked, deleted, editing done. (A web
+    page's or a text's dialog would sit over the web engine's widget, which
+    takes the clicks there.)"""
     go(w, "Print & Share", "print-sources", "Print & Share")
     if not w.find(w.tree, controller="DocumentsStorageController"):
         go(w, "Documents", "documents", "Documents")
-    rows = w.find(w.tree, text="walk-notes.txt")
+    rows = w.find(w.tree, text="walk-picture.png")
     if not rows:
-        raise WalkError(f"{w.screen}: walk-notes.txt is not listed")
+        raise WalkError(f"{w.screen}: walk-picture.png is not listed")
     before = json.dumps(w.tree["views"])
     if w.args.idiom == "phone":
-        ok = w.tap_view("walk-notes.txt", rows[0], showing(w, "StoredDocumentBrowserController"))
+        step(w, w.tap_view("walk-picture.png", rows[0], showing(w, "StoredDocumentBrowserController")), "walk-picture.png")
     else:
-        ok = w.tap_view("walk-notes.txt", rows[0], lambda t: json.dumps(t["views"]) != before)
-    step(w, ok, "walk-notes.txt")
-    w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), "walk-notes.txt loaded") or w.tree
+        # The tablet may show the photo already (its row selected).
+        row = [v for v in w.tree["views"] if v["i"] == rows[0]["parent"]]
+        if not (row and row[0].get("fill", 0) > 0 and w.find(w.tree, controller="StoredDocumentBrowserController")):
+            step(w, w.tap_view("walk-picture.png", rows[0], lambda t: json.dumps(t["views"]) != before), "walk-picture.png")
+    if not browser_buttons_enabled(w, w.tree):
+        w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), "walk-picture.png loaded") or w.tree
     w.settle()
     bar = browser_bar(w)
     rename = bar[2] if w.args.idiom == "phone" else bar[0]
     step(w, w.tap_view("Rename", rename, showing(w, "MPRenameViewController")), "Rename")
     w.settle()
     w.check_screen("rename")
-    fields = w.find(w.tree, cls="TextField$")
-    if not fields:
+    if not w.find(w.tree, cls="TextField$"):
         raise WalkError(f"{w.screen}: no name field")
-    w.tap_view("the name", fields[0], None)
+    # The field takes the keys as soon as the dialog is up.
     w.type_text("/x")
     refused = "The name you entered is not valid."
     # The keyboard's Return renames as the button does.
