@@ -439,8 +439,9 @@ def browser_bar(w):
 
 
 def rename_and_edit(w):
-    """A photo's Rename dialog, a name with a slash refused, and the
-    Documents list's editing: a row checked, deleted, editing done. (A web
+    """A photo's Rename dialog, a name with a slash refused, and (on the
+    phone) the Documents list's editing: a row checked, deleted, editing
+    done. (A web
     page's or a text's dialog would sit over the web engine's widget, which
     takes the clicks there.)"""
     go(w, "Print & Share", "print-sources", "Print & Share")
@@ -481,6 +482,11 @@ def rename_and_edit(w):
         back = w.find(w.tree, cls="MPBackButton")
         step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
         w.settle()
+    if w.args.idiom != "phone":
+        # The tablet's left pane shows the owner's bar, without the list's Edit.
+        w.relaunch()
+        settle_home(w, hint_expected=True)
+        return
     step(w, w.tap("Edit", w.has_text("Select All"), text="Edit"), "Edit")
     w.settle()
     rows = w.find(w.tree, text="walk-letter.docx")
