@@ -248,6 +248,9 @@ void MPDocumentStorageViewItemCell::setSelected(bool selected, bool animated)
 {
     TableViewCell::setSelected(selected, animated);
     m_thumbnailView->setHighlighted(selected);
+    // The texts turn white on the selection's colour.
+    for (const auto& label : { m_titleLabel, m_informationLabel, m_detailsInfoLabel })
+        label->setHighlighted(selected && selectionStyle() != TableViewCellSelectionStyle::None);
 }
 
 void MPDocumentStorageViewItemCell::setEditing(bool editing, bool animated)
