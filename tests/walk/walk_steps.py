@@ -329,6 +329,16 @@ def print_document(w):
     go(w, "Print & Share", "print-sources", "Print & Share")
     go(w, "Documents", "documents", "Documents")
     go(w, "the document", "document", "walk-document.pdf")
+    # Print comes on once the document has loaded.
+    def print_on(tree):
+        saved, w.tree = w.tree, tree
+        try:
+            bar = browser_bar(w)
+        finally:
+            w.tree = saved
+        return bool(bar) and bar[0 if w.args.idiom == "phone" else -1].get("enabled")
+    if not print_on(w.tree):
+        w.tree = w.wait_for(print_on, "the document loaded") or w.tree
     # The preview's buttons sit under it on the phone, print leftmost, and
     # above it in the tablet's pane, print rightmost.
     browser = w.find(w.tree, controller="StoredDocumentBrowserController")[-1]
