@@ -26,9 +26,11 @@
 #include "app/home/coachmarks/MPCoachmarkViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "devices/MPDevice.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/DesktopNotifications.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SingleInstance.h"
 #include "platform/ui/DeviceOrientation.h"
@@ -175,6 +177,10 @@ public:
         manager->startVirtualDevice();
 
         auto shared = platform::Application::sharedApplication();
+        // Local notifications go to the desktop; invoking one hands its text
+        // to this delegate, as a tapped notification would.
+        m_notifications = platform::DesktopNotifications::install(application,
+            [this](const std::string& alertBody) { didReceiveLocalNotification(alertBody); });
         m_instance = platform::SingleInstance::listen(platform::SingleInstance::defaultSocketPath(),
             [shared](const std::vector<std::string>& requests) {
                 for (const auto& request : requests)
@@ -192,6 +198,7 @@ public:
     {
         MPStewardAppDelegate::willTerminate(application);
         m_instance.reset();
+        m_notifications.reset();
         // The screens go first, while the device model and the data-model
         // thread they leave still run: torn down later, with the process's
         // statics, they would restart work on services already gone.
@@ -203,6 +210,7 @@ public:
             bell->updateWithDevice(nullptr);
             bell.reset();
         }
+        MPDeviceEnvironment::environment()->releaseNotificationsController();
         // However the application ends (timer, window, signal, screenshot),
         // the data-model thread must not outlive the objects it uses.
         auto manager = MPDevicesManager::defaultManager();
@@ -225,6 +233,7 @@ private:
     std::vector<std::string> m_requests;
     std::shared_ptr<DemoPrinterReporter> m_reporter;
     std::unique_ptr<platform::SingleInstance> m_instance;
+    std::shared_ptr<platform::DesktopNotifications> m_notifications;
 };
 
 std::optional<double> parseSeconds(const char* text)

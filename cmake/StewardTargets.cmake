@@ -72,14 +72,17 @@ option(STEWARD_UNITY "Compile our targets as unity builds" ON)
 set(STEWARD_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Precompiled headers (clang's unity flavours: Debug, ThreadSanitizer): the
-# standard library headers most files include, and for tests GoogleTest,
-# are parsed once per flavour instead of once per batch, which takes about a
-# quarter off the compile time; templates they use are instantiated in the
-# precompiled header too. A libraries' and a tests' header are built by two
+# standard library headers and the platform layer's headers most files
+# include, and for tests GoogleTest and the toolkit's screens, are parsed
+# once per flavour instead of once per batch, which takes about a third off
+# the compile time; templates they use are instantiated in the precompiled
+# header too. CMake marks the precompiled header a system header, so the
+# compiler's warnings in the platform headers listed come from the check
+# flavour, which compiles every changed header on its own. A libraries' and a tests' header are built by two
 # host targets, because a precompiled header only serves code compiled as it
 # was (position-independent code for the shared libraries, position-
-# independent executables for the tests). Only headers that never change
-# belong here: a change to the list recompiles everything. The check flavour
+# independent executables for the tests). Only headers that seldom change
+# belong here: a change to one of them, or to the list, recompiles everything. The check flavour
 # has none (it exists to find a file that misses an include), nor has a
 # target compiled with its own optimisation level: give that one
 # DISABLE_PRECOMPILE_HEADERS. The Release build (GCC) keeps plain batches.
@@ -89,9 +92,27 @@ else()
   set(_steward_pch_default OFF)
 endif()
 option(STEWARD_PCH "Precompile the common headers (clang unity builds)" ${_steward_pch_default})
-set(STEWARD_PCH_HEADERS <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
-  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
-  <string_view> <thread> <vector>)
+set(STEWARD_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
+  <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <initializer_list> <iosfwd>
+  <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map>
+  <utility> <variant> <vector>)
+# The platform layer's foundation and graphics headers: nearly every file
+# includes some of them, and they change seldom (a change to one already
+# recompiles most of the tree).
+foreach(_header Application Bundle Container Data Date Device Error FileManager NotificationCenter
+    Object RunLoop ThreadAffinity URL UserDefaults Value)
+  list(APPEND STEWARD_PCH_HEADERS ${CMAKE_SOURCE_DIR}/platform/foundation/${_header}.h)
+endforeach()
+foreach(_header Geometry GraphicsContext Image)
+  list(APPEND STEWARD_PCH_HEADERS ${CMAKE_SOURCE_DIR}/platform/graphics/${_header}.h)
+endforeach()
+# Tests add the toolkit's screens and the test helpers most of them use.
+set(STEWARD_PCH_TEST_HEADERS <gtest/gtest.h>)
+foreach(_header foundation/testing/SpinRunLoop foundation/testing/TemporaryContainer
+    foundation/testing/TemporaryFolder ui/Button ui/ImageView ui/Label ui/NavigationController
+    ui/Screen ui/ViewController ui/Window)
+  list(APPEND STEWARD_PCH_TEST_HEADERS ${CMAKE_SOURCE_DIR}/platform/${_header}.h)
+endforeach()
 if(STEWARD_PCH)
   # ccache can cache compiles that use a precompiled header only if the
   # header carries no time stamp (scripts/build sets ccache's matching
@@ -107,12 +128,14 @@ if(STEWARD_PCH)
   endif()
   add_library(steward_pch_library OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/host.cpp)
   target_compile_options(steward_pch_library PRIVATE ${STEWARD_WARNINGS})
+  target_include_directories(steward_pch_library PRIVATE ${CMAKE_SOURCE_DIR})
   target_precompile_headers(steward_pch_library PRIVATE ${STEWARD_PCH_HEADERS})
   if(STEWARD_TESTS)
     add_executable(steward_pch_test ${CMAKE_SOURCE_DIR}/cmake/pch/test-host.cpp)
     target_compile_options(steward_pch_test PRIVATE ${STEWARD_WARNINGS})
+    target_include_directories(steward_pch_test PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(steward_pch_test PRIVATE GTest::gtest_main)
-    target_precompile_headers(steward_pch_test PRIVATE ${STEWARD_PCH_HEADERS} <gtest/gtest.h>)
+    target_precompile_headers(steward_pch_test PRIVATE ${STEWARD_PCH_HEADERS} ${STEWARD_PCH_TEST_HEADERS})
   endif()
 endif()
 

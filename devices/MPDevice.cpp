@@ -4,6 +4,7 @@
 
 #include "PrintKit/PrintService/Printer/GBModelInfoManager.h"
 #include "devices/MPPrintInterface.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
 
 PLATFORM_DEFINE_CLASS(MPDevice);
@@ -115,7 +116,7 @@ void MPDevice::updatePropertiesFromService(const MPService& service)
     bool changed = false;
     auto addresses = service.IPAddresses();
     if (!addresses.empty() && !device_detail::sameAddresses(addresses, m_IPAddresses)) {
-        m_IPAddresses = std::move(addresses);
+        setIPAddresses(std::move(addresses));
         changed = true;
     }
     auto suggested = service.suggestedDeviceName();
@@ -172,11 +173,11 @@ void MPDevice::recomputeAddressesAfterRemoval()
     for (const auto& interface : availableInterfaces()) {
         auto addresses = interface->IPAddresses();
         if (!addresses.empty()) {
-            m_IPAddresses = std::move(addresses);
+            setIPAddresses(std::move(addresses));
             return;
         }
     }
-    m_IPAddresses.clear();
+    setIPAddresses({});
     cancelNetworkRequests();
 }
 
@@ -374,6 +375,14 @@ void MPDevice::setName(std::optional<std::string> value)
     m_name = std::move(value);
     if (changed)
         postDeviceStateDidChange();
+}
+
+void MPDevice::setIPAddresses(IPAddressList value)
+{
+    if (device_detail::sameAddresses(value, m_IPAddresses))
+        return;
+    m_IPAddresses = std::move(value);
+    platform::NotificationCenter::defaultCenter().post(kMPDeviceIPAddressesDidChangeNotification, static_cast<const void*>(this));
 }
 
 bool MPDevice::isEqual(const MPDevice& other) const

@@ -26,6 +26,10 @@
 class MPDevice;
 
 // One optional operation.
+// Posted by a device (the sender) whenever its IP addresses change,
+// whichever way: set, taken from a service, or lost with the last one.
+inline constexpr const char* kMPDeviceIPAddressesDidChangeNotification = "MPDeviceIPAddressesDidChange";
+
 class MPDeviceDelegate {
 public:
     virtual ~MPDeviceDelegate() = default;
@@ -101,10 +105,12 @@ public:
     const std::shared_ptr<MPInterfacesFinder>& interfacesFinder() const { return m_interfacesFinder; }
     const std::shared_ptr<MPDeviceTraits>& deviceTraits() const { return m_deviceTraits; }
 
-    // Store only, except setName, which posts when the name changes.
+    // Store only, except setName, which posts when the name changes, and
+    // setIPAddresses, which posts kMPDeviceIPAddressesDidChangeNotification
+    // when the addresses change.
     void setModelName(std::optional<std::string> value) { m_modelName = std::move(value); }
     void setName(std::optional<std::string> value);
-    void setIPAddresses(IPAddressList value) { m_IPAddresses = std::move(value); }
+    void setIPAddresses(IPAddressList value);
     void setSerialNumber(std::optional<std::string> value) { m_serialNumber = std::move(value); }
     void setIsVirtual(bool value) { m_isVirtual = value; }
     void setIsWendraCapable(bool value) { m_isWendraCapable = value; }

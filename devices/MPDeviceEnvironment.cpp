@@ -1,5 +1,7 @@
 #include "devices/MPDeviceEnvironment.h"
 
+#include <utility>
+
 #include "platform/foundation/Application.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -9,6 +11,35 @@ std::shared_ptr<MPDeviceEnvironment> MPDeviceEnvironment::environment()
         return platform::Application::sharedApplication()->applicationState() == platform::ApplicationState::Background;
     });
     return shared;
+}
+
+namespace device_environment_detail {
+
+MPDeviceEnvironment::NotificationsControllerMaker& notificationsControllerMaker()
+{
+    static MPDeviceEnvironment::NotificationsControllerMaker maker;
+    return maker;
+}
+
+} // namespace device_environment_detail
+
+void MPDeviceEnvironment::setNotificationsControllerMaker(NotificationsControllerMaker maker)
+{
+    device_environment_detail::notificationsControllerMaker() = std::move(maker);
+}
+
+const std::shared_ptr<MPDeviceEnvironmentNotificationsController>& MPDeviceEnvironment::notificationsController()
+{
+    if (!m_notificationsController)
+        if (const auto& maker = device_environment_detail::notificationsControllerMaker())
+            m_notificationsController = maker();
+    return m_notificationsController;
+}
+
+void MPDeviceEnvironment::releaseNotificationsController()
+{
+    if (auto controller = std::exchange(m_notificationsController, nullptr))
+        controller->updateWithDevice(nullptr);
 }
 
 std::shared_ptr<MPDeviceEnvironment> MPDeviceEnvironment::create(std::shared_ptr<MPDevicesManager> manager, std::function<bool()> isInBackground)

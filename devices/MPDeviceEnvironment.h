@@ -6,16 +6,29 @@
 // job message for the background-task manager to show, and cancels the
 // current job when the application ends.
 //
-// The print framework's environment and the device notifications
-// controller are not built yet; the environment does without them.
-// Lives on the main thread.
+// It also keeps the device notifications controller, made on first use.
+// That controller belongs to the supplies subsystem, above the devices
+// core, so the application installs its maker at load. The print
+// framework's environment is not built yet; the environment does without
+// it. Lives on the main thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/system/MPBackgroundTask.h"
 #include "devices/MPCurrentDeviceJobNotifier.h"
+
+class MPDevice;
+
+// What the environment knows of the device notifications controller.
+class MPDeviceEnvironmentNotificationsController {
+public:
+    virtual ~MPDeviceEnvironmentNotificationsController() = default;
+    // Follows another printer; null for none.
+    virtual void updateWithDevice(const std::shared_ptr<MPDevice>& device) = 0;
+};
 
 class MPDeviceEnvironment : public MPCurrentDeviceJobNotifierDelegate,
                             public MPBackgroundTask,
@@ -29,6 +42,15 @@ public:
     // Over a manager of its own (tests); `isInBackground` tells the application's state.
     static std::shared_ptr<MPDeviceEnvironment> create(std::shared_ptr<MPDevicesManager> manager, std::function<bool()> isInBackground);
     ~MPDeviceEnvironment() override;
+
+    using NotificationsControllerMaker = std::function<std::shared_ptr<MPDeviceEnvironmentNotificationsController>()>;
+    // Installed by the application at load.
+    static void setNotificationsControllerMaker(NotificationsControllerMaker maker);
+    // Made on first use and kept for the environment's life; null while no
+    // maker is installed.
+    [[nodiscard]] const std::shared_ptr<MPDeviceEnvironmentNotificationsController>& notificationsController();
+    // At the application's end: the controller lets go of its printer and goes.
+    void releaseNotificationsController();
 
     void startDevicesBrowsing() { m_manager->start(); }
     void stopDevicesBrowsing() { m_manager->stop(); }
@@ -72,4 +94,5 @@ private:
     std::shared_ptr<MPDevicesManager> m_manager;
     std::function<bool()> m_isInBackground;
     std::shared_ptr<MPCurrentDeviceJobNotifier> m_jobNotifier;
+    std::shared_ptr<MPDeviceEnvironmentNotificationsController> m_notificationsController;
 };

@@ -3,6 +3,8 @@
 // current device.
 
 #include <filesystem>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -137,6 +139,34 @@ TEST_F(DeviceEnvironment, BridgeFollowsTheCurrentDevice)
     EXPECT_EQ(bridge.currentPrinter(), print->printer());
     EXPECT_TRUE(std::dynamic_pointer_cast<GBBridgeToDeviczAdadeerManager>(GBPrintersManager::defaultManager()));
     EXPECT_EQ(GBPrintersManager::defaultManager(), GBPrintersManager::defaultManager());
+}
+
+// The notifications controller comes from the maker the application
+// installs: made once, on first use, and kept; at the end it lets go of its
+// printer.
+TEST_F(DeviceEnvironment, TheNotificationsControllerIsMadeOnceAndKept)
+{
+    struct Controller : MPDeviceEnvironmentNotificationsController {
+        void updateWithDevice(const std::shared_ptr<MPDevice>& device) override { updates.push_back(device); }
+        std::vector<std::shared_ptr<MPDevice>> updates;
+    };
+    EXPECT_FALSE(environment->notificationsController()) << "no maker installed";
+    int made = 0;
+    MPDeviceEnvironment::setNotificationsControllerMaker([&] {
+        ++made;
+        return std::make_shared<Controller>();
+    });
+    auto first = environment->notificationsController();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(environment->notificationsController(), first);
+    EXPECT_EQ(made, 1);
+
+    auto controller = std::static_pointer_cast<Controller>(first);
+    environment->releaseNotificationsController();
+    ASSERT_EQ(controller->updates.size(), 1u);
+    EXPECT_FALSE(controller->updates[0]) << "it let go of its printer";
+    MPDeviceEnvironment::setNotificationsControllerMaker(nullptr);
+    EXPECT_FALSE(environment->notificationsController());
 }
 
 } // namespace device_environment_test

@@ -1,11 +1,44 @@
 #include "devices/MPDeviceStateInfo.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/foundation/Bundle.h"
+#include "tova/resources/MPTOVAMarkerColor.h"
+#include "tova/resources/MPUserAction.h"
 
 PLATFORM_DEFINE_CLASS(MPDeviceStateInfo);
 PLATFORM_DEFINE_CLASS(MPAlertInfo);
+
+namespace device_state_info_detail {
+
+// Alert details compared by what they say: every status answer is read
+// afresh, so the user actions and marker colours in it are new objects
+// even when the printer reports the same alert.
+bool sameDetails(const platform::Value& a, const platform::Value& b)
+{
+    if (a.type() != b.type() || (!a.isArray() && !a.isDictionary() && a.type() != platform::Value::Type::Object))
+        return a == b;
+    if (const auto* list = a.asArray()) {
+        const auto* other = b.asArray();
+        return list->size() == other->size() && std::equal(list->begin(), list->end(), other->begin(), sameDetails);
+    }
+    if (const auto* map = a.asDictionary()) {
+        const auto* other = b.asDictionary();
+        return map->size() == other->size()
+            && std::equal(map->begin(), map->end(), other->begin(),
+                [](const auto& x, const auto& y) { return x.first == y.first && sameDetails(x.second, y.second); });
+    }
+    if (a.asObject() == b.asObject())
+        return true;
+    if (auto action = a.as<MPUserAction>(), otherAction = b.as<MPUserAction>(); action && otherAction)
+        return action->isEqual(*otherAction) && action->name() == otherAction->name();
+    if (auto colour = a.as<MPTOVAMarkerColor>(), otherColour = b.as<MPTOVAMarkerColor>(); colour && otherColour)
+        return colour->isEqual(*otherColour);
+    return false;
+}
+
+} // namespace device_state_info_detail
 
 MPDeviceStateInfo::MPDeviceStateInfo(std::optional<std::string> name, std::uint32_t stringID)
     : m_name(std::move(name))
@@ -80,13 +113,15 @@ bool MPAlertInfo::isEqual(const MPDeviceStateInfo& other) const
     if (!MPDeviceStateInfo::isEqual(other))
         return false;
     const auto* alert = dynamic_cast<const MPAlertInfo*>(&other);
-    return alert && m_priority == alert->m_priority && severity() == alert->severity() && m_details == alert->m_details;
+    return alert && m_priority == alert->m_priority && severity() == alert->severity()
+        && device_state_info_detail::sameDetails(m_details, alert->m_details);
 }
 
+// Equal alerts have equal hashes: the details, whose objects print their
+// addresses, are left out.
 std::size_t MPAlertInfo::hash() const
 {
-    return (name() ? std::hash<std::string>()(*name()) : 0) ^ std::hash<std::string>()(m_details.description())
-        ^ std::hash<std::int32_t>()(m_priority) ^ std::hash<std::int32_t>()(severity());
+    return (name() ? std::hash<std::string>()(*name()) : 0) ^ std::hash<std::int32_t>()(m_priority) ^ std::hash<std::int32_t>()(severity());
 }
 
 std::string MPAlertInfo::description() const

@@ -5,6 +5,9 @@
 
 #include "devices/MPDeviceStatusInfo.h"
 #include "devices/testing/DevicesTestDoubles.h"
+#include "tova/resources/MPTOVAAlertDetails.h"
+#include "tova/resources/MPTOVAMarkerColor.h"
+#include "tova/resources/MPTOVAUserAction.h"
 
 namespace device_status_info_test {
 
@@ -134,6 +137,39 @@ TEST(DeviceStateRecord, EqualityIconAndTexts)
     a2->setPriority(2);
     EXPECT_FALSE(a1->isEqual(*a2));
     EXPECT_EQ(std::make_shared<MPAlertInfo>()->severity(), 0);
+
+    // Each status answer is read afresh: the same details in new objects
+    // are the same alert (so an opened alert stays opened), other details not.
+    auto detailed = [](int actionType, const char* colour, const char* tray) {
+        auto made = alert("mediaSizeMismatch", 1);
+        auto object = [](std::shared_ptr<platform::Object> item) { return platform::Value(std::move(item)); };
+        made->setDetails(platform::Value::dictionary({
+            { kMPTOVAAlertDetailsUserAction, platform::Value::array({ object(MPTOVAUserAction::initWithType(actionType)) }) },
+            { kMPTOVAAlertDetailsMarkerColor, platform::Value::array({ object(std::make_shared<MPTOVAMarkerColor>(std::string(colour))) }) },
+            { "AlertDetailsInputBin", tray },
+        }));
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<MPAlertInfo> other;
+        bool equal;
+    };
+    const auto reported = detailed(MPTOVAUserActionTypeOK, "Black", "Tray1");
+    const Case cases[] = {
+        { "the same details read again", detailed(MPTOVAUserActionTypeOK, "Black", "Tray1"), true },
+        { "another answer", detailed(MPTOVAUserActionTypeCancel, "Black", "Tray1"), false },
+        { "another colour", detailed(MPTOVAUserActionTypeOK, "Cyan", "Tray1"), false },
+        { "another tray", detailed(MPTOVAUserActionTypeOK, "Black", "Tray2"), false },
+        { "no details", alert("mediaSizeMismatch", 1), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reported->isEqual(*c.other), c.equal);
+        EXPECT_EQ(c.other->isEqual(*reported), c.equal);
+        if (c.equal)
+            EXPECT_EQ(reported->hash(), c.other->hash());
+    }
     EXPECT_EQ(MPDeviceStateInfo().severity(), 4);
 
     const std::pair<int, const char*> icons[] = { { 0, "Icon_Info" }, { 1, "Icon_Error" }, { 2, "Icon_Warning" }, { 3, "Icon_Warning" },

@@ -1,5 +1,7 @@
 // The device model: services, addresses, traits, interfaces and the archive.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "devices/MPDevice.h"
@@ -7,6 +9,7 @@
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace device_test {
 
@@ -171,6 +174,37 @@ TEST(Device, NameChangesPostOnce)
     EXPECT_EQ(listener->changes, 0);
     device->setName(std::string("New"));
     EXPECT_EQ(listener->changes, 1);
+}
+
+// Screens follow a printer's addresses (a printer losing its last one is
+// being reconnected): each change of one device's addresses posts once.
+TEST(Device, AddressChangesPostOncePerChange)
+{
+    auto device = MPDevice::initWithModelName("M", "N", "SN1");
+    auto other = MPDevice::initWithModelName("M", "N", "SN2");
+    int posts = 0;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    auto token = centre.addObserver(kMPDeviceIPAddressesDidChangeNotification, device.get(), [&](const platform::Notification&) { ++posts; });
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int posts;
+    };
+    const Step steps[] = {
+        { "first addresses", [&] { device->setIPAddresses({ devices_testing::address("127.0.0.7") }); }, 1 },
+        { "the same addresses again", [&] { device->setIPAddresses({ devices_testing::address("127.0.0.7") }); }, 1 },
+        { "another address", [&] { device->setIPAddresses({ devices_testing::address("::1") }); }, 2 },
+        { "another device's addresses", [&] { other->setIPAddresses({ devices_testing::address("::1") }); }, 2 },
+        { "lost with the services", [&] { device->invalidate(); }, 3 },
+        { "still none", [&] { device->invalidate(); }, 3 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(posts, step.posts);
+    }
+    EXPECT_TRUE(device->IPAddresses().empty());
+    centre.removeObserver(token);
 }
 
 } // namespace device_test

@@ -112,31 +112,45 @@ protected:
         device.reset();
         session.tearDown();
     }
+    // The size mismatch as the printer's status holder reads and annotates it.
+    std::shared_ptr<MPAlertInfo> sizeMismatch()
+    {
+        auto status = MPTOVADeviceStatusInfo::create(device);
+        if (!status)
+            return nullptr;
+        bool arrived = false;
+        struct Listener : MPInfoDelegate {
+            bool* flag;
+            void infoDidRetrieveAttribute(MPInfo&, const platform::Value&, const std::optional<std::string>&) override { *flag = true; }
+        };
+        auto listener = std::make_shared<Listener>();
+        listener->flag = &arrived;
+        status->addDelegate(listener);
+        status->scheduleRetrievingAttributeWithName(std::string("alerts"));
+        if (!spinUntil([&] { return arrived; }, 60))
+            return nullptr;
+        std::shared_ptr<MPAlertInfo> mismatch;
+        for (const auto& alert : status->alerts())
+            if (alert->name() == "mediaSizeMismatch")
+                mismatch = alert;
+        return mismatch;
+    }
+    static bool answered(const char* answer)
+    {
+        for (const auto& request : TOVASimulatorSession::printer().requests())
+            if (request.method == "PUT" && request.path == kStatusPath && request.body.find(answer) != std::string::npos)
+                return true;
+        return false;
+    }
+
     TOVASimulatorSession session;
     std::shared_ptr<MPDevice> device;
 };
 
 TEST_F(DetailFlowAnswer, OKOnASizeMismatchAnswersThePrinterAndTheFlowCloses)
 {
-    // The alert as the printer's status holder reads and annotates it.
-    auto status = MPTOVADeviceStatusInfo::create(device);
-    ASSERT_TRUE(status);
-    bool arrived = false;
-    struct Listener : MPInfoDelegate {
-        bool* flag;
-        void infoDidRetrieveAttribute(MPInfo&, const platform::Value&, const std::optional<std::string>&) override { *flag = true; }
-    };
-    auto listener = std::make_shared<Listener>();
-    listener->flag = &arrived;
-    status->addDelegate(listener);
-    status->scheduleRetrievingAttributeWithName(std::string("alerts"));
-    ASSERT_TRUE(spinUntil([&] { return arrived; }, 60));
-    std::shared_ptr<MPAlertInfo> mismatch;
-    for (const auto& alert : status->alerts())
-        if (alert->name() == "mediaSizeMismatch")
-            mismatch = alert;
+    auto mismatch = sizeMismatch();
     ASSERT_TRUE(mismatch);
-
     auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
         MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(mismatch, 1));
     flow->showAnimated(false, nullptr);
@@ -151,17 +165,28 @@ TEST_F(DetailFlowAnswer, OKOnASizeMismatchAnswersThePrinterAndTheFlowCloses)
     bool closed = false;
     flow->clickedButtonAtIndex(*flow->alertView(), ok);
     flow->alertView()->dismissWithClickedButtonIndex(ok, false);
+    EXPECT_FALSE(flow->progressController()) << "the alert style shows no dialog while it answers";
     // The answer is sent from this thread's run loop: spin it while waiting.
-    auto answered = [] {
-        for (const auto& request : TOVASimulatorSession::printer().requests())
-            if (request.method == "PUT" && request.path == kStatusPath && request.body.find("pressOK") != std::string::npos)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(spinUntil(answered, 60));
+    ASSERT_TRUE(spinUntil([] { return answered("pressOK"); }, 60));
     ASSERT_TRUE(spinUntil([&] { return !flow->isVisible(); }, 60));
     flow->dismissAnimated(false, [&] { closed = true; });
     EXPECT_TRUE(closed);
+}
+
+TEST_F(DetailFlowAnswer, TheDetailsScreenShowsProcessingWhileItAnswersThePrinter)
+{
+    auto mismatch = sizeMismatch();
+    ASSERT_TRUE(mismatch);
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowModalController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(mismatch, 0));
+    TOVASimulatorSession::printer().resetLog();
+    // The OK button: the first of the alert's buttons.
+    flow->notificationDetailsControllerDidTapButtonAtIndex(*flow->detailsController(), 0);
+    ASSERT_TRUE(flow->progressController());
+    EXPECT_EQ(flow->progressController()->message(), "Processing…");
+    EXPECT_TRUE(flow->progressController()->isAnimating());
+    ASSERT_TRUE(spinUntil([] { return answered("pressOK"); }, 60));
+    EXPECT_TRUE(spinUntil([&] { return !flow->progressController(); }, 60)) << "the dialog goes once the printer answered";
 }
 
 } // namespace notification_detail_flow_answer_test

@@ -5,17 +5,20 @@
 #include <vector>
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "core/values/NSString+MPExtension.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDeviceJobsManager.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "supplies/MPNotificationHelpSeam.h"
 #include "supplies/MPWebServiceUtility.h"
+#include "supplies/consumables/MPMerrowSession.h"
 #include "ui/MPReachability+Alert.h"
 #include "tova/resources/MPDeviceAskResolver.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
@@ -75,7 +78,9 @@ std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowCont
         return nullptr;
     if (mode != 0)
         return std::make_shared<MPNotificationDetailFlowAlertController>(alertInfo);
-    return std::make_shared<MPNotificationDetailFlowModalController>(alertInfo);
+    auto modal = std::make_shared<MPNotificationDetailFlowModalController>(alertInfo);
+    modal->followCurrentDevice();
+    return modal;
 }
 
 std::shared_ptr<MPNotificationDetailFlowController> MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(
@@ -236,13 +241,32 @@ void MPNotificationDetailFlowController::handleUserActionIndex(long index)
     handleUserActionType(action ? action->type() : 0);
 }
 
+void MPNotificationDetailFlowController::showProgress()
+{
+    if (m_progressController)
+        return;
+    m_progressController = std::make_shared<MPDecoratedProgressViewController>();
+    m_progressController->setMessage(platform::localized("cProcessingEllipsis"));
+    m_progressController->setAnimating(true);
+    m_progressController->show();
+}
+
+void MPNotificationDetailFlowController::dismissProgress()
+{
+    if (auto progress = std::exchange(m_progressController, nullptr))
+        progress->dismissAnimated(false, nullptr);
+}
+
 void MPNotificationDetailFlowController::finishResolving()
 {
+    dismissProgress();
     dismissAnimated(true, nullptr);
 }
 
 void MPNotificationDetailFlowController::handleUserActionType(int type)
 {
+    if (shouldAnimateResolving())
+        showProgress();
     std::weak_ptr<MPNotificationDetailFlowController> weak = std::static_pointer_cast<MPNotificationDetailFlowController>(shared_from_this());
     auto done = [weak](const platform::Value&, const std::optional<platform::Error>&) {
         if (auto self = weak.lock())
@@ -267,9 +291,75 @@ void MPNotificationDetailFlowController::handleUserActionType(int type)
     });
 }
 
+MPNotificationDetailFlowController::~MPNotificationDetailFlowController()
+{
+    dismissProgress();
+    if (m_merrowSession)
+        m_merrowSession->cancel();
+    if (m_alert)
+        m_alert->setDelegate({});
+}
+
+void MPNotificationDetailFlowController::showFeatureDisabledAlert()
+{
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    m_featuresManager = device ? MPFeaturesAvailabilityManager::initWithDevice(device) : nullptr;
+    if (!m_featuresManager)
+        m_featuresManager = std::make_shared<MPFeaturesAvailabilityManager>();
+    m_featuresManager->showFeatureDisabledAlert();
+}
+
+void MPNotificationDetailFlowController::showConnectionErrorAlert()
+{
+    const std::string message = NSString_MPExtension::stringWithPositionalArguments(
+        platform::localized("cCheckTheNetworkSettingsOn_Message"), { platform::Device::currentDevice()->localizedModel() });
+    m_alert = std::make_shared<platform::AlertView>(platform::localized("cConnectionError"), message,
+        std::weak_ptr<platform::AlertViewDelegate>(), platform::localized("cOk"));
+    m_alert->show();
+}
+
+// The supplies shop for the printer: the re-ordering session gives its
+// landing page, which opens in the browser once the flow has closed.
+void MPNotificationDetailFlowController::buyNow()
+{
+    MPGANEnvironment::environment().trackEvent(std::string("Hit Buy Now from Device Status/Alerts section"), std::nullopt, std::nullopt, 0);
+    if (!inkSubscriptionAvailability) {
+        showFeatureDisabledAlert();
+        return;
+    }
+    auto device = MPDevicesManager::defaultManager()->currentDevice();
+    m_merrowSession = MPMerrowSession::create(device);
+    if (!m_merrowSession || !device->isAvailable()) {
+        showConnectionErrorAlert();
+        return;
+    }
+    showProgress();
+    std::weak_ptr<MPNotificationDetailFlowController> weak = std::static_pointer_cast<MPNotificationDetailFlowController>(shared_from_this());
+    m_merrowSession->startSessionWithCompletion(
+        [weak](std::shared_ptr<MPFetchSession>, const std::optional<platform::URL>& url, const std::optional<platform::Error>& error) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->dismissProgress();
+            const bool failed = !url || error;
+            self->dismissAnimated(false, [weak, failed, address = url ? url->absoluteString() : std::string()] {
+                if (!failed) {
+                    platform::Application::sharedApplication()->openURL(address);
+                    return;
+                }
+                if (auto flow = weak.lock())
+                    flow->showConnectionErrorAlert();
+            });
+        });
+}
+
 void MPNotificationDetailFlowController::handleCustomUserActionTitle(const std::string& title)
 {
     MPGANEnvironment::environment().trackEvent(std::string("Hit the Device Status alert button"), std::nullopt, std::nullopt, 0);
+    if (title == "cBuyNow") {
+        buyNow();
+        return;
+    }
     if (title == "cGoToVQTindle") {
         auto url = MPWebServiceUtility::tindleHomePageURLForCurrentLocale();
         if (!url)
@@ -384,20 +474,124 @@ MPNotificationDetailFlowModalController::MPNotificationDetailFlowModalController
     : MPNotificationDetailFlowController(std::move(alertInfo))
     , m_detailsController(std::make_shared<MPNotificationDetailsViewController>(this->alertInfo()))
 {
-    if (auto manager = MPModalActivityTaskManaging::defaultManager())
-        manager->addModalActivityTask(this);
+    setRegisteredForModalActivity(true);
 }
 
 MPNotificationDetailFlowModalController::~MPNotificationDetailFlowModalController()
 {
-    if (auto manager = MPModalActivityTaskManaging::defaultManager())
-        manager->removeModalActivityTask(this);
+    invalidateReconnectingTimer();
+    if (m_reconnectProgress)
+        m_reconnectProgress->dismissAnimated(false, nullptr);
+    setCurrentDevice(nullptr);
+    MPDevicesManager::defaultManager()->removeDelegate(this);
+    setRegisteredForModalActivity(false);
     MPReachability::sharedReachabilityForInternetConnection()->removeDelegate(this);
+}
+
+void MPNotificationDetailFlowModalController::setRegisteredForModalActivity(bool registered)
+{
+    if (registered == m_registeredForModalActivity)
+        return;
+    auto manager = MPModalActivityTaskManaging::defaultManager();
+    if (!manager)
+        return;
+    if (registered)
+        manager->addModalActivityTask(this);
+    else
+        manager->removeModalActivityTask(this);
+    m_registeredForModalActivity = registered;
+}
+
+void MPNotificationDetailFlowModalController::followCurrentDevice()
+{
+    auto manager = MPDevicesManager::defaultManager();
+    manager->addDelegate(std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this()));
+    setCurrentDevice(manager->currentDevice());
+}
+
+void MPNotificationDetailFlowModalController::devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager)
+{
+    setCurrentDevice(manager.currentDevice());
+}
+
+void MPNotificationDetailFlowModalController::setCurrentDevice(const std::shared_ptr<MPDevice>& device)
+{
+    if (device == m_currentDevice)
+        return;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    if (auto token = std::exchange(m_addressObservation, std::nullopt))
+        centre.removeObserver(*token);
+    m_currentDevice = device;
+    if (!m_currentDevice)
+        return;
+    std::weak_ptr<MPNotificationDetailFlowModalController> weak
+        = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
+    m_addressObservation = centre.addObserver(kMPDeviceIPAddressesDidChangeNotification, m_currentDevice.get(), [weak](const platform::Notification&) {
+        if (auto self = weak.lock())
+            self->deviceAddressesDidChange();
+    });
+}
+
+void MPNotificationDetailFlowModalController::deviceAddressesDidChange()
+{
+    // Not while the no-internet alert or the help centre is over the details.
+    if ((m_alertView && m_alertView->isVisible()) || m_detailsController->presentedViewController())
+        return;
+    if (m_currentDevice && !m_currentDevice->IPAddresses().empty()) {
+        endReconnecting();
+        return;
+    }
+    const bool inBackground = platform::Application::sharedApplication()->applicationState() == platform::ApplicationState::Background;
+    if (inBackground || m_reconnectingTimerValid)
+        return;
+    m_reconnectProgress = std::make_shared<MPDecoratedProgressViewController>();
+    m_reconnectProgress->setMessage(platform::localized("cReconnectingPrinterEllipsis"));
+    m_reconnectProgress->setAnimating(true);
+    m_reconnectProgress->show();
+    std::weak_ptr<MPNotificationDetailFlowModalController> weak
+        = std::static_pointer_cast<MPNotificationDetailFlowModalController>(shared_from_this());
+    m_reconnectingTimerValid = true;
+    platform::Clock::performAfterDelay(kReconnectTimeInterval, &m_reconnectingTimerValid, [weak] {
+        if (auto self = weak.lock())
+            self->didFailReconnecting();
+    });
+    setRegisteredForModalActivity(true);
+}
+
+void MPNotificationDetailFlowModalController::endReconnecting()
+{
+    if (!m_reconnectProgress)
+        return;
+    invalidateReconnectingTimer();
+    std::exchange(m_reconnectProgress, nullptr)->dismissAnimated(true, nullptr);
+    setRegisteredForModalActivity(false);
+}
+
+void MPNotificationDetailFlowModalController::didFailReconnecting()
+{
+    // The delegate's immediate dismissal may let go of the flow.
+    auto keepAlive = shared_from_this();
+    m_reconnectingTimerValid = false;
+    if (auto progress = std::exchange(m_reconnectProgress, nullptr))
+        progress->dismissAnimated(false, nullptr);
+    // The close request goes first: a flow already marked gone would leave
+    // its details up.
+    notificationDetailsControllerWantsToClose(*m_detailsController);
+    m_visibility = false;
+}
+
+void MPNotificationDetailFlowModalController::invalidateReconnectingTimer()
+{
+    if (std::exchange(m_reconnectingTimerValid, false))
+        platform::Clock::cancelPerforms(&m_reconnectingTimerValid);
 }
 
 void MPNotificationDetailFlowModalController::interruptModalActivity()
 {
+    invalidateReconnectingTimer();
     m_visibility = false;
+    if (auto progress = std::exchange(m_reconnectProgress, nullptr))
+        progress->dismissAnimated(false, nullptr);
     if (m_alertView && m_alertView->isVisible())
         m_alertView->dismissWithClickedButtonIndex(m_alertView->cancelButtonIndex(), false);
 }
@@ -428,10 +622,7 @@ void MPNotificationDetailFlowModalController::notificationDetailsControllerMoreH
 {
     auto device = MPDevicesManager::defaultManager()->currentDevice();
     if (!onlineHelpAvailability) {
-        m_featuresManager = device ? MPFeaturesAvailabilityManager::initWithDevice(device) : nullptr;
-        if (!m_featuresManager)
-            m_featuresManager = std::make_shared<MPFeaturesAvailabilityManager>();
-        m_featuresManager->showFeatureDisabledAlert();
+        showFeatureDisabledAlert();
         return;
     }
     auto tracker = MPReachability::reachabilityForInternetConnection();
@@ -457,17 +648,13 @@ void MPNotificationDetailFlowModalController::notificationDetailsControllerMoreH
         showNoInternetAlert();
         return;
     }
-    m_progressController = std::make_shared<MPDecoratedProgressViewController>();
-    m_progressController->setMessage(platform::localized("cProcessingEllipsis"));
-    m_progressController->setAnimating(true);
-    m_progressController->show();
+    showProgress();
 }
 
 void MPNotificationDetailFlowModalController::helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page,
     const std::optional<platform::Error>& error)
 {
-    if (auto progress = std::exchange(m_progressController, nullptr))
-        progress->dismissAnimated(false, nullptr);
+    dismissProgress();
     if (error || !page) {
         showNoInternetAlert();
         return;

@@ -22,8 +22,10 @@
 
 #include "core/network/MPReachability.h"
 #include "devices/MPDeviceStateInfo.h"
+#include "devices/MPDevicesManager.h"
 #include "devices/MPFeaturesAvailabilityManager.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/AlertView.h"
@@ -35,6 +37,7 @@
 class IMPJob;
 class MPDeviceAskResolver;
 class MPDeviceJobsManager;
+class MPMerrowSession;
 class MPNotificationDetailFlowController;
 
 namespace platform {
@@ -57,6 +60,9 @@ public:
     // An array of {"type": action type, "index": position in the alert's
     // actions, or in its accepted answers when it has no actions}.
     using ListCompletion = std::function<void(const platform::Value& list)>;
+
+    // A "Processing…" dialog still up goes with the flow.
+    ~MPNotificationDetailFlowController() override;
 
     // Alert style for a non-zero mode, modal style for 0; null without an alert.
     [[nodiscard]] static std::shared_ptr<MPNotificationDetailFlowController> notificationDetailFlowControllerWithAlertInfo(
@@ -86,7 +92,7 @@ public:
     // Answers the printer with an action of this type, or cancels the
     // blocking job of a size mismatch; then the flow closes.
     void handleUserActionType(int type);
-    // The application's own actions ("cGoToVQTindle", "cChangeSettings").
+    // The application's own actions ("cBuyNow", "cGoToVQTindle", "cChangeSettings").
     void handleCustomUserActionTitle(const std::string& title);
     [[nodiscard]] virtual bool shouldAnimateResolving() const { return false; }
 
@@ -95,6 +101,15 @@ public:
     bool inkSubscriptionAvailability { true };
     const std::shared_ptr<IMPJob>& jobToCancel() const { return m_jobToCancel; }
     const std::shared_ptr<MPDeviceAskResolver>& askResolver() const { return m_askResolver; }
+    // The re-ordering session "cBuyNow" started, while it lives.
+    [[nodiscard]] const std::shared_ptr<MPMerrowSession>& merrowSession() const { return m_merrowSession; }
+    // The connection error alert while it is up (buy-now without the printer).
+    [[nodiscard]] const std::shared_ptr<platform::AlertView>& connectionErrorAlert() const { return m_alert; }
+    // The feature-disabled alert's manager, once an offer was refused.
+    [[nodiscard]] const std::shared_ptr<MPFeaturesAvailabilityManager>& featuresManager() const { return m_featuresManager; }
+    // The "Processing…" dialog while it is up: while the printer is being
+    // answered (when the style animates resolving) or a page is asked for.
+    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressController() const { return m_progressController; }
 
 protected:
     explicit MPNotificationDetailFlowController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo) : m_alertInfo(std::move(alertInfo)) { }
@@ -102,9 +117,15 @@ protected:
     // any, else its accepted answers.
     [[nodiscard]] platform::Value actionSource() const;
     [[nodiscard]] static std::optional<std::string> titleOfSourceItem(const platform::Value& item);
+    void showProgress();
+    void dismissProgress();
+    // The current printer's availability manager, made on first need.
+    void showFeatureDisabledAlert();
 
 private:
     void finishResolving();
+    void buyNow();
+    void showConnectionErrorAlert();
 
     std::shared_ptr<IMPDeviceAlertInfo> m_alertInfo;
     std::weak_ptr<IMPNotificationDetailFlowControllerDelegate> m_delegate;
@@ -113,6 +134,10 @@ private:
     std::shared_ptr<MPDeviceJobsManager> m_jobManager;
     std::shared_ptr<IMPJob> m_jobToCancel;
     std::shared_ptr<MPDeviceAskResolver> m_askResolver;
+    std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
+    std::shared_ptr<MPMerrowSession> m_merrowSession;
+    std::shared_ptr<platform::AlertView> m_alert;
+    std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
 };
 
 class MPNotificationDetailFlowAlertController final : public MPNotificationDetailFlowController, public platform::AlertViewDelegate {
@@ -149,12 +174,19 @@ private:
 class MPNotificationDetailFlowModalController final : public MPNotificationDetailFlowController,
                                                       public IMPNotificationDetailsViewControllerDelegate,
                                                       public MPReachabilityDelegate,
+                                                      public MPDevicesManagerDelegate,
                                                       public MPModalActivityTask {
     PLATFORM_CLASS(MPNotificationDetailFlowModalController, MPNotificationDetailFlowController)
 public:
+    // How long a printer may be without an address before the flow gives up.
+    static constexpr double kReconnectTimeInterval = 10;
+
     // Registers with the modal activity manager until it goes away.
     explicit MPNotificationDetailFlowModalController(std::shared_ptr<IMPDeviceAlertInfo> alertInfo);
     ~MPNotificationDetailFlowModalController() override;
+    // Follows the devices manager's current printer and its addresses (the
+    // factory calls it once the flow is owned).
+    void followCurrentDevice();
 
     // Pushed onto the external owner's stack (the completion 0.1 s later),
     // else handed to the main toolbar controller's modal presentation (the
@@ -184,21 +216,35 @@ public:
 
     // The no-internet alert goes once the internet is back.
     void reachabilityDidChange(MPReachability& tracker) override;
+    void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
+    // The followed printer's addresses changed: losing the last one shows
+    // the reconnecting dialog, which goes when one comes back; after
+    // kReconnectTimeInterval without one the flow closes.
+    void deviceAddressesDidChange();
+    [[nodiscard]] const std::shared_ptr<MPDevice>& currentDevice() const { return m_currentDevice; }
+    // The "reconnecting" dialog while the printer has no address.
+    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& reconnectProgress() const { return m_reconnectProgress; }
     // The no-internet alert (or the alert of a failed help request) while it is up.
     [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
-    // The "processing" dialog while a help page is asked for.
-    [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& progressController() const { return m_progressController; }
-    // The feature-disabled alert's manager, once help was refused.
-    [[nodiscard]] const std::shared_ptr<MPFeaturesAvailabilityManager>& featuresManager() const { return m_featuresManager; }
 
 private:
     void presentDetails(bool animated, Completion completion);
+    void setCurrentDevice(const std::shared_ptr<MPDevice>& device);
+    void endReconnecting();
+    void invalidateReconnectingTimer();
+    void didFailReconnecting();
+    void setRegisteredForModalActivity(bool registered);
     void showNoInternetAlert();
     void helpPageArrived(const std::string& helpReference, const std::optional<platform::URL>& page, const std::optional<platform::Error>& error);
 
     std::shared_ptr<MPNotificationDetailsViewController> m_detailsController;
     std::shared_ptr<platform::AlertView> m_alertView;
-    std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
-    std::shared_ptr<MPFeaturesAvailabilityManager> m_featuresManager;
+    std::shared_ptr<MPDevice> m_currentDevice;
+    std::optional<platform::NotificationCenter::ObserverToken> m_addressObservation;
+    std::shared_ptr<MPDecoratedProgressViewController> m_reconnectProgress;
+    // The reconnection's deadline is pending (performed through the
+    // platform clock, so tests pass the 10 s at once).
+    bool m_reconnectingTimerValid { false };
     bool m_visibility { false };
+    bool m_registeredForModalActivity { false };
 };

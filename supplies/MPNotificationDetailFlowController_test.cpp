@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "supplies/MPNotificationDetailFlowController.h"
@@ -85,6 +86,47 @@ TEST(MPNotificationDetailFlowController, TheModalStyleIsShownAndDismissedByTheMa
     modal->dismissAnimated(false, [&] { dismissed = true; });
     EXPECT_TRUE(platform::testing::spinUntil([&] { return dismissed; }));
     EXPECT_FALSE(modal->isVisible());
+}
+
+// "Buy Now" on a cartridge alert: without the printer's offer the
+// feature-disabled alert; without a printer that can be reached the
+// connection error alert, and the flow stays. Neither starts a session.
+TEST(MPNotificationDetailFlowController, BuyNowNeedsTheOfferAndAPrinterThatAnswers)
+{
+    platform::testing::TemporaryContainer container;
+    ui_testing::MainWindowStage stage;
+    auto alert = std::make_shared<MPAlertInfo>(std::string("inkVeryLow"), 65600);
+    alert->setActions(platform::Value::array({ platform::Value::dictionary({ { "title", "cBuyNow" }, { "actions", platform::Value::array({ 7 }) } }) }));
+    struct Case {
+        const char* name;
+        bool offered;
+        bool featureDisabled;
+        bool connectionError;
+    };
+    const Case cases[] = {
+        { "the printer does not offer it", false, true, false },
+        { "no printer to ask", true, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto flow = MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 1);
+        flow->inkSubscriptionAvailability = c.offered;
+        flow->handleUserActionIndex(0);
+        EXPECT_EQ(flow->featuresManager() && flow->featuresManager()->featureDisabledAlert()
+                && flow->featuresManager()->featureDisabledAlert()->isVisible(),
+            c.featureDisabled);
+        ASSERT_EQ(bool(flow->connectionErrorAlert()), c.connectionError);
+        if (c.connectionError) {
+            EXPECT_TRUE(flow->connectionErrorAlert()->isVisible());
+            EXPECT_EQ(flow->connectionErrorAlert()->title(), "Connection error");
+            EXPECT_NE(flow->connectionErrorAlert()->message().find(platform::Device::currentDevice()->localizedModel()), std::string::npos);
+        }
+        EXPECT_FALSE(flow->progressController());
+        if (auto shown = flow->featuresManager() ? flow->featuresManager()->featureDisabledAlert() : nullptr)
+            shown->dismissWithClickedButtonIndex(shown->cancelButtonIndex(), false);
+        if (auto shown = flow->connectionErrorAlert())
+            shown->dismissWithClickedButtonIndex(shown->cancelButtonIndex(), false);
+    }
 }
 
 } // namespace notification_detail_flow_test

@@ -13,6 +13,7 @@
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/help/MPInteractiveHelpURLFetchSession.h"
 #include "app/wiring/MPHomeNotificationsController.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "devices/MPDeviceNetworkInfo.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
@@ -147,9 +148,13 @@ void installHomeScreenNeighbours()
     // The connection screen's search page comes from the selection screens,
     // which install it when they load.
     installNotificationHelp();
-    // One notifications controller for the life of the process.
+    // One notifications controller for the life of the process: the device
+    // environment's, which the home screen reaches through its seam.
+    MPDeviceEnvironment::setNotificationsControllerMaker(
+        []() -> std::shared_ptr<MPDeviceEnvironmentNotificationsController> { return MPHomeNotificationsController::create(); });
     if (!MPHomeScreenSeams::notificationsController())
-        MPHomeScreenSeams::notificationsController() = MPHomeNotificationsController::create();
+        MPHomeScreenSeams::notificationsController()
+            = std::dynamic_pointer_cast<MPHomeNotificationsController>(MPDeviceEnvironment::environment()->notificationsController());
 }
 
 // The settings list builds its own screens; the tour's and the about

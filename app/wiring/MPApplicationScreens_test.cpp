@@ -19,6 +19,7 @@
 #include "app/wiring/MPApplicationScreens.h"
 #include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/MPDeviceNetworkInfo.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPStatusObserver.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
@@ -140,6 +141,40 @@ TEST_F(ApplicationScreens, TheBellUsesTheAlertsAlreadyKnownAtOnce)
     observer->unsubscribeDelegate(listener.get());
 }
 
+// The open notifications follow the demo printer's addresses: the list
+// empties when the last address goes and fills again when one comes back.
+TEST_F(ApplicationScreens, TheOpenNotificationsFollowThePrintersAddresses)
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+    DemoPrinterOnLoopback demo;
+    ASSERT_TRUE(demo.started);
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    auto device = demo.manager->currentDevice();
+    auto bell = MPHomeNotificationsController::create();
+    bell->updateWithDevice(device);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return bell->notifications().status().size() == 2; }, 60)) << "two alerts";
+    bell->showNotifications();
+    auto screen = bell->notificationsScreen();
+    ASSERT_TRUE(screen);
+    (void)screen->view();
+    const auto listed = [&] { return screen->notificationsListController()->statusInfo().size(); };
+    EXPECT_EQ(listed(), 2u);
+
+    const auto addresses = device->IPAddresses();
+    ASSERT_FALSE(addresses.empty());
+    device->setIPAddresses({});
+    EXPECT_EQ(listed(), 0u) << "no address: nothing listed";
+    device->setIPAddresses(addresses);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return listed() == 2; }, 60)) << "the next answer refills the list";
+
+    bell->notificationsControllerWantsToDismiss(*screen);
+    EXPECT_TRUE(platform::testing::spinUntil([&] {
+        auto sheet = bell->listViewController();
+        return !sheet || !sheet->presentingViewController();
+    }));
+    bell->updateWithDevice(nullptr);
+}
+
 // Taps the middle of a view through the window, as a finger would.
 void tapMiddleOf(platform::Window& window, const platform::View& view, double& time)
 {
@@ -249,6 +284,10 @@ TEST_F(ApplicationScreens, TheSettingsListAndPrinterListNeighboursAreInstalled)
     ASSERT_TRUE(MPSettingsSeams::aboutEntryMaker());
     EXPECT_TRUE(MPSettingsSeams::aboutEntryMaker()());
     EXPECT_TRUE(isA<MPPrinterConnectionViewController>(MPHomeScreenSeams::printerConnectionViewControllerMaker()()));
+    // The bell is the device environment's notifications controller.
+    auto bell = std::dynamic_pointer_cast<MPDeviceEnvironmentNotificationsController>(MPHomeScreenSeams::notificationsController());
+    ASSERT_TRUE(bell);
+    EXPECT_EQ(bell, MPDeviceEnvironment::environment()->notificationsController());
 }
 
 TEST_F(ApplicationScreens, AnUnsupportedPrinterGetsTheSelectionScreensPageWithItsNameAndDoneButton)

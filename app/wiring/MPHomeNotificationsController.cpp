@@ -1,11 +1,14 @@
 #include "app/wiring/MPHomeNotificationsController.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "app/analytics/MPGANEnvironment.h"
 #include "app/wiring/MPNotificationHintViewController.h"
 
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "supplies/MPNotificationBannerController.h"
@@ -42,6 +45,8 @@ std::shared_ptr<MPHomeNotificationsController> MPHomeNotificationsController::cr
 
 MPHomeNotificationsController::~MPHomeNotificationsController()
 {
+    if (m_addressObservation)
+        platform::NotificationCenter::defaultCenter().removeObserver(*m_addressObservation);
     leaveObserver();
     if (m_device)
         m_device->removeDelegate(this);
@@ -98,28 +103,60 @@ void MPHomeNotificationsController::updateWithDevice(const std::shared_ptr<MPDev
 {
     if (device == m_device)
         return;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    if (auto token = std::exchange(m_addressObservation, std::nullopt))
+        centre.removeObserver(*token);
     leaveObserver();
     if (m_device)
         m_device->removeDelegate(this);
     m_device = device;
-    if (m_device)
+    if (m_device) {
         m_device->addDelegate(shared_from_this());
+        std::weak_ptr<MPHomeNotificationsController> weak = weak_from_this();
+        m_addressObservation = centre.addObserver(kMPDeviceIPAddressesDidChangeNotification, m_device.get(), [weak](const platform::Notification&) {
+            if (auto self = weak.lock())
+                self->deviceAddressesDidChange();
+        });
+    }
+    // No opened mark passes from one printer to another.
+    m_notifications.setStateSource(nullptr);
+    followObserver();
+}
+
+void MPHomeNotificationsController::followObserver()
+{
     if (m_device)
         m_statusObserver = MPDevicesManager::defaultManager()->statusObserverWithDevice(m_device);
-    if (m_statusObserver) {
+    if (!m_statusObserver)
+        return;
+    m_statusObserver->subscribeDelegate(shared_from_this(), home_notifications_detail::kObservedAttributes);
+    std::weak_ptr<MPStatusObserver> observer = m_statusObserver;
+    m_notifications.setStateSource([observer] {
+        auto current = observer.lock();
+        return current ? current->statesListForUI() : MPDeviceNotificationsController::StateList {};
+    });
+    // What the printer already reported counts now (the bell's count, the
+    // first-time hint), not only after the next answer, which a busy
+    // printer or a restarted observation can keep for seconds.
+    if (!m_statusObserver->statesListForUI().empty())
+        m_notifications.statusDidChange();
+}
+
+void MPHomeNotificationsController::deviceAddressesDidChange()
+{
+    if (!m_device)
+        return;
+    if (m_device->IPAddresses().empty()) {
+        leaveObserver();
+        if (auto screen = m_screen.lock())
+            screen->updateWithStatusInfo({});
+        return;
+    }
+    // Never subscribed twice to one observer.
+    leaveObserver();
+    if (auto observer = MPDevicesManager::defaultManager()->statusObserverWithDevice(m_device)) {
+        m_statusObserver = observer;
         m_statusObserver->subscribeDelegate(shared_from_this(), home_notifications_detail::kObservedAttributes);
-        std::weak_ptr<MPStatusObserver> observer = m_statusObserver;
-        m_notifications.setStateSource([observer] {
-            auto current = observer.lock();
-            return current ? current->statesListForUI() : MPDeviceNotificationsController::StateList {};
-        });
-        // What the printer already reported counts now (the bell's count, the
-        // first-time hint), not only after the next answer, which a busy
-        // printer or a restarted observation can keep for seconds.
-        if (!m_statusObserver->statesListForUI().empty())
-            m_notifications.statusDidChange();
-    } else {
-        m_notifications.setStateSource(nullptr);
     }
 }
 
@@ -158,6 +195,10 @@ void MPHomeNotificationsController::showNotifications()
     m_listViewController = navigation;
     m_screen = screen;
     toolbar->showModalController(navigation, true, {});
+    // Every state the printer reports, shown or not (one without an address).
+    if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))
+        for (const auto& state : m_notifications.status())
+            MPGANEnvironment::environment().trackEvent(std::string("Printer"), std::string("Printers-status"), state->name(), 0);
 }
 
 void MPHomeNotificationsController::notificationsControllerWantsToDismiss(MPNotificationsViewController&)

@@ -6,9 +6,12 @@
 // counts. Main thread only.
 
 #include <memory>
+#include <optional>
 
 #include "app/home/MPHomeScreenSeams.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "devices/MPStatusObserver.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -17,6 +20,7 @@
 #include "supplies/notifications/MPDeviceNotificationsBadgeViewController.h"
 
 class MPHomeNotificationsController : public IMPDeviceNotificationsController,
+                                      public MPDeviceEnvironmentNotificationsController,
                                       public MPStatusObserverDelegate,
                                       public MPDeviceDelegate,
                                       public IMPNotificationsViewControllerDelegate,
@@ -35,8 +39,13 @@ public:
     // e-mail printing, shows no count.
     void deviceStateDidChange(MPDevice& device) override;
 
-    // The bell's action: opens the notifications screen unless it is already up.
+    // The bell's action: opens the notifications screen unless it is already
+    // up, and sends a "Printers-status" event for each state listed.
     void showNotifications();
+    // The followed printer's addresses changed: without one the status
+    // observer is left and the open screen empties; with one it is followed
+    // again and its next answer refills the list.
+    void deviceAddressesDidChange();
 
     void notificationsControllerWantsToDismiss(MPNotificationsViewController& screen) override;
     // The opened state no longer counts.
@@ -61,12 +70,14 @@ private:
     void badgeCountChanged(int count);
     void presentHint(const std::optional<MPNotificationHint>& hint);
     void leaveObserver();
+    void followObserver();
     [[nodiscard]] MPDeviceNotificationsController::StateList shownStates() const;
 
     MPDeviceNotificationsController m_notifications;
     std::weak_ptr<IMPDeviceNotificationsControllerDelegate> m_delegate;
     std::shared_ptr<MPDevice> m_device;
     std::shared_ptr<MPStatusObserver> m_statusObserver;
+    std::optional<platform::NotificationCenter::ObserverToken> m_addressObservation;
     std::shared_ptr<MPDeviceNotificationsBadgeViewController> m_badge;
     std::weak_ptr<platform::ViewController> m_listViewController;
     std::weak_ptr<MPNotificationsViewController> m_screen;

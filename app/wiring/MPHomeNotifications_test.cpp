@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <unistd.h>
 
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "app/home/MPHomeScreenSeams.h"
 #include "app/home/MPHomeScreenViewController.h"
 #include "app/shell/MPFirstLaunchController.h"
@@ -248,6 +251,44 @@ TEST_F(HomeBellTest, AnUnreachablePrinterShowsNoCountOnItsNextStateChange)
     EXPECT_EQ(bell->notifications().badgeCount(), 0);
     EXPECT_TRUE(bell->numberLabel()->isHidden());
     EXPECT_EQ(bell->notifications().status().size(), 1u) << "the list itself stays";
+}
+
+// Opening the notifications sends one "Printers-status" event per state
+// the printer reports, only while analytics is on.
+TEST_F(HomeBellTest, OpeningTheNotificationsSendsEachStatesEvent)
+{
+    std::mutex mutex;
+    std::vector<MPGANHit> hits;
+    MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
+        std::lock_guard lock(mutex);
+        hits.push_back(hit);
+    });
+    report({ state("jam", 1), state("inkLow", 2) });
+    auto statusEvents = [&] {
+        std::vector<std::string> labels;
+        std::lock_guard lock(mutex);
+        for (const auto& hit : hits)
+            if (hit.count("&ea") && hit.at("&ea") == "Printers-status") {
+                EXPECT_EQ(hit.at("&ec"), "Printer");
+                labels.push_back(hit.count("&el") ? hit.at("&el") : std::string());
+            }
+        return labels;
+    };
+    for (bool enabled : { false, true }) {
+        SCOPED_TRACE(enabled ? "analytics on" : "analytics off");
+        {
+            std::lock_guard lock(mutex);
+            hits.clear();
+        }
+        MPGANEnvironment::environment().enableGATracking(enabled);
+        tapBell();
+        ASSERT_TRUE(presentedList());
+        EXPECT_EQ(statusEvents(), enabled ? std::vector<std::string>({ "jam", "inkLow" }) : std::vector<std::string>());
+        presentedList()->dismiss();
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage->root->presentedViewController(); }));
+    }
+    MPGANEnvironment::environment().enableGATracking(false);
+    MPGANClient::sharedInstance()->setTransport(nullptr);
 }
 
 } // namespace home_notifications_test

@@ -1,5 +1,6 @@
 #include "core/xml/GBXMLEscaping.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -108,24 +109,63 @@ bool isName(std::string_view name, bool colonAllowed)
 
 bool isValidText(std::string_view text)
 {
-    // Most text is ASCII: one pass over it, eight bytes at a time where
-    // none is past ASCII or below space (else byte by byte), and the UTF-8
-    // checks only from the first byte past ASCII on.
+    // Most text is ASCII and short: its bytes are read eight at a time, the
+    // last word overlapping the one before (and text under eight bytes read
+    // in overlapping halves), so no byte is looked at alone unless it is
+    // below space (most often a line feed of the indentation). From the
+    // first word with a byte past ASCII on, byte by byte and then the UTF-8
+    // checks.
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    std::size_t ascii = 0;
-    while (ascii < text.size()) {
-        if (ascii + 8 <= text.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + ascii, 8);
-            // A byte below 0x20 borrows in the subtraction; one of 0x80 and
-            // over has its high bit set already.
-            if ((((word - 0x20 * kOnes) | word) & kHighBits) == 0) {
-                ascii += 8;
-                continue;
-            }
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    auto load = [data](std::size_t at, std::size_t bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + at, bytes);
+        return word;
+    };
+    // Whether the ASCII bytes of `word` are all characters XML carries:
+    // with no high bit set, adding 0x60 to a byte carries into its high bit
+    // exactly when the byte is at least space, and never into the next.
+    auto asciiWordIsText = [](std::uint64_t word) {
+        for (std::uint64_t controls = ~(word + 0x60 * kOnes) & kHighBits; controls; controls &= controls - 1) {
+            unsigned byte = static_cast<unsigned>(word >> (std::countr_zero(controls) - 7)) & 0xff;
+            if (byte != '\t' && byte != '\n' && byte != '\r')
+                return false;
         }
-        unsigned char byte = static_cast<unsigned char>(text[ascii]);
+        return true;
+    };
+    std::size_t ascii = size; // where the bytes past ASCII may start
+    if (size < 8) {
+        std::uint64_t word = 0x2020202020202020ull; // spaces where there is no text
+        if (size >= 4)
+            word = load(0, 4) | load(size - 4, 4) << 32;
+        else if (size > 0)
+            word = std::uint64_t(static_cast<unsigned char>(data[0])) | std::uint64_t(static_cast<unsigned char>(data[size / 2])) << 8
+                | std::uint64_t(static_cast<unsigned char>(data[size - 1])) << 16 | (word & ~0xffffffull);
+        if (word & kHighBits)
+            ascii = 0;
+        else
+            return asciiWordIsText(word);
+    } else {
+        for (std::size_t at = 0;; at += 8) {
+            if (at + 8 > size)
+                at = size - 8;
+            std::uint64_t word = load(at, 8);
+            if (word & kHighBits) {
+                ascii = at;
+                break;
+            }
+            if (!asciiWordIsText(word))
+                return false;
+            if (at + 8 == size)
+                return true;
+        }
+    }
+    // Up to the first byte past ASCII, one at a time.
+    while (ascii < size) {
+        unsigned char byte = static_cast<unsigned char>(data[ascii]);
         if (byte >= 0x80)
             break;
         if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')

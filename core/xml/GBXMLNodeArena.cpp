@@ -1,6 +1,7 @@
 #include "core/xml/GBXMLNodeArena.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #ifdef GBXML_NODE_ARENA_POISONS
@@ -152,6 +153,21 @@ void GBXMLNodeArena::addChunk(std::size_t atLeast)
     poison(m_cursor, static_cast<std::size_t>(m_end - m_cursor));
     // Each chunk twice the last, so a large document needs few of them.
     m_nextChunkBytes = std::min(m_nextChunkBytes * 2, kLargestChunk);
+}
+
+void GBXMLNodeArena::keepUntilFreed(std::shared_ptr<const void> owner)
+{
+    for (auto& kept : m_keptOwners) {
+        if (kept == owner)
+            return;
+        if (!kept) {
+            kept = std::move(owner);
+            return;
+        }
+    }
+    // A reader keeping more owners than there are places would let nodes
+    // point into freed memory.
+    std::abort();
 }
 
 void GBXMLNodeArena::close() noexcept

@@ -70,6 +70,12 @@ public:
         if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
+    // Reader's thread, while open: `owner` lives until the arena is freed,
+    // for what the nodes point into without owning it (their names). At
+    // most kKeptOwners different owners.
+    void keepUntilFreed(std::shared_ptr<const void> owner);
+    static constexpr std::size_t kKeptOwners = 2;
+
     // Reader's thread: no more nodes are made here. The arena is freed now
     // if none of its nodes is left, else when the last goes.
     void close() noexcept;
@@ -128,6 +134,7 @@ private:
     char* m_end { nullptr };
     std::size_t m_nextChunkBytes;
     std::size_t m_chunkBytes { 0 };
+    std::shared_ptr<const void> m_keptOwners[kKeptOwners];
 };
 
 namespace gbxml_node_arena {

@@ -32,6 +32,32 @@ std::string listOf(int items)
     return xml + "</list>";
 }
 
+TEST(GBXMLNodeArena, KeptOwnersLiveUntilTheArenaIsFreed)
+{
+    // With no block left at close, and with one freed after close on
+    // another thread; the same owner given twice takes one place.
+    for (bool blockOutlivesClose : { false, true }) {
+        auto first = std::make_shared<int>(1);
+        auto second = std::make_shared<int>(2);
+        std::weak_ptr<int> watchFirst = first, watchSecond = second;
+        GBXMLNodeArena* arena = GBXMLNodeArena::open(100);
+        void* block = arena->allocate(64);
+        arena->keepUntilFreed(first);
+        arena->keepUntilFreed(std::move(first));
+        arena->keepUntilFreed(std::move(second));
+        if (!blockOutlivesClose)
+            arena->deallocate(block, 64);
+        arena->close();
+        if (blockOutlivesClose) {
+            EXPECT_FALSE(watchFirst.expired());
+            EXPECT_FALSE(watchSecond.expired());
+            std::thread([&] { arena->deallocate(block, 64); }).join();
+        }
+        EXPECT_TRUE(watchFirst.expired()) << blockOutlivesClose;
+        EXPECT_TRUE(watchSecond.expired()) << blockOutlivesClose;
+    }
+}
+
 TEST(GBXMLNodeArena, BlocksAreAlignedApartAndFreedWithTheLastOfThemOrAtClose)
 {
     const std::size_t before = GBXMLNodeArena::liveArenasForTesting();

@@ -21,8 +21,12 @@ PLATFORM_DEFINE_CLASS(GBXMLNodeDocument);
 
 namespace xml_document_reading {
 
-// A qualified name split at its first colon, in strings the nodes share.
+// A qualified name split at its first colon. The nodes read point to its
+// parts without owning them (prefix null for none): the arena of each
+// document keeps the tables its names come from (NameTable).
 struct Name {
+    std::string prefixText;
+    std::string localNameText;
     GBXMLNode::SharedString prefix;
     GBXMLNode::SharedString localName;
     const std::string* qualified { nullptr }; // the key it is stored under
@@ -35,6 +39,16 @@ struct NameHash {
 
 using Names = std::unordered_map<std::string, Name, NameHash, std::equal_to<>>;
 
+// Names stored once each; entries never move or go while the table lives.
+// A table lives as long as the reader uses it and every arena whose nodes
+// point into it (GBXMLNodeArena::keepUntilFreed), so the names of a node
+// kept from a document stay readable after the reader has let them go.
+struct NameTable {
+    Names names;
+    std::unordered_map<const char*, const Name*> byPointer; // into `names`
+    std::size_t nameBytes { 0 };
+};
+
 // A parser context kept between documents, with the names its dictionary
 // has handed over, split and stored once for all the documents it reads:
 // answers of one kind use the same few dozen names. Resetting a context for
@@ -44,8 +58,7 @@ using Names = std::unordered_map<std::string, Name, NameHash, std::equal_to<>>;
 // found here without hashing its text. The dictionary keeps every name it
 // has seen, so a context is let go once the documents it read add up to
 // kBudgetBytes; only names up to kLongestName are kept, up to
-// kNamesBudgetBytes, after which the names start again with the next
-// document (entries never move while a document is read).
+// kNamesBudgetBytes, after which the next document starts a new table.
 struct KeptContext {
     static constexpr std::size_t kBudgetBytes = 1 << 20;
     static constexpr std::size_t kLongestName = 256;
@@ -56,7 +69,10 @@ struct KeptContext {
     KeptContext(const KeptContext&) = delete;
     KeptContext& operator=(const KeptContext&) = delete;
 
-    bool hasRoomFor(std::string_view name) const { return name.size() <= kLongestName && nameBytes < kNamesBudgetBytes; }
+    bool hasRoomFor(std::string_view name) const
+    {
+        return name.size() <= kLongestName && names->nameBytes < kNamesBudgetBytes;
+    }
 
     xmlParserCtxtPtr context;
     std::size_t bytesRead { 0 };
@@ -64,9 +80,7 @@ struct KeptContext {
     // elements, empty between documents but with their room kept.
     std::vector<std::vector<std::shared_ptr<GBXMLNode>>> childrenByDepth;
     std::vector<GBXMLNodeElement*> open;
-    Names names;
-    std::unordered_map<const char*, const Name*> byPointer; // into `names`
-    std::size_t nameBytes { 0 };
+    std::shared_ptr<NameTable> names { std::make_shared<NameTable>() };
 };
 
 // The contexts no document is using, for whichever thread reads next (a
@@ -112,11 +126,9 @@ public:
         kept->open.clear();
         for (auto& children : kept->childrenByDepth)
             children.clear();
-        if (kept->nameBytes >= KeptContext::kNamesBudgetBytes) {
-            kept->byPointer.clear();
-            kept->names.clear();
-            kept->nameBytes = 0;
-        }
+        // The nodes of documents read before keep the full table.
+        if (kept->names->nameBytes >= KeptContext::kNamesBudgetBytes)
+            kept->names = std::make_shared<NameTable>();
         return kept;
     }
 
@@ -134,16 +146,30 @@ private:
     std::vector<std::unique_ptr<KeptContext>> m_idle;
 };
 
-Name splitName(std::string_view qualified)
+// A pointer to `text` that owns nothing: copying and dropping it count no
+// references.
+GBXMLNode::SharedString borrowed(const std::string& text)
 {
-    Name name;
+    return GBXMLNode::SharedString(GBXMLNode::SharedString(), &text);
+}
+
+// Stores `qualified` split in `table`, once.
+const Name& storeName(NameTable& table, std::string_view qualified)
+{
+    auto [stored, added] = table.names.try_emplace(std::string(qualified));
+    Name& name = stored->second;
+    if (!added)
+        return name;
+    name.qualified = &stored->first;
     auto colon = qualified.find(':');
     if (colon == std::string_view::npos || colon == 0) {
-        name.localName = std::make_shared<const std::string>(qualified);
+        name.localNameText = qualified;
     } else {
-        name.prefix = std::make_shared<const std::string>(qualified.substr(0, colon));
-        name.localName = std::make_shared<const std::string>(qualified.substr(colon + 1));
+        name.prefixText = qualified.substr(0, colon);
+        name.localNameText = qualified.substr(colon + 1);
+        name.prefix = borrowed(name.prefixText);
     }
+    name.localName = borrowed(name.localNameText);
     return name;
 }
 
@@ -180,14 +206,19 @@ public:
             reinterpret_cast<const char*>(data));
     }
     // `kept`: the context is kept between documents, with its names.
-    void setContext(xmlParserCtxtPtr context, xml_document_reading::KeptContext* kept)
+    // `arena`: where the nodes are made, which keeps the names they use.
+    void setContext(xmlParserCtxtPtr context, xml_document_reading::KeptContext* kept, GBXMLNodeArena* arena)
     {
         m_context = context;
         m_kept = kept;
+        m_arena = arena;
         if (kept) {
             m_childrenByDepth = &kept->childrenByDepth;
             m_open = &kept->open;
+            m_keptNames = kept->names.get();
+            arena->keepUntilFreed(kept->names);
         }
+        updatePending();
     }
     // Text the parser let through that XML cannot carry (it is lenient with
     // bytes in CDATA sections and some encodings).
@@ -212,40 +243,46 @@ private:
     // Null for a name past the limit.
     const Name* sharedName(const char* raw)
     {
-        if (m_kept)
-            if (auto seen = m_kept->byPointer.find(raw);
-                seen != m_kept->byPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
-                return seen->second;
-        if (auto seen = m_namesByPointer.find(raw);
-            seen != m_namesByPointer.end() && std::strcmp(seen->second->qualified->c_str(), raw) == 0)
+        auto seenIn = [raw](const xml_document_reading::NameTable* table) -> const Name* {
+            if (!table)
+                return nullptr;
+            auto seen = table->byPointer.find(raw);
+            if (seen == table->byPointer.end() || std::strcmp(seen->second->qualified->c_str(), raw) != 0)
+                return nullptr;
             return seen->second;
+        };
+        if (const Name* seen = seenIn(m_keptNames))
+            return seen;
+        if (const Name* seen = seenIn(m_ownNames.get()))
+            return seen;
         std::string_view qualified(raw);
         if (!acceptName(qualified))
             return nullptr;
-        bool kept = false;
-        const Name& name = sharedName(qualified, kept);
-        (kept ? m_kept->byPointer : m_namesByPointer)[raw] = &name;
+        xml_document_reading::NameTable& table = tableFor(qualified);
+        const Name& name = xml_document_reading::storeName(table, qualified);
+        table.byPointer[raw] = &name;
         return &name;
     }
 
-    // From the kept context's names when it is there or fits (`kept`),
-    // else from this document's own.
-    const Name& sharedName(std::string_view qualified, bool& kept)
+    // The kept context's names when the name is there or fits, else this
+    // document's own (made when first needed, and kept by the arena).
+    xml_document_reading::NameTable& tableFor(std::string_view qualified)
     {
-        kept = m_kept != nullptr;
-        if (m_kept)
-            if (auto found = m_kept->names.find(qualified); found != m_kept->names.end())
-                return found->second;
-        kept = false;
-        if (auto found = m_names.find(qualified); found != m_names.end())
-            return found->second;
-        kept = m_kept && m_kept->hasRoomFor(qualified);
-        auto& names = kept ? m_kept->names : m_names;
-        auto stored = names.emplace(std::string(qualified), xml_document_reading::splitName(qualified)).first;
-        stored->second.qualified = &stored->first;
-        if (kept)
-            m_kept->nameBytes += 2 * qualified.size() + 128; // the key, both parts and the entry
-        return stored->second;
+        if (m_keptNames) {
+            if (m_keptNames->names.contains(qualified))
+                return *m_keptNames;
+        }
+        if (m_ownNames && m_ownNames->names.contains(qualified))
+            return *m_ownNames;
+        if (m_kept && m_kept->hasRoomFor(qualified)) {
+            m_keptNames->nameBytes += 2 * qualified.size() + 128; // the key, both parts and the entry
+            return *m_keptNames;
+        }
+        if (!m_ownNames) {
+            m_ownNames = std::make_shared<xml_document_reading::NameTable>();
+            m_arena->keepUntilFreed(m_ownNames);
+        }
+        return *m_ownNames;
     }
 
     // The parser's own limits are lifted for large documents; these keep
@@ -289,29 +326,41 @@ private:
             || !withinLimit(m_open->size() + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
             return;
         auto element = GBXMLMakePooledNode<GBXMLNodeElement>();
-        element->setSharedName(shared->prefix, shared->localName);
-        for (const char** pair = attributes; pair && pair[0]; pair += 2) {
-            std::string_view key(pair[0]);
-            std::string_view value(pair[1] ? pair[1] : "");
-            if (!acceptName(key) || !acceptValue(value)) // the parser has checked the names' characters
-                return;
-            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':')) {
-                // "xmlns:p" splits into the prefix "xmlns" and the name "p",
-                // the declared prefix, shared with the other documents.
-                const Name* declared = key.size() > 6 ? sharedName(pair[0]) : nullptr;
-                if (declared && declared->localName)
-                    element->addNamespaceWithSharedPrefix(declared->localName, value);
-                else
-                    element->addNamespaceWithPrefix(key.size() > 6 ? key.substr(6) : std::string_view(), value);
-            } else
-                element->addAttributeWithName(key, value);
-        }
+        element->m_prefix = shared->prefix;
+        element->m_localName = shared->localName;
         if (m_current == m_document.get() && !m_document->rootElement())
             m_document->setRootElement(element);
         m_current = element.get();
-        pendingChildren().push_back(std::move(element));
+        m_pending->push_back(std::move(element));
         m_open->push_back(m_current);
         m_pendingText = nullptr;
+        updatePending();
+        // Attributes and namespace declarations are the element's first
+        // children, in the order written; they join its list with the rest
+        // when it ends. On a name or value past the limits the parser has
+        // stopped, and the document is refused whatever it holds.
+        for (const char** pair = attributes; pair && pair[0]; pair += 2) {
+            std::string_view key(pair[0]);
+            std::string_view value(pair[1] ? pair[1] : "");
+            // The parser has checked the names' characters.
+            const Name* attributeName = sharedName(pair[0]);
+            if (!attributeName || !acceptValue(value))
+                return;
+            std::shared_ptr<GBXMLNode> child;
+            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':')) {
+                // "xmlns:p" splits into the prefix "xmlns" and the name "p",
+                // the declared prefix; "xmlns" and "xmlns:" declare none.
+                child = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kNamespace);
+                if (key.size() > 6)
+                    child->m_localName = attributeName->localName;
+            } else {
+                child = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kAttribute);
+                child->m_prefix = attributeName->prefix;
+                child->m_localName = attributeName->localName;
+            }
+            child->mutableStoredText().assign(value);
+            m_pending->push_back(std::move(child));
+        }
     }
 
     void end()
@@ -319,9 +368,10 @@ private:
         m_pendingText = nullptr;
         if (m_open->empty())
             return;
-        m_current->adoptChildren(pendingChildren());
+        m_current->adoptReadChildren(*m_pending);
         m_open->pop_back();
         m_current = m_open->empty() ? m_document.get() : m_open->back();
+        updatePending();
     }
 
 public:
@@ -331,30 +381,32 @@ public:
     {
         while (!m_open->empty())
             end();
-        m_document->adoptChildren(pendingChildren());
+        m_document->adoptReadChildren(*m_pending);
     }
 
 private:
-    // The children of m_current read so far. An element gets its children
-    // when it ends, in a list allocated once; the lists here are reused
-    // from one element to the next at the same depth.
-    std::vector<std::shared_ptr<GBXMLNode>>& pendingChildren()
+    // m_pending: the children of m_current read so far. An element gets its
+    // children when it ends, in a list allocated once; the lists here are
+    // reused from one element to the next at the same depth. Set again
+    // whenever the depth changes.
+    void updatePending()
     {
         if (m_childrenByDepth->size() <= m_open->size())
             m_childrenByDepth->resize(m_open->size() + 1);
-        return (*m_childrenByDepth)[m_open->size()];
+        m_pending = &(*m_childrenByDepth)[m_open->size()];
     }
 
     void addText(const char* text, int length)
     {
-        if (length <= 0 || !(m_current->allowedChildKinds() & GBXMLNode::kText))
+        // Text between the document's top-level items is dropped.
+        if (length <= 0 || m_current == m_document.get())
             return;
         if (!accept(std::string_view(text, static_cast<std::size_t>(length))))
             return;
         if (!m_pendingText) {
             auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kText);
             m_pendingText = node.get();
-            pendingChildren().push_back(std::move(node));
+            m_pending->push_back(std::move(node));
         }
         // The parser has already turned references into characters; pieces
         // it reports one after another belong to one text node.
@@ -373,7 +425,7 @@ private:
         auto node = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kProcessingInstruction);
         node->setLocalName(target ? target : "");
         node->setText(std::string(data ? data : ""));
-        pendingChildren().push_back(std::move(node));
+        m_pending->push_back(std::move(node));
     }
 
     std::shared_ptr<GBXMLNodeDocument> m_document;
@@ -384,8 +436,10 @@ private:
     // This document's own lists, or the kept context's.
     std::vector<GBXMLNodeElement*>* m_open { &m_ownOpen };
     std::vector<std::vector<std::shared_ptr<GBXMLNode>>>* m_childrenByDepth { &m_ownChildrenByDepth };
-    xml_document_reading::Names m_names; // those not kept with the context
-    std::unordered_map<const char*, const Name*> m_namesByPointer;
+    std::vector<std::shared_ptr<GBXMLNode>>* m_pending { nullptr };
+    xml_document_reading::NameTable* m_keptNames { nullptr }; // the kept context's
+    std::shared_ptr<xml_document_reading::NameTable> m_ownNames; // those not kept with the context
+    GBXMLNodeArena* m_arena { nullptr };
     GBXMLNode* m_pendingText { nullptr };
     xmlParserCtxtPtr m_context { nullptr };
     xml_document_reading::KeptContext* m_kept { nullptr };
@@ -436,7 +490,7 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNodeDocument::initWith
     // it can find are the predefined five (predefinedEntity), so nothing a
     // document declares is expanded, and nothing is loaded from outside.
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOENT | XML_PARSE_HUGE);
-    builder.setContext(context, kept.get());
+    builder.setContext(context, kept.get(), arena.arena);
     // Encoding failures are reported through the generic channel; keep
     // them out of the log, the error record carries them.
     xmlGenericErrorFunc previousHandler = xmlGenericError;

@@ -3,6 +3,7 @@
 #include "core/xml/GBXMLEscaping.h"
 #include "core/xml/GBXMLNodePool.h"
 
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -64,13 +65,15 @@ void GBXMLNodeElement::insertChild(const std::shared_ptr<GBXMLNode>& node, std::
     m_index.reset();
 }
 
-void GBXMLNodeElement::adoptChildren(std::vector<std::shared_ptr<GBXMLNode>>& nodes)
+void GBXMLNodeElement::adoptReadChildren(std::vector<std::shared_ptr<GBXMLNode>>& nodes)
 {
+    if (nodes.empty())
+        return;
     m_children.reserve(m_children.size() + nodes.size());
+    const std::weak_ptr<platform::Object> self = weak_from_this();
     for (auto& node : nodes) {
-        if (!accepts(node))
-            continue;
-        node->m_parent = weak_from_this();
+        assert(accepts(node));
+        node->m_parent = self;
         m_children.push_back(std::move(node));
     }
     nodes.clear();

@@ -67,10 +67,11 @@ public:
 protected:
     friend class GBXMLParser;
     explicit GBXMLNodeElement(unsigned kind) : GBXMLNode(kind) { }
-    // Appends the nodes in `nodes` (emptied, its storage kept) with the
-    // checks of addChild, into a list sized once: the reader gathers an
-    // element's children and hands them over when the element ends.
-    void adoptChildren(std::vector<std::shared_ptr<GBXMLNode>>& nodes);
+    // Appends the nodes in `nodes` (emptied, its storage kept) into a list
+    // sized once: the reader gathers an element's children and hands them
+    // over when the element ends. The reader's nodes are new and of kinds
+    // this element takes, so addChild's checks are left out.
+    void adoptReadChildren(std::vector<std::shared_ptr<GBXMLNode>>& nodes);
 
 private:
     using Index = std::unordered_map<std::string_view, std::vector<GBXMLNode*>>;

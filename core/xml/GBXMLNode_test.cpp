@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace xml_node_test {
 
@@ -42,6 +45,47 @@ TEST(GBXMLNode, ReadsPrefixedNamesAndNamespaceDeclarationsAsWritten)
     EXPECT_EQ(found[0]->level(), 2u);
     EXPECT_EQ(root->prefixForNamespace("urn:example"), "a");
     EXPECT_EQ(found[0]->prefixForNamespace("urn:example"), "a");
+}
+
+TEST(GBXMLNode, AttributesAndDeclarationsComeFirstInTheOrderWritten)
+{
+    // Attributes and namespace declarations, prefixed or not, mixed, ahead
+    // of the element's other children; two elements using the same
+    // attribute name each keep their own when one is renamed.
+    auto document = parse(R"(<r xmlns="urn:d" x:k="1" xmlns:x="urn:x" k="2"><e x:k="3">t</e><e x:k="4"/></r>)");
+    ASSERT_TRUE(document);
+    auto root = document->rootElement();
+    ASSERT_TRUE(root);
+    struct Expected {
+        unsigned kind;
+        const char* name;
+        const char* text;
+    };
+    const Expected expected[] = {
+        { GBXMLNode::kNamespace, "", "urn:d" },
+        { GBXMLNode::kAttribute, "x:k", "1" },
+        { GBXMLNode::kNamespace, "x", "urn:x" },
+        { GBXMLNode::kAttribute, "k", "2" },
+    };
+    ASSERT_EQ(root->children().size(), std::size(expected) + 2);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& child = root->children()[i];
+        EXPECT_EQ(child->kind(), expected[i].kind) << i;
+        EXPECT_EQ(child->kind() == GBXMLNode::kNamespace ? child->localName() : child->name(), expected[i].name) << i;
+        EXPECT_EQ(child->text(), expected[i].text) << i;
+        EXPECT_EQ(child->parent(), root) << i;
+    }
+    EXPECT_EQ(root->attributes(), (std::map<std::string, std::string> { { "x:k", "1" }, { "k", "2" } }));
+    auto elements = root->nodesWithPath("e");
+    ASSERT_EQ(elements.size(), 2u);
+    auto first = std::static_pointer_cast<GBXMLNodeElement>(elements[0]);
+    auto second = std::static_pointer_cast<GBXMLNodeElement>(elements[1]);
+    ASSERT_EQ(first->children().size(), 2u);
+    EXPECT_EQ(first->children()[1]->text(), "t");
+    first->children()[0]->setName("y:j");
+    EXPECT_EQ(first->attributes(), (std::map<std::string, std::string> { { "y:j", "3" } }));
+    EXPECT_EQ(second->attributes(), (std::map<std::string, std::string> { { "x:k", "4" } }));
+    EXPECT_EQ(root->XMLString(), R"(<r xmlns="urn:d" x:k="1" xmlns:x="urn:x" k="2"><e y:j="3">t</e><e x:k="4"></e></r>)");
 }
 
 TEST(GBXMLNode, EscapesTextAndAttributeValuesSoTheOutputIsWellFormed)
@@ -373,9 +417,29 @@ TEST(GBXMLNode, TextIsCheckedAgainstTheCharactersXMLCarries)
         { "NUL past the first eight bytes", std::string("abcdefghij\0klmnopq", 18), false },
         { "two-byte character past the first eight bytes", "abcdefghij caf\xc3\xa9 klm", true },
         { "stray continuation byte past the first eight bytes", "abcdefghij\x80klmnopq", false },
+        { "indentation", "\n    ", true },
+        { "one two-byte character", "\xc3\xa9", true },
+        { "one truncated sequence", "\xc3", false },
+        { "control character before a two-byte character", "a\x01\xc3\xa9", false },
+        { "two-byte character in the last, overlapping word", "abcdefghi\xc3\xa9", true },
+        { "control character in the last, overlapping word", "abcdefghijk\x02", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(GBXMLEscaping::isValidText(c.text), c.valid) << c.what;
+
+    // Each byte below space, delete and a byte past ASCII, at every place
+    // in ASCII text of every length up to three words: only tab, line feed,
+    // carriage return and delete are characters.
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (unsigned byte = 0; byte <= 0x81; byte = byte == 0x21 ? 0x7f : byte + 1) {
+                std::string text(length, 'x');
+                text[at] = static_cast<char>(byte);
+                const bool valid = byte == '\t' || byte == '\n' || byte == '\r' || (byte >= 0x20 && byte < 0x80);
+                EXPECT_EQ(GBXMLEscaping::isValidText(text), valid) << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
 }
 
 TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
@@ -400,6 +464,38 @@ TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(children[static_cast<std::size_t>(i)]->name(), nameAt(i + round)) << "round " << round << ", element " << i;
     }
+}
+
+TEST(GBXMLNode, NodesKeptFromADocumentKeepTheirNames)
+{
+    // Nodes point to names the reader stores once: a node kept after its
+    // document is gone still reads them, after the reader has started on
+    // new names (other documents' many names) and a new parser context
+    // (other documents' bytes), for names short and past what the reader
+    // keeps between documents.
+    const std::string longName = "long" + std::string(300, 'n');
+    auto document = xml_node_test::parse("<prefixone:root xmlns:prefixone=\"urn:p\" prefixtwo:attributename=\"v\"><prefixone:elementname/><"
+        + longName + "/></prefixone:root>");
+    ASSERT_TRUE(document);
+    const auto& children = document->rootElement()->children();
+    std::vector<std::shared_ptr<GBXMLNode>> kept(children.begin(), children.end());
+    ASSERT_EQ(kept.size(), 4u);
+    document.reset();
+
+    std::string manyNames = "<r>";
+    for (int i = 0; i < 4000; ++i)
+        manyNames += "<element" + std::to_string(i) + "withalongername/>";
+    manyNames += "</r>";
+    for (int round = 0; round < 8; ++round)
+        ASSERT_TRUE(GBXMLNode::XMLDocumentNodeWithData(xml_node_test::bytes(manyNames)).ok());
+
+    EXPECT_EQ(kept[0]->kind(), GBXMLNode::kNamespace);
+    EXPECT_EQ(kept[0]->localName(), "prefixone");
+    EXPECT_EQ(kept[1]->name(), "prefixtwo:attributename");
+    EXPECT_EQ(kept[1]->storedPrefix(), "prefixtwo");
+    EXPECT_EQ(kept[2]->name(), "prefixone:elementname");
+    EXPECT_EQ(kept[3]->name(), longName);
+    EXPECT_EQ(kept[2]->parent(), nullptr);
 }
 
 TEST(GBXMLNode, DocumentsReadTheSameWhateverWasReadBefore)

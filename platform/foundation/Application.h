@@ -98,7 +98,8 @@ public:
     void registerUserNotificationSettings(unsigned types);
     unsigned currentUserNotificationTypes() const;
     // Local notifications: recorded in order, and handed to the poster the
-    // host installed (none here: nothing is shown).
+    // host installed (the program installs DesktopNotifications; without
+    // one nothing is shown).
     struct LocalNotification {
         std::string alertBody;
         std::string alertAction;

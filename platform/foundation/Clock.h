@@ -5,8 +5,12 @@
 // the clock's own time, and a delayed perform moves that time forward by
 // the delay and runs the block on the next turn of the run loop, so a
 // 30-second retry window passes at once and counts the same every run.
+// A held ManualClock keeps delayed performs instead, in the order they fall
+// due, until the test moves the clock on to the next of them: a 3-second
+// retry then comes before a 120-second time-out, as it would in real time.
 // Thread-safe; install and remove the test clock while nothing waits on it.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -28,7 +32,11 @@ namespace testing {
 // While it lives, Clock answers from it. One at a time.
 class ManualClock {
 public:
-    explicit ManualClock(Date start = Date(1000000000.0));
+    enum class Mode {
+        RunAtOnce, // a delayed perform moves the time on and runs next turn
+        Held, // delayed performs wait for runNextDelayedPerform
+    };
+    explicit ManualClock(Date start = Date(1000000000.0), Mode mode = Mode::RunAtOnce);
     ~ManualClock();
     ManualClock(const ManualClock&) = delete;
     ManualClock& operator=(const ManualClock&) = delete;
@@ -38,6 +46,13 @@ public:
     // Delayed performs seen so far, and the delays they asked for in all.
     int delayedPerforms() const;
     double totalDelay() const;
+
+    // Held mode: performs waiting for their time (cancelled ones leave).
+    std::size_t pendingDelayedPerforms() const;
+    // Held mode: moves the time to the earliest waiting perform's due date
+    // (never back) and hands every perform due by then to its run loop,
+    // in due order. False when none waits.
+    bool runNextDelayedPerform();
 
     struct State;
 

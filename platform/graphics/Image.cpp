@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/foundation/Bundle.h"
@@ -225,6 +227,30 @@ std::optional<Size> Image::JPEGPixelSize(const Data& data)
     if (!readJPEGSize(data.data(), data.size(), width, height))
         return std::nullopt;
     return Size { double(width), double(height) };
+}
+
+std::optional<Size> Image::JPEGPixelSizeOfFile(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return std::nullopt;
+    // The frame header usually sits in the first few kilobytes; Exif
+    // thumbnails and colour profiles can push it further, so read on in
+    // growing steps until it is found or the file ends.
+    std::vector<std::uint8_t> bytes;
+    std::size_t wanted = 4096;
+    while (true) {
+        const std::size_t had = bytes.size();
+        bytes.resize(wanted);
+        const std::size_t read = std::fread(bytes.data() + had, 1, wanted - had, file.get());
+        bytes.resize(had + read);
+        int width = 0, height = 0;
+        if (readJPEGSize(bytes.data(), bytes.size(), width, height))
+            return Size { double(width), double(height) };
+        if (read < wanted - had)
+            return std::nullopt;
+        wanted *= 4;
+    }
 }
 
 bool Image::keepsJPEGData() const

@@ -94,6 +94,8 @@ public:
     // The stored pixel size of grey or colour JPEG bytes, read from their
     // header alone; none for anything else.
     static std::optional<Size> JPEGPixelSize(const Data& data);
+    // The same for a JPEG file, reading no more of it than its header.
+    static std::optional<Size> JPEGPixelSizeOfFile(const std::string& path);
     // The same pixels at another scale and orientation.
     static std::shared_ptr<Image> fromImage(const Image& image, double scale, ImageOrientation orientation);
     // A transparent image of that size in pixels.

@@ -2,6 +2,11 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "platform/graphics/GraphicsContext.h"
 
@@ -114,6 +119,47 @@ TEST(Image, CapInsetsKeepCornersAndStretchTheCentre)
     EXPECT_EQ(out->pixel(19, 9), 0xffff0000u);
     EXPECT_EQ(out->pixel(10, 5), 0xff0000ffu);
     EXPECT_EQ(out->pixel(0, 5), 0xffff0000u);
+}
+
+// A JPEG file's size comes from its header, wherever in the file the
+// frame header lies; anything else has none.
+TEST(Image, JPEGPixelSizeOfAFileReadsItsHeader)
+{
+    const Data jpeg = solid(16, 8, Color(1, 0, 0, 1))->jpegData(0.9);
+    // An application segment of 60 KiB (one segment holds at most 64 KiB)
+    // before the frame header, repeated to push it 180 KiB in.
+    Data padded(jpeg.begin(), jpeg.begin() + 2);
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t length = 60 * 1024;
+        padded.push_back(0xFF);
+        padded.push_back(0xE9);
+        padded.push_back(static_cast<std::uint8_t>(length >> 8));
+        padded.push_back(static_cast<std::uint8_t>(length & 0xFF));
+        padded.insert(padded.end(), length - 2, 0x20);
+    }
+    padded.insert(padded.end(), jpeg.begin() + 2, jpeg.end());
+    const Data cutBeforeTheFrame(padded.begin(), padded.begin() + 100 * 1024);
+    struct Case {
+        const char* what;
+        std::optional<Data> bytes;
+        std::optional<Size> size;
+    };
+    const Case cases[] = {
+        { "a small JPEG", jpeg, Size { 16, 8 } },
+        { "a frame header far in", padded, Size { 16, 8 } },
+        { "cut before the frame header", cutBeforeTheFrame, std::nullopt },
+        { "a PNG", solid(4, 4, Color(1, 0, 0, 1))->pngData(), std::nullopt },
+        { "no file", std::nullopt, std::nullopt },
+    };
+    const auto path = std::filesystem::temp_directory_path() / ("jpeg-size-" + std::to_string(getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        if (c.bytes)
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes->data()), static_cast<std::streamsize>(c.bytes->size()));
+        EXPECT_EQ(Image::JPEGPixelSizeOfFile(path.string()), c.size);
+    }
+    std::filesystem::remove(path);
 }
 
 // JPEG bytes drawn on a bitmap are decoded; on a PDF page they are

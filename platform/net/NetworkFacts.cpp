@@ -1,4 +1,5 @@
 #include "platform/net/NetworkFacts.h"
+#include "platform/net/NetworkReachability.h"
 
 #include <gio/gio.h>
 #include <ifaddrs.h>
@@ -20,7 +21,7 @@
 
 namespace platform {
 
-void notifyReachabilityOfOverride(); // NetworkReachability.cpp
+// notifyReachabilityOfOverride: NetworkReachability.h
 
 namespace {
 
@@ -239,7 +240,46 @@ void addProxy(Value& settings, const char* variable, const char* upper, const st
     settings.set(prefix + "Port", port);
 }
 
+// The standard signal that properties of NetworkManager's Wi-Fi device
+// changed: a new access point means another network, which no route may
+// show. (NetworkManager also sends its older per-interface form of the
+// same change; one of the two is enough.)
+void networkManagerPropertiesChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+    GVariant* parameters, gpointer)
+{
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)")))
+        return;
+    GVariant* changed = g_variant_get_child_value(parameters, 1);
+    GVariant* accessPoint = g_variant_lookup_value(changed, "ActiveAccessPoint", nullptr);
+    g_variant_unref(changed);
+    if (!accessPoint)
+        return;
+    g_variant_unref(accessPoint);
+    forgetWiFiAnswer();
+    notifyReachabilityOfOverride(true);
+}
+
 } // namespace
+
+void watchWiFiNetworkChanges()
+{
+    static std::mutex mutex;
+    static bool watching = false;
+    std::lock_guard lock(mutex);
+    if (watching)
+        return;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return; // no system bus: the routing socket still tells most changes
+    }
+    watching = true;
+    // Delivered on the run loop of the thread that asked first (its
+    // context's turn); the bus connection is kept for the process.
+    g_dbus_connection_signal_subscribe(bus, "org.freedesktop.NetworkManager", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        nullptr, "org.freedesktop.NetworkManager.Device.Wireless", G_DBUS_SIGNAL_FLAGS_NONE, networkManagerPropertiesChanged, nullptr, nullptr);
+}
 
 std::vector<InterfaceAddress> NetworkFacts::interfaceAddresses()
 {
@@ -353,6 +393,17 @@ void NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::optional<std
 {
     std::lock_guard lock(overrides().mutex);
     overrides().ssid = std::move(ssid);
+}
+
+void NetworkFacts::setWiFiNetworkForTesting(std::optional<std::string> ssid, NetworkConnectivity connectivity)
+{
+    {
+        std::lock_guard lock(overrides().mutex);
+        overrides().ssid = std::optional<std::optional<std::string>>(std::move(ssid));
+        overrides().connectivity = std::move(connectivity);
+    }
+    forgetWiFiAnswer();
+    notifyReachabilityOfOverride(true);
 }
 
 void NetworkFacts::setProxySettingsOverrideForTesting(std::optional<Value> settings)

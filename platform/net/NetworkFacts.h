@@ -70,6 +70,10 @@ public:
     static void setConnectivityOverrideForTesting(std::optional<NetworkConnectivity> connectivity);
     // An inner nullopt means "on no Wi-Fi network".
     static void setWiFiSSIDOverrideForTesting(std::optional<std::optional<std::string>> ssid);
+    // The phone joins the Wi-Fi network `ssid` (nothing: leaves Wi-Fi) with
+    // this connectivity: both overrides change together and every watching
+    // reachability is told once, even when its flags read the same.
+    static void setWiFiNetworkForTesting(std::optional<std::string> ssid, NetworkConnectivity connectivity);
     static void setProxySettingsOverrideForTesting(std::optional<Value> settings);
     // Stands in for NetworkManager (nothing: NetworkManager again). Forgets
     // the kept answer and the routing socket, which the next question opens

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkReachability.h"
 #include "platform/net/SocketAddress.h"
 
@@ -101,6 +102,31 @@ TEST(NetworkReachability, ChangesReachTheCallbackOnItsRunLoop)
     NetworkFacts::setConnectivityOverrideForTesting(NetworkConnectivity {});
     RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.2);
     EXPECT_EQ(seen.size(), 2u);
+    NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+}
+
+TEST(NetworkReachability, JoiningAWiFiNetworkTellsEachWatcherOnce)
+{
+    NetworkFacts::setConnectivityOverrideForTesting(onWiFi(true));
+    auto reachability = NetworkReachability::withAddress(*ipv4AddressRecord("169.254.0.0", 0));
+    std::vector<std::pair<std::optional<std::string>, std::uint32_t>> seen;
+    reachability->setCallback([&](NetworkReachability&, std::uint32_t flags) { seen.emplace_back(NetworkFacts::currentWiFiSSID(), flags); });
+    ASSERT_TRUE(reachability->scheduleWithRunLoop(RunLoop::current(), kDefaultRunLoopMode));
+
+    // From one reachable Wi-Fi network to another: the flags read the same,
+    // yet the move is told, once, with the new name already in place.
+    NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-1234", onWiFi(true));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return seen.size() == 1; }, 30));
+    NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi(true));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return seen.size() == 2; }, 30));
+    NetworkFacts::setWiFiNetworkForTesting(std::nullopt, NetworkConnectivity {});
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return seen.size() == 3; }, 30));
+    const std::uint32_t onNetwork = kReachabilityReachable | kReachabilityIsDirect;
+    EXPECT_EQ(seen, (std::vector<std::pair<std::optional<std::string>, std::uint32_t>> {
+                        { "VQ-Setup-1234", onNetwork }, { "HomeNet", onNetwork }, { std::nullopt, 0 } }));
+
+    EXPECT_TRUE(reachability->unscheduleFromRunLoop(RunLoop::current(), kDefaultRunLoopMode));
+    NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
     NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
 }
 

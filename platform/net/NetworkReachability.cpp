@@ -67,7 +67,7 @@ bool isLinkLocalNetwork(const Data& record)
 
 } // namespace
 
-void notifyReachabilityOfOverride()
+void notifyReachabilityOfOverride(bool networkChanged)
 {
     std::vector<std::shared_ptr<NetworkReachability>> targets;
     {
@@ -77,7 +77,7 @@ void notifyReachabilityOfOverride()
                 targets.push_back(r);
     }
     for (auto& target : targets)
-        target->requestRecheck();
+        target->requestRecheck(networkChanged);
 }
 
 std::uint32_t NetworkReachability::flagsFor(const Data& address, bool isHostName, const NetworkConnectivity& facts)
@@ -161,6 +161,7 @@ bool NetworkReachability::scheduleWithRunLoop(const std::shared_ptr<RunLoop>& lo
     m_loop = loop;
     m_mode = std::string(mode);
     m_lastFlags = flags();
+    watchWiFiNetworkChanges();
     std::weak_ptr<NetworkReachability> weak = weak_from_this();
     m_source = loop->addFileDescriptor(m_netlink, kIORead, [weak](unsigned) {
         auto self = weak.lock();
@@ -196,23 +197,23 @@ bool NetworkReachability::unscheduleFromRunLoop(const std::shared_ptr<RunLoop>& 
 }
 
 // Asked by the connectivity seam: look again on our own run loop.
-void NetworkReachability::requestRecheck()
+void NetworkReachability::requestRecheck(bool networkChanged)
 {
     if (!m_loop)
         return;
     std::weak_ptr<NetworkReachability> weak = weak_from_this();
-    m_loop->perform([weak] {
+    m_loop->perform([weak, networkChanged] {
         if (auto self = weak.lock())
-            self->recheck();
+            self->recheck(networkChanged);
     }, m_mode);
 }
 
-void NetworkReachability::recheck()
+void NetworkReachability::recheck(bool networkChanged)
 {
     if (!m_loop)
         return;
     auto now = flags();
-    if (now == m_lastFlags)
+    if (now == m_lastFlags && !networkChanged)
         return;
     m_lastFlags = now;
     if (m_callback)

@@ -26,7 +26,12 @@
 
 namespace platform {
 
-void notifyReachabilityOfOverride();
+// Rechecks every scheduled reachability; with networkChanged, each tells its
+// callback even when its flags read the same.
+void notifyReachabilityOfOverride(bool networkChanged = false);
+// Makes NetworkManager's change of the Wi-Fi access point tell every
+// reachability, as a network change; once per process (NetworkFacts.cpp).
+void watchWiFiNetworkChanges();
 
 enum ReachabilityFlags : std::uint32_t {
     kReachabilityTransientConnection = 1u << 0,
@@ -70,10 +75,12 @@ public:
     struct Watcher; // internal
 
 private:
-    friend void notifyReachabilityOfOverride();
+    friend void notifyReachabilityOfOverride(bool networkChanged);
     NetworkReachability() = default;
-    void recheck();
-    void requestRecheck();
+    // Tells the callback when the flags changed, or always when the phone
+    // moved to another network (the flags may read the same there).
+    void recheck(bool networkChanged = false);
+    void requestRecheck(bool networkChanged = false);
 
     Data m_address;
     std::string m_name;

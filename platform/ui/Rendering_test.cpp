@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/demo/DemoScreen.h"
 #include "platform/ui/testing/ReferenceImage.h"
@@ -110,6 +111,37 @@ TEST(Rendering, ViewPropertiesReachThePixels)
     image = snapshotView(*root, 1).value();
     EXPECT_EQ(image->pixel(28, 28), 0xff0000ffu);
     EXPECT_EQ(image->pixel(33, 33), 0xffffffffu);
+}
+
+// A chevron or checkmark shows over an opaque background view, as over
+// the plain cell.
+TEST(Rendering, CellAccessoriesShowOverTheBackgroundView)
+{
+    for (bool withBackground : { false, true }) {
+        for (auto type : { TableViewCellAccessoryType::DisclosureIndicator, TableViewCellAccessoryType::Checkmark }) {
+            SCOPED_TRACE(std::string(withBackground ? "background view, " : "plain, ")
+                + (type == TableViewCellAccessoryType::Checkmark ? "checkmark" : "chevron"));
+            auto draw = [&](TableViewCellAccessoryType accessory) {
+                auto cell = makeView<TableViewCell>(TableViewCellStyle::Default, "Row");
+                cell->setFrame({ 0, 0, 320, 44 });
+                if (withBackground) {
+                    auto background = makeView<View>();
+                    background->setBackgroundColor(Color::whiteColor());
+                    cell->setBackgroundView(background);
+                }
+                cell->setAccessoryType(accessory);
+                cell->layoutIfNeeded();
+                return snapshotView(*cell, 1).value();
+            };
+            const auto without = draw(TableViewCellAccessoryType::None);
+            const auto with = draw(type);
+            int changed = 0;
+            for (int y = 0; y < 44; ++y)
+                for (int x = 320 - 44; x < 320; ++x)
+                    changed += with->pixel(x, y) != without->pixel(x, y);
+            EXPECT_GT(changed, 10);
+        }
+    }
 }
 
 TEST(Rendering, ZeroSizedViewIsAnError)

@@ -328,10 +328,17 @@ void TableViewCell::draw(GraphicsContext& context, const Rect&)
         context.setFillColor(m_selectionStyle == TableViewCellSelectionStyle::Blue ? Color::fromRGB255(0, 122, 255) : kSelectedGray);
         context.fillRect(b);
     }
+}
+
+void TableViewCell::drawOverlay(GraphicsContext& context)
+{
+    const Rect b = bounds();
+    // Above the subviews: a cell's background view must not hide its
+    // chevron or checkmark (the delete button stands in their place).
     Color chevron = Color::fromRGB255(199, 199, 204);
     const double ax = b.width() - kMargin;
     const double ay = b.height() / 2;
-    switch (m_editing ? m_editingAccessoryType : m_accessoryType) {
+    switch (m_showingDelete ? TableViewCellAccessoryType::None : m_editing ? m_editingAccessoryType : m_accessoryType) {
     case TableViewCellAccessoryType::DisclosureIndicator:
     case TableViewCellAccessoryType::DetailDisclosureButton: {
         if (m_accessoryView)
@@ -359,11 +366,6 @@ void TableViewCell::draw(GraphicsContext& context, const Rect&)
     }
     default: break;
     }
-}
-
-void TableViewCell::drawOverlay(GraphicsContext& context)
-{
-    const Rect b = bounds();
     context.setFillColor(m_separatorColor);
     if (m_topSeparator)
         context.fillRect({ 0, 0, b.width(), 0.5 });

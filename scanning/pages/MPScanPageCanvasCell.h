@@ -56,7 +56,6 @@ private:
     std::shared_ptr<MPScanPage> m_scanPage;
     std::size_t m_scanPageNumber { 0 };
     bool m_inCropMode { false };
-    bool m_layoutBuilt { false };
 };
 
 using MPScanPageCanvasCellRef = std::shared_ptr<MPScanPageCanvasCell>;

@@ -116,6 +116,8 @@ void MPScanPageCollectionController::updateLayout()
 
 void MPScanPageCollectionController::reloadPages()
 {
+    // A photo page turned is its file written again, other way round.
+    m_pixelSizes.clear();
     auto strip = collectionView();
     strip->reloadData();
     strip->layoutIfNeeded();
@@ -348,13 +350,14 @@ double MPScanPageCollectionController::shownPixelWidth(MPScanPage& page)
     const std::string path = page.pathToScannedData();
     auto known = m_pixelSizes.find(path);
     if (known == m_pixelSizes.end()) {
+        // A scanned page is a JPEG: its header alone tells its size. Only
+        // another kind of picture is decoded.
         platform::Size pixels;
-        if (auto bytes = platform::FileManager::contentsOfFile(path)) {
-            if (auto size = platform::Image::JPEGPixelSize(*bytes))
-                pixels = *size;
-            else if (auto image = platform::Image::fromData(*bytes))
+        if (auto size = platform::Image::JPEGPixelSizeOfFile(path))
+            pixels = *size;
+        else if (auto bytes = platform::FileManager::contentsOfFile(path))
+            if (auto image = platform::Image::fromData(*bytes))
                 pixels = { static_cast<double>(image->pixelWidth()), static_cast<double>(image->pixelHeight()) };
-        }
         known = m_pixelSizes.emplace(path, pixels).first;
     }
     const bool quarterTurned = page.rotation() % 2 != 0;
@@ -364,14 +367,22 @@ double MPScanPageCollectionController::shownPixelWidth(MPScanPage& page)
 platform::Size MPScanPageCollectionController::selectionViewRequiredSelectionMinSize()
 {
     using namespace scan_page_collection_detail;
-    auto card = currentCard();
-    auto page = currentPage();
+    // The current card and its page, from one look at the layout.
+    const auto path = currentPageIndexPath();
+    const auto card = path ? cardAt(*path) : nullptr;
+    const auto pages = scanPages();
+    const auto index = path ? static_cast<std::size_t>(path->item()) : 0;
+    const auto page = index < pages.size() ? pages[index] : nullptr;
     if (!card || !page)
         return { kMinimumSelectionPoints, kMinimumSelectionPoints };
     const double E = card->imageCanvas()->bounds().width();
     const double F = card->imageCanvas()->bounds().height();
     const double g = shownPixelWidth(*page);
-    const double p = g > 0 ? kMinimumSelectionPixels * E / g : 0;
+    // A page whose picture cannot be read has no pixels to keep apart: the
+    // whole card is the least one may select.
+    if (!(g > 0))
+        return { E, F };
+    const double p = kMinimumSelectionPixels * E / g;
     const double m = std::max(p, kMinimumSelectionPoints);
     return { std::min(E, m), std::min(F, m) };
 }

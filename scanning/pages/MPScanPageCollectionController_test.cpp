@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/ui/Window.h"
 #include "scanning/pages/PageCollectionTesting.h"
 
@@ -280,6 +281,15 @@ TEST(MPScanPageCollectionController, SelectionsConvertToPageFractions)
     EXPECT_EQ(card->imageCanvas()->leftTopMargin(), (Size { 0.25, 0.25 }));
 }
 
+// A page whose file holds no picture.
+std::shared_ptr<MPScanPage> undecodablePage()
+{
+    auto page = std::make_shared<MPScanPage>(1u);
+    (void)page->appendScannedData(platform::Data { 'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e' });
+    page->synchronize();
+    return page;
+}
+
 TEST(MPScanPageCollectionController, MinimumSelectionIsAHundredImagePixelsOrThirtyPoints)
 {
     struct Case {
@@ -297,11 +307,15 @@ TEST(MPScanPageCollectionController, MinimumSelectionIsAHundredImagePixelsOrThir
         { "turned back a quarter", { 1000, 1200 }, { 2000, 1000 }, -1, { 100, 100 } },
         { "turned a half", { 1000, 1200 }, { 2000, 1000 }, 2, { 50, 50 } },
         { "canvas smaller than the minimum", { 20, 25 }, { 100, 100 }, 0, { 20, 25 } },
+        // No pixel width: the whole card.
+        { "a page that does not decode", { 300, 400 }, { 0, 0 }, 0, { 300, 400 } },
+        { "a one-pixel-wide page", { 300, 400 }, { 1, 10000 }, 0, { 300, 400 } },
+        { "a one-pixel-wide page turned", { 300, 400 }, { 1, 10000 }, 1, { 30, 30 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CollectionStage stage(0);
-        auto page = scan_pages_testing::makePage(1, c.pixels);
+        auto page = c.pixels.width > 0 ? scan_pages_testing::makePage(1, c.pixels) : undecodablePage();
         page->setRotation(c.rotation);
         stage.source->pages = { page };
         stage.controller->reloadPages();
@@ -312,6 +326,22 @@ TEST(MPScanPageCollectionController, MinimumSelectionIsAHundredImagePixelsOrThir
         EXPECT_DOUBLE_EQ(minimum.width, c.expected.width);
         EXPECT_DOUBLE_EQ(minimum.height, c.expected.height);
     }
+}
+
+// A page file written again (a photo page turned) is measured again once
+// the pages are reloaded.
+TEST(MPScanPageCollectionController, MinimumSelectionFollowsAPageFileWrittenAgain)
+{
+    CollectionStage stage(0);
+    auto page = scan_pages_testing::makePage(1, { 2000, 1000 });
+    stage.source->pages = { page };
+    stage.controller->reloadPages();
+    stage.card(0)->imageCanvas()->setFrame({ 0, 0, 1000, 1200 });
+    EXPECT_DOUBLE_EQ(stage.controller->selectionViewRequiredSelectionMinSize().width, 50);
+    ASSERT_TRUE(platform::FileManager::writeAtomically(page->pathToScannedData(), platform::Image::blank(1000, 2000)->jpegData(0.5)).ok());
+    stage.controller->reloadPages();
+    stage.card(0)->imageCanvas()->setFrame({ 0, 0, 1000, 1200 });
+    EXPECT_DOUBLE_EQ(stage.controller->selectionViewRequiredSelectionMinSize().width, 100);
 }
 
 TEST(MPScanPageCollectionController, DraggingEndsOnACentredCard)

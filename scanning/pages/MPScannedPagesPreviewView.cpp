@@ -640,11 +640,17 @@ void MPScannedPagesPreviewView::handleLongPress(platform::GestureRecognizer& rec
         cancelAutoScroll();
         break;
     case platform::GestureState::Cancelled:
-        if (m_inReorderMode) {
-            setScrollEnabled(true);
-            dropMovingPage();
-        }
         cancelAutoScroll();
+        if (m_inReorderMode && m_movingPageView) {
+            setScrollEnabled(true);
+            // No move is reported, so the pages go back to the order the
+            // data source still has.
+            putMovingPageBack();
+            dropMovingPage();
+            setNeedsLayout();
+            layoutIfNeeded();
+            syncVisiblePages();
+        }
         break;
     default:
         break;
@@ -655,6 +661,23 @@ void MPScannedPagesPreviewView::dropMovingPage()
 {
     m_movingPageView.reset();
     removeGlowView();
+}
+
+void MPScannedPagesPreviewView::putMovingPageBack()
+{
+    const auto source = m_movingPageViewSourceIndex;
+    const auto current = m_movingPageView->pageIndex();
+    // The pages the lifted one passed slid one slot towards its source.
+    for (const auto& page : pageViews()) {
+        if (page == m_movingPageView)
+            continue;
+        const auto slot = page->pageIndex();
+        if (current < source && slot > current && slot <= source)
+            page->setPageIndex(slot - 1);
+        else if (source < current && slot >= source && slot < current)
+            page->setPageIndex(slot + 1);
+    }
+    m_movingPageView->setPageIndex(source);
 }
 
 void MPScannedPagesPreviewView::handleNewMovingPageViewPosition()

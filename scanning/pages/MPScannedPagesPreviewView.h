@@ -139,6 +139,9 @@ private:
     void reportCurrentPage();
     void setScrolling(bool scrolling);
     void dropMovingPage();
+    // Gives the lifted page and the pages it passed their slots from
+    // before the drag.
+    void putMovingPageBack();
     void cancelAutoScroll();
 
     std::weak_ptr<MPScannedPagesPreviewViewDataSource> m_dataSource;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -71,6 +74,12 @@ struct StripStage {
     {
         clock += 0.05;
         window->touchUp(finger, clock);
+        clock += 5;
+    }
+    void cancel()
+    {
+        clock += 0.05;
+        window->touchCancel(clock);
         clock += 5;
     }
 
@@ -263,6 +272,128 @@ TEST(MPScannedPagesPreviewView, AutoScrollStopsAtTheContentEnds)
     stage.release();
     ASSERT_EQ(stage.source->moves.size(), 1u);
     EXPECT_EQ(stage.source->moves[0], (std::pair<std::size_t, std::size_t> { 1, 0 }));
+}
+
+// A drag the system cancels reports no move, so the strip must show the
+// pages again in the order its data source still has, whichever point of
+// the drag the cancel comes at.
+TEST(MPScannedPagesPreviewView, ACancelledDragPutsThePagesBack)
+{
+    struct Case {
+        const char* when;
+        std::size_t pages;
+        Rect frame;
+        std::size_t lifted;
+        std::vector<double> moves;
+        bool waitForAutoScroll;
+    };
+    // 5 pages in 600 points: slots of 120. 7 pages in 300 points: slots of
+    // 60, and the content scrolls by 120.
+    const Case cases[] = {
+        { "before the first re-slot", 5, { 0, 0, 600, 200 }, 1, { 20 }, false },
+        { "after two re-slots", 5, { 0, 0, 600, 200 }, 0, { 130, 120 }, false },
+        { "after two re-slots leftwards", 5, { 0, 0, 600, 200 }, 4, { -130, -120 }, false },
+        { "during auto-scroll", 7, { 0, 0, 300, 200 }, 1, { 200 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        StripStage stage(c.pages, c.frame);
+        stage.strip->setInReorderMode(true);
+        stage.strip->setContentOffset({ 0, 0 });
+        stage.window->layoutIfNeeded();
+        stage.lift(c.lifted);
+        ASSERT_TRUE(stage.strip->movingPageView());
+        for (double dx : c.moves)
+            stage.moveBy(dx);
+        if (c.waitForAutoScroll)
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.strip->contentOffset().x >= 60; }, 20));
+        stage.cancel();
+
+        EXPECT_TRUE(stage.source->moves.empty());
+        EXPECT_EQ(stage.strip->movingPageView(), nullptr);
+        EXPECT_TRUE(stage.strip->isScrollEnabled());
+        // Every page view shows the data source's page of its slot, once,
+        // where that slot lies.
+        std::set<std::size_t> slots;
+        for (const auto& page : stage.strip->pageViews()) {
+            const auto slot = page->pageIndex();
+            EXPECT_TRUE(slots.insert(slot).second) << "slot " << slot << " shown twice";
+            ASSERT_LT(slot, c.pages);
+            EXPECT_EQ(page->image(), stage.source->images[slot]) << "slot " << slot;
+            EXPECT_EQ(page->frame(), stage.strip->frameForPageAtIndex(slot, page->image().get())) << "slot " << slot;
+        }
+        EXPECT_EQ(slots, stage.strip->shownPages());
+        // The visible slots have their pages.
+        for (auto slot : stage.strip->visiblePagesIndexes())
+            EXPECT_TRUE(stage.strip->pageViewAtIndex(slot)) << "slot " << slot;
+    }
+}
+
+// Odd and many pages: a page one pixel wide (or high) gets a frame of
+// finite, non-negative size; however many pages, only the visible slots
+// (and the neighbours in paging mode) have views, and a drag across the
+// strip keeps it so.
+TEST(MPScannedPagesPreviewView, ExtremePagesAndManyPagesStayBounded)
+{
+    struct Case {
+        const char* what;
+        std::size_t pages;
+        Size image;
+        platform::UserInterfaceIdiom idiom;
+    };
+    const Case cases[] = {
+        { "a 1 x 10,000 page", 3, { 1, 10000 }, platform::UserInterfaceIdiom::Phone },
+        { "a 10,000 x 1 page", 3, { 10000, 1 }, platform::UserInterfaceIdiom::Pad },
+        { "300 pages on a phone", 300, { 60, 80 }, platform::UserInterfaceIdiom::Phone },
+        { "300 pages on a tablet", 300, { 60, 80 }, platform::UserInterfaceIdiom::Pad },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        StripStage stage(0, { 0, 0, 600, 200 }, c.idiom);
+        stage.source->images.clear();
+        for (std::size_t i = 0; i < c.pages; ++i)
+            stage.source->images.push_back(platform::Image::blank(static_cast<int>(c.image.width), static_cast<int>(c.image.height)));
+        stage.strip->reload();
+        stage.window->layoutIfNeeded();
+        // The visible rectangle is one width in reorder mode, two in paging mode.
+        const auto most = [&stage](bool reorder) {
+            const double width = stage.strip->bounds().width() * (reorder ? 1 : 2);
+            return static_cast<std::size_t>(std::ceil(width / stage.strip->pageContentRectWidth())) + 2;
+        };
+        EXPECT_LE(stage.strip->pageViews().size(), most(false));
+        for (bool reorder : { true, false }) {
+            stage.strip->setInReorderMode(reorder);
+            stage.window->layoutIfNeeded();
+            EXPECT_LE(stage.strip->pageViews().size(), most(reorder));
+            for (const auto& page : stage.strip->pageViews()) {
+                const auto frame = page->frame();
+                EXPECT_TRUE(std::isfinite(frame.x()) && std::isfinite(frame.width()) && std::isfinite(frame.height()));
+                EXPECT_GE(frame.width(), 0);
+                EXPECT_GE(frame.height(), 0);
+            }
+        }
+        // A drag from the last visible page to the far left, the strip
+        // scrolling under it, keeps the views bounded.
+        stage.strip->setInReorderMode(true);
+        const double start = std::min(2 * stage.strip->pageContentRectWidth(),
+            std::max(0.0, stage.strip->contentSize().width - stage.strip->bounds().width()));
+        stage.strip->setContentOffset({ start, 0 });
+        stage.window->layoutIfNeeded();
+        const auto shown = stage.strip->shownPages();
+        ASSERT_FALSE(shown.empty());
+        stage.lift(*shown.rbegin());
+        stage.moveBy(stage.strip->contentOffset().x + 5 - stage.strip->pageViewAtIndex(*shown.rbegin())->frame().midX());
+        EXPECT_TRUE(platform::testing::spinUntil([&] {
+            EXPECT_LE(stage.strip->pageViews().size(), most(true));
+            return stage.strip->contentOffset().x == 0;
+        }, 30));
+        stage.release();
+        // A page one pixel across is drawn zero points wide (or high): there
+        // is nothing to take hold of.
+        const bool thin = std::min(c.image.width, c.image.height) <= 1;
+        EXPECT_EQ(stage.source->moves.size(), thin ? 0u : 1u);
+    }
 }
 
 TEST(MPScannedPagesPreviewView, RemovingAPageShiftsTheLaterSlots)

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ReferenceImage.h"
+#include "scanning/pages/MPScannedPageView.h"
 #include "scanning/preview/MPScanRearrangeViewController.h"
 #include "ui/testing/UITestStage.h"
 
@@ -148,6 +156,151 @@ TEST(ScanRearrangeOverlay, SlidesInAndOutWhileTheWindowTakesNoTouches)
     held.runAll();
     EXPECT_EQ(overlay->view()->superview(), nullptr);
     EXPECT_TRUE(stage.window->isUserInteractionEnabled());
+}
+
+// Many pages on each idiom: one finished drag, then one cancelled while
+// the strip scrolls by itself. The strip shows exactly the order Done
+// would apply, and keeps views only for what is on screen.
+TEST(ScanRearrangeOverlay, ACancelledDragLeavesTheOrderDoneApplies)
+{
+    class ManyPages final : public MPScanRearrangeViewControllerDataSource {
+    public:
+        std::size_t numberOfImagesInRearrangeController(MPScanRearrangeViewController&) override { return images.size(); }
+        std::shared_ptr<platform::Image> rearrangeControllerPreviewImageAtIndex(MPScanRearrangeViewController&, std::size_t index) override
+        {
+            return images.at(index);
+        }
+        std::vector<std::shared_ptr<platform::Image>> images;
+    };
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        platform::Size window;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Phone, { 320, 568 } }, Case { platform::UserInterfaceIdiom::Pad, { 1024, 768 } } }) {
+        SCOPED_TRACE(c.idiom == platform::UserInterfaceIdiom::Pad ? "tablet" : "phone");
+        ui_testing::MainWindowStage stage(c.window, c.idiom);
+        auto pages = std::make_shared<ManyPages>();
+        for (int i = 0; i < 300; ++i)
+            pages->images.push_back(platform::Image::blank(60 + i % 7, 80));
+        auto overlay = std::make_shared<MPScanRearrangeViewController>();
+        overlay->setDataSource(pages);
+        overlay->showInView(stage.root->view());
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.window->isUserInteractionEnabled(); }));
+        stage.window->layoutIfNeeded();
+        const auto strip = overlay->pagesView();
+        strip->setContentOffset({ 3 * strip->pageContentRectWidth(), 0 });
+        stage.window->layoutIfNeeded();
+
+        double clock = 100;
+        platform::Point finger;
+        const auto lift = [&](std::size_t slot) {
+            finger = strip->convertPointTo(strip->pageViewAtIndex(slot)->frame().center(), stage.window.get());
+            stage.window->touchDown(finger, clock);
+            clock += 0.25;
+            stage.window->tick(clock);
+        };
+        const auto moveTo = [&](double x) {
+            finger.x = x;
+            clock += 0.05;
+            stage.window->touchMove(finger, clock);
+        };
+        // The first shown page one slot on: a finished move.
+        const auto first = *strip->shownPages().begin();
+        lift(first);
+        ASSERT_TRUE(strip->movingPageView());
+        moveTo(finger.x + strip->pageContentRectWidth());
+        clock += 0.05;
+        stage.window->touchUp(finger, clock);
+        ASSERT_EQ(overlay->indexOrder(), (std::vector<MPScanRearrangeMove> { { first, first + 1 } }));
+
+        // A page near the right edge held at the left edge until the strip has
+        // scrolled a slot, then the touch is cancelled.
+        const auto last = first + strip->numberOfPagesWithinBounds() - 2;
+        const double offset = strip->contentOffset().x;
+        lift(last);
+        ASSERT_TRUE(strip->movingPageView());
+        moveTo(strip->convertPointTo({ offset + 3, 0 }, stage.window.get()).x);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return strip->contentOffset().x <= offset - strip->pageContentRectWidth(); }, 20))
+            << "offset " << offset << " now " << strip->contentOffset().x << " slot " << strip->pageContentRectWidth() << " strip "
+            << strip->frame().size.width << " finger " << finger.x << " moving " << strip->movingPageView()->frame().midX();
+        clock += 0.05;
+        stage.window->touchCancel(clock);
+
+        EXPECT_EQ(overlay->indexOrder().size(), 1u);
+        const auto& order = overlay->rearrangedIndexes();
+        std::size_t views = 0;
+        for (const auto& view : strip->subviews()) {
+            auto page = std::dynamic_pointer_cast<MPScannedPageView>(view);
+            if (!page)
+                continue;
+            ++views;
+            ASSERT_LT(page->pageIndex(), order.size());
+            EXPECT_EQ(page->image(), pages->images[order[page->pageIndex()]]) << "slot " << page->pageIndex();
+        }
+        EXPECT_GT(views, 0u);
+        EXPECT_LE(views, strip->numberOfPagesWithinBounds() + 2);
+        overlay->dismiss();
+    }
+}
+
+// The overlay mid-drag (reference pictures): the second of six pages
+// lifted and carried over the third, which has slid into its place.
+TEST(ScanRearrangeOverlay, LooksMidDrag)
+{
+    class DrawnPages final : public MPScanRearrangeViewControllerDataSource {
+    public:
+        DrawnPages()
+        {
+            for (int i = 0; i < 6; ++i) {
+                const platform::Size size { 300, 400 };
+                platform::ImageRenderer renderer(size);
+                auto& context = renderer.context();
+                context.setFillColor(platform::Color::whiteColor());
+                context.fillRect({ { 0, 0 }, size });
+                context.setFillColor(platform::Color::gray());
+                // Each page its own number of lines, so the order shows.
+                for (int line = 0; line <= i; ++line)
+                    context.fillRect({ 30, 40 + line * 50.0, 240, 20 });
+                images.push_back(renderer.image());
+            }
+        }
+        std::size_t numberOfImagesInRearrangeController(MPScanRearrangeViewController&) override { return images.size(); }
+        std::shared_ptr<platform::Image> rearrangeControllerPreviewImageAtIndex(MPScanRearrangeViewController&, std::size_t index) override
+        {
+            return images.at(index);
+        }
+        std::vector<std::shared_ptr<platform::Image>> images;
+    };
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        platform::Size window;
+        const char* reference;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Phone, { 320, 568 }, "scan-rearrange-drag-phone.png" },
+             Case { platform::UserInterfaceIdiom::Pad, { 1024, 768 }, "scan-rearrange-drag-pad.png" } }) {
+        SCOPED_TRACE(c.reference);
+        ui_testing::MainWindowStage stage(c.window, c.idiom);
+        auto pages = std::make_shared<DrawnPages>();
+        auto overlay = std::make_shared<MPScanRearrangeViewController>();
+        overlay->setDataSource(pages);
+        overlay->showInView(stage.root->view());
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.window->isUserInteractionEnabled(); }));
+        stage.window->layoutIfNeeded();
+        const auto strip = overlay->pagesView();
+        auto finger = strip->convertPointTo(strip->pageViewAtIndex(1)->frame().center(), stage.window.get());
+        stage.window->touchDown(finger, 100);
+        stage.window->tick(100.25);
+        ASSERT_TRUE(strip->movingPageView());
+        finger.x += strip->pageContentRectWidth() * 0.8;
+        stage.window->touchMove(finger, 100.3);
+        // The slides end at once in a picture: lay out with the end frames.
+        stage.window->layoutIfNeeded();
+        auto image = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), c.reference);
+        stage.window->touchUp(finger, 100.4);
+        overlay->dismiss();
+    }
 }
 
 } // namespace scan_rearrange_test

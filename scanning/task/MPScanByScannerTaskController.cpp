@@ -28,6 +28,9 @@ PLATFORM_DEFINE_CLASS(MPScanByScannerTaskController);
 
 namespace scan_task_detail {
 
+// The longest file name, in bytes, the file systems we save to take.
+constexpr std::size_t kLongestFileName = 255;
+
 MPScanByScannerTaskController::ScanScreenFactory& scanScreenFactory()
 {
     static MPScanByScannerTaskController::ScanScreenFactory factory;
@@ -186,6 +189,7 @@ void MPScanByScannerTaskController::clearResources()
     m_navigationController.reset();
     resetSaveAsViewController();
     m_scanResultFileURL.reset();
+    m_resultName.reset();
     m_savingCompletionBlock = nullptr;
 }
 
@@ -235,6 +239,16 @@ void MPScanByScannerTaskController::clearScanScreen(bool resetScanArea)
         if (resetScanArea)
             screen->resetScanArea();
     }
+}
+
+bool MPScanByScannerTaskController::resultIsAPageFile() const
+{
+    if (!m_scanResultFileURL)
+        return false;
+    for (const auto& page : m_pages)
+        if (page->pathToScannedData() == *m_scanResultFileURL)
+            return true;
+    return false;
 }
 
 void MPScanByScannerTaskController::popToScanScreen(bool animated)
@@ -430,10 +444,15 @@ void MPScanByScannerTaskController::scanPreviewControllerWantToSaveAllPages(MPSc
         if (!self)
             return;
         self->hidePreviewProcessing();
+        if (!path) {
+            // Nothing was written (no room for the document, say): no name to ask for.
+            self->showDocumentSavingError();
+            return;
+        }
         self->m_scanResultFileURL = path;
         const auto& dialog = self->saveAsViewController();
         dialog->showAnimated(true);
-        dialog->setItemName(path ? scan_task_detail::nameWithoutExtension(*path) : std::string());
+        dialog->setItemName(scan_task_detail::nameWithoutExtension(*path));
     });
 }
 
@@ -474,7 +493,8 @@ void MPScanByScannerTaskController::composePDFFromPages(PageList pages, std::sha
 
 bool MPScanByScannerTaskController::isAcceptableResultName(const std::string& folder, const std::string& name)
 {
-    if (name.empty() || name.find('/') != std::string::npos || name.front() == '.' || name.find('\0') != std::string::npos)
+    if (name.empty() || name.size() > scan_task_detail::kLongestFileName || name.find('/') != std::string::npos || name.front() == '.'
+        || name.find('\0') != std::string::npos)
         return false;
     // Whatever the text, the named item must sit directly in the folder.
     std::error_code error;
@@ -516,7 +536,10 @@ void MPScanByScannerTaskController::renameFileViewControllerWantsToRenameItemWit
         return;
     }
     m_savingCompletionBlock = std::move(completion);
-    if (m_scanResultFileURL && platform::FileManager::lastPathComponent(*m_scanResultFileURL) != fullName) {
+    m_resultName = fullName;
+    // A single image is the page's own file: the storage copies it under
+    // the new name, and the page keeps its file.
+    if (m_scanResultFileURL && !resultIsAPageFile() && platform::FileManager::lastPathComponent(*m_scanResultFileURL) != fullName) {
         const auto destination = platform::FileManager::appendingPathComponent(folder, fullName);
         const bool sourceExists = platform::FileManager::fileExists(*m_scanResultFileURL);
         if (sourceExists) {
@@ -569,19 +592,35 @@ void MPScanByScannerTaskController::saveLocallyAsDocument()
 
 void MPScanByScannerTaskController::handleStorageAnswer(bool success, const std::optional<std::string>& destination)
 {
+    if (!success) {
+        failSaving();
+        return;
+    }
     std::weak_ptr<MPScanByScannerTaskController> weak = taskSelf();
     uninstallSavingControllerWithCompletionBlock([weak, destination] {
         if (auto self = weak.lock())
             self->finishSaving(destination);
     });
-    if (success)
-        (void)MPRateApplicationManager::sharedRateManager()->showRateDialogIfRequired(this, 4.0);
-    else
-        MPRateApplicationManager::sharedRateManager()->resetCounter();
+    (void)MPRateApplicationManager::sharedRateManager()->showRateDialogIfRequired(this, 4.0);
     auto block = std::move(m_savingCompletionBlock);
     m_savingCompletionBlock = nullptr;
     if (block)
-        block(success);
+        block(true);
+}
+
+void MPScanByScannerTaskController::failSaving()
+{
+    // The pages, their files and the preview stay: the user may try
+    // another name or cancel.
+    dismissSavingController();
+    MPRateApplicationManager::sharedRateManager()->resetCounter();
+    if (m_saveAsViewController && m_saveAsViewController->state() != MPRenameViewController::StateNone)
+        m_saveAsViewController->showAlert(
+            platform::localized(isDocument() ? "cTheDocumentHasNotBeenSavedDot" : "cTheImageHasNotBeenSavedDot"));
+    auto block = std::move(m_savingCompletionBlock);
+    m_savingCompletionBlock = nullptr;
+    if (block)
+        block(false);
 }
 
 void MPScanByScannerTaskController::finishSaving(const std::optional<std::string>& destination)
@@ -623,7 +662,7 @@ void MPScanByScannerTaskController::saveAsSingleImage()
         return;
     installSavingController();
     std::weak_ptr<MPScanByScannerTaskController> weak = taskSelf();
-    MPDocumentsStorage::defaultMainDocumentsStorage()->saveDocumentWithSourceURL(m_scanResultFileURL, std::nullopt, false,
+    MPDocumentsStorage::defaultMainDocumentsStorage()->saveDocumentWithSourceURL(m_scanResultFileURL, m_resultName, false,
         [weak](bool success, const std::optional<std::string>& destination) {
             if (auto self = weak.lock())
                 self->handleStorageAnswer(success, destination);
@@ -637,28 +676,47 @@ void MPScanByScannerTaskController::saveAllImages()
         return;
     installSavingController();
     const std::string folderPath = *m_scanResultFileURL;
-    (void)platform::FileManager::createDirectory(folderPath, true);
+    bool copied = platform::FileManager::createDirectory(folderPath, true).ok();
     for (const auto& page : m_pages) {
+        if (!copied)
+            break;
         const auto& source = page->pathToScannedData();
-        (void)platform::FileManager::copyItem(source,
-            platform::FileManager::appendingPathComponent(folderPath, platform::FileManager::lastPathComponent(source)));
+        copied = platform::FileManager::copyItem(source,
+            platform::FileManager::appendingPathComponent(folderPath, platform::FileManager::lastPathComponent(source)))
+                     .ok();
     }
-    (void)MPRateApplicationManager::sharedRateManager()->showRateDialogIfRequired(this, 4.0);
-
     auto storage = MPDocumentsStorage::defaultMainDocumentsStorage();
     auto root = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(storage->rootItem());
-    const auto rootPath = root ? root->path() : std::string();
+    if (!copied || !root) {
+        (void)platform::FileManager::removeItem(folderPath);
+        failSaving();
+        return;
+    }
+
+    const auto rootPath = root->path();
     const auto wanted = platform::FileManager::lastPathComponent(folderPath);
     std::string freeName = wanted;
     unsigned start = 0;
     if (auto free = NSFileManager_MPExtension::uniquePathInFolder(rootPath, wanted, &start, ""))
         freeName = platform::FileManager::lastPathComponent(*free);
     const auto movedPath = platform::FileManager::appendingPathComponent(rootPath, freeName);
+    // The storage's own move renames a folder where it lies; the folder of
+    // pages has to change folders, so it is moved here and the root refreshed.
+    const bool targetWasFree = !platform::FileManager::fileExists(movedPath);
+    if (!platform::FileManager::moveItem(folderPath, movedPath).ok()) {
+        // A move across file systems copies: drop what it left half-made.
+        if (targetWasFree && platform::FileManager::fileExists(folderPath))
+            (void)platform::FileManager::removeItem(movedPath);
+        (void)platform::FileManager::removeItem(folderPath);
+        failSaving();
+        return;
+    }
     std::weak_ptr<MPScanByScannerTaskController> weak = taskSelf();
-    auto afterMove = [weak, movedPath](bool) {
+    root->recursiveRefreshChildrenWithCompletion([weak, movedPath] {
         auto self = weak.lock();
         if (!self)
             return;
+        (void)MPRateApplicationManager::sharedRateManager()->showRateDialogIfRequired(self.get(), 4.0);
         self->uninstallSavingControllerWithCompletionBlock([weak, movedPath] {
             auto self = weak.lock();
             if (!self)
@@ -671,17 +729,11 @@ void MPScanByScannerTaskController::saveAllImages()
             self->finishSaving(opened);
             MPScanTaskAnalytics::send("Scanned image saved", "jpeg", std::to_string(entries));
         });
-    };
-    auto block = std::move(m_savingCompletionBlock);
-    m_savingCompletionBlock = nullptr;
-    // The storage's own move renames a folder where it lies; the folder of
-    // pages has to change folders, so it is moved here and the root refreshed.
-    if (root && platform::FileManager::moveItem(folderPath, movedPath).ok())
-        root->recursiveRefreshChildrenWithCompletion([afterMove] { afterMove(true); });
-    else
-        platform::DispatchQueue::main()->async([afterMove] { afterMove(false); });
-    if (block)
-        block(true);
+        auto block = std::move(self->m_savingCompletionBlock);
+        self->m_savingCompletionBlock = nullptr;
+        if (block)
+            block(true);
+    });
 }
 
 void MPScanByScannerTaskController::sendPerformScanEvents() const

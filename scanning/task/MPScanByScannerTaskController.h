@@ -116,8 +116,8 @@ public:
     void showImageRotatingErrorAlert();
 
     // Whether `name` may be given to an item of `folder`: a plain file name
-    // ("/" nowhere, no leading "."), and the resulting path, resolved,
-    // stays directly inside the folder.
+    // ("/" and NUL nowhere, no leading ".", at most 255 bytes), and the
+    // resulting path, resolved, stays directly inside the folder.
     [[nodiscard]] static bool isAcceptableResultName(const std::string& folder, const std::string& name);
 
 private:
@@ -131,6 +131,10 @@ private:
     // After the saving indicator is gone: open the result and drop the pages.
     void finishSaving(const std::optional<std::string>& destination);
     void handleStorageAnswer(bool success, const std::optional<std::string>& destination);
+    // A save that did not happen: the dialog says so and hears NO.
+    void failSaving();
+    // Whether the result is a page's own data file (a single image).
+    [[nodiscard]] bool resultIsAPageFile() const;
     void sendPerformScanEvents() const;
 
     std::shared_ptr<MPScanPreviewController> m_previewController;
@@ -142,6 +146,8 @@ private:
     bool m_lastPageMoved { false };
     std::shared_ptr<MPRenameViewController> m_saveAsViewController;
     std::optional<std::string> m_scanResultFileURL;
+    // The full name the user gave the result.
+    std::optional<std::string> m_resultName;
     std::function<void(bool)> m_savingCompletionBlock;
     std::shared_ptr<platform::AlertView> m_imageRotationErrorAlertView;
 };

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
@@ -24,9 +25,11 @@
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/Window.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/screens_testing/TestScanViewController.h"
+#include "scanning/testing/FolderFault.h"
 #include "scanning/testing/ScanTestDoubles.h"
 #include "scanning/task/MPScanByScannerTaskController.h"
 #include "ui/shell/MPMainController.h"
@@ -37,6 +40,10 @@ using platform::UserInterfaceIdiom;
 using platform::testing::spinUntil;
 using scan_screens_testing::TestScanViewController;
 using PageList = MPScanByScannerTaskController::PageList;
+
+// Mount points of our own for the read-only and full Documents folders,
+// taken before any thread starts.
+const bool kPrivateMounts = scanning_testing::enterPrivateMounts();
 
 // One container for the whole program: the main documents storage keeps
 // the root it was made with.
@@ -302,9 +309,11 @@ TEST_P(ScanTask, MovesRenumberThePages)
     }
 }
 
+enum class LastPage { Kept, Moved, Deleted };
+
 struct RescanCase {
     const char* source;
-    bool moveLastPage;
+    LastPage lastPage;
     const char* scannerName;
     bool allowed;
 };
@@ -312,23 +321,31 @@ struct RescanCase {
 TEST_P(ScanTask, RescanOfTheLastPageIsRefusedFromTheFeederAndAfterMoves)
 {
     const std::vector<RescanCase> cases = {
-        { "Platen", false, "Example Office 100", true },
-        { "Adf", false, "Example Office 100", false },
-        { "Platen", true, "Example Office 100", false },
-        { "Adf", true, "Example Draftmark 900", true },
-        { "Platen", true, "Example Draftmark 900", true },
+        { "Platen", LastPage::Kept, "Example Office 100", true },
+        { "Adf", LastPage::Kept, "Example Office 100", false },
+        { "Platen", LastPage::Moved, "Example Office 100", false },
+        { "Platen", LastPage::Deleted, "Example Office 100", false },
+        { "Adf", LastPage::Moved, "Example Draftmark 900", true },
+        { "Platen", LastPage::Moved, "Example Draftmark 900", true },
+        { "Platen", LastPage::Deleted, "Example Draftmark 900", true },
+        { "Adf", LastPage::Kept, "Example Draftmark 900", true },
     };
     auto service = scanning_testing::FakeScanService::make("Fake", std::string("serial-1"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + " " + c.scannerName);
+        SCOPED_TRACE(std::string(c.source) + " " + c.scannerName + " " + std::to_string(static_cast<int>(c.lastPage)));
         service->humanName = c.scannerName;
         scanner = MPScanner::initWithScanService(service);
         screen()->scanInfo()->setInputSourceType(std::string(c.source));
         discardAll();
         deliver(writtenPages(3));
-        if (c.moveLastPage)
+        if (c.lastPage == LastPage::Moved)
             task->movePageAtIndex(2, 0);
+        if (c.lastPage == LastPage::Deleted)
+            task->scanPreviewControllerWantToDiscardPageAtIndex(preview(), 2);
         EXPECT_EQ(task->scanPreviewControllerCanRescanLastPage(preview()), c.allowed);
+        // A new delivery makes its last page rescannable again, except from the feeder.
+        deliver(writtenPages(1));
+        EXPECT_EQ(task->scanPreviewControllerCanRescanLastPage(preview()), std::string(c.source) == "Platen" || c.allowed);
     }
 }
 
@@ -356,19 +373,51 @@ TEST_P(ScanTask, ADocumentPageTurnsByQuarterTurnsAndAPhotoPageIsRewritten)
     EXPECT_FALSE(task->imageRotationErrorAlertView());
 }
 
+// A photo page whose file cannot be turned (not a picture, gone, cut
+// short) keeps its file and its place, and the user is told.
 TEST_P(ScanTask, APhotoPageThatCannotBeTurnedStaysAsItWasAndSaysSo)
 {
+    enum class Damage { NotAJPEG, Gone, Truncated };
+    const std::pair<const char*, Damage> cases[] = {
+        { "not a JPEG", Damage::NotAJPEG },
+        { "gone", Damage::Gone },
+        { "cut short", Damage::Truncated },
+    };
     screen()->scanInfo()->setContentType(std::string(kMPScanContentTypePhoto));
-    auto page = std::make_shared<MPScanPage>(0u);
-    ASSERT_TRUE(page->appendScannedData(platform::Data { 'n', 'o', 't', ' ', 'j', 'p', 'e', 'g' }));
-    page->synchronize();
-    deliver({ page });
-    bool completed = false;
-    task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 0, 1, [&] { completed = true; });
-    ASSERT_TRUE(spinUntil([&] { return completed; }));
-    ASSERT_TRUE(task->imageRotationErrorAlertView());
-    EXPECT_EQ(task->imageRotationErrorAlertView()->title(), platform::localized("cNotEnoughMemoryToComplete_Message"));
-    EXPECT_EQ(platform::FileManager::contentsOfFile(page->pathToScannedData())->size(), 8u);
+    for (const auto& [what, damage] : cases) {
+        SCOPED_TRACE(what);
+        discardAll();
+        auto pages = writtenPages(2);
+        auto page = pages[1];
+        const auto path = page->pathToScannedData();
+        std::optional<std::uintmax_t> size;
+        switch (damage) {
+        case Damage::NotAJPEG:
+            std::ofstream(path, std::ios::trunc) << "not jpeg";
+            size = 8;
+            break;
+        case Damage::Gone:
+            std::filesystem::remove(path);
+            break;
+        case Damage::Truncated:
+            size = std::filesystem::file_size(path) / 3;
+            std::filesystem::resize_file(path, *size);
+            break;
+        }
+        deliver(pages);
+        const auto earlierAlert = task->imageRotationErrorAlertView();
+        bool completed = false;
+        task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 1, 1, [&] { completed = true; });
+        ASSERT_TRUE(spinUntil([&] { return completed; }));
+        ASSERT_TRUE(task->imageRotationErrorAlertView());
+        EXPECT_NE(task->imageRotationErrorAlertView(), earlierAlert);
+        EXPECT_EQ(task->imageRotationErrorAlertView()->title(), platform::localized("cNotEnoughMemoryToComplete_Message"));
+        task->imageRotationErrorAlertView()->dismissWithClickedButtonIndex(0, false);
+        EXPECT_EQ(task->pages(), pages);
+        EXPECT_EQ(platform::FileManager::fileExists(path), size.has_value());
+        if (size)
+            EXPECT_EQ(std::filesystem::file_size(path), *size);
+    }
 }
 
 TEST(ScanTaskNames, ANameMustStayDirectlyInsideTheFolder)
@@ -412,6 +461,10 @@ TEST_P(ScanTask, NamesWithASlashOrALeadingDotOrTakenAreRefused)
         { ".hidden", platform::localized("cTheNameEnteredIsNotValidDot") },
         { "..", platform::localized("cTheNameEnteredIsNotValidDot") },
         { "Taken", MPDocumentsStorageTexts::format(platform::localized("cItem%@AlreadyExistsDot"), "Taken") },
+        { std::string("nul\0inside", 10), platform::localized("cTheNameEnteredIsNotValidDot") },
+        // With ".pdf" one byte more than a file name may have.
+        { std::string(252, 'n'), platform::localized("cTheNameEnteredIsNotValidDot") },
+        { std::string(255, 'n'), platform::localized("cTheNameEnteredIsNotValidDot") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,6 +482,59 @@ TEST_P(ScanTask, NamesWithASlashOrALeadingDotOrTakenAreRefused)
     task->renameFileViewControllerWantsToCancelRenaming(*task->saveAsViewController());
     EXPECT_FALSE(platform::FileManager::fileExists(composed));
     EXPECT_FALSE(task->scanResultFileURL());
+}
+
+// Names the file systems take, however odd, are saved as typed; a taken
+// folder name is refused for a folder of images.
+TEST_P(ScanTask, UnusualNamesAreSavedAsTyped)
+{
+    struct Case {
+        const char* what;
+        const char* contentType;
+        std::size_t pages;
+        std::string name; // "=" for the proposed name typed again with ".pdf"
+        std::string saved; // as listed in Documents; empty: refused as taken
+    };
+    // The storage's child list outlives a test: each idiom has names of its own.
+    const auto idiom = idiomName({ GetParam(), 0 });
+    const auto longest = std::string(251 - idiom.size(), 'n') + idiom;
+    const std::vector<Case> cases = {
+        { "the longest name", kMPScanContentTypeDocument, 2, longest, longest + ".pdf" },
+        { "a newline", kMPScanContentTypeDocument, 2, "two\nlines " + idiom, "two\nlines " + idiom + ".pdf" },
+        { "the proposed name with its extension", kMPScanContentTypeDocument, 2, "=", "" },
+        { "a taken folder name", kMPScanContentTypePhoto, 3, "Album " + idiom, "" },
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (round++ > 0) {
+            TearDown();
+            delegate = std::make_shared<ScanTaskAppDelegate>();
+            SetUp();
+        }
+        screen()->scanInfo()->setContentType(std::string(c.contentType));
+        deliver(writtenPages(c.pages));
+        task->scanPreviewControllerWantToSaveAllPages(preview());
+        ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+        const auto proposed = task->saveAsViewController()->itemName();
+        auto name = c.name == "=" ? proposed + ".pdf" : c.name;
+        auto saved = c.name == "=" ? proposed + ".pdf.pdf" : c.saved;
+        if (std::string(c.contentType) == kMPScanContentTypePhoto)
+            std::filesystem::create_directory(std::filesystem::path(documents()) / name);
+        std::optional<bool> answer;
+        task->renameFileViewControllerWantsToRenameItemWithNewName(*task->saveAsViewController(), name, [&](bool ok) { answer = ok; });
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 20.0));
+        if (saved.empty()) {
+            EXPECT_FALSE(*answer);
+            EXPECT_EQ(task->saveAsViewController()->alertDetailLabel->text(),
+                MPDocumentsStorageTexts::format(platform::localized("cItem%@AlreadyExistsDot"), name));
+            EXPECT_EQ(task->pages().size(), c.pages);
+            continue;
+        }
+        EXPECT_TRUE(*answer);
+        ASSERT_TRUE(waitForOpenedFile());
+        EXPECT_EQ(listing(documents()), (std::vector<std::string> { saved }));
+    }
 }
 
 TEST_P(ScanTask, ADocumentIsSavedAsOnePDFUnderTheGivenNameAndOpened)
@@ -486,6 +592,174 @@ TEST_P(ScanTask, SeveralPhotoPagesAreSavedAsAFolderOfJPEGs)
     const auto events = recorder.events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), "Scanned image saved/jpeg/3/0");
+}
+
+enum class SaveKind { Document, OneImage, Folder };
+enum class SaveFault {
+    None,
+    ReadOnlyDocuments, // the storage (or the folder's move) is refused
+    FullDocuments, // the copy into the Documents folder runs out of room
+    ReadOnlyTemporary, // the result cannot be renamed where it was made
+    PageFileGone, // a page's file went missing before the save
+    AllPageFilesGone, // no document can be written
+};
+
+struct SaveCase {
+    const char* what;
+    SaveKind kind;
+    SaveFault fault;
+};
+
+// Each save, and each way it can fail: a failure keeps every page and the
+// preview, the dialog says why and hears NO, nothing is left in Documents,
+// and once the fault is gone the same dialog saves every page.
+TEST_P(ScanTask, ASaveThatFailsKeepsThePagesAndSaysSo)
+{
+    const std::vector<SaveCase> cases = {
+        { "document", SaveKind::Document, SaveFault::None },
+        { "document, read-only Documents", SaveKind::Document, SaveFault::ReadOnlyDocuments },
+        { "document, full Documents", SaveKind::Document, SaveFault::FullDocuments },
+        { "document, rename refused", SaveKind::Document, SaveFault::ReadOnlyTemporary },
+        { "document, no PDF written", SaveKind::Document, SaveFault::AllPageFilesGone },
+        { "one image", SaveKind::OneImage, SaveFault::None },
+        { "one image, read-only Documents", SaveKind::OneImage, SaveFault::ReadOnlyDocuments },
+        { "one image, full Documents", SaveKind::OneImage, SaveFault::FullDocuments },
+        { "folder", SaveKind::Folder, SaveFault::None },
+        { "folder, read-only Documents", SaveKind::Folder, SaveFault::ReadOnlyDocuments },
+        { "folder, full Documents", SaveKind::Folder, SaveFault::FullDocuments },
+        { "folder, a page's copy fails", SaveKind::Folder, SaveFault::PageFileGone },
+    };
+    using scanning_testing::FolderFault;
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool needsMount = c.fault == SaveFault::ReadOnlyDocuments || c.fault == SaveFault::FullDocuments
+            || c.fault == SaveFault::ReadOnlyTemporary;
+        if (needsMount && !kPrivateMounts) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": no mount points of our own here\n";
+            continue;
+        }
+        // A task of its own for each case: a save ends the task's stack.
+        if (round > 0) {
+            TearDown();
+            delegate = std::make_shared<ScanTaskAppDelegate>();
+            SetUp();
+        }
+        screen()->scanInfo()->setContentType(
+            std::string(c.kind == SaveKind::Document ? kMPScanContentTypeDocument : kMPScanContentTypePhoto));
+        const auto pages = writtenPages(c.kind == SaveKind::OneImage ? 1 : 3);
+        deliver(pages);
+        if (c.fault == SaveFault::PageFileGone)
+            std::filesystem::remove(pages[1]->pathToScannedData());
+        if (c.fault == SaveFault::AllPageFilesGone)
+            for (const auto& page : pages)
+                std::filesystem::remove(page->pathToScannedData());
+
+        task->scanPreviewControllerWantToSaveAllPages(preview());
+        const auto name = std::string("Save ") + std::to_string(++round) + " " + idiomName({ GetParam(), 0 });
+        if (c.fault == SaveFault::AllPageFilesGone) {
+            // Nothing to name: no dialog, only the failure.
+            ASSERT_TRUE(spinUntil([&] { return task->alertView() != nullptr; }));
+            EXPECT_EQ(task->alertView()->title(), platform::localized("cTheDocumentHasNotBeenSavedDot"));
+            EXPECT_EQ(task->saveAsViewController()->state(), MPRenameViewController::StateNone);
+            EXPECT_FALSE(task->scanResultFileURL());
+            EXPECT_EQ(task->pages(), pages);
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+        auto dialog = task->saveAsViewController();
+        ASSERT_EQ(dialog->state(), MPRenameViewController::StateEditing);
+
+        std::optional<bool> answer;
+        bool pageFilesAtAnswer = false;
+        const auto answered = [&](bool ok) {
+            answer = ok;
+            pageFilesAtAnswer = true;
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                if (i != 1 || c.fault != SaveFault::PageFileGone)
+                    pageFilesAtAnswer = pageFilesAtAnswer && platform::FileManager::fileExists(pages[i]->pathToScannedData());
+        };
+        {
+            std::optional<FolderFault> fault;
+            if (c.fault == SaveFault::ReadOnlyDocuments)
+                fault.emplace(documents(), FolderFault::Kind::ReadOnly);
+            if (c.fault == SaveFault::FullDocuments)
+                fault.emplace(documents(), FolderFault::Kind::Full);
+            if (c.fault == SaveFault::ReadOnlyTemporary)
+                fault.emplace(platform::Container::temporaryDirectory(), FolderFault::Kind::ReadOnly);
+            ASSERT_TRUE(!fault || fault->active());
+            dialog->nameTextField->setText(name);
+            task->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, name, answered);
+            ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 20.0));
+        }
+        // The pages' own files are never moved away.
+        EXPECT_TRUE(pageFilesAtAnswer);
+        EXPECT_FALSE(platform::FileManager::fileExists(platform::Container::temporaryDirectory() + "/" + name + ".jpeg"));
+        if (c.fault == SaveFault::None) {
+            EXPECT_TRUE(*answer);
+            ASSERT_TRUE(waitForOpenedFile());
+            EXPECT_TRUE(task->pages().empty());
+            continue;
+        }
+        EXPECT_FALSE(*answer);
+        EXPECT_EQ(dialog->state(), MPRenameViewController::StateAlert);
+        const auto why = c.fault == SaveFault::ReadOnlyTemporary ? std::string()
+            : platform::localized(c.kind == SaveKind::Document ? "cTheDocumentHasNotBeenSavedDot" : "cTheImageHasNotBeenSavedDot");
+        EXPECT_EQ(dialog->alertDetailLabel->text(), why);
+        EXPECT_EQ(task->pages(), pages);
+        EXPECT_EQ(preview().scanPages(), pages);
+        EXPECT_TRUE(listing(documents()).empty());
+        EXPECT_FALSE(platform::FileManager::fileExists(platform::Container::temporaryDirectory() + "/" + name));
+        EXPECT_TRUE(delegate->main->opened.empty());
+        if (c.fault == SaveFault::PageFileGone)
+            continue;
+
+        // The fault is gone: the same dialog saves every page.
+        dialog->ok();
+        answer.reset();
+        task->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, name + " again", answered);
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, 20.0));
+        EXPECT_TRUE(*answer);
+        ASSERT_TRUE(waitForOpenedFile());
+        const auto saved = documents() + "/" + name + " again";
+        switch (c.kind) {
+        case SaveKind::Document:
+            EXPECT_GT(std::filesystem::file_size(saved + ".pdf"), 0u);
+            break;
+        case SaveKind::OneImage:
+            EXPECT_EQ(jpegSize(saved + ".jpeg"), (platform::Size { 40, 60 }));
+            break;
+        case SaveKind::Folder:
+            EXPECT_EQ(listing(saved).size(), pages.size());
+            break;
+        }
+        EXPECT_TRUE(task->pages().empty());
+    }
+}
+
+// How the save-as dialog tells that nothing was saved (reference
+// pictures): a document saved to a read-only Documents folder.
+TEST_P(ScanTask, AFailedSaveLooks)
+{
+    if (!kPrivateMounts)
+        GTEST_SKIP() << "no mount points of our own here";
+    deliver(writtenPages(2));
+    task->scanPreviewControllerWantToSaveAllPages(preview());
+    ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+    auto dialog = task->saveAsViewController();
+    const auto name = "Refused " + idiomName({ GetParam(), 0 });
+    {
+        scanning_testing::FolderFault readOnly(documents(), scanning_testing::FolderFault::Kind::ReadOnly);
+        ASSERT_TRUE(readOnly.active());
+        dialog->nameTextField->setText(name);
+        dialog->rename();
+        ASSERT_TRUE(spinUntil([&] { return dialog->state() == MPRenameViewController::StateAlert; }, 20));
+    }
+    window->layoutIfNeeded();
+    auto image = platform::snapshotView(*window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(),
+        GetParam() == UserInterfaceIdiom::Pad ? "scan-save-failed-pad.png" : "scan-save-failed-phone.png");
 }
 
 TEST_P(ScanTask, TheScanURLReturnsToTheScanScreen)

@@ -23,11 +23,15 @@ constexpr double kIconSize = 32;
 constexpr double kButtonHeight = 44;
 constexpr double kSpace = 8;
 constexpr double kCartridgeSize = 40;
+// The area's and the buttons' artwork has rounded corners of this radius:
+// they stay whole however wide or tall the picture is drawn.
+constexpr double kArtworkCorner = 8;
 
 std::shared_ptr<platform::Image> stretched(const std::string& name)
 {
     auto image = platform::Image::named(name);
-    return image ? image->resizable({ 2, 0, 2, 0 }, platform::ImageResizingMode::Stretch) : nullptr;
+    constexpr platform::EdgeInsets caps { kArtworkCorner, kArtworkCorner, kArtworkCorner, kArtworkCorner };
+    return image ? image->resizable(caps, platform::ImageResizingMode::Stretch) : nullptr;
 }
 
 double fittingHeight(const platform::Label& label, double width)
@@ -128,9 +132,12 @@ void MPNotificationDetailsViewController::viewDidLoad()
     m_description->setText(m_alert->humanReadableDetails().value_or(""));
     m_severity->setImage(platform::Image::named(m_alert->severityIconName()));
 
-    if (m_alert->consolidatedGroup() != 0) {
+    // A group whose alerts name no marker colour (a paper mismatch) has no
+    // cartridges to show.
+    const auto cartridges = m_alert->consolidatedGroup() != 0 ? cartridgeImageNames() : std::vector<std::optional<std::string>> {};
+    if (std::any_of(cartridges.begin(), cartridges.end(), [](const auto& name) { return name.has_value(); })) {
         m_cartridgesTitle->setText(platform::localized("cCartridges"));
-        for (const auto& name : cartridgeImageNames()) {
+        for (const auto& name : cartridges) {
             auto cell = platform::makeView<platform::ImageView>();
             cell->setContentMode(platform::ContentMode::ScaleAspectFit);
             if (name)

@@ -54,6 +54,8 @@ public:
     // names of their last marker colours, none for an alert without one.
     [[nodiscard]] std::vector<std::optional<std::string>> cartridgeImageNames() const;
 
+    // The card behind the picture, title and message.
+    [[nodiscard]] const std::shared_ptr<platform::ImageView>& backgroundView() { view(); return m_background; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& alertTitle() { view(); return m_title; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& alertDescription() { view(); return m_description; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& cartridgesTitle() { view(); return m_cartridgesTitle; }

@@ -6,6 +6,8 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Renderer.h"
 #include "supplies/notifications/MPNotificationDetailsViewController.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVAMarkerColor.h"
@@ -120,10 +122,63 @@ TEST(MPNotificationDetailsViewController, AGroupShowsItsCartridgesOwnFirst)
     EXPECT_EQ(details->cartridgesTitle()->text(), "Cartridges");
     EXPECT_FALSE(details->cartridgesTitle()->isHidden());
 
-    // Not a group: no cartridges.
+    // Not a group, or a group none of whose alerts names a marker colour
+    // (a paper mismatch): no cartridges, and no empty area for them, so
+    // the buttons follow the message as closely as in a single alert.
+    auto uncoloured = colouredAlert(std::nullopt);
+    uncoloured->setConsolidatedGroup(1);
+    uncoloured->setConsolidated({ colouredAlert(std::nullopt) });
     auto single = std::make_shared<MPNotificationDetailsViewController>(colouredAlert(std::string("Cyan")));
-    EXPECT_TRUE(single->cartridgeViews().empty());
-    EXPECT_TRUE(single->cartridgesTitle()->isHidden());
+    auto mismatch = std::make_shared<MPNotificationDetailsViewController>(uncoloured);
+    for (const auto& without : { single, mismatch }) {
+        without->setActions(offered({ { 4, 0 } }));
+        EXPECT_TRUE(without->cartridgeViews().empty());
+        EXPECT_TRUE(without->cartridgesTitle()->isHidden());
+        without->view()->setFrame({ 0, 0, 320, 480 });
+        without->view()->layoutIfNeeded();
+    }
+    EXPECT_EQ(mismatch->secondButton()->frame().origin.y, single->secondButton()->frame().origin.y);
+}
+
+// The card's and the buttons' artwork drawn far wider and taller than it
+// is: its corners look as they do at the artwork's own size.
+TEST(MPNotificationDetailsViewController, TheCardAndButtonsKeepTheirCornersAtAnySize)
+{
+    platform::testing::TemporaryContainer container;
+    auto details = std::make_shared<MPNotificationDetailsViewController>(alertWithTitles({ "cOk" }));
+    details->setActions(offered({ { 4, 0 } }));
+    (void)details->view();
+    const std::pair<const char*, std::shared_ptr<platform::Image>> artworks[] = {
+        { "card", details->backgroundView()->image() },
+        { "button", details->secondButton()->backgroundImageForState(platform::ControlStateNormal) },
+    };
+    constexpr int kCorner = 10;
+    for (const auto& [name, artwork] : artworks) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(artwork);
+        auto draw = [&](double width, double height) {
+            auto view = platform::makeView<platform::ImageView>(artwork);
+            view->setFrame({ 0, 0, width, height });
+            return platform::snapshotView(*view, 1).value();
+        };
+        const auto natural = artwork->size();
+        const auto reference = draw(natural.width, natural.height);
+        for (const platform::Size size : { platform::Size { 728, natural.height }, platform::Size { 728, 300 } }) {
+            SCOPED_TRACE(std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+            const auto drawn = draw(size.width, size.height);
+            int differing = 0;
+            for (int y = 0; y < kCorner; ++y)
+                for (int x = 0; x < kCorner; ++x) {
+                    const int rx = int(natural.width) - 1 - x, ry = int(natural.height) - 1 - y;
+                    const int dx = int(size.width) - 1 - x, dy = int(size.height) - 1 - y;
+                    differing += drawn->pixel(x, y) != reference->pixel(x, y);
+                    differing += drawn->pixel(dx, y) != reference->pixel(rx, y);
+                    differing += drawn->pixel(x, dy) != reference->pixel(x, ry);
+                    differing += drawn->pixel(dx, dy) != reference->pixel(rx, ry);
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 TEST(MPNotificationDetailsViewController, TheHelpButtonShowsWhenTheAlertOffersHelpAndAsksByName)

@@ -5,6 +5,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PRINTER_SIMULATOR_DEPS REQUIRED IMPORTED_TARGET libxml-2.0)
 steward_library(printer_simulator
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/printer-simulator/PrinterSimulator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printer-simulator/WirelessSetupPrinter.cpp
   PRIVATE_DEPS OpenSSL::SSL OpenSSL::Crypto PkgConfig::PRINTER_SIMULATOR_DEPS
 )
 target_compile_definitions(printer_simulator PRIVATE STEWARD_SOURCE_TREE="${CMAKE_SOURCE_DIR}")

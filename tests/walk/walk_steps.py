@@ -667,6 +667,17 @@ def second_launch(w):
     w.check_screen("home-again")
     step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
     w.check_screen("settings-again")
+    # The menu's Settings row (not the bar's button) opens the application's
+    # settings, whose Privacy Settings hold the supplies-shopping switch.
+    rows = sorted(w.find(w.tree, text="Settings"), key=lambda v: v["shown"][1])
+    if len(rows) < 2:
+        raise WalkError(f"{w.screen}: no Settings row in the menu")
+    if step(w, w.tap_view("the Settings row", rows[-1], showing(w, "MPApplicationSettingsViewController")), "the Settings row"):
+        w.settle()
+        w.check_screen("application-settings")
+        go(w, "Privacy Settings", "privacy-settings", text="Privacy Settings")
+        if not w.find(w.tree, text="SUPPLIES SHOPPING"):
+            w.fault("wrong-screen", "the supplies-shopping switch in the privacy settings")
 
 
 def printer_tools(w):

@@ -1,0 +1,169 @@
+// The crop card's minimum selection (MPScanPageCollectionController's
+// selectionViewRequiredSelectionMinSize) on a 600-dpi letter page (5100 x
+// 6600 pixels, a JPEG of a few megabytes), asked the first time for that
+// page, as after every reload of the pages: it needs the page's pixel
+// width. Printed side by side, best of 20 rounds each:
+// - ours: the query, which reads the JPEG header alone, and that header
+//   read by itself (the rest of the query is the collection layout's
+//   first answer after the reload);
+// - the reference: libjpeg-turbo opening the same file and reading its
+//   header (jpeg_read_header over a stdio source), the goal being ours
+//   within 2 times;
+// - for comparison, the whole file read and its header parsed, as the
+//   query did before.
+// The page is made at run time: white paper with lines of dark word-like
+// blocks, encoded at quality 85.
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Window.h"
+#include "scanning/pages/MPScanPageCanvasCell.h"
+#include "scanning/pages/MPScanPageCollectionController.h"
+#include "scanning/pages/PageCollectionTesting.h"
+
+namespace scan_min_size_bench {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 20;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+platform::Data letterPage(int dpi)
+{
+    const int width = dpi * 17 / 2, height = dpi * 11;
+    platform::ImageRenderer r({ double(width), double(height) }, 1, true);
+    r.context().setFillColor(platform::Color::fromRGB255(250, 250, 246));
+    r.context().fillRect({ 0, 0, double(width), double(height) });
+    r.context().setFillColor(platform::Color::fromRGB255(30, 30, 40));
+    const double letter = dpi / 12.0, lineHeight = dpi / 6.0, margin = dpi;
+    unsigned seed = 12345;
+    for (double y = margin; y + lineHeight < height - margin; y += lineHeight) {
+        double x = margin;
+        while (true) {
+            seed = seed * 1103515245u + 12345u;
+            const double word = letter * (2 + (seed >> 16) % 9);
+            if (x + word > width - margin)
+                break;
+            r.context().fillRect({ x, y, word, letter * 1.4 });
+            x += word + letter;
+        }
+    }
+    return r.image()->jpegData(0.85);
+}
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+// libjpeg-turbo reading the file's header alone; the width, or 0.
+int referenceWidth(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return 0;
+    jpeg_decompress_struct info {};
+    JpegFailure failure {};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = [](j_common_ptr common) { std::longjmp(reinterpret_cast<JpegFailure*>(common->err)->jump, 1); };
+    int width = 0;
+    if (setjmp(failure.jump) == 0) {
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK)
+            width = static_cast<int>(info.image_width);
+    }
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return width;
+}
+
+void measure()
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    auto page = std::make_shared<MPScanPage>(1u);
+    const auto bytes = letterPage(600);
+    if (!page->appendScannedData(bytes)) {
+        std::printf("minimum selection: could not write the page\n");
+        return;
+    }
+    page->synchronize();
+    const auto path = page->pathToScannedData();
+    auto source = std::make_shared<scan_pages_testing::PagesSource>();
+    source->pages = { page };
+    auto controller = std::make_shared<MPScanPageCollectionController>(std::make_shared<platform::CollectionViewFlowLayout>());
+    controller->setDataSource(source);
+    auto window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 480 });
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+
+    double ours = 1e9, reference = 1e9, whole = 1e9, header = 1e9, again = 1e9;
+    platform::Size minimum;
+    int width = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        controller->reloadPages(); // forgets the page's measured size
+        auto t0 = Clock::now();
+        minimum = controller->selectionViewRequiredSelectionMinSize();
+        ours = std::min(ours, ms(Clock::now() - t0));
+        t0 = Clock::now();
+        (void)controller->selectionViewRequiredSelectionMinSize();
+        again = std::min(again, ms(Clock::now() - t0));
+
+        // Each measurement starts where the query starts: just after a
+        // reload of the pages, with the caches it stirred.
+        controller->reloadPages();
+        t0 = Clock::now();
+        const auto read = platform::Image::JPEGPixelSizeOfFile(path);
+        header = std::min(header, ms(Clock::now() - t0));
+        if (!read)
+            std::printf("minimum selection: the header did not parse\n");
+
+        controller->reloadPages();
+        t0 = Clock::now();
+        width = referenceWidth(path);
+        reference = std::min(reference, ms(Clock::now() - t0));
+
+        controller->reloadPages();
+        t0 = Clock::now();
+        auto all = platform::FileManager::contentsOfFile(path);
+        auto size = all ? platform::Image::JPEGPixelSize(*all) : std::nullopt;
+        whole = std::min(whole, ms(Clock::now() - t0));
+        if (!size)
+            std::printf("minimum selection: the whole file did not parse\n");
+    }
+    std::printf("minimum selection: 600-dpi letter page, %d pixels wide, %.1f MB; minimum %.1f x %.1f points\n", width,
+        double(bytes.size()) / 1e6, minimum.width, minimum.height);
+    std::printf("query (header alone): %.3f ms; libjpeg-turbo reading the header: %.3f ms; ratio %.2f (goal within 2)\n", ours,
+        reference, ours / reference);
+    std::printf("  the header read the query makes (Image::JPEGPixelSizeOfFile): %.3f ms, ratio %.2f to the reference; the rest is\n"
+                "  the first look at the card layout after a reload; the same query again (size known): %.3f ms\n",
+        header, header / reference, again);
+    std::printf("  for comparison, the whole file read and parsed: %.3f ms (%.1f times the reference)\n", whole, whole / reference);
+    window->setHidden(true);
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+} // namespace scan_min_size_bench
+
+int main()
+{
+    scan_min_size_bench::measure();
+    return 0;
+}

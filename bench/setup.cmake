@@ -1,0 +1,17 @@
+# The wireless set-up: WifiNetworks documents of 200 and 1,000 networks
+# decoded, against libxml2's streaming reader (xmllint --stream) on the
+# same body in the same run.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_SETUP_XML REQUIRED IMPORTED_TARGET libxml-2.0)
+steward_executable(bench_setup_wifi_networks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/WifiNetworksBench.cpp
+  DEPS tova printer_simulator PkgConfig::BENCH_SETUP_XML
+)
+
+# The wizard's connection series under the held test clock against the
+# simulated set-up printer, against bare libcurl sending the same requests.
+find_package(CURL REQUIRED)
+steward_executable(bench_setup_connection_series
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/ConnectionSeriesBench.cpp
+  DEPS setup_wireless printer_simulator CURL::libcurl
+)
