@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/analytics/MPGANDevicesSink.h"
+#include "app/analytics/MPGANDocumentsSink.h"
 #include "app/analytics/MPGANPrintSink.h"
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/launch/MPIncomingFiles.h"
@@ -158,6 +159,7 @@ public:
         // The device model's events go through the analytics environment
         // (which sends nothing while the user has not opted in).
         MPGANInstallDevicesAnalyticsSink(MPGANEnvironment::environment());
+        MPGANInstallDocumentsAnalyticsSink(MPGANEnvironment::environment());
         MPGANInstallPrintAnalyticsSink(MPGANEnvironment::environment());
         // The screens are in place before the root controller loads its view.
         MPInstallApplicationScreens();

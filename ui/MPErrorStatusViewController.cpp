@@ -59,7 +59,15 @@ void MPErrorStatusViewController::loadView()
     containerView->addSubview(detailedStatusLabel);
     imageViewSpacingConstraint = pin(statusLabel, LayoutAttribute::Top, imageView, LayoutAttribute::Bottom, kSpacing);
     detailedStatusSpacingConstraint = pin(detailedStatusLabel, LayoutAttribute::Top, statusLabel, LayoutAttribute::Bottom, kSpacing);
+    // Without a picture the image view has no size of its own: it closes
+    // up rather than leave the stack's height to chance.
+    auto noPictureHeight = LayoutConstraint::make(imageView, LayoutAttribute::Height, LayoutRelation::Equal, 0);
+    noPictureHeight->setPriority(1);
+    auto noPictureWidth = LayoutConstraint::make(imageView, LayoutAttribute::Width, LayoutRelation::Equal, 0);
+    noPictureWidth->setPriority(1);
     LayoutConstraint::activate({
+        noPictureHeight,
+        noPictureWidth,
         pin(containerView, LayoutAttribute::CenterY, root, LayoutAttribute::CenterY),
         pin(containerView, LayoutAttribute::Left, root, LayoutAttribute::Left, 20),
         pin(containerView, LayoutAttribute::Right, root, LayoutAttribute::Right, -20),

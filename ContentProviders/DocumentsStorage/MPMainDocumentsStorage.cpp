@@ -1,5 +1,6 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
 
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPSharedDocumentsStorage.h"
 #include "core/files/NSFileManager+MPExtension.h"
@@ -113,6 +114,7 @@ void MPMainDocumentsStorage::enableDocumentSync()
             });
         });
     });
+    MPDocumentsStorageAnalytics::send("Enable to use iCloud");
 }
 
 void MPMainDocumentsStorage::disableDocumentSync(bool keepLocalCopies)
@@ -125,6 +127,7 @@ void MPMainDocumentsStorage::disableDocumentSync(bool keepLocalCopies)
     auto container = rootFolder()->ubiquitousURL();
     if (container)
         m_delegateHolder.makeDelegatesPerform([this](MPDocumentsStorageDelegate& d) { d.documentStorageWillStartMergeOfSynchronizedItems(*this); });
+    MPDocumentsStorageAnalytics::send("Disable to use iCloud");
     m_performingDisableDocumentSync = true;
     if (!container) {
         onFinishDisablingDocumentSync();

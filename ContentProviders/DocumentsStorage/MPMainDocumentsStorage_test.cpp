@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "platform/foundation/Application.h"
 #include "tests/support/UbiquitySimulator.h"
 
@@ -63,6 +64,32 @@ struct Kit {
     bool listed(const std::string& name) { return storage->rootFolder()->childWithName(name) != nullptr; }
 };
 
+
+// Switching synchronisation on and off is reported while analytics are on.
+TEST(MPMainDocumentsStorage, SwitchingSyncIsReportedToAnalyticsWhileTheyAreOn)
+{
+    Kit kit;
+    std::vector<std::string> sent;
+    MPDocumentsStorageAnalytics::setSink([&](const std::string& category) { sent.push_back(category); });
+    struct Case {
+        bool analytics;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { false, {} },
+        { true, { "Enable to use iCloud", "Disable to use iCloud" } },
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        platform::UserDefaults::standardUserDefaults()->setBool(c.analytics, "MPGANEnable");
+        kit.storage->enableDocumentSync();
+        ASSERT_TRUE(kit.idle());
+        kit.storage->disableDocumentSync(true);
+        ASSERT_TRUE(kit.idle());
+        EXPECT_EQ(sent, c.expected) << (c.analytics ? "on" : "off");
+    }
+    MPDocumentsStorageAnalytics::setSink(nullptr);
+    platform::UserDefaults::standardUserDefaults()->setBool(false, "MPGANEnable");
+}
 
 TEST(MPMainDocumentsStorage, EveryStateOfSynchronisationKeepsEveryDocument)
 {

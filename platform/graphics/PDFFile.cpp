@@ -110,6 +110,12 @@ std::shared_ptr<PDFFile> PDFFile::open(const std::string& path)
     return std::shared_ptr<PDFFile>(new PDFFile(path, std::move(reader), pages));
 }
 
+bool PDFFile::isEncrypted(const std::string& path)
+{
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
+    return document && (document->is_locked() || document->is_encrypted());
+}
+
 std::shared_ptr<PDFPage> PDFFile::page(int index) const
 {
     if (index < 0 || index >= m_pageCount)

@@ -67,6 +67,9 @@ public:
     // Null when the file is missing, not a PDF, damaged beyond reading or
     // locked by a password.
     static std::shared_ptr<PDFFile> open(const std::string& path);
+    // The file is encrypted (with a user password, or only an owner's);
+    // false for a file that is no readable PDF at all.
+    [[nodiscard]] static bool isEncrypted(const std::string& path);
     ~PDFFile();
     PDFFile(const PDFFile&) = delete;
     PDFFile& operator=(const PDFFile&) = delete;

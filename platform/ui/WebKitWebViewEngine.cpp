@@ -432,6 +432,11 @@ private:
 
     void begin(WebView& view)
     {
+        // Pages from outside run no scripts and reach no other file.
+        WebKitSettings* settings = webkit_web_view_get_settings(m_webView);
+        webkit_settings_set_enable_javascript_markup(settings, !view.restrictsContent());
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
         follow(view);
         m_owner = view.self();
         m_active = true;

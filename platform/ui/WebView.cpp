@@ -1,10 +1,12 @@
 #include "platform/ui/WebView.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "platform/foundation/TextEncoding.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
@@ -205,7 +207,20 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
     loadData(dataFromString(html), "text/html", "utf-8", baseURL);
 }
 
-void WebView::loadData(const Data& data, const std::string& mimeType, const std::string&, const std::string& baseURL)
+namespace web_view_text {
+
+bool encodingIsUTF8(const std::string& name)
+{
+    std::string lower;
+    for (char c : name)
+        if (c != '-' && c != '_')
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "utf8";
+}
+
+} // namespace web_view_text
+
+void WebView::loadData(const Data& data, const std::string& mimeType, const std::string& encoding, const std::string& baseURL)
 {
     auto keep = self();
     WebRequest request;
@@ -214,6 +229,18 @@ void WebView::loadData(const Data& data, const std::string& mimeType, const std:
         return;
     m_request = request;
     notifyDidStart();
+    // The engines take text as UTF-8.
+    const bool utf8 = encoding.empty() || web_view_text::encodingIsUTF8(encoding);
+    if (!utf8) {
+        auto converted = convertToUTF8(data, encoding);
+        if (!converted) {
+            notifyDidFail(Error(kUIErrorDomain, 3,
+                Value::dictionary({ { Error::kLocalizedDescriptionKey, "The text could not be read." }, { Error::kURLKey, request.url } })));
+            return;
+        }
+        m_engine->loadContent(*this, Data(converted->begin(), converted->end()), mimeType, baseURL);
+        return;
+    }
     m_engine->loadContent(*this, data, mimeType, baseURL);
 }
 

@@ -82,6 +82,8 @@ public:
 
     void loadRequest(const WebRequest& request);
     void loadHTMLString(const std::string& html, const std::string& baseURL = {});
+    // Text in an `encoding` other than UTF-8 (an IANA name) is converted
+    // first; text that does not read in it fails the load.
     void loadData(const Data& data, const std::string& mimeType, const std::string& encoding, const std::string& baseURL);
     std::string stringByEvaluatingJavaScript(const std::string& script);
     void reload();
@@ -100,6 +102,11 @@ public:
     void setAsksAboutRedirects(bool asks) { m_asksAboutRedirects = asks; }
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool s) { m_scalesPageToFit = s; }
+    // For content from outside (received files, uploads): the page's own
+    // scripts do not run and a file page reaches no other file. Applies
+    // from the next load; scripts the application evaluates still run.
+    bool restrictsContent() const { return m_restrictsContent; }
+    void setRestrictsContent(bool restricts) { m_restrictsContent = restricts; }
     ScrollView& scrollView() { return *m_scrollView; }
 
     // The loaded page laid out on pages of `paperSize` points with `margins`,
@@ -149,6 +156,7 @@ private:
     bool m_loading { false };
     bool m_scalesPageToFit { false };
     bool m_asksAboutRedirects { false };
+    bool m_restrictsContent { false };
     std::shared_ptr<ScrollView> m_scrollView;
     std::shared_ptr<Label> m_textLabel;
     std::string m_shownText;

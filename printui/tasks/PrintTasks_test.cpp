@@ -24,6 +24,7 @@
 #include "app/home/rate/MPRateApplicationManager.h"
 #include "app/tasks/MPInboxFolder.h"
 #include "app/tasks/MPTaskControllerFactory.h"
+#include "devices/MPDevicesManager.h"
 #include "devices/MPPrintInterface.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/ApplicationDelegate.h"
@@ -575,8 +576,29 @@ TEST_P(PhotoAlbumsTask, ATestPrintSendsTheApplicationHomeOnce)
 // ---------------------------------------------------------------------------
 // The saved-document task.
 
+// A current printer that prints: the browser's print button waits for one.
+class AvailablePrint : public MPInterface {
+    PLATFORM_CLASS(AvailablePrint, MPInterface)
+public:
+    std::string identifier() const override { return "print"; }
+    unsigned order() const override { return 0; }
+    bool isAvailable() const override { return true; }
+};
+PLATFORM_DEFINE_CLASS(AvailablePrint);
+
+struct CurrentPrinterScope {
+    CurrentPrinterScope()
+    {
+        auto device = MPDevice::initWithModelName(std::string("Model"), std::string("Printer"), std::string("SN-TASKS"));
+        device->addInterface(std::make_shared<AvailablePrint>());
+        MPDevicesManager::defaultManager()->setCurrentDevice(device);
+    }
+    ~CurrentPrinterScope() { MPDevicesManager::defaultManager()->setCurrentDevice(nullptr); }
+};
+
 TEST_P(PrintTasks, ATappedDocumentOpensInABrowserAndPrintsFromIt)
 {
+    CurrentPrinterScope printer;
     NavigationStage stage(GetParam());
     const std::string name = std::string("Picture-") + (pad() ? "pad" : "phone") + ".png";
     documents_storage_testing::writeFile(documents() + "/" + name, photos_testing::pngBytes(8, 8, photo_library_testing::kRed));

@@ -268,6 +268,19 @@ class Walk:
             raise WalkError(f"{self.screen}: nothing to tap for {name}")
         return self.tap_view(name, found[0], expect)
 
+    def type_text(self, text):
+        """Types into the focused field as a person would."""
+        subprocess.run(["xdotool", "type", "--window", self.window, "--delay", "50", text], env=self.env(), timeout=STEP_TIMEOUT)
+
+    def press_key(self, key, expect):
+        """Presses a key (an xdotool key name) and waits for the screen `expect` takes."""
+        self.say(f"  key {key}")
+        subprocess.run(["xdotool", "key", "--window", self.window, key], env=self.env(), timeout=STEP_TIMEOUT)
+        found = self.wait_for(expect, f"the screen after {key}")
+        if found is not None:
+            self.tree = found
+        return found is not None
+
     def tap_view(self, name, view, expect, at=(0.5, 0.5)):
         if self.tree.get("ignoringTouches"):
             settled = self.wait_for(lambda tree: not tree.get("ignoringTouches"), "touches taken again")

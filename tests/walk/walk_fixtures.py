@@ -1,5 +1,7 @@
-"""Small files the walk prints, written into the fresh home folder with
-nothing beyond Python: a PNG photo and a two-page PDF document."""
+"""Small files the walk prints and opens, written into the fresh home
+folder with nothing beyond Python: a PNG photo and a two-page PDF
+document, and in Documents a photo, a web page, a Latin-1 text and a
+word-processing document of each kind the document viewer meets."""
 
 import os
 import struct
@@ -74,3 +76,11 @@ def make_fixtures(home, documents):
         os.makedirs(folder, exist_ok=True)
     write_png(os.path.join(pictures, "walk-photo.png"))
     write_pdf(os.path.join(documents, "walk-document.pdf"))
+    write_png(os.path.join(documents, "walk-picture.png"))
+    with open(os.path.join(documents, "walk-page.html"), "w", encoding="utf-8") as f:
+        f.write("<html><body><h1>Walk page</h1><p>A page kept among the documents.</p>"
+                "<script>document.body.innerHTML = 'scripted'</script></body></html>")
+    with open(os.path.join(documents, "walk-notes.txt"), "wb") as f:
+        f.write("Walk notes: caf\u00e9 cr\u00e8me br\u00fbl\u00e9e\n".encode("latin-1"))
+    with open(os.path.join(documents, "walk-letter.docx"), "wb") as f:
+        f.write(b"PK\x03\x04 a word-processing document")

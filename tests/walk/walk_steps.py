@@ -329,6 +329,16 @@ def print_document(w):
     go(w, "Print & Share", "print-sources", "Print & Share")
     go(w, "Documents", "documents", "Documents")
     go(w, "the document", "document", "walk-document.pdf")
+    # Print comes on once the document has loaded.
+    def print_on(tree):
+        saved, w.tree = w.tree, tree
+        try:
+            bar = browser_bar(w)
+        finally:
+            w.tree = saved
+        return bool(bar) and bar[0 if w.args.idiom == "phone" else -1].get("enabled")
+    if not print_on(w.tree):
+        w.tree = w.wait_for(print_on, "the document loaded") or w.tree
     # The preview's buttons sit under it on the phone, print leftmost, and
     # above it in the tablet's pane, print rightmost.
     browser = w.find(w.tree, controller="StoredDocumentBrowserController")[-1]
@@ -352,6 +362,157 @@ def print_document(w):
     # copies are back to 1 after a job), cancelled while it runs.
     print_and_finish(w, "document")
     print_and_cancel(w, "document")
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def browser_buttons_enabled(w, tree):
+    """The document browser's share, rename and delete are on (its buttons
+    sit in the bottom toolbar on the phone, in the navigation bar on the
+    tablet)."""
+    browsers = w.find(tree, controller="StoredDocumentBrowserController")
+    if not browsers:
+        return False
+    bx, by, bw, bh = browsers[-1]["shown"]
+    if w.args.idiom == "phone":
+        in_bar = lambda v: v["shown"][1] > by + bh - 60
+    else:
+        in_bar = lambda v: by - 50 <= v["shown"][1] < by and v["shown"][0] >= bx
+    buttons = [v for v in w.find(tree, cls="Button$") if in_bar(v) and v.get("enabled")]
+    return len(buttons) >= 3
+
+
+def documents_of_each_type(w):
+    """Print & Share, Documents, and each kind of document opened in the
+    viewer: a photo, a web page (its script does not run), a Latin-1 text
+    and a word-processing document (the unsupported face)."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    if not w.find(w.tree, controller="DocumentsStorageController"):
+        go(w, "Documents", "documents", "Documents")
+    failures = ("Unsupported document type", "Unable to read the document", "This photo could not be read.")
+    cases = (
+        ("walk-picture.png", "document-photo", None),
+        ("walk-page.html", "document-page", None),
+        ("walk-notes.txt", "document-text", None),
+        ("walk-letter.docx", "document-docx", "Unsupported document type"),
+    )
+    for name, screen, expected in cases:
+        rows = w.find(w.tree, text=name)
+        if not rows:
+            w.tree = w.wait_for(w.has_text(name), name) or w.tree
+            rows = w.find(w.tree, text=name)
+        if not rows:
+            w.fault("wrong-screen", f"{name} in Documents")
+            continue
+        before = json.dumps(w.tree["views"])
+        if w.args.idiom == "phone":
+            ok = w.tap_view(name, rows[0], showing(w, "StoredDocumentBrowserController"))
+        else:
+            ok = w.tap_view(name, rows[0], lambda t: json.dumps(t["views"]) != before)
+        step(w, ok, name)
+        if expected:
+            w.tree = w.wait_for(w.has_text(expected), expected) or w.tree
+        elif not browser_buttons_enabled(w, w.tree):
+            # The viewer's buttons come on once the document has loaded.
+            w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), f"{name} loaded") or w.tree
+        if name.endswith((".html", ".txt")):
+            # The web engine hands its picture of the page over after the load.
+            w.tree = w.wait_for(lambda t: True, f"{name} drawn", timeout=5) or w.tree
+        w.settle()
+        w.check_screen(screen)
+        if not expected and not browser_buttons_enabled(w, w.tree):
+            w.fault("wrong-screen", f"{name} never finished loading")
+        for text in failures:
+            if text != expected and w.find(w.tree, text=text):
+                w.fault("wrong-screen", f"{name}: {text}")
+        if expected and not w.find(w.tree, text=expected):
+            w.fault("wrong-screen", f"{name}: no {expected!r}")
+        if any("scripted" in t for v in w.tree["views"] for t in v.get("texts", [])):
+            w.fault("wrong-screen", f"{name}: the page's script ran")
+        if w.args.idiom == "phone":
+            back = w.find(w.tree, cls="MPBackButton")
+            step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
+            w.settle()
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def browser_bar(w):
+    """The document browser's buttons from left to right: print, share,
+    rename, delete on the phone; rename, delete, share, print on the tablet."""
+    bx, by, bw, bh = w.find(w.tree, controller="StoredDocumentBrowserController")[-1]["shown"]
+    if w.args.idiom == "phone":
+        in_bar = lambda v: v["shown"][1] > by + bh - 60
+    else:
+        in_bar = lambda v: by - 50 <= v["shown"][1] < by and v["shown"][0] >= bx
+    return sorted((v for v in w.find(w.tree, cls="Button$") if in_bar(v)), key=lambda v: v["shown"][0])
+
+
+def rename_and_edit(w):
+    """A photo's Rename dialog, a name with a slash refused, and (on the
+    phone) the Documents list's editing: a row checked, deleted, editing
+    done. (A web
+    page's or a text's dialog would sit over the web engine's widget, which
+    takes the clicks there.)"""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    if not w.find(w.tree, controller="DocumentsStorageController"):
+        go(w, "Documents", "documents", "Documents")
+    rows = w.find(w.tree, text="walk-picture.png")
+    if not rows:
+        raise WalkError(f"{w.screen}: walk-picture.png is not listed")
+    before = json.dumps(w.tree["views"])
+    if w.args.idiom == "phone":
+        step(w, w.tap_view("walk-picture.png", rows[0], showing(w, "StoredDocumentBrowserController")), "walk-picture.png")
+    else:
+        # The tablet may show the photo already (its row selected).
+        row = [v for v in w.tree["views"] if v["i"] == rows[0]["parent"]]
+        if not (row and row[0].get("fill", 0) > 0 and w.find(w.tree, controller="StoredDocumentBrowserController")):
+            step(w, w.tap_view("walk-picture.png", rows[0], lambda t: json.dumps(t["views"]) != before), "walk-picture.png")
+    if not browser_buttons_enabled(w, w.tree):
+        w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), "walk-picture.png loaded") or w.tree
+    w.settle()
+    bar = browser_bar(w)
+    rename = bar[2] if w.args.idiom == "phone" else bar[0]
+    step(w, w.tap_view("Rename", rename, showing(w, "MPRenameViewController")), "Rename")
+    w.settle()
+    w.check_screen("rename")
+    if not w.find(w.tree, cls="TextField$"):
+        raise WalkError(f"{w.screen}: no name field")
+    # The field takes the keys as soon as the dialog is up.
+    w.type_text("/x")
+    refused = "The name you entered is not valid."
+    # The keyboard's Return renames as the button does.
+    step(w, w.press_key("Return", w.has_text(refused)), "Return with a slash")
+    w.settle()
+    w.check_screen("rename-refused")
+    step(w, w.tap("OK", w.has_text("Cancel"), text="OK"), "OK")
+    step(w, w.tap("Cancel", not_showing(w, "MPRenameViewController"), text="Cancel"), "Cancel")
+    w.settle()
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
+        w.settle()
+    if w.args.idiom != "phone":
+        # The tablet's left pane shows the owner's bar, without the list's Edit.
+        w.relaunch()
+        settle_home(w, hint_expected=True)
+        return
+    step(w, w.tap("Edit", w.has_text("Select All"), text="Edit"), "Edit")
+    w.settle()
+    rows = w.find(w.tree, text="walk-letter.docx")
+    if not rows:
+        raise WalkError(f"{w.screen}: walk-letter.docx is not listed")
+    before = json.dumps(w.tree["views"])
+    step(w, w.tap_view("walk-letter.docx", rows[0], lambda t: json.dumps(t["views"]) != before), "check walk-letter.docx")
+    w.settle()
+    w.check_screen("documents-editing")
+    gone = lambda t: not w.find(t, text="walk-letter.docx")
+    step(w, w.tap("Delete", gone, text="Delete"), "Delete")
+    w.settle()
+    w.check_screen("documents-deleted")
+    done = sorted(w.find(w.tree, text="Done"), key=lambda v: v["shown"][0])
+    step(w, done and w.tap_view("Done", done[0], w.has_text("Edit")), "Done")
+    w.settle()
     w.relaunch()
     settle_home(w, hint_expected=True)
 
@@ -747,6 +908,8 @@ def walk_steps(w):
     w.segment("notifications", notifications)
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
+    w.segment("documents of each type", documents_of_each_type)
+    w.segment("rename and edit", rename_and_edit)
     w.segment("scan", scan)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)

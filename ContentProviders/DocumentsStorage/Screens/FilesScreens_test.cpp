@@ -112,6 +112,26 @@ protected:
     platform::testing::TemporaryContainer m_container;
 };
 
+TEST_F(FilesScreens, WhichURLsTheScreenTakes)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto screen = std::make_shared<MPiPhoneFilesContentViewController>();
+    stage.push(screen);
+    struct Case {
+        const char* url;
+        bool taken;
+    } cases[] = {
+        { "file:///home/user/Documents/Report.pdf", true },
+        { "wexmoor://files", true },
+        { "wexmoor://testPrint", true },
+        { "wexmoor://settings", false },
+        { "https://example.com/Report.pdf", false },
+        { "ftp://example.com/Report.pdf", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(screen->canHandleURL(*URL::parse(c.url)), c.taken) << c.url;
+}
+
 TEST_F(FilesScreens, PhoneRowsOpenTheTasksScreens)
 {
     NavigationStage stage(UserInterfaceIdiom::Phone);

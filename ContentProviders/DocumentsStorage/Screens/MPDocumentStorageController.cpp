@@ -4,10 +4,13 @@
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "ui/MPCellTheme.h"
 #include "ui/MPEmptyHolderViewController.h"
 #include "ui/UIViewController+UIAdditions.h"
 
@@ -202,14 +205,92 @@ void MPDocumentStorageController::documentTableViewControllerDidSelectStorageIte
     onSelectItem(item, true);
 }
 
+void MPDocumentStorageController::setEditing(bool editing, bool animated)
+{
+    if (editing == isEditing())
+        return;
+    if (auto* navigation = navigationController())
+        navigation->setToolbarHidden(!editing, animated);
+    m_editSelectionMode = editing;
+    ViewController::setEditing(editing, animated);
+    contentController()->setEditing(editing, animated);
+    setupBarButtonItems();
+}
+
+void MPDocumentStorageController::documentTableViewControllerDidBeginEditing(MPDocumentTableViewController&, bool animated)
+{
+    if (!isEditing())
+        setEditing(true, animated);
+}
+
+void MPDocumentStorageController::documentTableViewControllerDidEndEditing(MPDocumentTableViewController&, bool animated)
+{
+    if (isEditing())
+        setEditing(false, animated);
+}
+
+std::shared_ptr<MPProgressViewController> MPDocumentStorageController::progressViewController()
+{
+    if (!m_progressViewController) {
+        m_progressViewController = std::make_shared<MPProgressViewController>(0);
+        m_progressViewController->setBackgroundColor(Color::whiteColor());
+        m_progressViewController->setTitleColor(Color::lightGray());
+        m_progressViewController->setTextFont(MPCellTheme::regularCustomFontWithSize(15));
+    }
+    return m_progressViewController;
+}
+
+void MPDocumentStorageController::showLoadingController()
+{
+    if (auto application = Application::sharedApplication())
+        application->setNetworkActivityIndicatorVisible(true);
+    auto progress = progressViewController();
+    progress->setMessage(localized("cLoadingEllipsis"));
+    progress->showInView(*view());
+    progress->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+}
+
+void MPDocumentStorageController::hideLoadingController()
+{
+    if (auto application = Application::sharedApplication())
+        application->setNetworkActivityIndicatorVisible(false);
+    if (m_progressViewController)
+        m_progressViewController->dismiss();
+}
+
+void MPDocumentStorageController::storageItemDidStartPreparingForPresentation(MPStorageItem&)
+{
+    updateBarButtonItems();
+    showLoadingController();
+}
+
+void MPDocumentStorageController::storageItemDidInvalidate(MPStorageItem&)
+{
+    // The folder is gone: this browser and every deeper one leave the stack.
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto stack = navigation->viewControllers();
+    auto at = std::find_if(stack.begin(), stack.end(), [this](const ViewControllerRef& c) { return c.get() == this; });
+    if (at == stack.end())
+        return;
+    const auto before = stack.size();
+    stack.erase(std::remove_if(at, stack.end(), [](const ViewControllerRef& c) { return std::dynamic_pointer_cast<MPDocumentStorageController>(c) != nullptr; }),
+        stack.end());
+    if (stack.size() != before)
+        navigation->setViewControllers(stack, true);
+}
+
 void MPDocumentStorageController::storageItemDidFinishPreparingForPresentation(MPStorageItem&)
 {
+    hideLoadingController();
     setupCurrentContentController();
     updateAppearance();
 }
 
 void MPDocumentStorageController::storageItemDidFailPreparingForPresentationWithError(MPStorageItem&, const Error& error)
 {
+    hideLoadingController();
     setupCurrentContentController();
     updateAppearance();
     if (m_errorAlert)
@@ -236,8 +317,19 @@ void MPDocumentStorageController::containerWillDeleteChildren(MPStorageItemsCont
         d->documentStorageControllerWillDeleteItems(*this, children);
 }
 
-void MPDocumentStorageController::containerDidUpdateChildren(MPStorageItemsContainer&)
+void MPDocumentStorageController::containerDidUpdateChildren(MPStorageItemsContainer& container)
 {
+    if (m_contentController) {
+        // Checked items that went away are unchecked.
+        const auto visible = container.visibleChildren();
+        MPStorageItems gone;
+        for (const auto& item : m_contentController->selectedDocuments())
+            if (std::find(visible.begin(), visible.end(), item) == visible.end())
+                gone.push_back(item);
+        if (!gone.empty())
+            m_contentController->deselectStorageItems(gone);
+    }
+    updateBarButtonItems();
     if (m_contentController)
         m_contentController->forceReloadDataWithDelay(0.5);
     updateAppearance();
@@ -320,15 +412,239 @@ MPMainDocumentsStorageController::MPMainDocumentsStorageController()
 {
 }
 
+void MPMainDocumentsStorageController::viewDidLoad()
+{
+    MPDocumentStorageController::viewDidLoad();
+    m_needUpdateSelectableItems = true;
+    setupBarButtonItems();
+}
+
 void MPMainDocumentsStorageController::viewWillAppear(bool animated)
 {
     MPDocumentStorageController::viewWillAppear(animated);
     UIViewController_UIAdditions::setupBackButtonItem(*this);
 }
 
+std::shared_ptr<BarButtonItem> MPMainDocumentsStorageController::editBarButtonItem()
+{
+    if (!m_editItem) {
+        std::weak_ptr<ViewController> weak = selfRef();
+        m_editButton = MPBarItemButton::create(1, localized("cEdit"), [weak] {
+            if (auto self = std::static_pointer_cast<MPMainDocumentsStorageController>(weak.lock()))
+                self->edit();
+        });
+        m_editItem = std::make_shared<BarButtonItem>(m_editButton);
+    }
+    return m_editItem;
+}
+
+std::shared_ptr<BarButtonItem> MPMainDocumentsStorageController::selectAllBarButtonItem()
+{
+    if (!m_selectAllItem) {
+        std::weak_ptr<ViewController> weak = selfRef();
+        m_selectAllButton = MPBarItemButton::create(1, localized("cSelectAll"), [weak] {
+            if (auto self = std::static_pointer_cast<MPMainDocumentsStorageController>(weak.lock()))
+                self->updateSelection();
+        });
+        m_selectAllItem = std::make_shared<BarButtonItem>(m_selectAllButton);
+    }
+    return m_selectAllItem;
+}
+
+std::shared_ptr<BarButtonItem> MPMainDocumentsStorageController::deleteSelectedBarButtonItem()
+{
+    if (!m_deleteItem) {
+        std::weak_ptr<ViewController> weak = selfRef();
+        m_deleteButton = MPBarItemButton::create(1, localized("cDelete"), [weak] {
+            if (auto self = std::static_pointer_cast<MPMainDocumentsStorageController>(weak.lock()))
+                self->deleteSelectedDocuments();
+        });
+        m_deleteItem = std::make_shared<BarButtonItem>(m_deleteButton);
+    }
+    return m_deleteItem;
+}
+
+std::shared_ptr<MPDecoratedProgressViewController> MPMainDocumentsStorageController::decoratedProgressController()
+{
+    if (!m_decoratedProgressController)
+        m_decoratedProgressController = std::make_shared<MPDecoratedProgressViewController>();
+    return m_decoratedProgressController;
+}
+
+void MPMainDocumentsStorageController::edit()
+{
+    setEditing(!isEditing(), true);
+    updateBarButtonItems();
+}
+
+void MPMainDocumentsStorageController::updateSelection()
+{
+    if (contentController()->selectedDocuments().size() != m_selectableItems.size())
+        selectAllItems();
+    else
+        deselectAllItems();
+    updateSelectAllBarButtonItem();
+}
+
+void MPMainDocumentsStorageController::selectAllItems()
+{
+    contentController()->selectAllStorageItems();
+    updateDeleteBarButtonItem();
+}
+
+void MPMainDocumentsStorageController::deselectAllItems()
+{
+    contentController()->deselectAllDocuments();
+    updateDeleteBarButtonItem();
+}
+
+void MPMainDocumentsStorageController::deleteSelectedDocuments()
+{
+    std::weak_ptr<ViewController> weak = selfRef();
+    deleteDocuments(contentController()->selectedDocuments(), [weak] {
+        if (auto self = std::static_pointer_cast<MPMainDocumentsStorageController>(weak.lock())) {
+            self->contentController()->deselectAllDocuments();
+            self->updateBarButtonItems();
+        }
+    });
+}
+
+void MPMainDocumentsStorageController::deleteDocuments(const MPStorageItems& items, std::function<void()> completion)
+{
+    auto folder = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(rootItem());
+    if (items.empty() || !folder) {
+        if (completion)
+            completion();
+        return;
+    }
+    auto progress = decoratedProgressController();
+    progress->setMessage(localized("cProcessingEllipsis"));
+    progress->setAnimating(true);
+    progress->show();
+    m_hasBackgroundActivity = true;
+    auto keep = std::static_pointer_cast<MPMainDocumentsStorageController>(selfRef());
+    folder->deleteChildren(items, [keep, completion](bool) {
+        keep->m_hasBackgroundActivity = false;
+        keep->decoratedProgressController()->dismiss();
+        if (completion)
+            completion();
+    });
+}
+
+bool MPMainDocumentsStorageController::canSelectItem(const MPStorageItemRef& item) const
+{
+    auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item);
+    if (!local || !local->isEditable() || local->isLocked() || !item->isDownloaded())
+        return false;
+    auto folder = std::dynamic_pointer_cast<MPLocalStorageItemsContainer>(item->container());
+    return !folder || (!folder->hasLockedChildren() && !folder->hasNotDownloadedChildren());
+}
+
+void MPMainDocumentsStorageController::updateSelectableItems()
+{
+    if (!m_needUpdateSelectableItems)
+        return;
+    m_selectableItems.clear();
+    if (auto folder = rootItem() ? rootItem()->container() : nullptr)
+        for (const auto& child : folder->visibleChildren())
+            if (canSelectItem(child))
+                m_selectableItems.push_back(child);
+    m_needUpdateSelectableItems = false;
+}
+
+bool MPMainDocumentsStorageController::updateEditCapability()
+{
+    bool editable = false;
+    if (auto folder = rootItem() ? rootItem()->container() : nullptr)
+        for (const auto& child : folder->visibleChildren())
+            if (auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(child); local && local->isEditable())
+                editable = true;
+    (void)editBarButtonItem();
+    m_editButton->setEnabled(editable);
+    return editable;
+}
+
+void MPMainDocumentsStorageController::updateEditBarButtonItem()
+{
+    updateSelectableItems();
+    (void)editBarButtonItem();
+    auto folder = rootItem() ? rootItem()->container() : nullptr;
+    if (!folder || folder->visibleChildren().empty() || rootItem()->isPreparingForPresentation())
+        m_editButton->setEnabled(false);
+    else
+        (void)updateEditCapability();
+    m_editButton->setTitleColorType(isEditing() ? 2 : 1);
+    m_editButton->setTitle(localized(isEditing() ? "cDone" : "cEdit"), 0);
+}
+
+void MPMainDocumentsStorageController::updateDeleteBarButtonItem()
+{
+    (void)deleteSelectedBarButtonItem();
+    m_deleteButton->setEnabled(!contentController()->selectedDocuments().empty());
+}
+
+void MPMainDocumentsStorageController::updateSelectAllBarButtonItem()
+{
+    (void)selectAllBarButtonItem();
+    m_selectAllButton->setEnabled(!m_selectableItems.empty());
+    const bool all = contentController()->selectedDocuments().size() == m_selectableItems.size();
+    m_selectAllButton->setTitle(localized(all ? "cDeselectAll" : "cSelectAll"), 0);
+}
+
+void MPMainDocumentsStorageController::setupBarButtonItems()
+{
+    if (isEditing())
+        setToolbarItems({ selectAllBarButtonItem(), std::make_shared<BarButtonItem>(BarButtonSystemItem::FlexibleSpace), deleteSelectedBarButtonItem() });
+    navigationItem().setRightBarButtonItem(editBarButtonItem());
+    updateEditBarButtonItem();
+}
+
+void MPMainDocumentsStorageController::updateBarButtonItems()
+{
+    updateEditBarButtonItem();
+    updateDeleteBarButtonItem();
+    updateSelectAllBarButtonItem();
+}
+
+void MPMainDocumentsStorageController::documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController& list,
+    const MPStorageItemRef& item)
+{
+    MPDocumentStorageController::documentTableViewControllerDidSelectStorageItem(list, item);
+    updateBarButtonItems();
+}
+
+void MPMainDocumentsStorageController::storageItemDidStartPreparingForPresentation(MPStorageItem& item)
+{
+    MPDocumentStorageController::storageItemDidStartPreparingForPresentation(item);
+    (void)editBarButtonItem();
+    m_editButton->setEnabled(false);
+}
+
+void MPMainDocumentsStorageController::storageItemDidFinishPreparingForPresentation(MPStorageItem& item)
+{
+    MPDocumentStorageController::storageItemDidFinishPreparingForPresentation(item);
+    (void)updateEditCapability();
+}
+
+void MPMainDocumentsStorageController::containerDidUpdateChildren(MPStorageItemsContainer& container)
+{
+    m_needUpdateSelectableItems = true;
+    MPDocumentStorageController::containerDidUpdateChildren(container);
+    // The last item that could be deleted went away.
+    if (isEditing() && m_editButton && !m_editButton->isEnabled())
+        setEditing(false, true);
+}
+
+void MPMainDocumentsStorageController::containerDidDeleteChildAtIndex(MPStorageItemsContainer&, std::int32_t index)
+{
+    if (index >= 0)
+        contentController()->deleteDocumentAtIndex(static_cast<std::size_t>(index));
+}
+
 void MPMainDocumentsStorageController::viewDidDisappear(bool animated)
 {
     MPDocumentStorageController::viewDidDisappear(animated);
+    setEditing(false, false);
     if (hasLeftNavigation())
         if (auto d = delegate())
             d->documentStorageControllerDidDisappear(*this);

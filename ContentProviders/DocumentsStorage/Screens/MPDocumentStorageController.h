@@ -8,9 +8,15 @@
 // variants browse the main documents storage. A handled URL (a file just
 // saved, say) opens its document: on the tablet the row is selected and
 // the document goes to the delegate once per URL, on the phone it is
-// chosen as by a tap. This first form has no loading indicator, editing or
-// deletion. Lives on the main thread.
+// chosen as by a tap. While the folder prepares, a loading message covers
+// the list; a folder that disappears takes its browser and every deeper
+// one off the stack. The main storage's browser edits: Edit, then Select
+// All and Delete in the toolbar, with check marks on the items that may be
+// deleted, and the deletion behind a processing dialog. Lives on the main
+// thread.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,7 +24,11 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPURLHandler.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ViewController.h"
+#include "ui/MPBarItemButton.h"
+#include "ui/MPDecoratedProgressViewController.h"
+#include "ui/MPProgressView.h"
 
 class MPDocumentStorageController;
 class MPEmptyHolderViewController;
@@ -61,7 +71,18 @@ public:
 
     void updateContentControllerSelectionWithStorageItem(const MPStorageItemRef& item);
     virtual void setupCurrentContentController();
-    virtual void updateAppearance() { updateEmptyContentHolder(); }
+    virtual void updateAppearance()
+    {
+        updateBarButtonItems();
+        updateEmptyContentHolder();
+    }
+    virtual void setupBarButtonItems() { }
+    virtual void updateBarButtonItems() { }
+    [[nodiscard]] bool isEditSelectionMode() const { return m_editSelectionMode; }
+    void setEditing(bool editing, bool animated) override;
+    [[nodiscard]] std::shared_ptr<MPProgressViewController> progressViewController();
+    void showLoadingController();
+    void hideLoadingController();
     virtual void updateEmptyContentHolder();
     virtual void onSelectItem(const MPStorageItemRef& item, bool animated);
     virtual void pushControllerForItem(const MPStorageItemRef& item, bool animated);
@@ -74,9 +95,14 @@ public:
     unsigned supportedInterfaceOrientations() const override;
 
     // The list.
+    bool documentTableViewControllerShouldEnterEditSelectionMode(MPDocumentTableViewController&) override { return m_editSelectionMode; }
     bool documentTableViewControllerShouldSelectStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override;
     void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override;
+    void documentTableViewControllerDidBeginEditing(MPDocumentTableViewController&, bool animated) override;
+    void documentTableViewControllerDidEndEditing(MPDocumentTableViewController&, bool animated) override;
     // The folder.
+    void storageItemDidStartPreparingForPresentation(MPStorageItem& item) override;
+    void storageItemDidInvalidate(MPStorageItem& item) override;
     void storageItemDidFinishPreparingForPresentation(MPStorageItem& item) override;
     void storageItemDidFailPreparingForPresentationWithError(MPStorageItem& item, const platform::Error& error) override;
     void containerWillDeleteChildren(MPStorageItemsContainer& container, const MPStorageItems& children) override;
@@ -107,8 +133,10 @@ private:
     std::shared_ptr<MPEmptyHolderViewController> m_emptyContentController;
     std::shared_ptr<MPDocumentStorageController> m_selectedItemController;
     std::shared_ptr<platform::AlertController> m_errorAlert;
+    std::shared_ptr<MPProgressViewController> m_progressViewController;
     std::optional<platform::URL> m_handledItemURL;
     bool m_hasHighlightedURL { false };
+    bool m_editSelectionMode { false };
 };
 
 // The browser of the main documents storage.
@@ -118,8 +146,57 @@ public:
     using MPDocumentStorageController::MPDocumentStorageController;
     // On the main storage's root folder.
     MPMainDocumentsStorageController();
+
+    [[nodiscard]] std::shared_ptr<platform::BarButtonItem> editBarButtonItem();
+    [[nodiscard]] std::shared_ptr<platform::BarButtonItem> selectAllBarButtonItem();
+    [[nodiscard]] std::shared_ptr<platform::BarButtonItem> deleteSelectedBarButtonItem();
+    [[nodiscard]] const std::shared_ptr<MPBarItemButton>& editButton() const { return m_editButton; }
+    [[nodiscard]] const std::shared_ptr<MPBarItemButton>& selectAllButton() const { return m_selectAllButton; }
+    [[nodiscard]] const std::shared_ptr<MPBarItemButton>& deleteButton() const { return m_deleteButton; }
+    [[nodiscard]] std::shared_ptr<MPDecoratedProgressViewController> decoratedProgressController();
+    [[nodiscard]] bool hasBackgroundActivity() const { return m_hasBackgroundActivity; }
+    // The visible children that may be deleted.
+    [[nodiscard]] const MPStorageItems& selectableItems() const { return m_selectableItems; }
+
+    void edit();
+    // Select All: selects every selectable item, or none when all are.
+    void updateSelection();
+    void selectAllItems();
+    void deselectAllItems();
+    void deleteSelectedDocuments();
+    void deleteDocuments(const MPStorageItems& items, std::function<void()> completion);
+    // Editable, unlocked, downloaded, and for a folder: nothing inside it
+    // locked or not downloaded.
+    [[nodiscard]] bool canSelectItem(const MPStorageItemRef& item) const;
+    [[nodiscard]] bool canEditItem(const MPStorageItemRef& item) const { return canSelectItem(item) && isEditing(); }
+    void updateSelectableItems();
+    bool updateEditCapability();
+    void updateEditBarButtonItem();
+    void updateDeleteBarButtonItem();
+    void updateSelectAllBarButtonItem();
+    void setupBarButtonItems() override;
+    void updateBarButtonItems() override;
+
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    bool documentTableViewControllerCanEditStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override
+    {
+        return canEditItem(item);
+    }
+    void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) override;
+    void storageItemDidStartPreparingForPresentation(MPStorageItem& item) override;
+    void storageItemDidFinishPreparingForPresentation(MPStorageItem& item) override;
+    void containerDidUpdateChildren(MPStorageItemsContainer& container) override;
+    void containerDidDeleteChildAtIndex(MPStorageItemsContainer& container, std::int32_t index) override;
+
+private:
+    std::shared_ptr<MPBarItemButton> m_editButton, m_selectAllButton, m_deleteButton;
+    std::shared_ptr<platform::BarButtonItem> m_editItem, m_selectAllItem, m_deleteItem;
+    std::shared_ptr<MPDecoratedProgressViewController> m_decoratedProgressController;
+    MPStorageItems m_selectableItems;
+    bool m_needUpdateSelectableItems { true };
+    bool m_hasBackgroundActivity { false };
 };
 
 class MPiPadMainDocumentsStorageController : public MPMainDocumentsStorageController {

@@ -2,10 +2,13 @@
 // tablet, driven by taps: a tapped document goes to the owner, a tapped
 // folder opens a browser of the same class whose documents reach the same
 // owner, the owner may refuse a selection, and an empty folder shows the
-// placeholder.
+// placeholder; editing (Select All, Delete, check marks, locked items), the
+// row texts, the row layout, and a folder that vanishes while shown.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
@@ -16,7 +19,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "ui/MPEmptyHolderViewController.h"
 
 namespace document_storage_controller_test {
@@ -151,6 +159,247 @@ TEST_P(StorageBrowser, LeavingTheStackTellsTheOwner)
     ASSERT_TRUE(listed(stage, *browser, 2));
     (void)stage.navigation->popViewController(false);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return owner->disappeared == 1; }, 10));
+}
+
+MPDocumentStorageViewItemCell* rowOf(MPDocumentStorageController& browser, const std::string& name)
+{
+    auto list = browser.contentController();
+    const auto& items = list->items();
+    for (std::size_t row = 0; row < items.size(); ++row)
+        if (items[row]->name() == name)
+            return dynamic_cast<MPDocumentStorageViewItemCell*>(list->tableView()->cellForRow(platform::IndexPath::forRow(static_cast<int>(row), 0)).get());
+    return nullptr;
+}
+
+TEST_P(StorageBrowser, EditSelectAllAndDeleteWithTheProcessingDialog)
+{
+    documents_storage_testing::writeFile(documents + "/Letter.txt", "letter");
+    documents_storage_testing::writeFile(documents + "/Busy.txt", "busy");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Busy.txt") != nullptr; }, 10));
+    auto busy = std::dynamic_pointer_cast<MPLocalStorageItem>(folder->childWithName("Busy.txt"));
+    ASSERT_TRUE(busy && busy->lock());
+
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 4));
+    auto edit = browser->editButton();
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(edit->currentTitle(), platform::localized("cEdit"));
+    ASSERT_TRUE(stage.tap(*edit));
+    EXPECT_TRUE(browser->isEditing());
+    EXPECT_EQ(edit->currentTitle(), platform::localized("cDone"));
+    EXPECT_FALSE(stage.navigation->isToolbarHidden());
+    // Only what may be deleted is checkable: not the locked file.
+    EXPECT_EQ(browser->selectableItems().size(), 3u);
+    EXPECT_FALSE(browser->deleteButton()->isEnabled()) << "nothing checked yet";
+    EXPECT_EQ(browser->selectAllButton()->currentTitle(), platform::localized("cSelectAll"));
+
+    // A tap checks a row and offers Delete; it opens nothing.
+    ASSERT_TRUE(tapRow(stage, *browser, "Letter.txt"));
+    EXPECT_TRUE(owner->presented.empty());
+    ASSERT_TRUE(rowOf(*browser, "Letter.txt"));
+    EXPECT_TRUE(rowOf(*browser, "Letter.txt")->isChecked());
+    ASSERT_TRUE(rowOf(*browser, "Letter.txt")->checkmarkView()) << "a check mark shows";
+    EXPECT_TRUE(browser->deleteButton()->isEnabled());
+    // The locked file takes no check.
+    ASSERT_TRUE(tapRow(stage, *browser, "Busy.txt"));
+    EXPECT_EQ(browser->contentController()->selectedDocuments().size(), 1u);
+
+    // Select All checks the three; pressed again, it clears them.
+    ASSERT_TRUE(stage.tap(*browser->selectAllButton()));
+    EXPECT_EQ(browser->contentController()->selectedDocuments().size(), 3u);
+    EXPECT_EQ(browser->selectAllButton()->currentTitle(), platform::localized("cDeselectAll"));
+    ASSERT_TRUE(stage.tap(*browser->selectAllButton()));
+    EXPECT_TRUE(browser->contentController()->selectedDocuments().empty());
+    EXPECT_FALSE(browser->deleteButton()->isEnabled());
+
+    // Delete the two files: the processing dialog stays until the folder is done.
+    ASSERT_TRUE(tapRow(stage, *browser, "Letter.txt"));
+    ASSERT_TRUE(tapRow(stage, *browser, "Report.pdf"));
+    ASSERT_TRUE(stage.tap(*browser->deleteButton()));
+    EXPECT_TRUE(browser->hasBackgroundActivity());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !browser->hasBackgroundActivity(); }, 10));
+    EXPECT_FALSE(std::filesystem::exists(documents + "/Letter.txt"));
+    EXPECT_FALSE(std::filesystem::exists(documents + "/Report.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(documents + "/Busy.txt"));
+    ASSERT_TRUE(listed(stage, *browser, 2));
+    EXPECT_TRUE(browser->contentController()->selectedDocuments().empty());
+    EXPECT_FALSE(browser->deleteButton()->isEnabled());
+    busy->unlock();
+}
+
+TEST_P(StorageBrowser, RowsShowCountsSizesAndDates)
+{
+    std::filesystem::create_directories(documents + "/Empty");
+    documents_storage_testing::writeFile(documents + "/Blank.txt", "");
+    // A fixed modification time: 3 February 2026, 14:05:30 local time.
+    std::tm when {};
+    when.tm_year = 126;
+    when.tm_mon = 1;
+    when.tm_mday = 3;
+    when.tm_hour = 14;
+    when.tm_min = 5;
+    when.tm_sec = 30; // clear of the minute's edges when the clocks are converted
+    when.tm_isdst = -1;
+    const auto stamp = std::filesystem::file_time_type::clock::now()
+        + (std::chrono::system_clock::from_time_t(std::mktime(&when)) - std::chrono::system_clock::now());
+    std::filesystem::last_write_time(documents + "/Notes/Memo.txt", stamp);
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Empty") && folder->childWithName("Blank.txt"); }, 10));
+    NavigationStage stage(GetParam());
+    auto notes = makeBrowser(stage.pad(), folder->childWithName("Notes"));
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 4));
+    struct Case {
+        const char* name;
+        const char* count;   // after the name; empty: none
+        bool details;
+    } cases[] = {
+        { "Notes", "(1)", false },
+        { "Empty", "(0)", false },
+        { "Report.pdf", "", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* row = rowOf(*browser, c.name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->titleLabel()->text(), c.name);
+        const bool counted = row->informationLabel()->superview() != nullptr;
+        EXPECT_EQ(counted ? row->informationLabel()->text() : std::string(), c.count);
+        EXPECT_EQ(row->detailsInfoLabel()->superview() != nullptr, c.details);
+    }
+    stage.push(notes);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.navigation->isTransitioning(); }, 10));
+    ASSERT_TRUE(listed(stage, *notes, 1));
+    auto* memo = rowOf(*notes, "Memo.txt");
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->detailsInfoLabel()->text(), "4 bytes, 03/02/26 02:05pm");
+}
+
+TEST_P(StorageBrowser, AFolderRemovedWhileShownLeavesTheStack)
+{
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 2));
+    ASSERT_TRUE(tapRow(stage, *browser, "Notes"));
+    auto sub = browser->selectedItemController();
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.navigation->isTransitioning(); }, 10));
+    sub->rootItem()->invalidate();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.navigation->isTransitioning(); }, 10));
+    EXPECT_EQ(stage.navigation->topViewController(), browser.get());
+}
+
+// Reference picture: the list while editing, one row checked.
+TEST_P(StorageBrowser, ReferencePictureOfEditing)
+{
+    documents_storage_testing::writeFile(documents + "/Letter.txt", "a letter of some length");
+    // Fixed times, so the rows read the same on every run.
+    std::tm when {};
+    when.tm_year = 126;
+    when.tm_mon = 5;
+    when.tm_mday = 1;
+    when.tm_hour = 9;
+    when.tm_min = 30;
+    when.tm_sec = 30;
+    when.tm_isdst = -1;
+    const auto stamp = std::filesystem::file_time_type::clock::now()
+        + (std::chrono::system_clock::from_time_t(std::mktime(&when)) - std::chrono::system_clock::now());
+    for (const char* name : { "/Letter.txt", "/Report.pdf", "/Notes/Memo.txt" })
+        std::filesystem::last_write_time(documents + name, stamp);
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Letter.txt") != nullptr; }, 10));
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 3));
+    ASSERT_TRUE(stage.tap(*browser->editButton()));
+    ASSERT_TRUE(tapRow(stage, *browser, "Letter.txt"));
+    ASSERT_TRUE(platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5));
+    stage.window->layoutIfNeeded();
+    auto image = platform::snapshotView(*stage.window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(), stage.pad() ? "documents-editing-pad.png" : "documents-editing-phone.png");
+}
+
+// The row's layout on the screen's width: thumbnail, name, count, details.
+TEST(DocumentItemCell, Layout)
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+    const double screen = platform::Screen::main().bounds().width();
+    struct Case {
+        bool thumbnail;
+        const char* count;
+        const char* details;
+        double titleX, titleHeight;
+    } cases[] = {
+        { false, "", "", 6, 54 },
+        { true, "", "", 60, 54 },
+        { true, "", "1 KB", 60, 30 },
+        { true, "(12)", "", 60, 54 },
+    };
+    for (const auto& c : cases) {
+        auto cell = platform::makeView<MPDocumentStorageViewItemCell>(std::string("id"));
+        cell->setFrame({ 0, 0, screen, 54 });
+        if (c.thumbnail) {
+            platform::ImageRenderer renderer({ 10, 10 }, 1, true);
+            cell->thumbnailView()->setImage(renderer.image());
+        }
+        cell->titleLabel()->setText("A rather long name that will not fit into the row at all.pdf");
+        if (*c.count) {
+            cell->informationLabel()->setText(c.count);
+            cell->contentView().addSubview(cell->informationLabel());
+        }
+        if (*c.details) {
+            cell->detailsInfoLabel()->setText(c.details);
+            cell->contentView().addSubview(cell->detailsInfoLabel());
+        }
+        cell->layoutIfNeeded();
+        const auto title = cell->titleLabel()->frame();
+        EXPECT_EQ(title.minX(), c.titleX);
+        EXPECT_EQ(title.height(), c.titleHeight);
+        EXPECT_EQ(cell->thumbnailView()->frame().height(), 54);
+        if (*c.details) {
+            EXPECT_EQ(cell->detailsInfoLabel()->frame().minY(), 30);
+            EXPECT_EQ(cell->detailsInfoLabel()->frame().height(), 14);
+        }
+        if (*c.count) {
+            // The count keeps its width; the name leaves 5 points before it.
+            const auto count = cell->informationLabel()->frame();
+            EXPECT_EQ(count.minX(), title.maxX() + 5);
+            EXPECT_LE(count.maxX(), cell->contentView().bounds().width() - 10 + 0.5);
+        }
+    }
+    // Progress over a 54-point thumbnail: 36 down, 9 high.
+    auto cell = platform::makeView<MPDocumentStorageViewItemCell>(std::string("id"));
+    cell->setFrame({ 0, 0, screen, 54 });
+    platform::ImageRenderer renderer({ 10, 10 }, 1, true);
+    cell->thumbnailView()->setImage(renderer.image());
+    cell->setupProgressView();
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->progressView()->frame(), (platform::Rect { 3, 36, 50, 9 }));
+    // Badges: one attachment, a staple 20 wide; twelve, the count.
+    cell->setNumberOfAttachments(1);
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(cell->attachmentsMark());
+    EXPECT_EQ(cell->attachmentsMark()->frame().width(), 20);
+    EXPECT_FALSE(cell->attachmentsCountLabel());
+    cell->setNumberOfAttachments(12);
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(cell->attachmentsCountLabel());
+    EXPECT_EQ(cell->attachmentsCountLabel()->text(), "12");
+    EXPECT_GT(cell->attachmentsMark()->frame().width(), 20);
+    // Editing on the phone moves the content by 0.126 of the screen.
+    cell->setEditing(true, false);
+    cell->layoutIfNeeded();
+    EXPECT_NEAR(cell->contentView().frame().minX(), 0.126 * screen, 0.01);
+    EXPECT_EQ(MPDocumentStorageViewItemCell::checkmarkImageForState(true), platform::Image::named("Ctrl_Selection_Selected"));
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
 }
 
 TEST(StorageBrowserCreation, NoItemNoBrowser)

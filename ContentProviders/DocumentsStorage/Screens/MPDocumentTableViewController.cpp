@@ -1,35 +1,79 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentTableViewController.h"
 
+#include <algorithm>
+
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPiPadDocumentTableViewBuilder.h"
+#include "core/values/NSDate+MPExtension.h"
 #include "platform/foundation/RunLoop.h"
+#include "ui/MPCellTheme.h"
+#include "ui/UIColor+KELColors.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPDocumentTableViewController);
 
 using namespace platform;
 
-MPDocumentTableViewController::MPDocumentTableViewController(MPStorageItemRef root) : m_root(std::move(root)) { }
+namespace document_list {
+
+constexpr double kSeparatorInset = 59;
+constexpr double kEditingSeparatorInset = 92;
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const auto& part : parts)
+        out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+} // namespace document_list
+
+MPDocumentTableViewController::MPDocumentTableViewController(MPStorageItemRef root)
+    : TableViewController(TableViewStyle::Grouped), m_root(std::move(root))
+{
+    auto container = m_root ? m_root->container() : nullptr;
+    m_items = container ? container->visibleChildren() : MPStorageItems {};
+}
+
+MPDocumentTableViewController::~MPDocumentTableViewController() { RunLoop::main()->cancelPerforms(this); }
 
 std::shared_ptr<MPDocumentTableViewController> MPDocumentTableViewController::controllerForRootStorageItem(const MPStorageItemRef& root)
 {
     return std::make_shared<MPDocumentTableViewController>(root);
 }
 
+void MPDocumentTableViewController::viewDidLoad()
+{
+    TableViewController::viewDidLoad();
+    auto table = tableView();
+    table->setBackgroundColor(UIColor_KELColors::lightGrayBackgroundColor());
+    table->setAllowsSelectionDuringEditing(true);
+    table->setRowHeight(MPDocumentStorageViewItemCell::kRowHeight);
+    table->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+    table->setSeparatorInset({ 0, document_list::kSeparatorInset, 0, 0 });
+    // No separators under the last row.
+    table->setTableFooterView(makeView<View>(Rect {}));
+}
+
 void MPDocumentTableViewController::forceReloadDataWithDelay(double seconds)
 {
-    RunLoop::current()->cancelPerforms(this);
-    if (seconds <= 0) {
-        reloadNow();
+    if (!isViewLoaded() || !view()->superview())
+        return;
+    RunLoop::main()->cancelPerforms(this);
+    if (seconds < 1.1920929e-7) {
+        reloadData();
         return;
     }
     std::weak_ptr<ViewController> weak = selfRef();
-    RunLoop::current()->performAfterDelay(seconds, this, [weak] {
+    RunLoop::main()->performAfterDelay(seconds, this, [weak] {
         if (auto self = std::static_pointer_cast<MPDocumentTableViewController>(weak.lock()))
-            self->reloadNow();
+            self->reloadData();
     });
 }
 
-void MPDocumentTableViewController::reloadNow()
+void MPDocumentTableViewController::reloadData()
 {
+    RunLoop::main()->cancelPerforms(this);
     auto container = m_root ? m_root->container() : nullptr;
     m_items = container ? container->visibleChildren() : MPStorageItems {};
     if (isViewLoaded())
@@ -38,6 +82,8 @@ void MPDocumentTableViewController::reloadNow()
 
 void MPDocumentTableViewController::updateSelectionWithStorageItem(const MPStorageItemRef& item)
 {
+    if (MPCellTheme::isPad())
+        m_selectedItemID = item ? item->identifier() : std::nullopt;
     if (!isViewLoaded())
         return;
     auto table = tableView();
@@ -48,39 +94,218 @@ void MPDocumentTableViewController::updateSelectionWithStorageItem(const MPStora
             table->selectRow(IndexPath::forRow(static_cast<int>(row), 0), false, TableViewScrollPosition::Middle);
 }
 
+void MPDocumentTableViewController::deleteDocumentAtIndex(std::size_t index)
+{
+    if (index >= m_items.size())
+        return;
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (isViewLoaded())
+        tableView()->deleteRows({ IndexPath::forRow(static_cast<int>(index), 0) }, TableViewRowAnimation::Fade);
+}
+
+void MPDocumentTableViewController::updateThumbnailOfStorageItem(const MPStorageItemRef& item)
+{
+    if (!isViewLoaded() || !item)
+        return;
+    for (const auto& cell : tableView()->visibleCells())
+        if (auto row = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(cell); row && row->storageItem() == item)
+            row->thumbnailView()->setImage(item->thumbnail());
+}
+
+bool MPDocumentTableViewController::isChecked(const MPStorageItemRef& item) const
+{
+    return std::find(m_checked.begin(), m_checked.end(), item) != m_checked.end();
+}
+
+MPStorageItems MPDocumentTableViewController::selectedDocuments() const { return m_checked; }
+
+void MPDocumentTableViewController::selectAllStorageItems()
+{
+    for (const auto& item : m_items)
+        if (isEditing() && canEditItem(item) && isInEditSelectionMode() && !isChecked(item))
+            m_checked.push_back(item);
+    reloadData();
+}
+
+void MPDocumentTableViewController::deselectAllDocuments()
+{
+    if (isViewLoaded())
+        for (const auto& cell : tableView()->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(cell))
+                row->setChecked(false);
+    m_checked.clear();
+    reloadData();
+}
+
+void MPDocumentTableViewController::deselectStorageItems(const MPStorageItems& items)
+{
+    std::erase_if(m_checked, [&](const MPStorageItemRef& item) { return std::find(items.begin(), items.end(), item) != items.end(); });
+    reloadData();
+}
+
+bool MPDocumentTableViewController::canEditItem(const MPStorageItemRef& item)
+{
+    auto source = m_dataSource.lock();
+    return !source || source->documentTableViewControllerCanEditStorageItem(*this, item);
+}
+
+bool MPDocumentTableViewController::isInEditSelectionMode()
+{
+    auto source = m_dataSource.lock();
+    return source && source->documentTableViewControllerShouldEnterEditSelectionMode(*this);
+}
+
+void MPDocumentTableViewController::setEditing(bool editing, bool animated)
+{
+    const bool changed = editing != isEditing();
+    if (editing) {
+        deselectAllDocuments();
+        if (isViewLoaded())
+            for (const auto& cell : tableView()->visibleCells())
+                if (auto row = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(cell))
+                    row->setCheckable(isInEditSelectionMode() && canEditItem(row->storageItem()));
+    }
+    if (changed) {
+        TableViewController::setEditing(editing, animated);
+        if (isViewLoaded())
+            tableView()->setEditing(editing, animated);
+        if (auto d = documentDelegate()) {
+            if (editing)
+                d->documentTableViewControllerDidBeginEditing(*this, animated);
+            else
+                d->documentTableViewControllerDidEndEditing(*this, animated);
+        }
+    }
+    if (isViewLoaded()) {
+        tableView()->setSeparatorInset({ 0, editing ? document_list::kEditingSeparatorInset : document_list::kSeparatorInset, 0, 0 });
+        tableView()->reloadData();
+    }
+}
+
+void MPDocumentTableViewController::updateCell(MPDocumentStorageViewItemCell& cell, const MPStorageItemRef& item)
+{
+    cell.setStorageItem(item);
+    cell.thumbnailView()->setImage(item->thumbnail());
+    cell.titleLabel()->setText(item->humanReadableName());
+    auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item);
+    if (local && !item->isDownloaded())
+        cell.titleLabel()->setTextColor(Color::gray());
+    cell.setCheckable(isEditing() && canEditItem(item) && isInEditSelectionMode());
+    auto document = item->document();
+    if (item->isDownloaded() || !document) {
+        cell.dismissProgressView();
+    } else {
+        cell.setupProgressView();
+        cell.progressView()->setProgress(item->percentDownloaded() / 100);
+    }
+    // A local folder's count of documents in its whole subtree.
+    std::string count;
+    if (auto folder = std::dynamic_pointer_cast<MPLocalStorageItemsContainer>(item->container()))
+        count = "(" + std::to_string(folder->numberOfChildDocuments()) + ")";
+    auto& information = *cell.informationLabel();
+    if (count != information.text() || (count.empty() == (information.superview() != nullptr))) {
+        if (count.empty())
+            information.removeFromSuperview();
+        else if (!information.superview())
+            cell.contentView().addSubview(cell.informationLabel());
+        information.setText(count);
+        cell.setNeedsLayout();
+    }
+    auto& details = *cell.detailsInfoLabel();
+    if (!document) {
+        details.removeFromSuperview();
+        return;
+    }
+    const auto date = item->modificationDate();
+    if (document->size() <= 0 && !date) {
+        details.removeFromSuperview();
+        return;
+    }
+    std::vector<std::string> parts;
+    if (document->size() > 0)
+        parts.push_back(MPDocumentsStorage::sizeLocalizedDescriptionForDocumentItem(*document));
+    if (date)
+        parts.push_back(NSDate_MPExtension::stringRepresentationWithFormat(*date, "dd/MM/yy hh:mma"));
+    details.setText(document_list::joined(parts));
+    if (!details.superview())
+        cell.contentView().addSubview(cell.detailsInfoLabel());
+    cell.setNeedsLayout();
+}
+
+MPStorageItemRef MPDocumentTableViewController::itemAt(const IndexPath& path) const
+{
+    if (path.section != 0 || path.row < 0 || path.row >= static_cast<int>(m_items.size()))
+        return nullptr;
+    return m_items[static_cast<std::size_t>(path.row)];
+}
+
 int MPDocumentTableViewController::numberOfRows(TableView&, int section) { return section == 0 ? static_cast<int>(m_items.size()) : 0; }
 
 TableViewCellRef MPDocumentTableViewController::cellForRow(TableView& table, const IndexPath& path)
 {
-    auto cell = table.dequeueReusableCell("MPDocumentCell");
-    if (!cell)
-        cell = makeView<TableViewCell>(TableViewCellStyle::Subtitle, "MPDocumentCell");
-    if (path.row >= static_cast<int>(m_items.size()))
+    auto cell = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(table.dequeueReusableCell(kCellIdentifier));
+    if (!cell) {
+        cell = makeView<MPDocumentStorageViewItemCell>(kCellIdentifier);
+        cell->setDelegate(std::shared_ptr<MPDocumentStorageViewItemCellDelegate>(selfRef(), static_cast<MPDocumentStorageViewItemCellDelegate*>(this)));
+    }
+    cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
+    auto item = itemAt(path);
+    if (!item)
         return cell;
-    const auto& item = m_items[static_cast<std::size_t>(path.row)];
-    cell->textLabel().setText(item->humanReadableName());
-    auto document = item->document();
-    if (auto* detail = cell->detailTextLabel())
-        detail->setText(document ? MPDocumentsStorage::sizeLocalizedDescriptionForDocumentItem(*document) : std::string {});
-    cell->setAccessoryType(item->container() ? TableViewCellAccessoryType::DisclosureIndicator : TableViewCellAccessoryType::None);
+    MPiPadDocumentTableViewBuilder::setupCell(*cell);
+    updateCell(*cell, item);
+    auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item);
+    cell->setAccessoryType(item->container() && !(local && local->isLocked()) ? TableViewCellAccessoryType::DisclosureIndicator
+                                                                              : TableViewCellAccessoryType::None);
+    cell->setEditing(isEditing(), false);
+    if (isInEditSelectionMode())
+        cell->setChecked(isChecked(item));
+    else
+        cell->setChecked(false);
     return cell;
 }
 
-std::optional<IndexPath> MPDocumentTableViewController::willSelectRow(TableView&, const IndexPath& path)
+std::optional<IndexPath> MPDocumentTableViewController::willSelectRow(TableView& table, const IndexPath& path)
 {
-    if (path.row >= static_cast<int>(m_items.size()))
+    auto item = itemAt(path);
+    if (!item)
         return std::nullopt;
-    if (auto source = m_dataSource.lock())
-        if (!source->documentTableViewControllerShouldSelectStorageItem(*this, m_items[static_cast<std::size_t>(path.row)]))
-            return std::nullopt;
+    if (auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item); local && item->document() && local->isLocked())
+        return std::nullopt;
+    auto source = m_dataSource.lock();
+    if (source && !source->documentTableViewControllerShouldSelectStorageItem(*this, item))
+        return std::nullopt;
+    // On a tablet the document on show stays selected: tapping it again does nothing.
+    if (MPCellTheme::isPad() && !isEditing() && table.indexPathForSelectedRow() == path && item->document())
+        return std::nullopt;
     return path;
 }
 
-void MPDocumentTableViewController::didSelectRow(TableView&, const IndexPath& path)
+void MPDocumentTableViewController::didSelectRow(TableView& table, const IndexPath& path)
 {
-    if (path.row >= static_cast<int>(m_items.size()))
+    auto item = itemAt(path);
+    if (!item)
         return;
-    const auto item = m_items[static_cast<std::size_t>(path.row)];
+    if (!MPCellTheme::isPad() || item->container() || isEditing())
+        table.deselectRow(path, true);
+    auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item);
+    if (local && (local->isLocked() || (!item->isDownloaded() && item->document())))
+        return;
+    if (isEditing()) {
+        if (!isInEditSelectionMode())
+            return;
+        if (isChecked(item))
+            std::erase(m_checked, item);
+        else if (canEditItem(item))
+            m_checked.push_back(item);
+        if (auto d = documentDelegate())
+            d->documentTableViewControllerDidSelectStorageItem(*this, item);
+        if (auto cell = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(table.cellForRow(path)))
+            cell->setChecked(isChecked(item));
+        return;
+    }
+    if (MPCellTheme::isPad())
+        m_selectedItemID = item->document() ? item->identifier() : std::nullopt;
     if (auto d = documentDelegate())
         d->documentTableViewControllerDidSelectStorageItem(*this, item);
 }

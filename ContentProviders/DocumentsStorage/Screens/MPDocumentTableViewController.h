@@ -1,12 +1,18 @@
 #pragma once
-// The list of one folder's visible children: name and, for documents, the
-// size. A tap hands the item to the document delegate when the data
-// source lets it be selected. This first form has no search, editing or
-// thumbnails. Lives on the main thread.
+// The list of one folder's visible children, in the folder's order, one
+// MPDocumentStorageViewItemCell per row: name, thumbnail, a folder's
+// document count, a document's size and date. A tap hands the item to the
+// document delegate when the data source lets it be selected; while
+// editing in edit-selection mode a tap checks or unchecks the item
+// instead. A reload can wait on a timer; the last request wins. Lives on
+// the main thread.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageViewItemCell.h"
 #include "platform/ui/TableViewController.h"
 
 class MPDocumentTableViewController;
@@ -15,19 +21,26 @@ class MPDocumentTableViewController;
 class IMPDocumentTableViewControllerDataSource {
 public:
     virtual ~IMPDocumentTableViewControllerDataSource() = default;
+    virtual bool documentTableViewControllerShouldEnterEditSelectionMode(MPDocumentTableViewController& list) { return false; }
     virtual bool documentTableViewControllerShouldSelectStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) { return true; }
+    virtual bool documentTableViewControllerCanEditStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) { return true; }
 };
 
 class IMPDocumentTableViewControllerDelegate {
 public:
     virtual ~IMPDocumentTableViewControllerDelegate() = default;
     virtual void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) { }
+    virtual void documentTableViewControllerDidBeginEditing(MPDocumentTableViewController& list, bool animated) { }
+    virtual void documentTableViewControllerDidEndEditing(MPDocumentTableViewController& list, bool animated) { }
 };
 
-class MPDocumentTableViewController : public platform::TableViewController {
+class MPDocumentTableViewController : public platform::TableViewController, public MPDocumentStorageViewItemCellDelegate {
     PLATFORM_CLASS(MPDocumentTableViewController, platform::TableViewController)
 public:
+    inline static const std::string kCellIdentifier = "MPStorageItemCellID";
+
     explicit MPDocumentTableViewController(MPStorageItemRef root);
+    ~MPDocumentTableViewController() override;
     [[nodiscard]] static std::shared_ptr<MPDocumentTableViewController> controllerForRootStorageItem(const MPStorageItemRef& root);
 
     [[nodiscard]] const MPStorageItemRef& rootItem() const { return m_root; }
@@ -37,20 +50,47 @@ public:
 
     // The visible children as last reloaded.
     [[nodiscard]] const MPStorageItems& items() const { return m_items; }
+    // Nothing while the list is off screen; at once for no delay.
     void forceReloadDataWithDelay(double seconds);
+    void reloadData();
     // Selects the item's row (none clears the selection).
     void updateSelectionWithStorageItem(const MPStorageItemRef& item);
+    void deleteDocumentAtIndex(std::size_t index);
+    void updateThumbnailOfStorageItem(const MPStorageItemRef& item);
 
+    // The items checked while editing, in the list's order.
+    [[nodiscard]] MPStorageItems selectedDocuments() const;
+    void selectAllStorageItems();
+    void deselectAllDocuments();
+    void deselectStorageItems(const MPStorageItems& items);
+    [[nodiscard]] bool canEditItem(const MPStorageItemRef& item);
+    [[nodiscard]] bool isInEditSelectionMode();
+    // Fills a cell for an item.
+    virtual void updateCell(MPDocumentStorageViewItemCell& cell, const MPStorageItemRef& item);
+
+    void viewDidLoad() override;
+    void setEditing(bool editing, bool animated) override;
     int numberOfRows(platform::TableView&, int section) override;
     platform::TableViewCellRef cellForRow(platform::TableView& table, const platform::IndexPath& path) override;
+    double heightForRow(platform::TableView&, const platform::IndexPath&) override { return MPDocumentStorageViewItemCell::kRowHeight; }
+    double heightForHeader(platform::TableView&, int) override { return 1; }
+    double heightForFooter(platform::TableView&, int) override { return 1; }
+    platform::TableViewCellEditingStyle editingStyleForRow(platform::TableView&, const platform::IndexPath&) override
+    {
+        return platform::TableViewCellEditingStyle::None;
+    }
     std::optional<platform::IndexPath> willSelectRow(platform::TableView&, const platform::IndexPath& path) override;
     void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
+    bool documentStorageViewItemCellShouldEnterSelectionMode(MPDocumentStorageViewItemCell&) override { return isInEditSelectionMode(); }
 
 private:
-    void reloadNow();
+    [[nodiscard]] MPStorageItemRef itemAt(const platform::IndexPath& path) const;
+    [[nodiscard]] bool isChecked(const MPStorageItemRef& item) const;
 
     MPStorageItemRef m_root;
     MPStorageItems m_items;
+    MPStorageItems m_checked;
+    std::optional<std::string> m_selectedItemID;
     std::weak_ptr<IMPDocumentTableViewControllerDataSource> m_dataSource;
     std::weak_ptr<IMPDocumentTableViewControllerDelegate> m_documentDelegate;
 };

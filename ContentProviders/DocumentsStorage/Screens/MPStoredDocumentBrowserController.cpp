@@ -43,13 +43,23 @@ std::string withoutLastComponent(std::string path)
 
 } // namespace stored_document_browser_detail
 
-MPStoredDocumentBrowserController::MPStoredDocumentBrowserController(MPStorageItemRef item) : m_documentItem(std::move(item))
+MPStoredDocumentBrowserController::MPStoredDocumentBrowserController(MPStorageItemRef item)
+    : m_viewer(std::make_shared<MPStoredDocumentViewController>(std::move(item)))
 {
     ViewController::setTitle(localized("cPreview"));
+    if (auto manager = MPDevicesManager::defaultManager())
+        m_currentDevice = manager->currentDevice();
 }
 
 MPStoredDocumentBrowserController::~MPStoredDocumentBrowserController()
 {
+    m_viewer->setDelegate({});
+    if (m_listensToDevices) {
+        if (auto manager = MPDevicesManager::defaultManager())
+            manager->removeDelegate(this);
+        if (m_currentDevice)
+            m_currentDevice->removeDelegate(this);
+    }
     if (m_trashActionController)
         m_trashActionController->setDelegate({});
     if (m_renameController)
@@ -124,48 +134,26 @@ void MPStoredDocumentBrowserController::viewDidLoad()
         m_contentHolder->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         root->addSubview(m_contentHolder);
     }
-    const Rect holder = m_contentHolder->bounds();
-    m_thumbnailView = makeView<ImageView>(Rect { (holder.size.width - 120) / 2, 80, 120, 120 });
-    m_thumbnailView->setContentMode(ContentMode::ScaleAspectFit);
-    m_thumbnailView->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin);
-    m_nameLabel = makeView<Label>(Rect { 20, 220, holder.size.width - 40, 44 });
-    m_nameLabel->setTextAlignment(TextAlignment::Center);
-    m_nameLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
-    m_contentHolder->addSubview(m_thumbnailView);
-    m_contentHolder->addSubview(m_nameLabel);
-    updateDocumentItem(m_documentItem);
+    installViewer();
     for (const auto& button : { actionButton(), trashButton(), printButton() })
         button->setExclusiveTouch(true);
-    // Without a viewer that prepares the document, it is ready at once.
-    m_documentLoaded = m_documentItem != nullptr;
+    if (!m_listensToDevices) {
+        m_listensToDevices = true;
+        if (auto manager = MPDevicesManager::defaultManager())
+            manager->addDelegate(std::shared_ptr<MPDevicesManagerDelegate>(selfRef(), static_cast<MPDevicesManagerDelegate*>(this)));
+        if (m_currentDevice)
+            m_currentDevice->addDelegate(std::shared_ptr<MPDeviceDelegate>(selfRef(), static_cast<MPDeviceDelegate*>(this)));
+    }
 }
 
 void MPStoredDocumentBrowserController::updateDocumentItem(const MPStorageItemRef& item)
 {
-    m_documentItem = item;
-    if (!m_nameLabel)
-        return;
-    m_nameLabel->setText(item ? item->humanReadableName() : std::string {});
-    m_thumbnailView->setImage(item ? item->thumbnail() : nullptr);
-    showViewerForDocumentItem();
+    m_viewer->updateDocumentItem(item);
 }
 
-void MPStoredDocumentBrowserController::showViewerForDocumentItem()
+void MPStoredDocumentBrowserController::installViewer()
 {
-    if (m_viewer) {
-        m_viewer->willMoveToParentViewController(nullptr);
-        m_viewer->view()->removeFromSuperview();
-        m_viewer->removeFromParentViewController();
-        m_viewer.reset();
-    }
-    // Pictures and PDF files show whole; any other document by its name
-    // and thumbnail.
-    const bool viewable = MPStoredDocumentViewController::canShowItem(m_documentItem);
-    m_thumbnailView->setHidden(viewable);
-    m_nameLabel->setHidden(viewable);
-    if (!viewable)
-        return;
-    m_viewer = std::make_shared<MPStoredDocumentViewController>(m_documentItem);
+    m_viewer->setDelegate(std::shared_ptr<MPStoredDocumentViewControllerDelegate>(selfRef(), static_cast<MPStoredDocumentViewControllerDelegate*>(this)));
     addChildViewController(m_viewer);
     auto content = m_viewer->view();
     content->setFrame(m_contentHolder->bounds());
@@ -196,18 +184,81 @@ void MPStoredDocumentBrowserController::viewDidDisappear(bool animated)
             d->storedDocumentBrowserControllerDidHide(*this);
 }
 
-bool MPStoredDocumentBrowserController::printPreviewAvailable() const
+bool MPStoredDocumentBrowserController::printEnabled() const
 {
-    if (!m_documentItem)
-        return false;
-    auto document = m_documentItem->document();
-    return document && document->MIMEType().has_value();
+    auto print = m_currentDevice ? m_currentDevice->interfaceForIdentifier("print") : nullptr;
+    return m_viewer->isPrintPreviewAvailable() && print && print->isAvailable() && m_documentLoaded;
+}
+
+void MPStoredDocumentBrowserController::setCurrentDevice(const std::shared_ptr<MPDevice>& device)
+{
+    if (device == m_currentDevice)
+        return;
+    if (m_currentDevice && m_listensToDevices)
+        m_currentDevice->removeDelegate(this);
+    m_currentDevice = device;
+    if (m_currentDevice && m_listensToDevices)
+        m_currentDevice->addDelegate(std::shared_ptr<MPDeviceDelegate>(selfRef(), static_cast<MPDeviceDelegate*>(this)));
+    setupToolbarButtons();
+}
+
+void MPStoredDocumentBrowserController::devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager)
+{
+    setCurrentDevice(manager.currentDevice());
+}
+
+void MPStoredDocumentBrowserController::deviceStateDidChange(MPDevice&)
+{
+    setupToolbarButtons();
+}
+
+std::shared_ptr<WebView> MPStoredDocumentBrowserController::contentWebViewForStoredDocumentViewController(MPStoredDocumentViewController&)
+{
+    auto d = delegate();
+    return d ? d->contentWebViewForStoredDocumentBrowserController(*this) : nullptr;
+}
+
+void MPStoredDocumentBrowserController::storedDocumentViewControllerWillLoadDocument(MPStoredDocumentViewController&, const MPStorageItemRef&)
+{
+    disableUserInteractionForButtons();
+    m_documentLoaded = false;
+}
+
+void MPStoredDocumentBrowserController::storedDocumentViewControllerDidLoadDocument(MPStoredDocumentViewController&, const MPStorageItemRef&)
+{
+    m_documentLoaded = true;
+    setupToolbarButtons();
+}
+
+void MPStoredDocumentBrowserController::storedDocumentViewControllerDidFailLoadDocument(MPStoredDocumentViewController&, const MPStorageItemRef&)
+{
+    // Only delete may stay.
+    setupToolbarButtons();
+    for (const auto& button : { actionButton(), printButton(), renameButton() })
+        button->setEnabled(false);
+}
+
+void MPStoredDocumentBrowserController::storedDocumentViewControllerWillProcessingDocument(MPStoredDocumentViewController&,
+    const MPStorageItemRef&)
+{
+    disableUserInteractionForButtons();
+}
+
+void MPStoredDocumentBrowserController::storedDocumentViewControllerDidProcessingDocument(MPStoredDocumentViewController&,
+    const MPStorageItemRef&)
+{
+    setupToolbarButtons();
+}
+
+void MPStoredDocumentBrowserController::storedDocumentViewControllerDidCancelProcessingImage(MPStoredDocumentViewController&)
+{
+    setupToolbarButtons();
 }
 
 bool MPStoredDocumentBrowserController::delegateAllowsRename()
 {
     auto d = delegate();
-    return d && d->implementsCanRenameItem() && d->storedDocumentBrowserControllerCanRenameItem(*this, m_documentItem);
+    return d && d->implementsCanRenameItem() && d->storedDocumentBrowserControllerCanRenameItem(*this, documentItem());
 }
 
 void MPStoredDocumentBrowserController::disableUserInteractionForButtons()
@@ -219,13 +270,13 @@ void MPStoredDocumentBrowserController::disableUserInteractionForButtons()
 void MPStoredDocumentBrowserController::printButtonPressed()
 {
     if (auto d = delegate())
-        d->storedDocumentBrowserControllerWantsToPrintDocument(*this, m_documentItem);
+        d->storedDocumentBrowserControllerWantsToPrintDocument(*this, documentItem());
 }
 
 void MPStoredDocumentBrowserController::actionButtonPressed()
 {
     if (auto d = delegate())
-        d->storedDocumentBrowserControllerWantsToShareDocument(*this, m_documentItem);
+        d->storedDocumentBrowserControllerWantsToShareDocument(*this, documentItem());
 }
 
 void MPStoredDocumentBrowserController::browserWantsToDismiss()
@@ -251,7 +302,7 @@ void MPStoredDocumentBrowserController::actionControllerClickedButtonAtIndex(MPA
     auto keep = selfRef();
     if (index >= 0 && index < static_cast<long>(controller.numberOfButtons()) && controller.buttonStyleAtIndex(index) == 0)
         if (auto d = delegate())
-            d->storedDocumentBrowserControllerWantsToDeleteDocument(*this, m_documentItem);
+            d->storedDocumentBrowserControllerWantsToDeleteDocument(*this, documentItem());
     if (m_trashActionController.get() == &controller) {
         m_trashActionController->setDelegate({});
         m_trashActionController.reset();
@@ -260,17 +311,17 @@ void MPStoredDocumentBrowserController::actionControllerClickedButtonAtIndex(MPA
 
 void MPStoredDocumentBrowserController::deleteItem()
 {
-    auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(m_documentItem);
+    auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(documentItem());
     if (!local)
         return;
-    auto parent = m_documentItem->parent();
+    auto parent = documentItem()->parent();
     auto container = std::dynamic_pointer_cast<MPLocalStorageItemsContainer>(parent ? parent->container() : nullptr);
     if (auto* navigation = navigationController())
         (void)navigation->popViewController(true);
     if (auto* w = window())
         w->setUserInteractionEnabled(true);
     if (container)
-        (void)container->deleteChild(m_documentItem);
+        (void)container->deleteChild(documentItem());
 }
 
 void MPStoredDocumentBrowserController::showErrorMessage(const std::string& message)
@@ -283,7 +334,7 @@ void MPStoredDocumentBrowserController::showErrorMessage(const std::string& mess
 void MPStoredDocumentBrowserController::activateRenameMode()
 {
     auto dialog = renameController();
-    dialog->setItemName(stored_document_browser_detail::withoutExtension(m_documentItem ? m_documentItem->humanReadableName() : std::string {}));
+    dialog->setItemName(stored_document_browser_detail::withoutExtension(documentItem() ? documentItem()->humanReadableName() : std::string {}));
     dialog->showAnimated(true);
 }
 
@@ -291,7 +342,7 @@ void MPStoredDocumentBrowserController::renameFileViewControllerWantsToRenameIte
     const std::string& name, std::function<void(bool)> completion)
 {
     using namespace stored_document_browser_detail;
-    auto item = m_documentItem;
+    auto item = documentItem();
     if (!item) {
         completion(false);
         return;
@@ -432,7 +483,7 @@ void MPiPadStoredDocumentBrowserController::viewDidLoad()
 void MPiPadStoredDocumentBrowserController::setupToolbarButtons()
 {
     const bool loaded = documentLoadedFlag();
-    printButton()->setEnabled(printPreviewAvailable() && loaded);
+    printButton()->setEnabled(printEnabled());
     actionButton()->setEnabled(loaded);
     trashButton()->setEnabled(std::dynamic_pointer_cast<MPLocalStorageItem>(documentItem()) != nullptr);
     renameButton()->setEnabled(delegateAllowsRename());
@@ -536,7 +587,7 @@ void MPiPhoneStoredDocumentBrowserController::viewWillAppear(bool animated)
 void MPiPhoneStoredDocumentBrowserController::setupToolbarButtons()
 {
     const bool loaded = documentLoadedFlag();
-    printButton()->setEnabled(printPreviewAvailable() && loaded);
+    printButton()->setEnabled(printEnabled());
     actionButton()->setEnabled(loaded);
     trashButton()->setEnabled(!hideDelete());
     renameButton()->setEnabled(!hideRename() && delegateAllowsRename());

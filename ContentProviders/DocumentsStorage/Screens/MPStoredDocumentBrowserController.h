@@ -6,9 +6,11 @@
 // action is offered. The tablet variant puts its buttons into the
 // navigation bar, the phone variant into a toolbar at the bottom.
 //
-// A picture or a PDF file shows whole (MPStoredDocumentViewController);
-// any other document as its name and thumbnail. It counts as loaded as
-// soon as the screen is. Lives on the main thread.
+// The document shows in the stored document viewer, whose load cycle sets
+// the buttons: print needs a finished load, a known document type and a
+// current printer that can print; share a finished load. The browser
+// follows the devices manager's current device and its state. Lives on
+// the main thread.
 
 #include <functional>
 #include <memory>
@@ -19,6 +21,8 @@
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPRenameViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentViewController.h"
+#include "devices/MPDevice.h"
+#include "devices/MPDevicesManager.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -59,13 +63,19 @@ inline constexpr unsigned kMPNavigationItemsDoneButton = 4;
 
 class MPStoredDocumentBrowserController : public platform::ViewController,
                                           public MPRenameViewControllerDelegate,
-                                          public MPActionControllerDelegate {
+                                          public MPActionControllerDelegate,
+                                          public MPStoredDocumentViewControllerDelegate,
+                                          public MPDevicesManagerDelegate,
+                                          public MPDeviceDelegate {
     PLATFORM_CLASS(MPStoredDocumentBrowserController, platform::ViewController)
 public:
     explicit MPStoredDocumentBrowserController(MPStorageItemRef item);
     ~MPStoredDocumentBrowserController() override;
 
-    [[nodiscard]] MPStorageItemRef documentItem() const { return m_documentItem; }
+    // The viewer's item: the document on screen.
+    [[nodiscard]] MPStorageItemRef documentItem() const { return m_viewer->rootItem(); }
+    [[nodiscard]] const std::shared_ptr<MPDevice>& currentDevice() const { return m_currentDevice; }
+    void setCurrentDevice(const std::shared_ptr<MPDevice>& device);
     [[nodiscard]] std::shared_ptr<MPStoredDocumentBrowserControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<MPStoredDocumentBrowserControllerDelegate> delegate) { m_delegate = std::move(delegate); }
     [[nodiscard]] unsigned navigationItemsOption() const { return m_navigationItemsOption; }
@@ -85,7 +95,6 @@ public:
     [[nodiscard]] std::shared_ptr<MPRenameViewController> renameController();
     [[nodiscard]] const std::shared_ptr<MPActionController>& trashActionController() const { return m_trashActionController; }
     [[nodiscard]] const std::shared_ptr<platform::View>& contentHolder() const { return m_contentHolder; }
-    // What shows the document, when it is a picture or a PDF file.
     [[nodiscard]] const std::shared_ptr<MPStoredDocumentViewController>& documentViewer() const { return m_viewer; }
 
     // The button states; the variants place the buttons.
@@ -110,9 +119,22 @@ public:
         std::function<void(bool)> completion) override;
     void actionControllerClickedButtonAtIndex(MPActionController& controller, long index) override;
 
+    // The viewer's load cycle.
+    std::shared_ptr<platform::WebView> contentWebViewForStoredDocumentViewController(MPStoredDocumentViewController& viewer) override;
+    void storedDocumentViewControllerWillLoadDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) override;
+    void storedDocumentViewControllerDidLoadDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) override;
+    void storedDocumentViewControllerDidFailLoadDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) override;
+    void storedDocumentViewControllerWillProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) override;
+    void storedDocumentViewControllerDidProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) override;
+    void storedDocumentViewControllerDidCancelProcessingImage(MPStoredDocumentViewController& viewer) override;
+    // The printer.
+    void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
+    void deviceStateDidChange(MPDevice& device) override;
+
 protected:
-    // The document's type is known: it can be previewed for printing.
-    [[nodiscard]] bool printPreviewAvailable() const;
+    // The viewer can make a print preview, the current printer prints and
+    // the document has loaded.
+    [[nodiscard]] bool printEnabled() const;
     // The delegate implements the rename question and says yes.
     [[nodiscard]] bool delegateAllowsRename();
     // A button of the images "icon-<base>-normal" and so on; the title of
@@ -127,10 +149,9 @@ protected:
     void setContentHolder(std::shared_ptr<platform::View> holder) { m_contentHolder = std::move(holder); }
 
 private:
-    void showViewerForDocumentItem();
+    void installViewer();
     void finishRename(const MPStorageItemRef& newItem, bool success, const std::function<void(bool)>& completion);
 
-    MPStorageItemRef m_documentItem;
     std::weak_ptr<MPStoredDocumentBrowserControllerDelegate> m_delegate;
     unsigned m_navigationItemsOption { 0 };
     bool m_hideDelete { false };
@@ -138,9 +159,9 @@ private:
     bool m_inRenameMode { false };
     bool m_documentLoaded { false };
     std::shared_ptr<platform::View> m_contentHolder;
-    std::shared_ptr<platform::ImageView> m_thumbnailView;
-    std::shared_ptr<platform::Label> m_nameLabel;
     std::shared_ptr<MPStoredDocumentViewController> m_viewer;
+    std::shared_ptr<MPDevice> m_currentDevice;
+    bool m_listensToDevices { false };
     std::shared_ptr<platform::BarButtonItem> m_doneButton;
     std::shared_ptr<MPRenameViewController> m_renameController;
     std::shared_ptr<MPActionController> m_trashActionController;

@@ -2,7 +2,10 @@
 // what each button asks of the print task, the Done button, the rename
 // dialog (refusals from the browser and from the task, and a rename that
 // goes through), the delete confirmation, and the document shown whole
-// (a PDF's pages, a photo) with every button inside the window.
+// (a PDF's pages, a photo) with every button inside the window; each
+// document type's face (shown, unsupported, unreadable, locked), the
+// print button's rule (a finished load and a current printer that prints),
+// the viewer's thresholds, and a tapped link to another file.
 
 #include <gtest/gtest.h>
 
@@ -18,12 +21,35 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
+#include "ui/MPErrorStatusViewController.h"
 
 namespace stored_document_browser_test {
 
 using documents_screens_testing::NavigationStage;
 using platform::UserInterfaceIdiom;
+
+// A printer's print capability, switched by the test.
+class PrintInterface : public MPInterface {
+    PLATFORM_CLASS(PrintInterface, MPInterface)
+public:
+    PrintInterface() = default;
+    explicit PrintInterface(bool available) : available(available) { }
+    std::string identifier() const override { return "print"; }
+    unsigned order() const override { return 0; }
+    bool isAvailable() const override { return available; }
+    bool available { true };
+};
+PLATFORM_DEFINE_CLASS(PrintInterface);
+
+std::shared_ptr<MPDevice> printerWithPrint(const char* serial, bool prints)
+{
+    auto device = MPDevice::initWithModelName(std::string("Model"), std::string("Printer"), std::string(serial));
+    device->addInterface(std::make_shared<PrintInterface>(prints));
+    return device;
+}
 
 // The print task as far as the browser goes: records every request; a
 // rename is refused with a message or done on disk.
@@ -72,9 +98,24 @@ protected:
     void SetUp() override
     {
         const std::string documents = platform::Container::documentsDirectory();
-        documents_storage_testing::writeFile(documents + "/Report.pdf", "%PDF-1.4\n%%EOF\n");
+        std::vector<platform::testing::PDFTestPage> pages(1);
+        pages[0].mediaBox[2] = 595;
+        pages[0].mediaBox[3] = 842;
+        ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Report.pdf", pages));
         folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
         task->folder = folder;
+        MPDevicesManager::defaultManager()->setCurrentDevice(printer);
+    }
+    void TearDown() override { MPDevicesManager::defaultManager()->setCurrentDevice(nullptr); }
+
+    // The viewer's load has ended, one way or the other.
+    static bool waitForLoad(MPStoredDocumentBrowserController& browser)
+    {
+        auto viewer = browser.documentViewer();
+        return platform::testing::spinUntil([&] {
+            return browser.documentLoadedFlag() || !viewer->documentValid()
+                || (viewer->errorStatusViewController() && viewer->errorStatusViewController()->isInstalled());
+        }, 10);
     }
 
     std::shared_ptr<MPStoredDocumentBrowserController> makeBrowser(bool pad)
@@ -94,6 +135,7 @@ protected:
         auto browser = makeBrowser(stage.pad());
         browser->setNavigationItemsOption(option);
         stage.push(browser);
+        EXPECT_TRUE(waitForLoad(*browser));
         return browser;
     }
 
@@ -109,6 +151,7 @@ protected:
     platform::testing::TemporaryContainer m_container;
     std::shared_ptr<MPMainDocumentsStorageFolder> folder;
     std::shared_ptr<RecordingTask> task = std::make_shared<RecordingTask>();
+    std::shared_ptr<MPDevice> printer = printerWithPrint("SN-PRINTS", true);
 };
 
 TEST_P(StoredDocumentBrowser, ButtonsAskTheTask)
@@ -152,6 +195,7 @@ TEST_P(StoredDocumentBrowser, HiddenDeleteAndRefusedRename)
     auto browser = makeBrowser(stage.pad());
     browser->setHideDelete(true);
     stage.push(browser);
+    ASSERT_TRUE(waitForLoad(*browser));
     EXPECT_FALSE(browser->renameButton()->isEnabled());
     if (stage.pad())
         EXPECT_TRUE(browser->trashButton()->isHidden()) << "the tablet hides delete";
@@ -276,6 +320,7 @@ TEST_P(StoredDocumentBrowser, PicturesAndPDFFilesShowWholeWithEveryButtonInsideT
             browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
         browser->setDelegate(task);
         stage.push(browser);
+        ASSERT_TRUE(waitForLoad(*browser)) << c.name;
         stage.window->layoutIfNeeded();
         auto viewer = browser->documentViewer();
         ASSERT_TRUE(viewer) << c.name;
@@ -302,6 +347,263 @@ TEST_P(StoredDocumentBrowser, PicturesAndPDFFilesShowWholeWithEveryButtonInsideT
             EXPECT_LE(shown.maxX(), window.width()) << c.name << ": a button reaches past the window's right edge";
         }
     }
+}
+
+// Each type's face, as the window shows it: what loaded, which error panel
+// stands instead, and whether print and share are offered.
+TEST_P(StoredDocumentBrowser, EachDocumentTypeShowsOrFailsWithItsFace)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    auto write = [&](const std::string& name, const std::string& bytes) { documents_storage_testing::writeFile(documents + "/" + name, bytes); };
+    {
+        platform::ImageRenderer renderer({ 40, 30 }, 1, true);
+        renderer.context().setFillColor(platform::Color(0, 0, 1, 1));
+        renderer.context().fillRect({ 0, 0, 40, 30 });
+        const auto png = renderer.image()->pngData();
+        write("Photo.png", platform::stringFromData(png));
+        write("PNG inside.jpg", platform::stringFromData(png));
+        write("Cut.png", platform::stringFromData(png).substr(0, 40));
+    }
+    write("Empty.jpg", "");
+    write("Page.html", "<html><body><h1>Hello</h1><script>document.write('scripted')</script></body></html>");
+    write("Latin.txt", "caf\xe9 cr\xe8me\n");
+    write("Letter.docx", "PK\x03\x04 not really a document");
+    write("Sheet.xlsx", "PK\x03\x04");
+    write("Cut.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog");
+    write("Noextension", "plain bytes");
+    const std::string report = documents + "/Report.pdf";
+    const std::string locked = documents + "/Locked.pdf";
+    const std::string ownerOnly = documents + "/Owner only.pdf";
+    ASSERT_EQ(std::system(("qpdf --encrypt user-secret owner-secret 256 -- '" + report + "' '" + locked + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("qpdf --encrypt '' owner-secret 256 -- '" + report + "' '" + ownerOnly + "'").c_str()), 0);
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Owner only.pdf") != nullptr; }, 10));
+
+    const std::string unreadable = platform::localized("cUnableToReadDocument");
+    const std::string badImage = platform::localized("cUnableToReadImage");
+    const std::string unsupported = platform::localized("cUnsupportedDocumentType");
+    const std::string locks = platform::localized("cPasswordProtectedPDF");
+    struct Case {
+        const char* name;
+        bool loads;
+        std::string title; // the error panel's, when it fails
+        std::string detailPart;
+    };
+    const Case cases[] = {
+        { "Report.pdf", true, {}, {} },
+        { "Photo.png", true, {}, {} },
+        { "PNG inside.jpg", true, {}, {} },
+        { "Page.html", true, {}, {} },
+        { "Latin.txt", true, {}, {} },
+        { "Letter.docx", false, unsupported, " (docx)" },
+        { "Sheet.xlsx", false, unsupported, " (xlsx)" },
+        { "Noextension", false, unsupported, {} },
+        { "Empty.jpg", false, badImage, {} },
+        { "Cut.png", false, badImage, {} },
+        { "Cut.pdf", false, unreadable, {} },
+        { "Locked.pdf", false, locks, {} },
+        { "Owner only.pdf", false, locks, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationStage stage(GetParam());
+        auto item = folder->childWithName(c.name);
+        ASSERT_TRUE(item);
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
+        browser->setDelegate(task);
+        stage.push(browser);
+        ASSERT_TRUE(waitForLoad(*browser));
+        auto viewer = browser->documentViewer();
+        auto error = viewer->errorStatusViewController();
+        EXPECT_EQ(browser->documentLoadedFlag(), c.loads);
+        EXPECT_EQ(error->isInstalled(), !c.loads);
+        EXPECT_EQ(browser->printButton()->isEnabled(), c.loads);
+        EXPECT_EQ(browser->actionButton()->isEnabled(), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(error->statusMessage(), c.title);
+            if (!c.detailPart.empty())
+                EXPECT_NE(error->detailedStatusMessage().find(c.detailPart), std::string::npos) << error->detailedStatusMessage();
+            // Delete stays for what cannot be shown.
+            EXPECT_TRUE(browser->trashButton()->isEnabled());
+            // The panel's title can be read inside the viewer.
+            stage.window->layoutIfNeeded();
+            const auto title = error->statusLabel->convertRectTo(error->statusLabel->bounds(), nullptr);
+            const auto shown = viewer->view()->convertRectTo(viewer->view()->bounds(), nullptr);
+            EXPECT_GT(title.height(), 0);
+            EXPECT_TRUE(title.minY() >= shown.minY() && title.maxY() <= shown.maxY()) << title.minY() << " in " << shown.minY() << "..." << shown.maxY();
+        }
+    }
+}
+
+TEST_P(StoredDocumentBrowser, TextAndPagesFromOutsideRunNoScriptsAndReadInTheirEncoding)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    documents_storage_testing::writeFile(documents + "/Latin.txt", "caf\xe9 cr\xe8me\n");
+    documents_storage_testing::writeFile(documents + "/Page.html", "<p>Hello</p><iframe src='file:///etc/passwd'></iframe>");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Page.html") && folder->childWithName("Latin.txt"); }, 10));
+    struct Case {
+        const char* name;
+        const char* shown;
+    } cases[] = { { "Latin.txt", "caf\xc3\xa9 cr\xc3\xa8me" }, { "Page.html", "Hello" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationStage stage(GetParam());
+        auto browser = std::static_pointer_cast<MPStoredDocumentBrowserController>(stage.pad()
+                ? std::shared_ptr<MPStoredDocumentBrowserController>(std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(c.name)))
+                : std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(c.name)));
+        browser->setDelegate(task);
+        stage.push(browser);
+        ASSERT_TRUE(waitForLoad(*browser));
+        auto web = browser->documentViewer()->webView();
+        ASSERT_TRUE(web);
+        EXPECT_TRUE(web->restrictsContent());
+        EXPECT_EQ(web->request().url, "about:blank") << "no file base for the page";
+        EXPECT_NE(web->shownText().find(c.shown), std::string::npos) << web->shownText();
+    }
+}
+
+TEST_P(StoredDocumentBrowser, PrintNeedsAFinishedLoadAndAPrinterThatPrints)
+{
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad());
+    // Loaded but never shown: the document has not loaded.
+    (void)browser->view();
+    browser->setupToolbarButtons();
+    EXPECT_FALSE(browser->printButton()->isEnabled());
+    stage.push(browser);
+    ASSERT_TRUE(waitForLoad(*browser));
+    EXPECT_TRUE(browser->printButton()->isEnabled());
+
+    auto scanner = printerWithPrint("SN-SCANS", false);
+    MPDevicesManager::defaultManager()->setCurrentDevice(scanner);
+    EXPECT_EQ(browser->currentDevice(), scanner);
+    EXPECT_FALSE(browser->printButton()->isEnabled()) << "a device without print";
+    MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+    EXPECT_FALSE(browser->printButton()->isEnabled()) << "no device";
+    MPDevicesManager::defaultManager()->setCurrentDevice(printer);
+    EXPECT_TRUE(browser->printButton()->isEnabled());
+    // The printer's state changes: the rule is asked again.
+    auto print = std::static_pointer_cast<PrintInterface>(printer->interfaceForIdentifier("print"));
+    print->available = false;
+    browser->deviceStateDidChange(*printer);
+    EXPECT_FALSE(browser->printButton()->isEnabled());
+    EXPECT_TRUE(browser->actionButton()->isEnabled()) << "share needs no printer";
+}
+
+TEST(StoredDocumentViewer, ThresholdsOfPreviewAndScaling)
+{
+    struct PageCase {
+        platform::Rect mediaBox;
+        bool fits;
+    } pages[] = {
+        { { 0, 0, 842, 1191 }, true },     // A3 upright
+        { { 0, 0, 1191, 842 }, true },     // A3 turned
+        { { 0, 0, 595, 842 }, true },      // A4
+        { { 0, 0, 842, 1192 }, false },    // a point taller than A3
+        { { 0, 0, 1192, 842 }, false },
+        { { 0, 0, 841.4, 1190.6 }, true }, // made whole first
+        { { 0, 0, 1, 14400 }, false },
+        { { 0, 0, 1300, 900 }, false },
+    };
+    for (const auto& c : pages)
+        EXPECT_EQ(MPStoredDocumentViewController::pageFitsA3(c.mediaBox), c.fits) << c.mediaBox.width() << " x " << c.mediaBox.height();
+    EXPECT_TRUE(MPStoredDocumentViewController::imageNeedsScaling(0.5));
+    EXPECT_FALSE(MPStoredDocumentViewController::imageNeedsScaling(0.51));
+    // A phone screen of 320 x 568 points at twice the pixels: 640 x 1136.
+    struct ScaleCase {
+        platform::Size pixels;
+        double factor;
+    } images[] = {
+        { { 1280, 2272 }, 0.5 },
+        { { 2272, 1280 }, 0.5 }, // turned: the short side still meets the width
+        { { 640, 1136 }, 1 },
+        { { 640, 2272 }, 0.5 },  // the long side binds
+        { { 3200, 1000 }, 0.355 },
+    };
+    for (const auto& c : images)
+        EXPECT_NEAR(MPStoredDocumentViewController::imageScaleFactor(c.pixels, { 0, 0, 320, 568 }, 2), c.factor, 0.001);
+}
+
+TEST_P(StoredDocumentBrowser, ATappedLinkToAnotherFileShowsThatFile)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    documents_storage_testing::writeFile(documents + "/Index.html", "<a href='Notes.txt'>Notes</a>");
+    documents_storage_testing::writeFile(documents + "/Notes.txt", "the notes");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Notes.txt") && folder->childWithName("Index.html"); }, 10));
+    NavigationStage stage(GetParam());
+    std::shared_ptr<MPStoredDocumentBrowserController> browser;
+    if (stage.pad())
+        browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName("Index.html"));
+    else
+        browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName("Index.html"));
+    browser->setDelegate(task);
+    stage.push(browser);
+    ASSERT_TRUE(waitForLoad(*browser));
+    auto viewer = browser->documentViewer();
+    auto web = viewer->webView();
+    const std::string notes = platform::URL::fileURLWithPath(documents + "/Notes.txt").absoluteString();
+    EXPECT_FALSE(viewer->shouldStartLoad(*web, platform::WebRequest(notes), platform::WebViewNavigationType::LinkClicked));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return browser->documentItem()->name() == "Notes.txt" && browser->documentLoadedFlag(); }, 10));
+    EXPECT_NE(web->shownText().find("the notes"), std::string::npos) << "the file acted on is the file shown";
+    ASSERT_TRUE(stage.tap(*browser->printButton()));
+    EXPECT_EQ(task->calls.back(), "print Notes.txt");
+}
+
+// Reference pictures: a PDF and a photo in the viewer, and the rename
+// dialog refusing a name.
+TEST_P(StoredDocumentBrowser, ReferencePictures)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    std::vector<platform::testing::PDFTestPage> pages(2);
+    pages[0].mediaBox[2] = 595;
+    pages[0].mediaBox[3] = 842;
+    pages[0].rects = { { 60, 600, 475, 180, 0.15, 0.3, 0.6 }, { 60, 120, 300, 400, 0.85, 0.55, 0.2 } };
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Pages.pdf", pages));
+    {
+        platform::ImageRenderer renderer({ 800, 600 }, 1, true);
+        renderer.context().setFillColor(platform::Color(0.35, 0.55, 0.9, 1));
+        renderer.context().fillRect({ 0, 0, 800, 360 });
+        renderer.context().setFillColor(platform::Color(0.2, 0.6, 0.3, 1));
+        renderer.context().fillRect({ 0, 360, 800, 240 });
+        documents_storage_testing::writeFile(documents + "/Field.png", platform::stringFromData(renderer.image()->pngData()));
+    }
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Pages.pdf") && folder->childWithName("Field.png"); }, 10));
+    const std::string idiom = GetParam() == UserInterfaceIdiom::Pad ? "pad" : "phone";
+    for (const char* name : { "Pages.pdf", "Field.png" }) {
+        NavigationStage stage(GetParam());
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(name));
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(name));
+        browser->setDelegate(task);
+        stage.push(browser);
+        ASSERT_TRUE(waitForLoad(*browser));
+        stage.window->layoutIfNeeded();
+        auto image = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(),
+            std::string("document-viewer-") + (std::string(name) == "Pages.pdf" ? "pdf-" : "image-") + idiom + ".png");
+    }
+    NavigationStage stage(GetParam());
+    auto browser = showBrowser(stage);
+    ASSERT_TRUE(stage.tap(*browser->renameButton()));
+    auto dialog = browser->renameController();
+    typeName(stage, *dialog, "a/b");
+    ASSERT_TRUE(stage.tap(*dialog->renameButton));
+    ASSERT_EQ(dialog->state(), MPRenameViewController::StateAlert);
+    ASSERT_TRUE(platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5));
+    stage.window->layoutIfNeeded();
+    auto image = platform::snapshotView(*stage.window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(), "rename-refused-" + idiom + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, StoredDocumentBrowser, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),

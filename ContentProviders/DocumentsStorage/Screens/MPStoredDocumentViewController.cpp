@@ -1,16 +1,23 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentViewController.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "core/values/NSData+MPExtension.h"
+#include "core/values/NSString+MPMIMETypeStringExtension.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/URL.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PDFFile.h"
 #include "platform/ui/Screen.h"
+#include "ui/MPCellTheme.h"
+#include "ui/MPErrorStatusViewController.h"
+#include "ui/MPProgressView.h"
+#include "ui/UIColor+KELColors.h"
 
 PLATFORM_DEFINE_CLASS(MPStoredDocumentViewController);
 
@@ -18,87 +25,407 @@ using namespace platform;
 
 namespace stored_document_viewer_detail {
 
-enum class Kind { None, Picture, PDF };
+// The A3 sheet at 72 points per inch, upright.
+constexpr double kA3Width = 842;
+constexpr double kA3Height = 1191;
 
-// The picture types the viewer takes, as the document types know them.
-constexpr std::array<std::string_view, 15> kPictureTypes { "image/x-win-bitmap", "application/x-win-bitmap", "image/gif", "image/tiff",
-    "image/bmp", "image/bmpf", "image/png", "image/jpeg", "image/xbm", "image/xbitmap", "image/x-xbitmap", "image/icon",
-    "image/vnd.microsoft.icon", "image/ico", "image/x-icon" };
-
-Kind kindOf(const MPStorageItemRef& item)
+Rect integral(const Rect& rect)
 {
-    auto document = item ? item->document() : nullptr;
-    auto type = document ? document->MIMEType() : std::nullopt;
-    if (!type)
-        return Kind::None;
-    std::string lower = *type;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "application/pdf")
-        return Kind::PDF;
-    if (std::find(kPictureTypes.begin(), kPictureTypes.end(), lower) != kPictureTypes.end())
-        return Kind::Picture;
-    return Kind::None;
+    const double left = std::floor(rect.minX()), top = std::floor(rect.minY());
+    return { left, top, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - top };
+}
+
+bool contains(const Rect& outer, const Rect& inner)
+{
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+std::string extensionOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size())
+        return {};
+    return path.substr(dot + 1);
+}
+
+std::string withArgument(std::string format, const std::string& argument)
+{
+    if (auto at = format.find("%@"); at != std::string::npos)
+        format.replace(at, 2, argument);
+    return format;
 }
 
 } // namespace stored_document_viewer_detail
 
-MPStoredDocumentViewController::MPStoredDocumentViewController(MPStorageItemRef item) : m_documentItem(std::move(item)) { }
-
-bool MPStoredDocumentViewController::canShowItem(const MPStorageItemRef& item)
+MPStoredDocumentViewController::MPStoredDocumentViewController(MPStorageItemRef item) : m_documentItem(std::move(item))
 {
-    return stored_document_viewer_detail::kindOf(item) != stored_document_viewer_detail::Kind::None;
+    if (m_documentItem)
+        ViewController::setTitle(m_documentItem->humanReadableName());
+}
+
+MPStoredDocumentViewController::~MPStoredDocumentViewController()
+{
+    if (m_webView && m_webView->delegate().get() == static_cast<WebViewDelegate*>(this))
+        m_webView->setDelegate({});
+    if (m_documentItem && m_documentItem->delegate().get() == static_cast<MPStorageItemDelegate*>(this)) {
+        m_documentItem->setDelegate(nullptr);
+        m_documentItem->cancelPreparingForPresentation();
+    }
+}
+
+MPDocumentType MPStoredDocumentViewController::documentTypeOfItem(const MPStorageItemRef& item)
+{
+    auto document = item ? item->document() : nullptr;
+    auto type = document ? document->MIMEType() : std::nullopt;
+    return type ? NSString_MPMIMETypeStringExtension::documentTypeFromMIMEType(*type) : MPDocumentTypeUnknown;
+}
+
+bool MPStoredDocumentViewController::pageFitsA3(const Rect& mediaBox)
+{
+    using namespace stored_document_viewer_detail;
+    const Rect page = integral(mediaBox);
+    return contains({ 0, 0, kA3Width, kA3Height }, page) || contains({ 0, 0, kA3Height, kA3Width }, page);
+}
+
+double MPStoredDocumentViewController::imageScaleFactor(Size pixels, const Rect& rect, double screenScale)
+{
+    const double shortSide = std::min(pixels.width, pixels.height);
+    const double longSide = std::max(pixels.width, pixels.height);
+    if (shortSide <= 0)
+        return 1;
+    const double boxShort = std::min(rect.width(), rect.height()) * screenScale;
+    const double boxLong = std::max(rect.width(), rect.height()) * screenScale;
+    return std::min(boxShort / shortSide, boxLong / longSide);
+}
+
+bool MPStoredDocumentViewController::isPrintPreviewAvailable() const
+{
+    return m_documentItem && !m_documentPreparationPending && currentDocumentType() != MPDocumentTypeUnknown;
+}
+
+std::shared_ptr<MPErrorStatusViewController> MPStoredDocumentViewController::errorStatusViewController()
+{
+    if (!m_errorStatusViewController) {
+        m_errorStatusViewController = std::make_shared<MPErrorStatusViewController>();
+        m_errorStatusViewController->setImageType(0);
+    }
+    return m_errorStatusViewController;
+}
+
+std::shared_ptr<MPProgressViewController> MPStoredDocumentViewController::progressViewController()
+{
+    if (!m_progressViewController) {
+        // The large white spinner on white.
+        m_progressViewController = std::make_shared<MPProgressViewController>(0);
+        m_progressViewController->setBackgroundColor(Color::whiteColor());
+        m_progressViewController->setTitleColor(Color::lightGray());
+        m_progressViewController->setTextFont(MPCellTheme::regularCustomFontWithSize(15));
+    }
+    return m_progressViewController;
 }
 
 void MPStoredDocumentViewController::loadView()
 {
-    m_scrollView = makeView<ScrollView>(Rect { 0, 0, 320, 480 });
-    m_scrollView->setBackgroundColor(Color::groupTableViewBackground());
+    auto root = makeView<View>(Rect { 0, 0, 320, 480 });
+    root->setBackgroundColor(UIColor_KELColors::lightGrayBackgroundColor());
+    root->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_scrollView = makeView<ScrollView>(root->bounds());
+    m_scrollView->setBackgroundColor(UIColor_KELColors::lightGrayBackgroundColor());
     m_scrollView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    setView(m_scrollView);
+    root->addSubview(m_scrollView);
+    setView(root);
+}
+
+void MPStoredDocumentViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    // The document loads once per viewer.
+    if (!m_documentLoaded) {
+        setupWebView();
+        setupDocument(m_documentItem);
+        m_documentLoaded = true;
+    }
+    if (m_webView)
+        m_webView->setFrame(view()->bounds());
+}
+
+void MPStoredDocumentViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (auto application = Application::sharedApplication())
+        application->setNetworkActivityIndicatorVisible(false);
+    if (m_documentItem && m_documentItem->delegate().get() == static_cast<MPStorageItemDelegate*>(this))
+        m_documentItem->cancelPreparingForPresentation();
 }
 
 void MPStoredDocumentViewController::viewDidLayoutSubviews()
 {
     ViewController::viewDidLayoutSubviews();
     const double width = view()->bounds().width();
-    if (width > 2 * kPageMargin && std::fabs(width - m_shownWidth) >= 1)
+    if ((m_shown == Shown::Picture || m_shown == Shown::PDF) && width > 2 * kPageMargin && std::fabs(width - m_shownWidth) >= 1)
         showPages(width);
+}
+
+unsigned MPStoredDocumentViewController::supportedInterfaceOrientations() const
+{
+    return MPCellTheme::isPad() ? OrientationMaskLandscape : OrientationMaskPortrait;
+}
+
+void MPStoredDocumentViewController::setupWebView()
+{
+    auto d = delegate();
+    m_webView = d ? d->contentWebViewForStoredDocumentViewController(*this) : nullptr;
+    m_ownsWebView = !m_webView;
+    if (!m_webView)
+        m_webView = makeView<WebView>(view()->bounds());
+    m_webView->setDelegate(std::shared_ptr<WebViewDelegate>(selfRef(), static_cast<WebViewDelegate*>(this)));
+    m_webView->setScalesPageToFit(true);
+    m_webView->setContentMode(ContentMode::ScaleAspectFit);
+    m_webView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_webView->scrollView().setBackgroundColor(UIColor_KELColors::lightGrayBackgroundColor());
+    m_webView->setFrame(view()->bounds());
+    m_webView->setHidden(true);
+    view()->addSubview(m_webView);
+}
+
+void MPStoredDocumentViewController::updateDocumentItem(const MPStorageItemRef& item)
+{
+    if (!item || item == m_documentItem)
+        return;
+    m_documentItem = item;
+    ViewController::setTitle(item->humanReadableName());
+}
+
+void MPStoredDocumentViewController::setupDocument(const MPStorageItemRef& item)
+{
+    if (!item || item->isPreparingForPresentation())
+        return;
+    // Whatever was being processed for the last item is dropped.
+    hideProgressMessage();
+    if (auto d = delegate())
+        d->storedDocumentViewControllerDidCancelProcessingImage(*this);
+    if (m_documentItem && m_documentItem != item && m_documentItem->delegate().get() == static_cast<MPStorageItemDelegate*>(this))
+        m_documentItem->setDelegate(nullptr);
+    m_documentItem = item;
+    ViewController::setTitle(item->humanReadableName());
+    if (auto d = delegate())
+        d->storedDocumentViewControllerWillLoadDocument(*this, item);
+    if (currentDocumentType() != MPDocumentTypeUnknown) {
+        item->setDelegate(std::shared_ptr<MPStorageItemDelegate>(selfRef(), static_cast<MPStorageItemDelegate*>(this)));
+        item->prepareForPresentation();
+        if (!(m_errorStatusViewController && m_errorStatusViewController->isInstalled()) && item->isPreparingForPresentation())
+            showLoadingMessage();
+    } else {
+        loadDocument();
+    }
+    m_documentPreparationPending = false;
+}
+
+void MPStoredDocumentViewController::storageItemDidFinishPreparingForPresentation(MPStorageItem& item)
+{
+    if (&item != m_documentItem.get())
+        return;
+    item.setDelegate(nullptr);
+    m_documentPreparationPending = false;
+    loadDocument();
+}
+
+void MPStoredDocumentViewController::storageItemDidFailPreparingForPresentationWithError(MPStorageItem& item, const Error& error)
+{
+    if (&item != m_documentItem.get())
+        return;
+    item.setDelegate(nullptr);
+    m_documentPreparationPending = false;
+    const std::string described = error.localizedDescription();
+    const std::string detail = described.empty() ? localized("cCheckYourNetworkSettingsDot") : described;
+    if (auto d = delegate())
+        d->storedDocumentViewControllerDidFailLoadDocument(*this, m_documentItem);
+    showErrorStatusMessage(localized("cCannotLoadFile"), detail);
+}
+
+void MPStoredDocumentViewController::loadDocument()
+{
+    using namespace stored_document_viewer_detail;
+    m_documentPreparationPending = false;
+    if (m_errorStatusViewController)
+        m_errorStatusViewController->dismiss();
+    clearPages();
+    m_shown = Shown::Nothing;
+    if (m_webView) {
+        m_webView->stopLoading();
+        m_webView->setHidden(true);
+    }
+    m_documentValid = true;
+    auto document = m_documentItem ? m_documentItem->document() : nullptr;
+    const std::string path = document ? document->URL().path() : std::string {};
+    switch (currentDocumentType()) {
+    case MPDocumentTypeImage:
+        loadPicture(path);
+        return;
+    case MPDocumentTypePDF:
+        loadPDF(path);
+        return;
+    case MPDocumentTypeWebPage:
+        loadText(path, "text/html");
+        return;
+    case MPDocumentTypePlainText:
+        loadText(path, "text/plain");
+        return;
+    default:
+        break;
+    }
+    // Nothing here shows office documents or any other type.
+    m_documentValid = false;
+    const std::string extension = extensionOf(path);
+    const std::string shownExtension = extension.empty() ? std::string {} : " (" + extension + ")";
+    showErrorStatusMessage(localized("cUnsupportedDocumentType"), withArgument(localized("c%@DocumentsAreCurrentlyNot_Message"), shownExtension));
+    failLoad();
+}
+
+void MPStoredDocumentViewController::loadPicture(const std::string& path)
+{
+    const double scale = std::max(1.0, Screen::main().scale());
+    const Size pixels = Image::fromFileFitting(path, { 64, 64 }).fullPixelSize;
+    if (pixels.width <= 0 || pixels.height <= 0) {
+        m_documentValid = false;
+        showErrorStatusMessage(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
+        failLoad();
+        return;
+    }
+    const Rect area = MPCellTheme::isPad() ? view()->bounds() : Screen::main().bounds();
+    const bool scaling = imageNeedsScaling(imageScaleFactor(pixels, area, scale));
+    if (scaling) {
+        if (auto d = delegate())
+            d->storedDocumentViewControllerWillProcessingDocument(*this, m_documentItem);
+        showProcessingMessage("cProcessingImageEllipsis");
+        m_documentPreparationPending = true;
+    }
+    // The picture is read at the size it shows at: that is the scaling.
+    m_shown = Shown::Picture;
+    showPages(view()->bounds().width());
+    if (scaling) {
+        m_documentPreparationPending = false;
+        hideProgressMessage();
+        if (auto d = delegate())
+            d->storedDocumentViewControllerDidProcessingDocument(*this, m_documentItem);
+    }
+    if (m_pageViews.empty()) {
+        m_documentValid = false;
+        showErrorStatusMessage(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
+        failLoad();
+        return;
+    }
+    finishNativeLoad();
+}
+
+void MPStoredDocumentViewController::loadPDF(const std::string& path)
+{
+    if (PDFFile::isEncrypted(path)) {
+        m_documentValid = false;
+        showErrorStatusMessage(localized("cPasswordProtectedPDF"), localized("cPasswordProtectedPDFFiles_Message"));
+        failLoad();
+        return;
+    }
+    auto file = PDFFile::open(path);
+    auto first = file ? file->page(0) : nullptr;
+    if (!first) {
+        m_documentValid = false;
+        showErrorStatusMessage(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
+        failLoad();
+        return;
+    }
+    // A page larger than A3 is drawn as a preview, bounded in pixels.
+    const bool preview = !pageFitsA3(first->mediaBox());
+    if (preview) {
+        if (auto d = delegate())
+            d->storedDocumentViewControllerWillProcessingDocument(*this, m_documentItem);
+        showProcessingMessage("cProcessingDocumentEllipsis");
+        m_documentPreparationPending = true;
+    }
+    m_shown = Shown::PDF;
+    showPages(view()->bounds().width());
+    if (preview) {
+        m_documentPreparationPending = false;
+        hideProgressMessage();
+        if (auto d = delegate())
+            d->storedDocumentViewControllerDidProcessingDocument(*this, m_documentItem);
+    }
+    if (m_pageViews.empty()) {
+        m_documentValid = false;
+        showErrorStatusMessage(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
+        failLoad();
+        return;
+    }
+    finishNativeLoad();
+}
+
+void MPStoredDocumentViewController::loadText(const std::string& path, const std::string& MIMEType)
+{
+    auto text = NSData_MPExtension::initTextDataWithContentsOfURL(path);
+    if (!text || !m_webView) {
+        m_documentValid = false;
+        showErrorStatusMessage(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
+        hideProgressMessage();
+        return;
+    }
+    m_shown = Shown::Web;
+    m_webView->setHidden(false);
+    // Received and uploaded pages are strangers: no scripts, no file base
+    // that would open the other documents to them.
+    m_webView->setRestrictsContent(true);
+    m_webView->loadData(text->bytes, MIMEType, text->encoding, {});
+}
+
+void MPStoredDocumentViewController::finishNativeLoad()
+{
+    hideProgressMessage();
+    if (auto d = delegate())
+        d->storedDocumentViewControllerDidLoadDocument(*this, m_documentItem);
+}
+
+void MPStoredDocumentViewController::failLoad()
+{
+    hideProgressMessage();
+    if (auto d = delegate())
+        d->storedDocumentViewControllerDidFailLoadDocument(*this, m_documentItem);
+}
+
+void MPStoredDocumentViewController::clearPages()
+{
+    for (const auto& page : m_pageViews)
+        page->removeFromSuperview();
+    m_pageViews.clear();
+    m_shownWidth = 0;
 }
 
 void MPStoredDocumentViewController::showPages(double width)
 {
-    using namespace stored_document_viewer_detail;
+    clearPages();
     m_shownWidth = width;
-    for (const auto& page : m_pageViews)
-        page->removeFromSuperview();
-    m_pageViews.clear();
     auto document = m_documentItem ? m_documentItem->document() : nullptr;
-    if (!document)
+    if (!document || width <= 2 * kPageMargin)
         return;
     const std::string path = document->URL().path();
     const double scale = std::max(1.0, Screen::main().scale());
-    switch (kindOf(m_documentItem)) {
-    case Kind::Picture:
-        showPicture(path, width, scale);
-        break;
-    case Kind::PDF:
-        showPDF(path, width, scale);
-        break;
-    case Kind::None:
-        break;
-    }
+    if (m_shown == Shown::Picture)
+        (void)showPicture(path, width, scale);
+    else if (m_shown == Shown::PDF)
+        (void)showPDF(path, width, scale);
 }
 
-void MPStoredDocumentViewController::showPicture(const std::string& path, double width, double scale)
+bool MPStoredDocumentViewController::showPicture(const std::string& path, double width, double scale)
 {
-    // Fitted into the screen, never enlarged past its own pixels.
-    const Size box { width - 2 * kPageMargin, std::max(1.0, view()->bounds().height() - 2 * kPageMargin) };
+    // Centred, 90 % of the width on a tablet and 95 % on a phone, never
+    // enlarged past twice its own pixels (the closest zoom is 1).
+    const double share = MPCellTheme::isPad() ? 0.9 : 0.95;
+    const Size box { std::round(width * share), std::max(1.0, view()->bounds().height() - 2 * kPageMargin) };
     auto read = Image::fromFileFitting(path, { box.width * scale, box.height * scale });
     if (!read.image || read.fullPixelSize.width <= 0 || read.fullPixelSize.height <= 0)
-        return;
+        return false;
     const Size natural { read.fullPixelSize.width / scale, read.fullPixelSize.height / scale };
-    const double fit = std::min({ 1.0, box.width / natural.width, box.height / natural.height });
-    const Size shown { std::round(natural.width * fit), std::round(natural.height * fit) };
+    const double fit = std::min({ 2.0, box.width / natural.width, box.height / natural.height });
+    const Size shown { std::max(1.0, std::round(natural.width * fit)), std::max(1.0, std::round(natural.height * fit)) };
     auto page = makeView<ImageView>(
         Rect { std::round((width - shown.width) / 2), kPageMargin + std::round((box.height - shown.height) / 2), shown.width, shown.height });
     page->setContentMode(ContentMode::ScaleAspectFit);
@@ -107,23 +434,26 @@ void MPStoredDocumentViewController::showPicture(const std::string& path, double
     m_scrollView->addSubview(page);
     m_pageViews.push_back(page);
     m_scrollView->setContentSize({ width, box.height + 2 * kPageMargin });
+    return true;
 }
 
-void MPStoredDocumentViewController::showPDF(const std::string& path, double width, double scale)
+bool MPStoredDocumentViewController::showPDF(const std::string& path, double width, double scale)
 {
     auto file = PDFFile::open(path);
     if (!file)
-        return;
+        return false;
     const double pageWidth = width - 2 * kPageMargin;
     double y = kPageMargin;
     const int count = std::min(file->pageCount(), static_cast<int>(kMaxPages));
     for (int i = 0; i < count; ++i) {
         auto page = file->page(i);
         const Size size = page ? page->displaySize(PDFBox::Crop) : Size {};
-        if (size.width <= 0 || size.height <= 0)
+        if (!(size.width >= 1 && size.height >= 1))
             continue;
-        const double factor = pageWidth / size.width;
-        const Size shown { pageWidth, std::round(size.height * factor) };
+        // At the screen's width, but no side past the pixel bound.
+        double factor = pageWidth / size.width;
+        factor = std::min(factor, kMaxPagePixels / (size.height * scale));
+        const Size shown { std::max(1.0, std::round(size.width * factor)), std::max(1.0, std::round(size.height * factor)) };
         auto renderer = ImageRenderer::create(shown, scale, true);
         if (!renderer)
             break;
@@ -132,19 +462,126 @@ void MPStoredDocumentViewController::showPDF(const std::string& path, double wid
         context.fillRect({ { 0, 0 }, shown });
         context.scale(factor, factor);
         page->draw(context, PDFBox::Crop);
-        addPage(renderer->takeImage(), pageWidth, y);
+        addPage(renderer->takeImage(), width, y);
     }
     m_scrollView->setContentSize({ width, y });
+    return !m_pageViews.empty();
 }
 
 void MPStoredDocumentViewController::addPage(std::shared_ptr<Image> image, double width, double& y)
 {
     if (!image)
         return;
-    const double height = image->size().height;
-    auto page = makeView<ImageView>(Rect { kPageMargin, y, width, height });
+    const Size size = image->size();
+    auto page = makeView<ImageView>(Rect { std::round((width - size.width) / 2), y, size.width, size.height });
     page->setImage(std::move(image));
     m_scrollView->addSubview(page);
     m_pageViews.push_back(page);
-    y += height + kPageMargin;
+    y += size.height + kPageMargin;
+}
+
+bool MPStoredDocumentViewController::shouldStartLoad(WebView&, const WebRequest& request, WebViewNavigationType type)
+{
+    if (type != WebViewNavigationType::LinkClicked && type != WebViewNavigationType::FormSubmitted)
+        return true;
+    // A tapped link leaves the page as it is: web addresses open outside,
+    // another stored file is shown in its place.
+    std::weak_ptr<ViewController> weak = selfRef();
+    const std::string url = request.url;
+    DispatchQueue::main()->async([weak, url] {
+        auto self = std::static_pointer_cast<MPStoredDocumentViewController>(weak.lock());
+        if (!self)
+            return;
+        if (url.rfind("http", 0) == 0) {
+            if (auto application = Application::sharedApplication())
+                (void)application->openURL(url);
+        } else {
+            self->openDocumentWithURL(url);
+        }
+    });
+    return false;
+}
+
+void MPStoredDocumentViewController::openDocumentWithURL(const std::string& url)
+{
+    auto parsed = URL::parse(url);
+    if (!parsed || !parsed->isFileURL() || !m_documentItem)
+        return;
+    auto parent = m_documentItem->parent();
+    auto container = parent ? parent->container() : nullptr;
+    auto found = container ? container->childWithAbsolutePath(parsed->path()) : nullptr;
+    if (!found || !found->document())
+        return;
+    if (auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(found); local && !local->isVisible())
+        return;
+    // The file the actions work on is the file on screen.
+    setupDocument(found);
+}
+
+void MPStoredDocumentViewController::didFinishLoad(WebView&)
+{
+    if (!m_documentPreparationPending)
+        hideProgressMessage();
+    if (m_webView)
+        m_webView->setUserInteractionEnabled(true);
+    if (m_documentValid && m_shown == Shown::Web)
+        if (auto d = delegate())
+            d->storedDocumentViewControllerDidLoadDocument(*this, m_documentItem);
+}
+
+void MPStoredDocumentViewController::didFailLoad(WebView&, const Error& error)
+{
+    hideProgressMessage();
+    if (m_webView)
+        m_webView->setUserInteractionEnabled(true);
+    if (m_shown != Shown::Web)
+        return;
+    const std::string described = error.localizedDescription();
+    if (described.empty())
+        showErrorStatusMessage(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
+    else
+        showErrorStatusMessage({}, described);
+    if (auto d = delegate())
+        d->storedDocumentViewControllerDidFailLoadDocument(*this, m_documentItem);
+}
+
+void MPStoredDocumentViewController::showLoadingMessage()
+{
+    if (auto application = Application::sharedApplication())
+        application->setNetworkActivityIndicatorVisible(true);
+    auto progress = progressViewController();
+    progress->setMessage(localized("cLoadingEllipsis"));
+    progress->showInView(*view());
+    progress->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+}
+
+void MPStoredDocumentViewController::showProcessingMessage(const char* key)
+{
+    auto progress = progressViewController();
+    progress->setMessage(localized(key));
+    progress->showInView(*view());
+    progress->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+}
+
+void MPStoredDocumentViewController::hideProgressMessage()
+{
+    if (auto application = Application::sharedApplication())
+        application->setNetworkActivityIndicatorVisible(false);
+    if (m_progressViewController)
+        m_progressViewController->dismiss();
+}
+
+void MPStoredDocumentViewController::showErrorStatusMessage(const std::string& title, const std::string& detail)
+{
+    hideProgressMessage();
+    auto error = errorStatusViewController();
+    error->setStatusMessage(title);
+    error->setDetailedStatusMessage(detail);
+    error->showInView(*view());
+    // It stays over the whole viewer as the browser lays it out.
+    error->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    const bool pad = MPCellTheme::isPad();
+    error->statusLabel->setFont(MPCellTheme::regularCustomFontWithSize(pad ? 18 : 14));
+    error->detailedStatusLabel->setFont(MPCellTheme::lightCustomFontWithSize(pad ? 18 : 14));
+    error->setBackgroundColor(pad ? std::optional<Color>() : std::optional<Color>(Color::whiteColor()));
 }

@@ -1,11 +1,16 @@
 #pragma once
 // One stored document shown whole, as the content of the stored document
-// browser: a picture scaled to fit the screen, a PDF's pages one under the
-// other at the screen's width on the light grey of the palette. This first
-// form draws the document itself (no web view): it shows pictures and PDF
-// files, the first kMaxPages pages of a longer one; the browser keeps the
-// name and thumbnail for every other type. Drawn again whenever the width
-// changes. Lives on the main thread.
+// browser. What shows it follows the document type of its MIME type:
+// pictures and PDF files are drawn here (a picture centred on the light
+// grey, a PDF's pages one under the other at the screen's width, the first
+// kMaxPages of a longer one); web pages and plain text go to a web view
+// that runs none of their scripts; every other type gets the unsupported
+// face. Before the load the item prepares itself for presentation (a
+// cloud item downloads); a picture far larger than the screen and a PDF
+// whose first page is larger than A3 are reported as processed. Faults
+// show as an error panel and a failed load. The delegate (the browser)
+// hears the load cycle. Drawn again whenever the width changes. Lives on
+// the main thread.
 
 #include <cstddef>
 #include <memory>
@@ -13,38 +18,124 @@
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
+#include "core/values/NSString+MPExtension.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 
-class MPStoredDocumentViewController : public platform::ViewController {
+class MPErrorStatusViewController;
+class MPProgressViewController;
+class MPStoredDocumentViewController;
+
+class MPStoredDocumentViewControllerDelegate {
+public:
+    virtual ~MPStoredDocumentViewControllerDelegate() = default;
+    // The web view to show web pages and text in; none: the viewer makes one.
+    virtual std::shared_ptr<platform::WebView> contentWebViewForStoredDocumentViewController(MPStoredDocumentViewController& viewer) = 0;
+    virtual void storedDocumentViewControllerWillLoadDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) { }
+    virtual void storedDocumentViewControllerDidLoadDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) { }
+    virtual void storedDocumentViewControllerDidFailLoadDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) { }
+    virtual void storedDocumentViewControllerWillProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) { }
+    virtual void storedDocumentViewControllerDidProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) { }
+    virtual void storedDocumentViewControllerDidCancelProcessingImage(MPStoredDocumentViewController& viewer) { }
+};
+
+class MPStoredDocumentViewController : public platform::ViewController,
+                                       public MPStorageItemDelegate,
+                                       public platform::WebViewDelegate {
     PLATFORM_CLASS(MPStoredDocumentViewController, platform::ViewController)
 public:
     static constexpr std::size_t kMaxPages = 10;
     // Space around and between the pages, in points.
     static constexpr double kPageMargin = 10;
+    // No drawn page is larger than this, in pixels, along either side.
+    static constexpr double kMaxPagePixels = 4096;
 
     explicit MPStoredDocumentViewController(MPStorageItemRef item);
+    ~MPStoredDocumentViewController() override;
 
-    // The item's document is a picture or a PDF file.
-    [[nodiscard]] static bool canShowItem(const MPStorageItemRef& item);
+    // The document type of the item's MIME type (unknown without one).
+    [[nodiscard]] static MPDocumentType documentTypeOfItem(const MPStorageItemRef& item);
+    // Page 1's media box, made whole, lies inside the A3 sheet (842 x 1191
+    // points) upright or turned: the page is shown as it is; a larger one
+    // is processed into a preview first.
+    [[nodiscard]] static bool pageFitsA3(const platform::Rect& mediaBox);
+    // The factor by which a picture of `pixels` fits `rect` on a screen of
+    // `screenScale` (short side to the width, long side to the height); at
+    // most 0.5 the picture is scaled down before it shows.
+    [[nodiscard]] static double imageScaleFactor(platform::Size pixels, const platform::Rect& rect, double screenScale);
+    [[nodiscard]] static bool imageNeedsScaling(double factor) { return factor <= 0.5; }
 
     [[nodiscard]] const MPStorageItemRef& documentItem() const { return m_documentItem; }
+    [[nodiscard]] const MPStorageItemRef& rootItem() const { return m_documentItem; }
+    [[nodiscard]] std::shared_ptr<MPStoredDocumentViewControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<MPStoredDocumentViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    [[nodiscard]] MPDocumentType currentDocumentType() const { return documentTypeOfItem(m_documentItem); }
+    // An item is set, nothing is being processed and its type is known;
+    // whether the load succeeded is the browser's business.
+    [[nodiscard]] bool isPrintPreviewAvailable() const;
+    // No error was shown for the current load.
+    [[nodiscard]] bool documentValid() const { return m_documentValid; }
+    [[nodiscard]] bool documentPreparationPending() const { return m_documentPreparationPending; }
+    [[nodiscard]] std::shared_ptr<MPErrorStatusViewController> errorStatusViewController();
+    [[nodiscard]] std::shared_ptr<MPProgressViewController> progressViewController();
+    // The web view of web pages and text; none before the first appearance.
+    [[nodiscard]] const std::shared_ptr<platform::WebView>& webView() const { return m_webView; }
     // One image view per page shown (one for a picture); empty until laid
     // out, and when the file cannot be read.
     [[nodiscard]] const std::vector<std::shared_ptr<platform::ImageView>>& pageViews() const { return m_pageViews; }
 
+    // The item changed its name or place: the title follows, nothing loads.
+    void updateDocumentItem(const MPStorageItemRef& item);
+    // Starts showing `item`: nothing for none or one already preparing.
+    void setupDocument(const MPStorageItemRef& item);
+    void loadDocument();
+
     void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    unsigned supportedInterfaceOrientations() const override;
+
+    void storageItemDidFinishPreparingForPresentation(MPStorageItem& item) override;
+    void storageItemDidFailPreparingForPresentationWithError(MPStorageItem& item, const platform::Error& error) override;
+
+    bool shouldStartLoad(platform::WebView& view, const platform::WebRequest& request, platform::WebViewNavigationType type) override;
+    void didFinishLoad(platform::WebView& view) override;
+    void didFailLoad(platform::WebView& view, const platform::Error& error) override;
 
 private:
+    enum class Shown { Nothing, Picture, PDF, Web };
+
+    void setupWebView();
     void showPages(double width);
-    void showPicture(const std::string& path, double width, double scale);
-    void showPDF(const std::string& path, double width, double scale);
+    [[nodiscard]] bool showPicture(const std::string& path, double width, double scale);
+    [[nodiscard]] bool showPDF(const std::string& path, double width, double scale);
     void addPage(std::shared_ptr<platform::Image> image, double width, double& y);
+    void clearPages();
+    void loadPicture(const std::string& path);
+    void loadPDF(const std::string& path);
+    void loadText(const std::string& path, const std::string& MIMEType);
+    void finishNativeLoad();
+    void failLoad();
+    void showLoadingMessage();
+    void showProcessingMessage(const char* key);
+    void hideProgressMessage();
+    void showErrorStatusMessage(const std::string& title, const std::string& detail);
+    void openDocumentWithURL(const std::string& url);
 
     MPStorageItemRef m_documentItem;
+    std::weak_ptr<MPStoredDocumentViewControllerDelegate> m_delegate;
     std::shared_ptr<platform::ScrollView> m_scrollView;
+    std::shared_ptr<platform::WebView> m_webView;
+    bool m_ownsWebView { false };
     std::vector<std::shared_ptr<platform::ImageView>> m_pageViews;
+    std::shared_ptr<MPErrorStatusViewController> m_errorStatusViewController;
+    std::shared_ptr<MPProgressViewController> m_progressViewController;
+    Shown m_shown { Shown::Nothing };
     double m_shownWidth { 0 };
+    bool m_documentValid { true };
+    bool m_documentPreparationPending { false };
+    bool m_documentLoaded { false };
 };
