@@ -5,6 +5,7 @@
 #include <libexif/exif-data.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,10 +125,13 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 void setFileDate(const std::string& path, double secondsSince1970)
 {
+    // Converted between the clocks, not measured against both "now"s: on a
+    // busy machine time passes between two readings.
     std::error_code error;
-    const auto since = std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
-        std::chrono::duration<double>(secondsSince1970) - std::chrono::system_clock::now().time_since_epoch());
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + since, error);
+    const std::chrono::sys_time<std::chrono::nanoseconds> when(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(secondsSince1970)));
+    std::filesystem::last_write_time(path,
+        std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(std::chrono::file_clock::from_sys(when)), error);
 }
 
 std::string exifToolValue(const std::string& path, const std::string& tag)
