@@ -4,10 +4,20 @@
 #include "devices/MPPrintInterface.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 namespace cloudprint_screens {
+
+std::shared_ptr<platform::Label> makeFormLabel(double size, const platform::Color& color)
+{
+    auto label = platform::makeView<platform::Label>();
+    label->setNumberOfLines(0);
+    label->setFont(platform::Font::systemFont(size));
+    label->setTextColor(color);
+    return label;
+}
 
 std::string format(const std::string& pattern, const std::vector<std::string>& arguments)
 {

@@ -3,10 +3,13 @@
 // their "%@" arguments, the idiom, the device's name, and forgetting the
 // registered cloud printers. Main thread only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Color.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace cloudprint_screens {
@@ -21,6 +24,8 @@ namespace cloudprint_screens {
 // A button of the screens' forms: our blue button artwork with a white
 // title, then the theme builder's button styling (its stretchable caps).
 void setupFormButton(platform::Button& button, const platform::ViewController& screen);
+// A label of the forms: as many lines as its text needs, in the system font.
+[[nodiscard]] std::shared_ptr<platform::Label> makeFormLabel(double size, const platform::Color& color);
 // Every cloud print service registered on the phone is forgotten.
 void unregisterAllCloudPrintServices();
 

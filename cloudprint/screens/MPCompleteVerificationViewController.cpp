@@ -19,15 +19,6 @@ namespace complete_verification {
 constexpr double kMargin = 20;
 constexpr double kEntryHeight = 44;
 
-std::shared_ptr<platform::Label> makeLabel(double size, const platform::Color& color)
-{
-    auto label = platform::makeView<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setFont(platform::Font::systemFont(size));
-    label->setTextColor(color);
-    return label;
-}
-
 } // namespace complete_verification
 
 MPCompleteVerificationViewController::MPCompleteVerificationViewController()
@@ -53,10 +44,10 @@ void MPCompleteVerificationViewController::loadView()
     setView(root);
     m_scrollView = platform::makeView<platform::ScrollView>();
     root->addSubview(m_scrollView);
-    confirmationLabel = makeLabel(16, platform::Color::darkGray());
-    instructionLabel = makeLabel(14, platform::Color::gray());
-    registerLabel = makeLabel(14, platform::Color::gray());
-    registerAnotherLabel = makeLabel(14, platform::Color::gray());
+    confirmationLabel = cloudprint_screens::makeFormLabel(16, platform::Color::darkGray());
+    instructionLabel = cloudprint_screens::makeFormLabel(14, platform::Color::gray());
+    registerLabel = cloudprint_screens::makeFormLabel(14, platform::Color::gray());
+    registerAnotherLabel = cloudprint_screens::makeFormLabel(14, platform::Color::gray());
     PINEditView = platform::makeView<platform::View>();
     borderView = platform::makeView<platform::ImageView>();
     PINTextField = platform::makeView<platform::TextField>();

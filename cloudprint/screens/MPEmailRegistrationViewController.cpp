@@ -21,15 +21,6 @@ constexpr double kMargin = 20;
 constexpr double kEntryHeight = 44;
 constexpr double kLinkBottomMargin = 16;
 
-std::shared_ptr<platform::Label> makeLabel(double size, const platform::Color& color)
-{
-    auto label = platform::makeView<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setFont(platform::Font::systemFont(size));
-    label->setTextColor(color);
-    return label;
-}
-
 } // namespace email_registration
 
 MPEmailRegistrationViewController::MPEmailRegistrationViewController()
@@ -61,9 +52,9 @@ void MPEmailRegistrationViewController::loadView()
     setView(root);
     m_scrollView = platform::makeView<platform::ScrollView>();
     root->addSubview(m_scrollView);
-    instructionLabel = makeLabel(16, platform::Color::darkGray());
-    confirmationLabel = makeLabel(14, platform::Color::gray());
-    transmitLabel = makeLabel(14, platform::Color::gray());
+    instructionLabel = cloudprint_screens::makeFormLabel(16, platform::Color::darkGray());
+    confirmationLabel = cloudprint_screens::makeFormLabel(14, platform::Color::gray());
+    transmitLabel = cloudprint_screens::makeFormLabel(14, platform::Color::gray());
     emailInputView = platform::makeView<platform::View>();
     borderView = platform::makeView<platform::ImageView>();
     emailTextField = platform::makeView<platform::TextField>();

@@ -15,15 +15,6 @@ namespace email_reregistration {
 
 constexpr double kMargin = 20;
 
-std::shared_ptr<platform::Label> makeLabel(double size, const platform::Color& color)
-{
-    auto label = platform::makeView<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setFont(platform::Font::systemFont(size));
-    label->setTextColor(color);
-    return label;
-}
-
 } // namespace email_reregistration
 
 MPEmailReregistrationViewController::MPEmailReregistrationViewController()
@@ -45,9 +36,9 @@ void MPEmailReregistrationViewController::loadView()
     auto root = platform::makeView<platform::View>();
     root->setBackgroundColor(platform::Color::whiteColor());
     setView(root);
-    instructionLabel = makeLabel(16, platform::Color::darkGray());
-    emailAddressLabel = makeLabel(18, platform::Color::black());
-    confirmationLabel = makeLabel(14, platform::Color::gray());
+    instructionLabel = cloudprint_screens::makeFormLabel(16, platform::Color::darkGray());
+    emailAddressLabel = cloudprint_screens::makeFormLabel(18, platform::Color::black());
+    confirmationLabel = cloudprint_screens::makeFormLabel(14, platform::Color::gray());
     reregisterButton = platform::Button::withType(platform::ButtonType::Custom);
     std::weak_ptr<MPEmailReregistrationViewController> weak = std::static_pointer_cast<MPEmailReregistrationViewController>(selfRef());
     reregisterButton->addAction([weak](platform::Control&) {
