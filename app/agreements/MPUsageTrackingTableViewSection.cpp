@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/agreements/MPPrivacySectionStyle.h"
 #include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -14,28 +15,6 @@
 #include "ui/shell/MPUIScreenBuilding.h"
 
 PLATFORM_DEFINE_CLASS(MPUsageTrackingTableViewSection);
-
-namespace usage_tracking_section_detail {
-
-bool isPad()
-{
-    return platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
-}
-
-platform::Font font(double size, bool light)
-{
-    if (auto manager = MPUIManaging::sharedManager())
-        if (auto builder = manager->defaultUIBuilder())
-            return light ? builder->lightCustomFontWithSize(size) : builder->regularCustomFontWithSize(size);
-    return platform::Font::systemFont(size);
-}
-
-double estimatedWidth()
-{
-    return isPad() ? 540 : platform::Screen::main().bounds().size.width;
-}
-
-} // namespace usage_tracking_section_detail
 
 MPUsageTrackingTableViewSection::MPUsageTrackingTableViewSection(bool borderedCells)
     : m_borderedCells(borderedCells)
@@ -66,7 +45,7 @@ std::shared_ptr<MPTableViewCell> MPUsageTrackingTableViewSection::cellWithName(c
     if (m_borderedCells)
         cell->setCellOffset(30);
     cell->textLabel().setHighlightedTextColor(platform::Color::whiteColor());
-    cell->textLabel().setFont(usage_tracking_section_detail::font(15, false));
+    cell->textLabel().setFont(privacy_section_style::font(15, false));
     cell->textLabel().setText(name);
     if (checked) {
         auto tick = platform::makeView<platform::ImageView>(platform::Image::named("icon-tick-blue"));
@@ -83,8 +62,8 @@ const std::shared_ptr<MPHeaderFooterTableView>& MPUsageTrackingTableViewSection:
         std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         double side = m_borderedCells ? 31 : 10;
         m_header = platform::makeView<MPHeaderFooterTableView>();
-        m_header->setEstimatedWidth(usage_tracking_section_detail::estimatedWidth());
-        m_header->setTitleFont(usage_tracking_section_detail::font(16, true));
+        m_header->setEstimatedWidth(privacy_section_style::estimatedWidth());
+        m_header->setTitleFont(privacy_section_style::font(16, true));
         m_header->setTitleColor(UIColor_KELColors::controlGrayColorForState(platform::ControlStateNormal));
         m_header->setTitleAlignment(platform::TextAlignment::Left);
         m_header->setInsets({ 10, side, 5, side });
@@ -100,9 +79,9 @@ const std::shared_ptr<MPHeaderFooterTableView>& MPUsageTrackingTableViewSection:
     if (!m_footer) {
         double side = m_borderedCells ? 31 : 10;
         m_footer = platform::makeView<MPHeaderFooterTableView>();
-        m_footer->setEstimatedWidth(usage_tracking_section_detail::estimatedWidth());
-        m_footer->setTitleFont(usage_tracking_section_detail::font(13, false));
-        m_footer->setTitleAlignment(usage_tracking_section_detail::isPad() ? platform::TextAlignment::Center : platform::TextAlignment::Left);
+        m_footer->setEstimatedWidth(privacy_section_style::estimatedWidth());
+        m_footer->setTitleFont(privacy_section_style::font(13, false));
+        m_footer->setTitleAlignment(privacy_section_style::isPad() ? platform::TextAlignment::Center : platform::TextAlignment::Left);
         m_footer->setTitleColor(UIColor_KELColors::controlGrayColorForState(platform::ControlStateNormal));
         m_footer->setInsets({ 10, side, 10, side });
         m_footer->setTitle(platform::localized("cPeriodicallySend"));

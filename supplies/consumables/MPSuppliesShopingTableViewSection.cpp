@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/agreements/MPAgreementsViewController.h"
+#include "app/agreements/MPPrivacySectionStyle.h"
 #include "app/agreements/MPPrivacySettingsTableViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -17,29 +18,11 @@ PLATFORM_DEFINE_CLASS(MPSuppliesShopingTableViewSection);
 
 namespace supplies_shopping_section_detail {
 
-bool isPad()
-{
-    return platform::Device::currentDevice()->userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
-}
-
-platform::Font font(double size, bool light)
-{
-    if (auto manager = MPUIManaging::sharedManager())
-        if (auto builder = manager->defaultUIBuilder())
-            return light ? builder->lightCustomFontWithSize(size) : builder->regularCustomFontWithSize(size);
-    return platform::Font::systemFont(size);
-}
-
-double estimatedWidth()
-{
-    return isPad() ? 540 : platform::Screen::main().bounds().size.width;
-}
-
 std::shared_ptr<MPHeaderFooterTableView> headerFooter(const std::string& title, const platform::Font& font, platform::TextAlignment alignment,
     platform::EdgeInsets insets)
 {
     auto view = platform::makeView<MPHeaderFooterTableView>();
-    view->setEstimatedWidth(estimatedWidth());
+    view->setEstimatedWidth(privacy_section_style::estimatedWidth());
     view->setTitleFont(font);
     view->setTitleColor(UIColor_KELColors::controlGrayColorForState(platform::ControlStateNormal));
     view->setTitleAlignment(alignment);
@@ -90,7 +73,7 @@ const std::shared_ptr<MPSwitchControlCell>& MPSuppliesShopingTableViewSection::s
         m_switchCell->setHasMargins(m_borderedCells);
         if (m_borderedCells)
             m_switchCell->setCellOffset(30);
-        m_switchCell->titleLabel()->setFont(supplies_shopping_section_detail::font(17, false));
+        m_switchCell->titleLabel()->setFont(privacy_section_style::font(17, false));
         m_switchCell->setLabelText(platform::localized("cPrinterInformation"));
         m_switchCell->setDelegate(std::static_pointer_cast<MPSuppliesShopingTableViewSection>(shared_from_this()));
         m_switchCell->setSwitchControlState(platform::UserDefaults::standardUserDefaults()->boolForKey(kMPPrinterInformationAllowKey));
@@ -105,7 +88,7 @@ const std::shared_ptr<MPHeaderFooterTableView>& MPSuppliesShopingTableViewSectio
         std::string title = platform::localized("cVQSuppliesShopping");
         std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         const double side = m_borderedCells ? 31 : 10;
-        m_header = detail::headerFooter(title, detail::font(16, true), platform::TextAlignment::Left, { 35, side, 5, side });
+        m_header = detail::headerFooter(title, privacy_section_style::font(16, true), platform::TextAlignment::Left, { 35, side, 5, side });
     }
     return m_header;
 }
@@ -115,8 +98,8 @@ const std::shared_ptr<MPHeaderFooterTableView>& MPSuppliesShopingTableViewSectio
     namespace detail = supplies_shopping_section_detail;
     if (!m_footer) {
         const double side = m_borderedCells ? 31 : 10;
-        m_footer = detail::headerFooter(platform::localized("cSendPrinterSpecific"), detail::font(13, false),
-            detail::isPad() ? platform::TextAlignment::Center : platform::TextAlignment::Left, { 10, side, 30, side });
+        m_footer = detail::headerFooter(platform::localized("cSendPrinterSpecific"), privacy_section_style::font(13, false),
+            privacy_section_style::isPad() ? platform::TextAlignment::Center : platform::TextAlignment::Left, { 10, side, 30, side });
     }
     return m_footer;
 }
