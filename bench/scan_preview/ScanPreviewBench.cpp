@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "capture/GBImageScalingOperation.h"
+#include "bench/support/TextPage.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -42,29 +43,10 @@ constexpr int kRounds = 5;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A page of text-like lines at `dpi`: 1-inch margins, lines every 1/6
-// inch, words of varying width.
+// The text page written to `path`.
 bool writePage(const std::string& path, int dpi)
 {
-    const int width = dpi * 17 / 2, height = dpi * 11;
-    platform::ImageRenderer r({ double(width), double(height) }, 1, true);
-    r.context().setFillColor(platform::Color::fromRGB255(250, 250, 246));
-    r.context().fillRect({ 0, 0, double(width), double(height) });
-    r.context().setFillColor(platform::Color::fromRGB255(30, 30, 40));
-    const double letter = dpi / 12.0, lineHeight = dpi / 6.0, margin = dpi;
-    unsigned seed = 12345;
-    for (double y = margin; y + lineHeight < height - margin; y += lineHeight) {
-        double x = margin;
-        while (true) {
-            seed = seed * 1103515245u + 12345u;
-            const double word = letter * (2 + (seed >> 16) % 9);
-            if (x + word > width - margin)
-                break;
-            r.context().fillRect({ x, y, word, letter * 1.4 });
-            x += word + letter;
-        }
-    }
-    return !platform::FileManager::writeAtomically(path, r.image()->jpegData(0.85));
+    return !platform::FileManager::writeAtomically(path, benchsupport::textPageJPEG(dpi));
 }
 
 // The wall time of a program run to its end; negative when it failed.

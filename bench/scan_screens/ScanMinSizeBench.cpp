@@ -28,6 +28,7 @@
 #include <jpeglib.h>
 
 #include "platform/foundation/Device.h"
+#include "bench/support/TextPage.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -43,29 +44,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 20;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-platform::Data letterPage(int dpi)
-{
-    const int width = dpi * 17 / 2, height = dpi * 11;
-    platform::ImageRenderer r({ double(width), double(height) }, 1, true);
-    r.context().setFillColor(platform::Color::fromRGB255(250, 250, 246));
-    r.context().fillRect({ 0, 0, double(width), double(height) });
-    r.context().setFillColor(platform::Color::fromRGB255(30, 30, 40));
-    const double letter = dpi / 12.0, lineHeight = dpi / 6.0, margin = dpi;
-    unsigned seed = 12345;
-    for (double y = margin; y + lineHeight < height - margin; y += lineHeight) {
-        double x = margin;
-        while (true) {
-            seed = seed * 1103515245u + 12345u;
-            const double word = letter * (2 + (seed >> 16) % 9);
-            if (x + word > width - margin)
-                break;
-            r.context().fillRect({ x, y, word, letter * 1.4 });
-            x += word + letter;
-        }
-    }
-    return r.image()->jpegData(0.85);
-}
 
 struct JpegFailure {
     jpeg_error_mgr manager;
@@ -98,7 +76,7 @@ void measure()
 {
     platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
     auto page = std::make_shared<MPScanPage>(1u);
-    const auto bytes = letterPage(600);
+    const auto bytes = benchsupport::textPageJPEG(600);
     if (!page->appendScannedData(bytes)) {
         std::printf("minimum selection: could not write the page\n");
         return;

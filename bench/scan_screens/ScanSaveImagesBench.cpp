@@ -27,6 +27,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/ApplicationDelegate.h"
 #include "platform/foundation/Container.h"
+#include "bench/support/TextPage.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -47,29 +48,6 @@ constexpr int kPages = 50;
 constexpr int kRounds = 3;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-platform::Data letterPage(int dpi)
-{
-    const int width = dpi * 17 / 2, height = dpi * 11;
-    platform::ImageRenderer r({ double(width), double(height) }, 1, true);
-    r.context().setFillColor(platform::Color::fromRGB255(250, 250, 246));
-    r.context().fillRect({ 0, 0, double(width), double(height) });
-    r.context().setFillColor(platform::Color::fromRGB255(30, 30, 40));
-    const double letter = dpi / 12.0, lineHeight = dpi / 6.0, margin = dpi;
-    unsigned seed = 12345;
-    for (double y = margin; y + lineHeight < height - margin; y += lineHeight) {
-        double x = margin;
-        while (true) {
-            seed = seed * 1103515245u + 12345u;
-            const double word = letter * (2 + (seed >> 16) % 9);
-            if (x + word > width - margin)
-                break;
-            r.context().fillRect({ x, y, word, letter * 1.4 });
-            x += word + letter;
-        }
-    }
-    return r.image()->jpegData(0.85);
-}
 
 // The wall time of a program run to its end; negative when it failed.
 double runProgram(const std::vector<std::string>& command)
@@ -159,7 +137,7 @@ void measure()
 {
     platform::testing::TemporaryContainer container;
     (void)platform::FileManager::createDirectory(platform::Container::documentsDirectory(), true);
-    const auto page = letterPage(600);
+    const auto page = benchsupport::textPageJPEG(600);
     // The reference's folder: the same files, made once.
     const auto pagesFolder = platform::Container::temporaryDirectory() + "/reference pages";
     (void)platform::FileManager::createDirectory(pagesFolder, true);
