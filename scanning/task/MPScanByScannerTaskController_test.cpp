@@ -28,6 +28,7 @@
 #include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/Window.h"
 #include "scanning/MPScanConstants.h"
+#include "scanning/screens_testing/ScanTaskApplication.h"
 #include "scanning/screens_testing/TestScanViewController.h"
 #include "scanning/testing/FolderFault.h"
 #include "scanning/testing/ScanTestDoubles.h"
@@ -38,6 +39,7 @@ namespace scan_task_test {
 
 using platform::UserInterfaceIdiom;
 using platform::testing::spinUntil;
+using scan_screens_testing::ScanTaskAppDelegate;
 using scan_screens_testing::TestScanViewController;
 using PageList = MPScanByScannerTaskController::PageList;
 
@@ -52,26 +54,6 @@ private:
     platform::testing::TemporaryContainer m_container;
 };
 const auto* const kScanTaskContainer = ::testing::AddGlobalTestEnvironment(new ScanTaskContainer());
-
-// The root controller: records the files it is asked to open.
-class RecordingMainController : public platform::Object, public MPMainController {
-public:
-    bool handleURL(const platform::URL& url) override
-    {
-        opened.push_back(url.path());
-        return true;
-    }
-    void startDeviceSetup() override { }
-    std::vector<std::string> opened;
-};
-
-class ScanTaskAppDelegate : public platform::ApplicationDelegate, public MPMainViewControllerOwner, public MPApplicationWindowOwner {
-public:
-    std::shared_ptr<platform::Object> mainViewController() const override { return main; }
-    std::shared_ptr<platform::View> window() const override { return stageWindow; }
-    std::shared_ptr<RecordingMainController> main = std::make_shared<RecordingMainController>();
-    std::shared_ptr<platform::View> stageWindow;
-};
 
 // The analytics events of the scan task, "category/action/label", sent
 // while it lives with the opt-in on.

@@ -29,6 +29,7 @@
 #include "scanning/MPScanConstants.h"
 #include "scanning/escl/MPTOVAUScanJob.h"
 #include "scanning/escl/MPTOVAUScanService.h"
+#include "scanning/screens_testing/ScanTaskApplication.h"
 #include "scanning/screens_testing/TestScanViewController.h"
 #include "scanning/task/MPScanByScannerTaskController.h"
 #include "scanning/testing/ESCLPrinterFixture.h"
@@ -38,6 +39,7 @@
 
 namespace scan_task_end_to_end_test {
 
+using scan_screens_testing::ScanTaskAppDelegate;
 using platform::testing::commandOutput;
 using platform::testing::spinUntil;
 using testsupport::PrinterSimulator;
@@ -49,25 +51,6 @@ private:
     platform::testing::TemporaryContainer m_container;
 };
 const auto* const kEndToEndContainer = ::testing::AddGlobalTestEnvironment(new EndToEndContainer());
-
-class OpenedFiles : public platform::Object, public MPMainController {
-public:
-    bool handleURL(const platform::URL& url) override
-    {
-        paths.push_back(url.path());
-        return true;
-    }
-    void startDeviceSetup() override { }
-    std::vector<std::string> paths;
-};
-
-class EndToEndAppDelegate : public platform::ApplicationDelegate, public MPMainViewControllerOwner, public MPApplicationWindowOwner {
-public:
-    std::shared_ptr<platform::Object> mainViewController() const override { return opened; }
-    std::shared_ptr<platform::View> window() const override { return stageWindow; }
-    std::shared_ptr<OpenedFiles> opened = std::make_shared<OpenedFiles>();
-    std::shared_ptr<platform::View> stageWindow;
-};
 
 // The pixel size djpeg decodes a JPEG file at (from its PNM header).
 std::pair<int, int> djpegSize(const std::string& path)
@@ -233,8 +216,8 @@ protected:
         auto dialog = task->saveAsViewController();
         dialog->nameTextField->setText(name);
         dialog->rename();
-        EXPECT_TRUE(spinUntil([&] { return !delegate->opened->paths.empty(); }, 30));
-        return delegate->opened->paths.empty() ? std::string() : delegate->opened->paths.back();
+        EXPECT_TRUE(spinUntil([&] { return !delegate->main->opened.empty(); }, 30));
+        return delegate->main->opened.empty() ? std::string() : delegate->main->opened.back();
     }
 
     static std::string documents() { return platform::Container::documentsDirectory(); }
@@ -244,7 +227,7 @@ protected:
     std::shared_ptr<MPScanner> scanner;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<MPScanByScannerTaskController> task;
-    std::shared_ptr<EndToEndAppDelegate> delegate = std::make_shared<EndToEndAppDelegate>();
+    std::shared_ptr<ScanTaskAppDelegate> delegate = std::make_shared<ScanTaskAppDelegate>();
 };
 
 PrinterSimulator* ScanTaskEndToEnd::printer = nullptr;
@@ -327,7 +310,7 @@ TEST_F(ScanTaskEndToEnd, PhotoPagesBecomeJPEGFiles)
     EXPECT_EQ(djpegSize(single), (std::pair<int, int> { 200, 260 }));
 
     // Three pages, the second turned: a folder of three JPEG files.
-    delegate->opened->paths.clear();
+    delegate->main->opened.clear();
     screen().clearPreview();
     task->navigationController()->popToRootViewController(false);
     const std::vector<std::pair<int, int>> sheets = { { 210, 270 }, { 220, 280 }, { 230, 290 } };
@@ -369,7 +352,7 @@ TEST(ScanTaskOnTheDemoPrinter, AGlassScanIsSavedAsADocument)
 
     MPScanByScannerTaskController::setScanScreenFactory([scanner] { return scan_screens_testing::TestScanViewController::make(scanner); });
     MPScanByScannerTaskController::setScannerSource([scanner] { return scanner; });
-    auto delegate = std::make_shared<EndToEndAppDelegate>();
+    auto delegate = std::make_shared<ScanTaskAppDelegate>();
     auto window = platform::makeView<platform::Window>(platform::Rect { 0, 0, 320, 568 });
     auto task = std::make_shared<MPScanByScannerTaskController>();
     window->setRootViewController(task->contentViewController());
@@ -397,8 +380,8 @@ TEST(ScanTaskOnTheDemoPrinter, AGlassScanIsSavedAsADocument)
     ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }, 30));
     task->saveAsViewController()->nameTextField->setText("Demo Scan");
     task->saveAsViewController()->rename();
-    ASSERT_TRUE(spinUntil([&] { return !delegate->opened->paths.empty(); }, 30));
-    const auto pdf = delegate->opened->paths.front();
+    ASSERT_TRUE(spinUntil([&] { return !delegate->main->opened.empty(); }, 30));
+    const auto pdf = delegate->main->opened.front();
     EXPECT_EQ(pdf, platform::Container::documentsDirectory() + "/Demo Scan.pdf");
     const auto pages = pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1u);

@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/MPScanInterface.h"
+#include "scanning/screens_testing/ScanTaskApplication.h"
 #include "scanning/screens_testing/TestScanViewController.h"
 #include "scanning/preview/MPScanPreviewController.h"
 #include "scanning/task/MPScanByScannerTaskController.h"
@@ -39,6 +40,7 @@
 
 namespace scan_task_every_scanner_test {
 
+using scan_screens_testing::ScanTaskAppDelegate;
 using platform::UserInterfaceIdiom;
 using platform::testing::commandOutput;
 using platform::testing::spinUntil;
@@ -52,25 +54,6 @@ private:
     platform::testing::TemporaryContainer m_container;
 };
 const auto* const kEveryScannerContainer = ::testing::AddGlobalTestEnvironment(new EveryScannerContainer());
-
-class OpenedFiles : public platform::Object, public MPMainController {
-public:
-    bool handleURL(const platform::URL& url) override
-    {
-        paths.push_back(url.path());
-        return true;
-    }
-    void startDeviceSetup() override { }
-    std::vector<std::string> paths;
-};
-
-class AppDelegate : public platform::ApplicationDelegate, public MPMainViewControllerOwner, public MPApplicationWindowOwner {
-public:
-    std::shared_ptr<platform::Object> mainViewController() const override { return opened; }
-    std::shared_ptr<platform::View> window() const override { return stageWindow; }
-    std::shared_ptr<OpenedFiles> opened = std::make_shared<OpenedFiles>();
-    std::shared_ptr<platform::View> stageWindow;
-};
 
 // A scanner of one kind, with its next job's pages scripted.
 class ScannerRig {
@@ -257,7 +240,7 @@ protected:
     std::shared_ptr<MPScanner> scanner;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<MPScanByScannerTaskController> task;
-    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+    std::shared_ptr<ScanTaskAppDelegate> delegate = std::make_shared<ScanTaskAppDelegate>();
 };
 
 TEST_P(ScanTaskOnEveryScanner, AGlassPageAndThreeFeederSheetsAreEditedAndSavedAsOnePDF)
@@ -299,8 +282,8 @@ TEST_P(ScanTaskOnEveryScanner, AGlassPageAndThreeFeederSheetsAreEditedAndSavedAs
     const auto name = "Every Scanner " + paramName({ GetParam(), 0 });
     task->saveAsViewController()->nameTextField->setText(name);
     task->saveAsViewController()->rename();
-    ASSERT_TRUE(spinUntil([&] { return !delegate->opened->paths.empty(); }, 30));
-    const auto pdf = delegate->opened->paths.back();
+    ASSERT_TRUE(spinUntil([&] { return !delegate->main->opened.empty(); }, 30));
+    const auto pdf = delegate->main->opened.back();
     EXPECT_EQ(pdf, platform::Container::documentsDirectory() + "/" + name + ".pdf");
 
     const auto info = commandOutput("pdfinfo -box '" + pdf + "' 2>&1");
