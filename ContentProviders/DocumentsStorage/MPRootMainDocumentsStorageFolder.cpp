@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 std::shared_ptr<MPRootMainDocumentsStorageFolder> MPRootMainDocumentsStorageFolder::create(const std::set<std::string>& ignore)
@@ -27,10 +28,18 @@ MPRootMainDocumentsStorageFolder::MPRootMainDocumentsStorageFolder(const std::st
 
 MPRootMainDocumentsStorageFolder::~MPRootMainDocumentsStorageFolder()
 {
-    if (m_fileEventsObserver) {
-        m_fileEventsObserver->setDelegate(nullptr);
-        m_fileEventsObserver->stop();
-    }
+    if (!m_fileEventsObserver)
+        return;
+    // The observer lives on the main thread; a refresh on a background
+    // queue may hold the folder last, so it is stopped there.
+    auto stop = [observer = std::move(m_fileEventsObserver)] {
+        observer->setDelegate(nullptr);
+        observer->stop();
+    };
+    if (platform::RunLoop::isMainThread())
+        stop();
+    else
+        platform::RunLoop::main()->perform(std::move(stop));
 }
 
 std::string MPRootMainDocumentsStorageFolder::sandboxURL()
