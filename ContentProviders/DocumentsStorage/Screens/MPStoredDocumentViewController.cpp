@@ -288,73 +288,63 @@ void MPStoredDocumentViewController::loadPicture(const std::string& path)
     const double scale = std::max(1.0, Screen::main().scale());
     const Size pixels = Image::fromFileFitting(path, { 64, 64 }).fullPixelSize;
     if (pixels.width <= 0 || pixels.height <= 0) {
-        m_documentValid = false;
-        showErrorStatusMessage(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
-        failLoad();
+        failWithErrorFace(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
         return;
     }
     const Rect area = MPCellTheme::isPad() ? view()->bounds() : Screen::main().bounds();
     const bool scaling = imageNeedsScaling(imageScaleFactor(pixels, area, scale));
-    if (scaling) {
-        if (auto d = delegate())
-            d->storedDocumentViewControllerWillProcessingDocument(*this, m_documentItem);
-        showProcessingMessage("cProcessingImageEllipsis");
-        m_documentPreparationPending = true;
-    }
     // The picture is read at the size it shows at: that is the scaling.
-    m_shown = Shown::Picture;
-    showPages(view()->bounds().width());
-    if (scaling) {
-        m_documentPreparationPending = false;
-        hideProgressMessage();
-        if (auto d = delegate())
-            d->storedDocumentViewControllerDidProcessingDocument(*this, m_documentItem);
-    }
+    showPagesOf(Shown::Picture, scaling ? "cProcessingImageEllipsis" : nullptr);
     if (m_pageViews.empty()) {
-        m_documentValid = false;
-        showErrorStatusMessage(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
-        failLoad();
+        failWithErrorFace(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
         return;
     }
     finishNativeLoad();
 }
 
-void MPStoredDocumentViewController::loadPDF(const std::string& path)
+void MPStoredDocumentViewController::failWithErrorFace(const std::string& title, const std::string& message)
 {
-    if (PDFFile::isEncrypted(path)) {
-        m_documentValid = false;
-        showErrorStatusMessage(localized("cPasswordProtectedPDF"), localized("cPasswordProtectedPDFFiles_Message"));
-        failLoad();
-        return;
-    }
-    auto file = PDFFile::open(path);
-    auto first = file ? file->page(0) : nullptr;
-    if (!first) {
-        m_documentValid = false;
-        showErrorStatusMessage(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
-        failLoad();
-        return;
-    }
-    // A page larger than A3 is drawn as a preview, bounded in pixels.
-    const bool preview = !pageFitsA3(first->mediaBox());
-    if (preview) {
+    m_documentValid = false;
+    showErrorStatusMessage(title, message);
+    failLoad();
+}
+
+void MPStoredDocumentViewController::showPagesOf(Shown shown, const char* processingMessageKey)
+{
+    // Drawing that takes a while is reported to the browser as processing.
+    if (processingMessageKey) {
         if (auto d = delegate())
             d->storedDocumentViewControllerWillProcessingDocument(*this, m_documentItem);
-        showProcessingMessage("cProcessingDocumentEllipsis");
+        showProcessingMessage(processingMessageKey);
         m_documentPreparationPending = true;
     }
-    m_shown = Shown::PDF;
+    m_shown = shown;
     showPages(view()->bounds().width());
-    if (preview) {
+    if (processingMessageKey) {
         m_documentPreparationPending = false;
         hideProgressMessage();
         if (auto d = delegate())
             d->storedDocumentViewControllerDidProcessingDocument(*this, m_documentItem);
     }
+}
+
+void MPStoredDocumentViewController::loadPDF(const std::string& path)
+{
+    if (PDFFile::isEncrypted(path)) {
+        failWithErrorFace(localized("cPasswordProtectedPDF"), localized("cPasswordProtectedPDFFiles_Message"));
+        return;
+    }
+    auto file = PDFFile::open(path);
+    auto first = file ? file->page(0) : nullptr;
+    if (!first) {
+        failWithErrorFace(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
+        return;
+    }
+    // A page larger than A3 is drawn as a preview, bounded in pixels.
+    const bool preview = !pageFitsA3(first->mediaBox());
+    showPagesOf(Shown::PDF, preview ? "cProcessingDocumentEllipsis" : nullptr);
     if (m_pageViews.empty()) {
-        m_documentValid = false;
-        showErrorStatusMessage(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
-        failLoad();
+        failWithErrorFace(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
         return;
     }
     finishNativeLoad();

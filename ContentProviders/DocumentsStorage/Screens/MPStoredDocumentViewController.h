@@ -119,6 +119,11 @@ private:
     void loadText(const std::string& path, const std::string& MIMEType);
     void finishNativeLoad();
     void failLoad();
+    // The document is not valid: the error face with these texts, and the
+    // load reported failed.
+    void failWithErrorFace(const std::string& title, const std::string& message);
+    // The pages drawn as `shown`; with a message key, as processing.
+    void showPagesOf(Shown shown, const char* processingMessageKey);
     void showLoadingMessage();
     void showProcessingMessage(const char* key);
     void hideProgressMessage();
