@@ -1,9 +1,8 @@
 """The screens the walk goes through, in order."""
 
 import json
-import time
 
-from walk import WalkError
+from walk import STEP_TIMEOUT, WalkError
 
 
 def showing(w, controller):
@@ -25,11 +24,13 @@ HOME = "HomeScreenViewController"
 HINT = "MPHintController"
 
 
-def settle_home(w, hint_expected, hint_due=None):
+def settle_home(w, hint_expected, hint_required=False):
     """Waits for the home screen to show the demo printer and its status;
     where the printer's alerts bring up the bell's hint, a tap beside the
-    bubble puts it away, as a person would. With `hint_due` (a monotonic
-    time) the hint must have come by then."""
+    bubble puts it away, as a person would (a hint left to come later would
+    take the walk's next tap). With `hint_required` a hint that never comes
+    is a fault. How soon it comes is the unit tests' to check: a busy
+    machine makes any time here a guess."""
     if not w.find(w.tree, text="Demo Printer"):
         arrived = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
         if arrived is None:
@@ -37,10 +38,11 @@ def settle_home(w, hint_expected, hint_due=None):
         w.tree = arrived
     w.wait_for_output("Steward: current printer ", "the printer's first status")
     if hint_expected and not w.find(w.tree, controller=HINT):
-        wait = 5 if hint_due is None else max(0.0, hint_due - time.monotonic())
+        # Back on the home screen the hint mostly stays away: a short look.
+        wait = STEP_TIMEOUT if hint_required else 5
         w.tree = w.wait_for(showing(w, HINT), "the bell's hint", timeout=wait) or w.tree
-    if hint_due is not None and not w.find(w.tree, controller=HINT):
-        w.fault("wrong-screen", "the bell's hint within 5 s")
+    if hint_required and not w.find(w.tree, controller=HINT):
+        w.fault("wrong-screen", "the bell's hint")
     put_hint_away(w)
 
 
@@ -59,10 +61,9 @@ def first_launch(w):
     w.check_screen("agreements-accepted")
     home = showing(w, HOME)
     gone = not_showing(w, "MPAgreementsViewController")
-    # The demo printer's alerts bring the bell's hint within 5 s of Continue.
-    due = time.monotonic() + 5
+    # The demo printer's alerts bring the bell's hint.
     step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue")
-    settle_home(w, hint_expected=True, hint_due=due)
+    settle_home(w, hint_expected=True, hint_required=True)
     w.check_screen("home")
 
 
@@ -348,6 +349,10 @@ def print_document(w):
     if not bar:
         raise WalkError(f"{w.screen}: no print button by the preview")
     go(w, "Print", "print-document", view=bar[0] if w.args.idiom == "phone" else bar[-1])
+    # The page count shows once the preview has drawn the document (for
+    # two seconds), which a busy machine can take a while to do.
+    if not w.find(w.tree, text="Page 1 of 2"):
+        w.tree = w.wait_for(w.has_text("Page 1 of 2"), "the page count") or w.tree
     if not w.find(w.tree, text="Page 1 of 2"):
         w.fault("wrong-screen", "the two-page document's page count")
     open_settings(w)
