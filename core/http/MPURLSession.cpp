@@ -182,9 +182,11 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
                     NSHTTPURLResponse_MPURLResponceCompatibility::responseWithOriginalResponse(recordClass, response));
             }
         }
+        // The event runs once: its call hands the answer over rather than
+        // copying it.
         redeliver<IMPURLSessionDataTaskDelegate>(task,
-            [answer](IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& t) {
-                delegate.didReceiveResponse(session, t, t->response(), answer);
+            [answer](IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& t) mutable {
+                delegate.didReceiveResponse(session, t, t->response(), std::move(answer));
             },
             [answer] { answer(platform::URLSessionResponseDisposition::Allow); });
     }
