@@ -486,9 +486,10 @@ void deliverData(const TaskRef& task, Data chunk)
         core->collected.insert(core->collected.end(), chunk.begin(), chunk.end());
         return;
     }
-    deliver(task, [chunk = std::move(chunk)](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+    // The event runs once: the delegate may keep the chunk.
+    deliver(task, [chunk = std::move(chunk)](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) mutable {
         if (delegate)
-            delegate->didReceiveData(session, static_cast<URLSessionDataTask&>(task), chunk);
+            delegate->didReceiveOwnedData(session, static_cast<URLSessionDataTask&>(task), std::move(chunk));
     });
 }
 
