@@ -471,6 +471,11 @@ MPURLTaskRef MPURLSession::knownTask(const URLSessionTask& task) const
     std::lock_guard lock(m_lock);
     if (!m_tasks)
         return nullptr;
+    // The platform reports on running tasks: the few active ones are looked
+    // at first, by number, before the table keyed by text.
+    for (const auto& active : m_activeQueue)
+        if (active->platformTaskIdentifier() == task.taskIdentifier())
+            return active;
     auto found = m_tasks->find(MPURLTask::stringIdentifierOfTask(task));
     return found == m_tasks->end() ? nullptr : found->second;
 }
