@@ -8,12 +8,14 @@
 // to the front while the strip scrolls, and a drag cancelled while it
 // scrolls; one page deleted; rescan offered only where it may be. Each
 // page file is read back with djpeg, the saved PDF with pdfinfo,
-// pdfimages and qpdf.
+// pdfimages and qpdf, and the analytics events of what was done are
+// caught at the application's client.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -21,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "app/home/rate/MPRateApplicationManager.h"
 #include "devices/MPDeviceTraits.h"
 #include "devices/testing/DevicesTestDoubles.h"
@@ -66,6 +70,37 @@ private:
     platform::testing::TemporaryContainer m_container;
 };
 const auto* const kEveryScannerContainer = ::testing::AddGlobalTestEnvironment(new EveryScannerContainer());
+
+// The scan task's analytics events, "category/action/label", as they
+// leave the application's client while the opt-in is on.
+class ScanEventRecorder {
+public:
+    ScanEventRecorder()
+    {
+        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
+            std::lock_guard lock(m_mutex);
+            const auto field = [&hit](const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
+            const auto category = field("&ec");
+            if (field("&t") == "event" && (category == "Perform scan" || category == "Scanned image saved"))
+                m_events.push_back(category + "/" + field("&ea") + "/" + field("&el"));
+        });
+        MPGANEnvironment::environment().enableGATracking(true);
+    }
+    ~ScanEventRecorder()
+    {
+        MPGANEnvironment::environment().enableGATracking(false);
+        MPGANClient::sharedInstance()->setTransport(nullptr);
+    }
+    std::vector<std::string> events()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
 
 // A scanner of one kind, with its next job's pages scripted.
 class ScannerRig {
@@ -412,10 +447,10 @@ TEST_P(ScanTaskOnEveryScanner, AGlassPageAndFeederSheetsAreEditedAndSavedAsOnePD
         EXPECT_NEAR(sizes[i].second, 240 * own[i].height(), 1) << "page " << i;
     }
 
-    // The glass page turned.
-    bool turned = false;
-    task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 0, 1, [&] { turned = true; });
-    ASSERT_TRUE(spinUntil([&] { return turned; }));
+    // The glass page turned a quarter left.
+    preview().scannedCollectionController()->scrollToPageAtIndex(0, false);
+    tap(preview().barRotateLeftButton());
+    ASSERT_TRUE(spinUntil([&] { return task->pages()[0]->rotation() == 1; }));
 
     // In the rearrange overlay (scrolled to its end): the last page carried
     // to the left edge until the strip has scrolled to its start, and
@@ -445,7 +480,8 @@ TEST_P(ScanTaskOnEveryScanner, AGlassPageAndFeederSheetsAreEditedAndSavedAsOnePD
     ASSERT_EQ(task->pages().size(), count - 1);
     moved.pop_back();
 
-    task->scanPreviewControllerWantToSaveAllPages(preview());
+    ScanEventRecorder recorder;
+    tap(preview().barSaveButton());
     ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }, 30));
     const auto name = "Every Scanner " + paramName({ GetParam(), 0 });
     task->saveAsViewController()->nameTextField->setText(name);
@@ -472,6 +508,13 @@ TEST_P(ScanTaskOnEveryScanner, AGlassPageAndFeederSheetsAreEditedAndSavedAsOnePD
     const auto check = commandOutput("qpdf --check '" + pdf + "' 2>&1");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
     EXPECT_TRUE(task->pages().empty());
+    // What the user did, as analytics reports it.
+    EXPECT_EQ(recorder.events(), (std::vector<std::string> {
+                                     "Perform scan/Rotation/used",
+                                     "Perform scan/Add Page/used",
+                                     "Perform scan/Back to adjust current page/used",
+                                     "Scanned image saved/pdf/" + std::to_string(count - 1),
+                                 }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scanners, ScanTaskOnEveryScanner,
