@@ -96,6 +96,9 @@ class Walk:
         # The program walked and the arguments of its next launch.
         self.program = args.onboarding_host or args.steward
         self.program_args = []
+        # What the program is started through (a step may start it in
+        # namespaces of its own).
+        self.program_prefix = []
 
     # --- plumbing
 
@@ -147,7 +150,8 @@ class Walk:
         self.out_start = os.path.getsize(out_path) if os.path.exists(out_path) else 0
         self.app_out = open(out_path, "a")
         self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
-        self.app = subprocess.Popen([os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args], env=self.env(),
+        self.app = subprocess.Popen([*self.program_prefix, os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args],
+                                    env=self.env(),
                                     stdout=self.app_out, stderr=self.app_err, cwd=self.work)
         # A search can fail on a window that is going away (the previous
         # launch's): it is asked again until the deadline.
