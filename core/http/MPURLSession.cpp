@@ -294,11 +294,11 @@ void MPURLSession::addUploadTaskWithRequestFromFile(const std::shared_ptr<platfo
 }
 
 void MPURLSession::addUploadTaskWithRequestFromData(const std::shared_ptr<platform::URLRequest>& request,
-    const std::optional<platform::Data>& data, std::shared_ptr<IMPURLSessionTaskDelegate> delegate)
+    std::optional<platform::Data> data, std::shared_ptr<IMPURLSessionTaskDelegate> delegate)
 {
     if (!request || !data)
         return;
-    addURLTaskForSessionTask(m_session->uploadTaskWithRequest(request, *data), request, std::move(delegate));
+    addURLTaskForSessionTask(m_session->uploadTaskWithRequest(request, std::move(*data)), request, std::move(delegate));
 }
 
 void MPURLSession::addURLTaskForSessionTask(const std::shared_ptr<URLSessionTask>& platformTask,

@@ -678,8 +678,11 @@ struct Transfer {
     long failures { 0 };
     bool trustAccepted { false };
 
-    // The request body.
-    Data body;
+    // The request body: an upload task's data is read where the task keeps
+    // it (`core` holds it for the transfer's life and never changes it),
+    // a request's body from the copy in `ownBody`.
+    Data ownBody;
+    const Data* body { &ownBody };
     std::size_t bodyOffset { 0 };
     int bodyFd { -1 };
     std::shared_ptr<InputStream> bodyStream;
@@ -1025,8 +1028,8 @@ void Engine::start(TaskRef task, URLSessionConfiguration configuration)
         std::lock_guard lock(transfer->core->mutex);
         transfer->request = transfer->core->currentRequest;
         if (transfer->core->uploadData) {
-            transfer->body = *transfer->core->uploadData;
-            transfer->bodyLength = static_cast<std::int64_t>(transfer->body.size());
+            transfer->body = &*transfer->core->uploadData;
+            transfer->bodyLength = static_cast<std::int64_t>(transfer->body->size());
             transfer->hasBody = true;
         } else if (!transfer->core->uploadPath.empty()) {
             transfer->bodyFd = ::open(transfer->core->uploadPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -1043,8 +1046,8 @@ void Engine::start(TaskRef task, URLSessionConfiguration configuration)
             transfer->bodyStream->rebindToCurrentThread(); // the transfer's thread reads it from now on
             transfer->hasBody = true;
         } else if (transfer->request->httpBody()) {
-            transfer->body = *transfer->request->httpBody();
-            transfer->bodyLength = static_cast<std::int64_t>(transfer->body.size());
+            transfer->ownBody = *transfer->request->httpBody();
+            transfer->bodyLength = static_cast<std::int64_t>(transfer->ownBody.size());
             transfer->hasBody = true;
         }
     }
@@ -1441,8 +1444,8 @@ size_t Engine::onRead(char* buffer, size_t size, size_t count, void* context)
             t.streamConsumed = true;
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
     }
-    size_t n = std::min(capacity, t.body.size() - t.bodyOffset);
-    std::memcpy(buffer, t.body.data() + t.bodyOffset, n);
+    size_t n = std::min(capacity, t.body->size() - t.bodyOffset);
+    std::memcpy(buffer, t.body->data() + t.bodyOffset, n);
     t.bodyOffset += n;
     return n;
 }
@@ -1456,7 +1459,7 @@ int Engine::onSeek(void* context, curl_off_t offset, int origin)
         return ::lseek(t.bodyFd, offset, SEEK_SET) < 0 ? CURL_SEEKFUNC_FAIL : CURL_SEEKFUNC_OK;
     if (t.bodyStream)
         return CURL_SEEKFUNC_CANTSEEK;
-    if (offset < 0 || static_cast<size_t>(offset) > t.body.size())
+    if (offset < 0 || static_cast<size_t>(offset) > t.body->size())
         return CURL_SEEKFUNC_FAIL;
     t.bodyOffset = static_cast<size_t>(offset);
     return CURL_SEEKFUNC_OK;

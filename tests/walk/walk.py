@@ -138,6 +138,8 @@ class Walk:
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STEWARD_VIEW_TREE": self.tree_path,
             "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
         })
+        # A step may launch the program with settings of its own.
+        env.update(getattr(self, "extra_env", None) or {})
         # A step may launch the program on resources of its own.
         if getattr(self, "resources", None):
             env["STEWARD_RESOURCES"] = self.resources
@@ -609,6 +611,10 @@ def main():
     parser.add_argument("--known")
     # Puts the account in a state before a launch (the web printing screens).
     parser.add_argument("--account-tool")
+    # The cloud print services on loopback and the program that trusts
+    # them (the web printing sign-in and job history).
+    parser.add_argument("--service-tool")
+    parser.add_argument("--walk-steward")
     args = parser.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("Xvfb or xdotool is not installed: skipped")

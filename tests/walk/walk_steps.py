@@ -908,13 +908,14 @@ def resources_with_email_service(w):
     return target
 
 
-def set_account(w, state):
+def set_account(w, state, services=()):
     """Relaunches with the account in `state` (every service endpoint on a
-    refused loopback port), on the home screen."""
+    refused loopback port, or the token service and cloud print root given
+    in `services`), on the home screen."""
     import subprocess
 
     def put():
-        done = subprocess.run([w.args.account_tool, state], env=w.env(), capture_output=True, text=True, timeout=60)
+        done = subprocess.run([w.args.account_tool, state, *services], env=w.env(), capture_output=True, text=True, timeout=60)
         if done.returncode != 0:
             raise WalkError(f"the account tool failed: {done.stderr}")
     w.relaunch(before=put)
@@ -1033,15 +1034,165 @@ def web_printing_portal(w):
     w.settle()
 
 
+class CloudPrintServices:
+    """The token service and the cloud print service on loopback
+    (steward-cloud-print-service), and the application run as
+    steward-walk, which trusts their certificates."""
+
+    def __init__(self, w):
+        import plistlib
+        import select
+        import subprocess
+        with open(os.path.join(w.resources, "Defaults.plist"), "rb") as f:
+            defaults = plistlib.load(f)
+        self.mail = os.path.join(w.work, "mail")
+        os.makedirs(self.mail, exist_ok=True)
+        certificates = os.path.join(w.work, "service-certificates.pem")
+        self.process = subprocess.Popen(
+            [w.args.service_tool, "--consumer-key", defaults["OAuthConsumerKey"],
+             "--consumer-secret", defaults["OAuthConsumerSecret"], "--mail-folder", self.mail,
+             "--certificates", certificates],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        ready, _, _ = select.select([self.process.stdout], [], [], 60)
+        line = self.process.stdout.readline() if ready else ""
+        if not line.startswith("ready "):
+            self.close()
+            raise WalkError("the cloud print services did not start")
+        self.urls = tuple(line.split()[1:3])
+        self.program, w.program = w.program, w.args.walk_steward
+        w.extra_env = {"STEWARD_TEST_TRUSTED_CERTIFICATES": certificates}
+
+    def code(self, w):
+        """The PIN of the newest mail the token service sent."""
+        import re
+        mails = sorted((f for f in os.listdir(self.mail) if f.endswith(".eml")), key=lambda f: int(f.split(".")[0]))
+        if not mails:
+            raise WalkError(f"{w.screen}: no registration mail was sent")
+        text = open(os.path.join(self.mail, mails[-1]), encoding="utf-8").read()
+        found = re.search(r"enter the code (\S+)\.", text)
+        if not found:
+            raise WalkError(f"{w.screen}: the mail holds no code")
+        return found.group(1)
+
+    def restore(self, w):
+        w.program = self.program
+        w.extra_env = {}
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=30)
+        except Exception:
+            self.process.kill()
+
+
+def web_printing_served(w):
+    """Signed in for real against the services on loopback: the address sent
+    from the registration screen, the code of the mail the token service
+    sends typed on the verification screen, then the re-registration
+    screen and the account's job history with the week's jobs, a printing
+    one followed to its end and a waiting one cancelled."""
+    services = CloudPrintServices(w)
+    try:
+        set_account(w, "signed-out", services.urls)
+        open_web_printing_entry(w, "Web Printing", "MPEmailRegistrationViewController", "web-printing-served-registration")
+        fields = w.find(w.tree, cls="TextField$")
+        if not fields:
+            raise WalkError(f"{w.screen}: no address field")
+        if not w.find(w.tree, text="walker@example.com"):
+            type_into(w, fields[0], "walker@example.com")
+        step(w, w.tap_view("Send", alert_button(w, "Send"), showing(w, "AlertController")), "Send")
+        w.settle()
+        w.check_screen("web-printing-mail-sent")
+        sent = w.strings["cCheckTheMessageSentAt%@_Message"].split("%@")[0]
+        if not any(t.startswith(sent) for v in w.tree["views"] for t in w.texts(v)):
+            raise WalkError(f"{w.screen}: the mail went out without the alert saying so")
+        step(w, w.tap_view("OK", alert_button(w, "OK"), not_showing(w, "MPEmailRegistrationViewController")), "OK")
+        w.settle()
+        # The mail's PIN on the verification screen.
+        step(w, w.tap("Web Printing", showing(w, "MPCompleteVerificationViewController"), text="Web Printing"), "Web Printing")
+        w.settle()
+        w.check_screen("web-printing-served-verification")
+        fields = w.find(w.tree, cls="TextField$")
+        if not fields:
+            raise WalkError(f"{w.screen}: no PIN field")
+        type_into(w, fields[0], services.code(w))
+        if not w.press_key("Return", not_showing(w, "MPCompleteVerificationViewController")):
+            raise WalkError(f"{w.screen}: the verification did not finish")
+        w.settle()
+        # Signed in: the entry opens re-registration.
+        step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
+        w.settle()
+        w.check_screen("web-printing-served-reregistration")
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPEmailReregistrationViewController")), "Back")
+        w.settle()
+        # The week's jobs; the printing one ends while the screen shows it.
+        step(w, w.tap("Web Printing Jobs", showing(w, "MPPrintJobHistoryViewController"), text="Web Printing Jobs"), "Web Printing Jobs")
+        week = ("Boarding pass.pdf", "Recipe.html", "Garden photo.jpg", "Meeting notes.docx", "Concert tickets.pdf")
+        w.tree = w.wait_for(lambda tree: all(w.find(tree, text=name) for name in week), "the week's jobs") or w.tree
+        w.settle()
+        w.check_screen("web-printing-served-jobs")
+        for name in week:
+            if not w.find(w.tree, text=name):
+                raise WalkError(f"{w.screen}: the job {name} is not listed")
+        if w.find(w.tree, text="Last month's statement.pdf"):
+            raise WalkError(f"{w.screen}: a job older than a week is listed")
+        # Cancel the waiting job: its cross, then the red Cancel.
+        name = w.find(w.tree, text="Concert tickets.pdf")[0]
+        rows = [r for r in w.find(w.tree, cls="MPPrintJobHistoryCell$") if w.contains(r["shown"], name["shown"])]
+        crosses = [v for v in w.find(w.tree, cls="Button$") if rows and w.contains(rows[0]["shown"], v["shown"])]
+        if not crosses:
+            raise WalkError(f"{w.screen}: the waiting job has no cancel control")
+        cancel = w.strings["cCancel"]
+        step(w, w.tap_view("the job's cross", crosses[0], w.has_text(cancel)), "the job's cross")
+        w.settle()
+        w.check_screen("web-printing-served-cancel")
+        buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith(f'"{cancel}"')]
+        if not buttons:
+            raise WalkError(f"{w.screen}: no Cancel button in the row")
+        step(w, w.tap_view("Cancel", buttons[0], w.has_text(w.strings["cCancelled"])), "Cancel")
+        w.tree = w.wait_for(lambda tree: w.has_text(w.strings["cCancelled"])(tree)
+                            and not w.find(tree, text=w.strings["cProcessingEllipsis"]),
+                            "the cancelled job and the printing one done") or w.tree
+        w.settle()
+        w.check_screen("web-printing-served-jobs-after")
+        if not w.find(w.tree, text=w.strings["cCancelled"]):
+            raise WalkError(f"{w.screen}: the cancelled job does not say so")
+        if w.find(w.tree, text=w.strings["cProcessingEllipsis"]):
+            raise WalkError(f"{w.screen}: the printing job never ended")
+    finally:
+        services.restore(w)
+        services.close()
+
+
+def web_printing_details(w):
+    """The printer settings' e-mail printing screen of the demo printer,
+    whose administrator lets e-mail printing on: no cloud printer is
+    registered, so no printer e-mail address is known to show."""
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+    put_hint_away(w)
+    go(w, "Printer settings", "printer-settings-web-printing", text="Printer settings")
+    w.tree = w.wait_for(w.has_text("Web Printing"), "the web printing row") or w.tree
+    step(w, w.tap("Web Printing", showing(w, "MPWendraDetailsViewController"), text="Web Printing"), "Web Printing")
+    w.settle()
+    w.check_screen("web-printing-details")
+    w.dump()
+
+
 def web_printing(w):
     if not w.args.account_tool:
         return
     w.resources = resources_with_email_service(w)
     try:
+        web_printing_details(w)
         web_printing_signed_out(w)
         web_printing_pending(w)
         web_printing_signed_in(w)
         web_printing_portal(w)
+        if w.args.service_tool and w.args.walk_steward:
+            web_printing_served(w)
     finally:
         w.resources = None
 
