@@ -756,7 +756,11 @@ bool CameraSession::startRunning()
     GstElement* pipeline = gst_pipeline_new("camera");
     GstElement* tee = make("tee");
     GstElement* stillQueue = makeLeakyQueue();
-    GstElement* stillSink = makeAppSink(nullptr, newStillSample, m_impl.get());
+    // Any raw format the source gives, BGRx first: a source that can give
+    // it then needs no conversion for the preview or a still.
+    GstCaps* stillCaps = gst_caps_from_string("video/x-raw,format=BGRx; video/x-raw");
+    GstElement* stillSink = makeAppSink(stillCaps, newStillSample, m_impl.get());
+    gst_caps_unref(stillCaps);
     GstElement* previewQueue = makeLeakyQueue();
     GstElement* scale = make("videoscale");
     GstElement* convert = make("videoconvert");
