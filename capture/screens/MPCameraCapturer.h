@@ -6,7 +6,9 @@
 // Main thread only (the still's completion comes from a worker thread and
 // is moved to the main thread).
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"

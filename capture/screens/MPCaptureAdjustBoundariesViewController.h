@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "capture/views/MPDocumentCaptureDrawView.h"
 #include "libQuadrixKernel/libQuadrixKernel.h"

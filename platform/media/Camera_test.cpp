@@ -76,6 +76,16 @@ bool previewCame(CameraSession& session, std::uint64_t after = 0)
     return platform::testing::spinUntil([&] { return session.previewFrameCount() > after && session.newestPreviewFrame(); });
 }
 
+// The still side has the frame: the preview and the stills are fed by
+// branches of their own, so one may be ahead of the other.
+bool fullFrameIs(CameraSession& session, int width, int height)
+{
+    return platform::testing::spinUntil([&] {
+        auto frame = session.newestFullFrame();
+        return frame && frame->pixelWidth() == width && frame->pixelHeight() == height;
+    });
+}
+
 void expectColourNear(std::uint32_t argb, std::uint32_t expected)
 {
     for (int shift : { 0, 8, 16 })
@@ -103,6 +113,7 @@ TEST(Camera, AStillIsTheNewestFeedFrameAsJPEGAndThePreviewFollowsScaled)
     EXPECT_EQ(preview->pixelHeight(), CameraSession::kPreviewLongSide / 2);
     EXPECT_EQ(camera->largestSize(), (platform::Size { 2000, 1000 }));
 
+    ASSERT_TRUE(fullFrameIs(session, 2000, 1000));
     auto still = takeStill(session);
     ASSERT_TRUE(finished(still));
     ASSERT_TRUE(still->jpeg);
@@ -171,6 +182,7 @@ TEST(Camera, OddFrameSizesAndTwoQuickStills)
         const auto before = session.previewFrameCount();
         ASSERT_TRUE(camera->pushFrame(*quarters(size.width, size.height)));
         ASSERT_TRUE(previewCame(session, before));
+        ASSERT_TRUE(fullFrameIs(session, size.width, size.height));
         auto first = takeStill(session), second = takeStill(session);
         ASSERT_TRUE(finished(first));
         ASSERT_TRUE(finished(second));
