@@ -557,6 +557,13 @@ def artwork():
     a["Icon_7_Settings"] = glyph("gear", WHITE, 30, GREY, inset=4)
     a["Icon_7_Privacy"] = glyph("shield", WHITE, 30, BLUE, inset=4)
     a["Icon_7_Photos"] = glyph("photo", WHITE, 30, AMBER, inset=4)
+    a["Camera"] = glyph("camera", WHITE, 30, GREY, inset=4)
+
+    # The camera screen: a round shutter (a white disc in a white ring) and
+    # the import button over the dark picture.
+    a["capture-shutter"] = svg(66, 66, f'<circle cx="33" cy="33" r="30" fill="none" stroke="{WHITE}" stroke-width="4"/>'
+                                       f'<circle cx="33" cy="33" r="24" fill="{WHITE}"/>')
+    a["capture-import"] = glyph("photo", WHITE, 44, inset=6)
 
     # Files and empty places.
     for name, colour, mark in (("doc", BLUE, "lines"), ("pdf", RED, "lines"), ("xls", GREEN, "lines"),
