@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "setup/wireless/screens/MPWSOWConnectPrinterToNetworkViewController.h"
+#include "setup/wireless/screens/MPWSOWConnectingViewController.h"
 #include "setup/wireless/screens/MPWSOWLightHTML.h"
 #include "setup/wireless/screens/MPWSOWScreensSupport.h"
 #include "tova/resources/MPStringValue.h"
@@ -538,6 +539,42 @@ TEST(ConnectPrinterToNetwork, ChoosingNetworksAndOpenNetworks)
     EXPECT_EQ(t.screen->messageController()->messageText(), L("cWSOWThisIsThePassword"));
     t.screen->messageController()->leftButton->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_FALSE(t.screen->overlayController());
+}
+
+// --- Connecting slide show
+
+TEST(ConnectingSlideShow, StepsTheirViewsAndTheSlides)
+{
+    Hits hits;
+    auto window = selection_testing::makeWindow(false);
+    auto screen = std::make_shared<MPWSOWConnectingViewController>();
+    screen->setCurrentStep(1); // before the view loads: tracked at once, shown on load
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->titleLabel->text(), L("cConnectingEllipsis"));
+    EXPECT_EQ(screen->currentStepLabel->text(), L("cWSOWConnectingStepSecondMessage"));
+    struct Case {
+        unsigned step;
+        const char* text;
+    };
+    for (const auto& c : { Case { 0, "cWSOWConnectingStepOneMessage" }, Case { 2, "cWSOWConnectingStepThirdMessage" }, Case { 3, nullptr },
+             Case { 7, nullptr } }) {
+        screen->setCurrentStep(c.step);
+        EXPECT_EQ(screen->currentStepLabel->text(), c.text ? L(c.text) : std::string()) << c.step;
+    }
+    const std::set<std::string> expected { "view /zizur/connect/connecting-step-1", "view /zizur/connect/connecting-step-2",
+        "view /zizur/connect/connecting-step-3" };
+    EXPECT_EQ(hits.waitFor(expected), expected) << "no view for steps 3 and above";
+
+    // Picture n with caption n, in the table's order.
+    const auto& pages = screen->slideShowViewController()->pages();
+    ASSERT_EQ(pages.size(), 4u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_TRUE(pages[i].pageLabel);
+        EXPECT_EQ(pages[i].pageLabel->text(), L(("cWSOWSlideShow-" + std::to_string(i + 1)).c_str()));
+    }
+    EXPECT_TRUE(screen->activityIndicator->isAnimating());
 }
 
 } // namespace wsow_screens_test
