@@ -7,7 +7,6 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "setup/wireless/screens/MPWSOWScreensSupport.h"
-#include "ui/UIView+MPExtension.h"
 
 PLATFORM_DEFINE_CLASS(MPWSOWConnectingViewController);
 
@@ -98,8 +97,10 @@ void MPWSOWConnectingViewController::viewDidLoad()
     addChildViewController(slides);
     slideShowContainerView->addSubview(slides->view());
     slides->didMoveToParentViewController(this);
-    slides->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-    UIView_MPExtension::fillInSuperview(*slides->view());
+    // The slide show fills its container, framed at each layout pass (its
+    // page strip keeps its place by autoresizing, so it is never sized
+    // down to the container's empty frame before the first pass).
+    slides->view()->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     const auto images = slideshowImageNames();
     const auto messages = localizedSlideshowMessages();
     for (std::size_t i = 0; i < images.size(); ++i)
@@ -134,6 +135,8 @@ void MPWSOWConnectingViewController::viewDidLayoutSubviews()
     activityIndicator->setFrame({ { (size.width - kIndicatorSize) / 2, y }, { kIndicatorSize, kIndicatorSize } });
     y += kIndicatorSize + kGap;
     slideShowContainerView->setFrame({ { 0, y }, { size.width, std::max(size.height - y - kMargin, 100.0) } });
+    if (m_slideShowViewController && m_slideShowViewController->isViewLoaded())
+        m_slideShowViewController->view()->setFrame(slideShowContainerView->bounds());
 }
 
 unsigned MPWSOWConnectingViewController::supportedInterfaceOrientations() const

@@ -42,13 +42,15 @@ platform::Font lightFont(double size)
 
 void setupButton(platform::Button& button)
 {
-    if (auto builder = selection_screens::defaultBuilder()) {
-        builder->setupButton(button);
-        return;
-    }
+    // The set-up's buttons: white titles on the blue button artwork, which
+    // the theme builder makes stretchable.
+    button.setBackgroundImage(platform::Image::named("button-blue-normal"), platform::ControlStateNormal);
+    button.setBackgroundImage(platform::Image::named("button-blue-pressed"), platform::ControlStateHighlighted);
+    button.setBackgroundImage(platform::Image::named("button-blue-disabled"), platform::ControlStateDisabled);
     button.setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
-    button.setBackgroundColor(platform::Color(0.12, 0.44, 0.82, 1));
-    button.setCornerRadius(6);
+    button.setTitleColor(platform::Color::white(0.9), platform::ControlStateDisabled);
+    if (auto builder = selection_screens::defaultBuilder())
+        builder->setupButton(button);
 }
 
 void setupNavigationBar(platform::NavigationBar& bar)
