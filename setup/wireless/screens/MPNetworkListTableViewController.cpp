@@ -1,7 +1,8 @@
 #include "setup/wireless/screens/MPNetworkListTableViewController.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -14,21 +15,35 @@ namespace network_list_table_detail {
 
 using Networks = std::vector<std::shared_ptr<MPNetworkInfo>>;
 
+// Each network's key, made once per merge.
+class Keys {
+public:
+    const std::string& of(const std::shared_ptr<MPNetworkInfo>& network)
+    {
+        auto found = m_keys.find(network.get());
+        if (found == m_keys.end())
+            found = m_keys.emplace(network.get(), MPNetworkListTableViewController::networkKey(*network)).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<const MPNetworkInfo*, std::string> m_keys;
+};
+
 // The list with every SSID once, in the order of first appearance.
-Networks withoutRepeatedSSIDs(const Networks& networks)
+Networks withoutRepeatedSSIDs(const Networks& networks, Keys& keys)
 {
     Networks unique;
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
     for (const auto& network : networks)
-        if (network && seen.insert(MPNetworkListTableViewController::networkKey(*network)).second)
+        if (network && seen.insert(keys.of(network)).second)
             unique.push_back(network);
     return unique;
 }
 
-std::ptrdiff_t indexOfKey(const Networks& networks, const std::string& key)
+std::ptrdiff_t indexOfKey(const Networks& networks, const std::string& key, Keys& keys)
 {
-    auto found = std::find_if(networks.begin(), networks.end(),
-        [&](const auto& network) { return MPNetworkListTableViewController::networkKey(*network) == key; });
+    auto found = std::find_if(networks.begin(), networks.end(), [&](const auto& network) { return keys.of(network) == key; });
     return found == networks.end() ? -1 : found - networks.begin();
 }
 
@@ -82,16 +97,23 @@ void MPNetworkListTableViewController::updateWithNetworks(const std::vector<std:
     using namespace network_list_table_detail;
     if (isViewLoaded() && isLoading())
         stopLoadingAnimated(true);
-    Networks incoming = withoutRepeatedSSIDs(networks);
+    Keys keys;
+    Networks incoming = withoutRepeatedSSIDs(networks, keys);
     const bool loaded = isViewLoaded();
     auto table = loaded ? tableView() : nullptr;
     if (m_networks.empty()) {
         m_networks = std::move(incoming);
     } else {
+        // One update of the table for all the row changes.
+        if (table)
+            table->beginUpdates();
+        std::unordered_set<std::string> incomingKeys;
+        for (const auto& network : incoming)
+            incomingKeys.insert(keys.of(network));
         // Rows whose network is gone.
         const Networks shown = m_networks;
         for (const auto& network : shown) {
-            if (indexOfKey(incoming, networkKey(*network)) >= 0)
+            if (incomingKeys.count(keys.of(network)))
                 continue;
             const auto row = std::find(m_networks.begin(), m_networks.end(), network) - m_networks.begin();
             m_networks.erase(m_networks.begin() + row);
@@ -101,7 +123,7 @@ void MPNetworkListTableViewController::updateWithNetworks(const std::vector<std:
         // New rows and moved rows, in the order of the new list.
         for (std::size_t i = 0; i < incoming.size(); ++i) {
             const auto& network = incoming[i];
-            const std::ptrdiff_t first = indexOfKey(m_networks, networkKey(*network));
+            const std::ptrdiff_t first = indexOfKey(m_networks, keys.of(network), keys);
             if (first < 0) {
                 m_networks.insert(m_networks.begin() + std::ptrdiff_t(i), network);
                 if (table)
@@ -113,6 +135,8 @@ void MPNetworkListTableViewController::updateWithNetworks(const std::vector<std:
                     table->moveRow(platform::IndexPath::forRow(int(first), 0), platform::IndexPath::forRow(int(i), 0));
             }
         }
+        if (table)
+            table->endUpdates();
     }
     if (table)
         table->reloadData();
