@@ -541,6 +541,33 @@ TEST(ConnectPrinterToNetwork, ChoosingNetworksAndOpenNetworks)
     EXPECT_FALSE(t.screen->overlayController());
 }
 
+TEST(NetworkListTable, OddNamesKeepTheTableConsistent)
+{
+    // Names as a printer may send them: broken UTF-8, a NUL inside, longer
+    // than 32 bytes, empty, and a record without an SSID value.
+    auto noSSID = std::make_shared<MPNetworkInfo>();
+    noSSID->setHumanReadableSSID("Hidden");
+    const Networks odd { network("caf\xC3"), network(std::string("nul\0inside", 10)), network(std::string(40, 'x')), network(""),
+        noSSID, network("caf\xC3") };
+    auto window = selection_testing::makeWindow(false);
+    auto list = std::make_shared<MPNetworkListTableViewController>();
+    window->setRootViewController(list);
+    window->layoutIfNeeded();
+    list->updateWithNetworks(odd);
+    EXPECT_EQ(list->networks().size(), 5u) << "the repeated broken name shows once";
+    window->layoutIfNeeded();
+    list->updateWithNetworks({ odd[4], odd[2], network("New") });
+    window->layoutIfNeeded();
+    EXPECT_EQ(names(list->networks()), (std::vector<std::string> { "Hidden", std::string(40, 'x'), "New" }));
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
+
+    // The pass-phrase screen offers them too, and proposes none by a broken name.
+    PassPhraseScreen screen { std::string("Elsewhere") };
+    screen.screen->updateWithNetworks(odd);
+    EXPECT_EQ(screen.screen->networks().size(), odd.size());
+    EXPECT_TRUE(screen.screen->networkListIsPresenting());
+}
+
 // --- Connecting slide show
 
 TEST(ConnectingSlideShow, StepsTheirViewsAndTheSlides)
