@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "core/network/MPReachability.h"
+#include "platform/foundation/UserDefaults.h"
 #include "discovery/screens/MPSelectionScreensSupport.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/Clock.h"
@@ -66,6 +71,42 @@ std::string L(const char* key)
 {
     return selection_screens::localized(key);
 }
+
+// The connect step's direct events as "category/action/label", in order.
+class ConnectEvents {
+public:
+    ConnectEvents()
+    {
+        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
+            auto field = [&hit](const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
+            const std::string category = field("&ec");
+            if (field("&t") != "event" || (category.rfind("Zizur", 0) != 0 && category != "Wireless-Setup-Connect-Printer"))
+                return;
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(category + "/" + field("&ea") + "/" + field("&el"));
+        });
+        MPGANEnvironment::environment().enableGATracking(true);
+    }
+    ~ConnectEvents()
+    {
+        MPGANEnvironment::environment().enableGATracking(false);
+        MPGANClient::sharedInstance()->setTransport(nullptr);
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kMPGANEnableKey);
+    }
+    std::vector<std::string> waitFor(std::size_t count)
+    {
+        (void)platform::testing::spinUntil([&] {
+            std::lock_guard lock(m_mutex);
+            return m_events.size() >= count;
+        }, 30);
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
 
 class ConnectingStage : public testing::Test {
 protected:
@@ -166,6 +207,7 @@ TEST_F(ConnectingStage, ThePrinterJoinsAndTheStepLineFollows)
 
 TEST_F(ConnectingStage, AWrongKeyOffersWaitingTwiceThenOnlyLeaving)
 {
+    ConnectEvents events;
     startPrinter({}, "wrong horse");
     ASSERT_TRUE(stage->startWithContext(context));
     // Each wait resumes the association step with a fresh 120-second budget.
@@ -186,6 +228,15 @@ TEST_F(ConnectingStage, AWrongKeyOffersWaitingTwiceThenOnlyLeaving)
     ASSERT_TRUE(runUntil([&] { return !owner->results.empty(); }));
     EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultCancelled });
     EXPECT_FALSE(printer->isAssociated());
+
+    // Each time-out in the association step, then the user's answer.
+    std::vector<std::string> expected;
+    for (const char* answer : { "Wait", "Wait", "Exit Setup" }) {
+        expected.insert(expected.end(), { "Wireless-Setup-Connect-Printer/Fail/on waiting for isConnected flag", "Zizur/Connect-to-printer/Fail",
+                                            "Zizur-connect-to-printer/Fail-step-2/Timeout" });
+        expected.push_back(std::string("Wireless-Setup-Connect-Printer/Alert-dismissed/") + answer);
+    }
+    EXPECT_EQ(events.waitFor(expected.size()), expected);
 }
 
 TEST_F(ConnectingStage, RefusedAccessShowsTheDisabledFeatureMessageAndRetryEndsWith3)
