@@ -642,6 +642,22 @@ def artwork():
     a["WiredConnected"] = glyph("ethernet", GREEN)
     a["NeatApp_iPhone"] = illustration(240, 120, [("phone", INK), ("document", None)])
     a["NeatApp_iPad"] = illustration(320, 160, [("tablet", INK), ("document", None)])
+
+    # Wireless set-up: the network list's open and protected bubbles, the
+    # tooltip button, the list's frame, the message icons, the connecting
+    # slide show and the pictures of the Wi-Fi change steps.
+    a["GreenBubble"] = dot(16, GREEN)
+    a["RedBubble"] = dot(16, RED)
+    a["WSOW_Tooltip"] = glyph("help", BLUE)
+    a["WSOW_ListBorder"] = panel(24, 48, WHITE, GREY_LIGHT, 6)
+    a["WSOW_MessageIcon_Top"] = glyph("wifi", BLUE, 32)
+    a["WSOW_MessageIcon_Bottom"] = glyph("printer", BLUE, 32)
+    a["WSOWSlideShow-1"] = illustration(280, 200, [("printer", None), ("wifi", INK)])
+    a["WSOWSlideShow-2"] = illustration(280, 200, [("phone", INK), ("printer", None)])
+    a["WSOWSlideShow-3"] = illustration(280, 200, [("scanner", None), ("phone", INK)])
+    a["WSOWSlideShow-4"] = illustration(280, 200, [("document", INK), ("printer", None)])
+    a["zizurSettingsPrinter"] = illustration(240, 120, [("phone", INK), ("printer", None)])
+    a["zizurHomeNetwork"] = illustration(240, 120, [("phone", INK), ("router", None)])
     return a
 
 

@@ -23,6 +23,8 @@ Usage: walk.py --steward PATH --idiom phone|pad --out DIR --strings FILE
                [--known FILE]
        walk.py --onboarding-host PATH ...  (the onboarding host tool's
                screens instead: walk_onboarding.py)
+       walk.py --wireless-host PATH ...  (the wireless set-up host tool's
+               screens instead: walk_wireless.py)
 Exits 77 (skipped) without Xvfb or xdotool.
 """
 
@@ -94,7 +96,7 @@ class Walk:
         self.tree = None
         self.log = open(os.path.join(args.out, "walk.log"), "w")
         # The program walked and the arguments of its next launch.
-        self.program = args.onboarding_host or args.steward
+        self.program = args.onboarding_host or args.wireless_host or args.steward
         self.program_args = []
         # What the program is started through (a step may start it in
         # namespaces of its own).
@@ -490,15 +492,19 @@ class Walk:
                     continue
                 self.fault("covered", self.label(view))
 
-    @staticmethod
-    def is_dimmer(views, view):
+    @classmethod
+    def is_dimmer(cls, views, view):
         """A plain layer that shades what lies under it (a translucent dark
         fill, nothing drawn in it) and takes the taps there: what it covers
-        is visibly out of use. A clear layer that takes taps is no dimmer."""
+        is visibly out of use. It holds nothing, or a dialog whose controls
+        take taps above the shade (an overlay message over a screen). A
+        clear layer that takes taps is no dimmer."""
         fill = view.get("fill", 0)
-        return (view.get("shown") is not None and view.get("interactive") and 0.2 <= fill < 1 and view["parent"] >= 0
-                and not view.get("control") and not view.get("texts") and not view.get("hasImage")
-                and not any(v["parent"] == view["i"] for v in views))
+        if not (view.get("shown") is not None and view.get("interactive") and 0.2 <= fill < 1 and view["parent"] >= 0
+                and not view.get("control") and not view.get("texts") and not view.get("hasImage")):
+            return False
+        children = [v for v in views if v["parent"] == view["i"]]
+        return not children or any(cls.takes_taps(v) and cls.ancestor(views, view, v) for v in views)
 
     @staticmethod
     def contains(outer, inner):
@@ -553,6 +559,10 @@ class Walk:
             from walk_onboarding import onboarding_steps
             onboarding_steps(self)
             return
+        if self.args.wireless_host:
+            from walk_wireless import wireless_steps
+            wireless_steps(self)
+            return
         env = self.env()
         make_fixtures(env["HOME"], os.path.join(env["XDG_DATA_HOME"], "steward", "Documents"))
         self.start_app()
@@ -605,6 +615,7 @@ def main():
     programs = parser.add_mutually_exclusive_group(required=True)
     programs.add_argument("--steward")
     programs.add_argument("--onboarding-host")
+    programs.add_argument("--wireless-host")
     parser.add_argument("--idiom", choices=("phone", "pad"), required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--strings", required=True)
