@@ -19,7 +19,10 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "ui/MPActivityIndicatorView.h"
 #include "ui/MPToolbarViewController.h"
 #include "ui/shell/MPMainController.h"
@@ -380,6 +383,41 @@ TEST_F(UploadPanel, AStatusTextOfThreeLinesGrowsTheBarOnlyWhileShown)
     const auto spinner = panel->activityView()->frame();
     const auto label = panel->statusLabel()->frame();
     EXPECT_NEAR(spinner.midY(), label.midY(), 0.5);
+}
+
+// Reference pictures: the sharing list of a photo and the upload panel
+// over the window, on the phone and the tablet.
+TEST_F(SharingList, ReferencePictures)
+{
+    registerStorage("test.drive", std::make_shared<SharingTestStorage>("Drive", 1));
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        const std::string name = idiom == UserInterfaceIdiom::Pad ? "pad" : "phone";
+        {
+            NavigationStage stage(idiom);
+            auto list = listFor("Photo.jpg", { 1, 5, 4, 7 });
+            stage.push(list);
+            auto image = platform::snapshotView(*stage.window, 1);
+            ASSERT_TRUE(image.ok());
+            platform::testing::expectMatchesReference(*image.value(), "sharing-list-" + name + ".png");
+        }
+        NavigationStage stage(idiom);
+        stage.push(std::make_shared<platform::ViewController>());
+        auto owner = std::make_shared<WindowOwner>();
+        owner->mainWindow = stage.window;
+        platform::Application::sharedApplication()->setDelegate(owner);
+        auto panel = std::make_shared<TestUpload>(MPStorageItems { folder->childWithName("Report.pdf") });
+        panel->showInView(stage.window);
+        panel->showUploadProgress();
+        panel->setCanCancel(true);
+        panel->setStatusMessage("Report.pdf");
+        ASSERT_TRUE(platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5));
+        stage.window->layoutIfNeeded();
+        auto image = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), "upload-panel-" + name + ".png");
+        panel->dismissDelayed(false, {});
+        platform::Application::sharedApplication()->setDelegate(nullptr);
+    }
 }
 
 } // namespace sharing_list_test

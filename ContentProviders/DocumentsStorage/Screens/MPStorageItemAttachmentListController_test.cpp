@@ -11,7 +11,10 @@
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/ReferenceImage.h"
 
 namespace attachment_list_test {
 
@@ -135,6 +138,23 @@ TEST_F(AttachmentList, HeaderTogglesAndATapAboveHides)
     ASSERT_TRUE(stage.tap(*list->translucentTapView()));
     EXPECT_FALSE(list->attachmentListRevealed());
     ASSERT_TRUE(collapsed(*list));
+}
+
+// Reference picture: three attachments revealed over a grey document.
+TEST_F(AttachmentList, ReferencePicture)
+{
+    auto container = containerWith(3);
+    auto view = host(568);
+    view->setBackgroundColor(platform::Color(0.9, 0.9, 0.9, 1));
+    auto list = std::make_shared<MPStorageItemAttachmentListController>(300, container, [](const MPStorageItemRef&) { });
+    list->showInView(view);
+    list->revealAttachmentList();
+    ASSERT_TRUE(revealed(*list));
+    ASSERT_TRUE(platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5));
+    stage.window->layoutIfNeeded();
+    auto image = platform::snapshotView(*stage.window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(), "attachments-list-phone.png");
 }
 
 TEST_F(AttachmentList, NoContainerNoTable)
