@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
@@ -219,6 +222,55 @@ TEST_F(SendByEmail, TheComposerGetsTheReadableFiles)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.window->topViewController() != composer.get(); }, 10));
     // The sender closes itself after its delay.
     ASSERT_TRUE(platform::testing::spinUntil([&] { return sender->isClosed(); }, 10));
+}
+
+// A sent message lands in the outbox with every readable file attached
+// under its own name and bytes, as munpack (Debian mpack) unpacks it.
+TEST_F(SendByEmail, TheOutboxMessageCarriesEveryAttachment)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto parent = std::make_shared<platform::ViewController>();
+    stage.push(parent);
+    const std::string documents = platform::Container::documentsDirectory();
+    std::string binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.push_back(static_cast<char>(i * 7 % 256));
+    documents_storage_testing::writeFile(documents + "/Scan 2.jpg", "\xFF\xD8" + binary + "\xFF\xD9");
+    folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    auto items = MPStorageItems { folder->childWithName("Report.pdf"), folder->childWithName("Scan 2.jpg") };
+    auto sender = MPSendByEmailViewController::initWithItems(items);
+    ASSERT_TRUE(sender);
+    sender->setParentController(parent);
+    sender->showInView(parent->view());
+    ASSERT_TRUE(sender->composer());
+    sender->composer()->send();
+
+    const auto outbox = platform::MailComposeViewController::outboxDirectory();
+    std::vector<std::filesystem::path> messages;
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        messages.clear();
+        if (std::filesystem::exists(outbox))
+            for (const auto& entry : std::filesystem::directory_iterator(outbox))
+                if (entry.path().extension() == ".eml")
+                    messages.push_back(entry.path());
+        return messages.size() == 1;
+    }, 10));
+    const auto unpacked = std::filesystem::path(outbox) / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    ASSERT_EQ(std::system(("munpack -q -C '" + unpacked.string() + "' '" + messages.front().string() + "' >/dev/null 2>&1").c_str()), 0);
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    };
+    // munpack writes a blank in a file name as "X"; the message keeps it.
+    EXPECT_NE(contents(messages.front()).find("filename=\"Scan 2.jpg\""), std::string::npos);
+    for (const auto& [name, unpackedName] : { std::pair { "Report.pdf", "Report.pdf" }, std::pair { "Scan 2.jpg", "ScanX2.jpg" } }) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(unpacked / unpackedName));
+        EXPECT_EQ(contents(unpacked / unpackedName), contents(documents + "/" + name));
+    }
 }
 
 TEST_F(SendByEmail, AFailedSendSaysSo)
