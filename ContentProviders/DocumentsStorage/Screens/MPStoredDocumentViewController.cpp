@@ -505,8 +505,11 @@ void MPStoredDocumentViewController::showPages(double width)
     if (!document || width <= 2 * kPageMargin)
         return;
     const double scale = std::max(1.0, Screen::main().scale());
+    // A link gone with an earlier viewer's leaving: the file itself.
+    if (m_shown == Shown::Picture && (m_picturePath.empty() || !FileManager::fileExists(m_picturePath)))
+        m_picturePath = document->URL().path();
     if (m_shown == Shown::Picture)
-        (void)showPicture(m_picturePath.empty() ? document->URL().path() : m_picturePath, width, scale);
+        (void)showPicture(m_picturePath, width, scale);
     else if (m_shown == Shown::PDF)
         (void)showPDF(document->URL().path(), width, scale);
 }
