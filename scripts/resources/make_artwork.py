@@ -379,7 +379,8 @@ def artwork():
     for name, fill, border in (
         ("Btn_L_Action_Nrml", BLUE, None), ("Btn_L_Action_Prsd", BLUE_DARK, None),
         ("Btn_L_Caution_Nrml", RED, None), ("Btn_L_Caution_Prsd", RED_DARK, None),
-        ("Btn_L_Standart_Nrml", WHITE, GREY_LIGHT), ("Btn_L_Standart_Prsd", BLUE_LIGHT, GREY_LIGHT),
+        # The action sheets' Cancel: a dark button under a white title.
+        ("Btn_L_Standart_Nrml", INK, None), ("Btn_L_Standart_Prsd", GREY, None),
         ("Btn_S_Action_Nrml", BLUE, None), ("Btn_S_Action_Prsd", BLUE_DARK, None), ("Btn_S_Action_Dsbld", DISABLED, None),
         # The themed bar buttons' standard pictures carry white titles.
         ("Btn_S_Standart_Nrml", INK, None), ("Btn_S_Standart_Prsd", GREY, None),
@@ -468,7 +469,7 @@ def artwork():
     a["icon-checkmark"] = status_light(24, BLUE, "tick")
     a["icon-tick-blue"] = glyph("tick", BLUE)
     a["icon-tick-white"] = glyph("tick", WHITE)
-    a["Saving_Checkmark_Big"] = status_light(64, GREEN, "tick")
+    a["Saving_Checkmark_Big"] = status_light(44, GREEN, "tick")
     a["Ctrl_Spin_L"] = spinner(48)
     a["Ctrl_Spin_M"] = spinner(32)
     a["Ctrl_Spin_S"] = spinner(20)

@@ -37,7 +37,12 @@ import sys
 import tempfile
 import time
 
-STEP_TIMEOUT = 30.0
+# Upper bounds of readiness waits, never delays: on a machine as busy as
+# CI's (about three runnable processes a core) a screen can take half a
+# minute to answer, and the program, its hundreds of libraries relocated
+# under AddressSanitizer, longer than that to show its window.
+STEP_TIMEOUT = 60.0
+START_TIMEOUT = 180.0
 POLL = 0.05
 
 
@@ -91,6 +96,9 @@ class Walk:
         # The program walked and the arguments of its next launch.
         self.program = args.onboarding_host or args.steward
         self.program_args = []
+        # What the program is started through (a step may start it in
+        # namespaces of its own).
+        self.program_prefix = []
 
     # --- plumbing
 
@@ -130,6 +138,8 @@ class Walk:
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STEWARD_VIEW_TREE": self.tree_path,
             "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
         })
+        # A step may launch the program with settings of its own.
+        env.update(getattr(self, "extra_env", None) or {})
         # A step may launch the program on resources of its own.
         if getattr(self, "resources", None):
             env["STEWARD_RESOURCES"] = self.resources
@@ -142,14 +152,15 @@ class Walk:
         self.out_start = os.path.getsize(out_path) if os.path.exists(out_path) else 0
         self.app_out = open(out_path, "a")
         self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
-        self.app = subprocess.Popen([os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args], env=self.env(),
+        self.app = subprocess.Popen([*self.program_prefix, os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args],
+                                    env=self.env(),
                                     stdout=self.app_out, stderr=self.app_err, cwd=self.work)
         # A search can fail on a window that is going away (the previous
         # launch's): it is asked again until the deadline.
-        deadline = time.monotonic() + STEP_TIMEOUT
+        deadline = time.monotonic() + START_TIMEOUT
         while True:
             found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Steward$"],
-                                   env=self.env(), capture_output=True, text=True, timeout=STEP_TIMEOUT)
+                                   env=self.env(), capture_output=True, text=True, timeout=START_TIMEOUT)
             if found.returncode == 0 and found.stdout.split():
                 break
             if self.app.poll() is not None or time.monotonic() > deadline:
@@ -198,6 +209,13 @@ class Walk:
                 parts.append(repr(view["texts"]))
             if len(parts) > 1:
                 self.say("    " + "  " * view["depth"] + " ".join(parts) + f" {view['shown']}")
+
+    def keep_last_tree(self):
+        """Where the walk stopped: the newest view tree and picture go to
+        the output folder as stopped.json and stopped.png."""
+        for suffix in ("", ".png"):
+            if os.path.exists(self.tree_path + suffix):
+                shutil.copyfile(self.tree_path + suffix, os.path.join(self.args.out, "stopped" + (suffix or ".json")))
 
     def read_tree(self):
         try:
@@ -304,13 +322,28 @@ class Walk:
         # A screen that changes by itself meanwhile (a status arriving) is
         # no answer to the first click: that waits for the screen expected.
         wanted = (lambda tree: json.dumps(tree["views"]) != before and expect(tree)) if expect and tries > 1 else None
+        views_changed = lambda tree: json.dumps(tree["views"]) != before
+        changed = None
         for attempt in range(tries):
+            pressed = self.tree.get("touchesBegun")
             self.click_at(self.tree, point)
-            last = attempt == tries - 1
-            changed = self.wait_for(wanted if wanted and not last else lambda tree: json.dumps(tree["views"]) != before,
-                                    "a change", timeout=STEP_TIMEOUT if last else 3)
-            if changed is not None:
-                break
+            if attempt < tries - 1:
+                # Clicked again only when the program never counted the
+                # press: a click that merely has a slow answer, clicked
+                # again, would be a second tap (a menu opened and closed).
+                counted = lambda tree: pressed is not None and tree.get("touchesBegun", pressed) > pressed
+                seen = self.wait_for(lambda tree: (wanted or views_changed)(tree) or counted(tree), "the click", timeout=3)
+                if seen is None:
+                    continue
+                if (wanted or views_changed)(seen):
+                    changed = seen
+                    break
+                self.tree = seen
+                if views_changed(seen):
+                    changed = seen
+                    break
+            changed = self.wait_for(views_changed, "a change")
+            break
         if changed is None:
             self.fault("no-change", f"tapping {name}")
             raise WalkError(f"{self.screen}: tapping {name} changed nothing")
@@ -578,6 +611,10 @@ def main():
     parser.add_argument("--known")
     # Puts the account in a state before a launch (the web printing screens).
     parser.add_argument("--account-tool")
+    # The cloud print services on loopback and the program that trusts
+    # them (the web printing sign-in and job history).
+    parser.add_argument("--service-tool")
+    parser.add_argument("--walk-steward")
     args = parser.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("Xvfb or xdotool is not installed: skipped")
@@ -591,6 +628,7 @@ def main():
         walk.run()
     except (WalkError, subprocess.TimeoutExpired) as e:
         error = str(e)
+        walk.keep_last_tree()
     finally:
         walk.finish()
     if error:
