@@ -5,7 +5,7 @@
 
 #include "app/home/MPToolbarProgressView.h"
 #include "app/shell/MPMainViewController.h"
-#include "app/home/MPToolbarViewController.h"
+#include "ui/MPToolbarViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"

@@ -61,6 +61,10 @@ void MPSharingTaskController::showActionControllerInView(const std::shared_ptr<p
         m_sharingPopoverController = MPPopoverController::create(navigation);
         m_sharingPopoverController->setDelegate(std::static_pointer_cast<MPPopoverControllerDelegate>(sharingSelf()));
         m_sharingPopoverController->presentPopoverFromRect(rect, view, platform::PopoverArrowDirectionUp, true, nullptr);
+        // The list's rows below the popover's navigation bar: its own size
+        // holds only the rows.
+        const auto rows = sharingTableViewController()->preferredContentSize();
+        navigation->setPreferredContentSize({ rows.width, rows.height + navigation->navigationBar().frame().height() });
         return;
     }
     if (auto top = topViewController())

@@ -524,6 +524,72 @@ def rename_and_edit(w):
     settle_home(w, hint_expected=True)
 
 
+def share_and_select(w):
+    """A photo's Share: the sharing list (Cancel on the phone, a tap beside
+    its popover on the tablet); then the album of all photos in selection
+    mode with the photo checked, and Cancel."""
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    if not w.find(w.tree, controller="DocumentsStorageController"):
+        go(w, "Documents", "documents", "Documents")
+    rows = w.find(w.tree, text="walk-picture.png")
+    if not rows:
+        w.tree = w.wait_for(w.has_text("walk-picture.png"), "walk-picture.png") or w.tree
+        rows = w.find(w.tree, text="walk-picture.png")
+    if not rows:
+        raise WalkError(f"{w.screen}: walk-picture.png is not listed")
+    before = json.dumps(w.tree["views"])
+    if w.args.idiom == "phone":
+        step(w, w.tap_view("walk-picture.png", rows[0], showing(w, "StoredDocumentBrowserController")), "walk-picture.png")
+    else:
+        row = [v for v in w.tree["views"] if v["i"] == rows[0]["parent"]]
+        if not (row and row[0].get("fill", 0) > 0 and w.find(w.tree, controller="StoredDocumentBrowserController")):
+            step(w, w.tap_view("walk-picture.png", rows[0], lambda t: json.dumps(t["views"]) != before), "walk-picture.png")
+    if not browser_buttons_enabled(w, w.tree):
+        w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), "walk-picture.png loaded") or w.tree
+    w.settle()
+    bar = browser_bar(w)
+    share = bar[1] if w.args.idiom == "phone" else bar[2]
+    step(w, w.tap_view("Share", share, showing(w, "SharingTableViewController")), "Share")
+    w.settle()
+    w.check_screen("sharing-list")
+    for text in ("Send To", "E-mail", "Copy to Saved Photos"):
+        if not w.find(w.tree, text=text):
+            w.fault("wrong-screen", f"the sharing list without {text!r}")
+    if w.args.idiom == "phone":
+        step(w, w.tap("Cancel", not_showing(w, "SharingTableViewController"), text="Cancel"), "Cancel")
+    else:
+        w.tap_beside("beside the sharing list", w.find(w.tree, controller="SharingTableViewController")[-1],
+                     not_showing(w, "SharingTableViewController"))
+    w.settle()
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    go(w, "Albums", "albums", "Albums")
+    go(w, "All Photos", "all-photos", "All Photos")
+    # The select button: the rightmost in the grid's own navigation bar.
+    gx, gy, gw, gh = w.find(w.tree, controller="AssetsGroupViewController")[-1]["shown"]
+    bar = [v for v in w.find(w.tree, cls="Button$") if gy - 50 <= v["shown"][1] < gy and v["shown"][0] >= gx]
+    if not bar:
+        raise WalkError(f"{w.screen}: no select button")
+    select = max(bar, key=lambda v: v["shown"][0])
+    step(w, w.tap_view("Select", select, w.has_text("Cancel")), "Select")
+    w.settle()
+    cells = w.find(w.tree, cls="AssetCollectionViewCell")
+    if not cells:
+        raise WalkError(f"{w.screen}: the photo is not listed")
+    before = json.dumps(w.tree["views"])
+    step(w, w.tap_view("the photo", cells[-1], lambda t: json.dumps(t["views"]) != before), "the photo")
+    w.settle()
+    w.check_screen("grid-selecting")
+    if not w.find(w.tree, text="Deselect All"):
+        w.fault("wrong-screen", "the only photo checked, but no Deselect All")
+    step(w, w.tap("Cancel", w.has_text("All Photos"), text="Cancel"), "Cancel")
+    w.settle()
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
 def scan_to_preview(w, kind):
     """Scan on the scan screen until finished; the scan's result shows."""
     buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Scan"')]
@@ -1206,6 +1272,7 @@ def walk_steps(w):
     w.segment("print a document", print_document)
     w.segment("documents of each type", documents_of_each_type)
     w.segment("rename and edit", rename_and_edit)
+    w.segment("share and select", share_and_select)
     w.segment("scan", scan)
     w.segment("refused saves", saves_refused)
     w.segment("saved files", saved_files)

@@ -2,16 +2,19 @@
 // registered under the real tasks' class names (the seam the print tasks
 // use): rows from the tasks, taps that open a task's screen, URL routing
 // (a received file first, the test-print URL, a URL handled twice), and the
-// tablet's right pane showing a browser or a grid.
+// tablet's right pane showing a browser or a grid, the analytics screen
+// views of the rows, and the phone list as a modal activity.
 
 #include <gtest/gtest.h>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 
@@ -26,6 +29,7 @@ using platform::UserInterfaceIdiom;
 struct TaskLog {
     std::vector<std::string> handled;
     int activations { 0 };
+    int clears { 0 };
     bool displayControllerSet { false };
 };
 TaskLog& logOf(const std::string& task)
@@ -58,6 +62,7 @@ public:
         logOf(m_name).displayControllerSet = controller.lock() != nullptr;
     }
     void activate() override { ++logOf(m_name).activations; }
+    void clearResources() override { ++logOf(m_name).clears; }
 
 private:
     std::string m_name;
@@ -147,6 +152,57 @@ TEST_F(FilesScreens, PhoneRowsOpenTheTasksScreens)
     ASSERT_TRUE(stage.navigation->topViewController());
     EXPECT_EQ(stage.navigation->topViewController()->title(), "photos screen");
     EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow()) << "the phone never keeps a row selected";
+}
+
+// The rows that open a screen send their screen view while analytics are
+// on: the saved documents on both devices; the photo row sends none.
+TEST_F(FilesScreens, RowsThatOpenAScreenSendTheirScreenView)
+{
+    std::vector<std::string> views;
+    MPDocumentsStorageAnalytics::setScreensSink({ {}, [&](const std::string& screen) { views.push_back(screen); } });
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        for (bool enabled : { false, true }) {
+            SCOPED_TRACE(std::string(idiom == UserInterfaceIdiom::Pad ? "tablet" : "phone") + (enabled ? ", analytics on" : ", analytics off"));
+            defaults->setBool(enabled, "MPGANEnable");
+            views.clear();
+            NavigationStage stage(idiom);
+            std::shared_ptr<MPFilesTableViewController> screen;
+            if (idiom == UserInterfaceIdiom::Pad)
+                screen = std::make_shared<MPiPadFilesContentViewController>();
+            else
+                screen = std::make_shared<MPiPhoneFilesContentViewController>();
+            stage.push(screen);
+            ASSERT_TRUE(tapRow(stage, *screen, 1));
+            (void)stage.navigation->popToRootViewController(false);
+            ASSERT_TRUE(tapRow(stage, *screen, 0));
+            EXPECT_EQ(views, enabled ? std::vector<std::string> { "/print-share/documents" } : std::vector<std::string> {});
+        }
+    }
+    defaults->setBool(false, "MPGANEnable");
+    MPDocumentsStorageAnalytics::setScreensSink({});
+}
+
+// An incoming URL may always close what the phone list presents; a done
+// task frees its resources and closes it too.
+TEST_F(FilesScreens, PhoneListPresentingIsAnInterruptibleModalActivity)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto screen = std::make_shared<MPiPhoneFilesContentViewController>();
+    stage.push(screen);
+    EXPECT_FALSE(screen->hasModalActivity());
+    EXPECT_TRUE(screen->canInterruptModalActivity());
+    screen->presentViewController(std::make_shared<platform::ViewController>(), false);
+    EXPECT_TRUE(screen->hasModalActivity());
+    screen->interruptModalActivity();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !screen->hasModalActivity(); }, 10));
+
+    screen->presentViewController(std::make_shared<platform::ViewController>(), false);
+    auto source = std::dynamic_pointer_cast<MPFilesSourceSection>(screen->sections().at(0));
+    ASSERT_TRUE(source && source->task());
+    screen->taskControllerShouldDismiss(*source->task());
+    EXPECT_EQ(logOf("saved").clears, 1);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !screen->hasModalActivity(); }, 10));
 }
 
 TEST_F(FilesScreens, PhoneRoutesAReceivedFileToItsOwnSection)

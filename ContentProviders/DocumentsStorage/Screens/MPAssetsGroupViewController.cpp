@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPAssetCollectionViewCell.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/UIViewController+UIAdditions.h"
+#include "ui/shell/MPUIScreenBuilding.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPAssetsGroupViewController);
 PLATFORM_DEFINE_CLASS(MPiPadAssetsGroupViewController);
@@ -26,8 +30,25 @@ std::shared_ptr<MPAssetsGroupViewController> MPAssetsGroupViewController::assets
     return grid;
 }
 
+std::shared_ptr<MPAssetsGroupViewController> MPAssetsGroupViewController::initWithAssetsGroup(const MPAssetsGroupRef& group,
+    bool multipleSelectionEnabled)
+{
+    auto grid = assetsGroupViewControllerWithPresentingStyle(1);
+    grid->m_group = group;
+    grid->m_multipleSelectionEnabled = multipleSelectionEnabled;
+    grid->m_observesForeground = true;
+    std::weak_ptr<ViewController> weak = grid;
+    NotificationCenter::defaultCenter().addObserver(grid.get(), kApplicationWillEnterForegroundNotification, nullptr, [weak](const Notification&) {
+        if (auto self = std::static_pointer_cast<MPAssetsGroupViewController>(weak.lock()))
+            self->reloadData();
+    });
+    return grid;
+}
+
 MPAssetsGroupViewController::~MPAssetsGroupViewController()
 {
+    if (m_observesForeground)
+        NotificationCenter::defaultCenter().removeObserver(this);
     if (m_group)
         m_group->removeDelegate(this);
 }
@@ -308,6 +329,7 @@ void MPAssetsGroupViewController::printPhotos()
     reloadData();
     if (auto d = delegate())
         d->assetsGroupViewControllerDidSelectAssets(*this, chosen);
+    MPDocumentsStorageAnalytics::sendEvent("Multiple image selection used", std::to_string(chosen.size()));
 }
 
 void MPAssetsGroupViewController::setupNavigationItems()
@@ -402,8 +424,11 @@ void MPiPhoneAssetsGroupViewController::selectPhotos()
     MPAssetsGroupViewController::selectPhotos();
     if (!multipleSelectionEnabled())
         return;
-    if (auto* navigation = navigationController())
+    if (auto* navigation = navigationController()) {
+        if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+            builder->setupGrayToolbar(navigation->toolbar());
         navigation->setToolbarHidden(false, true);
+    }
 }
 
 void MPiPhoneAssetsGroupViewController::printPhotos()

@@ -2,7 +2,7 @@
 // The photo grid of one album: a tap hands one photo to the delegate; with
 // multiple selection enabled the select button turns on selection mode, in
 // which taps toggle photos and the print button hands the selection over
-// in the order it was made. `assetsGroupViewControllerWithPresentingStyle`
+// in the order it was made (and, with analytics on, reports how many). `assetsGroupViewControllerWithPresentingStyle`
 // makes the tablet or the phone variant, which place the buttons.
 // Lives on the main thread.
 
@@ -38,6 +38,10 @@ public:
     // The tablet grid on the tablet idiom, the phone grid otherwise; no
     // album, multiple selection off.
     [[nodiscard]] static std::shared_ptr<MPAssetsGroupViewController> assetsGroupViewControllerWithPresentingStyle(unsigned style);
+    // The idiom's grid of `group`, pushed (presenting style 1), reloading
+    // whenever the application comes back to the foreground.
+    [[nodiscard]] static std::shared_ptr<MPAssetsGroupViewController> initWithAssetsGroup(const MPAssetsGroupRef& group,
+        bool multipleSelectionEnabled = true);
     ~MPAssetsGroupViewController() override;
 
     [[nodiscard]] const MPAssetsGroupRef& assetsGroup() const { return m_group; }
@@ -89,6 +93,7 @@ public:
 protected:
     MPAssetsGroupViewController() = default;
     void reloadData();
+    [[nodiscard]] bool observesForeground() const { return m_observesForeground; }
     void setPrintEnabled(bool enabled);
 
 private:
@@ -106,6 +111,7 @@ private:
     bool m_multipleSelectionEnabled { false };
     bool m_inSelectionMode { false };
     unsigned m_presentingStyle { 1 };
+    bool m_observesForeground { false };
     std::vector<MPAssetRef> m_selectedAssets;
     std::shared_ptr<platform::CollectionView> m_collectionView;
     std::shared_ptr<platform::BarButtonItem> m_printBarButton, m_selectAllBarButton, m_selectButton, m_cancelButton;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -101,6 +102,16 @@ std::shared_ptr<View> MPFilesTableViewController::viewForHeader(TableView&, int 
     return entry && entry->numberOfRows() > 0 ? entry->headerView() : nullptr;
 }
 
+void MPFilesTableViewController::sendGANScreenNameForFileContentsItem(const IndexPath& path)
+{
+    if (path.row != 0)
+        return;
+    if (path.section == 0)
+        MPDocumentsStorageAnalytics::sendScreenView("/print-share/documents");
+    else if (path.section == 2)
+        MPDocumentsStorageAnalytics::sendScreenView("/print-share/add-account");
+}
+
 bool MPFilesTableViewController::canHandleURL(const URL& url)
 {
     const bool ours = url.scheme() == "file"
@@ -154,10 +165,16 @@ bool MPFilesTableViewController::handleURL(const URL& url)
 
 // Phone.
 
-MPiPhoneFilesContentViewController::MPiPhoneFilesContentViewController() : m_inboxFileSection(std::make_shared<MPInboxFileTableViewSection>()) { }
+MPiPhoneFilesContentViewController::MPiPhoneFilesContentViewController() : m_inboxFileSection(std::make_shared<MPInboxFileTableViewSection>())
+{
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->addModalActivityTask(this);
+}
 
 MPiPhoneFilesContentViewController::~MPiPhoneFilesContentViewController()
 {
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->removeModalActivityTask(this);
     for (const auto& section : m_sections)
         section->setDelegate({});
     m_inboxFileSection->setDelegate({});
@@ -186,11 +203,46 @@ void MPiPhoneFilesContentViewController::didSelectRow(TableView& table, const In
     if (!section || !navigation || navigation->topViewController() != this)
         return;
     const auto row = static_cast<std::size_t>(path.row);
-    if (auto content = section->contentViewControllerForRowAtIndex(row))
+    if (auto content = section->contentViewControllerForRowAtIndex(row)) {
         navigation->pushViewController(content, true);
-    else
+        sendGANScreenNameForFileContentsItem(path);
+    } else {
         section->rowWasSelectedAtIndex(row);
+    }
 }
+
+namespace files_table_detail {
+
+// Full-window screens are presented from the outermost container.
+ViewController& presenterOf(const ViewController& screen)
+{
+    auto* outer = const_cast<ViewController*>(&screen);
+    while (outer->parentViewController())
+        outer = outer->parentViewController();
+    return *outer;
+}
+
+void dismissPresented(const ViewController& screen)
+{
+    auto& presenter = presenterOf(screen);
+    if (presenter.presentedViewController())
+        presenter.dismissViewController(false);
+}
+
+} // namespace files_table_detail
+
+void MPiPhoneFilesContentViewController::taskControllerShouldDismiss(MPFilesSourceTask& task)
+{
+    task.clearResources();
+    files_table_detail::dismissPresented(*this);
+}
+
+bool MPiPhoneFilesContentViewController::hasModalActivity() const
+{
+    return files_table_detail::presenterOf(*this).presentedViewController() != nullptr;
+}
+
+void MPiPhoneFilesContentViewController::interruptModalActivity() { files_table_detail::dismissPresented(*this); }
 
 bool MPiPhoneFilesContentViewController::handleURL(const URL& url)
 {
@@ -292,6 +344,7 @@ void MPiPadFilesContentViewController::didSelectRow(TableView& table, const Inde
     const auto row = static_cast<std::size_t>(path.row);
     if (auto content = section->contentViewControllerForRowAtIndex(row)) {
         navigation->pushViewController(content, true);
+        sendGANScreenNameForFileContentsItem(path);
         return;
     }
     m_selectedIndexPath = path;

@@ -15,6 +15,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPURLHandler.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/shell/MPModalActivityTask.h"
 
 // The application's own URL scheme.
 inline constexpr const char* kMPApplicationURLScheme = "wexmoor";
@@ -57,6 +58,10 @@ public:
     bool hasHighlightedURL() const override { return m_hasHighlightedURL; }
     void setHasHighlightedURL(bool highlighted) override { m_hasHighlightedURL = highlighted; }
 
+    // The analytics screen view of a row that opens a screen: the saved
+    // documents (section 0) and the add-account row (section 2).
+    static void sendGANScreenNameForFileContentsItem(const platform::IndexPath& path);
+
 protected:
     MPFilesTableViewController();
     [[nodiscard]] std::shared_ptr<MPTableViewSection> sectionAt(int index);
@@ -69,8 +74,9 @@ private:
     bool m_hasHighlightedURL { false };
 };
 
-// The phone's sources list: a row's screen is pushed.
-class MPiPhoneFilesContentViewController : public MPFilesTableViewController {
+// The phone's sources list: a row's screen is pushed. A modal activity:
+// an incoming URL may always close what the list presents.
+class MPiPhoneFilesContentViewController : public MPFilesTableViewController, public MPModalActivityTask {
     PLATFORM_CLASS(MPiPhoneFilesContentViewController, MPFilesTableViewController)
 public:
     MPiPhoneFilesContentViewController();
@@ -83,6 +89,16 @@ public:
     double heightForRow(platform::TableView&, const platform::IndexPath&) override { return 44; }
     void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
     bool handleURL(const platform::URL& url) override;
+
+    // A row's task is done: it frees what it holds and whatever the list
+    // presents goes, without animation.
+    void taskControllerShouldDismiss(MPFilesSourceTask& task);
+
+    bool hasModalActivity() const override;
+    bool implementsCanInterruptModalActivity() const override { return true; }
+    bool canInterruptModalActivity() const override { return true; }
+    bool implementsInterruptModalActivity() const override { return true; }
+    void interruptModalActivity() override;
 
 private:
     std::vector<std::shared_ptr<MPTableViewSection>> m_sections;

@@ -1,5 +1,6 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPPhotosContentHolder.h"
 
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPNoAccessToPhotosViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "ui/UIViewController+UIAdditions.h"
@@ -50,10 +51,17 @@ void MPPhotosContentHolder::viewDidLoad()
     });
 }
 
+void MPPhotosContentHolder::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    MPDocumentsStorageAnalytics::sendScreenView("/print-share/photos");
+}
+
 void MPPhotosContentHolder::showPresenterForStatus(MPAssetsLibraryAuthorizationStatus status)
 {
     if (m_presenter)
         return;
+    MPDocumentsStorageAnalytics::sendEvent("Access to photo library", std::string(status == 2 ? "Do not allow" : "Allow"));
     if (status == 2)
         m_presenter = deniedPresenter();
     else

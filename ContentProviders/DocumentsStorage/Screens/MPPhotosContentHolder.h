@@ -39,6 +39,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
     void assetsLibraryViewControllerDidSelectGroup(MPAssetsLibraryViewController&, const MPAssetsGroupRef& group) override;
     void assetsLibraryViewControllerDidDeleteGroups(MPAssetsLibraryViewController&) override;

@@ -1,5 +1,6 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPSendByEmailViewController.h"
 
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -14,6 +15,18 @@ using namespace platform;
 bool MPSendByEmailViewController::canUploadFiles(const std::vector<std::string>& paths)
 {
     return MPUploadViewController::canUploadFiles(paths) && MailComposeViewController::canSendMail();
+}
+
+MPSendByEmailViewController::MPSendByEmailViewController(MPStorageItems items) : MPUploadViewController(std::move(items), false)
+{
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->addModalActivityTask(this);
+}
+
+MPSendByEmailViewController::~MPSendByEmailViewController()
+{
+    if (auto manager = MPModalActivityTaskManaging::defaultManager())
+        manager->removeModalActivityTask(this);
 }
 
 std::shared_ptr<MPSendByEmailViewController> MPSendByEmailViewController::initWithItems(const MPStorageItems& items)
@@ -70,6 +83,8 @@ void MPSendByEmailViewController::didFinish(MailComposeViewController& composer,
     if (parent)
         parent->dismissViewController(true, afterDismissal);
     dismissDelayed(true, {});
+    if (result != MailComposeResult::Failed)
+        MPDocumentsStorageAnalytics::sendEvent("Perform drop document to", std::string("email"));
     m_hasModalActivity = false;
     m_composer.reset();
 }

@@ -10,9 +10,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/MPBarItemButton.h"
 #include "ui/MPCellTheme.h"
+#include "ui/UIViewController+UIAdditions.h"
+#include "ui/shell/MPUIScreenBuilding.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPSharingTableViewController);
 
@@ -136,6 +139,8 @@ void MPSharingTableViewController::viewDidLoad()
     if (sharing_table_detail::pad()) {
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
     } else {
+        if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+            builder->setupTableView(*table);
         auto inset = table->separatorInset();
         inset.left = 10;
         table->setSeparatorInset(inset);
@@ -145,6 +150,15 @@ void MPSharingTableViewController::viewDidLoad()
         navigationItem().setRightBarButtonItem(cancelButton());
     const auto rows = sharingCells().size();
     setPreferredContentSize({ 236, rows < 10 ? 44.0 * static_cast<double>(rows) : 396.0 });
+}
+
+void MPSharingTableViewController::viewWillAppear(bool animated)
+{
+    TableViewController::viewWillAppear(animated);
+    // The themed bar, on which the themed Cancel shows.
+    auto builder = UIViewController_UIAdditions::UIBuilder(*this);
+    if (auto* navigation = navigationController(); navigation && builder && !sharing_table_detail::pad())
+        builder->setupNavigationBar(navigation->navigationBar());
 }
 
 int MPSharingTableViewController::numberOfRows(TableView&, int section) { return section == 0 ? static_cast<int>(sharingCells().size()) : 0; }

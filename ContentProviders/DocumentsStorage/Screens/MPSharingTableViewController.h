@@ -77,6 +77,7 @@ public:
     // Sets the preferred content size: 236 wide, 44 per row, at most nine
     // rows' worth (the list scrolls beyond).
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
     int numberOfRows(platform::TableView&, int section) override;
     platform::TableViewCellRef cellForRow(platform::TableView& table, const platform::IndexPath& path) override;

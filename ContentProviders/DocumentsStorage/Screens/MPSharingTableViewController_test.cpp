@@ -1,10 +1,15 @@
 // The sharing list's rows for the owner's tasks and the shared item, the
-// cloud storages it offers, what a tap and Cancel tell the owner, and the
-// e-mail sender with the mail composer.
+// cloud storages it offers, what a tap and Cancel tell the owner, the
+// e-mail sender with the mail composer, and the upload panel's geometry
+// and timing.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
@@ -12,11 +17,18 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPSendByEmailViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPSharingTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/ReferenceImage.h"
+#include "ui/MPActivityIndicatorView.h"
+#include "ui/MPToolbarViewController.h"
+#include "ui/shell/MPMainController.h"
 
 namespace sharing_list_test {
 
@@ -212,6 +224,55 @@ TEST_F(SendByEmail, TheComposerGetsTheReadableFiles)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return sender->isClosed(); }, 10));
 }
 
+// A sent message lands in the outbox with every readable file attached
+// under its own name and bytes, as munpack (Debian mpack) unpacks it.
+TEST_F(SendByEmail, TheOutboxMessageCarriesEveryAttachment)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto parent = std::make_shared<platform::ViewController>();
+    stage.push(parent);
+    const std::string documents = platform::Container::documentsDirectory();
+    std::string binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.push_back(static_cast<char>(i * 7 % 256));
+    documents_storage_testing::writeFile(documents + "/Scan 2.jpg", "\xFF\xD8" + binary + "\xFF\xD9");
+    folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    auto items = MPStorageItems { folder->childWithName("Report.pdf"), folder->childWithName("Scan 2.jpg") };
+    auto sender = MPSendByEmailViewController::initWithItems(items);
+    ASSERT_TRUE(sender);
+    sender->setParentController(parent);
+    sender->showInView(parent->view());
+    ASSERT_TRUE(sender->composer());
+    sender->composer()->send();
+
+    const auto outbox = platform::MailComposeViewController::outboxDirectory();
+    std::vector<std::filesystem::path> messages;
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        messages.clear();
+        if (std::filesystem::exists(outbox))
+            for (const auto& entry : std::filesystem::directory_iterator(outbox))
+                if (entry.path().extension() == ".eml")
+                    messages.push_back(entry.path());
+        return messages.size() == 1;
+    }, 10));
+    const auto unpacked = std::filesystem::path(outbox) / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    ASSERT_EQ(std::system(("munpack -q -C '" + unpacked.string() + "' '" + messages.front().string() + "' >/dev/null 2>&1").c_str()), 0);
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    };
+    // munpack writes a blank in a file name as "X"; the message keeps it.
+    EXPECT_NE(contents(messages.front()).find("filename=\"Scan 2.jpg\""), std::string::npos);
+    for (const auto& [name, unpackedName] : { std::pair { "Report.pdf", "Report.pdf" }, std::pair { "Scan 2.jpg", "ScanX2.jpg" } }) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(unpacked / unpackedName));
+        EXPECT_EQ(contents(unpacked / unpackedName), contents(documents + "/" + name));
+    }
+}
+
 TEST_F(SendByEmail, AFailedSendSaysSo)
 {
     NavigationStage stage(UserInterfaceIdiom::Phone);
@@ -230,6 +291,185 @@ TEST_F(SendByEmail, AFailedSendSaysSo)
     auto* alert = dynamic_cast<platform::AlertController*>(stage.window->topViewController());
     EXPECT_EQ(alert->title(), localized("cCannotSendEmail"));
     EXPECT_EQ(alert->message(), localized("cCheckYourNetworkAndEmail_Message"));
+}
+
+// The upload panel, as a subclass sees it, shown over the application's window.
+class TestUpload final : public MPUploadViewController {
+public:
+    explicit TestUpload(MPStorageItems items) : MPUploadViewController(std::move(items)) { }
+};
+
+class WindowOwner final : public platform::ApplicationDelegate, public MPApplicationWindowOwner {
+public:
+    std::shared_ptr<platform::View> mainWindow;
+    std::shared_ptr<platform::View> window() const override { return mainWindow; }
+};
+
+class UploadPanel : public SharingList {
+protected:
+    void SetUp() override
+    {
+        SharingList::SetUp();
+        auto owner = std::make_shared<WindowOwner>();
+        owner->mainWindow = stage.window;
+        platform::Application::sharedApplication()->setDelegate(owner);
+        panel = std::make_shared<TestUpload>(MPStorageItems { folder->childWithName("Report.pdf") });
+    }
+    void TearDown() override
+    {
+        auto application = platform::Application::sharedApplication();
+        application->enterForeground();
+        application->becomeActive();
+        application->setDelegate(nullptr);
+        SharingList::TearDown();
+    }
+    void show()
+    {
+        panel->showInView(stage.window);
+        panel->showUploadProgress();
+        panel->setCanCancel(true);
+        stage.window->layoutIfNeeded();
+    }
+
+    NavigationStage stage { UserInterfaceIdiom::Phone };
+    std::shared_ptr<TestUpload> panel;
+};
+
+TEST_F(UploadPanel, PanelGeometry)
+{
+    const auto view = panel->view();
+    EXPECT_EQ(view->frame(), (platform::Rect { 0, 0, 320, 100 }));
+    EXPECT_EQ(panel->cancelButton()->frame(), (platform::Rect { 20, 100 - 9 - 47, 320 - 40, 47 }));
+    EXPECT_EQ(panel->cancelButton()->titleForState(platform::ControlStateNormal), localized("cCancel"));
+    // The text starts after the spinner, 5 points on.
+    const auto spinner = panel->activityView()->frame();
+    EXPECT_DOUBLE_EQ(spinner.minX(), 23);
+    EXPECT_DOUBLE_EQ(panel->statusLabel()->frame().minX(), 25 + spinner.width() + 5);
+    EXPECT_DOUBLE_EQ(panel->statusLabel()->frame().maxX(), 320 - 25);
+}
+
+TEST_F(UploadPanel, DismissalTiming)
+{
+    struct Case {
+        const char* name;
+        bool delayed;
+        bool inBackground;
+    };
+    for (const Case& c : { Case { "at once", false, false }, Case { "delayed", true, false }, Case { "asked in the background", true, true } }) {
+        SCOPED_TRACE(c.name);
+        panel = std::make_shared<TestUpload>(MPStorageItems { folder->childWithName("Report.pdf") });
+        show();
+        ASSERT_TRUE(panel->toolbarViewController());
+        EXPECT_TRUE(panel->hasBackgroundActivity());
+        EXPECT_TRUE(panel->canCancel());
+        auto application = platform::Application::sharedApplication();
+        if (c.inBackground) {
+            application->resignActive();
+            application->enterBackground();
+        }
+        int completions = 0;
+        const auto asked = std::chrono::steady_clock::now();
+        panel->dismissDelayed(c.delayed, [&] { ++completions; });
+        EXPECT_FALSE(panel->hasBackgroundActivity());
+        if (!c.delayed) {
+            EXPECT_TRUE(panel->isClosed());
+            EXPECT_EQ(completions, 1) << "the panel slides away at once";
+            continue;
+        }
+        EXPECT_FALSE(panel->isClosed());
+        auto from = asked;
+        if (c.inBackground) {
+            // Nothing happens until the application is back.
+            EXPECT_TRUE(panel->shouldDismiss());
+            EXPECT_TRUE(panel->canCancel());
+            platform::testing::spinUntil([] { return false; }, 0.1);
+            EXPECT_FALSE(panel->isClosed());
+            application->enterForeground();
+            application->becomeActive();
+            from = std::chrono::steady_clock::now();
+            panel->backgroundTaskWillEnterForeground();
+            EXPECT_FALSE(panel->shouldDismiss());
+        }
+        EXPECT_FALSE(panel->canCancel()) << "no usable Cancel while it waits";
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return completions > 0; }, 20));
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - from;
+        EXPECT_GE(waited.count(), MPUploadViewController::kDismissDelay - 0.01);
+        EXPECT_TRUE(panel->isClosed());
+        platform::testing::spinUntil([] { return false; }, 0.1);
+        EXPECT_EQ(completions, 1) << "once, after the slide";
+        EXPECT_FALSE(panel->toolbarViewController());
+    }
+}
+
+TEST_F(UploadPanel, CancelTellsTheDelegateAndClosesAtOnce)
+{
+    struct Delegate : MPUploadViewControllerDelegate {
+        void uploadViewControllerDidCancel(MPUploadViewController&) override { ++cancels; }
+        int cancels = 0;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    panel->setDelegate(delegate);
+    show();
+    EXPECT_TRUE(stage.tap(*panel->cancelButton()));
+    EXPECT_EQ(delegate->cancels, 1);
+    EXPECT_TRUE(panel->isClosed());
+}
+
+TEST_F(UploadPanel, AStatusTextOfThreeLinesGrowsTheBarOnlyWhileShown)
+{
+    const std::string threeLines = "Uploading the first document\nand the second\nand the third";
+    panel->setStatusMessage(threeLines);
+    EXPECT_EQ(panel->statusMessage(), threeLines);
+    EXPECT_DOUBLE_EQ(panel->statusLabel()->frame().height(), 22) << "not shown yet: only the text";
+
+    show();
+    const double bar = panel->toolbarViewController()->toolBarHeight();
+    panel->setStatusMessage("One line");
+    const double oneLine = panel->statusLabel()->frame().height();
+    panel->setStatusMessage(threeLines);
+    const double grown = panel->statusLabel()->frame().height();
+    EXPECT_GT(grown, 2.5 * oneLine);
+    EXPECT_NEAR(panel->toolbarViewController()->toolBarHeight(), bar + (oneLine - 22) + (grown - oneLine), 0.01)
+        << "the bar grows by what the label grew";
+    // The spinner stays centred on the text.
+    const auto spinner = panel->activityView()->frame();
+    const auto label = panel->statusLabel()->frame();
+    EXPECT_NEAR(spinner.midY(), label.midY(), 0.5);
+}
+
+// Reference pictures: the sharing list of a photo and the upload panel
+// over the window, on the phone and the tablet.
+TEST_F(SharingList, ReferencePictures)
+{
+    registerStorage("test.drive", std::make_shared<SharingTestStorage>("Drive", 1));
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        const std::string name = idiom == UserInterfaceIdiom::Pad ? "pad" : "phone";
+        {
+            NavigationStage stage(idiom);
+            auto list = listFor("Photo.jpg", { 1, 5, 4, 7 });
+            stage.push(list);
+            auto image = platform::snapshotView(*stage.window, 1);
+            ASSERT_TRUE(image.ok());
+            platform::testing::expectMatchesReference(*image.value(), "sharing-list-" + name + ".png");
+        }
+        NavigationStage stage(idiom);
+        stage.push(std::make_shared<platform::ViewController>());
+        auto owner = std::make_shared<WindowOwner>();
+        owner->mainWindow = stage.window;
+        platform::Application::sharedApplication()->setDelegate(owner);
+        auto panel = std::make_shared<TestUpload>(MPStorageItems { folder->childWithName("Report.pdf") });
+        panel->showInView(stage.window);
+        panel->showUploadProgress();
+        panel->setCanCancel(true);
+        panel->setStatusMessage("Report.pdf");
+        ASSERT_TRUE(platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5));
+        stage.window->layoutIfNeeded();
+        auto image = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), "upload-panel-" + name + ".png");
+        panel->dismissDelayed(false, {});
+        platform::Application::sharedApplication()->setDelegate(nullptr);
+    }
 }
 
 } // namespace sharing_list_test

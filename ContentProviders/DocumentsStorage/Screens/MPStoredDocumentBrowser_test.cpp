@@ -5,7 +5,9 @@
 // (a PDF's pages, a photo) with every button inside the window; each
 // document type's face (shown, unsupported, unreadable, locked), the
 // print button's rule (a finished load and a current printer that prints),
-// the viewer's thresholds, and a tapped link to another file.
+// the viewer's thresholds, a tapped link to another file, a long PDF drawn
+// only near the view, a large picture kept as its preview behind a fresh
+// link, and memory warnings.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,12 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
@@ -553,6 +557,162 @@ TEST_P(StoredDocumentBrowser, ATappedLinkToAnotherFileShowsThatFile)
     EXPECT_NE(web->shownText().find("the notes"), std::string::npos) << "the file acted on is the file shown";
     ASSERT_TRUE(stage.tap(*browser->printButton()));
     EXPECT_EQ(task->calls.back(), "print Notes.txt");
+}
+
+TEST_P(StoredDocumentBrowser, ALongPDFIsDrawnOnlyNearTheView)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    std::vector<platform::testing::PDFTestPage> pages(300);
+    for (auto& page : pages)
+        page.rects = { { 0, 0, 612, 792, 0, 0, 1 } };
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Long.pdf", pages));
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Long.pdf") != nullptr; }, 10));
+    NavigationStage stage(GetParam());
+    std::shared_ptr<MPStoredDocumentBrowserController> browser;
+    if (stage.pad())
+        browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName("Long.pdf"));
+    else
+        browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName("Long.pdf"));
+    browser->setDelegate(task);
+    stage.push(browser);
+    ASSERT_TRUE(waitForLoad(*browser));
+    stage.window->layoutIfNeeded();
+    auto viewer = browser->documentViewer();
+    ASSERT_EQ(viewer->pageFrames().size(), 300u) << "every page has its place";
+    const auto visible = [&] { return viewer->scrollView()->bounds(); };
+    // Drawn: every page that meets the view, none more than half a screen away.
+    auto check = [&](const char* where) {
+        const auto drawn = viewer->drawnPageIndices();
+        EXPECT_LE(drawn.size(), 8u) << where;
+        const auto view = visible();
+        for (std::size_t i = 0; i < viewer->pageFrames().size(); ++i) {
+            const auto& frame = viewer->pageFrames()[i];
+            const bool meets = frame.maxY() > view.minY() && frame.minY() < view.maxY();
+            const bool isDrawn = std::find(drawn.begin(), drawn.end(), int(i)) != drawn.end();
+            if (meets)
+                EXPECT_TRUE(isDrawn) << where << ": page " << i << " is in view";
+            if (frame.maxY() < view.minY() - view.height() || frame.minY() > view.maxY() + view.height())
+                EXPECT_FALSE(isDrawn) << where << ": page " << i << " is far from the view";
+        }
+    };
+    check("at the top");
+    auto scroll = viewer->scrollView();
+    scroll->setContentOffset({ 0, viewer->pageFrames().back().minY() - 10 });
+    viewer->scrollViewDidScroll(*scroll);
+    check("at the end");
+    EXPECT_EQ(viewer->drawnPageIndices().back(), 299);
+    scroll->setContentOffset({ 0, viewer->pageFrames()[150].minY() });
+    viewer->scrollViewDidScroll(*scroll);
+    check("in the middle");
+
+    // A memory warning keeps only the pages in view; nothing loads, so no alert.
+    viewer->didReceiveMemoryWarning();
+    const auto view = visible();
+    for (int index : viewer->drawnPageIndices()) {
+        const auto& frame = viewer->pageFrames()[std::size_t(index)];
+        EXPECT_TRUE(frame.maxY() > view.minY() && frame.minY() < view.maxY()) << "page " << index;
+    }
+    EXPECT_FALSE(viewer->drawnPageIndices().empty());
+    EXPECT_FALSE(dynamic_cast<platform::AlertController*>(stage.window->topViewController()));
+}
+
+// A picture far larger than the screen is drawn at screen size and kept as
+// the document's preview: the next viewer of the item shows the preview.
+// Every showing reads the picture through a fresh link, gone when the
+// viewer leaves.
+TEST_P(StoredDocumentBrowser, ALargePictureIsKeptAsItsPreviewBehindAFreshLink)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    auto writePicture = [](const std::string& path, platform::Size size, platform::Color color) {
+        platform::ImageRenderer renderer(size, 1, true);
+        renderer.context().setFillColor(color);
+        renderer.context().fillRect({ { 0, 0 }, size });
+        documents_storage_testing::writeFile(path, platform::stringFromData(renderer.image()->jpegData(0.8)));
+    };
+    writePicture(documents + "/Big photo.jpeg", { 5000, 4000 }, platform::Color(0, 0.8, 0, 1));
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Big photo.jpeg") != nullptr; }, 10));
+    auto item = folder->childWithName("Big photo.jpeg");
+    const std::string links = MPStoredDocumentViewController::previewLinkDirectory();
+    auto linkNames = [&] {
+        auto names = platform::FileManager::contentsOfDirectory(links);
+        return names.ok() ? names.value() : std::vector<std::string> {};
+    };
+    auto middleOfPicture = [](MPStoredDocumentViewController& viewer) {
+        auto image = viewer.pageViews().front()->image();
+        return image->pixel(image->pixelWidth() / 2, image->pixelHeight() / 2);
+    };
+
+    NavigationStage stage(GetParam());
+    stage.push(std::make_shared<platform::ViewController>());
+    auto show = [&] {
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
+        browser->setDelegate(task);
+        stage.push(browser);
+        EXPECT_TRUE(waitForLoad(*browser));
+        return browser;
+    };
+    auto first = show();
+    ASSERT_EQ(first->documentViewer()->pageViews().size(), 1u);
+    const auto preview = item->document()->previewURL();
+    ASSERT_TRUE(preview) << "the scaled picture is kept";
+    const auto kept = platform::Image::fromFileFitting(*preview, { 1e5, 1e5 }).fullPixelSize;
+    EXPECT_LT(kept.width, 5000 / 2.0);
+    EXPECT_GT(kept.width, 0);
+    auto names = linkNames();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("Big%20photo.jpeg_", 0), 0u) << names[0];
+    EXPECT_EQ(std::filesystem::read_symlink(links + "/" + names[0]), documents + "/Big photo.jpeg");
+    (void)stage.navigation->popViewController(false);
+    stage.window->layoutIfNeeded();
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return linkNames().empty(); }, 10)) << "the links go when the viewer leaves";
+
+    // The kept preview painted red: the next viewer shows it, not the file.
+    writePicture(*preview, kept, platform::Color(1, 0, 0, 1));
+    auto second = show();
+    ASSERT_EQ(second->documentViewer()->pageViews().size(), 1u);
+    const auto pixel = middleOfPicture(*second->documentViewer());
+    EXPECT_GT(int(pixel >> 16 & 0xff), 200);
+    EXPECT_LT(int(pixel >> 8 & 0xff), 60);
+    EXPECT_EQ(item->document()->previewURL(), preview);
+}
+
+// A stand-in web engine whose loads never end.
+struct EndlessEngine final : platform::WebViewEngine {
+    void load(platform::WebView& view, const platform::WebRequest&) override { view.notifyDidStart(); }
+    void loadContent(platform::WebView& view, const platform::Data&, const std::string&, const std::string&) override { view.notifyDidStart(); }
+};
+
+TEST_P(StoredDocumentBrowser, AMemoryWarningStopsAPageStillLoadingAndSaysSo)
+{
+    platform::WebView::setEngineFactory([] { return std::make_unique<EndlessEngine>(); });
+    const std::string documents = platform::Container::documentsDirectory();
+    documents_storage_testing::writeFile(documents + "/Page.html", "<html><body>slow</body></html>");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Page.html") != nullptr; }, 10));
+    NavigationStage stage(GetParam());
+    std::shared_ptr<MPStoredDocumentBrowserController> browser;
+    if (stage.pad())
+        browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName("Page.html"));
+    else
+        browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName("Page.html"));
+    browser->setDelegate(task);
+    stage.push(browser);
+    auto viewer = browser->documentViewer();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return viewer->webView() && viewer->webView()->isLoading(); }, 10));
+    viewer->didReceiveMemoryWarning();
+    platform::WebView::setEngineFactory({});
+    EXPECT_FALSE(viewer->webView()->isLoading());
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        return dynamic_cast<platform::AlertController*>(stage.window->topViewController()) != nullptr;
+    }, 10));
+    auto* alert = dynamic_cast<platform::AlertController*>(stage.window->topViewController());
+    EXPECT_EQ(alert->message(), platform::localized("cNotEnoughMemoryToComplete_Message"));
 }
 
 // Reference pictures: a PDF and a photo in the viewer, and the rename

@@ -1,7 +1,11 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentViewController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -9,10 +13,13 @@
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PDFFile.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Screen.h"
 #include "ui/MPCellTheme.h"
 #include "ui/MPErrorStatusViewController.h"
@@ -56,7 +63,37 @@ std::string withArgument(std::string format, const std::string& argument)
     return format;
 }
 
+// "yyyymmddhhmmssSS" as the date formatter writes it: year, minute, day,
+// hour of the half day, minute, second, hundredths.
+std::string linkTimeStamp()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000 / 10;
+    const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_min, local.tm_mday, hour, local.tm_min,
+        local.tm_sec, static_cast<int>(hundredths));
+    return text;
+}
+
 } // namespace stored_document_viewer_detail
+
+std::string MPStoredDocumentViewController::previewLinkDirectory()
+{
+    return FileManager::appendingPathComponent(Container::temporaryDirectory(), "PreviewLinkDirectory");
+}
+
+std::optional<std::string> MPStoredDocumentViewController::previewLinkForFileName(const std::string& fileName)
+{
+    const std::string folder = previewLinkDirectory();
+    if (!FileManager::isDirectory(folder) && !FileManager::createDirectory(folder, true).ok())
+        return std::nullopt;
+    return FileManager::appendingPathComponent(
+        folder, NSString_MPExtension::persentEncodedString(fileName) + "_" + stored_document_viewer_detail::linkTimeStamp());
+}
 
 MPStoredDocumentViewController::MPStoredDocumentViewController(MPStorageItemRef item) : m_documentItem(std::move(item))
 {
@@ -133,6 +170,7 @@ void MPStoredDocumentViewController::loadView()
     m_scrollView = makeView<ScrollView>(root->bounds());
     m_scrollView->setBackgroundColor(UIColor_KELColors::lightGrayBackgroundColor());
     m_scrollView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_scrollView->setDelegate(std::shared_ptr<ScrollViewDelegate>(selfRef(), static_cast<ScrollViewDelegate*>(this)));
     root->addSubview(m_scrollView);
     setView(root);
 }
@@ -153,6 +191,11 @@ void MPStoredDocumentViewController::viewWillAppear(bool animated)
 void MPStoredDocumentViewController::viewWillDisappear(bool animated)
 {
     ViewController::viewWillDisappear(animated);
+    // Links are made fresh for every showing.
+    const std::string links = previewLinkDirectory();
+    if (auto names = FileManager::contentsOfDirectory(links); names.ok())
+        for (const auto& name : names.value())
+            FileManager::removeItem(FileManager::appendingPathComponent(links, name)).ignore("a link that cannot go is renamed next time anyway");
     if (auto application = Application::sharedApplication())
         application->setNetworkActivityIndicatorVisible(false);
     if (m_documentItem && m_documentItem->delegate().get() == static_cast<MPStorageItemDelegate*>(this))
@@ -165,6 +208,29 @@ void MPStoredDocumentViewController::viewDidLayoutSubviews()
     const double width = view()->bounds().width();
     if ((m_shown == Shown::Picture || m_shown == Shown::PDF) && width > 2 * kPageMargin && std::fabs(width - m_shownWidth) >= 1)
         showPages(width);
+}
+
+void MPStoredDocumentViewController::didReceiveMemoryWarning()
+{
+    // Pages out of view are drawn again when they come back.
+    if (m_shown == Shown::PDF && m_scrollView) {
+        const Rect visible = m_scrollView->bounds();
+        std::erase_if(m_drawnPages, [&](const auto& entry) {
+            const auto& frame = m_pageFrames[static_cast<std::size_t>(entry.first)];
+            if (frame.maxY() > visible.minY() && frame.minY() < visible.maxY())
+                return false;
+            entry.second->removeFromSuperview();
+            return true;
+        });
+        rebuildPageViews();
+    }
+    if (m_webView && m_webView->isLoading()) {
+        m_webView->stopLoading();
+        auto alert = AlertController::make({}, localized("cNotEnoughMemoryToComplete_Message"), AlertControllerStyle::Alert);
+        alert->addAction(AlertAction::make(localized("cOk"), AlertActionStyle::Cancel));
+        presentViewController(alert, true);
+    }
+    ViewController::didReceiveMemoryWarning();
 }
 
 unsigned MPStoredDocumentViewController::supportedInterfaceOrientations() const
@@ -285,21 +351,60 @@ void MPStoredDocumentViewController::loadDocument()
 
 void MPStoredDocumentViewController::loadPicture(const std::string& path)
 {
+    bool fromPreview = false;
+    m_picturePath = picturePathFor(path, fromPreview);
     const double scale = std::max(1.0, Screen::main().scale());
-    const Size pixels = Image::fromFileFitting(path, { 64, 64 }).fullPixelSize;
+    const Size pixels = Image::fromFileFitting(m_picturePath, { 64, 64 }).fullPixelSize;
     if (pixels.width <= 0 || pixels.height <= 0) {
         failWithErrorFace(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
         return;
     }
     const Rect area = MPCellTheme::isPad() ? view()->bounds() : Screen::main().bounds();
-    const bool scaling = imageNeedsScaling(imageScaleFactor(pixels, area, scale));
+    // A kept preview is already at screen size.
+    const bool scaling = !fromPreview && imageNeedsScaling(imageScaleFactor(pixels, area, scale));
     // The picture is read at the size it shows at: that is the scaling.
     showPagesOf(Shown::Picture, scaling ? "cProcessingImageEllipsis" : nullptr);
     if (m_pageViews.empty()) {
         failWithErrorFace(localized("cUnableToReadImage"), localized("cAnErrorOccurredWhile_Message"));
         return;
     }
+    if (scaling)
+        keepScaledPicture();
     finishNativeLoad();
+}
+
+std::string MPStoredDocumentViewController::picturePathFor(const std::string& path, bool& fromPreview)
+{
+    auto document = m_documentItem ? m_documentItem->document() : nullptr;
+    if (auto preview = document ? document->previewURL() : std::nullopt; preview && FileManager::fileExists(*preview)) {
+        fromPreview = true;
+        return *preview;
+    }
+    fromPreview = false;
+    // A link of a new name each time: nothing drawn earlier for an older
+    // file of the same name is taken for this one.
+    auto link = previewLinkForFileName(FileManager::lastPathComponent(path));
+    std::error_code failed;
+    if (link)
+        std::filesystem::create_symlink(path, *link, failed);
+    return link && !failed ? *link : path;
+}
+
+// The picture as drawn becomes the document's preview: the next viewer of
+// the item shows it without scaling again.
+void MPStoredDocumentViewController::keepScaledPicture()
+{
+    auto document = m_documentItem ? m_documentItem->document() : nullptr;
+    auto image = m_pageViews.empty() ? nullptr : m_pageViews.front()->image();
+    if (!document || !image)
+        return;
+    const std::string folder = FileManager::appendingPathComponent(
+        FileManager::appendingPathComponent(Container::temporaryDirectory(), "ScaledPictures"), NSString_MPExtension::generateUUID());
+    const std::string scaled = FileManager::appendingPathComponent(folder, "scaled.png");
+    // A picture that cannot be kept is scaled again next time.
+    if (!FileManager::createDirectory(folder, true).ok() || !FileManager::writeAtomically(scaled, image->pngData()).ok())
+        return;
+    document->setPreviewURL(scaled);
 }
 
 void MPStoredDocumentViewController::failWithErrorFace(const std::string& title, const std::string& message)
@@ -386,6 +491,9 @@ void MPStoredDocumentViewController::clearPages()
     for (const auto& page : m_pageViews)
         page->removeFromSuperview();
     m_pageViews.clear();
+    m_drawnPages.clear();
+    m_pageFrames.clear();
+    m_pdf.reset();
     m_shownWidth = 0;
 }
 
@@ -396,12 +504,14 @@ void MPStoredDocumentViewController::showPages(double width)
     auto document = m_documentItem ? m_documentItem->document() : nullptr;
     if (!document || width <= 2 * kPageMargin)
         return;
-    const std::string path = document->URL().path();
     const double scale = std::max(1.0, Screen::main().scale());
+    // A link gone with an earlier viewer's leaving: the file itself.
+    if (m_shown == Shown::Picture && (m_picturePath.empty() || !FileManager::fileExists(m_picturePath)))
+        m_picturePath = document->URL().path();
     if (m_shown == Shown::Picture)
-        (void)showPicture(path, width, scale);
+        (void)showPicture(m_picturePath, width, scale);
     else if (m_shown == Shown::PDF)
-        (void)showPDF(path, width, scale);
+        (void)showPDF(document->URL().path(), width, scale);
 }
 
 bool MPStoredDocumentViewController::showPicture(const std::string& path, double width, double scale)
@@ -422,52 +532,108 @@ bool MPStoredDocumentViewController::showPicture(const std::string& path, double
     page->setImage(read.image);
     page->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin);
     m_scrollView->addSubview(page);
-    m_pageViews.push_back(page);
+    m_drawnPages[0] = page;
+    rebuildPageViews();
     m_scrollView->setContentSize({ width, box.height + 2 * kPageMargin });
     return true;
 }
 
+// Every page gets its place at once (at the screen's width, no side past
+// the pixel bound); only the pages near the view are drawn.
 bool MPStoredDocumentViewController::showPDF(const std::string& path, double width, double scale)
 {
-    auto file = PDFFile::open(path);
-    if (!file)
+    m_pdf = PDFFile::open(path);
+    if (!m_pdf)
         return false;
     const double pageWidth = width - 2 * kPageMargin;
     double y = kPageMargin;
-    const int count = std::min(file->pageCount(), static_cast<int>(kMaxPages));
+    const int count = m_pdf->pageCount();
+    m_pageFrames.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
-        auto page = file->page(i);
+        auto page = m_pdf->page(i);
         const Size size = page ? page->displaySize(PDFBox::Crop) : Size {};
-        if (!(size.width >= 1 && size.height >= 1))
+        // A page that cannot be drawn keeps no room.
+        if (!(size.width >= 1 && size.height >= 1)) {
+            m_pageFrames.push_back({ std::round(width / 2), y, 0, 0 });
             continue;
-        // At the screen's width, but no side past the pixel bound.
+        }
         double factor = pageWidth / size.width;
         factor = std::min(factor, kMaxPagePixels / (size.height * scale));
         const Size shown { std::max(1.0, std::round(size.width * factor)), std::max(1.0, std::round(size.height * factor)) };
-        auto renderer = ImageRenderer::create(shown, scale, true);
-        if (!renderer)
-            break;
-        auto& context = renderer->context();
-        context.setFillColor(Color::whiteColor());
-        context.fillRect({ { 0, 0 }, shown });
-        context.scale(factor, factor);
-        page->draw(context, PDFBox::Crop);
-        addPage(renderer->takeImage(), width, y);
+        m_pageFrames.push_back({ std::round((width - shown.width) / 2), y, shown.width, shown.height });
+        y += shown.height + kPageMargin;
     }
     m_scrollView->setContentSize({ width, y });
+    updateVisiblePages();
     return !m_pageViews.empty();
 }
 
-void MPStoredDocumentViewController::addPage(std::shared_ptr<Image> image, double width, double& y)
+void MPStoredDocumentViewController::updateVisiblePages()
 {
-    if (!image)
+    if (m_shown != Shown::PDF || !m_pdf || !m_scrollView)
         return;
-    const Size size = image->size();
-    auto page = makeView<ImageView>(Rect { std::round((width - size.width) / 2), y, size.width, size.height });
-    page->setImage(std::move(image));
-    m_scrollView->addSubview(page);
-    m_pageViews.push_back(page);
-    y += size.height + kPageMargin;
+    const Rect bounds = m_scrollView->bounds();
+    const double reach = std::max(bounds.height(), view()->bounds().height()) / 2;
+    const double top = bounds.minY() - reach, bottom = bounds.maxY() + reach;
+    const double scale = std::max(1.0, Screen::main().scale());
+    bool changed = false;
+    std::erase_if(m_drawnPages, [&](const auto& entry) {
+        const auto& frame = m_pageFrames[static_cast<std::size_t>(entry.first)];
+        if (frame.maxY() > top && frame.minY() < bottom)
+            return false;
+        entry.second->removeFromSuperview();
+        changed = true;
+        return true;
+    });
+    // The frames go down the content: the first page in reach is found by halving.
+    auto first = std::lower_bound(m_pageFrames.begin(), m_pageFrames.end(), top, [](const Rect& frame, double y) { return frame.maxY() <= y; });
+    for (auto it = first; it != m_pageFrames.end() && it->minY() < bottom; ++it) {
+        const int index = static_cast<int>(it - m_pageFrames.begin());
+        if (it->width() < 1 || m_drawnPages.count(index))
+            continue;
+        auto image = drawPage(index, it->size, scale);
+        if (!image)
+            continue;
+        auto page = makeView<ImageView>(*it);
+        page->setImage(std::move(image));
+        m_scrollView->addSubview(page);
+        m_drawnPages[index] = page;
+        changed = true;
+    }
+    if (changed)
+        rebuildPageViews();
+}
+
+std::shared_ptr<Image> MPStoredDocumentViewController::drawPage(int index, Size shown, double scale)
+{
+    auto page = m_pdf->page(index);
+    const Size size = page ? page->displaySize(PDFBox::Crop) : Size {};
+    if (!(size.width >= 1 && size.height >= 1))
+        return nullptr;
+    auto renderer = ImageRenderer::create(shown, scale, true);
+    if (!renderer)
+        return nullptr;
+    auto& context = renderer->context();
+    context.setFillColor(Color::whiteColor());
+    context.fillRect({ { 0, 0 }, shown });
+    context.scale(shown.width / size.width, shown.height / size.height);
+    page->draw(context, PDFBox::Crop);
+    return renderer->takeImage();
+}
+
+void MPStoredDocumentViewController::rebuildPageViews()
+{
+    m_pageViews.clear();
+    for (const auto& [index, page] : m_drawnPages)
+        m_pageViews.push_back(page);
+}
+
+std::vector<int> MPStoredDocumentViewController::drawnPageIndices() const
+{
+    std::vector<int> indices;
+    for (const auto& entry : m_drawnPages)
+        indices.push_back(entry.first);
+    return indices;
 }
 
 bool MPStoredDocumentViewController::shouldStartLoad(WebView&, const WebRequest& request, WebViewNavigationType type)

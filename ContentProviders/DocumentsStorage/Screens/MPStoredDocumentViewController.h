@@ -2,23 +2,31 @@
 // One stored document shown whole, as the content of the stored document
 // browser. What shows it follows the document type of its MIME type:
 // pictures and PDF files are drawn here (a picture centred on the light
-// grey, a PDF's pages one under the other at the screen's width, the first
-// kMaxPages of a longer one); web pages and plain text go to a web view
-// that runs none of their scripts; every other type gets the unsupported
-// face. Before the load the item prepares itself for presentation (a
-// cloud item downloads); a picture far larger than the screen and a PDF
-// whose first page is larger than A3 are reported as processed. Faults
-// show as an error panel and a failed load. The delegate (the browser)
-// hears the load cycle. Drawn again whenever the width changes. Lives on
-// the main thread.
+// grey; a PDF's pages one under the other at the screen's width, only the
+// pages in view and their neighbours drawn, the others dropped as they
+// leave); web pages and plain text go to a web view that runs none of
+// their scripts; every other type gets the unsupported face. Before the
+// load the item prepares itself for presentation (a cloud item
+// downloads); a picture far larger than the screen is drawn at screen
+// size and kept as the document's preview (the next viewer of the item
+// shows it at once), and a PDF whose first page is larger than A3 is
+// reported as processed. A picture is read through a freshly named link in
+// the preview link folder, emptied whenever a viewer leaves the screen.
+// Faults show as an error panel and a failed load. The delegate (the
+// browser) hears the load cycle. Drawn again whenever the width changes.
+// A memory warning drops the drawn pages out of view and stops a web page
+// still loading, saying so. Lives on the main thread.
 
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "core/values/NSString+MPExtension.h"
+#include "platform/graphics/PDFFile.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -43,10 +51,10 @@ public:
 
 class MPStoredDocumentViewController : public platform::ViewController,
                                        public MPStorageItemDelegate,
-                                       public platform::WebViewDelegate {
+                                       public platform::WebViewDelegate,
+                                       public platform::ScrollViewDelegate {
     PLATFORM_CLASS(MPStoredDocumentViewController, platform::ViewController)
 public:
-    static constexpr std::size_t kMaxPages = 10;
     // Space around and between the pages, in points.
     static constexpr double kPageMargin = 10;
     // No drawn page is larger than this, in pixels, along either side.
@@ -82,9 +90,19 @@ public:
     [[nodiscard]] std::shared_ptr<MPProgressViewController> progressViewController();
     // The web view of web pages and text; none before the first appearance.
     [[nodiscard]] const std::shared_ptr<platform::WebView>& webView() const { return m_webView; }
-    // One image view per page shown (one for a picture); empty until laid
-    // out, and when the file cannot be read.
+    // One image view per page drawn, in page order (one for a picture);
+    // empty until laid out, and when the file cannot be read.
     [[nodiscard]] const std::vector<std::shared_ptr<platform::ImageView>>& pageViews() const { return m_pageViews; }
+    // The zero-based page numbers of pageViews().
+    [[nodiscard]] std::vector<int> drawnPageIndices() const;
+    // Where each page of the PDF shown lies in the scroll view's content.
+    [[nodiscard]] const std::vector<platform::Rect>& pageFrames() const { return m_pageFrames; }
+    [[nodiscard]] const std::shared_ptr<platform::ScrollView>& scrollView() const { return m_scrollView; }
+
+    // The folder of the preview links ("PreviewLinkDirectory" in the
+    // temporary folder) and a fresh link name in it for `fileName`.
+    [[nodiscard]] static std::string previewLinkDirectory();
+    [[nodiscard]] static std::optional<std::string> previewLinkForFileName(const std::string& fileName);
 
     // The item changed its name or place: the title follows, nothing loads.
     void updateDocumentItem(const MPStorageItemRef& item);
@@ -96,7 +114,10 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    void didReceiveMemoryWarning() override;
     unsigned supportedInterfaceOrientations() const override;
+
+    void scrollViewDidScroll(platform::ScrollView&) override { updateVisiblePages(); }
 
     void storageItemDidFinishPreparingForPresentation(MPStorageItem& item) override;
     void storageItemDidFailPreparingForPresentationWithError(MPStorageItem& item, const platform::Error& error) override;
@@ -112,8 +133,14 @@ private:
     void showPages(double width);
     [[nodiscard]] bool showPicture(const std::string& path, double width, double scale);
     [[nodiscard]] bool showPDF(const std::string& path, double width, double scale);
-    void addPage(std::shared_ptr<platform::Image> image, double width, double& y);
+    // Draws the pages within half a screen of the view, drops the others.
+    void updateVisiblePages();
+    [[nodiscard]] std::shared_ptr<platform::Image> drawPage(int index, platform::Size shown, double scale);
+    void rebuildPageViews();
     void clearPages();
+    // The picture's file to read: the kept preview, else a fresh link to it.
+    [[nodiscard]] std::string picturePathFor(const std::string& path, bool& fromPreview);
+    void keepScaledPicture();
     void loadPicture(const std::string& path);
     void loadPDF(const std::string& path);
     void loadText(const std::string& path, const std::string& MIMEType);
@@ -136,6 +163,10 @@ private:
     std::shared_ptr<platform::WebView> m_webView;
     bool m_ownsWebView { false };
     std::vector<std::shared_ptr<platform::ImageView>> m_pageViews;
+    std::map<int, std::shared_ptr<platform::ImageView>> m_drawnPages;
+    std::shared_ptr<platform::PDFFile> m_pdf;
+    std::vector<platform::Rect> m_pageFrames;
+    std::string m_picturePath;
     std::shared_ptr<MPErrorStatusViewController> m_errorStatusViewController;
     std::shared_ptr<MPProgressViewController> m_progressViewController;
     Shown m_shown { Shown::Nothing };

@@ -1,8 +1,13 @@
 #pragma once
-// The base of the screens that send documents away (by e-mail, to a cloud
-// storage): the items, the screen that started the sending, and the timed
-// dismissal with its completion. For now it shows no progress panel of its
-// own; subclasses show what they send. Lives on the main thread.
+// The progress panel shown while documents leave the device (by e-mail, to
+// a cloud storage): 100 points high, a spinner, a status text and a red
+// Cancel button, carried at the bottom of the application by a toolbar
+// overlay. It is a background task: from showInView until it starts
+// closing it keeps the application's background activity, and a dismissal
+// asked for while the application is in the background waits for the
+// foreground, then still keeps its delay. Subclasses say what is sent,
+// call showInView and showUploadProgress to start, setStatusMessage to
+// report and dismissDelayed to end. Lives on the main thread.
 
 #include <functional>
 #include <memory>
@@ -10,8 +15,13 @@
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
+#include "core/system/MPBackgroundTask.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
+class MPActivityIndicatorView;
+class MPToolbarViewController;
 class MPUploadViewController;
 
 // Every operation is optional.
@@ -21,11 +31,12 @@ public:
     virtual void uploadViewControllerDidCancel(MPUploadViewController& controller) { }
 };
 
-class MPUploadViewController : public platform::ViewController {
+class MPUploadViewController : public platform::ViewController, public MPBackgroundTask {
     PLATFORM_CLASS(MPUploadViewController, platform::ViewController)
 public:
     // The delay of a delayed dismissal, seconds.
     static constexpr double kDismissDelay = 2.0;
+    static constexpr double kPanelHeight = 100;
 
     // Something to send: at least one file. Subclasses narrow it.
     [[nodiscard]] static bool canUploadFiles(const std::vector<std::string>& paths) { return !paths.empty(); }
@@ -39,26 +50,74 @@ public:
     void setDelegate(std::weak_ptr<MPUploadViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
     [[nodiscard]] std::shared_ptr<platform::ViewController> parentController() const { return m_parentController.lock(); }
     void setParentController(std::weak_ptr<platform::ViewController> controller) { m_parentController = std::move(controller); }
-    [[nodiscard]] bool hasBackgroundActivity() const { return m_hasBackgroundActivity; }
+    [[nodiscard]] std::shared_ptr<platform::View> shownInView() const { return m_showInView.lock(); }
 
-    // Remembers the view and marks the sending as under way.
+    // The panel's parts (the view loads on first use).
+    [[nodiscard]] std::shared_ptr<platform::Label> statusLabel();
+    [[nodiscard]] std::shared_ptr<platform::Button> cancelButton();
+    [[nodiscard]] std::shared_ptr<MPActivityIndicatorView> activityView();
+    // The overlay carrying the panel while it is shown; none otherwise.
+    [[nodiscard]] const std::shared_ptr<MPToolbarViewController>& toolbarViewController() const { return m_toolbarViewController; }
+    // Clear, made on first use; for subclasses.
+    [[nodiscard]] std::shared_ptr<platform::View> backgroundView();
+
+    // Remembers the view and marks the sending as under way; shows nothing.
     virtual void showInView(const std::shared_ptr<platform::View>& view);
+    // The panel slides in at the bottom of the application.
+    void showUploadProgress();
+    [[nodiscard]] std::string statusMessage();
+    // On screen, the label (and the bar) grow or shrink to the text.
+    void setStatusMessage(const std::string& message);
+    [[nodiscard]] bool canCancel();
+    // Spinner turning and Cancel on, or both off.
+    void setCanCancel(bool canCancel);
     // After kDismissDelay when `delayed`, else at once; the completion runs
-    // once, after the screen has gone.
+    // once, after the panel has gone.
     void dismissDelayed(bool delayed, std::function<void()> completion);
     void dismissWithDelay(double seconds);
     virtual void close();
+    void performDismissCompletion();
+    void cancelClicked();
     [[nodiscard]] bool isClosed() const { return m_closed; }
+    [[nodiscard]] bool shouldDismiss() const { return m_shouldDismiss; }
+    // Whether the panel is registered as a background task (at creation).
+    [[nodiscard]] bool needPerformsInBackground() const { return m_needPerformsInBackground; }
+
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    bool hasBackgroundActivity() const override { return m_hasBackgroundActivity; }
+    void finishBackgroundActivity() override { m_hasBackgroundActivity = false; }
+    void backgroundTaskWillEnterForeground() override;
+    std::shared_ptr<MPBackgroundTaskDelegate> backgroundTaskDelegate() const override { return m_backgroundTaskDelegate.lock(); }
+    void setBackgroundTaskDelegate(const std::shared_ptr<MPBackgroundTaskDelegate>& delegate) override { m_backgroundTaskDelegate = delegate; }
 
 protected:
-    explicit MPUploadViewController(MPStorageItems items) : m_items(std::move(items)) { }
+    // `performsInBackground`: registered with the background task manager
+    // for its whole life (the e-mail sender is not).
+    explicit MPUploadViewController(MPStorageItems items, bool performsInBackground = true);
+    void postBackgroundTaskDidFinish();
 
 private:
+    // The close after `seconds`, keeping the panel alive until then.
+    void closeAfter(double seconds);
+
     MPStorageItems m_items;
     std::weak_ptr<MPUploadViewControllerDelegate> m_delegate;
     std::weak_ptr<platform::ViewController> m_parentController;
     std::weak_ptr<platform::View> m_showInView;
+    std::weak_ptr<MPBackgroundTaskDelegate> m_backgroundTaskDelegate;
     bool m_hasBackgroundActivity { false };
+    bool m_shouldDismiss { false };
     bool m_closed { false };
+    bool m_needPerformsInBackground { true };
+    bool m_registered { false };
+    double m_dismissingDelay { 0 };
     std::function<void()> m_dismissCompletion;
+    std::shared_ptr<platform::Label> m_statusLabel;
+    std::shared_ptr<platform::Button> m_cancelButton;
+    std::shared_ptr<MPActivityIndicatorView> m_activityView;
+    std::shared_ptr<MPToolbarViewController> m_toolbarViewController;
+    std::shared_ptr<platform::View> m_backgroundView;
 };

@@ -1,18 +1,23 @@
 // The photos source and the photo grid, driven by taps in a window on a
 // folder-backed photo library: choosing an album, one photo, and several
-// photos in selection mode, on the phone and the tablet.
+// photos in selection mode, on the phone and the tablet; the analytics the
+// screens send, and a pushed grid reloading in the foreground.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/PhotoLibraryTesting.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPAssetCollectionViewCell.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPAssetsGroupViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPNoAccessToPhotosViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPPhotosContentHolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Renderer.h"
@@ -187,6 +192,88 @@ TEST_P(PhotoScreens, SeveralPhotosGoInTheOrderTheyWereChosen)
     ASSERT_EQ(delegate->choices.size(), 1u);
     EXPECT_EQ(delegate->choices[0], (std::vector<MPAssetRef> { photos[2], photos[1] }));
     EXPECT_TRUE(grid->inMultipleSelectionMode()) << "selection mode stays on after print";
+}
+
+// With analytics on: the access answer, the holder's screen view, and the
+// number of photos printed from a selection; nothing while it is off.
+TEST_P(PhotoScreens, AnalyticsOfAccessAndSelection)
+{
+    std::vector<std::string> sent;
+    MPDocumentsStorageAnalytics::setScreensSink({
+        [&](const std::string& category, const std::optional<std::string>& action) { sent.push_back(category + ": " + action.value_or("-")); },
+        [&](const std::string& screen) { sent.push_back("view " + screen); },
+    });
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    struct Case {
+        const char* name;
+        bool enabled;
+        platform::PhotoAuthorizationStatus status;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "allowed", true, platform::PhotoAuthorizationStatus::Authorized,
+            { "view /print-share/photos", "Access to photo library: Allow", "Multiple image selection used: 2" } },
+        { "denied", true, platform::PhotoAuthorizationStatus::Denied, { "view /print-share/photos", "Access to photo library: Do not allow" } },
+        { "analytics off", false, platform::PhotoAuthorizationStatus::Authorized, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        defaults->setBool(c.enabled, "MPGANEnable");
+        platform::PhotoLibrary::setAuthorizationStatusForTesting(c.status);
+        NavigationStage stage(GetParam());
+        auto holder = MPPhotosContentHolder::initWithAssetsLibrary(MPAssetsLibrary::assetsLibrary(), 0);
+        holder->setDelegate(delegate);
+        stage.push(holder);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return holder->presenter() != nullptr; }, 10));
+        if (c.status == platform::PhotoAuthorizationStatus::Authorized) {
+            ASSERT_TRUE(platform::testing::spinUntil([&] { stage.window->layoutIfNeeded(); return rowNamed(*holder, "Trip") != nullptr; }, 10));
+            ASSERT_TRUE(stage.tap(*rowNamed(*holder, "Trip")));
+            auto grid = showGrid(stage, delegate->groups.back(), true);
+            ASSERT_TRUE(stage.tapItem(grid->selectButton()));
+            ASSERT_TRUE(tapPhoto(stage, *grid, 0));
+            ASSERT_TRUE(tapPhoto(stage, *grid, 1));
+            ASSERT_TRUE(stage.tapItem(grid->printBarButton()));
+        }
+        // The answer may come before or after the holder appears.
+        auto expected = c.expected;
+        std::sort(sent.begin(), sent.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sent, expected);
+    }
+    defaults->setBool(false, "MPGANEnable");
+    platform::PhotoLibrary::setAuthorizationStatusForTesting(platform::PhotoAuthorizationStatus::Authorized);
+    MPDocumentsStorageAnalytics::setScreensSink({});
+}
+
+// A grid made for an album reloads when the application comes back to the
+// foreground (the reload clears the collection's selection); one made by
+// the tasks' class operation does not listen.
+TEST_P(PhotoScreens, AGridMadeForAnAlbumReloadsInTheForeground)
+{
+    NavigationStage stage(GetParam());
+    auto holder = showAlbums(stage);
+    ASSERT_TRUE(stage.tap(*rowNamed(*holder, "Trip")));
+    for (bool madeForAlbum : { true, false }) {
+        SCOPED_TRACE(madeForAlbum ? "made for the album" : "made by the class operation");
+        std::shared_ptr<MPAssetsGroupViewController> grid;
+        if (madeForAlbum) {
+            grid = MPAssetsGroupViewController::initWithAssetsGroup(delegate->groups[0], false);
+            EXPECT_EQ(grid->presentingStyle(), 1u);
+            EXPECT_FALSE(grid->multipleSelectionEnabled());
+        } else {
+            grid = MPAssetsGroupViewController::assetsGroupViewControllerWithPresentingStyle(1);
+            grid->updateWithAssetsGroup(delegate->groups[0]);
+        }
+        grid->setDelegate(delegate);
+        stage.push(grid);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { stage.window->layoutIfNeeded(); return grid->collectionView()->numberOfItems(0) == 3; }, 10));
+        grid->collectionView()->selectItem(IndexPath::forItem(1, 0), false);
+        ASSERT_EQ(grid->collectionView()->indexPathsForSelectedItems().size(), 1u);
+        platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillEnterForegroundNotification);
+        EXPECT_EQ(grid->collectionView()->indexPathsForSelectedItems().empty(), madeForAlbum);
+        (void)stage.navigation->popViewController(false);
+    }
 }
 
 TEST_P(PhotoScreens, SelectAllAppendsTheRestInAlbumOrder)

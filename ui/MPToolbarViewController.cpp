@@ -1,4 +1,4 @@
-#include "app/home/MPToolbarViewController.h"
+#include "ui/MPToolbarViewController.h"
 
 #include "platform/foundation/Application.h"
 #include "ui/UIColor+KELColors.h"
