@@ -100,6 +100,10 @@ public:
     void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override;
     void documentTableViewControllerDidBeginEditing(MPDocumentTableViewController&, bool animated) override;
     void documentTableViewControllerDidEndEditing(MPDocumentTableViewController&, bool animated) override;
+    // While the list searches, the results take the bar's place.
+    void documentTableViewControllerDidBeginSearch(MPDocumentTableViewController& list) override;
+    void documentTableViewControllerDidEndSearch(MPDocumentTableViewController& list) override;
+    bool documentTableViewControllerShouldDismissSearch(MPDocumentTableViewController&) override { return !navigationController(); }
     // The folder.
     void storageItemDidStartPreparingForPresentation(MPStorageItem& item) override;
     void storageItemDidInvalidate(MPStorageItem& item) override;
