@@ -375,6 +375,41 @@ TEST_P(StorageBrowser, SearchFindsNamesInTheWholeSubtree)
     EXPECT_TRUE(folder->storageItemsFound().empty());
 }
 
+// Names with quotes, a newline or 255 bytes are listed under their own
+// names and found by the search.
+TEST_P(StorageBrowser, AwkwardNamesAreListedAndFound)
+{
+    const std::vector<std::string> awkward {
+        "Say \"cheese\" 'now'.txt",
+        "two\nlines.txt",
+        std::string(251, 'n') + ".txt",
+    };
+    for (const auto& name : awkward)
+        documents_storage_testing::writeFile(documents + "/" + name, "x");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName(awkward.back()) != nullptr; }, 10));
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 5));
+    auto list = browser->contentController();
+    for (const auto& name : awkward) {
+        SCOPED_TRACE(name.size());
+        auto* row = rowOf(*browser, name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->titleLabel()->text(), name);
+        // A piece of each name finds it.
+        auto bar = list->searchBar();
+        bar->searchTextField()->setText(name.substr(0, 5));
+        bar->search();
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            const auto& found = list->searchedDocuments();
+            return found && std::any_of(found->begin(), found->end(), [&](const MPStorageItemRef& item) { return item->name() == name; });
+        }, 10));
+        bar->cancel();
+    }
+}
+
 // Reference picture: the list while editing, one row checked.
 TEST_P(StorageBrowser, ReferencePictureOfEditing)
 {

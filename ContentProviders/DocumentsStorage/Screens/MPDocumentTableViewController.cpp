@@ -46,11 +46,8 @@ MPDocumentTableViewController::~MPDocumentTableViewController()
         if (listener.get() == static_cast<MPLocalSearchContainerDelegate*>(this))
             container->setSearchDelegate(nullptr);
     }
-    if (m_searchController) {
-        m_searchController->setDelegate({});
-        m_searchController->setTableViewDataSource({});
-        m_searchController->setTableViewDelegate({});
-    }
+    // The search display holds the list weakly as delegate and data
+    // source: nothing to clear there (the list may go on any thread).
 }
 
 std::shared_ptr<MPDocumentTableViewController> MPDocumentTableViewController::controllerForRootStorageItem(const MPStorageItemRef& root)
