@@ -190,6 +190,8 @@ def print_photo(w):
     """Print & Share, the album of all photos, the fixture photo, its
     print screen and print settings, paper size changed."""
     go(w, "Print & Share", "print-sources", "Print & Share")
+    from walk_documents import close_files_banner
+    close_files_banner(w)
     go(w, "Albums", "albums", "Albums")
     go(w, "All Photos", "all-photos", "All Photos")
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
@@ -449,9 +451,9 @@ def browser_bar(w):
 
 
 def rename_and_edit(w):
-    """A photo's Rename dialog, a name with a slash refused, and (on the
-    phone) the Documents list's editing: a row checked, deleted, editing
-    done. (A web
+    """A photo's Rename dialog, a name with a slash refused, and the
+    Documents list's editing (in the tablet's left pane): a row checked,
+    deleted, editing done. (A web
     page's or a text's dialog would sit over the web engine's widget, which
     takes the clicks there.)"""
     go(w, "Print & Share", "print-sources", "Print & Share")
@@ -492,11 +494,6 @@ def rename_and_edit(w):
         back = w.find(w.tree, cls="MPBackButton")
         step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
         w.settle()
-    if w.args.idiom != "phone":
-        # The tablet's left pane shows the owner's bar, without the list's Edit.
-        w.relaunch()
-        settle_home(w, hint_expected=True)
-        return
     step(w, w.tap("Edit", w.has_text("Select All"), text="Edit"), "Edit")
     w.settle()
     rows = w.find(w.tree, text="walk-letter.docx")
@@ -909,11 +906,14 @@ def walk_steps(w):
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
     w.segment("documents of each type", documents_of_each_type)
+    from walk_documents import documents_search, sharing_settings
+    w.segment("documents search", documents_search)
     w.segment("rename and edit", rename_and_edit)
     w.segment("scan", scan)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
     w.segment("second launch", second_launch)
+    w.segment("sharing settings", sharing_settings)
     w.segment("printer tools", printer_tools)
     w.segment("printer reports", printer_reports)
     w.segment("web printing", web_printing)
