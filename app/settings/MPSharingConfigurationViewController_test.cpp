@@ -22,7 +22,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/Window.h"
 #include "tests/support/UbiquitySimulator.h"
 #include "ui/shell/MPMainController.h"
@@ -238,6 +241,11 @@ TEST_F(SyncSettings, SwitchingOffAsksWhatToDoWithTheLocalCopies)
         auto section = screen->syncSection();
         documents_storage_testing::writeFile(documentsFolder() + "/kept.pdf", "%PDF-1.4\n");
         cloud.uploadNow();
+        // The upload seen: the copy is listed and current.
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            auto kept = storage()->rootFolder()->childWithName("kept.pdf");
+            return kept && kept->isDownloaded() && !storage()->rootFolder()->hasNotDownloadedChildren();
+        }));
         if (c.remoteOnly) {
             // The metadata says a document has not come down yet (the
             // storage fetches such documents at once, so the state is
@@ -369,6 +377,23 @@ TEST_F(SyncSettings, TheHelpLinkOpensTransferring)
     window->layoutIfNeeded();
     ASSERT_EQ(content->numberOfSections(*content->tableView()), 1);
     EXPECT_EQ(content->sectionWithIndex(0)->identifier(), "Transferring");
+}
+
+// Reference picture: signed out, the information row under the switch,
+// file sharing, and the help link under the table.
+TEST_F(SyncSettings, ReferencePicture)
+{
+    cloud.signOut();
+    auto screen = std::make_shared<MPSharingConfigurationViewController>(manager);
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        window->layoutIfNeeded();
+        return screen->syncSection()->cells().size() == 2 && !platform::Animator::shared().isAnimating();
+    }));
+    window->layoutIfNeeded();
+    auto image = platform::snapshotView(*window, 1);
+    ASSERT_TRUE(image.ok());
+    platform::testing::expectMatchesReference(*image.value(), "sharing-settings-phone.png");
 }
 
 } // namespace sharing_configuration_test
