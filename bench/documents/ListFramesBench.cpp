@@ -43,17 +43,25 @@ void run(const std::string& folderPath)
     window->makeKeyAndVisible();
     ImageRenderer renderer({ 320, 568 }, 2, true);
 
+    // The first frame: the browser pushed, laid out and drawn (the folder
+    // prepares meanwhile, behind its loading message).
     const auto start = Clock::now();
     auto browser = std::make_shared<MPiPhoneMainDocumentsStorageController>(folder);
     navigation->pushViewController(browser, false);
-    auto list = browser->contentController();
-    documents_bench::spinUntil([&] {
-        window->layoutIfNeeded();
-        return list->isViewLoaded() && list->items().size() == 10000 && list->tableView()->window();
-    });
+    const auto pushed = Clock::now();
     window->layoutIfNeeded();
+    const auto laidOut = Clock::now();
     renderView(*window, renderer.context());
     const double first = ms(Clock::now() - start);
+    std::printf("  first frame: push %.1f ms, layout %.1f ms, draw %.1f ms\n", ms(pushed - start), ms(laidOut - pushed), ms(Clock::now() - laidOut));
+    // The folder ready: the first frame that shows the rows.
+    auto list = browser->contentController();
+    documents_bench::spinUntil([&] { return list->isViewLoaded() && list->items().size() == 10000 && list->tableView()->window(); });
+    const double ready = ms(Clock::now() - start);
+    const auto shown = Clock::now();
+    window->layoutIfNeeded();
+    renderView(*window, renderer.context());
+    const double rows = ms(Clock::now() - shown);
 
     auto table = list->tableView();
     std::vector<double> frames;
@@ -66,8 +74,9 @@ void run(const std::string& folderPath)
         frames.push_back(ms(Clock::now() - t0));
     }
     const double budget = 1000.0 / 60;
-    std::printf("10,000-entry folder: first frame (list made, listed, laid out, drawn) %.1f ms; 16.7 ms frame; ratio %.2f\n", first,
-        first / budget);
+    std::printf("10,000-entry folder: first frame (browser pushed, laid out, drawn) %.1f ms; first frame with the rows %.1f ms; "
+                "16.7 ms frame; ratios %.2f and %.2f (the folder was ready %.0f ms after the push)\n",
+        first, rows, first / budget, rows / budget, ready);
     std::printf("scroll frame (40 points, layout + draw at scale 2), %zu frames: median %.3f ms, 95th percentile %.3f ms, worst %.3f ms; "
                 "ratio to the 16.7 ms frame: %.3f (95th: %.3f)\n",
         frames.size(), percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1), percentile(frames, 0.5) / budget,

@@ -40,12 +40,19 @@ void report(const std::string& tree, const std::string& text)
         found = count;
         root->resetFoundedItems();
     }
+    // Searched again with the results held, as a search repeated while typing is.
+    double repeated = 1e9;
+    (void)search(*root, *listener, text);
+    for (int round = 0; round < 2; ++round)
+        repeated = std::min(repeated, search(*root, *listener, text).first);
+    root->resetFoundedItems();
     const std::string find = "find '" + tree + "' -iname '*" + text + "*'";
     double reference = 1e9;
     for (int round = 0; round < 3; ++round)
         reference = std::min(reference, documents_bench::timeCommand(find));
-    std::printf("search \"%s\" in a 100,000-entry tree: %zu found; ours %.3f s; find -iname %.3f s; ratio %.2f; goal 2\n", text.c_str(), found,
-        ours, reference, ours / reference);
+    std::printf("search \"%s\" in a 100,000-entry tree: %zu found; ours %.3f s (repeated with the results held %.3f s); find -iname %.3f s; "
+                "ratio %.2f (%.2f); goal 2\n",
+        text.c_str(), found, ours, repeated, reference, ours / reference, repeated / reference);
 }
 
 } // namespace search_bench

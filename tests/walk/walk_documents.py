@@ -95,6 +95,8 @@ def documents_search(w):
 def sharing_settings(w):
     """Settings, the application settings' Sharing row: sync, file sharing
     and the help link, which opens the transferring help."""
+    w.relaunch()
+    settle_home(w, hint_expected=True)
     step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
     rows = sorted(w.find(w.tree, text="Settings"), key=lambda v: v["shown"][1])
     if len(rows) < 2:

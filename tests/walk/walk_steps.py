@@ -641,12 +641,15 @@ def saved_files(w):
 
 def back_home(w):
     """From the saved file's preview back to the home screen: Done on the
-    phone, Back on the tablet."""
+    phone, the left pane's back button on the tablet."""
     home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="StoredDocumentBrowserController")
     if w.args.idiom == "phone":
         step(w, w.tap("Done", home, text="Done"), "Done")
     else:
-        step(w, w.tap("Back", home, text="‹ Back"), "Back")
+        back = sorted(w.find(w.tree, cls="MPBackButton$"), key=lambda v: v["shown"][0])
+        if not back:
+            raise WalkError(f"{w.screen}: no back button in the left pane")
+        step(w, w.tap_view("Back", back[0], home), "Back")
     w.settle()
     w.check_screen("home-after-scan")
 
