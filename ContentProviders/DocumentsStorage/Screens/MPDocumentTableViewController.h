@@ -11,6 +11,7 @@
 // on the main thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
