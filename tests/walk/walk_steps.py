@@ -646,10 +646,19 @@ def back_home(w):
     if w.args.idiom == "phone":
         step(w, w.tap("Done", home, text="Done"), "Done")
     else:
-        back = sorted(w.find(w.tree, cls="MPBackButton$"), key=lambda v: v["shown"][0])
-        if not back:
-            raise WalkError(f"{w.screen}: no back button in the left pane")
-        step(w, w.tap_view("Back", back[0], home), "Back")
+        # The pane's list steps back to the sources first, then leaves.
+        for _ in range(3):
+            back = sorted(w.find(w.tree, cls="MPBackButton$"), key=lambda v: v["shown"][0])
+            if not back:
+                raise WalkError(f"{w.screen}: no back button in the left pane")
+            step(w, w.tap_view("Back", back[0], None), "Back")
+            w.settle()
+            if home(w.tree):
+                break
+        if not home(w.tree):
+            w.tree = w.wait_for(home, "the home screen") or w.tree
+        if not home(w.tree):
+            w.fault("wrong-screen", "back from the tablet's files screen")
     w.settle()
     w.check_screen("home-after-scan")
 
