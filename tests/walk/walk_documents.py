@@ -77,13 +77,15 @@ def documents_search(w):
     w.check_screen("documents-search-bar")
     step(w, w.tap_view("the search field", field(w.tree)[0], None), "the search field")
     w.type_text("walk")
-    results = lambda t: bool(w.find(t, controller="MPSearchDisplayController")) and bool(
-        [v for v in w.find(t, text="walk-page.html") if v.get("controller") != "DocumentsStorageController"])
+    def found(t, name):
+        displays = w.find(t, controller="MPSearchDisplayController")
+        return bool(displays) and any(w.ancestor(t["views"], displays[0], v) for v in w.find(t, text=name))
+    results = lambda t: found(t, "walk-page.html") and not w.find(t, text="Searching…")
     step(w, w.press_key("Return", results), "Search")
     w.settle()
     w.check_screen("documents-search-results")
     for name in ("walk-picture.png", "walk-page.html", "walk-notes.txt", "walk-document.pdf"):
-        if not w.find(w.tree, text=name):
+        if not found(w.tree, name):
             w.fault("wrong-screen", f"{name} among the search results")
     step(w, w.tap("Cancel", not_showing(w, "MPSearchDisplayController"), text="Cancel"), "Cancel")
     w.settle()

@@ -9,7 +9,6 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/MPCellTheme.h"
 #include "ui/MPEmptyHolderViewController.h"
@@ -135,11 +134,6 @@ void MPDocumentStorageController::setupCurrentContentController()
         addChildViewController(list);
         view()->addSubview(content);
         list->didMoveToParentViewController(this);
-        // A search's bar reaches up under the status bar while the
-        // navigation bar is away.
-        const auto offset = static_cast<float>(Screen::main().statusBarFrame().size.height);
-        list->setSearchBarOffsetForBeginSearching(offset);
-        list->setSearchBarOffsetForEndSearching(-offset);
     }
     list->forceReloadDataWithDelay(0);
 }
@@ -227,22 +221,6 @@ void MPDocumentStorageController::documentTableViewControllerDidBeginEditing(MPD
 {
     if (!isEditing())
         setEditing(true, animated);
-}
-
-void MPDocumentStorageController::documentTableViewControllerDidBeginSearch(MPDocumentTableViewController& list)
-{
-    if (&list != m_contentController.get())
-        return;
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(true, false);
-}
-
-void MPDocumentStorageController::documentTableViewControllerDidEndSearch(MPDocumentTableViewController& list)
-{
-    if (&list != m_contentController.get())
-        return;
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, true);
 }
 
 void MPDocumentStorageController::documentTableViewControllerDidEndEditing(MPDocumentTableViewController&, bool animated)

@@ -100,9 +100,8 @@ public:
     void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override;
     void documentTableViewControllerDidBeginEditing(MPDocumentTableViewController&, bool animated) override;
     void documentTableViewControllerDidEndEditing(MPDocumentTableViewController&, bool animated) override;
-    // While the list searches, the results take the bar's place.
-    void documentTableViewControllerDidBeginSearch(MPDocumentTableViewController& list) override;
-    void documentTableViewControllerDidEndSearch(MPDocumentTableViewController& list) override;
+    // The navigation bar stays while the list searches (see "Deviations"
+    // in docs/architecture.md).
     bool documentTableViewControllerShouldDismissSearch(MPDocumentTableViewController&) override { return !navigationController(); }
     // The folder.
     void storageItemDidStartPreparingForPresentation(MPStorageItem& item) override;

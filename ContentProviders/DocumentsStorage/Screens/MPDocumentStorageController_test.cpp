@@ -297,8 +297,8 @@ TEST_P(StorageBrowser, AFolderRemovedWhileShownLeavesTheStack)
 }
 
 // The search bar searches the folder's whole subtree, whatever the case of
-// the name; the results show over the list, below the bar, with the
-// navigation bar away; a result opens as a row of the list does; Cancel
+// the name; the results show over the list, below the search bar; a
+// result opens as a row of the list does; Cancel
 // drops the results and brings the bar back. A search finished by another
 // folder is not this list's.
 TEST_P(StorageBrowser, SearchFindsNamesInTheWholeSubtree)
@@ -316,7 +316,7 @@ TEST_P(StorageBrowser, SearchFindsNamesInTheWholeSubtree)
     auto bar = list->searchBar();
     ASSERT_TRUE(bar->searchTextField()->becomeFirstResponder());
     EXPECT_TRUE(list->searchWasActive());
-    EXPECT_TRUE(stage.navigation->isNavigationBarHidden()) << "the results take the bar's place";
+    EXPECT_FALSE(stage.navigation->isNavigationBarHidden()) << "the bar stays above the search bar";
 
     const auto names = [](const MPStorageItems& items) {
         std::vector<std::string> out;
@@ -370,7 +370,6 @@ TEST_P(StorageBrowser, SearchFindsNamesInTheWholeSubtree)
     bar->cancel();
     EXPECT_FALSE(list->searchedDocuments());
     EXPECT_FALSE(list->searchWasActive());
-    EXPECT_FALSE(stage.navigation->isNavigationBarHidden());
     EXPECT_FALSE(list->searchController()->view()->window()) << "the results leave the screen";
     EXPECT_TRUE(folder->storageItemsFound().empty());
 }
