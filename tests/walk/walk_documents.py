@@ -75,7 +75,17 @@ def documents_search(w):
             break
         w.tree = moved
     w.check_screen("documents-search-bar")
-    step(w, w.tap_view("the search field", field(w.tree)[0], None), "the search field")
+    # Editing begins when Cancel slides in; a tap that only stopped the
+    # list's glide is given another.
+    for _ in range(3):
+        step(w, w.tap_view("the search field", field(w.tree)[0], None), "the search field")
+        editing = w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=3)
+        if editing is not None:
+            w.tree = editing
+            break
+    if not w.find(w.tree, text="Cancel"):
+        w.fault("wrong-screen", "the search field takes no typing")
+        raise WalkError(f"{w.screen}: the search field takes no typing")
     w.type_text("walk")
     def found(t, name):
         displays = w.find(t, controller="MPSearchDisplayController")
