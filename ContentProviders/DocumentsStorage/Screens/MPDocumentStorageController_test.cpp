@@ -314,8 +314,18 @@ TEST_P(StorageBrowser, SearchFindsNamesInTheWholeSubtree)
     ASSERT_TRUE(listed(stage, *browser, 3));
     auto list = browser->contentController();
     auto bar = list->searchBar();
-    ASSERT_TRUE(bar->searchTextField()->becomeFirstResponder());
+    // Pulled down, the bar shows above the first row; a tap in its field starts the search.
+    list->startSearching();
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        return !platform::Animator::shared().isAnimating();
+    }, 5));
+    ASSERT_TRUE(stage.tap(*bar->searchTextField()));
+    EXPECT_TRUE(bar->searchTextField()->isFirstResponder());
     EXPECT_TRUE(list->searchWasActive());
+    stage.window->typeText("ab");
+    EXPECT_EQ(bar->searchTextField()->text(), "ab");
+    EXPECT_TRUE(bar->searchTextField()->isFirstResponder()) << "typing keeps the field";
     EXPECT_FALSE(stage.navigation->isNavigationBarHidden()) << "the bar stays above the search bar";
 
     const auto names = [](const MPStorageItems& items) {
