@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sys/resource.h>
+#include <utility>
 
 #include "cloudprint/account/MPOAuthCenter.h"
 #include "cloudprint/resources/GBCloudPrintJobResources.h"
@@ -94,7 +95,8 @@ int main()
 
     // Ours: upload, then download the output.
     auto start = std::chrono::steady_clock::now();
-    manager->performUploadAction(documents[0]->documentDescription()->upload(), body, recorder);
+    // The document is handed over, as a caller done with it does.
+    manager->performUploadAction(documents[0]->documentDescription()->upload(), std::move(body), recorder);
     platform::testing::spinUntil([&] { return recorder->done == 2; }, 600);
     const double ourUpload = seconds(start);
     const long peakAfterUpload = peakMegabytes();

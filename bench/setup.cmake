@@ -15,3 +15,10 @@ steward_executable(bench_setup_connection_series
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/ConnectionSeriesBench.cpp
   DEPS setup_wireless printer_simulator CURL::libcurl
 )
+
+# The network list's row-by-row merge of 1,000 shuffled networks against a
+# plain reload of the same list, in the same run.
+steward_executable(bench_setup_network_list_merge
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/NetworkListMergeBench.cpp
+  DEPS setup_wireless platform_ui
+)

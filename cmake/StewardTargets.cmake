@@ -69,7 +69,10 @@ endif()
 # `scripts/build check` compiles every file on its own with STEWARD_UNITY=OFF,
 # so a file that only builds thanks to its neighbours' includes fails there.
 option(STEWARD_UNITY "Compile our targets as unity builds" ON)
-set(STEWARD_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+# Batches of 16 cost about three quarters of two batches of 8 (measured on
+# pairs of batches from ten targets, one core each), since our own
+# headers a target's files share are parsed half as often.
+set(STEWARD_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 
 # Precompiled headers (clang's unity flavours: Debug, ThreadSanitizer): the
 # standard library headers and the platform layer's headers most files
@@ -203,7 +206,7 @@ function(steward_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+    ENVIRONMENT "STEWARD_CAMERA=none;STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

@@ -113,7 +113,12 @@ public:
     void didReceiveData(MPURLSession&, const MPURLTaskRef&, const platform::Data& data) override
     {
         if (auto processor = m_processor.lock())
-            processor->didReceiveData(m_exchange, data);
+            processor->didReceiveData(m_exchange, platform::Data(data));
+    }
+    void didReceiveOwnedData(MPURLSession&, const MPURLTaskRef&, platform::Data&& data) override
+    {
+        if (auto processor = m_processor.lock())
+            processor->didReceiveData(m_exchange, std::move(data));
     }
     void didCompleteWithError(MPURLSession&, const MPURLTaskRef&, const std::optional<platform::Error>& error,
         bool) override
@@ -442,7 +447,7 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
         refuseOversizedAnswer();
 }
 
-void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, const platform::Data& data)
+void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, platform::Data&& data)
 {
     m_threadAffinity.check();
     if (!m_exchange || exchange != m_exchangeNumber)
@@ -452,7 +457,11 @@ void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, const platfo
         refuseOversizedAnswer();
         return;
     }
-    m_responseBuffer.insert(m_responseBuffer.end(), data.begin(), data.end());
+    // A small answer mostly comes as one chunk: the first is taken over.
+    if (m_responseBuffer.empty())
+        m_responseBuffer = std::move(data);
+    else
+        m_responseBuffer.insert(m_responseBuffer.end(), data.begin(), data.end());
 }
 
 void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange, const std::optional<platform::Error>& error)
@@ -507,7 +516,7 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
             failForUndecodableTree();
             return;
         }
-        storeAnswer(data, m_answer);
+        storeAnswer(std::move(data), m_answer);
         m_discoveryTree = tree;
         if (operation)
             tellDelegate({ News::Kind::DiscoveryTree, operation->TOVARequest(), nullptr, tree, std::nullopt });
@@ -524,7 +533,7 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
             notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
             return;
         }
-        storeAnswer(data, m_answer);
+        storeAnswer(std::move(data), m_answer);
         const MPTOVATree* location = request->responseObjectClass() ? MPTOVATree::ofClass(*request->responseObjectClass()) : nullptr;
         auto node = location ? manifest->resourceNodeWithType(location->resourceType()) : nullptr;
         auto nodeLink = node ? node->resourceLink() : nullptr;
@@ -590,7 +599,7 @@ MPTOVARequestProcessor::News MPTOVARequestProcessor::finishOperationWithAnswer(
             forgetCachedAnswer(answer);
             return { News::Kind::Failure, request, nullptr, nullptr, MPTOVAError(kMPTOVAErrorDecoding) };
         }
-        storeAnswer(data, answer);
+        storeAnswer(std::move(data), answer);
         response = MPTOVAResponse::responseWithObject(object, m_host);
     } else {
         std::optional<std::string> path;
@@ -634,10 +643,18 @@ void MPTOVARequestProcessor::refuseOversizedAnswer()
 // from the cache is there already.
 void MPTOVARequestProcessor::storeAnswer(const std::optional<platform::Data>& data, const Answer& answer)
 {
+    std::optional<platform::Data> copy;
+    if (!answer.fromCache && answer.method == "GET" && data && !data->empty() && !answer.URL.empty())
+        copy = data;
+    storeAnswer(std::move(copy), answer);
+}
+
+void MPTOVARequestProcessor::storeAnswer(std::optional<platform::Data>&& data, const Answer& answer)
+{
     if (answer.fromCache || answer.method != "GET" || !data || data->empty() || answer.URL.empty())
         return;
     if (auto* cache = cacher())
-        cache->cacheResponseData(*data, answer.URL);
+        cache->cacheResponseData(std::move(*data), answer.URL);
 }
 
 // A cached answer that does not decode would fail every later request the

@@ -83,7 +83,8 @@ public:
     // HTTP events, forwarded by the task delegate.
     // HTTP events of the exchange `exchange`; those of an ended one are ignored.
     void didReceiveResponse(std::uint64_t exchange, const std::shared_ptr<platform::URLResponse>& response);
-    void didReceiveData(std::uint64_t exchange, const platform::Data& data);
+    // The chunk is taken over.
+    void didReceiveData(std::uint64_t exchange, platform::Data&& data);
     void didCompleteWithError(std::uint64_t exchange, const std::optional<platform::Error>& error);
     std::shared_ptr<platform::URLRequest> redirectedRequest(const std::shared_ptr<platform::URLRequest>& originalRequest,
         const std::shared_ptr<platform::URLRequest>& newRequest) const;
@@ -134,6 +135,8 @@ private:
     void failForUndecodableTree();
     void refuseOversizedAnswer();
     void storeAnswer(const std::optional<platform::Data>& data, const Answer& answer);
+    // The same for a body not needed afterwards: the cache takes it over.
+    void storeAnswer(std::optional<platform::Data>&& data, const Answer& answer);
     void forgetCachedAnswer(const Answer& answer);
     void resolvedPathFound(const std::string& path);
     void notifyDidFailWithError(const platform::Error& error);

@@ -128,7 +128,7 @@ std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_
     return std::move(*contents);
 }
 
-void MPTOVATreesCacher::cacheResponseData(const platform::Data& data, std::string_view url)
+void MPTOVATreesCacher::cacheResponseData(platform::Data data, std::string_view url)
 {
     std::string name = lastPathComponentOfURL(url);
     if (!isUsableFileName(name))
@@ -145,9 +145,12 @@ void MPTOVATreesCacher::cacheResponseData(const platform::Data& data, std::strin
         FileManager::writeAtomically(path, data).ignore("best effort: not cached");
         break;
     }
-    for (const auto& pattern : memoryCacheResourcePatterns())
-        if (contains(name, pattern))
-            m_memoryCache[name] = data;
+    for (const auto& pattern : memoryCacheResourcePatterns()) {
+        if (contains(name, pattern)) {
+            m_memoryCache[name] = std::move(data);
+            break;
+        }
+    }
 }
 
 void MPTOVATreesCacher::removeResponseDataForURL(std::string_view url)

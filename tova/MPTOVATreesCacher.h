@@ -36,7 +36,8 @@ public:
 
     // The memory copy, else the file; no age check.
     std::optional<platform::Data> responseDataForURL(std::string_view url);
-    void cacheResponseData(const platform::Data& data, std::string_view url);
+    // Kept as given: pass the body by moving it when it is not needed after.
+    void cacheResponseData(platform::Data data, std::string_view url);
     // Forgets the memory copy and deletes the file kept under the URL's name.
     void removeResponseDataForURL(std::string_view url);
     void clearCaches();

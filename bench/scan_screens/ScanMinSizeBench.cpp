@@ -2,13 +2,17 @@
 // selectionViewRequiredSelectionMinSize) on a 600-dpi letter page (5100 x
 // 6600 pixels, a JPEG of a few megabytes), asked the first time for that
 // page, as after every reload of the pages: it needs the page's pixel
-// width. Printed side by side, best of 20 rounds each:
+// width. Printed side by side, best of 20 rounds each, every measurement
+// starting just after a reload of the pages:
 // - ours: the query, which reads the JPEG header alone, and that header
-//   read by itself (the rest of the query is the collection layout's
-//   first answer after the reload);
+//   read by itself (the rest of the query is the layout's answer for the
+//   current card, which costs next to nothing: the same query again);
 // - the reference: libjpeg-turbo opening the same file and reading its
 //   header (jpeg_read_header over a stdio source), the goal being ours
 //   within 2 times;
+// - both again right after the whole 1.3 MB file was read, which leaves
+//   the processor's caches cold: a measurement taken only there shows the
+//   cold caches, not the query;
 // - for comparison, the whole file read and its header parsed, as the
 //   query did before.
 // The page is made at run time: white paper with lines of dark word-like
@@ -72,6 +76,13 @@ int referenceWidth(const std::string& path)
     return width;
 }
 
+// The whole file read and its header parsed, as the query did before.
+bool readWhole(const std::string& path)
+{
+    auto all = platform::FileManager::contentsOfFile(path);
+    return all && platform::Image::JPEGPixelSize(*all);
+}
+
 void measure()
 {
     platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
@@ -117,22 +128,38 @@ void measure()
         t0 = Clock::now();
         width = referenceWidth(path);
         reference = std::min(reference, ms(Clock::now() - t0));
-
+    }
+    // The whole file read and parsed, each time followed by the query and
+    // by the reference with the caches that read left behind (the query
+    // used to be measured only so, which made it look five times slower
+    // than the reference measured warm).
+    double coldOurs = 1e9, coldReference = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        controller->reloadPages();
+        auto t0 = Clock::now();
+        if (!readWhole(path))
+            std::printf("minimum selection: the whole file did not parse\n");
+        whole = std::min(whole, ms(Clock::now() - t0));
         controller->reloadPages();
         t0 = Clock::now();
-        auto all = platform::FileManager::contentsOfFile(path);
-        auto size = all ? platform::Image::JPEGPixelSize(*all) : std::nullopt;
-        whole = std::min(whole, ms(Clock::now() - t0));
-        if (!size)
-            std::printf("minimum selection: the whole file did not parse\n");
+        (void)controller->selectionViewRequiredSelectionMinSize();
+        coldOurs = std::min(coldOurs, ms(Clock::now() - t0));
+
+        (void)readWhole(path);
+        controller->reloadPages();
+        t0 = Clock::now();
+        (void)referenceWidth(path);
+        coldReference = std::min(coldReference, ms(Clock::now() - t0));
     }
     std::printf("minimum selection: 600-dpi letter page, %d pixels wide, %.1f MB; minimum %.1f x %.1f points\n", width,
         double(bytes.size()) / 1e6, minimum.width, minimum.height);
     std::printf("query (header alone): %.3f ms; libjpeg-turbo reading the header: %.3f ms; ratio %.2f (goal within 2)\n", ours,
         reference, ours / reference);
     std::printf("  the header read the query makes (Image::JPEGPixelSizeOfFile): %.3f ms, ratio %.2f to the reference; the rest is\n"
-                "  the first look at the card layout after a reload; the same query again (size known): %.3f ms\n",
+                "  the layout's answer for the current card: the same query again (size known) takes %.3f ms\n",
         header, header / reference, again);
+    std::printf("  each right after the whole file was read (caches cold): query %.3f ms, libjpeg-turbo %.3f ms, ratio %.2f\n", coldOurs,
+        coldReference, coldOurs / coldReference);
     std::printf("  for comparison, the whole file read and parsed: %.3f ms (%.1f times the reference)\n", whole, whole / reference);
     window->setHidden(true);
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);

@@ -62,6 +62,15 @@ void setupFormButton(platform::Button& button, const platform::ViewController& s
         builder->setupButton(button);
 }
 
+void revealEntryAboveKeyboard(platform::ScrollView& scrollView, platform::View& entry, const platform::View& field)
+{
+    if (!field.isFirstResponder())
+        return;
+    constexpr double kRoom = 12;
+    scrollView.layoutIfNeeded();
+    scrollView.scrollRectToVisible(entry.frame().insetBy(-kRoom, -kRoom), true);
+}
+
 void unregisterAllCloudPrintServices()
 {
     if (auto favorites = MPPrintInterface::cloudPrintFavorites())

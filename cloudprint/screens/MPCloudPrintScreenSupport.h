@@ -10,6 +10,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 namespace cloudprint_screens {
@@ -26,6 +27,10 @@ namespace cloudprint_screens {
 void setupFormButton(platform::Button& button, const platform::ViewController& screen);
 // A label of the forms: as many lines as its text needs, in the system font.
 [[nodiscard]] std::shared_ptr<platform::Label> makeFormLabel(double size, const platform::Color& color);
+// Once the keyboard shows and the form's scroll view has shrunk above it:
+// scrolls the entry (a view of the scroll view's content) into sight with
+// a little room around it, while the field inside it has the keyboard.
+void revealEntryAboveKeyboard(platform::ScrollView& scrollView, platform::View& entry, const platform::View& field);
 // Every cloud print service registered on the phone is forgotten.
 void unregisterAllCloudPrintServices();
 

@@ -422,6 +422,8 @@ void MPCompleteVerificationViewController::registerForKeyboardNotifications()
             }
             self->m_bottomMargin = static_cast<double>(static_cast<long>(margin));
             self->view()->setNeedsLayout();
+            self->view()->layoutIfNeeded();
+            cloudprint_screens::revealEntryAboveKeyboard(*self->m_scrollView, *self->PINEditView, *self->PINTextField);
         }));
     m_keyboardObservations.push_back(center.addObserver(platform::kKeyboardWillShowNotification, nullptr,
         [weak](const platform::Notification&) {

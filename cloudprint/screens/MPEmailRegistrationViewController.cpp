@@ -186,6 +186,8 @@ void MPEmailRegistrationViewController::registerForKeyboardNotifications()
             if (auto self = weak.lock()) {
                 self->m_bottomMargin = platform::rectFromValue(n.userInfo[platform::kKeyboardFrameEndUserInfoKey]).size.height;
                 self->view()->setNeedsLayout();
+                self->view()->layoutIfNeeded();
+                cloudprint_screens::revealEntryAboveKeyboard(*self->m_scrollView, *self->emailInputView, *self->emailTextField);
             }
         }));
     m_keyboardObservations.push_back(center.addObserver(platform::kKeyboardWillHideNotification, nullptr,

@@ -28,6 +28,8 @@ std::shared_ptr<MPPrintJobHistoryAccesoryView> MPPrintJobHistoryAccesoryView::cr
     auto view = platform::makeView<MPPrintJobHistoryAccesoryView>();
     view->m_action = std::move(action);
     view->setupButtons();
+    // Sized for the wider of its two buttons, the cancel button.
+    (void)view->cancelButton();
     view->setFrame({ { 0, 0 }, view->sizeThatFits({}) });
     return view;
 }

@@ -110,6 +110,13 @@ TEST(PrintJobHistoryCell, CrossArmsThenCancelAsksToCancel)
     auto cell = MPPrintJobHistoryCell::create();
     cell->setDelegate(listener);
     cell->updateWithPrintJob(*job("a.pdf", "Processing", std::nullopt), false);
+    // The cross is where a tap at its centre reaches it.
+    cell->setFrame({ { 0, 0 }, { 320, 70 } });
+    cell->layoutIfNeeded();
+    auto cross = cell->cancelControl().button();
+    ASSERT_TRUE(cross);
+    const platform::Rect crossFrame = cross->convertRectTo(cross->bounds(), cell.get());
+    EXPECT_EQ(cell->hitTest(crossFrame.center(), nullptr), cross);
     cell->cancelControl().tapButton();
     EXPECT_EQ(listener->activated, 1);
     EXPECT_TRUE(cell->cancelState());

@@ -9,6 +9,8 @@
 #include "cloudprint/screens/MPEmailReregistrationViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 using namespace cloudprint_screens_testing;
 
@@ -264,4 +266,64 @@ TEST(ReregistrationScreen, CancelKeepsTheRegistration)
     EXPECT_EQ(stage.center->discards, 0);
     EXPECT_EQ(stage.favorites->forgotten, 0);
     EXPECT_TRUE(stage.center->isAuthorized());
+}
+
+TEST(RegistrationForms, TheEntryStaysInSightAboveTheKeyboard)
+{
+    // A window short enough that the keyboard covers the entry where the
+    // form lays it out: once the field has the keyboard, the form's scroll
+    // view ends at the keyboard's top and the entry shows above it.
+    struct Case {
+        const char* name;
+        platform::UserInterfaceIdiom idiom;
+        platform::Size window;
+        bool verification;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { "phone registration", platform::UserInterfaceIdiom::Phone, { 320, 360 }, false },
+             { "phone verification", platform::UserInterfaceIdiom::Phone, { 320, 360 }, true },
+             { "tablet registration", platform::UserInterfaceIdiom::Pad, { 768, 400 }, false },
+             { "tablet verification", platform::UserInterfaceIdiom::Pad, { 768, 400 }, true },
+         }) {
+        Stage stage(c.idiom);
+        stage.center->verificationNeeded = c.verification;
+        std::shared_ptr<MPRegistrationViewController> screen;
+        std::shared_ptr<platform::TextField> field;
+        std::shared_ptr<platform::View> entry;
+        if (c.verification) {
+            auto verification = std::make_shared<MPCompleteVerificationViewController>();
+            screen = verification;
+            (void)verification->view();
+            field = verification->PINTextField;
+            entry = verification->PINEditView;
+        } else {
+            auto registration = std::make_shared<MPEmailRegistrationViewController>();
+            screen = registration;
+            (void)registration->view();
+            field = registration->emailTextField;
+            entry = registration->emailInputView;
+        }
+        screen->setDelegate(std::make_shared<Flow>());
+        auto window = platform::makeView<platform::Window>(platform::Rect { { 0, 0 }, c.window });
+        window->setRootViewController(std::make_shared<platform::NavigationController>(screen));
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        const double keyboardTop = window->keyboardFrame().origin.y;
+        ASSERT_GT(entry->convertRectTo(entry->bounds(), nullptr).maxY(), keyboardTop) << c.name << ": the keyboard would not cover the entry";
+
+        ASSERT_TRUE(field->becomeFirstResponder()) << c.name;
+        window->layoutIfNeeded();
+        auto scroll = screen->scrollView();
+        const platform::Rect visible = scroll->convertRectTo(scroll->bounds(), nullptr);
+        const platform::Rect shown = entry->convertRectTo(entry->bounds(), nullptr);
+        EXPECT_LE(visible.maxY(), keyboardTop + 0.5) << c.name;
+        EXPECT_LE(shown.maxY(), keyboardTop + 0.5) << c.name;
+        EXPECT_GE(shown.minY(), visible.minY() - 0.5) << c.name;
+
+        // The keyboard goes: the form has the whole screen again.
+        field->resignFirstResponder();
+        window->layoutIfNeeded();
+        EXPECT_GT(scroll->convertRectTo(scroll->bounds(), nullptr).maxY(), keyboardTop) << c.name;
+        window->setRootViewController(nullptr);
+    }
 }

@@ -259,12 +259,12 @@ void GBCloudPrintServiceManager::performAction(const std::shared_ptr<GBCloudPrin
 }
 
 void GBCloudPrintServiceManager::performUploadAction(const std::shared_ptr<GBCloudPrintAction>& action,
-    const platform::Data& data, const Sender& sender)
+    platform::Data data, const Sender& sender)
 {
     auto request = requestForAction(action);
     if (request)
         request->setValue(std::to_string(data.size()), "Content-Length");
-    sendFor(sender, GBCPRequestInfo::Kind::Upload, action, std::move(request), data);
+    sendFor(sender, GBCPRequestInfo::Kind::Upload, action, std::move(request), std::move(data));
 }
 
 void GBCloudPrintServiceManager::performDownloadAction(const std::shared_ptr<GBCloudPrintAction>& action,
@@ -292,7 +292,7 @@ void GBCloudPrintServiceManager::send(std::shared_ptr<GBHTTPRequest> request, st
     auto task = std::make_shared<RequestTask>(weak_from_this(), request,
         info->kind == GBCPRequestInfo::Kind::Download);
     if (upload)
-        session()->addUploadTaskWithRequestFromData(request, upload, task);
+        session()->addUploadTaskWithRequestFromData(request, std::move(upload), task);
     else
         session()->addDataTaskWithRequest(request, task);
 }

@@ -89,7 +89,9 @@ public:
     void createObject(const std::shared_ptr<GBCloudPrintObject>& object, const Sender& sender);
     void updateObject(const std::shared_ptr<GBCloudPrintObject>& object, const Sender& sender);
     void performAction(const std::shared_ptr<GBCloudPrintAction>& action, const Sender& sender);
-    void performUploadAction(const std::shared_ptr<GBCloudPrintAction>& action, const platform::Data& data,
+    // The data goes to the transfer as it is: pass what you no longer need
+    // by moving it in.
+    void performUploadAction(const std::shared_ptr<GBCloudPrintAction>& action, platform::Data data,
         const Sender& sender);
     // The answer's body goes to a temporary file the sender then owns.
     void performDownloadAction(const std::shared_ptr<GBCloudPrintAction>& action, const Sender& sender);

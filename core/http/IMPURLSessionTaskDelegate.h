@@ -68,6 +68,13 @@ public:
     }
     // Append the chunk to the task's response record or a buffer of your own.
     virtual void didReceiveData(MPURLSession& session, const MPURLTaskRef& task, const platform::Data& data) { }
+    // The same chunk, given to keep when it reaches the delegate on the
+    // task's own thread: a buffer may take it over instead of copying it.
+    // By default it is read as above.
+    virtual void didReceiveOwnedData(MPURLSession& session, const MPURLTaskRef& task, platform::Data&& data)
+    {
+        didReceiveData(session, task, data);
+    }
 };
 
 class IMPURLSessionDownloadTaskDelegate : public virtual IMPURLSessionTaskDelegate {

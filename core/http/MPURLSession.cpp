@@ -53,26 +53,36 @@ namespace url_session_delivery {
 
 // Hands a chunk of data to a data task's delegate: read where it is when
 // the call runs at once, owned by a copy made to wait for another thread.
+// A chunk its giver lets go of (and any copy made here) is handed on to be
+// kept; the delivery runs once.
 class DataDelivery {
 public:
     explicit DataDelivery(const platform::Data& data) : m_data(&data) { }
-    DataDelivery(const DataDelivery& other) : m_owned(*other.m_data), m_data(&*m_owned) { }
+    explicit DataDelivery(platform::Data&& data) : m_data(&data), m_movable(&data) { }
+    DataDelivery(const DataDelivery& other) : m_owned(*other.m_data), m_data(&*m_owned), m_movable(&*m_owned) { }
     DataDelivery(DataDelivery&& other)
-        : m_owned(other.m_owned ? std::move(other.m_owned) : std::optional<platform::Data>(*other.m_data))
+        : m_owned(other.m_owned ? std::move(other.m_owned)
+                  : other.m_movable ? std::optional<platform::Data>(std::move(*other.m_movable))
+                                    : std::optional<platform::Data>(*other.m_data))
         , m_data(&*m_owned)
+        , m_movable(&*m_owned)
     {
     }
     DataDelivery& operator=(const DataDelivery&) = delete;
     DataDelivery& operator=(DataDelivery&&) = delete;
 
-    void operator()(IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& task) const
+    void operator()(IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& task)
     {
-        delegate.didReceiveData(session, task, *m_data);
+        if (m_movable)
+            delegate.didReceiveOwnedData(session, task, std::move(*m_movable));
+        else
+            delegate.didReceiveData(session, task, *m_data);
     }
 
 private:
     std::optional<platform::Data> m_owned;
     const platform::Data* m_data;
+    platform::Data* m_movable { nullptr };
 };
 
 } // namespace url_session_delivery
@@ -182,9 +192,11 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
                     NSHTTPURLResponse_MPURLResponceCompatibility::responseWithOriginalResponse(recordClass, response));
             }
         }
+        // The event runs once: its call hands the answer over rather than
+        // copying it.
         redeliver<IMPURLSessionDataTaskDelegate>(task,
-            [answer](IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& t) {
-                delegate.didReceiveResponse(session, t, t->response(), answer);
+            [answer](IMPURLSessionDataTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& t) mutable {
+                delegate.didReceiveResponse(session, t, t->response(), std::move(answer));
             },
             [answer] { answer(platform::URLSessionResponseDisposition::Allow); });
     }
@@ -192,6 +204,10 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
     void didReceiveData(platform::URLSession&, platform::URLSessionDataTask& task, const platform::Data& data) override
     {
         redeliver<IMPURLSessionDataTaskDelegate>(task, url_session_delivery::DataDelivery(data));
+    }
+    void didReceiveOwnedData(platform::URLSession&, platform::URLSessionDataTask& task, platform::Data&& data) override
+    {
+        redeliver<IMPURLSessionDataTaskDelegate>(task, url_session_delivery::DataDelivery(std::move(data)));
     }
 
     void didWriteData(platform::URLSession&, platform::URLSessionDownloadTask& task, std::int64_t written,
@@ -278,11 +294,11 @@ void MPURLSession::addUploadTaskWithRequestFromFile(const std::shared_ptr<platfo
 }
 
 void MPURLSession::addUploadTaskWithRequestFromData(const std::shared_ptr<platform::URLRequest>& request,
-    const std::optional<platform::Data>& data, std::shared_ptr<IMPURLSessionTaskDelegate> delegate)
+    std::optional<platform::Data> data, std::shared_ptr<IMPURLSessionTaskDelegate> delegate)
 {
     if (!request || !data)
         return;
-    addURLTaskForSessionTask(m_session->uploadTaskWithRequest(request, *data), request, std::move(delegate));
+    addURLTaskForSessionTask(m_session->uploadTaskWithRequest(request, std::move(*data)), request, std::move(delegate));
 }
 
 void MPURLSession::addURLTaskForSessionTask(const std::shared_ptr<URLSessionTask>& platformTask,
@@ -455,6 +471,11 @@ MPURLTaskRef MPURLSession::knownTask(const URLSessionTask& task) const
     std::lock_guard lock(m_lock);
     if (!m_tasks)
         return nullptr;
+    // The platform reports on running tasks: the few active ones are looked
+    // at first, by number, before the table keyed by text.
+    for (const auto& active : m_activeQueue)
+        if (active->platformTaskIdentifier() == task.taskIdentifier())
+            return active;
     auto found = m_tasks->find(MPURLTask::stringIdentifierOfTask(task));
     return found == m_tasks->end() ? nullptr : found->second;
 }

@@ -62,7 +62,7 @@ public:
     void addUploadTaskWithRequestFromFile(const std::shared_ptr<platform::URLRequest>& request, const std::string& filePath,
         std::shared_ptr<IMPURLSessionTaskDelegate> delegate);
     void addUploadTaskWithRequestFromData(const std::shared_ptr<platform::URLRequest>& request,
-        const std::optional<platform::Data>& data, std::shared_ptr<IMPURLSessionTaskDelegate> delegate);
+        std::optional<platform::Data> data, std::shared_ptr<IMPURLSessionTaskDelegate> delegate);
 
     bool isProcessing() const;
     // The first known task whose request equals `request`, or null.

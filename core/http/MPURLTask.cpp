@@ -11,6 +11,7 @@ std::shared_ptr<MPURLTask> MPURLTask::create(std::shared_ptr<platform::URLSessio
         return nullptr;
     auto result = std::make_shared<MPURLTask>();
     result->m_identifier = stringIdentifierOfTask(*task);
+    result->m_platformTaskIdentifier = task->taskIdentifier();
     result->m_task = std::move(task);
     result->m_originalRequest = std::move(originalRequest);
     result->m_delegate = std::move(delegate);

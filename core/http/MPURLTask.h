@@ -6,6 +6,7 @@
 // Thread-safe.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,8 @@ public:
     std::shared_ptr<IMPURLSessionTaskDelegate> delegate() const;
     const std::shared_ptr<platform::Thread>& executionThread() const { return m_executionThread; }
     const std::string& identifier() const { return m_identifier; }
+    // The platform task's identifier as a number (identifier() is its text).
+    std::uint64_t platformTaskIdentifier() const { return m_platformTaskIdentifier; }
     MPURLTaskState state() const;
 
     // Resumes the platform task.
@@ -65,5 +68,6 @@ private:
     std::shared_ptr<IMPURLSessionTaskDelegate> m_delegate;
     std::shared_ptr<platform::Thread> m_executionThread;
     std::string m_identifier;
+    std::uint64_t m_platformTaskIdentifier { 0 };
     std::atomic<bool> m_cancelled { false };
 };

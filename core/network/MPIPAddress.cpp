@@ -193,8 +193,10 @@ std::string MPIPv4Address::addressString() const
         return {};
     // Dotted decimal as inet_ntop writes it, without its formatted printing:
     // every data-model request asks for it.
+    // At most 15 characters (INET_ADDRSTRLEN counts the terminating NUL):
+    // the text stays in the string's own buffer, nothing is allocated.
     std::string text;
-    text.reserve(INET_ADDRSTRLEN);
+    text.reserve(INET_ADDRSTRLEN - 1);
     for (std::size_t i = 4; i < 8; ++i) {
         if (i > 4)
             text += '.';

@@ -73,5 +73,4 @@ public:
 
 private:
     std::weak_ptr<MPConnectViewControllerDelegate> m_delegate;
-    bool m_registeredModalActivity { false };
 };

@@ -53,6 +53,14 @@ std::string Device::model() const
     return userInterfaceIdiom() == UserInterfaceIdiom::Pad ? "iPad" : "iPhone";
 }
 
+std::string Device::machine() const
+{
+    std::string setting = environment("STEWARD_DEVICE_MACHINE");
+    if (!setting.empty())
+        return setting;
+    return userInterfaceIdiom() == UserInterfaceIdiom::Pad ? "iPad2,5" : "iPhone7,2";
+}
+
 std::string Device::name() const
 {
     const char* host = g_get_host_name();

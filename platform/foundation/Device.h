@@ -4,6 +4,8 @@
 // - interface idiom: STEWARD_IDIOM = "phone" (default) or "tablet"/"pad",
 //   or setUserInterfaceIdiom for tests; both kinds of screen can be run;
 // - model: "iPhone" or "iPad" by idiom (STEWARD_DEVICE_MODEL overrides);
+// - machine name: "iPhone7,2" or "iPad2,5" by idiom (STEWARD_DEVICE_MACHINE
+//   overrides);
 // - system version: STEWARD_SYSTEM_VERSION, default "9.3.0";
 // - screen: 320 × 568 points on a phone, 768 × 1024 on a tablet, scale 2;
 // - identifierForVendor: a UUID made once per installation and kept in
@@ -35,6 +37,8 @@ public:
     std::string model() const;
     std::string localizedModel() const { return model(); }
     std::string name() const;
+    // The hardware's machine name ("iPhone7,2").
+    std::string machine() const;
     std::string systemName() const { return "Linux"; }
     std::string systemVersion() const;
     void setSystemVersionForTesting(std::optional<std::string> version);

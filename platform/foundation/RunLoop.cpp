@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
-#include <deque>
 #include <iomanip>
 #include <map>
 #include <mutex>
@@ -49,7 +48,9 @@ struct RunLoop::Impl {
     mutable std::mutex mutex;
     std::map<std::string, ModeContext, std::less<>> modes;
     std::set<std::string, std::less<>> commonModes { std::string(kDefaultRunLoopMode) };
-    std::map<std::string, std::deque<QueuedBlock>, std::less<>> queues; // by mode, and the common-modes key
+    // By mode, and the common-modes key. A drain takes a whole queue at once
+    // (see t_spareQueue).
+    std::map<std::string, std::vector<QueuedBlock>, std::less<>> queues;
     std::uint64_t nextSequence { 0 };
     std::multimap<const void*, std::shared_ptr<Timer>> delayedPerforms;
     // Every timer added, with its mode, for dumpPendingWork. Timers that
@@ -183,23 +184,37 @@ bool RunLoop::Impl::hasWork(const std::string& mode) const
     return common != queues.end() && !common->second.empty();
 }
 
+// Room for a queue, handed from one drain to the next on the same thread:
+// a drain takes a whole queue at once and leaves this room in its place,
+// so posting and draining allocate nothing once a loop has settled.
+thread_local std::vector<QueuedBlock> t_spareQueue;
+
 void RunLoop::Impl::drain(const std::string& mode)
 {
-    std::deque<QueuedBlock> batch;
+    std::vector<QueuedBlock> batch;
+    std::vector<QueuedBlock> room = std::move(t_spareQueue);
+    t_spareQueue.clear();
     {
         std::lock_guard lock(mutex);
-        if (auto own = queues.find(mode); own != queues.end())
+        if (auto own = queues.find(mode); own != queues.end() && !own->second.empty()) {
             batch.swap(own->second);
+            own->second.swap(room);
+        }
         if (commonModes.count(mode)) {
             if (auto common = queues.find(kRunLoopCommonModes); common != queues.end() && !common->second.empty()) {
-                std::deque<QueuedBlock> shared;
+                std::vector<QueuedBlock> shared;
                 shared.swap(common->second);
-                std::deque<QueuedBlock> merged;
-                std::merge(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
-                    std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()),
-                    std::back_inserter(merged),
-                    [](const QueuedBlock& a, const QueuedBlock& b) { return a.sequence < b.sequence; });
-                batch.swap(merged);
+                if (batch.empty()) {
+                    batch.swap(shared);
+                } else {
+                    std::vector<QueuedBlock> merged;
+                    merged.reserve(batch.size() + shared.size());
+                    std::merge(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
+                        std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()),
+                        std::back_inserter(merged),
+                        [](const QueuedBlock& a, const QueuedBlock& b) { return a.sequence < b.sequence; });
+                    batch.swap(merged);
+                }
             }
         }
     }
@@ -208,6 +223,14 @@ void RunLoop::Impl::drain(const std::string& mode)
         PostedWork posted(queued.postedFrom);
         queued.block();
     }
+    // Only thread-local room is touched from here: a block may have ended
+    // this loop. The blocks go first, as what they hold may post again as
+    // it is released.
+    batch.clear();
+    if (room.capacity() > batch.capacity())
+        batch.swap(room); // left unused: the queue was empty
+    if (batch.capacity() > t_spareQueue.capacity())
+        t_spareQueue = std::move(batch);
 }
 
 // ---- run loops per thread -----------------------------------------------
@@ -330,7 +353,7 @@ void RunLoop::perform(std::function<void()> block, std::string_view mode, Source
         std::lock_guard lock(m_impl->mutex);
         auto queue = m_impl->queues.find(mode);
         if (queue == m_impl->queues.end())
-            queue = m_impl->queues.emplace(std::string(mode), std::deque<QueuedBlock>()).first;
+            queue = m_impl->queues.emplace(std::string(mode), std::vector<QueuedBlock>()).first;
         queue->second.push_back({ m_impl->nextSequence++, std::move(block), where });
         m_impl->queuedBlocks.fetch_add(1, std::memory_order_seq_cst);
         m_impl->forEachPerformSource(mode, [&](GSource* source) { toWake.push_back(source); });

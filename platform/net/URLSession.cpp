@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <future>
+#include <list>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -240,7 +241,9 @@ struct URLSessionTask::Core {
     std::shared_ptr<URLSession> session; // kept until the completion is delivered
     std::shared_ptr<RunLoop> loop; // runs the transfer; receives the events unless a queue does
     std::shared_ptr<OperationQueue> queue;
-    std::deque<std::function<void()>> queued; // events waiting for the queue, in order
+    // Events waiting for the queue, in order; a list, which allocates
+    // nothing for the many tasks that deliver on a run loop instead.
+    std::list<std::function<void()>> queued;
     bool queueDraining { false };
     int kind { kDataTask };
     URLSessionTaskState state { URLSessionTaskState::Suspended };
@@ -264,6 +267,7 @@ struct URLSessionTask::Core {
 
 struct URLTaskAccess {
     static std::shared_ptr<URLSessionTask::Core> core(URLSessionTask& task) { return task.m_core; }
+    static URLSessionTask::Core& coreOf(URLSessionTask& task) { return *task.m_core; }
     static URLSessionTask& task(URLSessionTask& t) { return t; }
     static void addReceived(URLSessionTask& task, std::int64_t n) { task.m_bytesReceived += n; }
     static void setSent(URLSessionTask& task, std::int64_t sent, std::int64_t expected)
@@ -306,7 +310,9 @@ void runOnLoop(const std::shared_ptr<RunLoop>& loop, std::function<void()> block
         }
     }
     t_outbox->batches.push_back({ loop, {} });
-    t_outbox->batches.back().second.push_back(std::move(block));
+    auto& blocks = t_outbox->batches.back().second;
+    blocks.reserve(4); // a small request's response, data and completion: one allocation
+    blocks.push_back(std::move(block));
 }
 
 void flushOutbox(Outbox& outbox, bool deliverHere)
@@ -329,21 +335,26 @@ void flushOutbox(Outbox& outbox, bool deliverHere)
 }
 
 // Queues `call` on the task's delivery run loop with its session and delegate.
-void deliver(const TaskRef& task, std::function<void(URLSession&, URLSessionDelegate*, URLSessionTask&)> call)
+// `call` (a callable taking URLSession&, URLSessionDelegate*, URLSessionTask&)
+// is wrapped once, with the task, into the block queued.
+template <class Call>
+void deliver(const TaskRef& task, Call call)
 {
-    auto core = URLTaskAccess::core(*task);
+    URLSessionTask::Core& core = URLTaskAccess::coreOf(*task);
     std::shared_ptr<RunLoop> loop;
     std::shared_ptr<OperationQueue> queue;
     {
-        std::lock_guard lock(core->mutex);
-        loop = core->loop;
-        queue = core->queue;
+        std::lock_guard lock(core.mutex);
+        loop = core.loop;
+        queue = core.queue;
     }
-    auto event = [task, core, call = std::move(call)] {
+    // The task keeps its core alive.
+    std::function<void()> event = [task, call = std::move(call)]() mutable {
+        URLSessionTask::Core& core = URLTaskAccess::coreOf(*task);
         std::shared_ptr<URLSession> session;
         {
-            std::lock_guard lock(core->mutex);
-            session = core->session;
+            std::lock_guard lock(core.mutex);
+            session = core.session;
         }
         if (!session)
             return;
@@ -358,14 +369,14 @@ void deliver(const TaskRef& task, std::function<void(URLSession&, URLSessionDele
     // order whatever the queue's width.
     bool startDrain = false;
     {
-        std::lock_guard lock(core->mutex);
-        core->queued.push_back(std::move(event));
-        if (!core->queueDraining)
-            startDrain = core->queueDraining = true;
+        std::lock_guard lock(core.mutex);
+        core.queued.push_back(std::move(event));
+        if (!core.queueDraining)
+            startDrain = core.queueDraining = true;
     }
     if (!startDrain)
         return;
-    queue->addOperation([core] {
+    queue->addOperation([core = URLTaskAccess::core(*task)] {
         for (;;) {
             std::function<void()> next;
             {
@@ -443,16 +454,25 @@ void deliverResponse(const TaskRef& task, std::shared_ptr<URLResponse> response,
     URLTaskAccess::setExpectedToReceive(*task, response ? response->expectedContentLength() : -1);
     if (core->kind == kDownloadTask || core->dataCompletion)
         return;
-    deliver(task, [response, onDisposition](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+    // The delegate may answer from any thread, but only its first answer
+    // counts. The answer's handler and its flag share one allocation, so
+    // the handler given to the delegate holds a single pointer.
+    struct Answer {
+        std::atomic<bool> given { false };
+        std::function<void(URLSessionResponseDisposition)> onDisposition;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->onDisposition = std::move(onDisposition);
+    deliver(task, [response = std::move(response), answer = std::move(answer)](URLSession& session,
+                      URLSessionDelegate* delegate, URLSessionTask& task) {
         if (!delegate)
             return;
-        auto once = std::make_shared<std::atomic<bool>>(false);
         delegate->didReceiveResponse(session, static_cast<URLSessionDataTask&>(task), response,
-            [once, onDisposition](URLSessionResponseDisposition disposition) {
-                if (once->exchange(true))
+            [answer](URLSessionResponseDisposition disposition) {
+                if (answer->given.exchange(true))
                     return;
-                if (onDisposition)
-                    onDisposition(disposition);
+                if (answer->onDisposition)
+                    answer->onDisposition(disposition);
             });
     });
 }
@@ -466,9 +486,10 @@ void deliverData(const TaskRef& task, Data chunk)
         core->collected.insert(core->collected.end(), chunk.begin(), chunk.end());
         return;
     }
-    deliver(task, [chunk = std::move(chunk)](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+    // The event runs once: the delegate may keep the chunk.
+    deliver(task, [chunk = std::move(chunk)](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) mutable {
         if (delegate)
-            delegate->didReceiveData(session, static_cast<URLSessionDataTask&>(task), chunk);
+            delegate->didReceiveOwnedData(session, static_cast<URLSessionDataTask&>(task), std::move(chunk));
     });
 }
 
@@ -657,8 +678,11 @@ struct Transfer {
     long failures { 0 };
     bool trustAccepted { false };
 
-    // The request body.
-    Data body;
+    // The request body: an upload task's data is read where the task keeps
+    // it (`core` holds it for the transfer's life and never changes it),
+    // a request's body from the copy in `ownBody`.
+    Data ownBody;
+    const Data* body { &ownBody };
     std::size_t bodyOffset { 0 };
     int bodyFd { -1 };
     std::shared_ptr<InputStream> bodyStream;
@@ -1004,8 +1028,8 @@ void Engine::start(TaskRef task, URLSessionConfiguration configuration)
         std::lock_guard lock(transfer->core->mutex);
         transfer->request = transfer->core->currentRequest;
         if (transfer->core->uploadData) {
-            transfer->body = *transfer->core->uploadData;
-            transfer->bodyLength = static_cast<std::int64_t>(transfer->body.size());
+            transfer->body = &*transfer->core->uploadData;
+            transfer->bodyLength = static_cast<std::int64_t>(transfer->body->size());
             transfer->hasBody = true;
         } else if (!transfer->core->uploadPath.empty()) {
             transfer->bodyFd = ::open(transfer->core->uploadPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -1022,8 +1046,8 @@ void Engine::start(TaskRef task, URLSessionConfiguration configuration)
             transfer->bodyStream->rebindToCurrentThread(); // the transfer's thread reads it from now on
             transfer->hasBody = true;
         } else if (transfer->request->httpBody()) {
-            transfer->body = *transfer->request->httpBody();
-            transfer->bodyLength = static_cast<std::int64_t>(transfer->body.size());
+            transfer->ownBody = *transfer->request->httpBody();
+            transfer->bodyLength = static_cast<std::int64_t>(transfer->ownBody.size());
             transfer->hasBody = true;
         }
     }
@@ -1121,32 +1145,50 @@ void Engine::configure(Transfer& t)
         : -1;
     const bool handlesCookies = request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies;
 
-    std::vector<std::string> headerLines;
-    for (const auto& [name, value] : request.headerFieldList())
-        headerLines.push_back(name + (value.empty() ? ";" : ": " + value));
-    if (const Dictionary* extra = t.configuration.httpAdditionalHeaders.asDictionary()) {
-        for (const auto& [name, value] : *extra) {
-            if (request.valueForHTTPHeaderField(name))
-                continue;
-            headerLines.push_back(name + ": " + value.stringValue());
+    // The header lines sent: the request's fields, the configuration's
+    // fields the request lacks, and an empty Expect (no 100-continue).
+    auto forEachHeaderLine = [&](auto&& line) {
+        for (const auto& [name, value] : request.headerFieldList())
+            line(name, value.empty() ? std::string_view(";") : std::string_view(": "), value);
+        if (const Dictionary* extra = t.configuration.httpAdditionalHeaders.asDictionary()) {
+            for (const auto& [name, value] : *extra) {
+                if (request.valueForHTTPHeaderField(name))
+                    continue;
+                line(name, std::string_view(": "), value.stringValue());
+            }
         }
-    }
-    headerLines.emplace_back("Expect:");
+        line(std::string_view("Expect:"), std::string_view(), std::string_view());
+    };
 
     // A plain GET (no body, no credential, no exception for a certificate)
     // is described whole by its timeouts, cookie handling, header lines and
     // the certificates trusted besides the system's: a kept handle set up
-    // the same way needs only this transfer's URL and pointers.
+    // the same way needs only this transfer's URL and pointers. The
+    // description is written in place, in one allocation for the usual few
+    // header lines.
     const std::string& method = request.httpMethod();
     const std::string extraCertificates = url_session_trust::additionalCertificates();
     t.plainSetup.clear();
     if (method == "GET" && !t.hasBody && !t.credential && !t.trustAccepted) {
-        t.plainSetup = "GET " + std::to_string(connectMs) + ' ' + std::to_string(lowSpeedSeconds) + ' '
-            + std::to_string(resourceMs) + (handlesCookies ? " cookies" : " -");
-        for (const auto& line : headerLines) {
+        auto appendNumber = [&t](long number) {
+            char digits[24];
+            auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+            t.plainSetup.append(digits, end);
+        };
+        t.plainSetup.reserve(128 + extraCertificates.size());
+        t.plainSetup += "GET ";
+        appendNumber(connectMs);
+        t.plainSetup += ' ';
+        appendNumber(lowSpeedSeconds);
+        t.plainSetup += ' ';
+        appendNumber(resourceMs);
+        t.plainSetup += handlesCookies ? " cookies" : " -";
+        forEachHeaderLine([&t](std::string_view name, std::string_view separator, std::string_view value) {
             t.plainSetup += '\n';
-            t.plainSetup += line;
-        }
+            t.plainSetup += name;
+            t.plainSetup += separator;
+            t.plainSetup += value;
+        });
         if (!extraCertificates.empty()) {
             t.plainSetup += "\ncertificates\n";
             t.plainSetup += extraCertificates;
@@ -1213,8 +1255,13 @@ void Engine::configure(Transfer& t)
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    for (const auto& line : headerLines)
-        t.headerList = curl_slist_append(t.headerList, line.c_str());
+    std::string headerLine;
+    forEachHeaderLine([&](std::string_view name, std::string_view separator, std::string_view value) {
+        headerLine.assign(name);
+        headerLine += separator;
+        headerLine += value;
+        t.headerList = curl_slist_append(t.headerList, headerLine.c_str());
+    });
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
     // A body in an encoding libcurl knows (gzip, deflate, ...) arrives
     // decoded whoever asked for it. An Accept-Encoding of the caller's (or
@@ -1397,8 +1444,8 @@ size_t Engine::onRead(char* buffer, size_t size, size_t count, void* context)
             t.streamConsumed = true;
         return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
     }
-    size_t n = std::min(capacity, t.body.size() - t.bodyOffset);
-    std::memcpy(buffer, t.body.data() + t.bodyOffset, n);
+    size_t n = std::min(capacity, t.body->size() - t.bodyOffset);
+    std::memcpy(buffer, t.body->data() + t.bodyOffset, n);
     t.bodyOffset += n;
     return n;
 }
@@ -1412,7 +1459,7 @@ int Engine::onSeek(void* context, curl_off_t offset, int origin)
         return ::lseek(t.bodyFd, offset, SEEK_SET) < 0 ? CURL_SEEKFUNC_FAIL : CURL_SEEKFUNC_OK;
     if (t.bodyStream)
         return CURL_SEEKFUNC_CANTSEEK;
-    if (offset < 0 || static_cast<size_t>(offset) > t.body.size())
+    if (offset < 0 || static_cast<size_t>(offset) > t.body->size())
         return CURL_SEEKFUNC_FAIL;
     t.bodyOffset = static_cast<size_t>(offset);
     return CURL_SEEKFUNC_OK;

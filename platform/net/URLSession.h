@@ -114,6 +114,12 @@ public:
         completion(URLSessionResponseDisposition::Allow);
     }
     virtual void didReceiveData(URLSession& session, URLSessionDataTask& task, const Data& data) { }
+    // The same chunk, given to keep: a delegate that stores the bytes takes
+    // them over instead of copying them. By default it is read as above.
+    virtual void didReceiveOwnedData(URLSession& session, URLSessionDataTask& task, Data&& data)
+    {
+        didReceiveData(session, task, data);
+    }
 
     // Download task events. The file at `location` (a file URL) is removed
     // when the call returns: move or copy it there.

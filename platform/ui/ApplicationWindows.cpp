@@ -85,6 +85,7 @@ void ApplicationWindows::touchDown(Point location, double time, int touchId)
     auto w = windowForTouch(location);
     if (!w)
         return;
+    ++m_touchesBegun;
     m_touchWindows[touchId] = w;
     w->touchDown(application_windows_detail::inWindow(*w, location), time, touchId);
 }

@@ -34,6 +34,9 @@ public:
     // touches, key or not, and stays with that window until it ends.
     std::shared_ptr<Window> windowForTouch(Point location) const;
     void touchDown(Point location, double time, int touchId = 0);
+    // How many touches have begun in a window since launch: a driver tells
+    // from it that its click reached the program.
+    [[nodiscard]] unsigned long touchesBegun() const { return m_touchesBegun; }
     void touchMove(Point location, double time, int touchId = 0);
     void touchUp(Point location, double time, int touchId = 0);
     // The system took the touch away: it ends as cancelled.
@@ -79,6 +82,7 @@ private:
     std::weak_ptr<Window> m_keyWindow;
     std::map<int, std::weak_ptr<Window>> m_touchWindows;
     int m_ignoring { 0 };
+    unsigned long m_touchesBegun { 0 };
     std::function<unsigned(const Window&)> m_orientationsProvider;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/UnknownPersonViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SegmentedControl.h"
@@ -361,6 +362,45 @@ TEST(Controls, MailComposerWritesAMimeMessageAndTellsItsDelegate)
     auto files = FileManager::contentsOfDirectory(MailComposeViewController::outboxDirectory());
     ASSERT_TRUE(files.ok());
     EXPECT_EQ(files.value().size(), 1u);
+    Container::setRoot({});
+}
+
+TEST(Controls, UnknownPersonScreenWritesAVCardAndTellsItsDelegate)
+{
+    // RFC 6350: CRLF lines, "\\", "," and ";" escaped in text values, a line
+    // break as "\n"; only "home" and "work" are e-mail types.
+    struct Case {
+        Person person;
+        std::string card;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { { "Office", { { kPersonOtherLabel, "office@example.com" } } },
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Office\r\nN:;Office;;;\r\nEMAIL:office@example.com\r\nEND:VCARD\r\n" },
+             { { "Floor 2; Room, \\A\nB", { { "work", "a@example.com" }, { "home", "b@example.com" } } },
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Floor 2\\; Room\\, \\\\A\\nB\r\nN:;Floor 2\\; Room\\, \\\\A\\nB;;;\r\n"
+                 "EMAIL;TYPE=work:a@example.com\r\nEMAIL;TYPE=home:b@example.com\r\nEND:VCARD\r\n" },
+         })
+        EXPECT_EQ(UnknownPersonViewController::vCard(c.person), c.card) << c.person.firstName;
+
+    platform::testing::TemporaryFolder folder;
+    Container::setRoot(folder.path());
+    struct Delegate : UnknownPersonViewControllerDelegate {
+        std::vector<std::optional<Person>> resolved;
+        void didResolveToPerson(UnknownPersonViewController&, const std::optional<Person>& person) override { resolved.push_back(person); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto screen = std::make_shared<UnknownPersonViewController>();
+    screen->setUnknownPersonViewDelegate(delegate);
+    screen->setDisplayedPerson(Person { "Office", { { kPersonOtherLabel, "office@example.com" } } });
+    (void)screen->view();
+    screen->createNewContact();
+    // Nothing on this machine takes the card: it stays in the folder, and
+    // no person reached the address book.
+    ASSERT_EQ(delegate->resolved.size(), 1u);
+    EXPECT_FALSE(delegate->resolved[0]);
+    auto files = FileManager::contentsOfDirectory(UnknownPersonViewController::contactsDirectory());
+    ASSERT_TRUE(files.ok());
+    ASSERT_EQ(files.value().size(), 1u);
     Container::setRoot({});
 }
 

@@ -222,6 +222,7 @@ TEST(Gestures, TouchesReachEveryVisibleWindowNotOnlyTheKeyWindow)
     ASSERT_FALSE(panel->isKeyWindow());
 
     auto& windows = ApplicationWindows::shared();
+    const auto begunBefore = windows.touchesBegun();
     windows.tap({ 100, 250 }, 1.0); // on the panel
     windows.tap({ 10, 10 }, 2.0); // beside it
     // A touch stays with the window it began in, even when it moves out.
@@ -231,6 +232,10 @@ TEST(Gestures, TouchesReachEveryVisibleWindowNotOnlyTheKeyWindow)
     // A hidden window takes nothing.
     panel->setHidden(true);
     windows.tap({ 100, 250 }, 4.0);
+    // Outside every window: nothing takes it, and a driver must not count it
+    // as a click the program received.
+    windows.tap({ 400, 700 }, 5.0);
+    EXPECT_EQ(windows.touchesBegun() - begunBefore, 4u);
     EXPECT_EQ(log.entries, (std::vector<std::string> { "began panel", "ended panel", "began main", "ended main", "began panel",
                                "ended panel", "began main", "ended main" }));
     // The panel's view heard the touch in its own window's coordinates.

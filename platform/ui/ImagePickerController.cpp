@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/media/Camera.h"
 #include "platform/ui/TableView.h"
 
 namespace platform {
@@ -72,7 +73,10 @@ private:
 
 ImagePickerController::ImagePickerController() : NavigationController(std::make_shared<PictureList>(this)) { }
 
-bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) { return type != ImagePickerSourceType::Camera; }
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type)
+{
+    return type != ImagePickerSourceType::Camera || CameraDevice::backCamera() != nullptr;
+}
 
 void ImagePickerController::setPhotoLibraryFolderForTesting(const std::string& folder)
 {

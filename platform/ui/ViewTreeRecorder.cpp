@@ -206,7 +206,8 @@ std::string ViewTreeRecorder::describe(Point origin, double zoom)
     return "\"origin\":[" + number(origin.x) + "," + number(origin.y) + "],\"zoom\":" + number(zoom)
         + ",\"keyWindow\":" + (key.empty() ? std::string("null") : key) + ",\"windows\":[" + windowList + "]"
         + ",\"animating\":" + (Animator::shared().isAnimating() ? "true" : "false")
-        + ",\"ignoringTouches\":" + (ApplicationWindows::shared().isIgnoringInteractionEvents() ? "true" : "false") + ",\"imagesNotFound\":[" + missing
+        + ",\"ignoringTouches\":" + (ApplicationWindows::shared().isIgnoringInteractionEvents() ? "true" : "false")
+        + ",\"touchesBegun\":" + std::to_string(ApplicationWindows::shared().touchesBegun()) + ",\"imagesNotFound\":[" + missing
         + "],\"views\":[" + walk.out + "\n]";
 }
 

@@ -9,7 +9,8 @@
 // reach it, texts and images; for controls whether they are enabled and
 // whether a tap at their centre reaches them. It also lists the image
 // names that were asked for and not found, whether touches are ignored
-// (during transitions), and a generation that grows
+// (during transitions), how many touches have begun (so a driver knows its
+// click arrived, however slow the answer), and a generation that grows
 // with each change; beside it, PATH.png shows the key window. Files are
 // replaced whole (temporary file and rename).
 //

@@ -206,9 +206,11 @@ void MPScanPreviewController::viewWillAppear(bool animated)
     updateRearrangeButtonAvailability();
     auto navigation = navigationController();
     auto d = delegate();
-    if (!navigation || navigation->viewControllers().size() < 2
-        || (d && d->implementsCanRescanLastPage() && !d->scanPreviewControllerCanRescanLastPage(*this)))
-        m_backButton->setHidden(true);
+    // Shown again when a rescan is allowed once more: the scan task shows
+    // the same screen after each scan, and a feeder scan's pages, all
+    // deleted, must not keep the next glass page from its rescan.
+    m_backButton->setHidden(!navigation || navigation->viewControllers().size() < 2
+        || (d && d->implementsCanRescanLastPage() && !d->scanPreviewControllerCanRescanLastPage(*this)));
     updateCoachmarkAvailability();
 }
 

@@ -421,6 +421,27 @@ TEST_F(ScanPreviewTest, AnOwnerThatDoesNotAnswerNeverSeesTheBackButton)
     }
 }
 
+// The screen is shown again for each scan: a rescan refused once (a feeder
+// scan) does not hide the back button for a later one that allows it.
+TEST_F(ScanPreviewTest, TheBackButtonComesBackWhenTheScreenShowsAgainWithARescanAllowed)
+{
+    for (auto idiom : kBothIdioms) {
+        auto owner = std::make_shared<RecordingOwner>();
+        owner->canRescan = false;
+        PreviewStage s(idiom, 2, owner);
+        s.collection().showPageAtIndex(1);
+        auto back = s.preview->backButton();
+        EXPECT_TRUE(back->isHidden());
+        s.stage.navigation->popViewController(false);
+        owner->canRescan = true;
+        s.stage.navigation->pushViewController(s.preview, false);
+        s.stage.window->layoutIfNeeded();
+        s.collection().showPageAtIndex(1);
+        EXPECT_FALSE(back->isHidden());
+        EXPECT_EQ(back->alpha(), 1);
+    }
+}
+
 TEST_F(ScanPreviewTest, TrashAndRotateStayDisabledOnceAllPagesAreDeleted)
 {
     for (bool all : { true, false }) {

@@ -1,19 +1,31 @@
 // The scan task's whole run on the TOVA scan printer (the printer
 // simulator) and on a WS-Scan scanner (the WS-Scan simulator), on the
-// phone and on the tablet: a glass page, then three feeder sheets added;
-// a page turned, one cropped, the last moved to the front, one deleted;
-// rescan offered only where it may be; the pages saved as one PDF read
-// back with pdfinfo, pdfimages and qpdf.
+// phone and on the tablet, through the preview's buttons: feeder sheets
+// scanned and all deleted; a glass page scanned and rescanned, then more
+// feeder sheets added than the rearrange overlay shows at once; a crop
+// applied to all pages, then each page's own crop applied to all and
+// reverted; a page turned; in the rearrange overlay the last page carried
+// to the front while the strip scrolls, and a drag cancelled while it
+// scrolls; one page deleted; rescan offered only where it may be. Each
+// page file is read back with djpeg, the saved PDF with pdfinfo,
+// pdfimages and qpdf, and the analytics events of what was done are
+// caught at the application's client.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
+#include "app/home/rate/MPRateApplicationManager.h"
 #include "devices/MPDeviceTraits.h"
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Application.h"
@@ -23,12 +35,15 @@
 #include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "scanning/MPScanConstants.h"
 #include "scanning/MPScanInterface.h"
 #include "scanning/screens_testing/ScanTaskApplication.h"
 #include "scanning/screens_testing/TestScanViewController.h"
+#include "scanning/pages/MPScannedPagesPreviewView.h"
 #include "scanning/preview/MPScanPreviewController.h"
+#include "scanning/preview/MPScanRearrangeViewController.h"
 #include "scanning/task/MPScanByScannerTaskController.h"
 #include "scanning/testing/ESCLPrinterFixture.h"
 #include "scanning/testing/TOVAScanPrinterFixture.h"
@@ -36,6 +51,7 @@
 #include "scanning/wsscan/MPSOAPScanService.h"
 #include "scanning/wsscan/WSScanTestKit.h"
 #include "tova/MPTOVARequestProcessor.h"
+#include "ui/MPActionController.h"
 #include "ui/shell/MPMainController.h"
 
 namespace scan_task_every_scanner_test {
@@ -54,6 +70,37 @@ private:
     platform::testing::TemporaryContainer m_container;
 };
 const auto* const kEveryScannerContainer = ::testing::AddGlobalTestEnvironment(new EveryScannerContainer());
+
+// The scan task's analytics events, "category/action/label", as they
+// leave the application's client while the opt-in is on.
+class ScanEventRecorder {
+public:
+    ScanEventRecorder()
+    {
+        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
+            std::lock_guard lock(m_mutex);
+            const auto field = [&hit](const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
+            const auto category = field("&ec");
+            if (field("&t") == "event" && (category == "Perform scan" || category == "Scanned image saved"))
+                m_events.push_back(category + "/" + field("&ea") + "/" + field("&el"));
+        });
+        MPGANEnvironment::environment().enableGATracking(true);
+    }
+    ~ScanEventRecorder()
+    {
+        MPGANEnvironment::environment().enableGATracking(false);
+        MPGANClient::sharedInstance()->setTransport(nullptr);
+    }
+    std::vector<std::string> events()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
 
 // A scanner of one kind, with its next job's pages scripted.
 class ScannerRig {
@@ -184,6 +231,9 @@ class ScanTaskOnEveryScanner : public ::testing::TestWithParam<Param> {
 protected:
     void SetUp() override
     {
+        // The rate-the-app question comes a few seconds after a save, over
+        // whatever shows then (the next run's overlay): this user declined it.
+        MPRateApplicationManager::sharedRateManager()->finishRateApplicationDialogWithState(MPRateApplicationStateDeclined);
         platform::Device::currentDevice()->setUserInterfaceIdiom(GetParam().idiom);
         if (GetParam().kind == Kind::TOVA)
             rig = std::make_unique<TOVARig>();
@@ -221,19 +271,122 @@ protected:
     }
     MPScanPreviewController& preview() { return *task->previewController(); }
 
-    void scan(const Sheets& sheets, bool feeder)
+    static void tap(const std::shared_ptr<platform::Button>& button)
+    {
+        ASSERT_TRUE(button);
+        button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    }
+
+    // A scan from the scan screen; `pages` is how many pages the task
+    // holds afterwards. A rescan of the last page replaces it.
+    void scan(const Sheets& sheets, bool feeder, std::optional<std::size_t> pages = std::nullopt)
     {
         const auto before = task->pages().size();
+        const auto expected = pages.value_or(before + sheets.size());
+        const auto lastBefore = task->pages().empty() ? nullptr : task->pages().back();
         rig->scriptJob(sheets, feeder);
         auto info = screen().scanInfo();
         info->setInputSourceType(std::string(feeder ? kMPScanInputSourceAdf : kMPScanInputSourcePlaten));
         info->setContentType(std::string(kMPScanContentTypeDocument));
         screen().updateScanLayoutControllerWithScanInfo();
         screen().startScanning();
-        ASSERT_TRUE(spinUntil([&] { return task->pages().size() >= before + sheets.size(); }, 60))
+        ASSERT_TRUE(spinUntil([&] { return task->pages().size() == expected && task->pages().back() != lastBefore; }, 60))
             << task->pages().size() << " pages, busy " << screen().isBusy() << ", jobs " << screen().startedJobs.size();
-        ASSERT_EQ(task->pages().size(), before + sheets.size());
         ASSERT_TRUE(spinUntil([&] { return !screen().isBusy(); }, 30));
+        ASSERT_TRUE(spinUntil([&] { return topScreen() == task->previewController(); }));
+    }
+
+    [[nodiscard]] platform::ViewControllerRef topScreen()
+    {
+        const auto& stack = task->navigationController()->viewControllers();
+        return stack.empty() ? nullptr : stack.back();
+    }
+
+    // What djpeg reads of each page's file, in the task's order.
+    std::vector<std::pair<int, int>> pageSizes()
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (const auto& page : task->pages())
+            sizes.push_back(djpegSize(page->pathToScannedData()));
+        return sizes;
+    }
+
+    // The trash button's sheet, and its button of the given title tapped.
+    void tapInDeleteSheet(const std::string& title)
+    {
+        tap(preview().barTrashButton());
+        auto sheet = preview().trashActionController();
+        ASSERT_TRUE(sheet);
+        auto content = sheet->actionContentViewController();
+        for (unsigned i = 0; i < sheet->numberOfButtons(); ++i)
+            if (sheet->buttonTitleAtIndex(i) == std::optional<std::string>(title)) {
+                content->doButtonTap(*content->buttons().at(i));
+                return;
+            }
+        FAIL() << "no " << title << " in the delete sheet";
+    }
+
+    // One visit to crop mode: each page given its rectangle (in page
+    // fractions), then Apply to All tapped on `applyFrom` (and tapped again
+    // to revert when asked), then Done; returns once the pages are cut.
+    void cropPages(const std::vector<platform::Rect>& rects, std::optional<std::size_t> applyFrom, bool revert)
+    {
+        auto collection = preview().scannedCollectionController();
+        const auto before = pageSizes();
+        tap(preview().barCropButton());
+        ASSERT_EQ(preview().currentMode(), unsigned(MPScanPreviewModeCropping));
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            collection->applyCropRectForPageAtIndex(rects[i], i);
+        if (applyFrom) {
+            auto applyToAll = preview().applyToAllButton();
+            ASSERT_TRUE(applyToAll);
+            ASSERT_FALSE(applyToAll->isHidden()) << "pages of one size";
+            EXPECT_EQ(applyToAll->titleForState(platform::ControlStateNormal), "Apply to All");
+            collection->scrollToPageAtIndex(*applyFrom, false);
+            tap(applyToAll);
+            EXPECT_EQ(applyToAll->titleForState(platform::ControlStateNormal), "Revert to Custom");
+            for (std::size_t i = 0; i < task->pages().size(); ++i)
+                EXPECT_EQ(collection->cropRectForPageIndex(i), rects[*applyFrom]) << "page " << i;
+            if (revert) {
+                tap(applyToAll);
+                EXPECT_EQ(applyToAll->titleForState(platform::ControlStateNormal), "Apply to All");
+            }
+        }
+        tap(preview().barDoneButton());
+        ASSERT_TRUE(spinUntil([&] { return preview().currentMode() == MPScanPreviewModeBrowsing && pageSizes() != before; }, 30));
+    }
+
+    // A long press on the overlay's page in slot `slot`, carried to a few
+    // points inside the strip's left or right edge, held there until the
+    // strip has scrolled by itself to `until` (a content offset), then
+    // lifted, or the touch cancelled.
+    void dragInOverlayToEdge(std::size_t slot, bool left, double until, bool cancel)
+    {
+        auto overlay = preview().rearrangeController();
+        ASSERT_TRUE(overlay);
+        const auto strip = overlay->pagesView();
+        ASSERT_TRUE(strip->pageViewAtIndex(slot)) << "slot " << slot << " is not on screen";
+        auto finger = strip->convertPointTo(strip->pageViewAtIndex(slot)->frame().center(), window.get());
+        window->touchDown(finger, clock);
+        clock += 0.25;
+        window->tick(clock);
+        ASSERT_TRUE(strip->movingPageView());
+        const double offset = strip->contentOffset().x;
+        const double edge = strip->convertPointTo({ left ? offset + 3 : offset + strip->bounds().width() - 3, 0 }, window.get()).x;
+        const double start = finger.x;
+        for (int step = 1; step <= 4; ++step) {
+            finger.x = start + (edge - start) * step / 4;
+            clock += 0.05;
+            window->touchMove(finger, clock);
+        }
+        ASSERT_TRUE(spinUntil([&] { return left ? strip->contentOffset().x <= until : strip->contentOffset().x >= until; }, 20))
+            << "offset " << strip->contentOffset().x << ", waiting for " << until;
+        clock += 0.05;
+        if (cancel)
+            window->touchCancel(clock);
+        else
+            window->touchUp(finger, clock);
+        window->layoutIfNeeded();
     }
 
     std::unique_ptr<ScannerRig> rig;
@@ -241,43 +394,94 @@ protected:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<MPScanByScannerTaskController> task;
     std::shared_ptr<ScanTaskAppDelegate> delegate = std::make_shared<ScanTaskAppDelegate>();
+    double clock { 100 };
 };
 
-TEST_P(ScanTaskOnEveryScanner, AGlassPageAndThreeFeederSheetsAreEditedAndSavedAsOnePDF)
+TEST_P(ScanTaskOnEveryScanner, AGlassPageAndFeederSheetsAreEditedAndSavedAsOnePDF)
 {
-    // A glass page: its rescan is offered.
+    // Two feeder sheets scanned, then all deleted from the delete sheet:
+    // back on the scan screen with nothing to go forward to.
+    ASSERT_NO_FATAL_FAILURE(scan({ { 150, 200 }, { 160, 210 } }, true));
+    ASSERT_NO_FATAL_FAILURE(tapInDeleteSheet("Delete All Pages"));
+    EXPECT_TRUE(task->pages().empty());
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == task->scanViewController(); }));
+    EXPECT_FALSE(task->scanViewControllerCanNavigateForward(screen()));
+
+    // A glass page: its rescan is offered; the back button goes to the
+    // scan screen, and the new scan takes the page's place.
     ASSERT_NO_FATAL_FAILURE(scan({ { 200, 280 } }, false));
     EXPECT_TRUE(task->scanPreviewControllerCanRescanLastPage(preview()));
+    EXPECT_EQ(pageSizes(), (Sheets { { 200, 280 } }));
+    ASSERT_FALSE(preview().backButton()->isHidden());
+    tap(preview().backButton());
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == task->scanViewController(); }));
+    const std::pair<int, int> glass { 240, 320 };
+    ASSERT_NO_FATAL_FAILURE(scan({ glass }, false, 1));
+    EXPECT_EQ(pageSizes(), (Sheets { glass }));
 
-    // Three feeder sheets added: no rescan of the last one.
-    task->scanPreviewControllerWantToScanNextPage(preview());
-    const Sheets sheets = { { 210, 290 }, { 220, 300 }, { 230, 310 } };
-    ASSERT_NO_FATAL_FAILURE(scan(sheets, true));
+    // Feeder sheets added, more than the rearrange overlay shows at once
+    // (five slots on the phone, ten on the tablet): no rescan of the last.
+    tap(preview().addPageButton());
+    ASSERT_TRUE(spinUntil([&] { return topScreen() == task->scanViewController(); }));
+    const std::size_t count = GetParam().idiom == UserInterfaceIdiom::Pad ? 11 : 6;
+    ASSERT_NO_FATAL_FAILURE(scan(Sheets(count - 1, glass), true));
     EXPECT_FALSE(task->scanPreviewControllerCanRescanLastPage(preview()));
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(djpegSize(task->pages()[i + 1]->pathToScannedData()), sheets[i]);
+    EXPECT_EQ(pageSizes(), Sheets(count, glass));
 
-    // The glass page turned, the first sheet cropped to its lower left quarter.
-    bool turned = false;
-    task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 0, 1, [&] { turned = true; });
-    ASSERT_TRUE(spinUntil([&] { return turned; }));
-    preview().scannedCollectionController()->scrollToPageAtIndex(1, false);
-    preview().onCropTapped();
-    ASSERT_EQ(preview().currentMode(), unsigned(MPScanPreviewModeCropping));
-    preview().scannedCollectionController()->applyCropRectForPageAtIndex({ 0, 0.5, 0.5, 0.5 }, 1);
-    preview().onDoneButton();
-    ASSERT_TRUE(spinUntil([&] { return preview().currentMode() == MPScanPreviewModeBrowsing && djpegSize(task->pages()[1]->pathToScannedData()) != sheets[0]; }, 30));
-    const auto cropped = djpegSize(task->pages()[1]->pathToScannedData());
-    EXPECT_NEAR(cropped.first, 105, 1);
-    EXPECT_NEAR(cropped.second, 145, 1);
+    // The first page's lower three quarters applied to all pages.
+    ASSERT_NO_FATAL_FAILURE(cropPages({ { 0, 0, 1, 0.75 } }, 0, false));
+    EXPECT_EQ(pageSizes(), Sheets(count, { 240, 240 }));
 
-    // The last sheet moved to the front, then the sheet after the crop deleted.
-    task->movePageAtIndex(3, 0);
+    // The second page cut to its left half, the third to three quarters of
+    // its width, the last to its lower half; the second's applied to all,
+    // then reverted: every page is cut to its own.
+    std::vector<platform::Rect> own(count, { 0, 0, 1, 1 });
+    own[1] = { 0, 0, 0.5, 1 };
+    own[2] = { 0, 0, 0.75, 1 };
+    own[count - 1] = { 0, 0, 1, 0.5 };
+    ASSERT_NO_FATAL_FAILURE(cropPages(own, 1, true));
+    const auto sizes = pageSizes();
+    ASSERT_EQ(sizes.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_NEAR(sizes[i].first, 240 * own[i].width(), 1) << "page " << i;
+        EXPECT_NEAR(sizes[i].second, 240 * own[i].height(), 1) << "page " << i;
+    }
+
+    // The glass page turned a quarter left.
+    preview().scannedCollectionController()->scrollToPageAtIndex(0, false);
+    tap(preview().barRotateLeftButton());
+    ASSERT_TRUE(spinUntil([&] { return task->pages()[0]->rotation() == 1; }));
+
+    // In the rearrange overlay (scrolled to its end): the last page carried
+    // to the left edge until the strip has scrolled to its start, and
+    // dropped there; then the second page held at the right edge while
+    // the strip scrolls, and the touch cancelled. Done applies the one move.
+    tap(preview().barRearrangeButton());
+    ASSERT_EQ(preview().currentMode(), unsigned(MPScanPreviewModeRearranging));
+    ASSERT_TRUE(spinUntil([&] { return window->isUserInteractionEnabled(); }));
+    window->layoutIfNeeded();
+    const auto strip = preview().rearrangeController()->pagesView();
+    ASSERT_GT(strip->contentOffset().x, 0) << "more pages than the overlay shows";
+    ASSERT_NO_FATAL_FAILURE(dragInOverlayToEdge(count - 1, true, 0, false));
+    const double end = strip->contentSize().width - strip->bounds().width();
+    ASSERT_NO_FATAL_FAILURE(dragInOverlayToEdge(1, false, std::min(strip->pageContentRectWidth(), end), true));
+    ASSERT_EQ(preview().rearrangeController()->indexOrder(), (std::vector<MPScanRearrangeMove> { { count - 1, 0 } }));
+    tap(preview().barDoneButton());
+    EXPECT_EQ(preview().currentMode(), unsigned(MPScanPreviewModeBrowsing));
     EXPECT_TRUE(task->isLastPageMoved());
-    task->scanPreviewControllerWantToDiscardPageAtIndex(preview(), 3);
-    ASSERT_EQ(task->pages().size(), 3u);
+    EXPECT_FALSE(task->scanPreviewControllerCanRescanLastPage(preview()));
+    Sheets moved = { sizes[count - 1] };
+    moved.insert(moved.end(), sizes.begin(), sizes.end() - 1);
+    EXPECT_EQ(pageSizes(), moved);
 
-    task->scanPreviewControllerWantToSaveAllPages(preview());
+    // The last page discarded from the delete sheet.
+    preview().scannedCollectionController()->scrollToPageAtIndex(count - 1, false);
+    ASSERT_NO_FATAL_FAILURE(tapInDeleteSheet("Discard Current Page"));
+    ASSERT_EQ(task->pages().size(), count - 1);
+    moved.pop_back();
+
+    ScanEventRecorder recorder;
+    tap(preview().barSaveButton());
     ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }, 30));
     const auto name = "Every Scanner " + paramName({ GetParam(), 0 });
     task->saveAsViewController()->nameTextField->setText(name);
@@ -287,11 +491,12 @@ TEST_P(ScanTaskOnEveryScanner, AGlassPageAndThreeFeederSheetsAreEditedAndSavedAs
     EXPECT_EQ(pdf, platform::Container::documentsDirectory() + "/" + name + ".pdf");
 
     const auto info = commandOutput("pdfinfo -box '" + pdf + "' 2>&1");
-    EXPECT_TRUE(std::regex_search(info, std::regex(R"(\nPages:\s+3\n)"))) << info;
-    // The images in page order: the last sheet, the glass page (turned on
-    // the page or in its pixels), the cropped sheet.
+    EXPECT_TRUE(std::regex_search(info, std::regex("\nPages:\\s+" + std::to_string(count - 1) + "\n"))) << info;
+    // The images in page order: the page cut to its lower half first, then
+    // the glass page (turned on the page or in its pixels) and the others
+    // as cut; nothing of the sheets deleted at the start.
     std::istringstream lines(commandOutput("pdfimages -list '" + pdf + "' 2>&1"));
-    std::vector<std::pair<int, int>> images;
+    Sheets images;
     std::string line;
     const std::regex row(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+)\s)");
     while (std::getline(lines, line)) {
@@ -299,13 +504,17 @@ TEST_P(ScanTaskOnEveryScanner, AGlassPageAndThreeFeederSheetsAreEditedAndSavedAs
         if (std::regex_search(line, match, row))
             images.emplace_back(std::stoi(match[1]), std::stoi(match[2]));
     }
-    ASSERT_EQ(images.size(), 3u);
-    EXPECT_EQ(images[0], sheets[2]);
-    EXPECT_TRUE(images[1] == (std::pair<int, int> { 200, 280 }) || images[1] == (std::pair<int, int> { 280, 200 }));
-    EXPECT_EQ(images[2], cropped);
+    EXPECT_EQ(images, moved);
     const auto check = commandOutput("qpdf --check '" + pdf + "' 2>&1");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
     EXPECT_TRUE(task->pages().empty());
+    // What the user did, as analytics reports it.
+    EXPECT_EQ(recorder.events(), (std::vector<std::string> {
+                                     "Perform scan/Rotation/used",
+                                     "Perform scan/Add Page/used",
+                                     "Perform scan/Back to adjust current page/used",
+                                     "Scanned image saved/pdf/" + std::to_string(count - 1),
+                                 }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scanners, ScanTaskOnEveryScanner,

@@ -379,7 +379,8 @@ def artwork():
     for name, fill, border in (
         ("Btn_L_Action_Nrml", BLUE, None), ("Btn_L_Action_Prsd", BLUE_DARK, None),
         ("Btn_L_Caution_Nrml", RED, None), ("Btn_L_Caution_Prsd", RED_DARK, None),
-        ("Btn_L_Standart_Nrml", WHITE, GREY_LIGHT), ("Btn_L_Standart_Prsd", BLUE_LIGHT, GREY_LIGHT),
+        # The action sheets' Cancel: a dark button under a white title.
+        ("Btn_L_Standart_Nrml", INK, None), ("Btn_L_Standart_Prsd", GREY, None),
         ("Btn_S_Action_Nrml", BLUE, None), ("Btn_S_Action_Prsd", BLUE_DARK, None), ("Btn_S_Action_Dsbld", DISABLED, None),
         # The themed bar buttons' standard pictures carry white titles.
         ("Btn_S_Standart_Nrml", INK, None), ("Btn_S_Standart_Prsd", GREY, None),
@@ -468,7 +469,7 @@ def artwork():
     a["icon-checkmark"] = status_light(24, BLUE, "tick")
     a["icon-tick-blue"] = glyph("tick", BLUE)
     a["icon-tick-white"] = glyph("tick", WHITE)
-    a["Saving_Checkmark_Big"] = status_light(64, GREEN, "tick")
+    a["Saving_Checkmark_Big"] = status_light(44, GREEN, "tick")
     a["Ctrl_Spin_L"] = spinner(48)
     a["Ctrl_Spin_M"] = spinner(32)
     a["Ctrl_Spin_S"] = spinner(20)
@@ -556,6 +557,13 @@ def artwork():
     a["Icon_7_Settings"] = glyph("gear", WHITE, 30, GREY, inset=4)
     a["Icon_7_Privacy"] = glyph("shield", WHITE, 30, BLUE, inset=4)
     a["Icon_7_Photos"] = glyph("photo", WHITE, 30, AMBER, inset=4)
+    a["Camera"] = glyph("camera", WHITE, 30, GREY, inset=4)
+
+    # The camera screen: a round shutter (a white disc in a white ring) and
+    # the import button over the dark picture.
+    a["capture-shutter"] = svg(66, 66, f'<circle cx="33" cy="33" r="30" fill="none" stroke="{WHITE}" stroke-width="4"/>'
+                                       f'<circle cx="33" cy="33" r="24" fill="{WHITE}"/>')
+    a["capture-import"] = glyph("photo", WHITE, 44, inset=6)
 
     # Files and empty places.
     for name, colour, mark in (("doc", BLUE, "lines"), ("pdf", RED, "lines"), ("xls", GREEN, "lines"),
@@ -634,6 +642,22 @@ def artwork():
     a["WiredConnected"] = glyph("ethernet", GREEN)
     a["NeatApp_iPhone"] = illustration(240, 120, [("phone", INK), ("document", None)])
     a["NeatApp_iPad"] = illustration(320, 160, [("tablet", INK), ("document", None)])
+
+    # Wireless set-up: the network list's open and protected bubbles, the
+    # tooltip button, the list's frame, the message icons, the connecting
+    # slide show and the pictures of the Wi-Fi change steps.
+    a["GreenBubble"] = dot(16, GREEN)
+    a["RedBubble"] = dot(16, RED)
+    a["WSOW_Tooltip"] = glyph("help", BLUE)
+    a["WSOW_ListBorder"] = panel(24, 48, WHITE, GREY_LIGHT, 6)
+    a["WSOW_MessageIcon_Top"] = glyph("wifi", BLUE, 32)
+    a["WSOW_MessageIcon_Bottom"] = glyph("printer", BLUE, 32)
+    a["WSOWSlideShow-1"] = illustration(280, 200, [("printer", None), ("wifi", INK)])
+    a["WSOWSlideShow-2"] = illustration(280, 200, [("phone", INK), ("printer", None)])
+    a["WSOWSlideShow-3"] = illustration(280, 200, [("scanner", None), ("phone", INK)])
+    a["WSOWSlideShow-4"] = illustration(280, 200, [("document", INK), ("printer", None)])
+    a["zizurSettingsPrinter"] = illustration(240, 120, [("phone", INK), ("printer", None)])
+    a["zizurHomeNetwork"] = illustration(240, 120, [("phone", INK), ("router", None)])
     return a
 
 

@@ -19,3 +19,10 @@ steward_executable(steward-cloudprint-account
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/account-state/main.cpp
   DEPS cloudprint platform_foundation
 )
+
+# A test tool: the token service and the cloud print service on loopback,
+# with a few jobs, for the window walk's sign-in (tests/walk/).
+steward_executable(steward-cloud-print-service
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/service-tool/main.cpp
+  DEPS cloud_print_simulator platform_foundation
+)

@@ -23,6 +23,8 @@ Usage: walk.py --steward PATH --idiom phone|pad --out DIR --strings FILE
                [--known FILE]
        walk.py --onboarding-host PATH ...  (the onboarding host tool's
                screens instead: walk_onboarding.py)
+       walk.py --wireless-host PATH ...  (the wireless set-up host tool's
+               screens instead: walk_wireless.py)
 Exits 77 (skipped) without Xvfb or xdotool.
 """
 
@@ -37,7 +39,12 @@ import sys
 import tempfile
 import time
 
-STEP_TIMEOUT = 30.0
+# Upper bounds of readiness waits, never delays: on a machine as busy as
+# CI's (about three runnable processes a core) a screen can take half a
+# minute to answer, and the program, its hundreds of libraries relocated
+# under AddressSanitizer, longer than that to show its window.
+STEP_TIMEOUT = 60.0
+START_TIMEOUT = 180.0
 POLL = 0.05
 
 
@@ -89,8 +96,11 @@ class Walk:
         self.tree = None
         self.log = open(os.path.join(args.out, "walk.log"), "w")
         # The program walked and the arguments of its next launch.
-        self.program = args.onboarding_host or args.steward
+        self.program = args.onboarding_host or args.wireless_host or args.steward
         self.program_args = []
+        # What the program is started through (a step may start it in
+        # namespaces of its own).
+        self.program_prefix = []
 
     # --- plumbing
 
@@ -130,6 +140,8 @@ class Walk:
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "STEWARD_VIEW_TREE": self.tree_path,
             "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
         })
+        # A step may launch the program with settings of its own.
+        env.update(getattr(self, "extra_env", None) or {})
         # A step may launch the program on resources of its own.
         if getattr(self, "resources", None):
             env["STEWARD_RESOURCES"] = self.resources
@@ -142,14 +154,15 @@ class Walk:
         self.out_start = os.path.getsize(out_path) if os.path.exists(out_path) else 0
         self.app_out = open(out_path, "a")
         self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
-        self.app = subprocess.Popen([os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args], env=self.env(),
+        self.app = subprocess.Popen([*self.program_prefix, os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args],
+                                    env=self.env(),
                                     stdout=self.app_out, stderr=self.app_err, cwd=self.work)
         # A search can fail on a window that is going away (the previous
         # launch's): it is asked again until the deadline.
-        deadline = time.monotonic() + STEP_TIMEOUT
+        deadline = time.monotonic() + START_TIMEOUT
         while True:
             found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Steward$"],
-                                   env=self.env(), capture_output=True, text=True, timeout=STEP_TIMEOUT)
+                                   env=self.env(), capture_output=True, text=True, timeout=START_TIMEOUT)
             if found.returncode == 0 and found.stdout.split():
                 break
             if self.app.poll() is not None or time.monotonic() > deadline:
@@ -198,6 +211,13 @@ class Walk:
                 parts.append(repr(view["texts"]))
             if len(parts) > 1:
                 self.say("    " + "  " * view["depth"] + " ".join(parts) + f" {view['shown']}")
+
+    def keep_last_tree(self):
+        """Where the walk stopped: the newest view tree and picture go to
+        the output folder as stopped.json and stopped.png."""
+        for suffix in ("", ".png"):
+            if os.path.exists(self.tree_path + suffix):
+                shutil.copyfile(self.tree_path + suffix, os.path.join(self.args.out, "stopped" + (suffix or ".json")))
 
     def read_tree(self):
         try:
@@ -304,13 +324,28 @@ class Walk:
         # A screen that changes by itself meanwhile (a status arriving) is
         # no answer to the first click: that waits for the screen expected.
         wanted = (lambda tree: json.dumps(tree["views"]) != before and expect(tree)) if expect and tries > 1 else None
+        views_changed = lambda tree: json.dumps(tree["views"]) != before
+        changed = None
         for attempt in range(tries):
+            pressed = self.tree.get("touchesBegun")
             self.click_at(self.tree, point)
-            last = attempt == tries - 1
-            changed = self.wait_for(wanted if wanted and not last else lambda tree: json.dumps(tree["views"]) != before,
-                                    "a change", timeout=STEP_TIMEOUT if last else 3)
-            if changed is not None:
-                break
+            if attempt < tries - 1:
+                # Clicked again only when the program never counted the
+                # press: a click that merely has a slow answer, clicked
+                # again, would be a second tap (a menu opened and closed).
+                counted = lambda tree: pressed is not None and tree.get("touchesBegun", pressed) > pressed
+                seen = self.wait_for(lambda tree: (wanted or views_changed)(tree) or counted(tree), "the click", timeout=3)
+                if seen is None:
+                    continue
+                if (wanted or views_changed)(seen):
+                    changed = seen
+                    break
+                self.tree = seen
+                if views_changed(seen):
+                    changed = seen
+                    break
+            changed = self.wait_for(views_changed, "a change")
+            break
         if changed is None:
             self.fault("no-change", f"tapping {name}")
             raise WalkError(f"{self.screen}: tapping {name} changed nothing")
@@ -457,15 +492,19 @@ class Walk:
                     continue
                 self.fault("covered", self.label(view))
 
-    @staticmethod
-    def is_dimmer(views, view):
+    @classmethod
+    def is_dimmer(cls, views, view):
         """A plain layer that shades what lies under it (a translucent dark
         fill, nothing drawn in it) and takes the taps there: what it covers
-        is visibly out of use. A clear layer that takes taps is no dimmer."""
+        is visibly out of use. It holds nothing, or a dialog whose controls
+        take taps above the shade (an overlay message over a screen). A
+        clear layer that takes taps is no dimmer."""
         fill = view.get("fill", 0)
-        return (view.get("shown") is not None and view.get("interactive") and 0.2 <= fill < 1 and view["parent"] >= 0
-                and not view.get("control") and not view.get("texts") and not view.get("hasImage")
-                and not any(v["parent"] == view["i"] for v in views))
+        if not (view.get("shown") is not None and view.get("interactive") and 0.2 <= fill < 1 and view["parent"] >= 0
+                and not view.get("control") and not view.get("texts") and not view.get("hasImage")):
+            return False
+        children = [v for v in views if v["parent"] == view["i"]]
+        return not children or any(cls.takes_taps(v) and cls.ancestor(views, view, v) for v in views)
 
     @staticmethod
     def contains(outer, inner):
@@ -520,6 +559,10 @@ class Walk:
             from walk_onboarding import onboarding_steps
             onboarding_steps(self)
             return
+        if self.args.wireless_host:
+            from walk_wireless import wireless_steps
+            wireless_steps(self)
+            return
         env = self.env()
         make_fixtures(env["HOME"], os.path.join(env["XDG_DATA_HOME"], "steward", "Documents"))
         self.start_app()
@@ -572,12 +615,17 @@ def main():
     programs = parser.add_mutually_exclusive_group(required=True)
     programs.add_argument("--steward")
     programs.add_argument("--onboarding-host")
+    programs.add_argument("--wireless-host")
     parser.add_argument("--idiom", choices=("phone", "pad"), required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--strings", required=True)
     parser.add_argument("--known")
     # Puts the account in a state before a launch (the web printing screens).
     parser.add_argument("--account-tool")
+    # The cloud print services on loopback and the program that trusts
+    # them (the web printing sign-in and job history).
+    parser.add_argument("--service-tool")
+    parser.add_argument("--walk-steward")
     args = parser.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("Xvfb or xdotool is not installed: skipped")
@@ -591,6 +639,7 @@ def main():
         walk.run()
     except (WalkError, subprocess.TimeoutExpired) as e:
         error = str(e)
+        walk.keep_last_tree()
     finally:
         walk.finish()
     if error:

@@ -1,9 +1,10 @@
 """The screens the walk goes through, in order."""
 
 import json
-import time
+import os
+import subprocess
 
-from walk import WalkError
+from walk import STEP_TIMEOUT, WalkError
 
 
 def showing(w, controller):
@@ -25,11 +26,13 @@ HOME = "HomeScreenViewController"
 HINT = "MPHintController"
 
 
-def settle_home(w, hint_expected, hint_due=None):
+def settle_home(w, hint_expected, hint_required=False):
     """Waits for the home screen to show the demo printer and its status;
     where the printer's alerts bring up the bell's hint, a tap beside the
-    bubble puts it away, as a person would. With `hint_due` (a monotonic
-    time) the hint must have come by then."""
+    bubble puts it away, as a person would (a hint left to come later would
+    take the walk's next tap). With `hint_required` a hint that never comes
+    is a fault. How soon it comes is the unit tests' to check: a busy
+    machine makes any time here a guess."""
     if not w.find(w.tree, text="Demo Printer"):
         arrived = w.wait_for(w.has_text("Demo Printer"), "the demo printer")
         if arrived is None:
@@ -37,10 +40,11 @@ def settle_home(w, hint_expected, hint_due=None):
         w.tree = arrived
     w.wait_for_output("Steward: current printer ", "the printer's first status")
     if hint_expected and not w.find(w.tree, controller=HINT):
-        wait = 5 if hint_due is None else max(0.0, hint_due - time.monotonic())
+        # Back on the home screen the hint mostly stays away: a short look.
+        wait = STEP_TIMEOUT if hint_required else 5
         w.tree = w.wait_for(showing(w, HINT), "the bell's hint", timeout=wait) or w.tree
-    if hint_due is not None and not w.find(w.tree, controller=HINT):
-        w.fault("wrong-screen", "the bell's hint within 5 s")
+    if hint_required and not w.find(w.tree, controller=HINT):
+        w.fault("wrong-screen", "the bell's hint")
     put_hint_away(w)
 
 
@@ -59,10 +63,9 @@ def first_launch(w):
     w.check_screen("agreements-accepted")
     home = showing(w, HOME)
     gone = not_showing(w, "MPAgreementsViewController")
-    # The demo printer's alerts bring the bell's hint within 5 s of Continue.
-    due = time.monotonic() + 5
+    # The demo printer's alerts bring the bell's hint.
     step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue")
-    settle_home(w, hint_expected=True, hint_due=due)
+    settle_home(w, hint_expected=True, hint_required=True)
     w.check_screen("home")
 
 
@@ -350,6 +353,10 @@ def print_document(w):
     if not bar:
         raise WalkError(f"{w.screen}: no print button by the preview")
     go(w, "Print", "print-document", view=bar[0] if w.args.idiom == "phone" else bar[-1])
+    # The page count shows once the preview has drawn the document (for
+    # two seconds), which a busy machine can take a while to do.
+    if not w.find(w.tree, text="Page 1 of 2"):
+        w.tree = w.wait_for(w.has_text("Page 1 of 2"), "the page count") or w.tree
     if not w.find(w.tree, text="Page 1 of 2"):
         w.fault("wrong-screen", "the two-page document's page count")
     open_settings(w)
@@ -514,10 +521,8 @@ def rename_and_edit(w):
     settle_home(w, hint_expected=True)
 
 
-def scan_and_save(w, kind):
-    """Scan on the scan screen until finished, then Save with the name
-    offered: a photo scan is saved as a JPEG picture, a document scan as a
-    PDF document."""
+def scan_to_preview(w, kind):
+    """Scan on the scan screen until finished; the scan's result shows."""
     buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Scan"')]
     if not buttons:
         raise WalkError(f"{w.screen}: no Scan button")
@@ -527,17 +532,29 @@ def scan_and_save(w, kind):
         raise WalkError(f"{w.screen}: the scan never finished")
     w.tree = finished
     w.check_screen(f"scanned-{kind}")
-    result = w.wait_for(not_showing(w, "ScanProgressController"), "the scan's result")
+    result = w.wait_for(lambda t: not_showing(w, "ScanProgressController")(t) and showing(w, "ScanPreviewController")(t),
+                        "the scan's result")
     if result:
         w.tree = result
     w.settle()
     w.check_screen(f"scan-result-{kind}")
-    go(w, "Save", f"scan-save-as-{kind}", "Save")
+
+
+def dialog_save_button(w):
     saves = [v for v in w.find(w.tree, controller="MPRenameViewController", cls="Button$") if w.label(v).endswith('"Save"')]
     saves = saves or [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Save"') and v.get("reachable")]
     if not saves:
         raise WalkError(f"{w.screen}: no Save button in the dialog")
-    step(w, w.tap_view("Save", saves[0], not_showing(w, "MPRenameViewController")), "Save")
+    return saves[0]
+
+
+def scan_and_save(w, kind):
+    """Scan on the scan screen until finished, then Save with the name
+    offered: a photo scan is saved as a JPEG picture, a document scan as a
+    PDF document."""
+    scan_to_preview(w, kind)
+    go(w, "Save", f"scan-save-as-{kind}", "Save")
+    step(w, w.tap_view("Save", dialog_save_button(w), not_showing(w, "MPRenameViewController")), "Save")
     w.settle()
     w.check_screen(f"scan-saved-{kind}")
     # "Saved" shows a moment; then the saved file opens in its preview (and
@@ -576,16 +593,12 @@ def scan_and_save(w, kind):
     w.check_screen(f"scan-opened-{kind}")
 
 
-def scan(w):
-    """A photo scan of the demo printer's glass saved as a picture, then a
-    document scan saved as a PDF document."""
-    go(w, "Scan", "scan", "Scan")
-    scan_and_save(w, "jpeg")
-    back_home(w)
-    go(w, "Scan", "scan-document", "Scan")
-    go(w, "the scan settings", "scan-settings", view=top_right_button(w))
-    go(w, "Type", "scan-types", "Type")
-    w.tap("Document", None, text="Document")
+def choose_scan_type(w, kind, screen_suffix):
+    """The scan settings' Type set to `kind` ("Document" or "Photo"); the
+    screens seen are named with `screen_suffix`."""
+    go(w, "the scan settings", f"scan-settings{screen_suffix}", view=top_right_button(w))
+    go(w, "Type", f"scan-types{screen_suffix}", "Type")
+    w.tap(kind, None, text=kind)
     w.settle()
     back = w.find(w.tree, cls="MPBackButton")
     # On the phone the settings close with Done: the screen is back once
@@ -593,17 +606,149 @@ def scan(w):
     step(w, w.tap_view("Back", back[0], lambda t: bool(w.find(t, text="Type"))
                        and (w.args.idiom != "phone" or bool(w.find(t, text="Done")))), "Back")
     w.settle()
-    w.check_screen("scan-settings-document")
+    w.check_screen(f"scan-settings-{kind.lower()}{screen_suffix}")
     gone = not_showing(w, "ScannerConfiguration")
     if w.args.idiom == "phone":
         step(w, w.tap("Done", gone, text="Done"), "Done")
     else:
         w.tap_beside("beside the scan settings", w.find(w.tree, controller="ScannerConfiguration")[-1], gone)
     w.settle()
-    if not any(t.startswith("Document") for v in w.tree["views"] for t in v.get("texts", [])):
-        w.fault("wrong-screen", "after choosing the document type")
+    if not any(t.startswith(kind) for v in w.tree["views"] for t in v.get("texts", [])):
+        w.fault("wrong-screen", f"after choosing the {kind.lower()} type")
+
+
+def scan(w):
+    """A photo scan of the demo printer's glass saved as a picture, then a
+    document scan saved as a PDF document."""
+    go(w, "Scan", "scan", "Scan")
+    scan_and_save(w, "jpeg")
+    back_home(w)
+    go(w, "Scan", "scan-document", "Scan")
+    choose_scan_type(w, "Document", "")
     scan_and_save(w, "pdf")
     back_home(w)
+
+
+def documents_folder(w):
+    return os.path.join(w.env()["XDG_DATA_HOME"], "steward", "Documents")
+
+
+def private_mounts_prefix(docs):
+    """Starts the program in a mount namespace of its own (inside a user
+    namespace where the walk is not root) with the Documents folder
+    mounted onto itself, so that the walk can make that folder read-only
+    for the program alone. chmod would not do: a program running as root
+    writes whatever the modes say; a read-only mount stops root too."""
+    namespaces = ["unshare", "--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        namespaces[1:1] = ["--user", "--map-root-user"]
+    return namespaces + ["sh", "-c", 'mount --bind "$1" "$1" && shift && exec "$@"', "sh", docs]
+
+
+def in_program_mounts(w, command):
+    """Runs `command` in the program's mount namespace."""
+    enter = ["nsenter", "--target", str(w.app.pid), "--mount"]
+    if os.geteuid() != 0:
+        enter.insert(1, "--user")
+    return subprocess.run(enter + command, capture_output=True, text=True, timeout=30)
+
+
+def make_documents_read_only(w, docs):
+    done = in_program_mounts(w, ["mount", "-o", "remount,bind,ro", docs])
+    if done.returncode != 0:
+        raise WalkError(f"{w.screen}: the Documents folder could not be made read-only: {done.stderr.strip()}")
+    # The program's view of the folder takes no file now.
+    probe = in_program_mounts(w, ["sh", "-c", 'touch "$1/.walk-probe"', "sh", docs])
+    if probe.returncode == 0:
+        raise WalkError(f"{w.screen}: the read-only Documents folder took a file")
+    w.say("  the Documents folder is read-only for the program")
+
+
+def preview_button(w, where):
+    """A page button of the scan result with no text: "add" (the phone's
+    leftmost in the bottom bar, the tablet's at the right edge) or "trash"
+    (the phone's rightmost in the bottom bar, the tablet's rightmost in the
+    top bar before Save)."""
+    _, _, width, height = w.tree["keyWindow"]
+    # Picture buttons only: Save is a button too on the tablet's bar.
+    buttons = [v for v in w.find(w.tree, cls="^platform::Button$") if v.get("enabled") and v.get("reachable") and '"' not in w.label(v)]
+    if w.args.idiom == "phone":
+        bar = [v for v in buttons if v["shown"][1] > height - 80]
+        found = (min if where == "add" else max)(bar, key=lambda v: v["shown"][0]) if bar else None
+    elif where == "add":
+        found = next((v for v in buttons if v["shown"][1] > 64 and v["shown"][0] > width * 0.75), None)
+    else:
+        bar = [v for v in buttons if v["shown"][1] < 64]
+        found = max(bar, key=lambda v: v["shown"][0]) if bar else None
+    if found is None:
+        raise WalkError(f"{w.screen}: no {where} button on the scan result")
+    return found
+
+
+def save_refused(w, kind, message, docs):
+    """Save, the name offered, Save in the dialog: the Documents folder
+    takes nothing, the dialog says so; OK goes back to the name, Cancel
+    to the scan result, its pages kept."""
+    before = sorted(os.listdir(docs))
+    go(w, "Save", f"scan-save-as-refused-{kind}", "Save")
+    step(w, w.tap_view("Save", dialog_save_button(w), w.has_text(message)), "Save")
+    w.settle()
+    w.check_screen(f"scan-save-refused-{kind}")
+    if sorted(os.listdir(docs)) != before:
+        raise WalkError(f"{w.screen}: a file reached the read-only Documents folder")
+    step(w, w.tap("OK", w.has_text("Cancel"), text="OK"), "OK")
+    w.settle()
+    step(w, w.tap("Cancel", not_showing(w, "MPRenameViewController"), text="Cancel"), "Cancel")
+    w.settle()
+    if not w.find(w.tree, controller="ScanPreviewController") or not w.find(w.tree, controller="MPScanPageCollectionController"):
+        w.fault("wrong-screen", f"the scan result kept after a refused {kind} save")
+    w.check_screen(f"scan-refused-kept-{kind}")
+
+
+def saves_refused(w):
+    """The three saves of a scan with the Documents folder read-only: a
+    PDF document, one picture, a folder of two pictures. Each shows its
+    failure in the save-as dialog and keeps the pages. Skipped where the
+    walk may not make namespaces."""
+    docs = documents_folder(w)
+    prefix = private_mounts_prefix(docs)
+    probe = subprocess.run(prefix + ["true"], capture_output=True, text=True, timeout=30)
+    if probe.returncode != 0:
+        w.say(f"  refused saves skipped: no private mounts here ({probe.stderr.strip()})")
+        return
+    showing_type = lambda kind: any(t.startswith(kind) for v in w.tree["views"] for t in v.get("texts", []))
+    scan_screen = lambda t: showing(w, "ScanViewController")(t) and not_showing(w, "ScanPreviewController")(t)
+    try:
+        w.program_prefix = prefix
+        w.relaunch()
+        settle_home(w, hint_expected=True)
+        go(w, "Scan", "scan-refused", "Scan")
+        if not showing_type("Document"):
+            choose_scan_type(w, "Document", "-refused")
+        scan_to_preview(w, "refused-pdf")
+        make_documents_read_only(w, docs)
+        save_refused(w, "pdf", "The document has not been saved.", docs)
+
+        # The page discarded: back on the scan screen for pictures.
+        put_hint_away(w)
+        step(w, w.tap_view("the trash button", preview_button(w, "trash"), w.has_text("Discard")), "the trash button")
+        w.settle()
+        w.check_screen("scan-refused-delete-sheet")
+        step(w, w.tap("Discard", scan_screen, text="Discard"), "Discard")
+        w.settle()
+        choose_scan_type(w, "Photo", "-refused")
+        scan_to_preview(w, "refused-jpeg")
+        save_refused(w, "jpeg", "The image has not been saved.", docs)
+
+        put_hint_away(w)
+        step(w, w.tap_view("Add Page", preview_button(w, "add"), scan_screen), "Add Page")
+        w.settle()
+        scan_to_preview(w, "refused-two-jpeg")
+        save_refused(w, "folder", "The image has not been saved.", docs)
+    finally:
+        w.program_prefix = []
+    w.relaunch()
+    settle_home(w, hint_expected=True)
 
 
 def saved_files(w):
@@ -772,13 +917,14 @@ def resources_with_email_service(w):
     return target
 
 
-def set_account(w, state):
+def set_account(w, state, services=()):
     """Relaunches with the account in `state` (every service endpoint on a
-    refused loopback port), on the home screen."""
+    refused loopback port, or the token service and cloud print root given
+    in `services`), on the home screen."""
     import subprocess
 
     def put():
-        done = subprocess.run([w.args.account_tool, state], env=w.env(), capture_output=True, text=True, timeout=60)
+        done = subprocess.run([w.args.account_tool, state, *services], env=w.env(), capture_output=True, text=True, timeout=60)
         if done.returncode != 0:
             raise WalkError(f"the account tool failed: {done.stderr}")
     w.relaunch(before=put)
@@ -897,15 +1043,165 @@ def web_printing_portal(w):
     w.settle()
 
 
+class CloudPrintServices:
+    """The token service and the cloud print service on loopback
+    (steward-cloud-print-service), and the application run as
+    steward-walk, which trusts their certificates."""
+
+    def __init__(self, w):
+        import plistlib
+        import select
+        import subprocess
+        with open(os.path.join(w.resources, "Defaults.plist"), "rb") as f:
+            defaults = plistlib.load(f)
+        self.mail = os.path.join(w.work, "mail")
+        os.makedirs(self.mail, exist_ok=True)
+        certificates = os.path.join(w.work, "service-certificates.pem")
+        self.process = subprocess.Popen(
+            [w.args.service_tool, "--consumer-key", defaults["OAuthConsumerKey"],
+             "--consumer-secret", defaults["OAuthConsumerSecret"], "--mail-folder", self.mail,
+             "--certificates", certificates],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        ready, _, _ = select.select([self.process.stdout], [], [], 60)
+        line = self.process.stdout.readline() if ready else ""
+        if not line.startswith("ready "):
+            self.close()
+            raise WalkError("the cloud print services did not start")
+        self.urls = tuple(line.split()[1:3])
+        self.program, w.program = w.program, w.args.walk_steward
+        w.extra_env = {"STEWARD_TEST_TRUSTED_CERTIFICATES": certificates}
+
+    def code(self, w):
+        """The PIN of the newest mail the token service sent."""
+        import re
+        mails = sorted((f for f in os.listdir(self.mail) if f.endswith(".eml")), key=lambda f: int(f.split(".")[0]))
+        if not mails:
+            raise WalkError(f"{w.screen}: no registration mail was sent")
+        text = open(os.path.join(self.mail, mails[-1]), encoding="utf-8").read()
+        found = re.search(r"enter the code (\S+)\.", text)
+        if not found:
+            raise WalkError(f"{w.screen}: the mail holds no code")
+        return found.group(1)
+
+    def restore(self, w):
+        w.program = self.program
+        w.extra_env = {}
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=30)
+        except Exception:
+            self.process.kill()
+
+
+def web_printing_served(w):
+    """Signed in for real against the services on loopback: the address sent
+    from the registration screen, the code of the mail the token service
+    sends typed on the verification screen, then the re-registration
+    screen and the account's job history with the week's jobs, a printing
+    one followed to its end and a waiting one cancelled."""
+    services = CloudPrintServices(w)
+    try:
+        set_account(w, "signed-out", services.urls)
+        open_web_printing_entry(w, "Web Printing", "MPEmailRegistrationViewController", "web-printing-served-registration")
+        fields = w.find(w.tree, cls="TextField$")
+        if not fields:
+            raise WalkError(f"{w.screen}: no address field")
+        if not w.find(w.tree, text="walker@example.com"):
+            type_into(w, fields[0], "walker@example.com")
+        step(w, w.tap_view("Send", alert_button(w, "Send"), showing(w, "AlertController")), "Send")
+        w.settle()
+        w.check_screen("web-printing-mail-sent")
+        sent = w.strings["cCheckTheMessageSentAt%@_Message"].split("%@")[0]
+        if not any(t.startswith(sent) for v in w.tree["views"] for t in w.texts(v)):
+            raise WalkError(f"{w.screen}: the mail went out without the alert saying so")
+        step(w, w.tap_view("OK", alert_button(w, "OK"), not_showing(w, "MPEmailRegistrationViewController")), "OK")
+        w.settle()
+        # The mail's PIN on the verification screen.
+        step(w, w.tap("Web Printing", showing(w, "MPCompleteVerificationViewController"), text="Web Printing"), "Web Printing")
+        w.settle()
+        w.check_screen("web-printing-served-verification")
+        fields = w.find(w.tree, cls="TextField$")
+        if not fields:
+            raise WalkError(f"{w.screen}: no PIN field")
+        type_into(w, fields[0], services.code(w))
+        if not w.press_key("Return", not_showing(w, "MPCompleteVerificationViewController")):
+            raise WalkError(f"{w.screen}: the verification did not finish")
+        w.settle()
+        # Signed in: the entry opens re-registration.
+        step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
+        w.settle()
+        w.check_screen("web-printing-served-reregistration")
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPEmailReregistrationViewController")), "Back")
+        w.settle()
+        # The week's jobs; the printing one ends while the screen shows it.
+        step(w, w.tap("Web Printing Jobs", showing(w, "MPPrintJobHistoryViewController"), text="Web Printing Jobs"), "Web Printing Jobs")
+        week = ("Boarding pass.pdf", "Recipe.html", "Garden photo.jpg", "Meeting notes.docx", "Concert tickets.pdf")
+        w.tree = w.wait_for(lambda tree: all(w.find(tree, text=name) for name in week), "the week's jobs") or w.tree
+        w.settle()
+        w.check_screen("web-printing-served-jobs")
+        for name in week:
+            if not w.find(w.tree, text=name):
+                raise WalkError(f"{w.screen}: the job {name} is not listed")
+        if w.find(w.tree, text="Last month's statement.pdf"):
+            raise WalkError(f"{w.screen}: a job older than a week is listed")
+        # Cancel the waiting job: its cross, then the red Cancel.
+        name = w.find(w.tree, text="Concert tickets.pdf")[0]
+        rows = [r for r in w.find(w.tree, cls="MPPrintJobHistoryCell$") if w.contains(r["shown"], name["shown"])]
+        crosses = [v for v in w.find(w.tree, cls="Button$") if rows and w.contains(rows[0]["shown"], v["shown"])]
+        if not crosses:
+            raise WalkError(f"{w.screen}: the waiting job has no cancel control")
+        cancel = w.strings["cCancel"]
+        step(w, w.tap_view("the job's cross", crosses[0], w.has_text(cancel)), "the job's cross")
+        w.settle()
+        w.check_screen("web-printing-served-cancel")
+        buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith(f'"{cancel}"')]
+        if not buttons:
+            raise WalkError(f"{w.screen}: no Cancel button in the row")
+        step(w, w.tap_view("Cancel", buttons[0], w.has_text(w.strings["cCancelled"])), "Cancel")
+        w.tree = w.wait_for(lambda tree: w.has_text(w.strings["cCancelled"])(tree)
+                            and not w.find(tree, text=w.strings["cProcessingEllipsis"]),
+                            "the cancelled job and the printing one done") or w.tree
+        w.settle()
+        w.check_screen("web-printing-served-jobs-after")
+        if not w.find(w.tree, text=w.strings["cCancelled"]):
+            raise WalkError(f"{w.screen}: the cancelled job does not say so")
+        if w.find(w.tree, text=w.strings["cProcessingEllipsis"]):
+            raise WalkError(f"{w.screen}: the printing job never ended")
+    finally:
+        services.restore(w)
+        services.close()
+
+
+def web_printing_details(w):
+    """The printer settings' e-mail printing screen of the demo printer,
+    whose administrator lets e-mail printing on: no cloud printer is
+    registered, so no printer e-mail address is known to show."""
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+    put_hint_away(w)
+    go(w, "Printer settings", "printer-settings-web-printing", text="Printer settings")
+    w.tree = w.wait_for(w.has_text("Web Printing"), "the web printing row") or w.tree
+    step(w, w.tap("Web Printing", showing(w, "MPWendraDetailsViewController"), text="Web Printing"), "Web Printing")
+    w.settle()
+    w.check_screen("web-printing-details")
+    w.dump()
+
+
 def web_printing(w):
     if not w.args.account_tool:
         return
     w.resources = resources_with_email_service(w)
     try:
+        web_printing_details(w)
         web_printing_signed_out(w)
         web_printing_pending(w)
         web_printing_signed_in(w)
         web_printing_portal(w)
+        if w.args.service_tool and w.args.walk_steward:
+            web_printing_served(w)
     finally:
         w.resources = None
 
@@ -922,6 +1218,7 @@ def walk_steps(w):
     w.segment("documents search", documents_search)
     w.segment("rename and edit", rename_and_edit)
     w.segment("scan", scan)
+    w.segment("refused saves", saves_refused)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
     w.segment("second launch", second_launch)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <cctype>
@@ -39,6 +41,17 @@ std::string escaped(const std::string& text)
 std::string element(const std::string& name, const std::string& content)
 {
     return "<ns1:" + name + ">" + content + "</ns1:" + name + ">";
+}
+
+// Now as an XML date-time in UTC.
+std::string nowText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
 }
 
 std::string text(const std::string& name, const std::string& value)
@@ -301,7 +314,14 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::checkAccoun
 std::string CloudPrintSimulator::statusXML(const Job& job, bool root) const
 {
     const std::string base = "/jobs/printjobs/" + std::to_string(job.id) + "/";
-    return opening("PrintJobStatus", root) + link(base + "status/") + text("DateTimeAtCreation", job.created)
+    // A job that ended has the time it ended: a job added as ended, its
+    // creation time.
+    static const std::set<std::string> ended { "Completed", "Cancelled", "Aborted", "CompletedWithError", "Error" };
+    const std::string completed = !ended.count(job.state) ? std::string()
+        : job.completed.empty()                            ? job.created
+                                                           : job.completed;
+    return opening("PrintJobStatus", root) + link(base + "status/")
+        + (completed.empty() ? std::string() : text("DateTimeAtCompleted", completed)) + text("DateTimeAtCreation", job.created)
         + text("NoOfDocuments", std::to_string(job.documents.size())) + text("JobState", job.state)
         + "</ns1:PrintJobStatus>";
 }
@@ -413,6 +433,8 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(cons
             if (!typed("PrintJobStatus"))
                 return plainReply(415, "");
             if (!job.script.empty()) {
+                if (job.state != job.script.front())
+                    job.completed = nowText();
                 job.state = job.script.front();
                 if (job.script.size() > 1)
                     job.script.pop_front();
@@ -432,6 +454,7 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(cons
             if (m_failCancels)
                 return plainReply(500, "");
             job.state = "Cancelled";
+            job.completed = nowText();
             job.script.clear();
             return plainReply(200, "");
         }

@@ -95,6 +95,7 @@ private:
         std::string user;
         std::string state { "Opened" };
         std::string created;
+        std::string completed; // when it ended, once it did
         std::vector<Document> documents;
         std::deque<std::string> script;
     };

@@ -1,10 +1,13 @@
 // A test tool: puts the application's account in a given state before the
 // window walk launches it, with every account and cloud print endpoint on
 // a refused loopback port, so the e-mail printing screens can be shown
-// without any service. Run with the application's environment (HOME,
-// XDG_* folders): it writes the same user defaults and keychain.
+// without any service; or with the token service and the cloud print
+// service at the addresses given (steward-cloud-print-service). Run with
+// the application's environment (HOME, XDG_* folders): it writes the same
+// user defaults and keychain.
 //
 //   steward-cloudprint-account signed-out|pending|signed-in|portal
+//       [TOKEN-SERVICE-URL CLOUD-PRINT-ROOT-URL]
 
 #include <cstdio>
 #include <string>
@@ -20,13 +23,13 @@ namespace account_state_tool {
 constexpr const char* kRefused = "https://127.0.0.1:3";
 constexpr const char* kAddress = "walker@example.com";
 
-platform::Value emailRecord()
+platform::Value emailRecord(const std::string& tokenService)
 {
-    const std::string root = kRefused;
+    const std::string root = tokenService;
     return platform::Value::dictionary({
-        { "requestTokenURL", platform::Value(root + "/oauth/tokens/temp") },
-        { "accessTokenURL", platform::Value(root + "/oauth/tokens/access") },
-        { "realm", platform::Value(root + "/") },
+        { "requestTokenURL", platform::Value(root + "oauth/tokens/temp") },
+        { "accessTokenURL", platform::Value(root + "oauth/tokens/access") },
+        { "realm", platform::Value(root) },
         { "signatureMethod", platform::Value("PLAINTEXT") },
         { "verificationLinkFormat", platform::Value("wexmoor://rEdaDiiPhone?vc=%@") },
         { "emailAddress", platform::Value(kAddress) },
@@ -38,14 +41,16 @@ platform::Value emailRecord()
 int main(int argc, char** argv)
 {
     using namespace account_state_tool;
-    const std::string state = argc == 2 ? argv[1] : "";
+    const std::string state = argc == 2 || argc == 4 ? argv[1] : "";
     if (state != "signed-out" && state != "pending" && state != "signed-in" && state != "portal") {
-        std::fprintf(stderr, "usage: steward-cloudprint-account signed-out|pending|signed-in|portal\n");
+        std::fprintf(stderr, "usage: steward-cloudprint-account signed-out|pending|signed-in|portal [TOKEN-SERVICE-URL CLOUD-PRINT-ROOT-URL]\n");
         return 2;
     }
+    const std::string tokenService = argc == 4 ? argv[2] : std::string(kRefused) + "/";
+    const std::string cloudPrintRoot = argc == 4 ? argv[3] : std::string(kRefused) + "/onramp/";
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    defaults->setObject(emailRecord(), "OAuth");
-    defaults->setObject(platform::Value(std::string(kRefused) + "/onramp/"), "CloudPrintServiceURL");
+    defaults->setObject(emailRecord(tokenService), "OAuth");
+    defaults->setObject(platform::Value(cloudPrintRoot), "CloudPrintServiceURL");
     defaults->setObject(platform::Value("127.0.0.1:3"), "AccountPortalOAuth2Host");
     defaults->setObject(platform::Value("127.0.0.1:3"), "AccountPortalDataHost");
     for (const char* entry : { "requestToken", "accessToken", "refreshToken", "verificationCode" }) {

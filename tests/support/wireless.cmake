@@ -1,0 +1,7 @@
+# A test tool: the wireless set-up's network choice and connecting stages
+# hosted in a window over a simulated set-up printer (the window walk
+# drives it, tests/walk/).
+steward_executable(steward-wireless-setup-host
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wireless-setup-host/main.cpp
+  DEPS setup_wireless printer_simulator app_shell ui core platform_ui_host
+)
