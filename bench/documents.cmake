@@ -27,3 +27,13 @@ steward_executable(bench_documents_idle_watch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/IdleWatchBench.cpp
   DEPS documents_storage platform_files
 )
+# The document list: search of a 100,000-entry tree against find -iname;
+# first frame and scroll frames of a 10,000-entry folder against 16.7 ms.
+steward_executable(bench_documents_search
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/SearchBench.cpp
+  DEPS documents_storage
+)
+steward_executable(bench_documents_list_frames
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/ListFramesBench.cpp
+  DEPS documents_screens documents_storage platform_ui
+)

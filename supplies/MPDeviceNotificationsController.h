@@ -40,6 +40,15 @@ struct MPNotificationHint {
 
 inline constexpr const char* kMPNotificationWasShownKey = "notificationWasShown";
 
+// What takes a closed banner into the notifications list; the device
+// environment's notifications controller is one, so screens below the home
+// screen reach it through MPDeviceEnvironment.
+class IMPBannerInfoCollector {
+public:
+    virtual ~IMPBannerInfoCollector() = default;
+    virtual void addBannerInfo(const MPBannerInfo& info) = 0;
+};
+
 class MPDeviceNotificationsController {
 public:
     using StateList = std::vector<std::shared_ptr<MPDeviceStateInfo>>;

@@ -731,14 +731,18 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
             }
         }
         MPStorageItems results;
-        MPStorageItems earlier = folder->storageItemsFound();
+        // The earlier results by path: a search repeated while typing
+        // reuses them without comparing every pair.
+        std::unordered_map<std::string, MPStorageItemRef> earlier;
+        for (auto& old : folder->storageItemsFound())
+            if (auto oldItem = asItem(old))
+                earlier[oldItem->path()] = old;
         for (auto& [found, isDirectory] : matches) {
             if (!fs::exists(found, error))
                 continue;
             MPStorageItemRef item;
-            for (auto& old : earlier)
-                if (auto oldItem = asItem(old); oldItem && oldItem->path() == found && (old->container() != nullptr) == isDirectory)
-                    item = old;
+            if (auto at = earlier.find(found); at != earlier.end() && (at->second->container() != nullptr) == isDirectory)
+                item = at->second;
             if (!item) {
                 if (isDirectory)
                     item = create(found, folder, std::nullopt);

@@ -30,15 +30,14 @@ public:
 };
 
 // The notifications controller of the device environment, as the home screen uses it.
-class IMPDeviceNotificationsController {
+class IMPDeviceNotificationsController : public IMPBannerInfoCollector {
 public:
     virtual ~IMPDeviceNotificationsController() = default;
     [[nodiscard]] virtual std::shared_ptr<platform::View> badgeView() = 0;
     [[nodiscard]] virtual bool hasAlerts() const = 0;
     virtual void updateWithDevice(const std::shared_ptr<MPDevice>& device) = 0;
     virtual void setDelegate(std::weak_ptr<IMPDeviceNotificationsControllerDelegate> delegate) = 0;
-    // The banner joins the notifications list.
-    virtual void addBannerInfo(const MPBannerInfo& info) = 0;
+    // addBannerInfo: the banner joins the notifications list.
 };
 
 // The settings list's delegate (MPSettingsTableViewController reports here).

@@ -193,6 +193,8 @@ def print_photo(w):
     """Print & Share, the album of all photos, the fixture photo, its
     print screen and print settings, paper size changed."""
     go(w, "Print & Share", "print-sources", "Print & Share")
+    from walk_documents import close_files_banner
+    close_files_banner(w)
     go(w, "Albums", "albums", "Albums")
     go(w, "All Photos", "all-photos", "All Photos")
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
@@ -456,9 +458,9 @@ def browser_bar(w):
 
 
 def rename_and_edit(w):
-    """A photo's Rename dialog, a name with a slash refused, and (on the
-    phone) the Documents list's editing: a row checked, deleted, editing
-    done. (A web
+    """A photo's Rename dialog, a name with a slash refused, and the
+    Documents list's editing (in the tablet's left pane): a row checked,
+    deleted, editing done. (A web
     page's or a text's dialog would sit over the web engine's widget, which
     takes the clicks there.)"""
     go(w, "Print & Share", "print-sources", "Print & Share")
@@ -499,11 +501,6 @@ def rename_and_edit(w):
         back = w.find(w.tree, cls="MPBackButton")
         step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
         w.settle()
-    if w.args.idiom != "phone":
-        # The tablet's left pane shows the owner's bar, without the list's Edit.
-        w.relaunch()
-        settle_home(w, hint_expected=True)
-        return
     step(w, w.tap("Edit", w.has_text("Select All"), text="Edit"), "Edit")
     w.settle()
     rows = w.find(w.tree, text="walk-letter.docx")
@@ -855,12 +852,24 @@ def saved_files(w):
 
 def back_home(w):
     """From the saved file's preview back to the home screen: Done on the
-    phone, Back on the tablet."""
+    phone, the left pane's back button on the tablet."""
     home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="StoredDocumentBrowserController")
     if w.args.idiom == "phone":
         step(w, w.tap("Done", home, text="Done"), "Done")
     else:
-        step(w, w.tap("Back", home, text="‹ Back"), "Back")
+        # The pane's list steps back to the sources first, then leaves.
+        for _ in range(3):
+            back = sorted(w.find(w.tree, cls="MPBackButton$"), key=lambda v: v["shown"][0])
+            if not back:
+                raise WalkError(f"{w.screen}: no back button in the left pane")
+            step(w, w.tap_view("Back", back[0], None), "Back")
+            w.settle()
+            if home(w.tree):
+                break
+        if not home(w.tree):
+            w.tree = w.wait_for(home, "the home screen") or w.tree
+        if not home(w.tree):
+            w.fault("wrong-screen", "back from the tablet's files screen")
     w.settle()
     w.check_screen("home-after-scan")
 
@@ -1271,6 +1280,8 @@ def walk_steps(w):
     w.segment("print a photo", print_photo)
     w.segment("print a document", print_document)
     w.segment("documents of each type", documents_of_each_type)
+    from walk_documents import documents_search, sharing_settings
+    w.segment("documents search", documents_search)
     w.segment("rename and edit", rename_and_edit)
     w.segment("share and select", share_and_select)
     w.segment("scan", scan)
@@ -1278,6 +1289,7 @@ def walk_steps(w):
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
     w.segment("second launch", second_launch)
+    w.segment("sharing settings", sharing_settings)
     w.segment("printer tools", printer_tools)
     w.segment("printer reports", printer_reports)
     w.segment("web printing", web_printing)

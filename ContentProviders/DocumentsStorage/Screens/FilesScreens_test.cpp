@@ -10,12 +10,17 @@
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
+#include "devices/MPDeviceEnvironment.h"
+#include "supplies/MPDeviceNotificationsController.h"
+#include "supplies/MPNotificationOverlayViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace files_screens_test {
@@ -299,6 +304,91 @@ TEST_F(FilesScreens, TabletHighlightsAReceivedFileAndStartsItsTask)
     EXPECT_EQ(logOf("inbox").activations, 1);
     content->dismissHandledItem();
     EXPECT_EQ(content->sections().size(), 2u);
+}
+
+// The tablet's left pane shows its own bar, not the owner's: a folder's
+// list pushed there shows its Edit, which edits; leaving the split screen
+// brings the owner's bar back.
+TEST_F(FilesScreens, TabletLeftPaneShowsTheListsOwnBarWithEdit)
+{
+    NavigationStage stage(UserInterfaceIdiom::Pad);
+    auto home = std::make_shared<platform::ViewController>();
+    stage.push(home);
+    auto root = std::make_shared<MPiPadFilesRootViewController>();
+    stage.push(root);
+    auto pane = root->contentNavigationController()->contentNavigation();
+    EXPECT_TRUE(stage.navigation->isNavigationBarHidden()) << "the owner's bar gives way to the panes' own";
+    EXPECT_FALSE(pane->isNavigationBarHidden());
+
+    const std::string documents = platform::Container::documentsDirectory();
+    documents_storage_testing::writeFile(documents + "/Report.pdf", "%PDF-1.4\n");
+    auto folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    auto list = std::make_shared<MPiPadMainDocumentsStorageController>(folder);
+    pane->pushViewController(list, false);
+    std::shared_ptr<platform::View> edit;
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        edit = pane->navigationBar().viewForItem(list->editBarButtonItem().get());
+        return edit && edit->window() == stage.window.get() && list->editButton()->isEnabled();
+    }, 10)) << "the list's Edit is not in the left pane";
+    ASSERT_TRUE(stage.tap(*edit));
+    EXPECT_TRUE(list->isEditing());
+
+    (void)stage.navigation->popViewController(false);
+    stage.window->layoutIfNeeded();
+    EXPECT_FALSE(stage.navigation->isNavigationBarHidden()) << "back on the owner's screen";
+}
+
+// The device notifications as the banner sees them.
+struct BannerCollector : MPDeviceEnvironmentNotificationsController, IMPBannerInfoCollector {
+    void updateWithDevice(const std::shared_ptr<MPDevice>&) override { }
+    void addBannerInfo(const MPBannerInfo& info) override { banners.push_back(info); }
+    std::vector<MPBannerInfo> banners;
+};
+
+// The tablet's learn-how-to-print-documents banner: shown once, below the
+// top; closed without "I know it", it joins the device notifications;
+// closed with it, it does not; a later screen shows none.
+TEST_F(FilesScreens, TabletBannerShowsOnceAndJoinsTheNotificationsWhenClosed)
+{
+    auto collector = std::make_shared<BannerCollector>();
+    MPDeviceEnvironment::setNotificationsControllerMaker([collector] { return collector; });
+    auto environment = MPDeviceEnvironment::environment();
+    environment->releaseNotificationsController();
+    struct Case {
+        const char* what;
+        bool know;
+        std::size_t collected;
+    } cases[] = { { "closed", false, 1 }, { "known", true, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPNotificationBannerController::defaultsKey("shown", 1));
+        collector->banners.clear();
+        NavigationStage stage(UserInterfaceIdiom::Pad);
+        auto root = std::make_shared<MPiPadFilesRootViewController>();
+        stage.push(root);
+        root->viewDidAppear(false);
+        auto banner = root->bannerController();
+        ASSERT_TRUE(banner);
+        EXPECT_TRUE(root->bannerShown());
+        auto overlay = banner->bannerViewController();
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            stage.window->layoutIfNeeded();
+            return overlay->view()->window() && !MPNotificationBannerController::shouldShowBannerType(1);
+        }, 10)) << "shown, and marked shown";
+        EXPECT_NEAR(overlay->view()->convertRectTo(overlay->view()->bounds(), nullptr).minY(), MPiPadFilesRootViewController::kBannerTop, 0.5);
+        EXPECT_EQ(banner->info().messageKey, "cLearnHowToPrintDocuments_Message");
+        ASSERT_TRUE(stage.tap(c.know ? *overlay->knowButton() : *overlay->closeButton()));
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !root->bannerController() && root->view()->isUserInteractionEnabled(); }, 10));
+        EXPECT_EQ(collector->banners.size(), c.collected);
+
+        auto later = std::make_shared<MPiPadFilesRootViewController>();
+        stage.push(later);
+        later->viewDidAppear(false);
+        EXPECT_FALSE(later->bannerController()) << "once shown, not again";
+    }
+    environment->releaseNotificationsController();
+    MPDeviceEnvironment::setNotificationsControllerMaker(nullptr);
 }
 
 } // namespace files_screens_test

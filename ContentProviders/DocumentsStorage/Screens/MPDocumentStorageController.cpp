@@ -522,10 +522,15 @@ void MPMainDocumentsStorageController::deleteDocuments(const MPStorageItems& ite
     progress->setAnimating(true);
     progress->show();
     m_hasBackgroundActivity = true;
-    auto keep = std::static_pointer_cast<MPMainDocumentsStorageController>(selfRef());
-    folder->deleteChildren(items, [keep, completion](bool) {
-        keep->m_hasBackgroundActivity = false;
-        keep->decoratedProgressController()->dismiss();
+    // Held weakly: the folder's work may let go of the completion on its
+    // queue, and the browser must not end there.
+    std::weak_ptr<ViewController> weak = selfRef();
+    folder->deleteChildren(items, [weak, completion](bool) {
+        auto self = std::static_pointer_cast<MPMainDocumentsStorageController>(weak.lock());
+        if (!self)
+            return;
+        self->m_hasBackgroundActivity = false;
+        self->decoratedProgressController()->dismiss();
         if (completion)
             completion();
     });

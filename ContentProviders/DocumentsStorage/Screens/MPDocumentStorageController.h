@@ -100,6 +100,9 @@ public:
     void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController&, const MPStorageItemRef& item) override;
     void documentTableViewControllerDidBeginEditing(MPDocumentTableViewController&, bool animated) override;
     void documentTableViewControllerDidEndEditing(MPDocumentTableViewController&, bool animated) override;
+    // The navigation bar stays while the list searches (see "Deviations"
+    // in docs/architecture.md).
+    bool documentTableViewControllerShouldDismissSearch(MPDocumentTableViewController&) override { return !navigationController(); }
     // The folder.
     void storageItemDidStartPreparingForPresentation(MPStorageItem& item) override;
     void storageItemDidInvalidate(MPStorageItem& item) override;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -293,6 +294,129 @@ TEST_P(StorageBrowser, AFolderRemovedWhileShownLeavesTheStack)
     sub->rootItem()->invalidate();
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.navigation->isTransitioning(); }, 10));
     EXPECT_EQ(stage.navigation->topViewController(), browser.get());
+}
+
+// The search bar searches the folder's whole subtree, whatever the case of
+// the name; the results show over the list, below the search bar; a
+// result opens as a row of the list does; Cancel
+// drops the results and brings the bar back. A search finished by another
+// folder is not this list's.
+TEST_P(StorageBrowser, SearchFindsNamesInTheWholeSubtree)
+{
+    documents_storage_testing::writeFile(documents + "/Notes/Deep/old REPORT.txt", "old");
+    documents_storage_testing::writeFile(documents + "/Notes/.hidden report.txt", "hidden");
+    documents_storage_testing::writeFile(documents + "/Letter.txt", "letter");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Letter.txt") != nullptr; }, 10));
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 3));
+    auto list = browser->contentController();
+    auto bar = list->searchBar();
+    // Pulled down, the bar shows above the first row; a tap in its field starts the search.
+    list->startSearching();
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        return !platform::Animator::shared().isAnimating();
+    }, 5));
+    ASSERT_TRUE(stage.tap(*bar->searchTextField()));
+    EXPECT_TRUE(bar->searchTextField()->isFirstResponder());
+    EXPECT_TRUE(list->searchWasActive());
+    stage.window->typeText("ab");
+    EXPECT_EQ(bar->searchTextField()->text(), "ab");
+    EXPECT_TRUE(bar->searchTextField()->isFirstResponder()) << "typing keeps the field";
+    EXPECT_FALSE(stage.navigation->isNavigationBarHidden()) << "the bar stays above the search bar";
+
+    const auto names = [](const MPStorageItems& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items)
+            out.push_back(item->name());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case {
+        const char* text;
+        std::vector<std::string> found;
+    } cases[] = {
+        { "rep", { "Report.pdf", "old REPORT.txt" } },
+        { "MEMO", { "Memo.txt" } },
+        { "deep", { "Deep" } },
+        { "nothing such", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bar->searchTextField()->setText(c.text);
+        bar->search();
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            return list->searchedDocuments() && names(*list->searchedDocuments()) == c.found;
+        }, 10));
+        auto display = list->searchController();
+        auto results = display->tableView();
+        EXPECT_EQ(list->numberOfRows(*results, 0), static_cast<int>(c.found.size()));
+        EXPECT_EQ(display->placeholderLabel()->isHidden(), !c.found.empty()) << "the empty-result text shows exactly when nothing is found";
+        stage.window->layoutIfNeeded();
+        EXPECT_EQ(display->view()->window(), stage.window.get());
+        EXPECT_GE(display->view()->frame().minY(), list->view()->frame().minY() + bar->frame().height() - 0.5) << "below the search bar";
+    }
+
+    // Another folder's finished search changes nothing here.
+    auto notes = std::dynamic_pointer_cast<MPStorageItemsContainer>(folder->childWithName("Notes"));
+    ASSERT_TRUE(notes);
+    const auto before = names(*list->searchedDocuments());
+    list->containerDidFinishSearch(*notes);
+    EXPECT_EQ(names(*list->searchedDocuments()), before);
+
+    // A result opens as a row does.
+    bar->searchTextField()->setText("memo");
+    bar->search();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return list->searchedDocuments() && list->searchedDocuments()->size() == 1; }, 10));
+    stage.window->layoutIfNeeded();
+    auto row = list->searchController()->tableView()->cellForRow(platform::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(stage.tap(*row));
+    EXPECT_EQ(owner->presented, (std::vector<std::string> { "Memo.txt" }));
+
+    bar->cancel();
+    EXPECT_FALSE(list->searchedDocuments());
+    EXPECT_FALSE(list->searchWasActive());
+    EXPECT_FALSE(list->searchController()->view()->window()) << "the results leave the screen";
+    EXPECT_TRUE(folder->storageItemsFound().empty());
+}
+
+// Names with quotes, a newline or 255 bytes are listed under their own
+// names and found by the search.
+TEST_P(StorageBrowser, AwkwardNamesAreListedAndFound)
+{
+    const std::vector<std::string> awkward {
+        "Say \"cheese\" 'now'.txt",
+        "two\nlines.txt",
+        std::string(251, 'n') + ".txt",
+    };
+    for (const auto& name : awkward)
+        documents_storage_testing::writeFile(documents + "/" + name, "x");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName(awkward.back()) != nullptr; }, 10));
+    NavigationStage stage(GetParam());
+    auto browser = makeBrowser(stage.pad(), folder);
+    stage.push(browser);
+    ASSERT_TRUE(listed(stage, *browser, 5));
+    auto list = browser->contentController();
+    for (const auto& name : awkward) {
+        SCOPED_TRACE(name.size());
+        auto* row = rowOf(*browser, name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->titleLabel()->text(), name);
+        // A piece of each name finds it.
+        auto bar = list->searchBar();
+        bar->searchTextField()->setText(name.substr(0, 5));
+        bar->search();
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            const auto& found = list->searchedDocuments();
+            return found && std::any_of(found->begin(), found->end(), [&](const MPStorageItemRef& item) { return item->name() == name; });
+        }, 10));
+        bar->cancel();
+    }
 }
 
 // Reference picture: the list while editing, one row checked.

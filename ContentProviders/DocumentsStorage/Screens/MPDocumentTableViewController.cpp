@@ -4,8 +4,11 @@
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadDocumentTableViewBuilder.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "core/values/NSDate+MPExtension.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Screen.h"
 #include "ui/MPCellTheme.h"
 #include "ui/UIColor+KELColors.h"
 
@@ -29,22 +32,49 @@ std::string joined(const std::vector<std::string>& parts)
 } // namespace document_list
 
 MPDocumentTableViewController::MPDocumentTableViewController(MPStorageItemRef root)
-    : TableViewController(TableViewStyle::Grouped), m_root(std::move(root))
+    : MPPullToRefreshTableViewController(TableViewStyle::Grouped), m_root(std::move(root))
 {
     auto container = m_root ? m_root->container() : nullptr;
     m_items = container ? container->visibleChildren() : MPStorageItems {};
 }
 
-MPDocumentTableViewController::~MPDocumentTableViewController() { RunLoop::main()->cancelPerforms(this); }
+MPDocumentTableViewController::~MPDocumentTableViewController()
+{
+    RunLoop::main()->cancelPerforms(this);
+    if (auto container = m_root ? m_root->container() : nullptr) {
+        auto listener = container->searchDelegate();
+        if (listener.get() == static_cast<MPLocalSearchContainerDelegate*>(this))
+            container->setSearchDelegate(nullptr);
+    }
+    // The search display holds the list weakly as delegate and data
+    // source: nothing to clear there (the list may go on any thread).
+}
 
 std::shared_ptr<MPDocumentTableViewController> MPDocumentTableViewController::controllerForRootStorageItem(const MPStorageItemRef& root)
 {
-    return std::make_shared<MPDocumentTableViewController>(root);
+    auto list = std::make_shared<MPDocumentTableViewController>(root);
+    list->becomeSearchDelegate();
+    return list;
+}
+
+std::shared_ptr<MPDocumentTableViewController> MPDocumentTableViewController::self()
+{
+    return std::static_pointer_cast<MPDocumentTableViewController>(selfRef());
+}
+
+void MPDocumentTableViewController::becomeSearchDelegate()
+{
+    if (auto container = m_root ? m_root->container() : nullptr)
+        container->setSearchDelegate(std::shared_ptr<MPLocalSearchContainerDelegate>(self(), static_cast<MPLocalSearchContainerDelegate*>(this)));
 }
 
 void MPDocumentTableViewController::viewDidLoad()
 {
-    TableViewController::viewDidLoad();
+    MPPullToRefreshTableViewController::viewDidLoad();
+    becomeSearchDelegate();
+    searchBar()->setDelegate(std::shared_ptr<MPSearchBarDelegate>(self(), static_cast<MPSearchBarDelegate*>(this)));
+    setSearchFunctionalityEnabled(true);
+    (void)searchController();
     auto table = tableView();
     table->setBackgroundColor(UIColor_KELColors::lightGrayBackgroundColor());
     table->setAllowsSelectionDuringEditing(true);
@@ -78,6 +108,9 @@ void MPDocumentTableViewController::reloadData()
     m_items = container ? container->visibleChildren() : MPStorageItems {};
     if (isViewLoaded())
         tableView()->reloadData();
+    if (m_searchedDocuments)
+        reloadSearchResults();
+    stopPullToRefreshAnimation();
 }
 
 void MPDocumentTableViewController::updateSelectionWithStorageItem(const MPStorageItemRef& item)
@@ -239,7 +272,28 @@ MPStorageItemRef MPDocumentTableViewController::itemAt(const IndexPath& path) co
     return m_items[static_cast<std::size_t>(path.row)];
 }
 
-int MPDocumentTableViewController::numberOfRows(TableView&, int section) { return section == 0 ? static_cast<int>(m_items.size()) : 0; }
+bool MPDocumentTableViewController::isResultsTable(const TableView& table) const
+{
+    return m_searchController && m_searchController->tableView().get() == &table;
+}
+
+MPStorageItemRef MPDocumentTableViewController::storageItemForRow(int row, const TableView& table) const
+{
+    if (!isResultsTable(table))
+        return itemAt(IndexPath::forRow(row, 0));
+    if (!m_searchedDocuments || row < 0 || row >= static_cast<int>(m_searchedDocuments->size()))
+        return nullptr;
+    return (*m_searchedDocuments)[static_cast<std::size_t>(row)];
+}
+
+int MPDocumentTableViewController::numberOfRows(TableView& table, int section)
+{
+    if (section != 0)
+        return 0;
+    if (isResultsTable(table))
+        return m_searchedDocuments ? static_cast<int>(m_searchedDocuments->size()) : 0;
+    return static_cast<int>(m_items.size());
+}
 
 TableViewCellRef MPDocumentTableViewController::cellForRow(TableView& table, const IndexPath& path)
 {
@@ -249,7 +303,7 @@ TableViewCellRef MPDocumentTableViewController::cellForRow(TableView& table, con
         cell->setDelegate(std::shared_ptr<MPDocumentStorageViewItemCellDelegate>(selfRef(), static_cast<MPDocumentStorageViewItemCellDelegate*>(this)));
     }
     cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
-    auto item = itemAt(path);
+    auto item = path.section == 0 ? storageItemForRow(path.row, table) : nullptr;
     if (!item)
         return cell;
     MPiPadDocumentTableViewBuilder::setupCell(*cell);
@@ -267,7 +321,7 @@ TableViewCellRef MPDocumentTableViewController::cellForRow(TableView& table, con
 
 std::optional<IndexPath> MPDocumentTableViewController::willSelectRow(TableView& table, const IndexPath& path)
 {
-    auto item = itemAt(path);
+    auto item = path.section == 0 ? storageItemForRow(path.row, table) : nullptr;
     if (!item)
         return std::nullopt;
     if (auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item); local && item->document() && local->isLocked())
@@ -283,7 +337,7 @@ std::optional<IndexPath> MPDocumentTableViewController::willSelectRow(TableView&
 
 void MPDocumentTableViewController::didSelectRow(TableView& table, const IndexPath& path)
 {
-    auto item = itemAt(path);
+    auto item = path.section == 0 ? storageItemForRow(path.row, table) : nullptr;
     if (!item)
         return;
     if (!MPCellTheme::isPad() || item->container() || isEditing())
@@ -308,4 +362,147 @@ void MPDocumentTableViewController::didSelectRow(TableView& table, const IndexPa
         m_selectedItemID = item->document() ? item->identifier() : std::nullopt;
     if (auto d = documentDelegate())
         d->documentTableViewControllerDidSelectStorageItem(*this, item);
+}
+
+// Search.
+
+std::shared_ptr<MPSearchDisplayController> MPDocumentTableViewController::searchController()
+{
+    if (!m_searchController) {
+        m_searchController = MPSearchDisplayController::create(searchBar());
+        auto list = self();
+        m_searchController->setDelegate(std::shared_ptr<IMPSearchDisplayControllerDelegate>(list, static_cast<IMPSearchDisplayControllerDelegate*>(this)));
+        m_searchController->setTableViewDataSource(std::shared_ptr<TableViewDataSource>(list, static_cast<TableViewDataSource*>(this)));
+        m_searchController->setTableViewDelegate(std::shared_ptr<TableViewDelegate>(list, static_cast<TableViewDelegate*>(this)));
+        m_searchController->setTintStyle(0);
+        auto results = m_searchController->tableView();
+        results->setRowHeight(MPDocumentStorageViewItemCell::kRowHeight);
+        results->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+        results->setSeparatorInset({ 0, document_list::kSeparatorInset, 0, 0 });
+        auto container = m_root ? m_root->container() : nullptr;
+        m_searchController->setSupportLiveSearch(container && container->supportLiveSearch());
+    }
+    return m_searchController;
+}
+
+void MPDocumentTableViewController::viewWillAppear(bool animated)
+{
+    MPPullToRefreshTableViewController::viewWillAppear(animated);
+    // Coming back to held results: the search goes on.
+    if (m_searchedDocuments)
+        handleSearchStart();
+}
+
+void MPDocumentTableViewController::viewWillDisappear(bool animated)
+{
+    if (m_searchedDocuments)
+        (void)searchBar()->searchTextField()->resignFirstResponder();
+    MPPullToRefreshTableViewController::viewWillDisappear(animated);
+}
+
+void MPDocumentTableViewController::viewDidDisappear(bool animated)
+{
+    MPPullToRefreshTableViewController::viewDidDisappear(animated);
+    auto source = m_dataSource.lock();
+    if (m_searchController && source && source->documentTableViewControllerShouldDismissSearch(*this))
+        m_searchController->dismiss();
+}
+
+void MPDocumentTableViewController::handleSearchStart()
+{
+    m_searchWasActive = true;
+    setSearchBarOffset(searchBarOffsetForBeginSearching(), true);
+    if (auto d = documentDelegate())
+        d->documentTableViewControllerDidBeginSearch(*this);
+    if (UserDefaults::standardUserDefaults()->boolForKey(kMPGANEnableKey))
+        (void)MPGANEnvironment::environment().trackEvent(std::string("Search used"), std::string("Print/Share screen"), std::nullopt, 0);
+}
+
+void MPDocumentTableViewController::updateSearchResultWithText(const std::string& text)
+{
+    if (auto container = m_root ? m_root->container() : nullptr)
+        container->searchItemsWithText(text, true);
+}
+
+void MPDocumentTableViewController::reloadSearchResults()
+{
+    updateSearchResultWithText(searchBar()->searchTextField()->text());
+}
+
+void MPDocumentTableViewController::searchBarTextDidBeginEditing(MPSearchBar&)
+{
+    handleSearchStart();
+}
+
+void MPDocumentTableViewController::searchBarTextDidChange(MPSearchBar&, const std::string& text)
+{
+    auto container = m_root ? m_root->container() : nullptr;
+    if (container && container->supportLiveSearch())
+        updateSearchResultWithText(text);
+}
+
+void MPDocumentTableViewController::searchBarSearchButtonClicked(MPSearchBar& bar)
+{
+    updateSearchResultWithText(bar.searchTextField()->text());
+}
+
+void MPDocumentTableViewController::searchBarCancelButtonClicked(MPSearchBar&)
+{
+    if (m_searchWasActive) {
+        setSearchBarOffset(searchBarOffsetForEndSearching(), true);
+        if (auto d = documentDelegate())
+            d->documentTableViewControllerDidEndSearch(*this);
+        m_searchWasActive = false;
+    }
+    m_searchedDocuments.reset();
+    reloadData();
+}
+
+void MPDocumentTableViewController::containerDidStartSearch(MPStorageItemsContainer&)
+{
+    searchController()->showProgress(true);
+}
+
+void MPDocumentTableViewController::containerDidFinishSearch(MPStorageItemsContainer& container)
+{
+    // Only the list's own folder: a deeper list's search is its own.
+    auto own = m_root ? m_root->container() : nullptr;
+    if (own.get() != &container)
+        return;
+    m_searchedDocuments = container.storageItemsFound();
+    auto display = searchController();
+    display->tableView()->reloadData();
+    display->showProgress(false);
+    display->setPlaceholderEnabled(m_searchedDocuments->empty());
+}
+
+void MPDocumentTableViewController::searchDisplayControllerWantsScrollEnabled(MPSearchDisplayController&, bool enabled)
+{
+    tableView()->setScrollEnabled(enabled);
+}
+
+void MPDocumentTableViewController::searchDisplayControllerWantsToShowView(MPSearchDisplayController& controller, View& view)
+{
+    auto* host = this->view()->superview();
+    if (!host)
+        return;
+    if (auto* owner = parentViewController(); owner && controller.parentViewController() != owner)
+        owner->addChildViewController(controller.selfRef());
+    // Below the search bar, over the rest of the list's area.
+    const double top = searchBar()->frame().size.height;
+    const Rect area = this->view()->frame();
+    view.setFrame({ area.origin.x, area.origin.y + top, area.size.width, std::max(0.0, area.size.height - top) });
+    view.setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    if (view.superview() != host)
+        host->addSubview(view.self());
+}
+
+void MPDocumentTableViewController::searchDisplayControllerWantsToRemoveView(MPSearchDisplayController& controller, View& view)
+{
+    auto keep = controller.selfRef();
+    if (controller.parentViewController())
+        controller.removeFromParentViewController();
+    view.removeFromSuperview();
+    if (auto container = m_root ? m_root->container() : nullptr)
+        container->resetFoundedItems();
 }

@@ -4,16 +4,21 @@
 // document count, a document's size and date. A tap hands the item to the
 // document delegate when the data source lets it be selected; while
 // editing in edit-selection mode a tap checks or unchecks the item
-// instead. A reload can wait on a timer; the last request wins. Lives on
-// the main thread.
+// instead. A reload can wait on a timer; the last request wins. The search
+// bar above the first row searches the folder's whole subtree through the
+// folder itself; the results show in a search display over the list, with
+// the same rows. Lives on the main thread; the folder reports its search
+// on the main thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageViewItemCell.h"
-#include "platform/ui/TableViewController.h"
+#include "ui/MPPullToRefreshTableViewController.h"
+#include "ui/MPSearchDisplayController.h"
 
 class MPDocumentTableViewController;
 
@@ -24,6 +29,8 @@ public:
     virtual bool documentTableViewControllerShouldEnterEditSelectionMode(MPDocumentTableViewController& list) { return false; }
     virtual bool documentTableViewControllerShouldSelectStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) { return true; }
     virtual bool documentTableViewControllerCanEditStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) { return true; }
+    // Asked after the list left the screen while it searched.
+    virtual bool documentTableViewControllerShouldDismissSearch(MPDocumentTableViewController& list) { return false; }
 };
 
 class IMPDocumentTableViewControllerDelegate {
@@ -32,10 +39,16 @@ public:
     virtual void documentTableViewControllerDidSelectStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) { }
     virtual void documentTableViewControllerDidBeginEditing(MPDocumentTableViewController& list, bool animated) { }
     virtual void documentTableViewControllerDidEndEditing(MPDocumentTableViewController& list, bool animated) { }
+    virtual void documentTableViewControllerDidBeginSearch(MPDocumentTableViewController& list) { }
+    virtual void documentTableViewControllerDidEndSearch(MPDocumentTableViewController& list) { }
 };
 
-class MPDocumentTableViewController : public platform::TableViewController, public MPDocumentStorageViewItemCellDelegate {
-    PLATFORM_CLASS(MPDocumentTableViewController, platform::TableViewController)
+class MPDocumentTableViewController : public MPPullToRefreshTableViewController,
+                                      public MPDocumentStorageViewItemCellDelegate,
+                                      public MPLocalSearchContainerDelegate,
+                                      public IMPSearchDisplayControllerDelegate,
+                                      public MPSearchBarDelegate {
+    PLATFORM_CLASS(MPDocumentTableViewController, MPPullToRefreshTableViewController)
 public:
     inline static const std::string kCellIdentifier = "MPStorageItemCellID";
 
@@ -68,7 +81,21 @@ public:
     // Fills a cell for an item.
     virtual void updateCell(MPDocumentStorageViewItemCell& cell, const MPStorageItemRef& item);
 
+    // Search. The results held; none while no search result is held.
+    [[nodiscard]] const std::optional<MPStorageItems>& searchedDocuments() const { return m_searchedDocuments; }
+    [[nodiscard]] bool searchWasActive() const { return m_searchWasActive; }
+    [[nodiscard]] std::shared_ptr<MPSearchDisplayController> searchController();
+    void handleSearchStart();
+    // The folder searches its subtree for `text`.
+    void updateSearchResultWithText(const std::string& text);
+    void reloadSearchResults();
+    // The item at a row of the list's table or of the results table; none past the end.
+    [[nodiscard]] MPStorageItemRef storageItemForRow(int row, const platform::TableView& table) const;
+
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void setEditing(bool editing, bool animated) override;
     int numberOfRows(platform::TableView&, int section) override;
     platform::TableViewCellRef cellForRow(platform::TableView& table, const platform::IndexPath& path) override;
@@ -83,14 +110,33 @@ public:
     void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
     bool documentStorageViewItemCellShouldEnterSelectionMode(MPDocumentStorageViewItemCell&) override { return isInEditSelectionMode(); }
 
+    // The folder's search.
+    void containerDidStartSearch(MPStorageItemsContainer& container) override;
+    void containerDidFinishSearch(MPStorageItemsContainer& container) override;
+    // The search bar.
+    void searchBarTextDidBeginEditing(MPSearchBar& bar) override;
+    void searchBarTextDidChange(MPSearchBar& bar, const std::string& text) override;
+    void searchBarSearchButtonClicked(MPSearchBar& bar) override;
+    void searchBarCancelButtonClicked(MPSearchBar& bar) override;
+    // The search display.
+    void searchDisplayControllerWantsScrollEnabled(MPSearchDisplayController&, bool enabled) override;
+    void searchDisplayControllerWantsToShowView(MPSearchDisplayController& controller, platform::View& view) override;
+    void searchDisplayControllerWantsToRemoveView(MPSearchDisplayController& controller, platform::View& view) override;
+
 private:
     [[nodiscard]] MPStorageItemRef itemAt(const platform::IndexPath& path) const;
+    [[nodiscard]] bool isResultsTable(const platform::TableView& table) const;
+    [[nodiscard]] std::shared_ptr<MPDocumentTableViewController> self();
+    void becomeSearchDelegate();
     [[nodiscard]] bool isChecked(const MPStorageItemRef& item) const;
 
     MPStorageItemRef m_root;
     MPStorageItems m_items;
     MPStorageItems m_checked;
     std::optional<std::string> m_selectedItemID;
+    std::optional<MPStorageItems> m_searchedDocuments;
+    std::shared_ptr<MPSearchDisplayController> m_searchController;
+    bool m_searchWasActive { false };
     std::weak_ptr<IMPDocumentTableViewControllerDataSource> m_dataSource;
     std::weak_ptr<IMPDocumentTableViewControllerDelegate> m_documentDelegate;
 };

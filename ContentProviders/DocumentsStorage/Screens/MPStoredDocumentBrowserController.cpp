@@ -358,12 +358,15 @@ void MPStoredDocumentBrowserController::renameFileViewControllerWantsToRenameIte
             const std::string extension = extensionOf(item->name());
             newName = extension.empty() ? name : name + "." + extension;
         }
+        // A leading dot would hide the document ("." and ".." among them);
+        // a file system takes at most 255 bytes a name.
+        if (newName && (newName->front() == '.' || newName->size() > 255)) {
+            controller.showAlert(localized("cTheNameEnteredIsNotValidDot"));
+            completion(false);
+            return;
+        }
     }
     auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(item);
-    m_inRenameMode = true;
-    auto d = delegate();
-    if (!d || !d->implementsWantsToRenameDocument())
-        return;
     // The folder that will hold the renamed item: the item's folder, found
     // from the parent's container.
     auto parent = item->parent();
@@ -383,6 +386,19 @@ void MPStoredDocumentBrowserController::renameFileViewControllerWantsToRenameIte
             folder = child ? child->container() : nullptr;
         }
     }
+    // Another item of that name would be replaced by the rename.
+    if (auto taken = folder && newName ? folder->childWithName(*newName) : nullptr; taken && taken != item) {
+        std::string message = localized("cItem%@AlreadyExistsDot");
+        if (auto at = message.find("%@"); at != std::string::npos)
+            message.replace(at, 2, *newName);
+        controller.showAlert(message);
+        completion(false);
+        return;
+    }
+    m_inRenameMode = true;
+    auto d = delegate();
+    if (!d || !d->implementsWantsToRenameDocument())
+        return;
     std::weak_ptr<ViewController> weak = selfRef();
     std::weak_ptr<ViewController> dialog = controller.selfRef();
     d->storedDocumentBrowserControllerWantsToRenameDocument(*this, local, newName,

@@ -226,6 +226,61 @@ TEST_P(StoredDocumentBrowser, ANameWithASlashIsRefusedByTheBrowser)
     EXPECT_EQ(dialog->nameTextField->text(), "a/b");
 }
 
+// Names the browser refuses before the task sees them: one that would hide
+// the document, one too long for the file system, one the folder already
+// holds (the rename would replace that document); names with quotes and
+// 255 bytes go through.
+TEST_P(StoredDocumentBrowser, HiddenTooLongAndTakenNamesAreRefused)
+{
+    documents_storage_testing::writeFile(platform::Container::documentsDirectory() + "/Taken.pdf", "taken");
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Taken.pdf") != nullptr; }, 10));
+    const std::string notValid = platform::localized("cTheNameEnteredIsNotValidDot");
+    const std::string longest(251, 'x'); // 255 bytes with ".pdf"
+    struct Case {
+        std::string typed;
+        std::string refusal; // empty: the task renames
+    } cases[] = {
+        { ".hidden", notValid },
+        { ".", notValid },
+        { "..", notValid },
+        { longest + "x", notValid },
+        { "Taken", "An item named \"Taken.pdf\" already exists." },
+        { "Say \"cheese\" 'now'", "" },
+        { longest, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.size() > 40 ? std::to_string(c.typed.size()) + " bytes" : c.typed);
+        task->calls.clear();
+        NavigationStage stage(GetParam());
+        auto browser = showBrowser(stage);
+        const std::string before = browser->documentItem()->name();
+        ASSERT_TRUE(stage.tap(*browser->renameButton()));
+        auto dialog = browser->renameController();
+        typeName(stage, *dialog, c.typed);
+        ASSERT_TRUE(stage.tap(*dialog->renameButton));
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(task->calls.empty());
+            EXPECT_EQ(dialog->state(), MPRenameViewController::StateAlert);
+            EXPECT_EQ(dialog->alertDetailLabel->text(), c.refusal);
+            EXPECT_EQ(browser->documentItem()->name(), before);
+            ASSERT_TRUE(stage.tap(*dialog->OKButton));
+            ASSERT_TRUE(stage.tap(*dialog->cancelButton));
+            continue;
+        }
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !browser->isInRenameMode(); }, 10));
+        EXPECT_EQ(task->calls, (std::vector<std::string> { "rename to " + c.typed + ".pdf" }));
+        ASSERT_TRUE(browser->documentItem());
+        EXPECT_EQ(browser->documentItem()->name(), c.typed + ".pdf");
+        // Back to the fixture's name for the next case.
+        std::filesystem::rename(platform::Container::documentsDirectory() + "/" + c.typed + ".pdf", platform::Container::documentsDirectory() + "/Report.pdf");
+        bool refreshed = false;
+        folder->recursiveRefreshChildrenWithCompletion([&] { refreshed = true; });
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return refreshed && folder->childWithName("Report.pdf"); }, 10));
+    }
+    EXPECT_EQ(documents_storage_testing::readFile(platform::Container::documentsDirectory() + "/Taken.pdf"), "taken");
+}
+
 TEST_P(StoredDocumentBrowser, ATaskRefusalShowsItsMessage)
 {
     task->refusal = "A document of that name exists.";

@@ -1,7 +1,10 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 
+#include "devices/MPDeviceEnvironment.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationItem.h"
+#include "supplies/MPDeviceNotificationsController.h"
 
 PLATFORM_DEFINE_CLASS(MPiPadFilesContentNavigationController);
 PLATFORM_DEFINE_CLASS(MPiPadFilesRootViewController);
@@ -21,6 +24,20 @@ std::shared_ptr<MPiPadFilesContentNavigationController> MPiPadFilesContentNaviga
     auto controller = std::make_shared<MPiPadFilesContentNavigationController>();
     controller->setContentDelegate(std::move(delegate));
     return controller;
+}
+
+void MPiPadFilesContentNavigationController::viewWillAppear(bool animated)
+{
+    setOwnerNavigationBarHidden(true);
+    MPContentNavigationViewController::viewWillAppear(animated);
+    contentNavigation()->setNavigationBarHidden(false);
+}
+
+void MPiPadFilesContentNavigationController::viewWillDisappear(bool animated)
+{
+    MPContentNavigationViewController::viewWillDisappear(animated);
+    if (auto* owner = navigationController())
+        owner->setNavigationBarHidden(false);
 }
 
 bool MPiPadFilesContentNavigationController::handleURL(const URL& url)
@@ -75,6 +92,50 @@ void MPiPadFilesRootViewController::viewDidLoad()
     MPSplitViewController::viewDidLoad();
     setViewControllers(std::make_shared<const std::vector<ViewControllerRef>>(
         std::vector<ViewControllerRef> { contentNavigationController(), previewController() }));
+}
+
+void MPiPadFilesRootViewController::viewDidAppear(bool animated)
+{
+    MPSplitViewController::viewDidAppear(animated);
+    presentBannerIfNeeded();
+}
+
+void MPiPadFilesRootViewController::presentBannerIfNeeded()
+{
+    if (m_bannerShown || !MPNotificationBannerController::shouldShowBannerType(kBannerType))
+        return;
+    m_bannerController = MPNotificationBannerController::notificationBannerControllerWithKindType(kBannerType);
+    if (!m_bannerController)
+        return;
+    m_bannerController->setDelegate(
+        std::shared_ptr<IMPNotificationBannerControllerDelegate>(selfRef(), static_cast<IMPNotificationBannerControllerDelegate*>(this)));
+    m_bannerShown = true;
+    m_bannerController->showInViewController(*this, [] { MPNotificationBannerController::shownBannerType(kBannerType); });
+}
+
+void MPiPadFilesRootViewController::addPositionConstraintsForView(const std::shared_ptr<View>& banner)
+{
+    auto container = bannerPlaceholderView();
+    if (!container || banner->superview() != container.get())
+        return;
+    LayoutConstraint::activate({ LayoutConstraint::make(banner, LayoutAttribute::Top, LayoutRelation::Equal, container, LayoutAttribute::Top, 1,
+        kBannerTop) });
+}
+
+void MPiPadFilesRootViewController::notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge)
+{
+    if (!knowledge)
+        if (auto collector = std::dynamic_pointer_cast<IMPBannerInfoCollector>(MPDeviceEnvironment::environment()->notificationsController()))
+            collector->addBannerInfo(banner.info());
+    view()->setUserInteractionEnabled(false);
+    std::weak_ptr<ViewController> weak = selfRef();
+    banner.hideWithCompletion([weak] {
+        auto self = std::static_pointer_cast<MPiPadFilesRootViewController>(weak.lock());
+        if (!self)
+            return;
+        self->m_bannerController.reset();
+        self->view()->setUserInteractionEnabled(true);
+    });
 }
 
 void MPiPadFilesRootViewController::showBrowserController(const std::shared_ptr<MPStoredDocumentBrowserController>& browser)

@@ -3,7 +3,9 @@
 // navigation) and, on the right, a start screen over which a document
 // browser or a photo grid is shown; at most one of the two at a time. The
 // print screen is pushed over the whole split screen. URLs go to the list.
-// This first form has no notification banner. Lives on the main thread.
+// Once per screen, while its kind has not been shown, the learn-how-to-print
+// banner comes down over the panes; closed without "I know", it joins the
+// device notifications. Lives on the main thread.
 
 #include <memory>
 #include <optional>
@@ -13,10 +15,14 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPURLHandler.h"
+#include "supplies/MPNotificationBannerController.h"
 #include "ui/MPContainers.h"
 #include "ui/MPNavigationController.h"
 
-// The left pane: the sources list inside an inner navigation.
+// The left pane: the sources list inside an inner navigation. While it is
+// on screen the owner's bar is hidden and the inner one shows, so the
+// screens pushed in the pane (a folder's list with its Edit) bring their
+// own bar items; the list's back item leaves the split screen.
 class MPiPadFilesContentNavigationController : public MPContentNavigationViewController, public MPURLHandler {
     PLATFORM_CLASS(MPiPadFilesContentNavigationController, MPContentNavigationViewController)
 public:
@@ -25,6 +31,9 @@ public:
         std::weak_ptr<MPDocumentDisplayController> delegate);
     [[nodiscard]] const std::shared_ptr<MPiPadFilesContentViewController>& contentViewController() const { return m_content; }
     void setContentDelegate(std::weak_ptr<MPDocumentDisplayController> delegate) { m_content->setDocumentDisplayController(std::move(delegate)); }
+
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     bool canHandleURL(const platform::URL& url) override { return m_content->canHandleURL(url); }
     bool handleURL(const platform::URL& url) override;
@@ -35,9 +44,18 @@ private:
     std::shared_ptr<MPiPadFilesContentViewController> m_content;
 };
 
-class MPiPadFilesRootViewController : public MPSplitViewController, public MPDocumentDisplayController, public MPURLHandler {
+class MPiPadFilesRootViewController : public MPSplitViewController,
+                                      public MPDocumentDisplayController,
+                                      public MPURLHandler,
+                                      public IMPBannerViewController,
+                                      public IMPNotificationBannerControllerDelegate {
     PLATFORM_CLASS(MPiPadFilesRootViewController, MPSplitViewController)
 public:
+    // The banner's kind: how to print documents.
+    static constexpr long kBannerType = 1;
+    // How far below the screen's top the banner sits.
+    static constexpr double kBannerTop = 64;
+
     MPiPadFilesRootViewController() = default;
     ~MPiPadFilesRootViewController() override;
 
@@ -48,6 +66,15 @@ public:
     [[nodiscard]] const std::optional<platform::URL>& handledURL() const { return m_handledURL; }
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    unsigned supportedInterfaceOrientations() const override { return platform::OrientationMaskLandscape; }
+
+    [[nodiscard]] const std::shared_ptr<MPNotificationBannerController>& bannerController() const { return m_bannerController; }
+    [[nodiscard]] bool bannerShown() const { return m_bannerShown; }
+    void presentBannerIfNeeded();
+    std::shared_ptr<platform::View> bannerPlaceholderView() override { return view(); }
+    void addPositionConstraintsForView(const std::shared_ptr<platform::View>& view) override;
+    void notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge) override;
 
     void showBrowserController(const std::shared_ptr<MPStoredDocumentBrowserController>& browser) override;
     void hideBrowserController(const std::shared_ptr<MPStoredDocumentBrowserController>& browser) override;
@@ -67,4 +94,6 @@ private:
     std::shared_ptr<MPStoredDocumentBrowserController> m_browser;
     std::shared_ptr<MPAssetsGroupViewController> m_grid;
     std::optional<platform::URL> m_handledURL;
+    std::shared_ptr<MPNotificationBannerController> m_bannerController;
+    bool m_bannerShown { false };
 };
