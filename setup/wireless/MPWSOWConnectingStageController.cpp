@@ -35,14 +35,9 @@ const std::shared_ptr<MPWSOWConnectingViewController>& MPWSOWConnectingStageCont
 
 void MPWSOWConnectingStageController::setWirelessSetupWizard(std::shared_ptr<MPWirelessSetupWizard> wizard)
 {
-    if (wizard == m_wirelessSetupWizard)
-        return;
-    if (m_wirelessSetupWizard) {
-        m_wirelessSetupWizard->setDelegate({});
-        m_wirelessSetupWizard->invalidate();
-    }
-    m_wirelessSetupWizard = std::move(wizard);
-    if (m_wirelessSetupWizard)
+    // Not while the stage is being destroyed (it clears its wizard then):
+    // only a new wizard asks for the stage's shared pointer.
+    if (MPWirelessSetupWizard::replace(m_wirelessSetupWizard, std::move(wizard)) && m_wirelessSetupWizard)
         m_wirelessSetupWizard->setDelegate(std::shared_ptr<MPWirelessSetupWizardDelegate>(sharedStage(), this));
 }
 

@@ -22,6 +22,7 @@
 #include "platform/net/SocketAddress.h"
 #include "platform/ui/Window.h"
 #include "setup/wireless/MPWSOWConnectingStageController.h"
+#include "setup/wireless/testing/StageTestOwner.h"
 #include "tests/support/printer-simulator/WirelessSetupPrinter.h"
 #include "tova/resources/MPStringValue.h"
 #include "tova/testing/TOVASimulatorSession.h"
@@ -32,29 +33,8 @@ using testsupport::WirelessSetupPrinter;
 using tovatest::TOVASimulatorSession;
 using Clock = platform::testing::ManualClock;
 
-class StageOwner : public IMPWSOWStageDelegate {
-public:
-    void WSOWStageControllerDidFinish(MPWSOWStageController& stage) override { results.push_back(stage.finishResult()); }
-    void WSOWStageControllerWantsPresentContentViewController(MPWSOWStageController&, const std::shared_ptr<platform::ViewController>& controller,
-        std::function<void()> completion) override
-    {
-        if (window->rootViewController() != controller) {
-            window->setRootViewController(controller);
-            window->makeKeyAndVisible();
-            window->layoutIfNeeded();
-        }
-        completion();
-    }
-    platform::BarButtonItemRef leftButtonItemForContentOfWSOWStageController(MPWSOWStageController&) override { return nullptr; }
-    std::vector<MPWSOWFinishResult> results;
-    std::shared_ptr<platform::Window> window = selection_testing::makeWindow(false);
-};
-
-class ReachabilityCounter : public MPReachabilityDelegate {
-public:
-    void reachabilityDidChange(MPReachability&) override { ++changes; }
-    int changes { 0 };
-};
+using wsow_testing::ReachabilityCounter;
+using wsow_testing::StageOwner;
 
 std::shared_ptr<MPNetworkInfo> destination(const std::string& ssid, const std::string& key)
 {

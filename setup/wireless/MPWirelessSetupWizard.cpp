@@ -540,6 +540,18 @@ void MPWirelessSetupWizard::resumeConnection()
     }
 }
 
+bool MPWirelessSetupWizard::replace(std::shared_ptr<MPWirelessSetupWizard>& held, std::shared_ptr<MPWirelessSetupWizard> wizard)
+{
+    if (wizard == held)
+        return false;
+    if (held) {
+        held->setDelegate({});
+        held->invalidate();
+    }
+    held = std::move(wizard);
+    return true;
+}
+
 void MPWirelessSetupWizard::invalidate()
 {
     stopTimeoutTimer();

@@ -112,6 +112,10 @@ public:
     void setDevice(std::shared_ptr<MPDevice> device);
     std::shared_ptr<MPWirelessSetupWizardDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<MPWirelessSetupWizardDelegate> delegate) { m_delegate = std::move(delegate); }
+    // Puts `wizard` where a stage keeps its wizard (`held`): the one there
+    // before forgets its delegate and stops. False when it was there
+    // already; the caller then gives a new wizard its delegate.
+    [[nodiscard]] static bool replace(std::shared_ptr<MPWirelessSetupWizard>& held, std::shared_ptr<MPWirelessSetupWizard> wizard);
 
     void infoDidRetrieveAttribute(MPInfo& info, const platform::Value& value, const std::optional<std::string>& name) override;
     void infoDidFailWithError(MPInfo& info, const std::optional<platform::Error>& error, const std::optional<std::string>& name) override;
