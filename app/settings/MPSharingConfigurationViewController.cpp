@@ -228,10 +228,7 @@ int MPSharingConfigurationViewController::indexOfSection(const MPTableViewSectio
 
 std::vector<platform::IndexPath> MPSharingConfigurationViewController::paths(int section, const std::vector<std::size_t>& rows) const
 {
-    std::vector<platform::IndexPath> result;
-    for (auto row : rows)
-        result.push_back(platform::IndexPath::forRow(static_cast<int>(row), section));
-    return result;
+    return platform::IndexPath::forRows(rows, section);
 }
 
 int MPSharingConfigurationViewController::numberOfSections(platform::TableView&)

@@ -122,10 +122,7 @@ int MPWendraDetailsViewController::indexOfSection(const MPTableViewSection& sect
 
 std::vector<platform::IndexPath> MPWendraDetailsViewController::paths(int section, const std::vector<std::size_t>& rows)
 {
-    std::vector<platform::IndexPath> result;
-    for (auto row : rows)
-        result.push_back(platform::IndexPath::forRow(static_cast<int>(row), section));
-    return result;
+    return platform::IndexPath::forRows(rows, section);
 }
 
 int MPWendraDetailsViewController::numberOfSections(platform::TableView&)
