@@ -20,6 +20,7 @@
 #include "printui/tasks/MPPrintSavedFilesTaskController.h"
 #include "printui/testing/DemoPrinterSession.h"
 #include "printui/toolbar/MPPrintToolbarController.h"
+#include "supplies/MPNotificationBannerController.h"
 
 namespace document_print_saved_files_test {
 
@@ -56,6 +57,9 @@ TEST_P(SavedDocumentPrinting, ATappedPDFPrintsFromItsDocumentScreen)
     auto task = std::make_shared<MPPrintSavedFilesTaskController>();
     std::shared_ptr<MPiPadFilesRootViewController> root;
     if (pad) {
+        // Someone who has seen the how-to-print banner: it would lie over
+        // the rows tapped here.
+        MPNotificationBannerController::shownBannerType(MPiPadFilesRootViewController::kBannerType);
         root = std::make_shared<MPiPadFilesRootViewController>();
         stage.push(root);
         task->setDocumentDisplayController(std::static_pointer_cast<MPDocumentDisplayController>(root));

@@ -18,6 +18,7 @@
 #include "printui/tasks/MPPrintPhotoAlbumsTaskController.h"
 #include "printui/testing/DemoPrinterSession.h"
 #include "printui/toolbar/MPPrintToolbarController.h"
+#include "supplies/MPNotificationBannerController.h"
 #include "tests/support/PhotoLibraryFixture.h"
 
 namespace photo_print_from_albums_test {
@@ -51,6 +52,9 @@ TEST_P(AlbumPhotoPrinting, ATappedPhotoPrintsFromItsPhotoScreen)
     auto holder = task->photosContentHolder();
     std::shared_ptr<MPiPadFilesRootViewController> root;
     if (pad) {
+        // Someone who has seen the how-to-print banner: it would lie over
+        // the rows tapped here.
+        MPNotificationBannerController::shownBannerType(MPiPadFilesRootViewController::kBannerType);
         root = std::make_shared<MPiPadFilesRootViewController>();
         stage.push(root);
         task->setDocumentDisplayController(std::static_pointer_cast<MPDocumentDisplayController>(root));
