@@ -79,7 +79,8 @@ def documents_search(w):
     # list's glide is given another.
     for _ in range(3):
         step(w, w.tap_view("the search field", field(w.tree)[0], None), "the search field")
-        editing = w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=3)
+        # The screen the tap changed to may show Cancel already.
+        editing = w.tree if w.find(w.tree, text="Cancel") else w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=3)
         if editing is not None:
             w.tree = editing
             break
