@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
@@ -274,6 +276,28 @@ TEST_P(PhotoScreens, AGridMadeForAnAlbumReloadsInTheForeground)
         EXPECT_EQ(grid->collectionView()->indexPathsForSelectedItems().empty(), madeForAlbum);
         (void)stage.navigation->popViewController(false);
     }
+}
+
+// An album taken away while its grid shows: the album list drops it and
+// tells the delegate; a tap on what the grid still shows does not crash.
+TEST_P(PhotoScreens, AnAlbumRemovedWhileShownLeavesTheList)
+{
+    NavigationStage stage(GetParam());
+    auto holder = showAlbums(stage);
+    ASSERT_TRUE(stage.tap(*rowNamed(*holder, "Trip")));
+    ASSERT_EQ(delegate->groups.size(), 1u);
+    auto grid = showGrid(stage, delegate->groups[0], false);
+    std::filesystem::remove_all(m_library.file("Trip"));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->deletions > 0; }, 20));
+    stage.window->layoutIfNeeded();
+    if (grid->collectionView()->numberOfItems(0) > 0)
+        (void)tapPhoto(stage, *grid, 0);
+    (void)stage.navigation->popToViewController(holder.get(), false);
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        return !rowNamed(*holder, "Trip");
+    }, 10));
+    EXPECT_TRUE(rowNamed(*holder, "Zoo"));
 }
 
 TEST_P(PhotoScreens, SelectAllAppendsTheRestInAlbumOrder)
