@@ -88,6 +88,12 @@ def documents_search(w):
         w.fault("wrong-screen", "the search field takes no typing")
         raise WalkError(f"{w.screen}: the search field takes no typing")
     w.type_text("walk")
+    # The keys arrive one by one: the search starts once all are in the field.
+    typed = w.wait_for(lambda t: any("walk" in (v.get("texts") or []) for v in field(t)), "walk in the search field")
+    if typed is None:
+        w.fault("wrong-screen", "the search field shows what was typed")
+    else:
+        w.tree = typed
     def found(t, name):
         displays = w.find(t, controller="MPSearchDisplayController")
         return bool(displays) and any(w.ancestor(t["views"], displays[0], v) for v in w.find(t, text=name))
