@@ -25,6 +25,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/TableView.h"
+#include "ui/MPEmptyHolderViewController.h"
 
 namespace photo_screens_test {
 
@@ -138,6 +139,24 @@ TEST_P(PhotoScreens, DeniedAccessShowsHowToGrantIt)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return holder->presenter() != nullptr; }));
     EXPECT_TRUE(std::dynamic_pointer_cast<MPNoAccessToPhotosViewController>(holder->presenter()));
     EXPECT_EQ(holder->presenter()->view()->superview(), holder->view().get());
+}
+
+// Restricted access lists no album: the album list shows its empty-list
+// view and does not scroll.
+TEST_P(PhotoScreens, RestrictedAccessShowsTheEmptyAlbumList)
+{
+    platform::PhotoLibrary::setAuthorizationStatusForTesting(platform::PhotoAuthorizationStatus::Restricted);
+    NavigationStage stage(GetParam());
+    auto holder = MPPhotosContentHolder::initWithAssetsLibrary(MPAssetsLibrary::assetsLibrary(), 0);
+    stage.push(holder);
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        const auto& list = holder->successPresenter();
+        return holder->presenter() && list && holder->presenter() == list && list->emptyViewController()->view()->superview() == list->tableView().get();
+    }, 10));
+    const auto& list = holder->successPresenter();
+    EXPECT_EQ(list->numberOfRows(), 0);
+    EXPECT_FALSE(list->tableView()->isScrollEnabled());
 }
 
 TEST_P(PhotoScreens, OneTappedPhotoGoesAtOnce)
