@@ -68,7 +68,9 @@ void MPEwsAuthChecker::checkAuthenticationAccessForHost(const std::string& host,
     m_host = host;
     m_completion = std::move(completion);
     m_cancelledBasicChallenge = false;
-    std::string url = "https://" + host;
+    // An IPv6 address goes in brackets.
+    const bool bare = host.find(':') != std::string::npos && host.front() != '[';
+    std::string url = "https://" + (bare ? "[" + host + "]" : host);
     if (ews_auth_checker::httpsPort != 443)
         url += ":" + std::to_string(ews_auth_checker::httpsPort);
     url += kAuthCheckPath;
