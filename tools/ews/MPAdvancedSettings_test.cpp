@@ -14,6 +14,7 @@
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -21,6 +22,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "tools/ews/MPAdvanczAdadeerSettingsViewController.h"
+#include "tools/ews/MPEWSDeviceInfoHolder.h"
+#include "tools/settings/MPPrinterSettingsTableViewController.h"
 #include "tools/testing/EwsWebServer.h"
 #include "tools/testing/ToolsJobsFixture.h"
 #include "ui/MPErrorStatusViewController.h"
@@ -333,4 +336,59 @@ TEST_F(AdvancedSettingsTest, TheApplicationAddressOpensItsPageWithACloseButton)
     screen->onSelectIndexPath(platform::IndexPath::forRow(0, 0));
     ASSERT_EQ(container->shown.size(), 3u);
     EXPECT_TRUE(std::dynamic_pointer_cast<MPErrorStatusViewController>(container->shown[2])) << "no printer: the error screen";
+}
+
+// The menu's advanced section comes once the printer lists its pages and
+// allows its settings to be changed; the application address then opens
+// the page above the advanced settings on the phone's navigation.
+TEST_F(AdvancedSettingsTest, TheMenuShowsTheAdvancedSectionAndOpensTheAddressesPage)
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    MPEWSSupportResolver::setHTTPPortForTesting(printer().port());
+    printer().setDocument("/web/SupportedPages", R"(["pgHostName", "pgDHCP"])");
+    auto menu = std::make_shared<MPiPhonzAdadeerSettingsViewController>();
+    auto navigation = std::make_shared<platform::NavigationController>(menu);
+    menu->view();
+    menu->viewWillAppear(false);
+    auto hasAdvancedSection = [&] {
+        for (const auto& section : menu->deviceInfoHolders())
+            if (section.titleKey == "cAdvancedSettings")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(platform::testing::spinUntil(hasAdvancedSection));
+    EXPECT_TRUE(menu->isEWSAvailable());
+    EXPECT_EQ(menu->deviceInfoHolders().back().rows.front(), menu->EWSDeviceInfoHolder());
+
+    auto url = platform::URL::parse("wexmoor://EWS/?EWS_page=pgDHCP&presentation_style=0");
+    ASSERT_TRUE(url && menu->canHandleURL(*url));
+    EXPECT_TRUE(menu->handleURL(*url));
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPAdvanczAdadeerSettingsViewController>(navigation->viewControllers()[1]));
+    auto page = std::dynamic_pointer_cast<MPEwsContentOnlyViewController>(navigation->viewControllers()[2]);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->hasCloseButton());
+    EXPECT_EQ(page->contentURL(), m_server.pageURL("pgDHCP"));
+    EXPECT_FALSE(menu->handledURL());
+
+    printer().removeDocument("/web/SupportedPages");
+    MPEWSSupportResolver::setHTTPPortForTesting(80);
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+// With no printer to answer, an address waits under the progress dialog
+// only so long, then is dropped.
+TEST_F(AdvancedSettingsTest, AnAddressNoPrinterAnswersForIsDroppedInTime)
+{
+    MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+    MPPrinterSettingsTableViewController::setURLWaitLimitForTesting(0.3);
+    auto menu = std::make_shared<MPiPhonzAdadeerSettingsViewController>();
+    auto navigation = std::make_shared<platform::NavigationController>(menu);
+    menu->view();
+    menu->viewWillAppear(false);
+    EXPECT_TRUE(menu->handleURL(*platform::URL::parse("wexmoor://EWS/?EWS_page=pgDHCP")));
+    EXPECT_TRUE(menu->handledURL());
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return !menu->handledURL(); }));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    MPPrinterSettingsTableViewController::setURLWaitLimitForTesting(30);
 }
