@@ -371,7 +371,6 @@ TEST_F(AdvancedSettingsTest, TheMenuShowsTheAdvancedSectionAndOpensTheAddressesP
     EXPECT_EQ(page->contentURL(), m_server.pageURL("pgDHCP"));
     EXPECT_FALSE(menu->handledURL());
 
-    printer().removeDocument("/web/SupportedPages");
     MPEWSSupportResolver::setHTTPPortForTesting(80);
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
 }

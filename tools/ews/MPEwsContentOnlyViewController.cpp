@@ -158,6 +158,9 @@ void MPEwsContentOnlyViewController::setupWebView()
     m_webView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     m_webView->setDelegate(std::dynamic_pointer_cast<platform::WebViewDelegate>(shared_from_this()));
     m_webView->setScalesPageToFit(true);
+    // Out of sight until the check lets the page load: the engine's widget
+    // lies over the window and would take the clicks meant for an alert.
+    m_webView->setHidden(true);
     view()->addSubview(m_webView);
     m_activityIndicator->setCenter(m_webView->center());
     m_activityIndicator->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin
@@ -192,6 +195,7 @@ void MPEwsContentOnlyViewController::handleProcessedStatusCode(long status)
         platform::WebRequest request(m_contentURL);
         request.timeout = ews_content_only_view::kPageTimeout;
         restartContentTimer();
+        m_webView->setHidden(false);
         m_webView->loadRequest(request);
         return;
     }
@@ -315,6 +319,8 @@ void MPEwsContentOnlyViewController::showAlert(AlertTag tag)
         break;
     }
     alert->setTag(tag);
+    if (m_webView)
+        m_webView->setHidden(true);
     setConnectionAlert(alert);
     alert->show();
 }

@@ -8,7 +8,8 @@
 // content pane's "loaded" event runs), at most 30 s after its last load
 // request. After that, a link the user follows on the same printer opens
 // a further view (through the delegate); a link to another host opens in
-// the system's browser, and only a tapped link does.
+// the system's browser, and only a tapped link does. The page is hidden
+// while an alert is up (the engine's widget would take its clicks).
 // Main thread only.
 
 #include <memory>
