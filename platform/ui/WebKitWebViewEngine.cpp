@@ -644,8 +644,8 @@ private:
 
     // A server's password challenge is answered once with the session's
     // default credential of its protection space; a second try, or none
-    // stored, is cancelled, so the page shows the server's refusal rather
-    // than a dialog of the engine's.
+    // stored, is cancelled (the load fails) rather than shown as a dialog
+    // of the engine's.
     static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer)
     {
         URLProtectionSpace space;
