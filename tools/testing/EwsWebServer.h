@@ -10,6 +10,7 @@
 // another page of the same printer and to another loopback host.
 
 #include <atomic>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
