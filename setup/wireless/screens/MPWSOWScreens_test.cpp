@@ -23,10 +23,13 @@
 #include "setup/wireless/screens/MPWSOWConnectingViewController.h"
 #include "setup/wireless/screens/MPWSOWLightHTML.h"
 #include "setup/wireless/screens/MPWSOWScreensSupport.h"
+#include "setup/wireless/testing/AnalyticsHits.h"
 #include "tova/resources/MPStringValue.h"
 #include "tova/resources/MPTOVACapability.h"
 
 namespace wsow_screens_test {
+
+using wsow_testing::Hits;
 
 using Networks = std::vector<std::shared_ptr<MPNetworkInfo>>;
 
@@ -63,47 +66,6 @@ std::vector<std::string> names(const Networks& networks)
         out.push_back(n->humanReadableSSID().value_or("?"));
     return out;
 }
-
-// Screen views and events sent while analytics is on.
-class Hits {
-public:
-    Hits()
-    {
-        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
-            std::lock_guard lock(m_mutex);
-            auto field = [&hit](const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
-            if (field("&t") == "screenview" && field("&cd").rfind("/zizur", 0) == 0)
-                m_hits.push_back("view " + field("&cd"));
-            else if (field("&t") == "event" && field("&ec").rfind("Zizur", 0) == 0)
-                m_hits.push_back("event " + field("&ec") + "/" + field("&ea") + "/" + field("&el"));
-        });
-        MPGANEnvironment::environment().enableGATracking(true);
-    }
-    ~Hits()
-    {
-        MPGANEnvironment::environment().enableGATracking(false);
-        MPGANClient::sharedInstance()->setTransport(nullptr);
-        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kMPGANEnableKey);
-    }
-    // Waits until every expected hit came; answers what came.
-    std::set<std::string> waitFor(const std::set<std::string>& expected)
-    {
-        (void)platform::testing::spinUntil([&] {
-            auto seen = snapshot();
-            return std::includes(seen.begin(), seen.end(), expected.begin(), expected.end());
-        }, 30);
-        return snapshot();
-    }
-    std::set<std::string> snapshot()
-    {
-        std::lock_guard lock(m_mutex);
-        return { m_hits.begin(), m_hits.end() };
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_hits;
-};
 
 // --- Message page
 
