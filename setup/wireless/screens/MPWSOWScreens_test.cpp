@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 #include <set>
 
@@ -501,6 +502,57 @@ TEST(ConnectPrinterToNetwork, ChoosingNetworksAndOpenNetworks)
     EXPECT_EQ(t.screen->messageController()->messageText(), L("cWSOWThisIsThePassword"));
     t.screen->messageController()->leftButton->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_FALSE(t.screen->overlayController());
+}
+
+TEST(ConnectPrinterToNetwork, TheKeyboardKeepsTheShowPasswordButtonInSight)
+{
+    struct Case {
+        const char* name;
+        double windowHeight;
+        bool scrolls; // the content no longer fits above the keyboard
+    };
+    const Case cases[] {
+        { "short window: the content scrolls", 400, true },
+        { "phone window: the content fits", 568, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassPhraseScreen s { std::string("HomeNet") };
+        s.window->setFrame({ { 0, 0 }, { 320, c.windowHeight } });
+        s.window->layoutIfNeeded();
+        s.screen->updateWithNetworks({ network("HomeNet") });
+        s.window->layoutIfNeeded();
+        auto& scroll = *s.screen->scrollView;
+        auto& button = *s.screen->hidePasswordButton;
+        ASSERT_TRUE(s.screen->networkPasswordTextField->becomeFirstResponder());
+        const platform::Rect keyboard = s.window->keyboardFrame();
+        const auto buttonBottom = [&] { return s.screen->view()->convertRectFrom(button.frame(), button.superview()).maxY(); };
+        if (c.scrolls) {
+            // Just above the keyboard once the animated scroll ends.
+            EXPECT_TRUE(platform::testing::spinUntil([&] { return std::abs(buttonBottom() - keyboard.minY()) < 0.5; }, 10))
+                << "the button's bottom " << buttonBottom() << ", the keyboard's top " << keyboard.minY();
+        } else {
+            EXPECT_EQ(scroll.contentOffset().y, 0);
+            EXPECT_LE(buttonBottom(), keyboard.minY());
+        }
+        EXPECT_DOUBLE_EQ(scroll.frame().height(), s.screen->view()->bounds().height() - keyboard.height()) << "the scroll view ends at the keyboard";
+
+        // The keyboard gone: back to the top, the whole height again.
+        ASSERT_TRUE(s.screen->networkPasswordTextField->resignFirstResponder());
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return scroll.contentOffset().y == 0; }, 10));
+        EXPECT_DOUBLE_EQ(scroll.frame().height(), s.screen->view()->bounds().height());
+    }
+}
+
+TEST(ConnectPrinterToNetwork, ThePassPhraseStartsInsideTheFieldsBorder)
+{
+    PassPhraseScreen s { std::string("HomeNet") };
+    s.screen->updateWithNetworks({ network("HomeNet") });
+    s.window->layoutIfNeeded();
+    auto& field = *s.screen->networkPasswordTextField;
+    const auto text = field.textRectForBounds(field.bounds());
+    EXPECT_GE(text.minX(), 8) << "the first character clears the rounded border";
+    EXPECT_LE(text.maxX(), field.bounds().width());
 }
 
 TEST(NetworkListTable, OddNamesKeepTheTableConsistent)
