@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/network/GBNetworkSettings.h"
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Container.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/net/NetworkFacts.h"
 #include "setup/wireless/MPWSOWChangeNetworkStageControllers.h"
 #include "setup/wireless/screens/MPWSOWChangeWiFiNetworkVariants.h"
