@@ -15,6 +15,9 @@
 #include "app/shell/MPMainViewController.h"
 #include "app/tour/MPGuideViewController.h"
 #include "app/tour/MPResourceHubTableViewController.h"
+#include "app/analytics/MPGANEnvironment.h"
+#include "app/help/MPHelpDocumentViewController.h"
+#include "app/help/MPHelpManager.h"
 #include "app/help/MPInteractiveHelpURLFetchSession.h"
 #include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/MPDeviceEnvironment.h"
@@ -100,6 +103,32 @@ void installNotificationHelp()
         auto web = MPWebViewController::create(page.absoluteString());
         web->navigationItem().setTitle(platform::localized("cHelpCenter"));
         presenter.presentViewController(std::make_shared<MPNavigationController>(web), true, {});
+    };
+    // The learn-how-to-print banners' pages, from the application's help.
+    MPNotificationHelpSeam::showDocument() = [](const std::string& identifier, MPNotificationHelpSeam::DocumentPresentation how,
+                                                 platform::ViewController& presenter, std::function<void()> opened) {
+        auto document = std::make_shared<MPHelpDocumentViewController>();
+        document->setPreferredTitle(platform::localized("cNotifications"));
+        auto manager = MPHelpManager::defaultHelpManager();
+        if (how == MPNotificationHelpSeam::DocumentPresentation::Modal) {
+            document->presentModallyHelpDocumentWithIdentifier(identifier, [] { });
+            if (opened)
+                opened();
+        } else {
+            auto* navigation = presenter.navigationController();
+            std::weak_ptr<platform::ViewController> stack
+                = navigation ? std::static_pointer_cast<platform::ViewController>(navigation->shared_from_this()) : nullptr;
+            document->loadWebViewByURL(manager ? manager->helpURLForSubsectionIdentifier(identifier) : std::nullopt,
+                [document, stack, opened = std::move(opened)] {
+                    if (auto navigation = std::static_pointer_cast<platform::NavigationController>(stack.lock()))
+                        navigation->pushViewController(document, true);
+                    if (opened)
+                        opened();
+                });
+        }
+        auto subsection = manager ? manager->subsectionWithIdentifier(identifier) : nullptr;
+        MPGANEnvironment::environment().trackScreenView(
+            "/notifications" + (subsection && subsection->GANScreenName() ? *subsection->GANScreenName() : std::string()));
     };
 }
 
