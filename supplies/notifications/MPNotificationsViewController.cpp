@@ -92,18 +92,18 @@ void MPNotificationsViewController::layoutAreas()
     if (!isViewLoaded())
         return;
     const double width = view()->bounds().size.width;
-    // The table measures its rows at its own width.
+    // Each table measures its rows at its own width. A container is sized
+    // before its table: the table follows its container's changes.
     m_bannerList->view()->setFrame({ 0, 0, width, m_bannerList->view()->frame().size.height });
     const double y = m_bannerList->preferredListSize().height;
-    m_bannerList->view()->setFrame({ 0, 0, width, y });
     m_bannersContainer->setFrame({ 0, 0, width, y });
+    m_bannerList->view()->setFrame({ 0, 0, width, y });
     const double listTop = y;
-    // The table measures its rows at its own width.
     m_list->view()->setFrame({ 0, 0, width, m_list->view()->frame().size.height });
     if (!m_showsPlaceholder)
         m_notificationsHeight = m_list->view()->isHidden() ? 0 : m_list->preferredListSize().height;
-    m_list->view()->setFrame({ 0, 0, width, m_notificationsHeight });
     m_notificationsContainer->setFrame({ 0, listTop, width, m_notificationsHeight });
+    m_list->view()->setFrame({ 0, 0, width, m_notificationsHeight });
     m_placeholder->setHidden(!m_showsPlaceholder);
     m_placeholder->setFrame({ 16, listTop, std::max(0.0, width - 32), kNoNotificationsHeight });
     m_scrollView->setContentSize({ width, listTop + m_notificationsHeight });

@@ -203,23 +203,33 @@ TEST_F(NotificationsScreenTest, ATappedBannerOpensItsHelpPageAndLeaves)
                                                   platform::ViewController& presenter, std::function<void()> opened) {
         requests.push_back({ identifier, how, &presenter, std::move(opened) });
     };
+    auto other = *MPBannerInfo::bannerInfoWithKindType(0);
     auto banner = *MPBannerInfo::bannerInfoWithKindType(1);
-    show({ banner }, {});
+    show({ other, banner }, {});
     auto list = screen->bannerListController();
-    auto row = bannerAt(*list, 0);
+    auto row = bannerAt(*list, 1);
     ASSERT_TRUE(row);
     row->bannerViewController()->tapUp(MPNotificationOverlayViewController::kContentButtonTag);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].identifier, "PrintDocumentsUsingQuillmere");
     EXPECT_EQ(requests[0].how, MPNotificationHelpSeam::DocumentPresentation::Pushed);
     EXPECT_EQ(requests[0].presenter->navigationController(), navigation.get());
-    EXPECT_EQ(list->banners().size(), 1u) << "still listed while the page loads";
+    EXPECT_EQ(list->banners().size(), 2u) << "still listed while the page loads";
     EXPECT_TRUE(delegate->closed.empty());
 
     requests[0].opened();
-    EXPECT_TRUE(list->banners().empty());
+    EXPECT_EQ(list->banners(), std::vector<MPBannerInfo>({ other }));
     EXPECT_FALSE(MPNotificationBannerController::shouldBannerTypeLearned(1));
     EXPECT_EQ(delegate->closed, std::vector<MPBannerInfo>({ banner }));
+    // The other banner keeps its row, on screen.
+    stage.window->layoutIfNeeded();
+    const double rowHeight = MPNotificationOverlayViewController::kBannerHeight + 1;
+    EXPECT_DOUBLE_EQ(list->view()->frame().size.height, rowHeight);
+    auto left = std::dynamic_pointer_cast<MPBannerListCell>(list->tableView()->cellForRow(platform::IndexPath { 0, 0 }));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->bannerInfo(), other);
+    EXPECT_TRUE(left->bannerViewController()->view()->window());
+    EXPECT_DOUBLE_EQ(screen->placeholderTitleLabel()->frame().minY(), rowHeight);
     MPNotificationHelpSeam::showDocument() = nullptr;
 }
 
