@@ -208,6 +208,9 @@ def notification_banners(w):
         w.check_screen("notifications-banners")
         help_page = showing(w, "MPHelpDocumentViewController")
         if step(w, w.tap_view("the banner's message", banner[0], help_page), "the banner's message"):
+            # The page loads again as it appears: its spinner goes first.
+            if w.find(w.tree, controller="MPProgressViewController"):
+                w.tree = w.wait_for(lambda t: not w.find(t, controller="MPProgressViewController"), "the help page") or w.tree
             w.settle()
             w.check_screen("notifications-banner-help")
             back = w.find(w.tree, cls="MPBackButton")
