@@ -29,6 +29,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "supplies/MPNotificationHelpSeam.h"
 #include "ui/MPNavigationController.h"
