@@ -27,7 +27,7 @@ struct MPNotificationHelpSeam {
     enum class DocumentPresentation { Modal, Pushed };
     // Opens the application's help page `identifier` titled
     // "cNotifications": modally over the application, or pushed onto
-    // `presenter`'s navigation once its load has ended; `opened` runs then.
+    // `presenter`'s navigation; `opened` runs then.
     // Sends the page's screen view under "/notifications".
     using ShowDocument = std::function<void(const std::string& identifier, DocumentPresentation how,
         platform::ViewController& presenter, std::function<void()> opened)>;

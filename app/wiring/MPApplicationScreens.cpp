@@ -116,16 +116,14 @@ void installNotificationHelp()
             if (opened)
                 opened();
         } else {
-            auto* navigation = presenter.navigationController();
-            std::weak_ptr<platform::ViewController> stack
-                = navigation ? std::static_pointer_cast<platform::ViewController>(navigation->shared_from_this()) : nullptr;
-            document->loadWebViewByURL(manager ? manager->helpURLForSubsectionIdentifier(identifier) : std::nullopt,
-                [document, stack, opened = std::move(opened)] {
-                    if (auto navigation = std::static_pointer_cast<platform::NavigationController>(stack.lock()))
-                        navigation->pushViewController(document, true);
-                    if (opened)
-                        opened();
-                });
+            // Pushed at once: the page loads as it appears (a page loaded
+            // before would load a second time then, after being drawn off
+            // screen).
+            document->setHelpSubsectionURL(manager ? manager->helpURLForSubsectionIdentifier(identifier) : std::nullopt);
+            if (auto* navigation = presenter.navigationController())
+                navigation->pushViewController(document, true);
+            if (opened)
+                opened();
         }
         auto subsection = manager ? manager->subsectionWithIdentifier(identifier) : nullptr;
         MPGANEnvironment::environment().trackScreenView(

@@ -61,8 +61,8 @@ platform::Size MPBannerListViewController::preferredListSize()
     return { tableView()->bounds().size.width, height };
 }
 
-// The page is pushed once its load has ended; the banner then counts as
-// learned and leaves the list, as if closed.
+// Once the page is on the stack the banner counts as learned and leaves
+// the list, as if closed.
 void MPBannerListViewController::bannerListCellTapped(MPBannerListCell& cell)
 {
     auto& show = MPNotificationHelpSeam::showDocument();

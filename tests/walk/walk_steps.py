@@ -208,9 +208,18 @@ def notification_banners(w):
         w.check_screen("notifications-banners")
         help_page = showing(w, "MPHelpDocumentViewController")
         if step(w, w.tap_view("the banner's message", banner[0], help_page), "the banner's message"):
-            # The page loads again as it appears: its spinner goes first.
-            if w.find(w.tree, controller="MPProgressViewController"):
-                w.tree = w.wait_for(lambda t: not w.find(t, controller="MPProgressViewController"), "the help page") or w.tree
+            # The page loads again as it appears: its spinner goes, and the
+            # page's picture comes at the page's size.
+            from walk_onboarding import drawn_at_size
+
+            def drawn(t):
+                web = w.find(t, cls=r"WebView$")
+                return bool(web) and drawn_at_size(web[0]) and not w.find(t, controller="MPProgressViewController")
+            if not drawn(w.tree):
+                arrived = w.wait_for(drawn, "the help page drawn")
+                if arrived is None:
+                    w.fault("wrong-screen", "the banner's help page is drawn")
+                w.tree = arrived or w.tree
             w.settle()
             w.check_screen("notifications-banner-help")
             back = w.find(w.tree, cls="MPBackButton")
