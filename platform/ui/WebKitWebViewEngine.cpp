@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLCredentialStorage.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/HostNativeLayer.h"
 #include "platform/ui/Window.h"
@@ -101,6 +102,7 @@ public:
         g_signal_connect(m_webView, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
         g_signal_connect(m_webView, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(m_webView, "authenticate", G_CALLBACK(onAuthenticate), this);
         // On screen the page sits in this clip, which shows only the part
         // of the view that the views around it leave visible.
         m_clip = GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()));
@@ -132,6 +134,7 @@ public:
             refuseOfficeDocument(request.url);
             return;
         }
+        allowAcceptedCertificate(request.url);
         WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
             for (const auto& [field, value] : request.headers)
@@ -610,6 +613,60 @@ private:
         auto* self = static_cast<WebKitEngine*>(data);
         self->finishLoad(Error(g_quark_to_string(error->domain), error->code,
             Value::dictionary({ { Error::kLocalizedDescriptionKey, std::string(error->message) }, { Error::kURLKey, std::string(uri ? uri : "") } })));
+        return TRUE;
+    }
+
+    // A certificate the application accepted for the page's host (one the
+    // system's authorities do not vouch for) is allowed for that host
+    // before the load; any other still fails it.
+    void allowAcceptedCertificate(const std::string& url)
+    {
+        GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+        if (!uri)
+            return;
+        const char* host = g_uri_get_host(uri);
+        const bool secure = g_strcmp0(g_uri_get_scheme(uri), "https") == 0;
+        std::optional<std::string> der = host && secure ? URLCredentialStorage::shared().acceptedCertificate(host) : std::nullopt;
+        if (der && !der->empty()) {
+            gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(der->data()), der->size());
+            std::string pem = "-----BEGIN CERTIFICATE-----\n";
+            for (std::string_view rest(base64); !rest.empty(); rest.remove_prefix(std::min<std::size_t>(64, rest.size())))
+                pem.append(rest.substr(0, 64)).append("\n");
+            pem += "-----END CERTIFICATE-----\n";
+            g_free(base64);
+            if (GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, nullptr)) {
+                webkit_network_session_allow_tls_certificate_for_host(webkit_web_view_get_network_session(m_webView), certificate, host);
+                g_object_unref(certificate);
+            }
+        }
+        g_uri_unref(uri);
+    }
+
+    // A server's password challenge is answered once with the session's
+    // default credential of its protection space; a second try, or none
+    // stored, is cancelled (the load fails) rather than shown as a dialog
+    // of the engine's.
+    static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer)
+    {
+        URLProtectionSpace space;
+        space.host = webkit_authentication_request_get_host(request);
+        space.port = static_cast<int>(webkit_authentication_request_get_port(request));
+        space.realm = webkit_authentication_request_get_realm(request) ? webkit_authentication_request_get_realm(request) : "";
+        if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+            space.protocol = webkit_security_origin_get_protocol(origin) ? webkit_security_origin_get_protocol(origin) : "";
+            webkit_security_origin_unref(origin);
+        }
+        std::shared_ptr<URLCredential> stored = webkit_authentication_request_is_retry(request)
+            ? nullptr
+            : URLCredentialStorage::shared().defaultCredential(space);
+        if (!stored) {
+            webkit_authentication_request_cancel(request);
+            return TRUE;
+        }
+        WebKitCredential* credential = webkit_credential_new(stored->user().c_str(), stored->password().c_str(),
+            WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+        webkit_authentication_request_authenticate(request, credential);
+        webkit_credential_free(credential);
         return TRUE;
     }
 
