@@ -11,7 +11,7 @@
 #include "app/shell/MPMainViewController.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "app/tasks/MPInboxFolder.h"
-#include "app/tasks/MPTaskControllers.h"
+#include "capture/task/MPScanByCameraTaskController.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
@@ -157,7 +157,7 @@ TEST(AppRequestManager, URLsByHostBusyStateAndPrinter)
     };
     const Case cases[] = {
         { "wexmoor://scan", Busy::No, Printer::None, true, "Scan", false },
-        { "wexmoor://capture", Busy::No, Printer::None, true, "Capture", false },
+        { "wexmoor://capture", Busy::No, Printer::None, true, "Document Capture", false },
         { "wexmoor://unknown", Busy::No, Printer::None, false, "", false },
         { "wexmoor://scan?bonjour_name=Office%20Printer", Busy::No, Printer::Current, true, "Scan", false },
         { "wexmoor://scan?bonjour_name=Lab%20Printer", Busy::No, Printer::Other, true, "Scan", false },
