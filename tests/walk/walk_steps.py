@@ -850,7 +850,7 @@ def saved_files(w):
     settle_home(w, hint_expected=True)
 
 
-def back_home(w):
+def back_home(w, screen="home-after-scan"):
     """From the saved file's preview back to the home screen: Done on the
     phone, the left pane's back button on the tablet."""
     home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="StoredDocumentBrowserController")
@@ -871,7 +871,7 @@ def back_home(w):
         if not home(w.tree):
             w.fault("wrong-screen", "back from the tablet's files screen")
     w.settle()
-    w.check_screen("home-after-scan")
+    w.check_screen(screen)
 
 
 def settings_and_help(w):
@@ -1285,6 +1285,8 @@ def walk_steps(w):
     w.segment("rename and edit", rename_and_edit)
     w.segment("share and select", share_and_select)
     w.segment("scan", scan)
+    from walk_capture import capture
+    w.segment("capture", capture)
     w.segment("refused saves", saves_refused)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
