@@ -549,9 +549,13 @@ def share_and_select(w):
     step(w, w.tap_view("Share", share, showing(w, "SharingTableViewController")), "Share")
     w.settle()
     w.check_screen("sharing-list")
-    for text in ("Send To", "E-mail", "Copy to Saved Photos"):
+    for text in ("Send To", "E-mail"):
         if not w.find(w.tree, text=text):
             w.fault("wrong-screen", f"the sharing list without {text!r}")
+    # The photo library is the camera roll on a device with a camera (the
+    # walk's test pattern).
+    if not (w.find(w.tree, text="Copy to Saved Photos") or w.find(w.tree, text="Copy to Camera Roll")):
+        w.fault("wrong-screen", "the sharing list without 'Copy to Camera Roll'")
     if w.args.idiom == "phone":
         step(w, w.tap("Cancel", not_showing(w, "SharingTableViewController"), text="Cancel"), "Cancel")
     else:
