@@ -1,7 +1,8 @@
 #include "capture/task/MPScanByCameraTaskController.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPAssetsLibrary.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
