@@ -448,6 +448,21 @@ TEST_F(TOVAEndToEnd, HostResolutionAcrossAddresses)
     EXPECT_EQ(order, requests);
     EXPECT_EQ(recorder->count("completion"), 3u);
     EXPECT_FALSE(lost->resolvedHost());
+
+    // A printer that refuses every request is there: the request hears 401.
+    printerB->setRequestHandler([](const PrinterSimulator::Request&, const std::function<bool(double)>&) {
+        PrinterSimulator::ScriptedAnswer refused;
+        refused.status = 401;
+        refused.contentType = "text/plain";
+        return std::optional<PrinterSimulator::ScriptedAnswer>(refused);
+    });
+    auto refusing = provider({ address("127.0.0.3"), address("127.0.0.2") });
+    Event denied = run(refusing, get(tovatest::TOVATestProductStatus::staticClass(), true));
+    printerB->setRequestHandler(nullptr);
+    ASSERT_EQ(denied.kind, "error");
+    EXPECT_TRUE(denied.error->is(kMPTOVAProviderDomain, kMPTOVAErrorUnauthorized)) << *denied.error;
+    ASSERT_TRUE(refusing->resolvedHost());
+    EXPECT_TRUE(refusing->resolvedHost()->isEqual(*address("127.0.0.2")));
 }
 
 TEST_F(TOVAEndToEnd, TreeRequestCompletesOnceWithOnlyTheTree)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tova/MPTOVAErrors.h"
 #include "tova/MPTOVARequest.h"
 #include "tova/MPTOVARequestScheduler.h"
 #include "tova/resources/MPTOVAProductConfigDyn.h"
@@ -76,12 +77,18 @@ void MPTOVAHostResolver::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVAReques
     m_threadAffinity.check();
 }
 
-void MPTOVAHostResolver::TOVARequestSchedulerDidFailWithError(MPTOVARequestScheduler*, const platform::Error&,
+void MPTOVAHostResolver::TOVARequestSchedulerDidFailWithError(MPTOVARequestScheduler*, const platform::Error& error,
     const std::shared_ptr<MPTOVARequest>& request)
 {
     m_threadAffinity.check();
     if (!m_completion || request != m_currentRequest)
         return;
+    // A printer that refuses (401) is there: its requests should hear the
+    // refusal, not that no address answers.
+    if (error.is(kMPTOVAProviderDomain, kMPTOVAErrorUnauthorized)) {
+        notifyDidFinishWithHost(m_currentHost);
+        return;
+    }
     auto current = std::find(m_hosts.begin(), m_hosts.end(), m_currentHost);
     if (current == m_hosts.end() || current + 1 == m_hosts.end()) {
         notifyDidFinishWithHost(nullptr);

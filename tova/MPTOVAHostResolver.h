@@ -2,7 +2,8 @@
 // Finds the first of a printer's addresses on which the data model answers,
 // by asking each in turn, in list order, for the product configuration
 // (10 s time-out each, bypassing the answer cache). With one address the
-// answer is that address at once. Used on its owner's thread, the one that
+// answer is that address at once. An address that refuses (401) counts as
+// answering: the printer is there, and its requests hear the refusal. Used on its owner's thread, the one that
 // made it (Debug builds check); the tries run on the data-model thread and
 // their results come back here.
 

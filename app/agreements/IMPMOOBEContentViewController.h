@@ -24,6 +24,12 @@ public:
     virtual void ZIZURContentViewControllerWantsNavigateBack(platform::ViewController&) { }
 };
 
+// The welcome page's owner also hears that the user wants to start.
+class IMPMOOBEWelcomeViewControllerDelegate : public IMPMOOBEContentViewControllerDelegate {
+public:
+    virtual void welcomeControllerWantsSetup(platform::ViewController& controller) = 0;
+};
+
 class IMPMOOBEContentViewController {
 public:
     virtual ~IMPMOOBEContentViewController() = default;

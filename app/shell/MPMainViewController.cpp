@@ -268,12 +268,16 @@ void MPMainViewController::startDeviceSetup()
     platform::View::transition(view().get(), mp_main_view_controller_detail::kHomeCrossFadeDuration,
         platform::ViewTransition::CrossDissolve,
         [this, container, navigationView] {
+            // The set-up starts its steps when it has appeared.
+            container->beginAppearanceTransition(true, true);
             view()->addSubview(container->view());
             navigationView->removeFromSuperview();
         },
         [this, weakContainer](bool) {
-            if (auto container = weakContainer.lock())
+            if (auto container = weakContainer.lock()) {
                 container->didMoveToParentViewController(this);
+                container->endAppearanceTransition();
+            }
         });
 }
 

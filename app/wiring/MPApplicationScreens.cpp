@@ -1,5 +1,7 @@
 #include "app/wiring/MPApplicationScreens.h"
 
+#include <algorithm>
+
 #include "app/home/MPAboutContentSource.h"
 #include "app/home/MPDeviceInfoHolder.h"
 #include "app/home/MPHomeScreenSeams.h"
@@ -18,6 +20,7 @@
 #include "app/help/MPInteractiveHelpURLFetchSession.h"
 #include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/MPDeviceEnvironment.h"
+#include "devices/MPDevicesManager.h"
 #include "devices/MPDeviceNetworkInfo.h"
 #include "devices/screens/MPBriefDeviceInfoViewController.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
@@ -26,7 +29,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
+#include "ui/shell/MPUIScreenBuilding.h"
 #include "supplies/MPNotificationHelpSeam.h"
 #include "ui/MPNavigationController.h"
 #include "ui/MPWebViewController.h"
@@ -239,11 +244,22 @@ void MPAgreementsSetupContainer::viewDidLoad()
     view()->setBackgroundColor(platform::Color::whiteColor());
 }
 
+MPAgreementsSetupContainer::~MPAgreementsSetupContainer()
+{
+    if (m_wirelessSetup)
+        m_wirelessSetup->setDelegate({});
+}
+
 void MPAgreementsSetupContainer::viewDidAppear(bool animated)
 {
     platform::ViewController::viewDidAppear(animated);
     if (m_step)
         return;
+    runAgreements(animated);
+}
+
+void MPAgreementsSetupContainer::runAgreements(bool animated)
+{
     m_step = MPAgreementsSetupStep::create();
     std::weak_ptr<platform::ViewController> weak = selfRef();
     m_step->runFromController(selfRef(), animated, [weak](bool accepted, unsigned) {
@@ -257,10 +273,84 @@ void MPAgreementsSetupContainer::agreementsDidFinish(bool accepted)
     auto owner = delegate();
     if (!owner)
         return;
-    if (accepted)
-        owner->setupDeviceViewControllerShouldDismiss(*this, false);
-    else
+    if (!accepted)
         owner->setupDeviceViewControllerWantsBack(*this);
+    else if (m_option == 1)
+        startWirelessSetup();
+    else
+        owner->setupDeviceViewControllerShouldDismiss(*this, false);
+}
+
+void MPAgreementsSetupContainer::startWirelessSetup()
+{
+    endWirelessSetup();
+    m_wirelessSetup = MPWSOWWorkflowController::WSOWWorkflowController();
+    m_wirelessSetup->setDelegate(std::shared_ptr<IMPWSOWWorkflowControllerDelegate>(selfRef(), this));
+    m_wirelessSetup->start();
+}
+
+void MPAgreementsSetupContainer::endWirelessSetup()
+{
+    if (m_wirelessSetup)
+        m_wirelessSetup->setDelegate({});
+    m_wirelessSetup = nullptr;
+    if (m_navigation) {
+        m_navigation->willMoveToParentViewController(nullptr);
+        m_navigation->view()->removeFromSuperview();
+        m_navigation->removeFromParentViewController();
+        m_navigation = nullptr;
+    }
+}
+
+// A screen already on the stack is popped back to (a retried stage shows
+// its screen again); any other is pushed.
+void MPAgreementsSetupContainer::WSOWWorkflowControllerWantsPresentViewController(MPWSOWWorkflowController&,
+    const std::shared_ptr<platform::ViewController>& controller, std::function<void()> completion)
+{
+    if (!m_navigation) {
+        m_navigation = std::make_shared<MPNavigationController>(controller);
+        if (auto builder = MPUIManaging::sharedManager() ? MPUIManaging::sharedManager()->defaultUIBuilder() : nullptr)
+            builder->setupNavigationBar(m_navigation->navigationBar());
+        addChildViewController(m_navigation);
+        m_navigation->view()->setFrame(view()->bounds());
+        m_navigation->view()->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+        view()->addSubview(m_navigation->view());
+        m_navigation->didMoveToParentViewController(this);
+    } else {
+        const auto& stack = m_navigation->viewControllers();
+        if (std::find(stack.begin(), stack.end(), controller) != stack.end())
+            (void)m_navigation->popToViewController(controller.get(), true);
+        else
+            m_navigation->pushViewController(controller, true);
+    }
+    if (completion)
+        completion();
+}
+
+void MPAgreementsSetupContainer::WSOWWorkflowControllerDidFinish(MPWSOWWorkflowController&, const std::shared_ptr<MPDevice>& device)
+{
+    if (device)
+        MPDevicesManager::defaultManager()->addDevice(device, true);
+    if (auto owner = delegate())
+        owner->setupDeviceViewControllerShouldDismiss(*this, false);
+}
+
+void MPAgreementsSetupContainer::WSOWWorkflowControllerDidFail(MPWSOWWorkflowController&)
+{
+    if (auto owner = delegate())
+        owner->setupDeviceViewControllerShouldDismiss(*this, false);
+}
+
+void MPAgreementsSetupContainer::WSOWWorkflowControllerWantsNavigateBack(MPWSOWWorkflowController&)
+{
+    // The workflow is told from its stage: it ends on the next turn.
+    std::weak_ptr<platform::ViewController> weak = selfRef();
+    platform::RunLoop::main()->perform([weak] {
+        if (auto self = std::static_pointer_cast<MPAgreementsSetupContainer>(weak.lock())) {
+            self->endWirelessSetup();
+            self->runAgreements(true);
+        }
+    });
 }
 
 MPSetupConnectDeviceViewController::MPSetupConnectDeviceViewController(std::function<void()> dismiss, std::function<void()> failed)

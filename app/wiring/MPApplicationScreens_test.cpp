@@ -18,6 +18,7 @@
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "app/wiring/MPHomeNotificationsController.h"
+#include "setup/wireless/screens/MPWSOWChangeWiFiNetworkVariants.h"
 #include "devices/MPDeviceNetworkInfo.h"
 #include "devices/MPDeviceEnvironment.h"
 #include "devices/MPDevicesManager.h"
@@ -269,6 +270,43 @@ TEST_F(ApplicationScreens, TheFirstLaunchShowsTheAgreementsAndEitherWayOutEndsOn
         EXPECT_EQ(stage.root->homeScreenViewController()->view()->window(), stage.window.get());
         EXPECT_FALSE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch()) << "a later launch goes straight home";
     }
+}
+
+TEST_F(ApplicationScreens, ANewPrinterSetUpGoesFromTheAgreementsToTheWirelessSetUpAndBack)
+{
+    // A later launch: the home screen first, then the set-up request.
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+    platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("HomeNet"));
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    stage.root->startDeviceSetup();
+    auto container = std::dynamic_pointer_cast<MPAgreementsSetupContainer>(stage.root->setupDeviceViewController());
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->option(), 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first agreements" : "agreements again after back");
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return container->agreementsStep() && container->agreementsStep()->isRunning(); }, 10));
+        auto agreements = container->agreementsStep()->agreementsViewController();
+        ASSERT_TRUE(agreements);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return agreements->view()->window() != nullptr; }, 10));
+        agreements->onCheckboxTouchUpInside();
+        agreements->onContinueButton();
+
+        // The wireless set-up's first screen: join the printer's network.
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return container->contentNavigation() != nullptr; }, 10));
+        auto screen = std::dynamic_pointer_cast<MPWSOWConnectToPrinterViewController>(container->contentNavigation()->viewControllers().back());
+        ASSERT_TRUE(screen) << "the connect-to-printer screen";
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return screen->view()->window() == stage.window.get(); }, 10));
+        EXPECT_TRUE(container->wirelessSetup());
+        if (round == 0)
+            screen->back(); // the first stage offers back: the agreements again
+    }
+    // Exit from the wireless set-up ends the set-up: the home screen.
+    auto screen = std::dynamic_pointer_cast<MPWSOWConnectToPrinterViewController>(container->contentNavigation()->viewControllers().back());
+    screen->showError();
+    screen->onExitSetupButton();
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10))
+        << "the home screen follows";
+    platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
 }
 
 TEST_F(ApplicationScreens, TheSettingsListAndPrinterListNeighboursAreInstalled)

@@ -3,21 +3,27 @@
 //    requests over HTTPS to the simulator) beside one curl process sending
 //    the same 2,000 requests over one connection (a -K list);
 // 2. a 1,000-action answer read, validated and mapped beside the JSON
-//    library parsing the same bytes alone, with jq's time for the same file;
+//    library parsing the same bytes alone (rounds taking turns, on a heap
+//    that is kept, the median round), with jq's time for the same file;
 // 3. 30 seconds against a refused port: the requests our paced restarts
 //    make and the processor time, beside curl --retry 30 --retry-delay 1
 //    --retry-connrefused.
 // Elapsed and processor time are printed side by side; the goals are
 // ratios (loop within 1.5x of curl, reading within 2x of the library).
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -138,31 +144,53 @@ void readingAnswers(const std::string& folder)
         text += std::string(i ? ", " : "") + "{\"command\": \"ConfigDeviceAnalytics\", \"params\": {\"userConsent\": \"optedIn\", \"numberOfEmployeesMax\": " + std::to_string(i)
             + "}, \"resultUrl\": \"https://svc.example.com/installs/install-0001/results/" + std::to_string(i) + "\"}";
     text += "]}";
+    // glibc hands the top of the heap back after a round frees its tree and
+    // the next round faults it in again; which side pays for that depends on
+    // where the last live block happens to lie, not on the code measured.
+    // Keep the heap, as a running application does.
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
     constexpr int kRounds = 50;
     std::size_t mapped = 0;
-    Stopwatch ours;
-    for (int round = 0; round < kRounds; ++round) {
+    std::size_t members = 0;
+    auto readOurs = [&] {
         auto parsed = platform::JSON::parse(text);
         auto answer = parsed ? ULMActionLoopTask::readAnswer(*parsed) : std::nullopt;
         mapped += answer ? answer->actions.size() : 0;
+    };
+    auto parseOurs = [&] { mapped += platform::JSON::parse(text) ? 0 : 1; };
+    auto parseLibrary = [&] { members += nlohmann::json::parse(text)["actions"].size(); };
+    // A round of each first, untimed; then the three take turns, so a load
+    // that comes and goes falls on all of them alike.
+    readOurs();
+    parseOurs();
+    parseLibrary();
+    mapped = members = 0;
+    // Per answer, the median of the rounds: a round that a busy machine
+    // stalls moves a mean, hardly a median.
+    std::vector<double> ours, parseAlone, library;
+    auto timed = [](std::vector<double>& times, const auto& work) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        timed(ours, readOurs);
+        timed(parseAlone, parseOurs);
+        timed(library, parseLibrary);
     }
-    Timing oursTime = ours.elapsed();
-    Stopwatch parseOnly;
-    for (int round = 0; round < kRounds; ++round)
-        mapped += platform::JSON::parse(text) ? 0 : 1;
-    Timing parseTime = parseOnly.elapsed();
-    std::size_t members = 0;
-    Stopwatch library;
-    for (int round = 0; round < kRounds; ++round)
-        members += nlohmann::json::parse(text)["actions"].size();
-    Timing libraryTime = library.elapsed();
+    auto median = [](std::vector<double> times) {
+        std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
+        return times[times.size() / 2];
+    };
+    double oursSeconds = median(ours), parseSeconds = median(parseAlone), librarySeconds = median(library);
     std::string file = folder + "/answer.json";
     std::ofstream(file) << text;
     Timing jqTime = runCommand("jq -c . " + file);
-    std::printf("reading a %d-action answer (%zu bytes), per answer: ours (parse, validate, map) %.3f ms; nlohmann::json::parse alone %.3f ms; ratio %.2fx (goal 2x); jq (a process, once) %.1f ms%s\n",
-        kActions, text.size(), 1000 * oursTime.seconds / kRounds, 1000 * libraryTime.seconds / kRounds, oursTime.seconds / libraryTime.seconds,
+    std::printf("reading a %d-action answer (%zu bytes), per answer (median of %d): ours (parse, validate, map) %.3f ms; nlohmann::json::parse alone %.3f ms; ratio %.2fx (goal 2x); jq (a process, once) %.1f ms%s\n",
+        kActions, text.size(), kRounds, 1000 * oursSeconds, 1000 * librarySeconds, oursSeconds / librarySeconds,
         1000 * jqTime.seconds, mapped == std::size_t(kActions) * kRounds && members == mapped ? "" : " (MISMATCH)");
-    std::printf("  of which our JSON reader alone: %.3f ms\n", 1000 * parseTime.seconds / kRounds);
+    std::printf("  of which our JSON reader alone: %.3f ms\n", 1000 * parseSeconds);
 }
 
 class CountingPolicy : public ULMHTTPConnectionTimerBasedRecoveryPolicy {

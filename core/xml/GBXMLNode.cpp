@@ -38,16 +38,16 @@ platform::Result<std::shared_ptr<GBXMLNodeDocument>> GBXMLNode::XMLDocumentNodeW
 void GBXMLNode::setLocalName(std::string localName)
 {
     m_localName = shared(std::move(localName));
-    if (auto owner = parent())
-        owner->childNameChanged();
+    if (m_parent)
+        m_parent->childNameChanged();
 }
 
 void GBXMLNode::setSharedName(SharedString prefix, SharedString localName)
 {
     m_prefix = std::move(prefix);
     m_localName = std::move(localName);
-    if (auto owner = parent())
-        owner->childNameChanged();
+    if (m_parent)
+        m_parent->childNameChanged();
 }
 
 std::string GBXMLNode::prefix() const
@@ -61,7 +61,9 @@ std::string GBXMLNode::prefix() const
 
 std::shared_ptr<GBXMLNodeElement> GBXMLNode::parent() const
 {
-    return std::static_pointer_cast<GBXMLNodeElement>(m_parent.lock());
+    if (!m_parent)
+        return nullptr;
+    return std::static_pointer_cast<GBXMLNodeElement>(m_parent->weak_from_this().lock());
 }
 
 std::optional<std::string> GBXMLNode::text() const
@@ -102,15 +104,15 @@ void GBXMLNode::setName(std::optional<std::string_view> name)
 unsigned GBXMLNode::level() const
 {
     unsigned level = 0;
-    for (auto node = parent(); node; node = node->parent())
+    for (const GBXMLNode* node = m_parent; node; node = node->m_parent)
         ++level;
     return level;
 }
 
 std::optional<std::string> GBXMLNode::prefixForNamespace(std::string_view uri) const
 {
-    if (auto owner = parent())
-        return owner->prefixForNamespace(uri);
+    if (m_parent)
+        return m_parent->prefixForNamespace(uri);
     return std::nullopt;
 }
 

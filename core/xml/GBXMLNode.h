@@ -113,5 +113,9 @@ private:
     SharedString m_prefix;
     SharedString m_namespace;
     std::string m_text;
-    std::weak_ptr<platform::Object> m_parent;
+    // The element whose children list holds this node; it clears the
+    // pointer when it lets the node go (or goes itself), so a node kept
+    // longer than its element sees no parent. Not a weak reference: one
+    // for every node read cost two atomic counts each time.
+    GBXMLNodeElement* m_parent { nullptr };
 };

@@ -33,10 +33,12 @@ GBXMLNodeElement::~GBXMLNodeElement()
     auto release = [&pending](GBXMLChildren& list) {
         GBXMLChildren children;
         children.swap(list);
-        for (auto& child : children)
+        for (auto& child : children) {
+            child->m_parent = nullptr; // a child kept elsewhere outlives this element
             if ((child->kind() & (kElement | kDocument)) && child.use_count() == 1
                 && !static_cast<GBXMLNodeElement&>(*child).m_children.empty())
                 pending.push_back(std::move(child));
+        }
     };
     release(m_children);
     while (!pending.empty()) {
@@ -48,7 +50,7 @@ GBXMLNodeElement::~GBXMLNodeElement()
 
 bool GBXMLNodeElement::accepts(const std::shared_ptr<GBXMLNode>& node) const
 {
-    return node && node.get() != this && node->m_parent.expired() && (node->kind() & allowedChildKinds());
+    return node && node.get() != this && !node->m_parent && (node->kind() & allowedChildKinds());
 }
 
 void GBXMLNodeElement::addChild(const std::shared_ptr<GBXMLNode>& node)
@@ -60,7 +62,7 @@ void GBXMLNodeElement::insertChild(const std::shared_ptr<GBXMLNode>& node, std::
 {
     if (!accepts(node) || index > m_children.size())
         return;
-    node->m_parent = weak_from_this();
+    node->m_parent = this;
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), node);
     m_index.reset();
 }
@@ -70,10 +72,9 @@ void GBXMLNodeElement::adoptReadChildren(std::vector<std::shared_ptr<GBXMLNode>>
     if (nodes.empty())
         return;
     m_children.reserve(m_children.size() + nodes.size());
-    const std::weak_ptr<platform::Object> self = weak_from_this();
     for (auto& node : nodes) {
         assert(accepts(node));
-        node->m_parent = self;
+        node->m_parent = this;
         m_children.push_back(std::move(node));
     }
     nodes.clear();
@@ -84,7 +85,7 @@ void GBXMLNodeElement::removeChildAtIndex(std::size_t index)
 {
     if (index >= m_children.size())
         return;
-    m_children[index]->m_parent.reset();
+    m_children[index]->m_parent = nullptr;
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
     m_index.reset();
 }

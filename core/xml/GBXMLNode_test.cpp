@@ -242,6 +242,54 @@ TEST(GBXMLNode, StructuralMisuseIsIgnored)
     EXPECT_TRUE(document->children().empty());
 }
 
+// A node points to its element without owning it: kept longer than the
+// element (made, read, or one of each), it sees no parent and touches
+// nothing of the element that went when renamed or asked for prefixes.
+TEST(GBXMLNode, AChildKeptLongerThanItsElementSeesNoParent)
+{
+    auto madeTree = [] {
+        auto root = GBXMLNode::XMLElementNodeWithName("p:root");
+        root->addNamespaceWithPrefix("p", "urn:example:p");
+        auto middle = GBXMLNode::XMLElementNodeWithName("middle");
+        middle->addChild(GBXMLNode::XMLElementNodeWithName("leaf", "t"));
+        root->addChild(middle);
+        return root;
+    };
+    auto readTree = [] {
+        return parse("<p:root xmlns:p=\"urn:example:p\"><middle><leaf>t</leaf></middle></p:root>")->rootElement();
+    };
+    for (bool read : { false, true }) {
+        auto root = read ? readTree() : madeTree();
+        auto middle = std::static_pointer_cast<GBXMLNodeElement>(root->children().back());
+        auto leaf = middle->children().front();
+        // A node added to a read element points to it the same way.
+        auto added = GBXMLNode::XMLElementNodeWithName("added");
+        middle->addChild(added);
+        EXPECT_EQ(leaf->level(), 2u) << read;
+        EXPECT_EQ(added->parent(), middle) << read;
+        EXPECT_EQ(leaf->prefixForNamespace("urn:example:p"), "p") << read;
+
+        root.reset();
+        EXPECT_EQ(middle->parent(), nullptr) << read;
+        EXPECT_EQ(leaf->parent(), middle) << read;
+        EXPECT_EQ(leaf->level(), 1u) << read;
+        EXPECT_EQ(leaf->prefixForNamespace("urn:example:p"), std::nullopt) << read;
+
+        middle.reset();
+        EXPECT_EQ(leaf->parent(), nullptr) << read;
+        EXPECT_EQ(added->parent(), nullptr) << read;
+        EXPECT_EQ(leaf->level(), 0u) << read;
+        leaf->setName("renamed");
+        added->setName("q:renamed");
+        EXPECT_EQ(leaf->XMLString(), "<renamed>t</renamed>") << read;
+        EXPECT_EQ(added->name(), "q:renamed") << read;
+        // Free again, it joins another element.
+        auto other = GBXMLNode::XMLElementNodeWithName("other");
+        other->addChild(leaf);
+        EXPECT_EQ(leaf->parent(), other) << read;
+    }
+}
+
 TEST(GBXMLNode, EqualityComparesNamesAttributesTextsAndChildren)
 {
     auto one = parse("<a x=\"1\"><b>t</b></a>")->rootElement();

@@ -53,6 +53,10 @@ void MPFileVirtualResource::initWithVirtualResourcesCoder(MPVirtualResourcesCode
     platform::Value location = coder.decodeObjectForKey("Location");
     if (const std::string* text = location.asString())
         m_location = *text;
+    // A resource may answer with another status (a locked page: 403).
+    platform::Value status = coder.decodeObjectForKey("Status Code");
+    if (status.isNumber())
+        setStatusCode(static_cast<int>(status.integerValue()));
 }
 
 std::optional<platform::Data> MPFileVirtualResource::loadData()

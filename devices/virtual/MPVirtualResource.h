@@ -67,7 +67,7 @@ public:
     MPFileVirtualResource() = default;
     MPFileVirtualResource(std::string method, std::string key, std::optional<std::string> dataPath);
     MPFileVirtualResource(std::string method, std::string key, platform::Data data);
-    // Also "Relative Path" and "Location".
+    // Also "Relative Path", "Location" and "Status Code".
     void initWithVirtualResourcesCoder(MPVirtualResourcesCoder& coder) override;
 
     // Passes a request with a body on to the linked resources, then answers

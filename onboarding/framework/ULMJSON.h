@@ -1,12 +1,14 @@
 #pragma once
 // Reading decoded JSON: schema validation, typed path queries, the URL
-// fixer, Base64 for the Basic authorization header, and mapping lists.
+// fixer, Base64 for the Basic authorization header, and filtering and
+// mapping lists and sets.
 // Decoded JSON is a Value (objects are dictionaries, arrays arrays, numbers
 // and booleans numbers, null the null Value). Pure functions, thread-safe.
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -107,4 +109,29 @@ std::vector<T> ULMFilteredArray(const std::vector<T>& elements, const std::funct
         if (block(element))
             kept.push_back(element);
     return kept;
+}
+
+template <class T>
+std::set<T> ULMFilteredSet(const std::set<T>& elements, const std::function<bool(const T&)>& block)
+{
+    std::set<T> kept;
+    if (!block)
+        return kept;
+    for (const T& element : elements)
+        if (block(element))
+            kept.insert(kept.end(), element);
+    return kept;
+}
+
+// A set mapped element by element; a missing result is entered as none.
+// Equal results are one member, so the result may be smaller than the input.
+template <class T, class R>
+std::set<std::optional<R>> ULMMappedSet(const std::set<T>& elements, const std::function<std::optional<R>(const T&)>& block)
+{
+    std::set<std::optional<R>> mapped;
+    if (!block)
+        return mapped;
+    for (const T& element : elements)
+        mapped.insert(block(element));
+    return mapped;
 }

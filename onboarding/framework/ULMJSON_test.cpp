@@ -1,9 +1,13 @@
 // The JSON layer: the fetching task against the simulator (body, status,
 // answers that must or need not be JSON, log lines), schema validation,
-// path queries, the URL fixer, Base64 and list mapping.
+// path queries, the URL fixer, Base64, and filtering and mapping lists and
+// sets.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,6 +220,44 @@ TEST(ULMEncodings, Base64AndMapping)
     auto none = ULMMappedArray<int, int>(three, nullptr);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(ULMFilteredArray<int>(three, [](const int& n) { return n != 2; }), (std::vector<int> { 1, 3 }));
+}
+
+TEST(ULMFunctionalExtensions, Sets)
+{
+    const std::set<int> numbers { 1, 2, 3, 4 };
+    const std::function<bool(const int&)> even = [](const int& n) { return n % 2 == 0; };
+    const std::function<bool(const int&)> none = [](const int&) { return false; };
+    struct FilterCase {
+        const char* name;
+        std::function<bool(const int&)> block;
+        std::set<int> kept;
+    };
+    const FilterCase filters[] = {
+        { "even", even, { 2, 4 } },
+        { "nothing kept", none, {} },
+        { "no block", nullptr, {} },
+    };
+    for (const FilterCase& c : filters)
+        EXPECT_EQ(ULMFilteredSet<int>(numbers, c.block), c.kept) << c.name;
+    EXPECT_TRUE(ULMFilteredSet<int>({}, even).empty());
+
+    using Mapped = std::set<std::optional<int>>;
+    struct MapCase {
+        const char* name;
+        std::function<std::optional<int>(const int&)> block;
+        Mapped mapped;
+    };
+    const MapCase maps[] = {
+        { "times ten", [](const int& n) -> std::optional<int> { return n * 10; }, { 10, 20, 30, 40 } },
+        // A missing result is the null marker.
+        { "nothing for 2", [](const int& n) { return n == 2 ? std::nullopt : std::optional<int>(n); }, { std::nullopt, 1, 3, 4 } },
+        // Equal results, missing ones included, are one member of the set.
+        { "parity", [](const int& n) -> std::optional<int> { return n % 2; }, { 0, 1 } },
+        { "nothing at all", [](const int&) -> std::optional<int> { return std::nullopt; }, { std::nullopt } },
+        { "no block", nullptr, {} },
+    };
+    for (const MapCase& c : maps)
+        EXPECT_EQ((ULMMappedSet<int, int>(numbers, c.block)), c.mapped) << c.name;
 }
 
 } // namespace ulm_json_test

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "onboarding/framework/ULMError.h"
 #include "onboarding/framework/ULMJSON.h"
@@ -11,20 +14,20 @@
 
 namespace ulm_action_loop {
 
+// The list is built in place, sized once: a 1,000-action answer would
+// otherwise pass through an interim list and a chain of regrowths, each on
+// freshly mapped memory.
 std::optional<std::vector<ULMAction>> mapActions(const platform::Value& list)
 {
-    auto mapped = ULMMappedArray<platform::Value, ULMAction>(*list.asArray(), [](const platform::Value& element, std::size_t) -> std::optional<ULMAction> {
+    const platform::Value::Array& elements = *list.asArray();
+    std::vector<ULMAction> actions;
+    actions.reserve(elements.size());
+    for (const platform::Value& element : elements) {
         // A result URL that does not parse, or is no web address, is unusable.
         auto url = platform::URL::parse(*element["resultUrl"].asString());
         if (!url || (url->scheme() != "http" && url->scheme() != "https") || !url->host())
             return std::nullopt;
-        return ULMAction(*element["command"].asString(), element["params"], *url);
-    });
-    std::vector<ULMAction> actions;
-    for (auto& action : mapped) {
-        if (!action)
-            return std::nullopt;
-        actions.push_back(std::move(*action));
+        actions.emplace_back(*element["command"].asString(), element["params"], std::move(*url));
     }
     return actions;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,11 +28,16 @@ inline constexpr const char* kURLAuthenticationMethodHTTPBasic = "NSURLAuthentic
 inline constexpr const char* kURLAuthenticationMethodHTTPDigest = "NSURLAuthenticationMethodHTTPDigest";
 inline constexpr const char* kURLAuthenticationMethodServerTrust = "NSURLAuthenticationMethodServerTrust";
 
-// The outcome of certificate evaluation for one host.
+// The outcome of certificate evaluation for one host. The chain is the
+// one the server presented on the refused connection; answering with a
+// credential for this trust accepts that leaf certificate's public key
+// only: a later connection of the task that presents another fails.
 struct ServerTrust {
     std::string host;
     int port { 0 };
     std::string failureReason;
+    std::vector<std::string> certificateChain; // DER, leaf first; empty when none was seen
+    std::string leafCertificateSHA256; // lower-case hex of the leaf's DER; empty without a chain
 };
 
 struct URLProtectionSpace {

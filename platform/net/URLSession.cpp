@@ -26,6 +26,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/net/Stream.h"
 #include "platform/net/private/CookieShare.h"
+#include "platform/net/private/PeerCertificates.h"
 
 namespace platform {
 
@@ -115,7 +116,8 @@ long urlErrorCodeForCurl(CURLcode code)
     case CURLE_RECV_ERROR: return kURLErrorNetworkConnectionLost;
     case CURLE_WEIRD_SERVER_REPLY: return kURLErrorBadServerResponse;
     case CURLE_SSL_CONNECT_ERROR: return kURLErrorSecureConnectionFailed;
-    case CURLE_PEER_FAILED_VERIFICATION: return kURLErrorServerCertificateUntrusted;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return kURLErrorServerCertificateUntrusted;
     case CURLE_BAD_CONTENT_ENCODING: return kURLErrorCannotDecodeContentData;
     case CURLE_WRITE_ERROR: return kURLErrorCannotWriteToFile;
     case CURLE_TOO_MANY_REDIRECTS: return kURLErrorHTTPTooManyRedirects;
@@ -677,6 +679,10 @@ struct Transfer {
     std::string authMethod;
     long failures { 0 };
     bool trustAccepted { false };
+    // The certificates the server presented, while the handshake verifies
+    // them; an accepted trust pins the connection to the leaf's key.
+    std::vector<std::string> peerChain;
+    std::string pinnedPublicKey;
 
     // The request body: an upload task's data is read where the task keeps
     // it (`core` holds it for the transfer's life and never changes it),
@@ -932,6 +938,7 @@ private:
     static size_t onRead(char* buffer, size_t size, size_t count, void* context);
     static int onSeek(void* context, curl_off_t offset, int origin);
     static int onProgress(void* context, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
+    static CURLcode onSSLContext(CURL* easy, void* sslContext, void* unused);
     void headersComplete(Transfer& t);
 
     // Finished handles are kept for the next transfers (the connections
@@ -1279,6 +1286,10 @@ void Engine::configure(Transfer& t)
     if (t.trustAccepted) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        if (!t.pinnedPublicKey.empty())
+            curl_easy_setopt(e, CURLOPT_PINNEDPUBLICKEY, t.pinnedPublicKey.c_str());
+    } else {
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Engine::onSSLContext);
     }
     if (t.credential) {
         curl_easy_setopt(e, CURLOPT_USERNAME, t.credential->user().c_str());
@@ -1521,6 +1532,15 @@ void Engine::finish(Transfer& t, CURLcode result)
     complete(id, std::nullopt, t.filePath);
 }
 
+CURLcode Engine::onSSLContext(CURL* easy, void* sslContext, void*)
+{
+    Transfer* t = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+    if (t)
+        peer_certificates::recordChain(sslContext, &t->peerChain);
+    return CURLE_OK;
+}
+
 void Engine::askServerTrust(Transfer& t)
 {
     auto parts = partsOf(t.request->url());
@@ -1528,6 +1548,9 @@ void Engine::askServerTrust(Transfer& t)
     trust->host = parts ? parts->host : std::string();
     trust->port = parts ? parts->port : 0;
     trust->failureReason = t.errorBuffer;
+    trust->certificateChain = t.peerChain;
+    if (!trust->certificateChain.empty())
+        trust->leafCertificateSHA256 = peer_certificates::sha256Hex(trust->certificateChain.front());
     URLAuthenticationChallenge challenge;
     challenge.protectionSpace.host = trust->host;
     challenge.protectionSpace.port = trust->port;
@@ -1545,7 +1568,9 @@ void Engine::askServerTrust(Transfer& t)
                 if (it == engine.m_transfers.end())
                     return;
                 if (disposition == URLSessionAuthChallengeDisposition::UseCredential && credential && credential->serverTrust()) {
+                    const auto& chain = credential->serverTrust()->certificateChain;
                     it->second->trustAccepted = true;
+                    it->second->pinnedPublicKey = chain.empty() ? std::string() : peer_certificates::publicKeyPin(chain.front()).value_or(std::string());
                     engine.restart(*it->second);
                     return;
                 }

@@ -1,6 +1,7 @@
 #include "platform/net/URLSession.h"
 
 #include <arpa/inet.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -489,6 +490,24 @@ TEST_F(URLSessionTest, SelfSignedServerIsRefusedByDefaultAndAcceptedByTheCaller)
     ASSERT_EQ(refused->challenges.size(), 1u);
     EXPECT_EQ(refused->challenges[0].protectionSpace.authenticationMethod, kURLAuthenticationMethodServerTrust);
     EXPECT_EQ(refused->challenges[0].protectionSpace.host, "127.0.0.1");
+    // The trust carries the certificate the server presented: its SHA-256
+    // as GLib computes it from the server's PEM file.
+    const auto& trust = refused->challenges[0].protectionSpace.serverTrust;
+    ASSERT_TRUE(trust);
+    ASSERT_FALSE(trust->certificateChain.empty());
+    std::ifstream file(s_nginx->certificatePath());
+    std::stringstream pem;
+    pem << file.rdbuf();
+    std::string body = pem.str();
+    body = body.substr(body.find('\n') + 1);
+    body = body.substr(0, body.find("-----END"));
+    gsize length = 0;
+    guchar* der = g_base64_decode(body.c_str(), &length);
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, der, length);
+    EXPECT_EQ(trust->leafCertificateSHA256, digest);
+    EXPECT_EQ(trust->certificateChain.front(), std::string(reinterpret_cast<const char*>(der), length));
+    g_free(digest);
+    g_free(der);
 
     auto accepting = std::make_shared<RecordingDelegate>();
     accepting->onChallenge = [](const URLAuthenticationChallenge& c, auto completion) {

@@ -6,10 +6,12 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLCredentialStorage.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/HostNativeLayer.h"
 #include "platform/ui/Window.h"
@@ -101,6 +103,7 @@ public:
         g_signal_connect(m_webView, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
         g_signal_connect(m_webView, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(m_webView, "authenticate", G_CALLBACK(onAuthenticate), this);
         // On screen the page sits in this clip, which shows only the part
         // of the view that the views around it leave visible.
         m_clip = GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()));
@@ -132,6 +135,7 @@ public:
             refuseOfficeDocument(request.url);
             return;
         }
+        allowAcceptedCertificate(request.url);
         WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
             for (const auto& [field, value] : request.headers)
@@ -357,6 +361,32 @@ private:
         return false;
     }
 
+    // Whether a tap on the page would reach the view: nothing drawn over
+    // it (a dialog, an alert's dimming, a sheet) at its middle or at four
+    // points around it, and touches taken. A probe: it changes nothing.
+    static bool takesTouches(const WebView& view)
+    {
+        if (ApplicationWindows::shared().isIgnoringInteractionEvents())
+            return false;
+        Window* window = view.window();
+        if (!window)
+            return false;
+        Rect visible = view.convertRectTo(view.bounds(), nullptr).intersection(window->bounds());
+        if (visible.isEmpty())
+            return false;
+        const double xs[] = { 0.5, 0.25, 0.75, 0.25, 0.75 }, ys[] = { 0.5, 0.25, 0.25, 0.75, 0.75 };
+        for (std::size_t i = 0; i < std::size(xs); ++i) {
+            const Point inWindow { visible.x() + visible.width() * xs[i], visible.y() + visible.height() * ys[i] };
+            const Point onScreen { inWindow.x + window->frame().x(), inWindow.y + window->frame().y() };
+            if (ApplicationWindows::shared().windowForTouch(onScreen).get() != window)
+                return false;
+            auto hit = window->hitTest(inWindow, nullptr);
+            if (!hit || (hit.get() != &view && !hit->isDescendantOf(&view)))
+                return false;
+        }
+        return true;
+    }
+
     void place()
     {
         if (!m_overlay)
@@ -390,6 +420,11 @@ private:
         const bool visible = !hiddenOnScreen(*view) && placement->visible.width > 0 && placement->visible.height > 0;
         if (gtk_widget_get_visible(m_clip) != visible)
             gtk_widget_set_visible(m_clip, visible);
+        // Covered, the page lets clicks through to the host's drawing area,
+        // and so to what lies over it.
+        const bool targetable = visible && takesTouches(*view);
+        if (gtk_widget_get_can_target(m_clip) != targetable)
+            gtk_widget_set_can_target(m_clip, targetable);
         if (!inOverlay || !(*placement == m_placement)) {
             m_placement = *placement;
             gtk_widget_queue_allocate(m_overlay);
@@ -610,6 +645,60 @@ private:
         auto* self = static_cast<WebKitEngine*>(data);
         self->finishLoad(Error(g_quark_to_string(error->domain), error->code,
             Value::dictionary({ { Error::kLocalizedDescriptionKey, std::string(error->message) }, { Error::kURLKey, std::string(uri ? uri : "") } })));
+        return TRUE;
+    }
+
+    // A certificate the application accepted for the page's host (one the
+    // system's authorities do not vouch for) is allowed for that host
+    // before the load; any other still fails it.
+    void allowAcceptedCertificate(const std::string& url)
+    {
+        GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+        if (!uri)
+            return;
+        const char* host = g_uri_get_host(uri);
+        const bool secure = g_strcmp0(g_uri_get_scheme(uri), "https") == 0;
+        std::optional<std::string> der = host && secure ? URLCredentialStorage::shared().acceptedCertificate(host) : std::nullopt;
+        if (der && !der->empty()) {
+            gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(der->data()), der->size());
+            std::string pem = "-----BEGIN CERTIFICATE-----\n";
+            for (std::string_view rest(base64); !rest.empty(); rest.remove_prefix(std::min<std::size_t>(64, rest.size())))
+                pem.append(rest.substr(0, 64)).append("\n");
+            pem += "-----END CERTIFICATE-----\n";
+            g_free(base64);
+            if (GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, nullptr)) {
+                webkit_network_session_allow_tls_certificate_for_host(webkit_web_view_get_network_session(m_webView), certificate, host);
+                g_object_unref(certificate);
+            }
+        }
+        g_uri_unref(uri);
+    }
+
+    // A server's password challenge is answered once with the session's
+    // default credential of its protection space; a second try, or none
+    // stored, is cancelled (the load fails) rather than shown as a dialog
+    // of the engine's.
+    static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer)
+    {
+        URLProtectionSpace space;
+        space.host = webkit_authentication_request_get_host(request);
+        space.port = static_cast<int>(webkit_authentication_request_get_port(request));
+        space.realm = webkit_authentication_request_get_realm(request) ? webkit_authentication_request_get_realm(request) : "";
+        if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+            space.protocol = webkit_security_origin_get_protocol(origin) ? webkit_security_origin_get_protocol(origin) : "";
+            webkit_security_origin_unref(origin);
+        }
+        std::shared_ptr<URLCredential> stored = webkit_authentication_request_is_retry(request)
+            ? nullptr
+            : URLCredentialStorage::shared().defaultCredential(space);
+        if (!stored) {
+            webkit_authentication_request_cancel(request);
+            return TRUE;
+        }
+        WebKitCredential* credential = webkit_credential_new(stored->user().c_str(), stored->password().c_str(),
+            WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+        webkit_authentication_request_authenticate(request, credential);
+        webkit_credential_free(credential);
         return TRUE;
     }
 

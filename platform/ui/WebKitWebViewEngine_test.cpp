@@ -14,7 +14,9 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLCredentialStorage.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
@@ -421,6 +423,75 @@ TEST_F(WebKitEngineTest, ServerRedirectsAreAskedOnlyWhenTheViewWantsIt)
             != m_delegate->asked.end();
         EXPECT_EQ(heard, asks);
     }
+}
+
+// A printer's page: its own certificate, a password of realm "admin". The
+// engine takes the certificate only when the application accepted that
+// one for the host, and answers the password question from the session's
+// store, once: without the right one the load fails.
+TEST_F(WebKitEngineTest, APrintersPageNeedsItsAcceptedCertificateAndTheStoredPassword)
+{
+    testsupport::PrinterSimulator printer({ "", "127.0.0.49", 0, true });
+    testsupport::PrinterSimulator impostor({ "", "127.0.0.50", 0, true });
+    for (auto* server : { &printer, &impostor })
+        server->setRequestHandler([](const testsupport::PrinterSimulator::Request& request, const auto&) {
+            testsupport::PrinterSimulator::ScriptedAnswer answer;
+            answer.contentType = "text/html";
+            auto field = request.headers.find("authorization");
+            if (field != request.headers.end() && field->second == "Basic YWRtaW46czNjcmV0") { // admin:s3cret
+                answer.body = "<html><head><title>Admin page</title></head><body>in</body></html>";
+                return std::optional(answer);
+            }
+            answer.status = 401;
+            answer.headers.emplace_back("WWW-Authenticate", "Basic realm=\"admin\"");
+            answer.body = "<html><head><title>Refused</title></head><body>out</body></html>";
+            return std::optional(answer);
+        });
+    ASSERT_TRUE(printer.start());
+    ASSERT_TRUE(impostor.start());
+    auto der = [](const std::string& pem) {
+        std::string body = pem.substr(pem.find('\n') + 1);
+        body = body.substr(0, body.find("-----END"));
+        auto bytes = Base64::decode(body, true).value_or(Data());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto& storage = URLCredentialStorage::shared();
+    storage.reset();
+    URLProtectionSpace space;
+    space.host = "127.0.0.49";
+    space.port = static_cast<int>(printer.port());
+    space.protocol = "https";
+    space.realm = "admin";
+    const std::string page = printer.baseURL() + "/?contentOnly=1";
+    auto title = [&] { return m_view->stringByEvaluatingJavaScript("document.title"); };
+    struct Step {
+        const char* label;
+        std::string accepted; // DER; empty: none
+        const char* password; // nullptr: none stored
+        bool loads;
+        const char* title;
+    } steps[] = {
+        { "no certificate accepted", "", "s3cret", false, "" },
+        { "another printer's certificate accepted", der(impostor.certificatePEM()), "s3cret", false, "" },
+        { "its certificate, no password", der(printer.certificatePEM()), nullptr, false, "" },
+        { "its certificate, a wrong password", der(printer.certificatePEM()), "wrong", false, "" },
+        { "its certificate and password", der(printer.certificatePEM()), "s3cret", true, "Admin page" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        storage.reset();
+        if (!step.accepted.empty())
+            storage.setAcceptedCertificate("127.0.0.49", step.accepted);
+        if (step.password)
+            storage.setDefaultCredential(URLCredential::withUser("admin", step.password), space);
+        *m_delegate = RecordingDelegate();
+        m_view->loadRequest(WebRequest(page));
+        ASSERT_TRUE(runUntilLoadEnds(*m_delegate, 60));
+        EXPECT_EQ(m_delegate->finishes, step.loads ? 1 : 0);
+        if (step.loads)
+            EXPECT_EQ(title(), step.title);
+    }
+    storage.reset();
 }
 
 } // namespace webkit_engine_test

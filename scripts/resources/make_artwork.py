@@ -658,6 +658,10 @@ def artwork():
     a["WSOWSlideShow-4"] = illustration(280, 200, [("document", INK), ("printer", None)])
     a["zizurSettingsPrinter"] = illustration(240, 120, [("phone", INK), ("printer", None)])
     a["zizurHomeNetwork"] = illustration(240, 120, [("phone", INK), ("router", None)])
+    a["zizurSettingsWiFi"] = illustration(240, 120, [("gear", INK), ("wifi", None)])
+    # The how-to's play-again button: a white triangle on a blue disc.
+    a["WSOW_PlayButton"] = svg(64, 64, f'<circle cx="32" cy="32" r="30" fill="{BLUE}"/>'
+                                       f'<path d="M26 19v26l21-13z" fill="{WHITE}"/>')
     return a
 
 

@@ -961,6 +961,35 @@ def printer_reports(w):
     w.dump()
 
 
+def advanced_settings(w):
+    """A fresh launch, the printer settings and their advanced section:
+    the demo printer lists web pages but has no web server of its own, so
+    a page opened (on the tablet the first opens by itself) ends in the
+    locked-pages alert, and its OK in the error screen."""
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+    put_hint_away(w)
+    go(w, "Printer settings", "printer-settings-advanced", text="Printer settings")
+    # The section comes once the printer has told its pages and settings access.
+    w.tree = w.wait_for(w.has_text("Advanced Settings"), "the advanced settings section") or w.tree
+    w.settle()
+    w.check_screen("printer-settings-advanced")
+    step(w, w.tap("Advanced Settings", showing(w, "MPAdvanczAdadeerSettingsViewController"), text="Advanced Settings"),
+         "Advanced Settings")
+    w.settle()
+    if w.args.idiom == "phone":
+        w.check_screen("advanced-settings")
+        w.dump()
+        step(w, w.tap("Host Name", showing(w, "MPEwsContentOnlyViewController"), text="Host Name"), "Host Name")
+    w.tree = w.wait_for(w.has_text("Invalid Password"), "the locked-pages alert") or w.tree
+    w.settle()
+    w.check_screen("advanced-settings-locked")
+    step(w, w.tap("OK", showing(w, "MPErrorStatusViewController"), text="OK"), "OK")
+    w.settle()
+    w.check_screen("advanced-settings-error")
+    w.dump()
+
+
 def resources_with_email_service(w):
     """The application's resources, but for the demo printer's e-mail
     printing configuration, which lets its administrator's e-mail service
@@ -1298,4 +1327,5 @@ def walk_steps(w):
     w.segment("sharing settings", sharing_settings)
     w.segment("printer tools", printer_tools)
     w.segment("printer reports", printer_reports)
+    w.segment("advanced settings", advanced_settings)
     w.segment("web printing", web_printing)

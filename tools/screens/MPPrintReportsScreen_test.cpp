@@ -88,6 +88,36 @@ TEST_F(ReportsScreenTest, TheRowsFollowThePrintersOrderAndAReportIsFollowedToIts
     EXPECT_NE(posted[0].find("<ipdyn:JobType>configurationPage</ipdyn:JobType>"), std::string::npos);
 }
 
+// The phone's network reports keep only the network configuration and the
+// wireless test, in the printer's order; the general screen keeps all five.
+TEST_F(ReportsScreenTest, TheNetworkReportsScreenKeepsOnlyTheNetworkReports)
+{
+    printer().setDocument("/InternalPrint/InternalPrintCap.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ipcap:InternalPrintCap xmlns:ipcap=\""
+            + tovatest::schema("/schemas/imaging/con/tova/internalprintcap/2008/03/21")
+            + "\"><ipcap:JobUrl>/InternalPrint/Jobs</ipcap:JobUrl><ipcap:JobTypesSupport><ipcap:JobType>wirelessNetworkPage</ipcap:JobType>"
+              "<ipcap:JobType>configurationPage</ipcap:JobType><ipcap:JobType>networkDiagnosticPage</ipcap:JobType>"
+              "<ipcap:JobType>demoPage</ipcap:JobType></ipcap:JobTypesSupport></ipcap:InternalPrintCap>");
+    struct Case {
+        std::shared_ptr<MPPrintReportsViewController> screen;
+        const char* title;
+        std::vector<std::string> rows;
+    } cases[] = {
+        { std::make_shared<MPNetworkReportsViewController>(), "cNetworkReports", { "cWirelessTestReport", "cNetworkConfiguration" } },
+        { std::make_shared<MPPrintReportsViewController>(), "cPrinterReports",
+            { "cWirelessTestReport", "cPrinterStatus", "cNetworkConfiguration", "cDemoPage" } },
+    };
+    for (const Case& c : cases) {
+        auto navigation = std::make_shared<platform::NavigationController>(c.screen);
+        navigation->view()->setFrame(platform::Rect { 0, 0, 320, 568 });
+        c.screen->view();
+        EXPECT_EQ(c.screen->title(), platform::localized(c.title));
+        c.screen->viewWillAppear(false);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return c.screen->printReports().has_value(); })) << c.title;
+        EXPECT_EQ(*c.screen->printReports(), c.rows) << c.title;
+    }
+}
+
 // Cancel before the printer answered the request still cancels the job:
 // the job the printer makes from it is cancelled on the printer too.
 TEST_F(ReportsScreenTest, ACancelBeforeThePrinterAnsweredStillCancelsTheJob)

@@ -19,6 +19,7 @@
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPPrintReportsViewController);
+PLATFORM_DEFINE_CLASS(MPNetworkReportsViewController);
 
 namespace print_reports_screen {
 
@@ -71,6 +72,11 @@ std::optional<std::string> MPPrintReportsViewController::GANLabelForTitleKey(con
     return found == labels.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
+std::string MPPrintReportsViewController::errorStatusMessageKey() const
+{
+    return platform::isPadIdiom() ? "cAvailablzAdadeerReportsCouldNotBeR_Message" : "cAvailablzAdadeReportsCouldNotBeR_Message";
+}
+
 const std::shared_ptr<MPPrintReportProgressController>& MPPrintReportsViewController::printProgressController()
 {
     if (!m_printProgressController)
@@ -81,7 +87,7 @@ const std::shared_ptr<MPPrintReportProgressController>& MPPrintReportsViewContro
 void MPPrintReportsViewController::viewDidLoad()
 {
     platform::TableViewController::viewDidLoad();
-    setTitle(platform::localized("cPrinterReports"));
+    setTitle(platform::localized(titleKey()));
     MPDevicesManager::defaultManager()->addDelegate(std::dynamic_pointer_cast<MPDevicesManagerDelegate>(shared_from_this()));
     auto table = tableView();
     table->setSeparatorStyle(platform::isPadIdiom() ? platform::TableViewCellSeparatorStyle::None : platform::TableViewCellSeparatorStyle::SingleLine);
@@ -162,7 +168,7 @@ void MPPrintReportsViewController::installRetrieveReportsProgressController()
         return;
     uninstallErrorController();
     m_retrieveReportsProgressController = std::make_shared<MPProgressViewController>(0);
-    m_retrieveReportsProgressController->setMessage(platform::localized("cRetrievingPrinterReportsEllipsis"));
+    m_retrieveReportsProgressController->setMessage(platform::localized(retrieveReportMessageKey()));
     m_retrieveReportsProgressController->setTextColor(platform::Color(0.5, 0.5, 0.5, 1));
     m_retrieveReportsProgressController->setTextFont(platform::Font::systemFont(18));
     m_retrieveReportsProgressController->setBackgroundColor(tableView()->backgroundColor());
@@ -187,8 +193,7 @@ void MPPrintReportsViewController::installErrorController()
     m_errorStatusController->view();
     m_errorStatusController->setImageType(0);
     m_errorStatusController->setBackgroundColor(pad ? platform::Color(0, 0, 0, 0) : platform::Color::whiteColor());
-    m_errorStatusController->setStatusMessage(
-        platform::localized(pad ? "cAvailablzAdadeerReportsCouldNotBeR_Message" : "cAvailablzAdadeReportsCouldNotBeR_Message"));
+    m_errorStatusController->setStatusMessage(platform::localized(errorStatusMessageKey()));
     auto device = MPDevicesManager::defaultManager()->currentDevice();
     const std::string model = platform::Device::currentDevice()->localizedModel();
     std::string details;
@@ -217,7 +222,7 @@ void MPPrintReportsViewController::printReporterDidRetrieveAvailableReports(MPPr
     uninstallRetrieveReportsProgressController();
     m_printReports.emplace();
     for (const auto& report : reports)
-        if (auto key = MPPrintReportProgressController::titleKeyForReport(report))
+        if (auto key = MPPrintReportProgressController::titleKeyForReport(report); key && showsReport(report))
             m_printReports->push_back(*key);
     if (m_printReports->empty() && !showsNoReports()) {
         m_noReportsViewController = std::make_shared<MPDisabledWorkflowViewController>(platform::localized("cNetworkReports"),

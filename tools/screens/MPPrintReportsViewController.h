@@ -63,6 +63,13 @@ public:
     void printReportProgressControllerCancellsPrinting(MPPrintReportProgressController&) override;
     void printReportProgressControllerDidFinish(MPPrintReportProgressController&) override;
 
+protected:
+    // What a screen of some of the reports changes.
+    [[nodiscard]] virtual std::string titleKey() const { return "cPrinterReports"; }
+    [[nodiscard]] virtual bool showsReport(const std::string& report) const { return true; }
+    [[nodiscard]] virtual std::string retrieveReportMessageKey() const { return "cRetrievingPrinterReportsEllipsis"; }
+    [[nodiscard]] virtual std::string errorStatusMessageKey() const;
+
 private:
     void onAppear();
     void onDisappear();
@@ -81,4 +88,18 @@ private:
     bool m_infoDidFail { false };
     bool m_retrieveUntilTimeout { false };
     char m_timeoutToken { 0 };
+};
+
+// The phone's network reports: network configuration and wireless test
+// only, opened from the printer's network information.
+class MPNetworkReportsViewController : public MPPrintReportsViewController {
+    PLATFORM_CLASS(MPNetworkReportsViewController, MPPrintReportsViewController)
+protected:
+    [[nodiscard]] std::string titleKey() const override { return "cNetworkReports"; }
+    [[nodiscard]] bool showsReport(const std::string& report) const override
+    {
+        return report == "networkDiagnosticPage" || report == "wirelessNetworkPage";
+    }
+    [[nodiscard]] std::string retrieveReportMessageKey() const override { return "cRetrievingNetworkReportsEllipsis"; }
+    [[nodiscard]] std::string errorStatusMessageKey() const override { return "cAvailableNetworkReports_Message"; }
 };

@@ -7,10 +7,13 @@
 #include "devices/MPBasicDeviceInfo.h"
 #include "devices/MPFeaturesAvailabilityManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "tools/MPToolsAnalytics.h"
+#include "tools/ews/MPEWSDeviceInfoHolder.h"
+#include "ui/MPDecoratedProgressViewController.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPPrinterSettingsTableViewController);
@@ -25,6 +28,11 @@ std::string upperCased(std::string text)
     return text;
 }
 
+double urlWaitLimit = 30;
+// Settings access allowed: the control panel's access level is below 2 and
+// no administrator password is set.
+constexpr unsigned kSettingsAccessAllowed = 2;
+
 } // namespace printer_settings_menu
 
 MPPrinterSettingsTableViewController::MPPrinterSettingsTableViewController(platform::TableViewStyle style)
@@ -34,6 +42,11 @@ MPPrinterSettingsTableViewController::MPPrinterSettingsTableViewController(platf
 
 MPPrinterSettingsTableViewController::~MPPrinterSettingsTableViewController()
 {
+    platform::RunLoop::main()->cancelPerforms(&m_handledURLToken);
+    if (m_progressController)
+        m_progressController->dismiss();
+    if (m_EWSDeviceInfoHolder)
+        m_EWSDeviceInfoHolder->setDelegate({});
     MPDevicesManager::defaultManager()->removeDelegate(this);
     if (m_deviceInfoHolders)
         for (auto& section : *m_deviceInfoHolders)
@@ -90,6 +103,10 @@ void MPPrinterSettingsTableViewController::updateWithDevice(const std::shared_pt
                 for (auto& row : section.rows)
                     row->setDelegate({});
         m_deviceInfoHolders.reset();
+        if (m_EWSDeviceInfoHolder)
+            m_EWSDeviceInfoHolder->setDelegate({});
+        m_EWSDeviceInfoHolder.reset();
+        m_EWSAvailable = false;
         updateFeaturesAvailability();
         if (isViewLoaded())
             tableView()->reloadData();
@@ -98,6 +115,7 @@ void MPPrinterSettingsTableViewController::updateWithDevice(const std::shared_pt
     }
     if (m_device && m_device->isAvailable()) {
         auto info = MPBasicDeviceInfo::basicDeviceInfoForDevice(m_device);
+        EWSDeviceInfoHolder()->updateWithBasicInfo(info);
         for (auto& section : deviceInfoHolders())
             for (auto& row : section.rows)
                 row->updateWithBasicInfo(info);
@@ -114,7 +132,21 @@ void MPPrinterSettingsTableViewController::updateFeaturesAvailability()
     // Type 4: the printer's e-mail print configuration allows the service.
     m_availabilityManager->availabilityWithType(4, [weakSelf, current](bool available, const std::optional<platform::Error>&) {
         auto self = weakSelf.lock();
-        if (!self || !available || !current->isWendraCapable() || MPDevicesManager::defaultManager()->currentDevice() != current)
+        if (!self || MPDevicesManager::defaultManager()->currentDevice() != current)
+            return;
+        // Then, whatever the answer, whether the printer allows its settings to be changed.
+        if (auto manager = self->m_availabilityManager)
+            manager->availabilityWithType(printer_settings_menu::kSettingsAccessAllowed,
+                [weakSelf, current](bool allowed, const std::optional<platform::Error>&) {
+                    auto self = weakSelf.lock();
+                    if (!self || MPDevicesManager::defaultManager()->currentDevice() != current)
+                        return;
+                    self->m_EWSAvailable = allowed;
+                    self->updateEWSDeviceInfoHolder();
+                    if (self->isViewLoaded())
+                        self->tableView()->reloadData();
+                });
+        if (!available || !current->isWendraCapable())
             return;
         auto& sections = self->deviceInfoHolders();
         for (const auto& section : sections)
@@ -128,6 +160,93 @@ void MPPrinterSettingsTableViewController::updateFeaturesAvailability()
         if (self->isViewLoaded())
             self->tableView()->reloadData();
     });
+}
+
+const std::shared_ptr<MPEWSDeviceInfoHolder>& MPPrinterSettingsTableViewController::EWSDeviceInfoHolder()
+{
+    if (!m_EWSDeviceInfoHolder) {
+        m_EWSDeviceInfoHolder = std::make_shared<MPEWSDeviceInfoHolder>();
+        m_EWSDeviceInfoHolder->setDelegate(std::dynamic_pointer_cast<MPDeviceInfoHolderDelegate>(shared_from_this()));
+    }
+    return m_EWSDeviceInfoHolder;
+}
+
+bool MPPrinterSettingsTableViewController::isAdvancedSettingsAvailable()
+{
+    return EWSDeviceInfoHolder()->isAvailable();
+}
+
+void MPPrinterSettingsTableViewController::setURLWaitLimitForTesting(double seconds)
+{
+    printer_settings_menu::urlWaitLimit = seconds;
+}
+
+void MPPrinterSettingsTableViewController::updateEWSDeviceInfoHolder()
+{
+    auto holder = EWSDeviceInfoHolder();
+    auto& sections = deviceInfoHolders();
+    auto container = std::find_if(sections.begin(), sections.end(), [&](const Section& section) {
+        return std::find(section.rows.begin(), section.rows.end(), holder) != section.rows.end();
+    });
+    if (container == sections.end() && holder->isAvailable() && m_EWSAvailable)
+        sections.push_back(Section { "cAdvancedSettings", { holder } });
+    else if (container != sections.end() && !holder->isAvailable())
+        sections.erase(container);
+    if (m_handledURL) {
+        auto url = *m_handledURL;
+        handleURLByDeviceInfoHolder(url, holder);
+    }
+}
+
+bool MPPrinterSettingsTableViewController::canHandleURL(const platform::URL& url)
+{
+    return url.scheme() == "wexmoor" && url.host() == std::string("EWS");
+}
+
+bool MPPrinterSettingsTableViewController::handleURL(const platform::URL& url)
+{
+    if (isAdvancedSettingsAvailable()) {
+        handleURLByDeviceInfoHolder(url, EWSDeviceInfoHolder());
+        return true;
+    }
+    // The row is not known yet: the address waits under a progress dialog,
+    // and is dropped when the printer has not answered in time.
+    m_handledURL = url;
+    if (!m_progressController) {
+        m_progressController = std::make_shared<MPDecoratedProgressViewController>();
+        m_progressController->setMessage(platform::localized("cProcessingEllipsis"));
+        m_progressController->setAnimating(true);
+        m_progressController->show();
+    }
+    std::weak_ptr<MPPrinterSettingsTableViewController> weakSelf = std::static_pointer_cast<MPPrinterSettingsTableViewController>(shared_from_this());
+    platform::RunLoop::main()->cancelPerforms(&m_handledURLToken);
+    platform::RunLoop::main()->performAfterDelay(printer_settings_menu::urlWaitLimit, &m_handledURLToken, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->dropHandledURL();
+    });
+    return true;
+}
+
+void MPPrinterSettingsTableViewController::handleURLByDeviceInfoHolder(const platform::URL& url, const std::shared_ptr<MPDeviceInfoHolder>& holder)
+{
+    auto screen = holder ? holder->contentViewController() : nullptr;
+    if (auto handler = std::dynamic_pointer_cast<MPURLHandler>(screen)) {
+        if (auto listener = m_delegate.lock())
+            listener->printerSettingsControllerWantsToShowController(*this, screen, false);
+        handler->handleURL(url);
+    }
+    dropHandledURL();
+}
+
+void MPPrinterSettingsTableViewController::dropHandledURL()
+{
+    platform::RunLoop::main()->cancelPerforms(&m_handledURLToken);
+    if (m_progressController) {
+        m_progressController->setAnimating(false);
+        m_progressController->dismiss();
+    }
+    m_progressController.reset();
+    m_handledURL.reset();
 }
 
 void MPPrinterSettingsTableViewController::selectFirstRow()
@@ -221,7 +340,7 @@ void MPPrinterSettingsTableViewController::didSelectRow(platform::TableView&, co
         return;
     if (auto name = holder->GANName())
         MPToolsAnalytics::sendEvent("Hit " + *name + " from Printer Settings", std::nullopt, std::nullopt, 0);
-    MPToolsAnalytics::sendEvent("Printer", std::string("Printers-setup"), std::string("Regular"), 0);
+    MPToolsAnalytics::sendEvent("Printer", std::string("Printers-setup"), std::string(holder == m_EWSDeviceInfoHolder ? "EWS" : "Regular"), 0);
     if (auto screen = holder->contentViewController())
         if (auto listener = m_delegate.lock())
             listener->printerSettingsControllerWantsToShowController(*this, screen, true);
@@ -232,8 +351,10 @@ void MPPrinterSettingsTableViewController::devicesManagerDidChangeCurrentDevice(
     updateWithDevice(manager.currentDevice());
 }
 
-void MPPrinterSettingsTableViewController::deviceInfoHolderDidUpdate(MPDeviceInfoHolder&)
+void MPPrinterSettingsTableViewController::deviceInfoHolderDidUpdate(MPDeviceInfoHolder& holder)
 {
+    if (&holder == m_EWSDeviceInfoHolder.get())
+        updateEWSDeviceInfoHolder();
     if (!isViewLoaded())
         return;
     auto table = tableView();
@@ -275,7 +396,35 @@ void MPiPhonzAdadeerSettingsViewController::didSelectRow(platform::TableView& ta
 void MPiPhonzAdadeerSettingsViewController::printerSettingsControllerWantsToShowController(MPPrinterSettingsTableViewController&,
     const platform::ViewControllerRef& controller, bool animated)
 {
+    if (auto* composite = dynamic_cast<IMPCompositeContentViewController*>(controller.get()))
+        composite->setCompositeDelegate(std::static_pointer_cast<platform::ViewController>(shared_from_this()));
     if (auto navigation = navigationController())
+        navigation->pushViewController(controller, animated);
+}
+
+void MPiPhonzAdadeerSettingsViewController::compositeControllerWantsToShowController(platform::ViewController& composite,
+    const platform::ViewControllerRef& controller, bool animated)
+{
+    auto navigation = navigationController();
+    if (!navigation || !controller)
+        return;
+    // The stack up to the asking screen, then the new one.
+    auto stack = navigation->viewControllers();
+    auto at = std::find_if(stack.begin(), stack.end(), [&](const platform::ViewControllerRef& c) { return c.get() == &composite; });
+    if (at != stack.end())
+        stack.erase(std::next(at), stack.end());
+    stack.push_back(controller);
+    navigation->setViewControllers(stack, animated);
+}
+
+void MPiPhonzAdadeerSettingsViewController::compositeControllerWantsToPushController(platform::ViewController&,
+    const platform::ViewControllerRef& controller, bool animated)
+{
+    auto navigation = navigationController();
+    if (!navigation || !controller)
+        return;
+    auto stack = navigation->viewControllers();
+    if (std::find(stack.begin(), stack.end(), controller) == stack.end())
         navigation->pushViewController(controller, animated);
 }
 

@@ -16,8 +16,13 @@
 
 #include "devices/MPDevicesManager.h"
 #include "devices/screens/MPDeviceInfoHolder.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/TableViewController.h"
+#include "tools/ews/MPAdvanczAdadeerSettingsViewController.h"
+#include "ui/shell/MPURLHandler.h"
 
+class MPDecoratedProgressViewController;
+class MPEWSDeviceInfoHolder;
 class MPFeaturesAvailabilityManager;
 class MPPrinterSettingsTableViewController;
 
@@ -31,7 +36,8 @@ public:
 class MPPrinterSettingsTableViewController : public platform::TableViewController,
                                              public MPDevicesManagerDelegate,
                                              public MPDeviceInfoHolderDelegate,
-                                             public MPDeviceDelegate {
+                                             public MPDeviceDelegate,
+                                             public MPURLHandler {
     PLATFORM_CLASS(MPPrinterSettingsTableViewController, platform::TableViewController)
 public:
     struct Section {
@@ -50,6 +56,18 @@ public:
     const std::shared_ptr<MPDevice>& device() const { return m_device; }
     void updateWithDevice(const std::shared_ptr<MPDevice>& device);
     std::shared_ptr<MPDeviceInfoHolder> holderAtIndexPath(const platform::IndexPath& path);
+    // The advanced settings row: made on first use, dropped when the device changes.
+    const std::shared_ptr<MPEWSDeviceInfoHolder>& EWSDeviceInfoHolder();
+    bool isEWSAvailable() const { return m_EWSAvailable; }
+    bool isAdvancedSettingsAvailable();
+    // How long an application address waits for the advanced settings
+    // row under the touch-blocking progress dialog (30 s).
+    static void setURLWaitLimitForTesting(double seconds);
+    const std::optional<platform::URL>& handledURL() const { return m_handledURL; }
+
+    // MPURLHandler: "wexmoor://EWS/..." opens a page of the advanced settings.
+    [[nodiscard]] bool canHandleURL(const platform::URL& url) override;
+    bool handleURL(const platform::URL& url) override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -78,16 +96,26 @@ private:
     // Asks the printer whether its administrator allows e-mail printing;
     // the web services section follows the answer.
     void updateFeaturesAvailability();
+    // Adds or removes the advanced settings section; settles a waiting address.
+    void updateEWSDeviceInfoHolder();
+    void handleURLByDeviceInfoHolder(const platform::URL& url, const std::shared_ptr<MPDeviceInfoHolder>& holder);
+    void dropHandledURL();
 
     std::weak_ptr<IMPPrinterSettingsTableViewControllerDelegate> m_delegate;
     std::shared_ptr<MPFeaturesAvailabilityManager> m_availabilityManager;
     std::optional<std::vector<Section>> m_deviceInfoHolders;
     std::shared_ptr<MPDevice> m_device;
+    std::shared_ptr<MPEWSDeviceInfoHolder> m_EWSDeviceInfoHolder;
+    bool m_EWSAvailable { false };
+    std::optional<platform::URL> m_handledURL;
+    std::shared_ptr<MPDecoratedProgressViewController> m_progressController;
+    int m_handledURLToken { 0 };
 };
 
 // The phone's menu: a plain table that pushes a chosen row's screen above itself.
 class MPiPhonzAdadeerSettingsViewController : public MPPrinterSettingsTableViewController,
-                                             public IMPPrinterSettingsTableViewControllerDelegate {
+                                             public IMPPrinterSettingsTableViewControllerDelegate,
+                                             public IMPCompositeContentViewControllerDelegate {
     PLATFORM_CLASS(MPiPhonzAdadeerSettingsViewController, MPPrinterSettingsTableViewController)
 public:
     MPiPhonzAdadeerSettingsViewController();
@@ -95,6 +123,10 @@ public:
     void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override;
     void printerSettingsControllerWantsToShowController(MPPrinterSettingsTableViewController& menu,
         const platform::ViewControllerRef& controller, bool animated) override;
+    void compositeControllerWantsToShowController(platform::ViewController& composite, const platform::ViewControllerRef& controller,
+        bool animated) override;
+    void compositeControllerWantsToPushController(platform::ViewController& composite, const platform::ViewControllerRef& controller,
+        bool animated) override;
 };
 
 // The tablet's menu: a grouped table inside the settings master; the first

@@ -47,3 +47,27 @@ void MPiPadSettingsMasterViewController::printerSettingsControllerWantsToShowCon
     if (auto listener = m_delegate.lock())
         listener->settingsMasterViewControllerWantsToShowControllerAnimated(*this, controller, animated);
 }
+
+void MPiPadSettingsMasterViewController::compositeControllerWantsToShowController(platform::ViewController&,
+    const platform::ViewControllerRef& controller, bool animated)
+{
+    if (auto listener = m_delegate.lock())
+        listener->settingsMasterViewControllerWantsToShowControllerAnimated(*this, controller, animated);
+}
+
+void MPiPadSettingsMasterViewController::compositeControllerWantsToPushController(platform::ViewController&,
+    const platform::ViewControllerRef& controller, bool animated)
+{
+    if (auto listener = m_delegate.lock())
+        listener->settingsMasterViewControllerWantsToPushControllerAnimated(*this, controller, animated);
+}
+
+bool MPiPadSettingsMasterViewController::canHandleURL(const platform::URL& url)
+{
+    return contentViewController()->canHandleURL(url);
+}
+
+bool MPiPadSettingsMasterViewController::handleURL(const platform::URL& url)
+{
+    return contentViewController()->handleURL(url);
+}

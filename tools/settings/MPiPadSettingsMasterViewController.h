@@ -12,7 +12,9 @@
 
 class MPiPadSettingsMasterViewController : public platform::ViewController,
                                            public IMPiPadSettingsMasterViewController,
-                                           public IMPPrinterSettingsTableViewControllerDelegate {
+                                           public IMPPrinterSettingsTableViewControllerDelegate,
+                                           public IMPCompositeContentViewControllerDelegate,
+                                           public MPURLHandler {
     PLATFORM_CLASS(MPiPadSettingsMasterViewController, platform::ViewController)
 public:
     ~MPiPadSettingsMasterViewController() override;
@@ -25,6 +27,15 @@ public:
     void viewDidLayoutSubviews() override;
     void printerSettingsControllerWantsToShowController(MPPrinterSettingsTableViewController& menu,
         const platform::ViewControllerRef& controller, bool animated) override;
+    // The advanced settings (a composite screen in the left pane) show its
+    // pages in the right pane.
+    void compositeControllerWantsToShowController(platform::ViewController& composite, const platform::ViewControllerRef& controller,
+        bool animated) override;
+    void compositeControllerWantsToPushController(platform::ViewController& composite, const platform::ViewControllerRef& controller,
+        bool animated) override;
+    // MPURLHandler: the menu's.
+    [[nodiscard]] bool canHandleURL(const platform::URL& url) override;
+    bool handleURL(const platform::URL& url) override;
 
 private:
     std::weak_ptr<IMPiPadSettingsMasterViewControllerDelegate> m_delegate;

@@ -81,6 +81,9 @@ void MPWSOWConnectPrinterToNetworkViewController::loadView()
     networkPasswordTextField->setBorderWidth(1);
     networkPasswordTextField->setBorderColor(platform::Color::lightGray());
     networkPasswordTextField->setCornerRadius(6);
+    // The text keeps clear of the rounded border.
+    networkPasswordTextField->setLeftView(platform::makeView<platform::View>(platform::Rect { { 0, 0 }, { 8, 1 } }));
+    networkPasswordTextField->setLeftViewMode(platform::TextFieldViewMode::Always);
     changeNetworkButton = platform::Button::withType(platform::ButtonType::System);
     goButton = platform::Button::withType(platform::ButtonType::Custom);
     hidePasswordButton = platform::Button::withType(platform::ButtonType::System);

@@ -66,7 +66,9 @@ platform::AttributedString attributedStringFromLightHTML(const std::string& html
     std::unique_ptr<xmlDoc, DocumentFree> parsed(htmlReadMemory(document.data(), int(document.size()), nullptr, "UTF-8",
         HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOBLANKS));
     if (!parsed) {
-        out.append(html, platform::TextAttributes { .font = regular });
+        platform::TextAttributes plain;
+        plain.font = regular;
+        out.append(html, plain);
         return out;
     }
     const xmlNode* root = xmlDocGetRootElement(parsed.get());

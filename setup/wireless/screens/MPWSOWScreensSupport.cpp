@@ -73,7 +73,7 @@ void trackScreenView(const std::string& screen)
     MPGANEnvironment::environment().trackScreenView(screen, { { 1, MPGANUniqueUserIdentifier() } });
 }
 
-void trackEvent(const std::string& category, const std::string& action, const std::string& label)
+void trackEvent(const std::string& category, const std::string& action, const std::optional<std::string>& label)
 {
     if (!wsow_screens_detail::analyticsEnabled())
         return;

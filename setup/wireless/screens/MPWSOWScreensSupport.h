@@ -5,6 +5,7 @@
 // in to analytics. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,7 @@ void setupNavigationBar(platform::NavigationBar& bar);
 // A screen view, sent only while analytics is enabled.
 void trackScreenView(const std::string& screen);
 // An event (value 0), sent only while analytics is enabled.
-void trackEvent(const std::string& category, const std::string& action, const std::string& label);
+void trackEvent(const std::string& category, const std::string& action, const std::optional<std::string>& label);
 
 // The width a button needs for its title: the title in the button's
 // title font plus 20 points.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 #include <set>
 
@@ -23,10 +24,13 @@
 #include "setup/wireless/screens/MPWSOWConnectingViewController.h"
 #include "setup/wireless/screens/MPWSOWLightHTML.h"
 #include "setup/wireless/screens/MPWSOWScreensSupport.h"
+#include "setup/wireless/testing/AnalyticsHits.h"
 #include "tova/resources/MPStringValue.h"
 #include "tova/resources/MPTOVACapability.h"
 
 namespace wsow_screens_test {
+
+using wsow_testing::Hits;
 
 using Networks = std::vector<std::shared_ptr<MPNetworkInfo>>;
 
@@ -63,47 +67,6 @@ std::vector<std::string> names(const Networks& networks)
         out.push_back(n->humanReadableSSID().value_or("?"));
     return out;
 }
-
-// Screen views and events sent while analytics is on.
-class Hits {
-public:
-    Hits()
-    {
-        MPGANClient::sharedInstance()->setTransport([this](const MPGANHit& hit) {
-            std::lock_guard lock(m_mutex);
-            auto field = [&hit](const char* key) { return hit.count(key) ? hit.at(key) : std::string(); };
-            if (field("&t") == "screenview" && field("&cd").rfind("/zizur", 0) == 0)
-                m_hits.push_back("view " + field("&cd"));
-            else if (field("&t") == "event" && field("&ec").rfind("Zizur", 0) == 0)
-                m_hits.push_back("event " + field("&ec") + "/" + field("&ea") + "/" + field("&el"));
-        });
-        MPGANEnvironment::environment().enableGATracking(true);
-    }
-    ~Hits()
-    {
-        MPGANEnvironment::environment().enableGATracking(false);
-        MPGANClient::sharedInstance()->setTransport(nullptr);
-        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kMPGANEnableKey);
-    }
-    // Waits until every expected hit came; answers what came.
-    std::set<std::string> waitFor(const std::set<std::string>& expected)
-    {
-        (void)platform::testing::spinUntil([&] {
-            auto seen = snapshot();
-            return std::includes(seen.begin(), seen.end(), expected.begin(), expected.end());
-        }, 30);
-        return snapshot();
-    }
-    std::set<std::string> snapshot()
-    {
-        std::lock_guard lock(m_mutex);
-        return { m_hits.begin(), m_hits.end() };
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_hits;
-};
 
 // --- Message page
 
@@ -539,6 +502,57 @@ TEST(ConnectPrinterToNetwork, ChoosingNetworksAndOpenNetworks)
     EXPECT_EQ(t.screen->messageController()->messageText(), L("cWSOWThisIsThePassword"));
     t.screen->messageController()->leftButton->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_FALSE(t.screen->overlayController());
+}
+
+TEST(ConnectPrinterToNetwork, TheKeyboardKeepsTheShowPasswordButtonInSight)
+{
+    struct Case {
+        const char* name;
+        double windowHeight;
+        bool scrolls; // the content no longer fits above the keyboard
+    };
+    const Case cases[] {
+        { "short window: the content scrolls", 400, true },
+        { "phone window: the content fits", 568, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassPhraseScreen s { std::string("HomeNet") };
+        s.window->setFrame({ { 0, 0 }, { 320, c.windowHeight } });
+        s.window->layoutIfNeeded();
+        s.screen->updateWithNetworks({ network("HomeNet") });
+        s.window->layoutIfNeeded();
+        auto& scroll = *s.screen->scrollView;
+        auto& button = *s.screen->hidePasswordButton;
+        ASSERT_TRUE(s.screen->networkPasswordTextField->becomeFirstResponder());
+        const platform::Rect keyboard = s.window->keyboardFrame();
+        const auto buttonBottom = [&] { return s.screen->view()->convertRectFrom(button.frame(), button.superview()).maxY(); };
+        if (c.scrolls) {
+            // Just above the keyboard once the animated scroll ends.
+            EXPECT_TRUE(platform::testing::spinUntil([&] { return std::abs(buttonBottom() - keyboard.minY()) < 0.5; }, 10))
+                << "the button's bottom " << buttonBottom() << ", the keyboard's top " << keyboard.minY();
+        } else {
+            EXPECT_EQ(scroll.contentOffset().y, 0);
+            EXPECT_LE(buttonBottom(), keyboard.minY());
+        }
+        EXPECT_DOUBLE_EQ(scroll.frame().height(), s.screen->view()->bounds().height() - keyboard.height()) << "the scroll view ends at the keyboard";
+
+        // The keyboard gone: back to the top, the whole height again.
+        ASSERT_TRUE(s.screen->networkPasswordTextField->resignFirstResponder());
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return scroll.contentOffset().y == 0; }, 10));
+        EXPECT_DOUBLE_EQ(scroll.frame().height(), s.screen->view()->bounds().height());
+    }
+}
+
+TEST(ConnectPrinterToNetwork, ThePassPhraseStartsInsideTheFieldsBorder)
+{
+    PassPhraseScreen s { std::string("HomeNet") };
+    s.screen->updateWithNetworks({ network("HomeNet") });
+    s.window->layoutIfNeeded();
+    auto& field = *s.screen->networkPasswordTextField;
+    const auto text = field.textRectForBounds(field.bounds());
+    EXPECT_GE(text.minX(), 8) << "the first character clears the rounded border";
+    EXPECT_LE(text.maxX(), field.bounds().width());
 }
 
 TEST(NetworkListTable, OddNamesKeepTheTableConsistent)

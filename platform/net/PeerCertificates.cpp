@@ -1,0 +1,88 @@
+#include "platform/net/private/PeerCertificates.h"
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Data.h"
+
+namespace platform::peer_certificates {
+
+namespace {
+
+std::string derOf(X509* certificate)
+{
+    unsigned char* bytes = nullptr;
+    int length = i2d_X509(certificate, &bytes);
+    if (length <= 0)
+        return {};
+    std::string der(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    OPENSSL_free(bytes);
+    return der;
+}
+
+std::string sha256(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+int verifyAndRecord(int preverified, X509_STORE_CTX* store)
+{
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* chain = ssl ? static_cast<std::vector<std::string>*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))) : nullptr;
+    if (chain) {
+        chain->clear();
+        if (STACK_OF(X509)* certificates = X509_STORE_CTX_get0_chain(store)) {
+            for (int i = 0; i < sk_X509_num(certificates); ++i)
+                chain->push_back(derOf(sk_X509_value(certificates, i)));
+        } else if (X509* leaf = X509_STORE_CTX_get0_cert(store)) {
+            chain->push_back(derOf(leaf));
+        }
+    }
+    return preverified; // libcurl's verdict stands
+}
+
+} // namespace
+
+void recordChain(void* sslContext, std::vector<std::string>* chain)
+{
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    SSL_CTX_set_app_data(context, chain);
+    SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), &verifyAndRecord);
+}
+
+std::string sha256Hex(std::string_view bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : sha256(bytes)) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+std::optional<std::string> publicKeyPin(std::string_view certificateDER)
+{
+    const auto* cursor = reinterpret_cast<const unsigned char*>(certificateDER.data());
+    X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(certificateDER.size()));
+    if (!certificate)
+        return std::nullopt;
+    unsigned char* keyInfo = nullptr;
+    int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &keyInfo);
+    X509_free(certificate);
+    if (length <= 0)
+        return std::nullopt;
+    std::string digest = sha256(std::string_view(reinterpret_cast<const char*>(keyInfo), static_cast<std::size_t>(length)));
+    OPENSSL_free(keyInfo);
+    if (digest.empty())
+        return std::nullopt;
+    return "sha256//" + Base64::encode(digest);
+}
+
+} // namespace platform::peer_certificates
