@@ -12,6 +12,7 @@
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "app/tasks/MPInboxFolder.h"
 #include "capture/task/MPScanByCameraTaskController.h"
+#include "ui/MPDisabledWorkflowViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
@@ -114,6 +115,9 @@ public:
         // A task whose screen keeps its own navigation stack in a content container.
         if (auto* content = dynamic_cast<MPContentNavigationViewController*>(presented))
             navigation = content->contentNavigation().get();
+        // Capture without a camera says the feature is missing, on a screen of its own.
+        if (auto* missing = dynamic_cast<MPDisabledWorkflowViewController*>(presented))
+            return missing->title();
         return navigation && navigation->topViewController() ? navigation->topViewController()->title() : std::string();
     }
     std::string writeFile(const std::string& folder, const std::string& name, const std::string& content)
@@ -157,7 +161,7 @@ TEST(AppRequestManager, URLsByHostBusyStateAndPrinter)
     };
     const Case cases[] = {
         { "wexmoor://scan", Busy::No, Printer::None, true, "Scan", false },
-        { "wexmoor://capture", Busy::No, Printer::None, true, "Document Capture", false },
+        { "wexmoor://capture", Busy::No, Printer::None, true, "Capture", false },
         { "wexmoor://unknown", Busy::No, Printer::None, false, "", false },
         { "wexmoor://scan?bonjour_name=Office%20Printer", Busy::No, Printer::Current, true, "Scan", false },
         { "wexmoor://scan?bonjour_name=Lab%20Printer", Busy::No, Printer::Other, true, "Scan", false },
