@@ -627,9 +627,13 @@ def share_and_select(w):
     step(w, w.tap_view("Share", share, showing(w, "SharingTableViewController")), "Share")
     w.settle()
     w.check_screen("sharing-list")
-    for text in ("Send To", "E-mail", "Copy to Saved Photos"):
+    for text in ("Send To", "E-mail"):
         if not w.find(w.tree, text=text):
             w.fault("wrong-screen", f"the sharing list without {text!r}")
+    # The photo library is the camera roll on a device with a camera (the
+    # walk's test pattern).
+    if not (w.find(w.tree, text="Copy to Saved Photos") or w.find(w.tree, text="Copy to Camera Roll")):
+        w.fault("wrong-screen", "the sharing list without 'Copy to Camera Roll'")
     if w.args.idiom == "phone":
         step(w, w.tap("Cancel", not_showing(w, "SharingTableViewController"), text="Cancel"), "Cancel")
     else:
@@ -928,7 +932,7 @@ def saved_files(w):
     settle_home(w, hint_expected=True)
 
 
-def back_home(w):
+def back_home(w, screen="home-after-scan"):
     """From the saved file's preview back to the home screen: Done on the
     phone, the left pane's back button on the tablet."""
     home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="StoredDocumentBrowserController")
@@ -949,7 +953,7 @@ def back_home(w):
         if not home(w.tree):
             w.fault("wrong-screen", "back from the tablet's files screen")
     w.settle()
-    w.check_screen("home-after-scan")
+    w.check_screen(screen)
 
 
 def settings_and_help(w):
@@ -1393,6 +1397,8 @@ def walk_steps(w):
     w.segment("rename and edit", rename_and_edit)
     w.segment("share and select", share_and_select)
     w.segment("scan", scan)
+    from walk_capture import capture
+    w.segment("capture", capture)
     w.segment("refused saves", saves_refused)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)
