@@ -30,6 +30,19 @@ void MPNotificationBannerController::learnedBannerType(long type)
     platform::UserDefaults::standardUserDefaults()->setBool(true, defaultsKey("learned", type));
 }
 
+std::shared_ptr<MPNotificationBannerController> MPNotificationBannerController::showOnceInViewController(
+    long kind, IMPBannerViewController& host, std::weak_ptr<IMPNotificationBannerControllerDelegate> delegate)
+{
+    if (!shouldShowBannerType(kind))
+        return nullptr;
+    auto controller = notificationBannerControllerWithKindType(kind);
+    if (!controller)
+        return nullptr;
+    controller->setDelegate(std::move(delegate));
+    controller->showInViewController(host, [kind] { shownBannerType(kind); });
+    return controller;
+}
+
 std::shared_ptr<MPNotificationBannerController> MPNotificationBannerController::notificationBannerControllerWithKindType(long kind)
 {
     auto info = MPBannerInfo::bannerInfoWithKindType(kind);

@@ -51,6 +51,10 @@ public:
 
     // Null for a kind that has no banner.
     [[nodiscard]] static std::shared_ptr<MPNotificationBannerController> notificationBannerControllerWithKindType(long kind);
+    // Shows the banner of `kind` over `host` unless that kind was shown before, and records it as shown once it
+    // is on screen. The controller showing it, or null when nothing is shown.
+    [[nodiscard]] static std::shared_ptr<MPNotificationBannerController> showOnceInViewController(
+        long kind, IMPBannerViewController& host, std::weak_ptr<IMPNotificationBannerControllerDelegate> delegate);
 
     // Adds the banner to the host's placeholder and fades it in; `completion` runs when it is shown.
     void showInViewController(IMPBannerViewController& host, std::function<void()> completion);

@@ -32,6 +32,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "scanning/screens_testing/ScanTaskApplication.h"
 #include "ui/shell/MPMainController.h"
 
 namespace capture_task_end_to_end_test {
@@ -45,24 +46,7 @@ private:
 };
 const auto* const kEndToEndContainer = ::testing::AddGlobalTestEnvironment(new EndToEndContainer());
 
-class RecordingMainController : public platform::Object, public MPMainController {
-public:
-    bool handleURL(const platform::URL& url) override
-    {
-        opened.push_back(url.path());
-        return true;
-    }
-    void startDeviceSetup() override { }
-    std::vector<std::string> opened;
-};
-
-class AppDelegate : public platform::ApplicationDelegate, public MPMainViewControllerOwner, public MPApplicationWindowOwner {
-public:
-    std::shared_ptr<platform::Object> mainViewController() const override { return main; }
-    std::shared_ptr<platform::View> window() const override { return stageWindow; }
-    std::shared_ptr<RecordingMainController> main = std::make_shared<RecordingMainController>();
-    std::shared_ptr<platform::View> stageWindow;
-};
+using AppDelegate = scan_screens_testing::ScanTaskAppDelegate;
 
 struct PDFImage {
     std::string encoding;

@@ -34,6 +34,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "scanning/screens_testing/ScanTaskApplication.h"
 #include "scanning/testing/FolderFault.h"
 #include "ui/MPDisabledWorkflowViewController.h"
 #include "ui/shell/MPMainController.h"
@@ -55,24 +56,7 @@ private:
 };
 const auto* const kCaptureTaskContainer = ::testing::AddGlobalTestEnvironment(new CaptureTaskContainer());
 
-class RecordingMainController : public platform::Object, public MPMainController {
-public:
-    bool handleURL(const platform::URL& url) override
-    {
-        opened.push_back(url.path());
-        return true;
-    }
-    void startDeviceSetup() override { }
-    std::vector<std::string> opened;
-};
-
-class AppDelegate : public platform::ApplicationDelegate, public MPMainViewControllerOwner, public MPApplicationWindowOwner {
-public:
-    std::shared_ptr<platform::Object> mainViewController() const override { return main; }
-    std::shared_ptr<platform::View> window() const override { return stageWindow; }
-    std::shared_ptr<RecordingMainController> main = std::make_shared<RecordingMainController>();
-    std::shared_ptr<platform::View> stageWindow;
-};
+using AppDelegate = scan_screens_testing::ScanTaskAppDelegate;
 
 // The analytics hits, "category/action/label" for events and "screen" for views.
 class HitRecorder {

@@ -102,15 +102,11 @@ void MPiPadFilesRootViewController::viewDidAppear(bool animated)
 
 void MPiPadFilesRootViewController::presentBannerIfNeeded()
 {
-    if (m_bannerShown || !MPNotificationBannerController::shouldShowBannerType(kBannerType))
+    if (m_bannerShown)
         return;
-    m_bannerController = MPNotificationBannerController::notificationBannerControllerWithKindType(kBannerType);
-    if (!m_bannerController)
-        return;
-    m_bannerController->setDelegate(
+    m_bannerController = MPNotificationBannerController::showOnceInViewController(kBannerType, *this,
         std::shared_ptr<IMPNotificationBannerControllerDelegate>(selfRef(), static_cast<IMPNotificationBannerControllerDelegate*>(this)));
-    m_bannerShown = true;
-    m_bannerController->showInViewController(*this, [] { MPNotificationBannerController::shownBannerType(kBannerType); });
+    m_bannerShown = m_bannerController != nullptr;
 }
 
 void MPiPadFilesRootViewController::addPositionConstraintsForView(const std::shared_ptr<View>& banner)
