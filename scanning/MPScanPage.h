@@ -33,9 +33,9 @@ public:
     platform::Date creationDate() const { return m_creationDate; }
 
     // "scan007 2015_03_09 14-05-31"; for index 0 the name without index.
-    std::string name() const;
+    virtual std::string name() const;
     // "scan 2015_03_09 14-05-31".
-    std::string nameWithoutIndex() const;
+    virtual std::string nameWithoutIndex() const;
 
     // The data file: the first free "<name>.jpeg", "<name>_1.jpeg", … in
     // the temporary folder, chosen on first use.

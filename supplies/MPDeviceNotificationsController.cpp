@@ -31,9 +31,9 @@ std::string carryKey(const MPDeviceStateInfo& state)
 std::optional<MPBannerInfo> MPBannerInfo::bannerInfoWithKindType(long kind)
 {
     if (kind == 1)
-        return MPBannerInfo { 1, "cLearnHowToPrintDocuments_Message" };
+        return MPBannerInfo { 1, "cLearnHowToPrintDocuments_Message", "PrintDocumentsUsingQuillmere" };
     if (kind == 0)
-        return MPBannerInfo { 0, "cLearnHowToPrint_Message" };
+        return MPBannerInfo { 0, "cLearnHowToPrint_Message", "?DeviceName$PrintFromYourMobileDevice" };
     return std::nullopt;
 }
 

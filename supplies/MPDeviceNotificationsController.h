@@ -22,8 +22,12 @@
 struct MPBannerInfo {
     long kindType { 0 };
     std::string messageKey;
+    // The help page a tap on the banner opens.
+    std::string identifier;
 
-    // Kind 1 "cLearnHowToPrintDocuments_Message", kind 0 "cLearnHowToPrint_Message"; none for other kinds.
+    // Kind 1 "cLearnHowToPrintDocuments_Message" with the page
+    // "PrintDocumentsUsingQuillmere", kind 0 "cLearnHowToPrint_Message" with
+    // "?DeviceName$PrintFromYourMobileDevice"; none for other kinds.
     [[nodiscard]] static std::optional<MPBannerInfo> bannerInfoWithKindType(long kind);
     // The localised message; kind 0's text takes the phone's or tablet's
     // localised model name for its "%@".

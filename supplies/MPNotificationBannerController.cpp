@@ -1,7 +1,9 @@
 #include "supplies/MPNotificationBannerController.h"
 
+#include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "supplies/MPNotificationHelpSeam.h"
 
 std::string MPNotificationBannerController::defaultsKey(const std::string& flag, long type)
 {
@@ -36,8 +38,15 @@ std::shared_ptr<MPNotificationBannerController> MPNotificationBannerController::
     auto controller = std::shared_ptr<MPNotificationBannerController>(new MPNotificationBannerController(*info));
     std::weak_ptr<MPNotificationBannerController> weak = controller;
     controller->m_banner->setOnClose([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        MPGANEnvironment::environment().trackEvent(std::string("How-to-print"), std::string("Close-button"), std::nullopt, 0);
+        self->userClosed(false);
+    });
+    controller->m_banner->setOnTap([weak] {
         if (auto self = weak.lock())
-            self->userClosed(false);
+            self->userTapped();
     });
     controller->m_banner->setOnKnow([weak] {
         if (auto self = weak.lock())
@@ -100,6 +109,15 @@ void MPNotificationBannerController::hideWithCompletion(std::function<void()> co
 
 // "I know" also records that the user learned it, so that the banner does
 // not come back into the notifications list at the next launch.
+// The help page opens over the whole application, so the banner's host
+// plays no part in it.
+void MPNotificationBannerController::userTapped()
+{
+    userClosed(true);
+    if (auto& show = MPNotificationHelpSeam::showDocument())
+        show(m_info.identifier, MPNotificationHelpSeam::DocumentPresentation::Modal, *m_banner, [] { });
+}
+
 void MPNotificationBannerController::userClosed(bool knowledge)
 {
     if (knowledge)

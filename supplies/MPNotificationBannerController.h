@@ -4,7 +4,9 @@
 // said he knows it), and one banner on screen. A banner slides over the
 // top of its host's placeholder view with the banner's message, a
 // "I know" button and a close button; it tells its delegate which of the
-// two the user tapped and leaves hiding to the delegate. Main thread only.
+// two the user tapped and leaves hiding to the delegate. A tap on the
+// message opens the banner's help page over the application and counts
+// as "I know". Main thread only.
 
 #include <functional>
 #include <memory>
@@ -63,6 +65,7 @@ public:
 private:
     explicit MPNotificationBannerController(MPBannerInfo info);
     void userClosed(bool knowledge);
+    void userTapped();
 
     MPBannerInfo m_info;
     std::shared_ptr<MPNotificationOverlayViewController> m_banner;

@@ -1,5 +1,5 @@
 // One learn-how-to-print banner on screen: where it goes, what it says,
-// and what its two buttons tell the delegate.
+// and what its buttons and message tell the delegate.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,11 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationBannerController.h"
+#include "supplies/MPNotificationHelpSeam.h"
 
 namespace notification_banner_test {
 
@@ -51,12 +54,13 @@ TEST_F(BannerTest, OnlyTheLearnHowToPrintKindsHaveABanner)
     struct Case {
         long kind;
         std::optional<std::string> messageKey;
+        std::string helpPage;
     };
     const Case cases[] = {
-        { 0, "cLearnHowToPrint_Message" },
-        { 1, "cLearnHowToPrintDocuments_Message" },
-        { 2, std::nullopt },
-        { -1, std::nullopt },
+        { 0, "cLearnHowToPrint_Message", "?DeviceName$PrintFromYourMobileDevice" },
+        { 1, "cLearnHowToPrintDocuments_Message", "PrintDocumentsUsingQuillmere" },
+        { 2, std::nullopt, "" },
+        { -1, std::nullopt, "" },
     };
     for (const auto& c : cases) {
         auto banner = MPNotificationBannerController::notificationBannerControllerWithKindType(c.kind);
@@ -64,6 +68,7 @@ TEST_F(BannerTest, OnlyTheLearnHowToPrintKindsHaveABanner)
         if (banner) {
             EXPECT_EQ(banner->info().kindType, c.kind);
             EXPECT_EQ(banner->info().messageKey, *c.messageKey);
+            EXPECT_EQ(banner->info().identifier, c.helpPage);
         }
     }
 }
@@ -91,27 +96,53 @@ TEST_F(BannerTest, ShowsOverTheTopOfThePlaceholderAndGoesAgain)
     EXPECT_EQ(view->superview(), nullptr);
 }
 
-TEST_F(BannerTest, CloseAndIKnowTellTheDelegateAndIKnowIsRemembered)
+// Close leaves the kind unlearned and sends its event; "I know" and a tap
+// on the message count it learned; the message also opens the banner's
+// help page over the application. Hiding is the delegate's.
+TEST_F(BannerTest, EachButtonTellsTheDelegateAndTheMessageOpensHelp)
 {
     struct Case {
-        bool tapKnow;
+        const char* what;
+        int tag;
         bool knowledge;
-        bool learnedAfter;
+        const char* helpPage; // none: no page opens
+        std::vector<std::string> events;
     };
-    for (const auto& c : { Case { false, false, false }, Case { true, true, true } }) {
+    const Case cases[] = {
+        { "close", 1703, false, nullptr, { "How-to-print/Close-button//0" } },
+        { "I know", MPNotificationOverlayViewController::kKnowButtonTag, true, nullptr, {} },
+        { "message", 3107, true, "?DeviceName$PrintFromYourMobileDevice", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         platform::UserDefaults::resetStandardUserDefaults();
+        std::vector<std::string> pages;
+        MPNotificationHelpSeam::showDocument() = [&](const std::string& identifier, MPNotificationHelpSeam::DocumentPresentation how,
+                                                      platform::ViewController&, std::function<void()>) {
+            EXPECT_EQ(how, MPNotificationHelpSeam::DocumentPresentation::Modal);
+            pages.push_back(identifier);
+        };
+        printui_settings_testing::HitRecorder hits;
         Host host;
         auto listener = std::make_shared<Listener>();
         auto banner = MPNotificationBannerController::notificationBannerControllerWithKindType(0);
         banner->setDelegate(listener);
         banner->showInViewController(host, nullptr);
         const auto& overlay = banner->bannerViewController();
-        auto button = c.tapKnow ? overlay->knowButton() : overlay->closeButton();
-        EXPECT_EQ(button->tag(), c.tapKnow ? 3107 : 1703);
+        std::shared_ptr<platform::Button> button;
+        for (const auto& candidate : { overlay->closeButton(), overlay->knowButton(), overlay->contentButton() })
+            if (candidate->tag() == c.tag)
+                button = candidate;
+        ASSERT_TRUE(button);
         button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
         EXPECT_EQ(listener->told, std::vector<bool> { c.knowledge });
-        EXPECT_EQ(!MPNotificationBannerController::shouldBannerTypeLearned(0), c.learnedAfter);
+        EXPECT_EQ(!MPNotificationBannerController::shouldBannerTypeLearned(0), c.knowledge);
+        EXPECT_EQ(pages, c.helpPage ? std::vector<std::string> { c.helpPage } : std::vector<std::string> {});
+        if (!c.events.empty())
+            EXPECT_TRUE(platform::testing::spinUntil([&] { return !hits.events("How-to-print").empty(); }));
+        EXPECT_EQ(hits.events("How-to-print"), c.events);
         EXPECT_EQ(banner->bannerViewController()->view()->superview(), host.placeholder.get()) << "the delegate hides it";
+        MPNotificationHelpSeam::showDocument() = nullptr;
     }
 }
 

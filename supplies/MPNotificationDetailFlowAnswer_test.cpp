@@ -1,18 +1,24 @@
 // The detail flow's offered actions and answers against the printer
 // simulator: the list built from the alert's buttons and the printer's
-// accepted answers, and a picked answer written to the printer, after
-// which the flow closes.
+// accepted answers, a picked answer written to the printer, after which
+// the flow closes, and Buy Now opening the landing page.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Application.h"
+#include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationDetailFlowController.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVADeviceStatusInfo.h"
 #include "tova/resources/MPTOVAUserAction.h"
 #include "tova/testing/TOVASimulatorSession.h"
+#include "ui/testing/UITestStage.h"
 
 namespace notification_detail_flow_answer_test {
 
@@ -187,6 +193,46 @@ TEST_F(DetailFlowAnswer, TheDetailsScreenShowsProcessingWhileItAnswersThePrinter
     EXPECT_TRUE(flow->progressController()->isAnimating());
     ASSERT_TRUE(spinUntil([] { return answered("pressOK"); }, 60));
     EXPECT_TRUE(spinUntil([&] { return !flow->progressController(); }, 60)) << "the dialog goes once the printer answered";
+}
+
+// "Buy Now" with the printer's offer and a printer that answers: the
+// re-ordering session posts its event (to the simulator standing in for the
+// supplies service), the flow closes, and the landing page opens in the
+// browser. The pick's own event comes after those of carrying it out.
+TEST_F(DetailFlowAnswer, BuyNowClosesTheFlowAndOpensTheLandingPage)
+{
+    ui_testing::MainWindowStage stage;
+    printui_settings_testing::HitRecorder hits;
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(platform::Value(TOVASimulatorSession::printer().baseURL()), "MPMerrowServiceRootURL");
+    std::vector<std::string> opened;
+    platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    auto alert = std::make_shared<MPAlertInfo>(std::string("inkVeryLow"), 65600);
+    alert->setActions(platform::Value::array({ button("cBuyNow", { 7 }) }));
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 1));
+    flow->showAnimated(false, nullptr);
+    ASSERT_TRUE(flow->isVisible());
+    flow->handleUserActionIndex(0);
+    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }, 60)) << "the landing page opens in the browser";
+    EXPECT_EQ(opened.front().rfind(TOVASimulatorSession::printer().baseURL() + "/slp/direct/", 0), 0u) << opened.front();
+    EXPECT_FALSE(flow->isVisible()) << "the flow closed first";
+    EXPECT_FALSE(flow->connectionErrorAlert());
+    EXPECT_FALSE(flow->progressController());
+    // The flow's events, after those the opt-in itself sends.
+    const auto flowEvents = [&] {
+        auto events = hits.events(std::nullopt);
+        auto first = std::find(events.begin(), events.end(), "Hit the Device Status alert button///0");
+        return std::vector<std::string>(first, events.end());
+    };
+    ASSERT_TRUE(spinUntil([&] { return flowEvents().size() >= 3; }));
+    EXPECT_EQ(flowEvents(), std::vector<std::string>({ "Hit the Device Status alert button///0",
+                                "Hit Buy Now from Device Status/Alerts section///0", "Printers-status/inkVeryLow/cBuyNow/0" }));
+    platform::Application::sharedApplication()->setURLOpener(nullptr);
+    defaults->removeObjectForKey("MPMerrowServiceRootURL");
 }
 
 } // namespace notification_detail_flow_answer_test

@@ -200,6 +200,7 @@ void MPNotificationDetailFlowController::userActionListWithCompletion(ListComple
     });
 }
 
+// The pick's "Printers-status" event follows the events of carrying it out.
 void MPNotificationDetailFlowController::handleUserActionIndex(long index)
 {
     const auto& alert = *m_alertInfo;
@@ -207,6 +208,12 @@ void MPNotificationDetailFlowController::handleUserActionIndex(long index)
     if (index < 0 || std::size_t(index) >= source.count())
         return;
     const platform::Value& item = source.at(std::size_t(index));
+    // Carrying the pick out may close the flow and release it.
+    auto keep = shared_from_this();
+    const auto name = alert.name();
+    const auto track = [name](const std::optional<std::string>& label) {
+        MPGANEnvironment::environment().trackEvent(std::string("Printers-status"), name, label, 0);
+    };
     std::optional<std::string> label;
     if (alert.actions().isArray() && alert.actions().count() > 0) {
         const auto accepted = notification_detail_flow_detail::acceptedAnswers(alert);
@@ -226,19 +233,19 @@ void MPNotificationDetailFlowController::handleUserActionIndex(long index)
         }
         if (chosen == notification_detail_flow_detail::kCustomActionType) {
             label = item["title"].asString() ? std::optional(*item["title"].asString()) : std::nullopt;
-            MPGANEnvironment::environment().trackEvent(std::string("Printers-status"), alert.name(), label, 0);
             handleCustomUserActionTitle(label.value_or(""));
+            track(label);
             return;
         }
         if (auto action = MPTOVAUserAction::initWithType(chosen))
             label = action->title();
-        MPGANEnvironment::environment().trackEvent(std::string("Printers-status"), alert.name(), label, 0);
         handleUserActionType(chosen);
+        track(label);
         return;
     }
     auto action = item.as<MPUserAction>();
-    MPGANEnvironment::environment().trackEvent(std::string("Printers-status"), alert.name(), action ? action->title() : std::nullopt, 0);
     handleUserActionType(action ? action->type() : 0);
+    track(action ? action->title() : std::nullopt);
 }
 
 void MPNotificationDetailFlowController::showProgress()

@@ -1,7 +1,8 @@
 #pragma once
-// How the notification details reach the help centre, which sits above
-// this library: the application installs both functions at load. Without
-// them no help page can be fetched. Main thread only.
+// How the notification details and the banners reach the help centre,
+// which sits above this library: the application installs the functions
+// at load. Without them no help page can be fetched or opened. Main thread
+// only.
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,14 @@ struct MPNotificationHelpSeam {
     // Shows the page over `presenter`.
     using ShowPage = std::function<void(const platform::URL& page, platform::ViewController& presenter)>;
 
+    enum class DocumentPresentation { Modal, Pushed };
+    // Opens the application's help page `identifier` titled
+    // "cNotifications": modally over the application, or pushed onto
+    // `presenter`'s navigation; `opened` runs then.
+    // Sends the page's screen view under "/notifications".
+    using ShowDocument = std::function<void(const std::string& identifier, DocumentPresentation how,
+        platform::ViewController& presenter, std::function<void()> opened)>;
+
     static FetchPage& fetchPage()
     {
         static FetchPage fetch;
@@ -31,6 +40,11 @@ struct MPNotificationHelpSeam {
     static ShowPage& showPage()
     {
         static ShowPage show;
+        return show;
+    }
+    static ShowDocument& showDocument()
+    {
+        static ShowDocument show;
         return show;
     }
 };

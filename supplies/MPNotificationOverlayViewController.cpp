@@ -31,8 +31,13 @@ void MPNotificationOverlayViewController::loadView()
 
     m_knowButton = notification_overlay_detail::makeBannerButton("cIKnowIt", kKnowButtonTag);
     m_closeButton = notification_overlay_detail::makeBannerButton("cClose", kCloseButtonTag);
+    // Lies over the message, without a title of its own.
+    m_contentButton = platform::Button::withType(platform::ButtonType::Custom);
+    m_contentButton->setTag(kContentButtonTag);
+    m_contentButton->setExclusiveTouch(true);
+    m_contentButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     std::weak_ptr<platform::Object> weakSelf = weak_from_this();
-    for (const auto& button : { m_knowButton, m_closeButton }) {
+    for (const auto& button : { m_contentButton, m_knowButton, m_closeButton }) {
         button->addAction(
             [weakSelf](platform::Control& sender) {
                 if (auto self = std::static_pointer_cast<MPNotificationOverlayViewController>(weakSelf.lock()))
@@ -43,9 +48,11 @@ void MPNotificationOverlayViewController::loadView()
     }
 
     const std::map<std::string, platform::ViewRef> views {
-        { "message", m_messageLabel }, { "know", m_knowButton }, { "close", m_closeButton } };
+        { "message", m_messageLabel }, { "content", m_contentButton }, { "know", m_knowButton }, { "close", m_closeButton } };
     auto constraints = platform::LayoutConstraint::withVisualFormat("H:|-12-[message]-8-[know(80)]-4-[close(60)]-8-|", 0, {}, views);
-    for (const char* format : { "V:|-4-[message]-4-|", "V:|-4-[know]-4-|", "V:|-4-[close]-4-|" }) {
+    auto content = platform::LayoutConstraint::withVisualFormat("H:|[content]-0-[know]", 0, {}, views);
+    constraints.insert(constraints.end(), content.begin(), content.end());
+    for (const char* format : { "V:|-4-[message]-4-|", "V:|[content]|", "V:|-4-[know]-4-|", "V:|-4-[close]-4-|" }) {
         auto vertical = platform::LayoutConstraint::withVisualFormat(format, 0, {}, views);
         constraints.insert(constraints.end(), vertical.begin(), vertical.end());
     }
@@ -59,4 +66,6 @@ void MPNotificationOverlayViewController::tapUp(int senderTag)
         m_onClose();
     else if (senderTag == kKnowButtonTag && m_onKnow)
         m_onKnow();
+    else if (senderTag == kContentButtonTag && m_onTap)
+        m_onTap();
 }

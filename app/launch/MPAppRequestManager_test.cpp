@@ -11,7 +11,8 @@
 #include "app/shell/MPMainViewController.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "app/tasks/MPInboxFolder.h"
-#include "app/tasks/MPTaskControllers.h"
+#include "capture/task/MPScanByCameraTaskController.h"
+#include "ui/MPDisabledWorkflowViewController.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
@@ -114,6 +115,9 @@ public:
         // A task whose screen keeps its own navigation stack in a content container.
         if (auto* content = dynamic_cast<MPContentNavigationViewController*>(presented))
             navigation = content->contentNavigation().get();
+        // Capture without a camera says the feature is missing, on a screen of its own.
+        if (auto* missing = dynamic_cast<MPDisabledWorkflowViewController*>(presented))
+            return missing->title();
         return navigation && navigation->topViewController() ? navigation->topViewController()->title() : std::string();
     }
     std::string writeFile(const std::string& folder, const std::string& name, const std::string& content)

@@ -2,7 +2,7 @@
 
 #include "app/tasks/MPInboxFolder.h"
 #include "app/tasks/MPTaskControllerFactory.h"
-#include "app/tasks/MPTaskControllers.h"
+#include "capture/task/MPScanByCameraTaskController.h"
 #include "scanning/task/MPScanByScannerTaskController.h"
 #include "devices/MPPrintInterface.h"
 

@@ -17,6 +17,9 @@
 #include "app/shell/MPMainViewController.h"
 #include "app/tour/MPGuideViewController.h"
 #include "app/tour/MPResourceHubTableViewController.h"
+#include "app/analytics/MPGANEnvironment.h"
+#include "app/help/MPHelpDocumentViewController.h"
+#include "app/help/MPHelpManager.h"
 #include "app/help/MPInteractiveHelpURLFetchSession.h"
 #include "app/wiring/MPHomeNotificationsController.h"
 #include "devices/MPDeviceEnvironment.h"
@@ -30,6 +33,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/graphics/Color.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "ui/shell/MPUIScreenBuilding.h"
 #include "supplies/MPNotificationHelpSeam.h"
@@ -105,6 +109,30 @@ void installNotificationHelp()
         auto web = MPWebViewController::create(page.absoluteString());
         web->navigationItem().setTitle(platform::localized("cHelpCenter"));
         presenter.presentViewController(std::make_shared<MPNavigationController>(web), true, {});
+    };
+    // The learn-how-to-print banners' pages, from the application's help.
+    MPNotificationHelpSeam::showDocument() = [](const std::string& identifier, MPNotificationHelpSeam::DocumentPresentation how,
+                                                 platform::ViewController& presenter, std::function<void()> opened) {
+        auto document = std::make_shared<MPHelpDocumentViewController>();
+        document->setPreferredTitle(platform::localized("cNotifications"));
+        auto manager = MPHelpManager::defaultHelpManager();
+        if (how == MPNotificationHelpSeam::DocumentPresentation::Modal) {
+            document->presentModallyHelpDocumentWithIdentifier(identifier, [] { });
+            if (opened)
+                opened();
+        } else {
+            // Pushed at once: the page loads as it appears (a page loaded
+            // before would load a second time then, after being drawn off
+            // screen).
+            document->setHelpSubsectionURL(manager ? manager->helpURLForSubsectionIdentifier(identifier) : std::nullopt);
+            if (auto* navigation = presenter.navigationController())
+                navigation->pushViewController(document, true);
+            if (opened)
+                opened();
+        }
+        auto subsection = manager ? manager->subsectionWithIdentifier(identifier) : nullptr;
+        MPGANEnvironment::environment().trackScreenView(
+            "/notifications" + (subsection && subsection->GANScreenName() ? *subsection->GANScreenName() : std::string()));
     };
 }
 

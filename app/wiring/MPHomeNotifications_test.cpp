@@ -23,6 +23,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "supplies/MPNotificationBannerController.h"
+#include "supplies/notifications/MPBannerListCell.h"
+#include "supplies/notifications/MPNotificationsViewController.h"
 #include "ui/testing/UITestStage.h"
 
 namespace home_notifications_test {
@@ -143,8 +145,11 @@ TEST_F(HomeBellTest, TappingTheBellOpensTheListOnceAndCloseDismissesIt)
     EXPECT_EQ(list->title(), "Notifications");
     (void)list->view();
     // No printer address: the banners only.
-    ASSERT_EQ(list->bannerControllers().size(), 1u);
-    EXPECT_EQ(list->bannerControllers()[0]->messageLabel()->text(), "Learn how to print documents.");
+    auto banners = list->bannerListController();
+    ASSERT_EQ(banners->banners().size(), 1u);
+    auto row = std::dynamic_pointer_cast<MPBannerListCell>(banners->cellForRow(*banners->tableView(), { 0, 0 }));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->bannerViewController()->messageLabel()->text(), "Learn how to print documents.");
     EXPECT_TRUE(list->notificationsListController()->statusInfo().empty());
 
     tapBell();
@@ -165,8 +170,10 @@ TEST_F(HomeBellTest, ABannerClosedFromTheListIsLearned)
     auto list = presentedList();
     ASSERT_TRUE(list);
     (void)list->view();
-    ASSERT_EQ(list->bannerControllers().size(), 1u);
-    list->bannerControllers()[0]->tapUp(MPNotificationOverlayViewController::kCloseButtonTag);
+    auto banners = list->bannerListController();
+    auto row = std::dynamic_pointer_cast<MPBannerListCell>(banners->cellForRow(*banners->tableView(), { 0, 0 }));
+    ASSERT_TRUE(row);
+    row->bannerViewController()->tapUp(MPNotificationOverlayViewController::kCloseButtonTag);
     EXPECT_TRUE(bell->notifications().banners().empty());
     EXPECT_FALSE(MPNotificationBannerController::shouldBannerTypeLearned(1));
 }
@@ -190,7 +197,7 @@ TEST_F(HomeBellTest, AnEmptyListSaysSo)
     auto list = presentedList();
     ASSERT_TRUE(list);
     (void)list->view();
-    EXPECT_TRUE(list->bannerControllers().empty());
+    EXPECT_TRUE(list->bannerListController()->banners().empty());
     EXPECT_FALSE(list->placeholderTitleLabel()->isHidden());
     EXPECT_EQ(list->placeholderTitleLabel()->text(), "No notifications");
 }

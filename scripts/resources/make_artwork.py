@@ -665,6 +665,49 @@ def artwork():
     return a
 
 
+def capture_coachmark(width, height, shutter, others, page):
+    """The camera screen's help overlay: the screen dimmed, the page to fit
+    in the picture drawn as a dashed outline with its four corners, and
+    rings round the shutter and the other controls, each with an arrow from
+    the page. `shutter` and `others` are (x, y, radius) of the controls."""
+    body = f'<rect width="{fmt(width)}" height="{fmt(height)}" fill="#000" fill-opacity="0.55"/>'
+    x, y, w, h = page
+    body += (f'<rect x="{fmt(x)}" y="{fmt(y)}" width="{fmt(w)}" height="{fmt(h)}" rx="4" fill="none" stroke="{WHITE}" '
+             f'stroke-width="2" stroke-dasharray="8 6"/>')
+    for cx, cy in ((x, y), (x + w, y), (x + w, y + h), (x, y + h)):
+        body += f'<circle cx="{fmt(cx)}" cy="{fmt(cy)}" r="7" fill="{BLUE}" stroke="{WHITE}" stroke-width="2"/>'
+    centre = (x + w / 2, y + h / 2)
+    for (cx, cy, r), colour in [(shutter, AMBER)] + [(o, WHITE) for o in others]:
+        body += f'<circle cx="{fmt(cx)}" cy="{fmt(cy)}" r="{fmt(r + 6)}" fill="none" stroke="{colour}" stroke-width="3"/>'
+        # An arrow from the page's edge towards the control, stopping short of its ring.
+        dx, dy = cx - centre[0], cy - centre[1]
+        length = math.hypot(dx, dy)
+        ux, uy = dx / length, dy / length
+        reach = min(w / 2 / abs(ux) if ux else math.inf, h / 2 / abs(uy) if uy else math.inf)
+        sx, sy = centre[0] + ux * (reach + 10), centre[1] + uy * (reach + 10)
+        ex, ey = cx - ux * (r + 14), cy - uy * (r + 14)
+        if math.hypot(ex - sx, ey - sy) < 12:
+            continue
+        px, py = -uy, ux
+        head = f"{fmt(ex - ux * 8 + px * 5)},{fmt(ey - uy * 8 + py * 5)} {fmt(ex)},{fmt(ey)} {fmt(ex - ux * 8 - px * 5)},{fmt(ey - uy * 8 - py * 5)}"
+        body += (f'<path d="M{fmt(sx)} {fmt(sy)}L{fmt(ex)} {fmt(ey)}" stroke="{colour}" stroke-width="2" '
+                 f'stroke-linecap="round"/><polyline points="{head}" fill="none" stroke="{colour}" stroke-width="2" '
+                 f'stroke-linecap="round" stroke-linejoin="round"/>')
+    return svg(width, height, body)
+
+
+def coachmarks():
+    """Help overlays, by key (and screen size): they lie over the screens
+    they explain, so the controls' places follow those screens' layouts."""
+    c = {}
+    # Phone, 320 x 568: the bar along the bottom (shutter in the middle,
+    # import on the right), help at the top right.
+    c["Capture"] = capture_coachmark(320, 568, (160, 520, 33), [(286, 520, 22), (286, 54, 22)], (60, 110, 200, 280))
+    # Tablet, 1024 x 768: the bar down the right side.
+    c["Capture_1024x768"] = capture_coachmark(1024, 768, (976, 384, 33), [(976, 54, 22), (894, 54, 22)], (300, 150, 380, 470))
+    return c
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "resources", "Images")
@@ -674,6 +717,13 @@ def main():
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as file:
             file.write(text)
     print(f"{len(pictures)} pictures in {os.path.normpath(out)}")
+    # Help overlays are looked up by name among the resources themselves.
+    overlays = os.path.join(out, "..", "en.lproj")
+    os.makedirs(overlays, exist_ok=True)
+    for name, text in sorted(coachmarks().items()):
+        with open(os.path.join(overlays, name + ".svg"), "w", encoding="utf-8") as file:
+            file.write(text)
+    print(f"{len(coachmarks())} help overlays in {os.path.normpath(overlays)}")
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ void trackScreenView(const std::string& screen)
 } // namespace notifications_screen_detail
 
 MPNotificationsViewController::MPNotificationsViewController(std::vector<MPBannerInfo> banners, StateList statusInfo)
-    : m_banners(std::move(banners))
+    : m_bannerList(std::make_shared<MPBannerListViewController>(std::move(banners)))
     , m_list(std::make_shared<MPNotificationsListViewController>(std::move(statusInfo)))
 {
     setTitle(notifications_screen_detail::localized("cNotifications"));
@@ -60,10 +60,12 @@ void MPNotificationsViewController::viewDidLoad()
                 self->dismiss();
         }));
 
-    for (const auto& banner : m_banners)
-        addBanner(banner);
-
     auto self = std::static_pointer_cast<MPNotificationsViewController>(shared_from_this());
+    m_bannerList->setDelegate(std::weak_ptr<IMPBannerListViewControllerDelegate>(self));
+    addChildViewController(m_bannerList);
+    m_bannersContainer->addSubview(m_bannerList->view());
+    m_bannerList->didMoveToParentViewController(this);
+
     m_list->setDelegate(std::weak_ptr<IMPNotificationsListViewControllerDelegate>(self));
     addChildViewController(m_list);
     m_notificationsContainer->addSubview(m_list->view());
@@ -90,56 +92,32 @@ void MPNotificationsViewController::layoutAreas()
     if (!isViewLoaded())
         return;
     const double width = view()->bounds().size.width;
-    double y = 0;
-    for (const auto& banner : m_bannerControllers) {
-        banner->view()->setFrame({ 0, y, width, MPNotificationOverlayViewController::kBannerHeight });
-        y += MPNotificationOverlayViewController::kBannerHeight + 1;
-    }
+    // Each table measures its rows at its own width. A container is sized
+    // before its table: the table follows its container's changes.
+    m_bannerList->view()->setFrame({ 0, 0, width, m_bannerList->view()->frame().size.height });
+    const double y = m_bannerList->preferredListSize().height;
     m_bannersContainer->setFrame({ 0, 0, width, y });
+    m_bannerList->view()->setFrame({ 0, 0, width, y });
     const double listTop = y;
-    // The table measures its rows at its own width.
     m_list->view()->setFrame({ 0, 0, width, m_list->view()->frame().size.height });
     if (!m_showsPlaceholder)
         m_notificationsHeight = m_list->view()->isHidden() ? 0 : m_list->preferredListSize().height;
-    m_list->view()->setFrame({ 0, 0, width, m_notificationsHeight });
     m_notificationsContainer->setFrame({ 0, listTop, width, m_notificationsHeight });
+    m_list->view()->setFrame({ 0, 0, width, m_notificationsHeight });
     m_placeholder->setHidden(!m_showsPlaceholder);
     m_placeholder->setFrame({ 16, listTop, std::max(0.0, width - 32), kNoNotificationsHeight });
     m_scrollView->setContentSize({ width, listTop + m_notificationsHeight });
 }
 
-void MPNotificationsViewController::addBanner(const MPBannerInfo& info)
+void MPNotificationsViewController::bannerListControllerDidCloseBanner(MPBannerListViewController&, const MPBannerInfo& banner)
 {
-    auto banner = std::make_shared<MPNotificationOverlayViewController>(info);
-    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
-    std::weak_ptr<MPNotificationOverlayViewController> weakBanner = banner;
-    auto close = [weakSelf, weakBanner] {
-        auto self = std::static_pointer_cast<MPNotificationsViewController>(weakSelf.lock());
-        if (auto closed = weakBanner.lock(); self && closed)
-            self->bannerWantsToClose(*closed);
-    };
-    banner->setOnClose(close);
-    banner->setOnKnow(close);
-    addChildViewController(banner);
-    m_bannersContainer->addSubview(banner->view());
-    banner->didMoveToParentViewController(this);
-    m_bannerControllers.push_back(banner);
+    if (auto delegate = m_delegate.lock())
+        delegate->notificationsControllerDidCloseBanner(*this, banner);
 }
 
-void MPNotificationsViewController::bannerWantsToClose(const MPNotificationOverlayViewController& banner)
+void MPNotificationsViewController::bannerListControllerUpdated(MPBannerListViewController&)
 {
-    const MPBannerInfo info = banner.info();
-    auto found = std::find_if(m_bannerControllers.begin(), m_bannerControllers.end(),
-        [&](const auto& controller) { return controller.get() == &banner; });
-    if (found == m_bannerControllers.end())
-        return;
-    auto controller = *found;
-    m_bannerControllers.erase(found);
-    controller->view()->removeFromSuperview();
-    controller->removeFromParentViewController();
     layoutAreas();
-    if (auto delegate = m_delegate.lock())
-        delegate->notificationsControllerDidCloseBanner(*this, info);
 }
 
 void MPNotificationsViewController::updateWithStatusInfo(StateList statusInfo)

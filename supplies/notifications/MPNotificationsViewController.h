@@ -16,7 +16,7 @@
 #include "platform/ui/ViewController.h"
 #include "supplies/MPDeviceNotificationsController.h"
 #include "supplies/MPNotificationDetailFlowController.h"
-#include "supplies/MPNotificationOverlayViewController.h"
+#include "supplies/notifications/MPBannerListViewController.h"
 #include "supplies/notifications/MPNotificationsListViewController.h"
 
 class MPNotificationsViewController;
@@ -35,6 +35,7 @@ public:
 
 class MPNotificationsViewController : public platform::ViewController,
                                       public IMPNotificationsListViewControllerDelegate,
+                                      public IMPBannerListViewControllerDelegate,
                                       public IMPNotificationDetailFlowControllerDelegate {
     PLATFORM_CLASS(MPNotificationsViewController, platform::ViewController)
 public:
@@ -50,7 +51,7 @@ public:
     void dismiss();
 
     [[nodiscard]] const std::shared_ptr<MPNotificationsListViewController>& notificationsListController() const { return m_list; }
-    [[nodiscard]] const std::vector<std::shared_ptr<MPNotificationOverlayViewController>>& bannerControllers() const { return m_bannerControllers; }
+    [[nodiscard]] const std::shared_ptr<MPBannerListViewController>& bannerListController() const { return m_bannerList; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& placeholderTitleLabel() { view(); return m_placeholder; }
     [[nodiscard]] const std::shared_ptr<MPNotificationDetailFlowController>& detailFlowController() const { return m_detailFlow; }
     [[nodiscard]] bool onlineHelpAvailability() const { return m_onlineHelpAvailability; }
@@ -65,17 +66,16 @@ public:
 
     void notificationsListControllerWantsToShowDetailAlertInfo(MPNotificationsListViewController& list,
         const std::shared_ptr<MPDeviceStateInfo>& info) override;
+    void bannerListControllerDidCloseBanner(MPBannerListViewController& list, const MPBannerInfo& banner) override;
+    void bannerListControllerUpdated(MPBannerListViewController& list) override;
     bool notificationDetailFlowControllerWantsToDismissImediatelly(MPNotificationDetailFlowController& flow) override;
     void notificationDetailFlowControllerDidDismiss(MPNotificationDetailFlowController& flow) override;
 
 private:
     static constexpr double kNoNotificationsHeight = 88;
-    void addBanner(const MPBannerInfo& info);
-    void bannerWantsToClose(const MPNotificationOverlayViewController& banner);
     void layoutAreas();
 
-    std::vector<MPBannerInfo> m_banners;
-    std::vector<std::shared_ptr<MPNotificationOverlayViewController>> m_bannerControllers;
+    std::shared_ptr<MPBannerListViewController> m_bannerList;
     std::shared_ptr<MPNotificationsListViewController> m_list;
     std::shared_ptr<MPNotificationDetailFlowController> m_detailFlow;
     std::weak_ptr<IMPNotificationsViewControllerDelegate> m_delegate;

@@ -1,6 +1,6 @@
 // The notifications screen: banners over the states' list or its
-// placeholder, row heights, a tapped state (alert or not), a closed banner,
-// and the close button, which only asks the delegate.
+// placeholder, row heights, a tapped state (alert or not), a closed or
+// tapped banner, and the close button, which only asks the delegate.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "printui/settings/testing/HitRecorder.h"
+#include "supplies/MPNotificationBannerController.h"
+#include "supplies/MPNotificationHelpSeam.h"
+#include "supplies/MPNotificationOverlayViewController.h"
 #include "supplies/notifications/MPNotificationsViewController.h"
 #include "ui/testing/UITestStage.h"
 
@@ -147,20 +150,87 @@ TEST_F(NotificationsScreenTest, TappingAStateOpensItsDetailsOnlyForAnAlertAndAlw
     EXPECT_FALSE(screen->detailFlowController());
 }
 
+// A banner row as the table shows it.
+std::shared_ptr<MPBannerListCell> bannerAt(MPBannerListViewController& list, int row)
+{
+    return std::dynamic_pointer_cast<MPBannerListCell>(list.cellForRow(*list.tableView(), platform::IndexPath { 0, row }));
+}
+
+// Closed with "I know" or the close button, a banner leaves the list,
+// counts as learned and is reported; the list's height (each row the banner
+// and its rule) shrinks, and the states move up.
 TEST_F(NotificationsScreenTest, AClosedBannerLeavesTheListAndIsReported)
 {
     auto first = *MPBannerInfo::bannerInfoWithKindType(0);
     auto second = *MPBannerInfo::bannerInfoWithKindType(1);
     show({ first, second }, {});
-    ASSERT_EQ(screen->bannerControllers().size(), 2u);
+    auto list = screen->bannerListController();
+    ASSERT_EQ(list->banners().size(), 2u);
+    EXPECT_DOUBLE_EQ(list->preferredListSize().height, 2 * (MPNotificationOverlayViewController::kBannerHeight + 1));
     const double placeholderTop = screen->placeholderTitleLabel()->frame().minY();
+    EXPECT_DOUBLE_EQ(placeholderTop, 2 * (MPNotificationOverlayViewController::kBannerHeight + 1));
 
-    // "I know" and the close button both close it.
-    screen->bannerControllers()[1]->tapUp(MPNotificationOverlayViewController::kKnowButtonTag);
-    screen->bannerControllers()[0]->tapUp(MPNotificationOverlayViewController::kCloseButtonTag);
-    EXPECT_TRUE(screen->bannerControllers().empty());
+    auto secondRow = bannerAt(*list, 1);
+    ASSERT_TRUE(secondRow);
+    EXPECT_EQ(secondRow->bannerViewController()->info(), second);
+    secondRow->bannerViewController()->tapUp(MPNotificationOverlayViewController::kKnowButtonTag);
+    EXPECT_EQ(list->banners(), std::vector<MPBannerInfo>({ first }));
+    EXPECT_DOUBLE_EQ(list->preferredListSize().height, MPNotificationOverlayViewController::kBannerHeight + 1);
+    EXPECT_FALSE(MPNotificationBannerController::shouldBannerTypeLearned(1));
+    EXPECT_TRUE(MPNotificationBannerController::shouldBannerTypeLearned(0));
+
+    auto firstRow = bannerAt(*list, 0);
+    ASSERT_TRUE(firstRow);
+    firstRow->bannerViewController()->tapUp(MPNotificationOverlayViewController::kCloseButtonTag);
+    EXPECT_TRUE(list->banners().empty());
+    EXPECT_FALSE(MPNotificationBannerController::shouldBannerTypeLearned(0)) << "closed from the list, learned all the same";
     EXPECT_EQ(delegate->closed, std::vector<MPBannerInfo>({ second, first }));
-    EXPECT_LT(screen->placeholderTitleLabel()->frame().minY(), placeholderTop) << "the states move up";
+    EXPECT_DOUBLE_EQ(screen->placeholderTitleLabel()->frame().minY(), 0) << "the states move up";
+}
+
+// A tapped banner opens its help page on the sheet's own stack; once the
+// page is there, the banner leaves the list as learned.
+TEST_F(NotificationsScreenTest, ATappedBannerOpensItsHelpPageAndLeaves)
+{
+    struct Request {
+        std::string identifier;
+        MPNotificationHelpSeam::DocumentPresentation how;
+        platform::ViewController* presenter;
+        std::function<void()> opened;
+    };
+    std::vector<Request> requests;
+    MPNotificationHelpSeam::showDocument() = [&](const std::string& identifier, MPNotificationHelpSeam::DocumentPresentation how,
+                                                  platform::ViewController& presenter, std::function<void()> opened) {
+        requests.push_back({ identifier, how, &presenter, std::move(opened) });
+    };
+    auto other = *MPBannerInfo::bannerInfoWithKindType(0);
+    auto banner = *MPBannerInfo::bannerInfoWithKindType(1);
+    show({ other, banner }, {});
+    auto list = screen->bannerListController();
+    auto row = bannerAt(*list, 1);
+    ASSERT_TRUE(row);
+    row->bannerViewController()->tapUp(MPNotificationOverlayViewController::kContentButtonTag);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].identifier, "PrintDocumentsUsingQuillmere");
+    EXPECT_EQ(requests[0].how, MPNotificationHelpSeam::DocumentPresentation::Pushed);
+    EXPECT_EQ(requests[0].presenter->navigationController(), navigation.get());
+    EXPECT_EQ(list->banners().size(), 2u) << "still listed while the page loads";
+    EXPECT_TRUE(delegate->closed.empty());
+
+    requests[0].opened();
+    EXPECT_EQ(list->banners(), std::vector<MPBannerInfo>({ other }));
+    EXPECT_FALSE(MPNotificationBannerController::shouldBannerTypeLearned(1));
+    EXPECT_EQ(delegate->closed, std::vector<MPBannerInfo>({ banner }));
+    // The other banner keeps its row, on screen.
+    stage.window->layoutIfNeeded();
+    const double rowHeight = MPNotificationOverlayViewController::kBannerHeight + 1;
+    EXPECT_DOUBLE_EQ(list->view()->frame().size.height, rowHeight);
+    auto left = std::dynamic_pointer_cast<MPBannerListCell>(list->tableView()->cellForRow(platform::IndexPath { 0, 0 }));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->bannerInfo(), other);
+    EXPECT_TRUE(left->bannerViewController()->view()->window());
+    EXPECT_DOUBLE_EQ(screen->placeholderTitleLabel()->frame().minY(), rowHeight);
+    MPNotificationHelpSeam::showDocument() = nullptr;
 }
 
 TEST_F(NotificationsScreenTest, TheCloseButtonOnlyAsksTheDelegate)

@@ -1,5 +1,5 @@
 """Walk steps of the local documents' screens: the document list's search,
-the tablet's files banner, and the sharing settings."""
+the files banner, and the sharing settings."""
 
 import subprocess
 import time
@@ -26,10 +26,9 @@ def drag(w, start, end, steps=12):
 
 
 def close_files_banner(w):
-    """The tablet's files screen brings its banner the first time: it is
-    looked at and closed, as a person would."""
-    if w.args.idiom != "pad":
-        return
+    """The files screen brings its banner the first time (the tablet's over
+    both panes, the phone's under the bar): it is looked at and closed, as
+    a person would."""
     if not w.find(w.tree, text=BANNER):
         w.tree = w.wait_for(w.has_text(BANNER), "the files banner", timeout=3) or w.tree
     if not w.find(w.tree, text=BANNER):

@@ -117,16 +117,27 @@ def printer_connections(w):
     w.check_screen("home-after-printer-connections")
 
 
+def installed_rows(tree):
+    """The phone's supported-cartridge rows: each installed cartridge's name
+    with the installed mark."""
+    return [v for v in tree["views"] if v.get("shown") and any(t.endswith("(Installed)") for t in v.get("texts", []))]
+
+
 def supplies(w):
-    """The supplies screen: on the tablet the Supplies tile pushes it;
-    progress, then the gauges, the cartridge table and the purchase panel;
-    the share button offers saving and mailing the report; Back goes home.
-    The phone reaches it from the printer settings list, which is not built
-    yet, so the phone's walk has no supplies step."""
-    if w.args.idiom != "pad":
-        return
-    go(w, "Supplies", "supplies", "Supplies")
-    filled = current_or_next(w, lambda t: bool(w.find(t, text="Installed Cartridge", tappable=False)), "the cartridges", 60)
+    """The supplies screen: on the tablet the Supplies tile pushes it, on
+    the phone the printer settings' Supplies Information row; progress,
+    then the gauges, the cartridge table (on the phone a row that opens the
+    list of supported cartridges) and the purchase panel; the share button
+    offers saving and mailing the report; Back goes home."""
+    phone = w.args.idiom == "phone"
+    form = "MPiPhoneSuppliesInfoViewController" if phone else "MPiPadSuppliesInfoViewController"
+    if phone:
+        go(w, "Printer settings", "printer-settings-menu", text="Printer settings")
+        go(w, "Supplies Information", "supplies", "Supplies Information")
+    else:
+        go(w, "Supplies", "supplies", "Supplies")
+    marker = "Supported Cartridges" if phone else "Installed Cartridge"
+    filled = current_or_next(w, lambda t: bool(w.find(t, text=marker, tappable=False)), "the cartridges", 60)
     if filled is None:
         raise WalkError(f"{w.screen}: the supplies never arrived")
     w.tree = filled
@@ -134,17 +145,35 @@ def supplies(w):
     w.check_screen("supplies-content")
     if not w.find(w.tree, text="Buy Now"):
         w.fault("wrong-screen", "the purchase panel under the cartridges")
+    if phone:
+        row = w.find(w.tree, text="Supported Cartridges")
+        if step(w, w.tap_view("Supported Cartridges", row[0], lambda t: bool(installed_rows(t))), "Supported Cartridges"):
+            w.settle()
+            w.check_screen("supplies-supported-cartridges")
+            row = w.find(w.tree, text="Supported Cartridges")
+            step(w, w.tap_view("Supported Cartridges", row[0], lambda t: not installed_rows(t)), "Supported Cartridges again")
+            w.settle()
     sheet = lambda t: bool(w.find(t, text="Save to Documents"))
     if step(w, w.tap_view("the share button", top_right_button(w), sheet), "the share button"):
         w.settle()
         w.check_screen("supplies-sheet")
-        w.tap_beside("beside the sheet", w.find(w.tree, text="Save to Documents")[-1], lambda t: not sheet(t))
+        if phone:
+            # The phone's sheet covers the bottom of the screen: its Cancel puts it away.
+            step(w, w.tap("Cancel", lambda t: not sheet(t), text="Cancel"), "Cancel")
+        else:
+            w.tap_beside("beside the sheet", w.find(w.tree, text="Save to Documents")[-1], lambda t: not sheet(t))
         w.settle()
     back = w.find(w.tree, cls="MPBackButton")
     if not back:
         raise WalkError(f"{w.screen}: no Back on the supplies screen")
-    step(w, w.tap_view("Back", back[0], not_showing(w, "MPiPadSuppliesInfoViewController")), "Back")
+    step(w, w.tap_view("Back", back[0], not_showing(w, form)), "Back")
     w.settle()
+    if phone:
+        back = w.find(w.tree, cls="MPBackButton")
+        if not back:
+            raise WalkError(f"{w.screen}: no Back on the printer settings")
+        step(w, w.tap_view("Back", back[0], showing(w, HOME)), "Back")
+        w.settle()
     w.check_screen("home-after-supplies")
 
 
@@ -190,6 +219,55 @@ def notifications(w):
     step(w, w.tap_view("Close", close[0], home), "Close")
     w.settle()
     w.check_screen("home-after-notifications")
+
+
+def notification_banners(w):
+    """The files banner, closed earlier, waits in the notifications sheet:
+    its message opens the help page on the sheet's own stack; Back shows
+    the list without it (it counts as learned); Close puts the sheet away."""
+    from walk_documents import BANNER
+    put_hint_away(w)
+    bell = w.find(w.tree, controller="MPDeviceNotificationsBadgeViewController")
+    if not bell:
+        raise WalkError(f"{w.screen}: no bell on the home screen")
+    if not step(w, w.tap_view("the bell", bell[0], showing(w, NOTIFICATIONS)), "the bell"):
+        return
+    w.settle()
+    banner = w.find(w.tree, text=BANNER)
+    if not banner:
+        w.fault("wrong-screen", "the closed files banner in the notifications sheet")
+    else:
+        w.check_screen("notifications-banners")
+        help_page = showing(w, "MPHelpDocumentViewController")
+        if step(w, w.tap_view("the banner's message", banner[0], help_page), "the banner's message"):
+            # The page loads again as it appears: its spinner goes, and the
+            # page's picture comes at the page's size.
+            from walk_onboarding import drawn_at_size
+
+            def drawn(t):
+                web = w.find(t, cls=r"WebView$")
+                return bool(web) and drawn_at_size(web[0]) and not w.find(t, controller="MPProgressViewController")
+            if not drawn(w.tree):
+                arrived = w.wait_for(drawn, "the help page drawn")
+                if arrived is None:
+                    w.fault("wrong-screen", "the banner's help page is drawn")
+                w.tree = arrived or w.tree
+            w.settle()
+            w.check_screen("notifications-banner-help")
+            back = w.find(w.tree, cls="MPBackButton")
+            if not back:
+                raise WalkError(f"{w.screen}: no Back on the banner's help page")
+            step(w, w.tap_view("Back", back[0], not_showing(w, "MPHelpDocumentViewController")), "Back")
+            w.settle()
+            w.check_screen("notifications-after-banner-help")
+            if w.find(w.tree, text=BANNER):
+                w.fault("wrong-screen", "the banner left the notifications sheet once its help was opened")
+    close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
+    if not close:
+        raise WalkError(f"{w.screen}: no Close on the notifications sheet")
+    home = lambda t: not w.find(t, controller=NOTIFICATIONS) and bool(w.find(t, controller=HOME))
+    step(w, w.tap_view("Close", close[0], home), "Close")
+    w.settle()
 
 
 def controllers(tree):
@@ -581,9 +659,13 @@ def share_and_select(w):
     step(w, w.tap_view("Share", share, showing(w, "SharingTableViewController")), "Share")
     w.settle()
     w.check_screen("sharing-list")
-    for text in ("Send To", "E-mail", "Copy to Saved Photos"):
+    for text in ("Send To", "E-mail"):
         if not w.find(w.tree, text=text):
             w.fault("wrong-screen", f"the sharing list without {text!r}")
+    # The photo library is the camera roll on a device with a camera (the
+    # walk's test pattern).
+    if not (w.find(w.tree, text="Copy to Saved Photos") or w.find(w.tree, text="Copy to Camera Roll")):
+        w.fault("wrong-screen", "the sharing list without 'Copy to Camera Roll'")
     if w.args.idiom == "phone":
         step(w, w.tap("Cancel", not_showing(w, "SharingTableViewController"), text="Cancel"), "Cancel")
     else:
@@ -882,7 +964,7 @@ def saved_files(w):
     settle_home(w, hint_expected=True)
 
 
-def back_home(w):
+def back_home(w, screen="home-after-scan"):
     """From the saved file's preview back to the home screen: Done on the
     phone, the left pane's back button on the tablet."""
     home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="StoredDocumentBrowserController")
@@ -903,7 +985,7 @@ def back_home(w):
         if not home(w.tree):
             w.fault("wrong-screen", "back from the tablet's files screen")
     w.settle()
-    w.check_screen("home-after-scan")
+    w.check_screen(screen)
 
 
 def settings_and_help(w):
@@ -1340,6 +1422,7 @@ def walk_steps(w):
     w.segment("supplies", supplies)
     w.segment("notifications", notifications)
     w.segment("print a photo", print_photo)
+    w.segment("notification banners", notification_banners)
     w.segment("print a document", print_document)
     w.segment("documents of each type", documents_of_each_type)
     from walk_documents import documents_search, sharing_settings
@@ -1347,6 +1430,8 @@ def walk_steps(w):
     w.segment("rename and edit", rename_and_edit)
     w.segment("share and select", share_and_select)
     w.segment("scan", scan)
+    from walk_capture import capture
+    w.segment("capture", capture)
     w.segment("refused saves", saves_refused)
     w.segment("saved files", saved_files)
     w.segment("settings and help", settings_and_help)

@@ -114,6 +114,9 @@ protected:
     {
         for (const char* task : { "saved", "photos", "inbox" })
             logOf(task) = {};
+        // Someone who has seen the how-to-print-documents banner: it would
+        // lie over the rows tapped here. The banner's own test clears it.
+        MPNotificationBannerController::shownBannerType(MPiPhoneFilesContentViewController::kBannerType);
     }
     static URL inboxFile() { return URL::fileURLWithPath("/tmp/DQ-Inbox/Received.pdf"); }
     static URL savedFile() { return URL::fileURLWithPath("/home/user/Documents/Report.pdf"); }
@@ -375,10 +378,25 @@ struct BannerCollector : MPDeviceEnvironmentNotificationsController, IMPBannerIn
     std::vector<MPBannerInfo> banners;
 };
 
-// The tablet's learn-how-to-print-documents banner: shown once, below the
-// top; closed without "I know it", it joins the device notifications;
-// closed with it, it does not; a later screen shows none.
-TEST_F(FilesScreens, TabletBannerShowsOnceAndJoinsTheNotificationsWhenClosed)
+// A screen that hosts the learn-how-to-print-documents banner.
+struct BannerHost {
+    std::shared_ptr<platform::ViewController> screen;
+    std::function<std::shared_ptr<MPNotificationBannerController>()> banner;
+    std::function<bool()> shown;
+    double top;
+};
+
+template <typename Screen>
+BannerHost bannerHost(std::shared_ptr<Screen> screen, double top)
+{
+    return { screen, [screen] { return screen->bannerController(); }, [screen] { return screen->bannerShown(); }, top };
+}
+
+// The learn-how-to-print-documents banner, on the tablet's split screen and
+// the phone's list: shown once, below the top; closed without "I know it",
+// it joins the device notifications; closed with it, it does not; a later
+// screen shows none.
+TEST_F(FilesScreens, BannerShowsOnceAndJoinsTheNotificationsWhenClosed)
 {
     auto collector = std::make_shared<BannerCollector>();
     MPDeviceEnvironment::setNotificationsControllerMaker([collector] { return collector; });
@@ -386,35 +404,48 @@ TEST_F(FilesScreens, TabletBannerShowsOnceAndJoinsTheNotificationsWhenClosed)
     environment->releaseNotificationsController();
     struct Case {
         const char* what;
+        UserInterfaceIdiom idiom;
         bool know;
         std::size_t collected;
-    } cases[] = { { "closed", false, 1 }, { "known", true, 0 } };
+    } cases[] = {
+        { "tablet, closed", UserInterfaceIdiom::Pad, false, 1 },
+        { "tablet, known", UserInterfaceIdiom::Pad, true, 0 },
+        { "phone, closed", UserInterfaceIdiom::Phone, false, 1 },
+        { "phone, known", UserInterfaceIdiom::Phone, true, 0 },
+    };
+    const auto makeHost = [](UserInterfaceIdiom idiom, const NavigationStage& stage) {
+        if (idiom == UserInterfaceIdiom::Pad)
+            return bannerHost(std::make_shared<MPiPadFilesRootViewController>(), MPiPadFilesRootViewController::kBannerTop);
+        // The phone's banner sits right under the navigation bar.
+        auto list = std::make_shared<MPiPhoneFilesContentViewController>();
+        return bannerHost(list, stage.navigation->navigationBar().frame().maxY());
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPNotificationBannerController::defaultsKey("shown", 1));
         collector->banners.clear();
-        NavigationStage stage(UserInterfaceIdiom::Pad);
-        auto root = std::make_shared<MPiPadFilesRootViewController>();
-        stage.push(root);
-        root->viewDidAppear(false);
-        auto banner = root->bannerController();
+        NavigationStage stage(c.idiom);
+        auto host = makeHost(c.idiom, stage);
+        stage.push(host.screen);
+        host.screen->viewDidAppear(false);
+        auto banner = host.banner();
         ASSERT_TRUE(banner);
-        EXPECT_TRUE(root->bannerShown());
+        EXPECT_TRUE(host.shown());
         auto overlay = banner->bannerViewController();
         ASSERT_TRUE(platform::testing::spinUntil([&] {
             stage.window->layoutIfNeeded();
             return overlay->view()->window() && !MPNotificationBannerController::shouldShowBannerType(1);
         }, 10)) << "shown, and marked shown";
-        EXPECT_NEAR(overlay->view()->convertRectTo(overlay->view()->bounds(), nullptr).minY(), MPiPadFilesRootViewController::kBannerTop, 0.5);
+        EXPECT_NEAR(overlay->view()->convertRectTo(overlay->view()->bounds(), nullptr).minY(), host.top, 0.5);
         EXPECT_EQ(banner->info().messageKey, "cLearnHowToPrintDocuments_Message");
         ASSERT_TRUE(stage.tap(c.know ? *overlay->knowButton() : *overlay->closeButton()));
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return !root->bannerController() && root->view()->isUserInteractionEnabled(); }, 10));
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !host.banner() && host.screen->view()->isUserInteractionEnabled(); }, 10));
         EXPECT_EQ(collector->banners.size(), c.collected);
 
-        auto later = std::make_shared<MPiPadFilesRootViewController>();
-        stage.push(later);
-        later->viewDidAppear(false);
-        EXPECT_FALSE(later->bannerController()) << "once shown, not again";
+        auto later = makeHost(c.idiom, stage);
+        stage.push(later.screen);
+        later.screen->viewDidAppear(false);
+        EXPECT_FALSE(later.banner()) << "once shown, not again";
     }
     environment->releaseNotificationsController();
     MPDeviceEnvironment::setNotificationsControllerMaker(nullptr);

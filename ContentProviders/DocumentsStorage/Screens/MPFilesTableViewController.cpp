@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/UIViewController+UIAdditions.h"
@@ -198,6 +200,51 @@ void MPiPhoneFilesContentViewController::viewWillAppear(bool animated)
     if (auto* navigation = navigationController())
         navigation->setNavigationBarHidden(false, animated);
     UIViewController_UIAdditions::setupBackButtonItem(*this);
+}
+
+void MPiPhoneFilesContentViewController::viewDidAppear(bool animated)
+{
+    MPFilesTableViewController::viewDidAppear(animated);
+    presentBannerIfNeeded();
+}
+
+void MPiPhoneFilesContentViewController::presentBannerIfNeeded()
+{
+    if (m_bannerShown || !MPNotificationBannerController::shouldShowBannerType(kBannerType))
+        return;
+    m_bannerController = MPNotificationBannerController::notificationBannerControllerWithKindType(kBannerType);
+    if (!m_bannerController)
+        return;
+    m_bannerController->setDelegate(
+        std::shared_ptr<IMPNotificationBannerControllerDelegate>(selfRef(), static_cast<IMPNotificationBannerControllerDelegate*>(this)));
+    m_bannerShown = true;
+    m_bannerController->showInViewController(*this, [] { MPNotificationBannerController::shownBannerType(kBannerType); });
+}
+
+void MPiPhoneFilesContentViewController::addPositionConstraintsForView(const std::shared_ptr<View>& banner)
+{
+    auto container = bannerPlaceholderView();
+    if (!container || banner->superview() != container.get())
+        return;
+    // Just under the navigation bar when the list lies beneath it.
+    LayoutConstraint::activate({ LayoutConstraint::make(banner, LayoutAttribute::Top, LayoutRelation::Equal, container, LayoutAttribute::Top, 1,
+        topLayoutGuideLength()) });
+}
+
+void MPiPhoneFilesContentViewController::notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge)
+{
+    if (!knowledge)
+        if (auto collector = std::dynamic_pointer_cast<IMPBannerInfoCollector>(MPDeviceEnvironment::environment()->notificationsController()))
+            collector->addBannerInfo(banner.info());
+    view()->setUserInteractionEnabled(false);
+    std::weak_ptr<ViewController> weak = selfRef();
+    banner.hideWithCompletion([weak] {
+        auto self = std::static_pointer_cast<MPiPhoneFilesContentViewController>(weak.lock());
+        if (!self)
+            return;
+        self->m_bannerController.reset();
+        self->view()->setUserInteractionEnabled(true);
+    });
 }
 
 void MPiPhoneFilesContentViewController::didSelectRow(TableView& table, const IndexPath& path)

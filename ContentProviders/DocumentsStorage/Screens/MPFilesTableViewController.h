@@ -15,6 +15,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPURLHandler.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "supplies/MPNotificationBannerController.h"
 #include "ui/shell/MPModalActivityTask.h"
 
 // The application's own URL scheme.
@@ -76,13 +77,21 @@ private:
 
 // The phone's sources list: a row's screen is pushed. A modal activity:
 // an incoming URL may always close what the list presents. It is the
-// delegate of its sections, which pass on their tasks' requests.
+// delegate of its sections, which pass on their tasks' requests. Once per
+// screen, while its kind has not been shown, the learn-how-to-print-
+// documents banner comes down over the top of the list; closed without
+// "I know", it joins the device notifications.
 class MPiPhoneFilesContentViewController : public MPFilesTableViewController,
                                            public MPModalActivityTask,
                                            public MPTableViewSectionDelegate,
-                                           public MPFilesSourceTaskDelegate {
+                                           public MPFilesSourceTaskDelegate,
+                                           public IMPBannerViewController,
+                                           public IMPNotificationBannerControllerDelegate {
     PLATFORM_CLASS(MPiPhoneFilesContentViewController, MPFilesTableViewController)
 public:
+    // The banner's kind: how to print documents.
+    static constexpr long kBannerType = 1;
+
     MPiPhoneFilesContentViewController();
     ~MPiPhoneFilesContentViewController() override;
     const std::vector<std::shared_ptr<MPTableViewSection>>& sections() override;
@@ -104,9 +113,19 @@ public:
     bool implementsInterruptModalActivity() const override { return true; }
     void interruptModalActivity() override;
 
+    void viewDidAppear(bool animated) override;
+    [[nodiscard]] const std::shared_ptr<MPNotificationBannerController>& bannerController() const { return m_bannerController; }
+    [[nodiscard]] bool bannerShown() const { return m_bannerShown; }
+    void presentBannerIfNeeded();
+    std::shared_ptr<platform::View> bannerPlaceholderView() override { return view(); }
+    void addPositionConstraintsForView(const std::shared_ptr<platform::View>& view) override;
+    void notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge) override;
+
 private:
     std::vector<std::shared_ptr<MPTableViewSection>> m_sections;
     std::shared_ptr<MPInboxFileTableViewSection> m_inboxFileSection;
+    std::shared_ptr<MPNotificationBannerController> m_bannerController;
+    bool m_bannerShown { false };
 };
 
 // The tablet's left pane: a row's content shows in the right pane through

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,14 @@ public:
                 names.push_back(hit.at("&cd"));
         return names;
     }
-    // "category/action/label/value" of each printing event.
-    std::vector<std::string> events()
+    // "category/action/label/value" of each event of the category (printing
+    // by default; every event, in the order sent, for none).
+    std::vector<std::string> events(const std::optional<std::string>& category = std::string("Printing"))
     {
         std::lock_guard lock(m_mutex);
         std::vector<std::string> texts;
         for (const auto& hit : m_hits)
-            if (hit.count("&t") && hit.at("&t") == "event" && hit.at("&ec") == "Printing")
+            if (hit.count("&t") && hit.at("&t") == "event" && hit.count("&ec") && (!category || hit.at("&ec") == *category))
                 texts.push_back(hit.at("&ec") + "/" + (hit.count("&ea") ? hit.at("&ea") : "") + "/"
                     + (hit.count("&el") ? hit.at("&el") : "") + "/" + hit.at("&ev"));
         return texts;
