@@ -1,10 +1,11 @@
 #pragma once
-// The current printer's connection screens, in their least form: they
-// retrieve the printer's network adapters by themselves and list each one
+// The current printer's connection screens. The tablet's
+// (MPConnectionDetailedViewController) is still in its least form: it
+// retrieves the printer's network adapters by itself and lists each one
 // (wired, wireless, wireless direct) with whether it is connected, its
-// network name and its address. MPConnectionDetailedViewController is the
-// tablet's, MPiPhonzAdadeerConnectionsViewController the phone's; both are
-// made with `new` (std::make_shared). Main thread only.
+// network name and its address. The phone's is
+// MPiPhonzAdadeerConnectionsViewController. Both are made with `new`
+// (std::make_shared). Main thread only.
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "devices/MPDeviceNetworkInfo.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "tools/connections/MPiPhonzAdadeerConnectionsViewController.h"
 
 class MPPrinterConnectionsViewController : public platform::ViewController, public MPInfoDelegate {
 public:
@@ -40,9 +42,4 @@ private:
 class MPConnectionDetailedViewController final : public MPPrinterConnectionsViewController {
 public:
     MPConnectionDetailedViewController() : MPPrinterConnectionsViewController(17) { }
-};
-
-class MPiPhonzAdadeerConnectionsViewController final : public MPPrinterConnectionsViewController {
-public:
-    MPiPhonzAdadeerConnectionsViewController() : MPPrinterConnectionsViewController(15) { }
 };

@@ -17,6 +17,7 @@ inline constexpr const char* kMPCellValueContainerKey = "MPCellValueContainerKey
 inline constexpr const char* kMPCellDetailsControllerKey = "MPCellDetailsControllerKey";
 inline constexpr const char* kMPCellActionKey = "MPCellActionKey";
 inline constexpr const char* kMPCellStyleCustomKey = "MPCellStyleCustomKey";
+inline constexpr const char* kMPCellHeightKey = "MPCellHeightKey";
 
 // One row: every entry optional, as the row dictionary's keys are.
 struct MPKeyValueRowDescriptor {
@@ -25,6 +26,7 @@ struct MPKeyValueRowDescriptor {
     std::shared_ptr<platform::ViewController> detailsController; // "MPCellDetailsControllerKey"
     bool hasAction { false };                                   // "MPCellActionKey"
     bool customStyle { false };                                 // "MPCellStyleCustomKey"
+    std::optional<double> height;                               // "MPCellHeightKey", points
 };
 
 // The model whose values the rows show, read by key.

@@ -310,6 +310,9 @@ void TableViewCell::layoutSubviews()
         break;
     }
     case TableViewCellStyle::Subtitle: {
+        // A detail of several lines wraps within the width it gets.
+        if (m_detailTextLabel && m_detailTextLabel->numberOfLines() != 1 && detail.width > avail)
+            detail.height = m_detailTextLabel->sizeThatFits({ avail, 100000 }).height;
         double total = text.height + (detail.height > 0 ? detail.height + 2 : 0);
         double y = std::round((c.height() - total) / 2);
         if (m_textLabel)

@@ -187,4 +187,20 @@ TEST(TableView, AutomaticRowHeightsFollowTheCellsConstraints)
     EXPECT_GT(more, one + 15);
 }
 
+TEST(TableViewCell, ASubtitleOfSeveralLinesGetsTheHeightOfItsWrappedText)
+{
+    auto cell = makeView<TableViewCell>(TableViewCellStyle::Subtitle, "Subtitle");
+    cell->setFrame({ 0, 0, 220, 78 });
+    cell->textLabel().setText("Title");
+    Label& detail = *cell->detailTextLabel();
+    detail.setNumberOfLines(0);
+    detail.setLineBreakMode(LineBreakMode::WordWrap);
+    detail.setText("A description that is wider than the cell");
+    cell->layoutIfNeeded();
+    const Rect frame = detail.frame();
+    ASSERT_GT(frame.width(), 0);
+    // Two lines or more: the label is as high as the wrapped text needs.
+    EXPECT_GE(frame.height(), detail.sizeThatFits({ frame.width(), 100000 }).height);
+}
+
 } // namespace table_view_test

@@ -85,6 +85,38 @@ def printer_list(w):
     w.check_screen("home-after-printer-list")
 
 
+def printer_connections(w):
+    """The printer list's Show Printer Connection opens the connection
+    screen (on the phone a section per link, each pushing its detail
+    table); Close puts it away."""
+    listed = showing(w, "MPPrinterConnectionViewController")
+    if not step(w, w.tap("the current printer", listed, text="Demo Printer"), "the current printer"):
+        return
+    screen = "MPiPhonzAdadeerConnectionsViewController" if w.args.idiom == "phone" else "MPConnectionDetailedViewController"
+    if not step(w, w.tap("Show Printer Connection", showing(w, screen), text="Show Printer Connection"),
+                "Show Printer Connection"):
+        return
+    w.tree = w.wait_for(lambda t: not w.find(t, text="Retrieving network information…", tappable=False),
+                        "the network information") or w.tree
+    w.settle()
+    w.check_screen("printer-connections")
+    w.dump()
+    if w.args.idiom == "phone":
+        links = w.find(w.tree, text="Wireless Direct") or w.find(w.tree, text="Wired (Ethernet)") \
+            or w.find(w.tree, text="Wireless Network")
+        if links and step(w, w.tap_view("the first link", links[0], showing(w, "MPiPhoneWireless(Direct|Network)TableViewController")),
+                          "the first link"):
+            w.settle()
+            w.check_screen("printer-connection-details")
+            w.dump()
+            back = w.find(w.tree, cls="MPBackButton")
+            step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPiPhoneWireless(Direct|Network)TableViewController")), "Back")
+            w.settle()
+    w.tap("Close", not_showing(w, screen), text="Close")
+    w.settle()
+    w.check_screen("home-after-printer-connections")
+
+
 def installed_rows(tree):
     """The phone's supported-cartridge rows: each installed cartridge's name
     with the installed mark."""
@@ -1386,6 +1418,7 @@ def web_printing(w):
 def walk_steps(w):
     first_launch(w)
     w.segment("printer list", printer_list)
+    w.segment("printer connections", printer_connections)
     w.segment("supplies", supplies)
     w.segment("notifications", notifications)
     w.segment("print a photo", print_photo)
