@@ -329,7 +329,7 @@ void MPSearchBar::setCancelButtonHidden(bool hidden)
     });
 }
 
-bool MPSearchBar::shouldViewHandleEvent(MPTouchEventView& view, const Event*, Point point)
+bool MPSearchBar::shouldViewHandleEvent(MPTouchEventView& view, const Event* event, Point point)
 {
     auto keep = self();
     const Point inBar = convertPointFrom(point, &view);
@@ -337,6 +337,11 @@ bool MPSearchBar::shouldViewHandleEvent(MPTouchEventView& view, const Event*, Po
         return false;
     if (keyboardHandlePoint(point))
         return false;
+    // A hit test without a touch only asks where a touch would go (which
+    // window takes it, whether a control is covered): it answers what a
+    // touch would meet and ends no editing.
+    if (!event)
+        return searchTextField()->text().empty();
     setActive(false);
     if (searchTextField()->text().empty()) {
         std::weak_ptr<MPSearchBar> weak = std::static_pointer_cast<MPSearchBar>(self());

@@ -77,7 +77,9 @@ public:
     void didEndEditing(platform::TextField&) override;
     bool shouldReturn(platform::TextField&) override;
 
-    // Touch-view data source: YES swallows the touch.
+    // Touch-view data source: YES swallows the touch. A touch outside the
+    // bar and the keyboard ends editing; a hit test without an event (a
+    // probe) changes nothing.
     [[nodiscard]] bool implementsShouldViewHandleEvent() const override { return true; }
     [[nodiscard]] bool shouldViewHandleEvent(MPTouchEventView& view, const platform::Event* event, platform::Point point) override;
     // Whether the keyboard claims a point of the touch view.

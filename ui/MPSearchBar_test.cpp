@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Window.h"
 #include "ui/MPSearchBar.h"
 #include "ui/testing/UITestImages.h"
@@ -251,6 +253,32 @@ TEST(MPSearchBar, TapOutsideWithTextEndsEditingAndReachesTheList)
     // A tap on the bar itself passes through to the bar.
     screen.tapField();
     EXPECT_TRUE(screen.bar->searchTextField()->isFirstResponder());
+}
+
+// Hit tests without a touch (which window takes a point, whether a control
+// is covered) only ask: they neither end editing nor cancel, with or
+// without text, and answer what a tap there would meet.
+TEST(MPSearchBar, HitTestsWithoutATouchLeaveEditingAlone)
+{
+    for (const char* text : { "", "printer" }) {
+        SCOPED_TRACE(text);
+        SearchScreen screen;
+        screen.tapField();
+        screen.window->typeText(text);
+        const Point outside { 160, 200 };
+        auto hit = screen.window->hitTest(outside, nullptr);
+        EXPECT_EQ(hit.get(), *text ? screen.below.get() : static_cast<View*>(screen.bar->fullScreenView().get()));
+        EXPECT_EQ(ApplicationWindows::shared().windowForTouch(outside), screen.window);
+        // A cancel would be queued for the next turn of the run loop: one
+        // queued after the probes has run once it would have.
+        bool turned = false;
+        RunLoop::main()->performAfterDelay(0, &turned, [&turned] { turned = true; });
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return turned; }));
+        EXPECT_TRUE(screen.bar->searchTextField()->isFirstResponder());
+        EXPECT_TRUE(screen.bar->isActive());
+        EXPECT_EQ(std::count(screen.events.begin(), screen.events.end(), "owner:cancel"), 0);
+        EXPECT_EQ(screen.bar->searchTextField()->text(), text);
+    }
 }
 
 TEST(MPSearchBar, KeyboardClaimsItsOwnPoints)

@@ -706,12 +706,21 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
     searchProcessingQueue()->async([folder, top, text, recursively, completion] {
         namespace fs = std::filesystem;
         std::string needle = main_storage_folder_detail::lowered(text);
-        std::vector<std::pair<std::string, bool>> matches;
+        struct Match {
+            std::string path;
+            bool isDirectory;
+            fs::file_time_type modified;
+        };
+        std::vector<Match> matches;
         std::error_code error;
         auto consider = [&](const fs::directory_entry& entry) {
             std::string name = entry.path().filename().string();
-            if (main_storage_folder_detail::lowered(name).find(needle) != std::string::npos)
-                matches.push_back({ entry.path().string(), entry.is_directory(error) && !entry.is_symlink(error) });
+            if (main_storage_folder_detail::lowered(name).find(needle) == std::string::npos)
+                return;
+            const bool isDirectory = entry.is_directory(error) && !entry.is_symlink(error);
+            std::error_code dateError;
+            const auto modified = isDirectory ? fs::file_time_type::min() : entry.last_write_time(dateError);
+            matches.push_back({ entry.path().string(), isDirectory, dateError ? fs::file_time_type::min() : modified });
         };
         auto options = fs::directory_options::skip_permission_denied;
         if (recursively) {
@@ -730,6 +739,12 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
                     consider(*it);
             }
         }
+        // As the folder lists its children: folders first, then documents newest first.
+        std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+            if (a.isDirectory != b.isDirectory)
+                return a.isDirectory;
+            return a.modified > b.modified;
+        });
         MPStorageItems results;
         // The earlier results by path: a search repeated while typing
         // reuses them without comparing every pair.
@@ -737,7 +752,9 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
         for (auto& old : folder->storageItemsFound())
             if (auto oldItem = asItem(old))
                 earlier[oldItem->path()] = old;
-        for (auto& [found, isDirectory] : matches) {
+        for (auto& match : matches) {
+            const std::string& found = match.path;
+            const bool isDirectory = match.isDirectory;
             if (!fs::exists(found, error))
                 continue;
             MPStorageItemRef item;

@@ -248,6 +248,36 @@ TEST(MPMainDocumentsStorageFolder, HiddenEntriesAreNeverListedCountedOrFound)
     EXPECT_EQ(names(root->storageItemsFound()), (std::vector<std::string> { "Report.pdf" }));
 }
 
+// Results come as the folder lists its children: folders first, then the
+// documents newest first, whatever their depth or the disk's order.
+TEST(MPMainDocumentsStorageFolder, SearchResultsAreNewestFirst)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    const struct {
+        const char* path;
+        long date;
+    } files[] = {
+        { "/plan-old.pdf", 1'000'000 },
+        { "/Deep/plan-newest.txt", 3'000'000 },
+        { "/plan-middle.pdf", 2'000'000 },
+        { "/Deep/Deeper/plan-oldest.png", 500'000 },
+    };
+    for (const auto& file : files) {
+        writeFile(docs + file.path, "x");
+        setDate(docs + file.path, file.date);
+    }
+    std::filesystem::create_directories(docs + "/Plans");
+    auto root = rootAt(docs);
+    auto listener = std::make_shared<SearchListener>();
+    root->setSearchDelegate(listener);
+    bool done = false;
+    root->searchItemsWithText("plan", true, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(names(root->storageItemsFound()),
+        (std::vector<std::string> { "Plans", "plan-newest.txt", "plan-middle.pdf", "plan-old.pdf", "plan-oldest.png" }));
+}
+
 TEST(MPMainDocumentsStorageFolder, BadEntriesDoNotBreakTheListing)
 {
     FreshContainer container;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/HostNativeLayer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebKitWebViewEngine.h"
@@ -325,6 +326,36 @@ INSTANTIATE_TEST_SUITE_P(ClicksAndScripts, WebKitPageNavigationTest,
         PageNavigationCase { "ScriptRefusedOnAPageGivenAsHTML", "location.href = 'target.html'; 'sent'", false,
             platform::WebViewNavigationType::Other, true }),
     [](const ::testing::TestParamInfo<PageNavigationCase>& info) { return std::string(info.param.what); });
+
+// A view laid over the page (as a dialog lies over it) takes the clicks
+// where the page is; the page takes them again once the view goes.
+TEST_F(WebKitHostPlacementTest, AViewOverThePageTakesItsClicks)
+{
+    auto web = platform::makeView<platform::WebView>(platform::Rect(40, 60, 240, 160));
+    auto watcher = std::make_shared<LoadWatcher>();
+    watcher->ownURL = url("link.html");
+    watcher->allowPageNavigations = false;
+    web->setDelegate(watcher);
+    m_window->addSubview(web);
+    web->loadRequest(platform::WebRequest(url("link.html")));
+    ASSERT_TRUE(turnLoopUntil([&] { return watcher->finishes + watcher->failures > 0; }, 60));
+    ASSERT_TRUE(turnLoopUntil([] { return allocatedBox() == Box { 40, 60, 240, 160 } && gtk_widget_get_can_target(engineWidget()); }, 20));
+
+    auto cover = platform::makeView<platform::Control>(platform::Rect(20, 40, 280, 200));
+    int coverTaps = 0;
+    cover->addAction([&](platform::Control&) { ++coverTaps; }, platform::ControlEventTouchUpInside);
+    m_window->addSubview(cover);
+    ASSERT_TRUE(turnLoopUntil([] { return !gtk_widget_get_can_target(engineWidget()); }, 20)) << "the covered page lets clicks through";
+    clickWidgetMiddle();
+    EXPECT_TRUE(turnLoopUntil([&] { return coverTaps == 1; }, 30)) << "the view over the page never got the click";
+    EXPECT_EQ(watcher->asked.size(), 1u) << "the link under the view was clicked";
+
+    cover->removeFromSuperview();
+    EXPECT_TRUE(turnLoopUntil([] { return gtk_widget_get_can_target(engineWidget()); }, 20));
+    clickWidgetMiddle();
+    EXPECT_TRUE(turnLoopUntil([&] { return watcher->asked.size() > 1; }, 30)) << "the page takes clicks again";
+    web->removeFromSuperview();
+}
 
 struct ClipCase {
     const char* what;

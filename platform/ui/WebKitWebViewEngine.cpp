@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -360,6 +361,32 @@ private:
         return false;
     }
 
+    // Whether a tap on the page would reach the view: nothing drawn over
+    // it (a dialog, an alert's dimming, a sheet) at its middle or at four
+    // points around it, and touches taken. A probe: it changes nothing.
+    static bool takesTouches(const WebView& view)
+    {
+        if (ApplicationWindows::shared().isIgnoringInteractionEvents())
+            return false;
+        Window* window = view.window();
+        if (!window)
+            return false;
+        Rect visible = view.convertRectTo(view.bounds(), nullptr).intersection(window->bounds());
+        if (visible.isEmpty())
+            return false;
+        const double xs[] = { 0.5, 0.25, 0.75, 0.25, 0.75 }, ys[] = { 0.5, 0.25, 0.25, 0.75, 0.75 };
+        for (std::size_t i = 0; i < std::size(xs); ++i) {
+            const Point inWindow { visible.x() + visible.width() * xs[i], visible.y() + visible.height() * ys[i] };
+            const Point onScreen { inWindow.x + window->frame().x(), inWindow.y + window->frame().y() };
+            if (ApplicationWindows::shared().windowForTouch(onScreen).get() != window)
+                return false;
+            auto hit = window->hitTest(inWindow, nullptr);
+            if (!hit || (hit.get() != &view && !hit->isDescendantOf(&view)))
+                return false;
+        }
+        return true;
+    }
+
     void place()
     {
         if (!m_overlay)
@@ -393,6 +420,11 @@ private:
         const bool visible = !hiddenOnScreen(*view) && placement->visible.width > 0 && placement->visible.height > 0;
         if (gtk_widget_get_visible(m_clip) != visible)
             gtk_widget_set_visible(m_clip, visible);
+        // Covered, the page lets clicks through to the host's drawing area,
+        // and so to what lies over it.
+        const bool targetable = visible && takesTouches(*view);
+        if (gtk_widget_get_can_target(m_clip) != targetable)
+            gtk_widget_set_can_target(m_clip, targetable);
         if (!inOverlay || !(*placement == m_placement)) {
             m_placement = *placement;
             gtk_widget_queue_allocate(m_overlay);

@@ -12,6 +12,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPAssetsGroupViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesSourceTask.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPPhotosContentHolder.h"
+#include "printui/tasks/MPFilesSourceTaskRelay.h"
 #include "printui/tasks/MPPrintingTaskController.h"
 
 class MPPrintPhotoAlbumsTaskController : public MPPrintingTaskController,
@@ -30,6 +31,10 @@ public:
     void setDocumentDisplayController(std::weak_ptr<MPDocumentDisplayController> controller) override
     {
         setDocumentDisplayControllerRef(std::move(controller));
+    }
+    void setSourceDelegate(std::weak_ptr<MPFilesSourceTaskDelegate> delegate) override
+    {
+        MPFilesSourceTaskRelay::attach(*this, m_sourceRelay, std::move(delegate));
     }
 
     [[nodiscard]] std::shared_ptr<MPAssetsLibrary> assetsLibrary();
@@ -62,4 +67,5 @@ private:
     std::shared_ptr<MPAssetsLibrary> m_assetsLibrary;
     std::shared_ptr<MPAssetsGroupViewController> m_assetsGroupViewController;
     std::shared_ptr<MPPhotosContentHolder> m_photosContentHolder;
+    std::shared_ptr<MPFilesSourceTaskRelay> m_sourceRelay;
 };

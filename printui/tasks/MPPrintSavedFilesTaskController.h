@@ -12,6 +12,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesSourceTask.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
 #include "platform/ui/NavigationController.h"
+#include "printui/tasks/MPFilesSourceTaskRelay.h"
 #include "printui/tasks/MPSharingTaskController.h"
 
 class MPPrintSavedFilesTaskController : public MPSharingTaskController,
@@ -32,6 +33,10 @@ public:
     void setDocumentDisplayController(std::weak_ptr<MPDocumentDisplayController> controller) override
     {
         setDocumentDisplayControllerRef(std::move(controller));
+    }
+    void setSourceDelegate(std::weak_ptr<MPFilesSourceTaskDelegate> delegate) override
+    {
+        MPFilesSourceTaskRelay::attach(*this, m_sourceRelay, std::move(delegate));
     }
 
     // Every file URL.
@@ -99,4 +104,5 @@ private:
     std::optional<platform::URL> m_documentURL;
     std::shared_ptr<MPDocumentStorageController> m_handleUrlDocumentStorageController;
     platform::ViewControllerRef m_handleUrlViewController;
+    std::shared_ptr<MPFilesSourceTaskRelay> m_sourceRelay;
 };

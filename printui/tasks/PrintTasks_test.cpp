@@ -754,6 +754,26 @@ TEST(SavedDocumentsTask, OnTheTabletTheLeftPaneListsTheSavedFilesFolderOnEveryRo
     }
 }
 
+// The saved-files and photo tasks, when done, reach the phone's sources
+// screen through their sections: the task frees what it holds and what the
+// screen presents goes.
+TEST(FilesSourceTasks, ADoneTaskClosesWhatThePhoneListPresents)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto screen = std::make_shared<MPiPhoneFilesContentViewController>();
+    stage.push(screen);
+    for (std::size_t section : { 0u, 1u }) {
+        SCOPED_TRACE(section);
+        auto source = std::dynamic_pointer_cast<MPFilesSourceSection>(screen->sections().at(section));
+        auto task = std::dynamic_pointer_cast<MPTaskController>(source->task());
+        ASSERT_TRUE(task);
+        screen->presentViewController(std::make_shared<platform::ViewController>(), false);
+        ASSERT_TRUE(screen->hasModalActivity());
+        task->postTaskControllerShouldDismiss();
+        ASSERT_TRUE(spinUntil([&] { return !screen->hasModalActivity(); }, 10));
+    }
+}
+
 TEST(SavedDocumentsTask, StorageNamesMapToTheirAnalyticsLabels)
 {
     MPPrintSavedFilesTaskController task;

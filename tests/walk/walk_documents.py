@@ -79,7 +79,8 @@ def documents_search(w):
     # list's glide is given another.
     for _ in range(3):
         step(w, w.tap_view("the search field", field(w.tree)[0], None), "the search field")
-        editing = w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=3)
+        # The screen the tap changed to may show Cancel already.
+        editing = w.tree if w.find(w.tree, text="Cancel") else w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=3)
         if editing is not None:
             w.tree = editing
             break
@@ -87,6 +88,12 @@ def documents_search(w):
         w.fault("wrong-screen", "the search field takes no typing")
         raise WalkError(f"{w.screen}: the search field takes no typing")
     w.type_text("walk")
+    # The keys arrive one by one: the search starts once all are in the field.
+    typed = w.wait_for(lambda t: any("walk" in (v.get("texts") or []) for v in field(t)), "walk in the search field")
+    if typed is None:
+        w.fault("wrong-screen", "the search field shows what was typed")
+    else:
+        w.tree = typed
     def found(t, name):
         displays = w.find(t, controller="MPSearchDisplayController")
         return bool(displays) and any(w.ancestor(t["views"], displays[0], v) for v in w.find(t, text=name))

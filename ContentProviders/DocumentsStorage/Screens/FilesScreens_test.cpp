@@ -68,9 +68,19 @@ public:
     }
     void activate() override { ++logOf(m_name).activations; }
     void clearResources() override { ++logOf(m_name).clears; }
+    void setSourceDelegate(std::weak_ptr<MPFilesSourceTaskDelegate> delegate) override { m_delegate = std::move(delegate); }
+    // What a task controller does when it is done: tells its delegate.
+    bool askToBeDismissed()
+    {
+        auto delegate = m_delegate.lock();
+        if (delegate)
+            delegate->taskControllerShouldDismiss(*this);
+        return delegate != nullptr;
+    }
 
 private:
     std::string m_name;
+    std::weak_ptr<MPFilesSourceTaskDelegate> m_delegate;
     platform::ViewControllerRef m_content;
 };
 
@@ -202,12 +212,31 @@ TEST_F(FilesScreens, PhoneListPresentingIsAnInterruptibleModalActivity)
     screen->interruptModalActivity();
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !screen->hasModalActivity(); }, 10));
 
-    screen->presentViewController(std::make_shared<platform::ViewController>(), false);
-    auto source = std::dynamic_pointer_cast<MPFilesSourceSection>(screen->sections().at(0));
-    ASSERT_TRUE(source && source->task());
-    screen->taskControllerShouldDismiss(*source->task());
-    EXPECT_EQ(logOf("saved").clears, 1);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return !screen->hasModalActivity(); }, 10));
+    // The saved-files and photo tasks ask through their sections; the
+    // received file's section passes nothing on.
+    struct Case {
+        std::size_t section;
+        const char* task;
+    } cases[] = { { 0, "saved" }, { 1, "photos" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        screen->presentViewController(std::make_shared<platform::ViewController>(), false);
+        auto task = std::dynamic_pointer_cast<StandInTask>(std::dynamic_pointer_cast<MPFilesSourceSection>(screen->sections().at(c.section))->task());
+        ASSERT_TRUE(task);
+        EXPECT_TRUE(task->askToBeDismissed());
+        EXPECT_EQ(logOf(c.task).clears, 1);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !screen->hasModalActivity(); }, 10));
+    }
+    auto inbox = std::dynamic_pointer_cast<StandInTask>(screen->inboxFileSection()->task());
+    ASSERT_TRUE(inbox);
+    EXPECT_FALSE(inbox->askToBeDismissed());
+
+    // A section that is gone passes nothing on.
+    auto loose = std::make_shared<MPSavedFilesTableViewSection>();
+    auto looseTask = std::dynamic_pointer_cast<StandInTask>(loose->task());
+    loose->setDelegate(std::static_pointer_cast<MPiPhoneFilesContentViewController>(screen));
+    loose.reset();
+    EXPECT_FALSE(looseTask->askToBeDismissed());
 }
 
 TEST_F(FilesScreens, PhoneRoutesAReceivedFileToItsOwnSection)

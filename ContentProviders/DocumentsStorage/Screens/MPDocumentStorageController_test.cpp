@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <filesystem>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
@@ -17,7 +18,10 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageController.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
+#include "app/analytics/MPGANClient.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -524,6 +528,61 @@ TEST(DocumentItemCell, Layout)
     EXPECT_NEAR(cell->contentView().frame().minX(), 0.126 * screen, 0.01);
     EXPECT_EQ(MPDocumentStorageViewItemCell::checkmarkImageForState(true), platform::Image::named("Ctrl_Selection_Selected"));
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+// The list releases what showing its folder made when it goes.
+TEST(DocumentList, ReleasingTheListCleansUpItsFolder)
+{
+    platform::testing::TemporaryContainer container;
+    struct CountingFolder : MPMainDocumentsStorageFolder {
+        using MPMainDocumentsStorageFolder::MPMainDocumentsStorageFolder;
+        void cleanUp() override { ++cleanUps; }
+        int cleanUps { 0 };
+    };
+    auto folder = std::make_shared<CountingFolder>(platform::Container::documentsDirectory(), nullptr, std::nullopt);
+    auto list = MPDocumentTableViewController::controllerForRootStorageItem(folder);
+    EXPECT_EQ(folder->cleanUps, 0);
+    list.reset();
+    EXPECT_EQ(folder->cleanUps, 1);
+    EXPECT_FALSE(folder->searchDelegate()) << "the list no longer hears the folder's searches";
+}
+
+// "Search used" goes to analytics when a search begins, only while the
+// user allows analytics.
+TEST(DocumentList, ABegunSearchIsCountedOnlyWithAnalyticsOn)
+{
+    platform::testing::TemporaryContainer container;
+    std::mutex mutex;
+    std::vector<std::string> events;
+    MPGANEnvironment::environment().enableGATracking(true);
+    MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
+        std::lock_guard lock(mutex);
+        if (hit.count("&t") && hit.at("&t") == "event")
+            events.push_back((hit.count("&ec") ? hit.at("&ec") : "") + "|" + (hit.count("&ea") ? hit.at("&ea") : ""));
+    });
+    auto folder = MPMainDocumentsStorageFolder::create(platform::Container::documentsDirectory(), nullptr, {});
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto browser = std::make_shared<MPiPhoneMainDocumentsStorageController>(folder);
+    stage.push(browser);
+    auto list = browser->contentController();
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    // Off first: had it been sent, it would arrive before the one sent after.
+    for (const bool allowed : { false, true }) {
+        SCOPED_TRACE(allowed);
+        defaults->setBool(allowed, kMPGANEnableKey);
+        list->searchBarTextDidBeginEditing(*list->searchBar());
+    }
+    EXPECT_TRUE(platform::testing::spinUntil([&] {
+        std::lock_guard lock(mutex);
+        return !events.empty();
+    }, 10));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(events, (std::vector<std::string> { "Search used|Print/Share screen" }));
+    }
+    defaults->setBool(false, kMPGANEnableKey);
+    MPGANClient::sharedInstance()->setTransport(nullptr);
+    MPGANEnvironment::environment().enableGATracking(false);
 }
 
 TEST(StorageBrowserCreation, NoItemNoBrowser)

@@ -42,6 +42,8 @@ MPDocumentTableViewController::~MPDocumentTableViewController()
 {
     RunLoop::main()->cancelPerforms(this);
     if (auto container = m_root ? m_root->container() : nullptr) {
+        // What showing the folder made (thumbnails, private copies) goes with the list.
+        container->cleanUp();
         auto listener = container->searchDelegate();
         if (listener.get() == static_cast<MPLocalSearchContainerDelegate*>(this))
             container->setSearchDelegate(nullptr);

@@ -16,6 +16,34 @@ bool pad() { return Device::currentDevice()->userInterfaceIdiom() == UserInterfa
 
 } // namespace files_sections_detail
 
+// Held by the section, weakly by the task: the task's requests reach the
+// section only while it lives.
+class MPFilesSourceSection::TaskListener : public MPFilesSourceTaskDelegate {
+public:
+    explicit TaskListener(MPFilesSourceSection& section) : m_section(section) { }
+    void taskControllerShouldDismiss(MPFilesSourceTask& task) override
+    {
+        if (auto* screen = dynamic_cast<MPFilesSourceTaskDelegate*>(m_section.delegate().get()))
+            screen->taskControllerShouldDismiss(task);
+    }
+    void taskControllerShouldGoHome(MPFilesSourceTask& task) override
+    {
+        if (auto* screen = dynamic_cast<MPFilesSourceTaskDelegate*>(m_section.delegate().get()))
+            screen->taskControllerShouldGoHome(task);
+    }
+
+private:
+    MPFilesSourceSection& m_section;
+};
+
+void MPFilesSourceSection::passTaskRequestsToDelegate()
+{
+    if (!m_task)
+        return;
+    m_taskListener = std::make_shared<TaskListener>(*this);
+    m_task->setSourceDelegate(m_taskListener);
+}
+
 MPFilesSourceSection::MPFilesSourceSection(const char* taskClassName, const char* titleKey)
     : m_task(MPFilesSourceTask::taskOfClassNamed(taskClassName)), m_titleKey(titleKey)
 {
@@ -54,15 +82,26 @@ bool MPFilesSourceSection::canHandleURL(const URL& url) { return m_task && m_tas
 
 bool MPFilesSourceSection::handleURL(const URL& url) { return m_task && m_task->handleURL(url); }
 
-MPSavedFilesTableViewSection::MPSavedFilesTableViewSection() : MPFilesSourceSection("MPPrintSavedFilesTaskController", "cLocalFiles") { }
+MPSavedFilesTableViewSection::MPSavedFilesTableViewSection() : MPFilesSourceSection("MPPrintSavedFilesTaskController", "cLocalFiles")
+{
+    passTaskRequestsToDelegate();
+}
 
 MPSavedFilesTableViewSection::~MPSavedFilesTableViewSection()
 {
-    if (task())
+    if (task()) {
+        task()->setSourceDelegate({});
         task()->setDocumentDisplayController({});
+    }
 }
 
-MPPhotoAlbumsSection::MPPhotoAlbumsSection() : MPFilesSourceSection("MPPrintPhotoAlbumsTaskController", "cPhotos") { }
+MPPhotoAlbumsSection::MPPhotoAlbumsSection() : MPFilesSourceSection("MPPrintPhotoAlbumsTaskController", "cPhotos") { passTaskRequestsToDelegate(); }
+
+MPPhotoAlbumsSection::~MPPhotoAlbumsSection()
+{
+    if (task())
+        task()->setSourceDelegate({});
+}
 
 MPInboxFileTableViewSection::MPInboxFileTableViewSection() : MPFilesSourceSection("MPPrintInboxFileTaskController", "cInbox")
 {

@@ -30,9 +30,15 @@ public:
 
 protected:
     MPFilesSourceSection(const char* taskClassName, const char* titleKey);
+    // The task's dismiss and go-home requests go on to the section's
+    // delegate when it adopts MPFilesSourceTaskDelegate.
+    void passTaskRequestsToDelegate();
 
 private:
+    class TaskListener;
+
     std::shared_ptr<MPFilesSourceTask> m_task;
+    std::shared_ptr<TaskListener> m_taskListener;
     std::shared_ptr<MPPrintShareItemTableViewCell> m_cell;
     std::string m_titleKey;
 };
@@ -48,6 +54,7 @@ class MPPhotoAlbumsSection : public MPFilesSourceSection {
     PLATFORM_CLASS(MPPhotoAlbumsSection, MPFilesSourceSection)
 public:
     MPPhotoAlbumsSection();
+    ~MPPhotoAlbumsSection() override;
     std::shared_ptr<platform::ViewController> handlerViewController() override { return nullptr; }
 };
 

@@ -16,6 +16,18 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewController.h"
 
+class MPFilesSourceTask;
+
+// Hears a task that is done with what it shows or wants the user back on
+// the home screen (the section that made it, which passes both on to its
+// screen). Both optional.
+class MPFilesSourceTaskDelegate {
+public:
+    virtual ~MPFilesSourceTaskDelegate() = default;
+    virtual void taskControllerShouldDismiss(MPFilesSourceTask&) { }
+    virtual void taskControllerShouldGoHome(MPFilesSourceTask&) { }
+};
+
 class MPFilesSourceTask {
 public:
     virtual ~MPFilesSourceTask() = default;
@@ -32,6 +44,9 @@ public:
     virtual void activate() { }
     // Frees what the task holds when the screen closes it.
     virtual void clearResources() { }
+    // Who hears the task's requests (held weakly); a task that sends none
+    // ignores it.
+    virtual void setSourceDelegate(std::weak_ptr<MPFilesSourceTaskDelegate>) { }
 
     // A new task of the class registered under `className`, when that
     // class adopts this interface; none otherwise.

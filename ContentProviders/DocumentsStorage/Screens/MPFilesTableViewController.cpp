@@ -182,8 +182,13 @@ MPiPhoneFilesContentViewController::~MPiPhoneFilesContentViewController()
 
 const std::vector<std::shared_ptr<MPTableViewSection>>& MPiPhoneFilesContentViewController::sections()
 {
-    if (m_sections.empty())
+    if (m_sections.empty()) {
         m_sections = { std::make_shared<MPSavedFilesTableViewSection>(), std::make_shared<MPPhotoAlbumsSection>() };
+        const std::weak_ptr<MPTableViewSectionDelegate> delegate = std::static_pointer_cast<MPiPhoneFilesContentViewController>(selfRef());
+        for (const auto& section : m_sections)
+            section->setDelegate(delegate);
+        m_inboxFileSection->setDelegate(delegate);
+    }
     return m_sections;
 }
 

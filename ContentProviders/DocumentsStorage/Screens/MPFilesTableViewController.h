@@ -75,8 +75,12 @@ private:
 };
 
 // The phone's sources list: a row's screen is pushed. A modal activity:
-// an incoming URL may always close what the list presents.
-class MPiPhoneFilesContentViewController : public MPFilesTableViewController, public MPModalActivityTask {
+// an incoming URL may always close what the list presents. It is the
+// delegate of its sections, which pass on their tasks' requests.
+class MPiPhoneFilesContentViewController : public MPFilesTableViewController,
+                                           public MPModalActivityTask,
+                                           public MPTableViewSectionDelegate,
+                                           public MPFilesSourceTaskDelegate {
     PLATFORM_CLASS(MPiPhoneFilesContentViewController, MPFilesTableViewController)
 public:
     MPiPhoneFilesContentViewController();
@@ -92,7 +96,7 @@ public:
 
     // A row's task is done: it frees what it holds and whatever the list
     // presents goes, without animation.
-    void taskControllerShouldDismiss(MPFilesSourceTask& task);
+    void taskControllerShouldDismiss(MPFilesSourceTask& task) override;
 
     bool hasModalActivity() const override;
     bool implementsCanInterruptModalActivity() const override { return true; }

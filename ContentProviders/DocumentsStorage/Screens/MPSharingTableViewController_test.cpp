@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -187,6 +188,37 @@ TEST_F(SharingList, ManyRowsScrollBeyondNine)
     (void)list->view();
     ASSERT_EQ(list->sharingCells().size(), 12u);
     EXPECT_EQ(list->preferredContentSize(), (platform::Size { 236, 396 }));
+}
+
+// Nothing to share offers no e-mail and makes no sender; a file that went
+// away before the list showed is still offered (the list reads no files),
+// and the list shows either way.
+TEST_F(SharingList, NoItemsOrAGoneFileStillShowTheList)
+{
+    auto gone = folder->childWithName("Report.pdf");
+    ASSERT_TRUE(gone);
+    std::filesystem::remove(platform::Container::documentsDirectory() + "/Report.pdf");
+    const struct {
+        const char* name;
+        MPStorageItems items;
+        bool mail;
+    } cases[] = {
+        { "no items", {}, false },
+        { "a file that is gone", { gone }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->tasks = { 1, 5, 4, 7 };
+        auto list = std::make_shared<MPSharingTableViewController>(c.items);
+        list->setDataSource(owner);
+        list->setDelegate(owner);
+        const auto& rows = list->sharingCells();
+        EXPECT_EQ(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.title == localized("cEmail"); }), c.mail);
+        EXPECT_EQ(MPSendByEmailViewController::initWithItems(c.items) != nullptr, c.mail);
+        NavigationStage stage(UserInterfaceIdiom::Phone);
+        stage.push(list);
+        EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), static_cast<int>(rows.size()));
+    }
 }
 
 class SendByEmail : public SharingList { };

@@ -5,8 +5,10 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 
 PLATFORM_DEFINE_CLASS(MPStorageItemAttachmentListController);
 
@@ -23,6 +25,8 @@ std::shared_ptr<ImageView> imageView(const char* name)
     view->setImage(image);
     return view;
 }
+
+bool isPortrait(InterfaceOrientation o) { return o == InterfaceOrientation::Portrait || o == InterfaceOrientation::PortraitUpsideDown; }
 
 } // namespace attachment_list_detail
 
@@ -282,4 +286,71 @@ void MPStorageItemAttachmentListController::hideAttachmentList()
                 panel->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
             });
         });
+}
+
+void MPStorageItemAttachmentListController::didRotateFromInterfaceOrientation(InterfaceOrientation from)
+{
+    ViewController::didRotateFromInterfaceOrientation(from);
+    using attachment_list_detail::isPortrait;
+    const InterfaceOrientation now = ApplicationWindows::shared().statusBarOrientation();
+    if (!m_revealed || !((isPortrait(from) && platform::isLandscape(now)) || (platform::isLandscape(from) && isPortrait(now))))
+        return;
+    fitRevealedListToPanel();
+}
+
+void MPStorageItemAttachmentListController::fitRevealedListToPanel()
+{
+    auto panel = view();
+    auto header = headerView();
+    auto list = m_tableController && m_tableController->isViewLoaded() ? m_tableController->view() : nullptr;
+    const double headerHeight = header->frame().height();
+    auto weak = weakSelf();
+    if (header->frame().minY() < 0) {
+        // The panel got lower than the list: the header goes to the top and
+        // the list fills the panel below it; no shadow until the next reveal.
+        removeShadowView();
+        const Rect bounds = panel->bounds();
+        View::animate(kSlideDuration, [&] {
+            header->setFrame({ header->frame().minX(), 0, header->frame().width(), headerHeight });
+            if (list)
+                list->setFrame({ list->frame().minX(), headerHeight, list->frame().width(), bounds.height() - headerHeight });
+        });
+    } else if (list && m_tableController) {
+        const double listHeight = list->frame().height();
+        const double content = m_tableController->contentHeight();
+        if (listHeight < content && m_maxHeight > headerHeight + listHeight) {
+            // Room again: the list grows back up towards maxHeight.
+            double fitted = m_maxHeight - headerHeight;
+            if (content < fitted) {
+                fitted = content;
+                m_tableController->setBounces(false);
+            }
+            const double growth = fitted - listHeight;
+            View::animate(
+                kSlideDuration,
+                [&] {
+                    const Rect frame = list->frame();
+                    list->setFrame({ frame.minX(), frame.minY() - growth, frame.width(), fitted });
+                    Rect top = header->frame();
+                    top.origin.y -= growth;
+                    header->setFrame(top);
+                },
+                [weak](bool) {
+                    DispatchQueue::main()->async([weak] {
+                        auto self = weak.lock();
+                        if (!self || !self->m_revealed)
+                            return;
+                        if (!self->isShadowInstalled()) {
+                            self->installShadowView();
+                            self->m_shadowView->setAlpha(1);
+                        } else {
+                            const double height = self->m_shadowView->frame().height();
+                            self->m_shadowView->setFrame({ 0, self->m_headerView->frame().minY() - height, self->view()->bounds().width(), height });
+                        }
+                    });
+                });
+        }
+    }
+    if (m_translucentTapView)
+        m_translucentTapView->setFrame({ 0, 0, panel->bounds().width(), header->frame().minY() });
 }

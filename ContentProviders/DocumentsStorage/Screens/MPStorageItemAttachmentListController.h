@@ -52,9 +52,13 @@ public:
     void removeTranslucentTapView();
 
     void loadView() override;
+    // While revealed, a turn between portrait and landscape fits the list
+    // to the panel's new height, keeping the header on screen.
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
 
 private:
     std::weak_ptr<MPStorageItemAttachmentListController> weakSelf();
+    void fitRevealedListToPanel();
 
     double m_maxHeight;
     MPStorageItemRef m_container;

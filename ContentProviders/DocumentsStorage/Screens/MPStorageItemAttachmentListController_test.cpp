@@ -13,6 +13,7 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/ReferenceImage.h"
 
@@ -155,6 +156,82 @@ TEST_F(AttachmentList, ReferencePicture)
     auto image = platform::snapshotView(*stage.window, 1);
     ASSERT_TRUE(image.ok());
     platform::testing::expectMatchesReference(*image.value(), "attachments-list-phone.png");
+}
+
+// A revealed list turned between portrait and landscape on a tablet: the
+// list is the child of the screen it lies on, which fills the window.
+TEST(AttachmentListRotation, TheListFitsThePanelAfterATurn)
+{
+    platform::testing::TemporaryContainer container;
+    NavigationStage stage(platform::UserInterfaceIdiom::Pad);
+    struct Case {
+        const char* name;
+        int attachments;
+        platform::InterfaceOrientation from, to;
+        bool headerAtTop; // the list fills the panel below the header, without shadow
+    };
+    const Case cases[] = {
+        { "portrait to landscape: the header would leave the panel", 40, platform::InterfaceOrientation::Portrait,
+            platform::InterfaceOrientation::LandscapeLeft, true },
+        { "landscape to portrait: the list grows back to maxHeight", 40, platform::InterfaceOrientation::LandscapeLeft,
+            platform::InterfaceOrientation::Portrait, false },
+        { "few attachments: the list keeps its rows", 2, platform::InterfaceOrientation::Portrait,
+            platform::InterfaceOrientation::LandscapeRight, false },
+    };
+    const double maxHeight = 900;
+    std::vector<std::shared_ptr<MPMainDocumentsStorageFolder>> folders;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage.window->setInterfaceOrientation(c.from);
+        const std::string documents = platform::Container::documentsDirectory() + "/" + std::to_string(folders.size());
+        for (int i = 0; i < c.attachments; ++i)
+            documents_storage_testing::writeFile(documents + "/Note/Attachment " + std::to_string(i) + ".txt", "attached");
+        auto folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+        folders.push_back(folder);
+        folder->recursiveRefreshChildrenWithCompletion([] { });
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            auto note = folder->childWithName("Note");
+            return note && note->container() && int(note->container()->visibleChildren().size()) == c.attachments;
+        }, 10));
+
+        auto screen = std::make_shared<platform::ViewController>();
+        stage.push(screen);
+        auto list = std::make_shared<MPStorageItemAttachmentListController>(maxHeight, folder->childWithName("Note"), [](const MPStorageItemRef&) { });
+        screen->addChildViewController(list);
+        list->showInView(screen->view());
+        list->revealAttachmentList();
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return list->isTranslucentTapViewInstalled(); }, 10));
+        const double header = list->headerView()->frame().height();
+        const double rowsBefore = list->attachmentsTableController()->view()->frame().height();
+
+        stage.window->setInterfaceOrientation(c.to);
+        stage.window->layoutIfNeeded();
+        const double panel = list->view()->bounds().height();
+        EXPECT_DOUBLE_EQ(panel, screen->view()->bounds().height()) << "the panel follows its host";
+        auto table = list->attachmentsTableController();
+        const auto listFrame = table->view()->frame();
+        const auto headerFrame = list->headerView()->frame();
+        EXPECT_DOUBLE_EQ(listFrame.maxY(), panel) << "the list ends at the bottom";
+        EXPECT_DOUBLE_EQ(headerFrame.maxY(), listFrame.minY()) << "the header sits on the list";
+        if (c.headerAtTop) {
+            EXPECT_DOUBLE_EQ(headerFrame.minY(), 0);
+            EXPECT_FALSE(list->isShadowInstalled());
+        } else if (c.attachments * 54.0 < maxHeight - header) {
+            EXPECT_DOUBLE_EQ(listFrame.height(), rowsBefore);
+        } else {
+            EXPECT_DOUBLE_EQ(listFrame.height(), std::min(maxHeight, panel) - header);
+            ASSERT_TRUE(platform::testing::spinUntil([&] {
+                return list->isShadowInstalled() && list->shadowView()->frame().maxY() == list->headerView()->frame().minY();
+            }, 10));
+            EXPECT_DOUBLE_EQ(list->shadowView()->alpha(), 1);
+        }
+        EXPECT_EQ(list->translucentTapView()->frame(), (platform::Rect { 0, 0, list->view()->bounds().width(), headerFrame.minY() }))
+            << "taps above the header still hide the list";
+        list->hideAttachmentList();
+        list->removeFromParentViewController();
+        (void)stage.navigation->popViewController(false);
+    }
+    stage.window->setInterfaceOrientation(platform::InterfaceOrientation::Portrait);
 }
 
 TEST_F(AttachmentList, NoContainerNoTable)

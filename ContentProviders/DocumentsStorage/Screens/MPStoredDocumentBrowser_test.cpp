@@ -498,6 +498,110 @@ TEST_P(StoredDocumentBrowser, EachDocumentTypeShowsOrFailsWithItsFace)
     }
 }
 
+// Odd files end their load one way or the other, never with a crash: a
+// picture with an Exif orientation out of range still shows; odd page
+// boxes, a page whose contents are missing, text in UTF-16 without a byte
+// order mark and binary bytes named .txt either show or fail with the
+// viewer's own face, and only delete stays.
+TEST_P(StoredDocumentBrowser, OddFilesShowOrFailWithTheirFace)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    auto write = [&](const std::string& name, const std::string& bytes) { documents_storage_testing::writeFile(documents + "/" + name, bytes); };
+    std::string jpeg;
+    {
+        platform::ImageRenderer renderer({ 40, 30 }, 1, true);
+        renderer.context().setFillColor(platform::Color(0, 0.5, 0, 1));
+        renderer.context().fillRect({ 0, 0, 40, 30 });
+        jpeg = platform::stringFromData(renderer.image()->jpegData(0.9));
+    }
+    // An Exif block (little-endian TIFF, one entry: orientation) right after
+    // the JPEG's start marker.
+    auto withOrientation = [&](unsigned char orientation) {
+        const std::string tiff = std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\0", 2) + std::string("\x12\x01\x03\0\x01\0\0\0", 8)
+            + std::string(1, static_cast<char>(orientation)) + std::string("\0\0\0", 3) + std::string("\0\0\0\0", 4);
+        const std::string body = std::string("Exif\0\0", 6) + tiff;
+        const std::size_t length = body.size() + 2;
+        return jpeg.substr(0, 2) + "\xFF\xE1" + std::string(1, static_cast<char>(length >> 8)) + std::string(1, static_cast<char>(length & 0xFF)) + body
+            + jpeg.substr(2);
+    };
+    write("Orientation 0.jpg", withOrientation(0));
+    write("Orientation 9.jpg", withOrientation(9));
+    const auto pdfWithBox = [](double left, double bottom, double right, double top) {
+        std::vector<platform::testing::PDFTestPage> pages(1);
+        pages[0].mediaBox[0] = left;
+        pages[0].mediaBox[1] = bottom;
+        pages[0].mediaBox[2] = right;
+        pages[0].mediaBox[3] = top;
+        return platform::testing::pdfTestFileContents(pages);
+    };
+    write("Zero box.pdf", pdfWithBox(0, 0, 0, 0));
+    write("Negative box.pdf", pdfWithBox(0, 0, -612, -792));
+    write("Thin box.pdf", pdfWithBox(0, 0, 1, 14400));
+    {
+        std::string broken = pdfWithBox(0, 0, 595, 842);
+        const auto at = broken.find("/Contents 4 0 R");
+        ASSERT_NE(at, std::string::npos);
+        broken.replace(at, 15, "/Contents 9 0 R");
+        write("Missing contents.pdf", broken);
+    }
+    write("UTF-16.txt", std::string("h\0e\0l\0l\0o\0 \0w\0o\0r\0l\0d\0\n\0", 24));
+    {
+        std::string bytes;
+        for (int i = 0; i < 4096; ++i)
+            bytes += static_cast<char>((i * 131 + 7) & 0xFF);
+        write("Binary.txt", bytes);
+    }
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Binary.txt") != nullptr; }, 10));
+
+    const std::vector<std::string> faces {
+        platform::localized("cUnableToReadDocument"),
+        platform::localized("cUnableToReadImage"),
+        platform::localized("cPasswordProtectedPDF"),
+    };
+    const struct {
+        const char* name;
+        bool mustLoad;
+    } cases[] = {
+        { "Orientation 0.jpg", true },
+        { "Orientation 9.jpg", true },
+        { "Zero box.pdf", false },
+        { "Negative box.pdf", false },
+        { "Thin box.pdf", false },
+        { "Missing contents.pdf", false },
+        { "UTF-16.txt", false },
+        { "Binary.txt", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationStage stage(GetParam());
+        auto item = folder->childWithName(c.name);
+        ASSERT_TRUE(item);
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
+        browser->setDelegate(task);
+        stage.push(browser);
+        // A page box off the sheet goes through the preview job first.
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            auto error = browser->documentViewer()->errorStatusViewController();
+            return browser->documentLoadedFlag() || (error && error->isInstalled());
+        }, 30));
+        auto error = browser->documentViewer()->errorStatusViewController();
+        const bool failed = error && error->isInstalled();
+        if (c.mustLoad)
+            EXPECT_FALSE(failed) << error->statusMessage();
+        if (failed) {
+            EXPECT_NE(std::find(faces.begin(), faces.end(), error->statusMessage()), faces.end()) << error->statusMessage();
+            EXPECT_FALSE(browser->printButton()->isEnabled());
+            EXPECT_FALSE(browser->actionButton()->isEnabled());
+            EXPECT_TRUE(browser->trashButton()->isEnabled());
+        }
+    }
+}
+
 TEST_P(StoredDocumentBrowser, TextAndPagesFromOutsideRunNoScriptsAndReadInTheirEncoding)
 {
     const std::string documents = platform::Container::documentsDirectory();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/TableView.h"
+#include "ui/MPEmptyHolderViewController.h"
 
 namespace photo_screens_test {
 
@@ -136,6 +139,24 @@ TEST_P(PhotoScreens, DeniedAccessShowsHowToGrantIt)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return holder->presenter() != nullptr; }));
     EXPECT_TRUE(std::dynamic_pointer_cast<MPNoAccessToPhotosViewController>(holder->presenter()));
     EXPECT_EQ(holder->presenter()->view()->superview(), holder->view().get());
+}
+
+// Restricted access lists no album: the album list shows its empty-list
+// view and does not scroll.
+TEST_P(PhotoScreens, RestrictedAccessShowsTheEmptyAlbumList)
+{
+    platform::PhotoLibrary::setAuthorizationStatusForTesting(platform::PhotoAuthorizationStatus::Restricted);
+    NavigationStage stage(GetParam());
+    auto holder = MPPhotosContentHolder::initWithAssetsLibrary(MPAssetsLibrary::assetsLibrary(), 0);
+    stage.push(holder);
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        const auto& list = holder->successPresenter();
+        return holder->presenter() && list && holder->presenter() == list && list->emptyViewController()->view()->superview() == list->tableView().get();
+    }, 10));
+    const auto& list = holder->successPresenter();
+    EXPECT_EQ(list->numberOfRows(), 0);
+    EXPECT_FALSE(list->tableView()->isScrollEnabled());
 }
 
 TEST_P(PhotoScreens, OneTappedPhotoGoesAtOnce)
@@ -274,6 +295,28 @@ TEST_P(PhotoScreens, AGridMadeForAnAlbumReloadsInTheForeground)
         EXPECT_EQ(grid->collectionView()->indexPathsForSelectedItems().empty(), madeForAlbum);
         (void)stage.navigation->popViewController(false);
     }
+}
+
+// An album taken away while its grid shows: the album list drops it and
+// tells the delegate; a tap on what the grid still shows does not crash.
+TEST_P(PhotoScreens, AnAlbumRemovedWhileShownLeavesTheList)
+{
+    NavigationStage stage(GetParam());
+    auto holder = showAlbums(stage);
+    ASSERT_TRUE(stage.tap(*rowNamed(*holder, "Trip")));
+    ASSERT_EQ(delegate->groups.size(), 1u);
+    auto grid = showGrid(stage, delegate->groups[0], false);
+    std::filesystem::remove_all(m_library.file("Trip"));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return delegate->deletions > 0; }, 20));
+    stage.window->layoutIfNeeded();
+    if (grid->collectionView()->numberOfItems(0) > 0)
+        (void)tapPhoto(stage, *grid, 0);
+    (void)stage.navigation->popToViewController(holder.get(), false);
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        return !rowNamed(*holder, "Trip");
+    }, 10));
+    EXPECT_TRUE(rowNamed(*holder, "Zoo"));
 }
 
 TEST_P(PhotoScreens, SelectAllAppendsTheRestInAlbumOrder)
