@@ -1298,24 +1298,21 @@ def web_printing_portal_served(w):
             raise WalkError(f"{w.screen}: the portal's form did not show")
         w.settle()
         w.check_screen("web-printing-portal-form")
-        # The page takes the keyboard from a click below its form; Tab
-        # then goes to the address field, and on to the password.
+        # The page takes the keyboard from a click below its form (which
+        # also leaves any field); Tab then goes to the address field, and
+        # on to the password; each field's text is replaced. A page that
+        # did not have the keyboard yet is filled again once.
         web = w.find(w.tree, cls=r"WebView$")[0]
         x, y, width, height = web["shown"]
-        pictures = web["snapshot"][2]
-        w.click_at(w.tree, (x + width / 2, y + height * 0.8))
-        for keys in (["key", "Tab"], ["type", "--delay", "20", "user@example.com"], ["key", "Tab"],
-                     ["type", "--delay", "20", "correct horse"]):
-            subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
-        # The page took the keyboard: it has been drawn again since (its
-        # picture may lag behind the typed text, so none is kept).
-        def redrawn(tree):
-            shown = w.find(tree, cls=r"WebView$")
-            return bool(shown) and bool(shown[0].get("snapshot")) and shown[0]["snapshot"][2] > pictures
-        w.tree = w.wait_for(redrawn, "the typed form drawn") or w.tree
-        if not redrawn(w.tree):
-            raise WalkError(f"{w.screen}: the portal's page took no typing")
-        if not w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
+        for attempt in range(2):
+            w.click_at(w.tree, (x + width / 2, y + height * 0.8))
+            for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
+                         ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
+                subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
+            if w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
+                break
+            w.say("  the form stayed: filled again")
+        else:
             raise WalkError(f"{w.screen}: signing in on the portal's form did not finish")
         w.settle()
         w.check_screen("web-printing-portal-signed-in")
