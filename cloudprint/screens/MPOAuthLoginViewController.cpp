@@ -7,6 +7,7 @@
 #include "core/http/NSURL+MPExtension.h"
 #include "core/network/MPReachability.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -219,7 +220,12 @@ bool MPOAuthLoginViewController::shouldStartLoad(platform::WebView& view, const 
 {
     auto url = platform::URL::parse(request.url);
     if (url && url->scheme() == kCallbackScheme) {
-        auto code = NSURL_MPExtension::valueOfQueryParameter(*url, "authcode");
+        // The code comes percent-encoded in the query; the centre encodes
+        // what it sends once, so it gets the code itself (a bad escape
+        // counts as no code).
+        std::optional<std::string> code;
+        if (auto written = NSURL_MPExtension::valueOfQueryParameter(*url, "authcode"))
+            code = platform::percentDecode(*written);
         forEachDelegate([&](IMPBrowserLoginControllerDelegate& d) { d.loginControllerDidFinishWithAuthCode(*this, code); });
         MPOAuthAnalytics::sendEvent(workflowName() + " ZRV Login Performed");
         view.setDelegate({});

@@ -42,6 +42,9 @@ TEST(OAuthLoginScreen, TheCallbackIsNotLoadedButItsCodeReported)
     for (const Case& c : { Case { "tp-idhybeuox-ulgxk6://geryhgtq?authcode=AC1", false, std::string("AC1") },
              Case { "tp-idhybeuox-ulgxk6://geryhgtq?authcode=", false, std::string() },
              Case { "tp-idhybeuox-ulgxk6://geryhgtq?state=1", false, std::nullopt },
+             // Handed on decoded: the centre encodes it once on the way out.
+             Case { "tp-idhybeuox-ulgxk6://geryhgtq?authcode=code%2B1%2Fx", false, std::string("code+1/x") },
+             Case { "tp-idhybeuox-ulgxk6://geryhgtq?authcode=bad%FF", false, std::nullopt },
              Case { "https://login.account.example.com/oauth/ui/signUp", true, std::nullopt } }) {
         const std::size_t before = listener->codes.size();
         EXPECT_EQ(screen->shouldStartLoad(web, platform::WebRequest(c.url), platform::WebViewNavigationType::Other), c.loads) << c.url;

@@ -21,8 +21,9 @@ steward_executable(steward-cloudprint-account
 )
 
 # A test tool: the token service and the cloud print service on loopback,
-# with a few jobs, for the window walk's sign-in (tests/walk/).
+# with a few jobs, and the account portal, for the window walk's sign-ins
+# (tests/walk/).
 steward_executable(steward-cloud-print-service
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud-print-simulator/service-tool/main.cpp
-  DEPS cloud_print_simulator platform_foundation
+  DEPS cloud_print_simulator cloudprint platform_foundation
 )

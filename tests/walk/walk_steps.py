@@ -1257,7 +1257,9 @@ class CloudPrintServices:
     (steward-cloud-print-service), and the application run as
     steward-walk, which trusts their certificates."""
 
-    def __init__(self, w):
+    def __init__(self, w, portal=False):
+        """With `portal`, the account portal too, whose certificate the
+        program's web views take for its host (as a user who accepted it)."""
         import plistlib
         import select
         import subprocess
@@ -1266,10 +1268,13 @@ class CloudPrintServices:
         self.mail = os.path.join(w.work, "mail")
         os.makedirs(self.mail, exist_ok=True)
         certificates = os.path.join(w.work, "service-certificates.pem")
+        portal_certificate = os.path.join(w.work, "portal-certificate.pem")
+        portal_args = ["--client-id", defaults["AccountPortalClientID"], "--client-secret", defaults["AccountPortalClientSecret"],
+                       "--portal-certificate", portal_certificate] if portal else []
         self.process = subprocess.Popen(
             [w.args.service_tool, "--consumer-key", defaults["OAuthConsumerKey"],
              "--consumer-secret", defaults["OAuthConsumerSecret"], "--mail-folder", self.mail,
-             "--certificates", certificates],
+             "--certificates", certificates, *portal_args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         ready, _, _ = select.select([self.process.stdout], [], [], 60)
         line = self.process.stdout.readline() if ready else ""
@@ -1279,6 +1284,10 @@ class CloudPrintServices:
         self.urls = tuple(line.split()[1:3])
         self.program, w.program = w.program, w.args.walk_steward
         w.extra_env = {"STEWARD_TEST_TRUSTED_CERTIFICATES": certificates}
+        if portal:
+            self.portal_host = line.split()[3]
+            self.urls += (self.portal_host,)
+            w.extra_env["STEWARD_TEST_ACCEPTED_WEB_CERTIFICATE"] = self.portal_host.split(":")[0] + " " + portal_certificate
 
     def code(self, w):
         """The PIN of the newest mail the token service sent."""
@@ -1384,6 +1393,56 @@ def web_printing_served(w):
         services.close()
 
 
+def web_printing_portal_served(w):
+    """The account portal on loopback: its login form in the web view, the
+    e-mail address and password typed into the page as a person would,
+    and the screen gone once the portal's callback signed the account in;
+    the entry then opens re-registration with the portal user's address."""
+    import subprocess
+    services = CloudPrintServices(w, portal=True)
+    try:
+        set_account(w, "portal", services.urls)
+        open_web_printing_entry(w, "Web Printing", "MPOAuthLoginViewController", "web-printing-portal-served-login")
+        def form_shown(tree):
+            web = w.find(tree, cls=r"WebView$")
+            return (bool(web) and web[0]["shown"][3] > 100 and bool(web[0].get("snapshot"))
+                    and not w.find(tree, controller="MPProgressViewController"))
+        w.tree = w.wait_for(form_shown, "the portal's form", timeout=90) or w.tree
+        if not form_shown(w.tree):
+            raise WalkError(f"{w.screen}: the portal's form did not show")
+        w.settle()
+        w.check_screen("web-printing-portal-form")
+        # The page takes the keyboard from a click below its form (which
+        # also leaves any field); Tab then goes to the address field, and
+        # on to the password; each field's text is replaced. A page that
+        # did not have the keyboard yet is filled again once.
+        web = w.find(w.tree, cls=r"WebView$")[0]
+        x, y, width, height = web["shown"]
+        for attempt in range(2):
+            w.click_at(w.tree, (x + width / 2, y + height * 0.8))
+            for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
+                         ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
+                subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
+            if w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
+                break
+            w.say("  the form stayed: filled again")
+        else:
+            raise WalkError(f"{w.screen}: signing in on the portal's form did not finish")
+        w.settle()
+        w.check_screen("web-printing-portal-signed-in")
+        # The portal's user (not the e-mail sign-in's address the account
+        # tool leaves behind) is the one registered.
+        step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
+        w.settle()
+        w.check_screen("web-printing-portal-account")
+        if not w.find(w.tree, text="user@example.com"):
+            raise WalkError(f"{w.screen}: the portal's user is not the one shown")
+        w.dump()
+    finally:
+        services.restore(w)
+        services.close()
+
+
 def web_printing_details(w):
     """The printer settings' e-mail printing screen of the demo printer,
     whose administrator lets e-mail printing on: no cloud printer is
@@ -1411,6 +1470,7 @@ def web_printing(w):
         web_printing_portal(w)
         if w.args.service_tool and w.args.walk_steward:
             web_printing_served(w)
+            web_printing_portal_served(w)
     finally:
         w.resources = None
 

@@ -7,7 +7,7 @@
 // user defaults and keychain.
 //
 //   steward-cloudprint-account signed-out|pending|signed-in|portal
-//       [TOKEN-SERVICE-URL CLOUD-PRINT-ROOT-URL]
+//       [TOKEN-SERVICE-URL CLOUD-PRINT-ROOT-URL [PORTAL-HOST]]
 
 #include <cstdio>
 #include <string>
@@ -41,18 +41,19 @@ platform::Value emailRecord(const std::string& tokenService)
 int main(int argc, char** argv)
 {
     using namespace account_state_tool;
-    const std::string state = argc == 2 || argc == 4 ? argv[1] : "";
+    const std::string state = argc == 2 || argc == 4 || argc == 5 ? argv[1] : "";
     if (state != "signed-out" && state != "pending" && state != "signed-in" && state != "portal") {
-        std::fprintf(stderr, "usage: steward-cloudprint-account signed-out|pending|signed-in|portal [TOKEN-SERVICE-URL CLOUD-PRINT-ROOT-URL]\n");
+        std::fprintf(stderr, "usage: steward-cloudprint-account signed-out|pending|signed-in|portal [TOKEN-SERVICE-URL CLOUD-PRINT-ROOT-URL [PORTAL-HOST]]\n");
         return 2;
     }
-    const std::string tokenService = argc == 4 ? argv[2] : std::string(kRefused) + "/";
-    const std::string cloudPrintRoot = argc == 4 ? argv[3] : std::string(kRefused) + "/onramp/";
+    const std::string tokenService = argc >= 4 ? argv[2] : std::string(kRefused) + "/";
+    const std::string cloudPrintRoot = argc >= 4 ? argv[3] : std::string(kRefused) + "/onramp/";
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject(emailRecord(tokenService), "OAuth");
     defaults->setObject(platform::Value(cloudPrintRoot), "CloudPrintServiceURL");
-    defaults->setObject(platform::Value("127.0.0.1:3"), "AccountPortalOAuth2Host");
-    defaults->setObject(platform::Value("127.0.0.1:3"), "AccountPortalDataHost");
+    const std::string portalHost = argc == 5 ? argv[4] : "127.0.0.1:3";
+    defaults->setObject(platform::Value(portalHost), "AccountPortalOAuth2Host");
+    defaults->setObject(platform::Value(portalHost), "AccountPortalDataHost");
     for (const char* entry : { "requestToken", "accessToken", "refreshToken", "verificationCode" }) {
         MPOAuthSecrets::setSecret("OAuth", entry, std::nullopt);
         MPOAuthSecrets::setSecret("OAuth2", entry, std::nullopt);

@@ -4,9 +4,13 @@
 //
 //   steward-cloud-print-service --consumer-key K --consumer-secret S
 //       --mail-folder DIR --certificates FILE
+//       [--client-id ID --client-secret SECRET --portal-certificate FILE]
 //
-// Writes both servers' certificates (PEM) to FILE, then one line
+// Writes the servers' certificates (PEM) to FILE, then one line
 // "ready <token service URL> <cloud print root URL>" on standard output.
+// With a portal client, the account portal runs too (its user
+// "user@example.com", password "correct horse"): its certificate goes to
+// both files and its host ends the line.
 // The access token the token service hands out is accepted by the cloud
 // print service from then on. The account has a few jobs of the last days,
 // one of them still printing and one waiting. Ends when standard input closes.
@@ -21,8 +25,10 @@
 #include <optional>
 #include <string>
 
+#include "cloudprint/account/MPOAuth2Center.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatting.h"
+#include "tests/support/cloud-print-simulator/AccountPortalSimulator.h"
 #include "tests/support/cloud-print-simulator/AccountTokenSimulator.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
 
@@ -33,6 +39,9 @@ struct Options {
     std::string consumerSecret;
     std::string mailFolder;
     std::string certificates;
+    std::string clientID;
+    std::string clientSecret;
+    std::string portalCertificate;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -44,6 +53,9 @@ std::optional<Options> parse(int argc, char** argv)
             : name == "--consumer-secret"              ? &options.consumerSecret
             : name == "--mail-folder"                  ? &options.mailFolder
             : name == "--certificates"                 ? &options.certificates
+            : name == "--client-id"                    ? &options.clientID
+            : name == "--client-secret"                ? &options.clientSecret
+            : name == "--portal-certificate"           ? &options.portalCertificate
                                                        : nullptr;
         if (!target)
             return std::nullopt;
@@ -51,6 +63,8 @@ std::optional<Options> parse(int argc, char** argv)
     }
     if (argc % 2 == 0 || options.consumerKey.empty() || options.consumerSecret.empty() || options.mailFolder.empty()
         || options.certificates.empty())
+        return std::nullopt;
+    if (options.clientID.empty() != options.clientSecret.empty() || options.clientID.empty() != options.portalCertificate.empty())
         return std::nullopt;
     return options;
 }
@@ -89,22 +103,35 @@ int main(int argc, char** argv)
     using namespace cloud_print_service_tool;
     const auto options = parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: steward-cloud-print-service --consumer-key K --consumer-secret S --mail-folder DIR --certificates FILE\n");
+        std::fprintf(stderr, "usage: steward-cloud-print-service --consumer-key K --consumer-secret S --mail-folder DIR --certificates FILE"
+                             " [--client-id ID --client-secret SECRET --portal-certificate FILE]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
     testsupport::AccountTokenSimulator tokens(options->consumerKey, options->consumerSecret, options->mailFolder);
     testsupport::CloudPrintSimulator service;
-    if (!tokens.start() || !service.start())
+    std::optional<testsupport::AccountPortalSimulator> portal;
+    if (!options->clientID.empty())
+        portal.emplace(options->clientID, options->clientSecret, MPOAuth2Center::kCallback);
+    if (!tokens.start() || !service.start() || (portal && !portal->start()))
         return 1;
     addJobs(service);
     {
         std::ofstream certificates(options->certificates, std::ios::binary | std::ios::trunc);
         certificates << tokens.server().certificatePEM() << service.server().certificatePEM();
+        if (portal)
+            certificates << portal->server().certificatePEM();
         if (!certificates.flush())
             return 1;
     }
-    std::printf("ready %s %s\n", tokens.baseURL().c_str(), service.rootURL().c_str());
+    if (portal) {
+        std::ofstream certificate(options->portalCertificate, std::ios::binary | std::ios::trunc);
+        certificate << portal->server().certificatePEM();
+        if (!certificate.flush())
+            return 1;
+    }
+    std::printf("ready %s %s%s%s\n", tokens.baseURL().c_str(), service.rootURL().c_str(), portal ? " " : "",
+        portal ? portal->host().c_str() : "");
     std::fflush(stdout);
 
     std::string accepted;
