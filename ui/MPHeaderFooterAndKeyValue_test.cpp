@@ -58,9 +58,9 @@ TEST(MPKeyValueTableDataSource, RowsFollowTheDescriptorsAndTheMinimumCount)
     MPKeyValueTableDataSource source;
     source.keyValueDataSource = model;
     source.cellsValuesAndKeys = {
-        { "IP address", "ipAddress", nullptr, false, false },
-        { "Location", "location", std::make_shared<ViewController>(), false, false }, // value nil
-        { "Name", "name", nullptr, false, true }, // custom style, model makes no cells
+        { "IP address", "ipAddress", nullptr, false, false, std::nullopt },
+        { "Location", "location", std::make_shared<ViewController>(), false, false, std::nullopt }, // value nil
+        { "Name", "name", nullptr, false, true, std::nullopt }, // custom style, model makes no cells
     };
     struct Case {
         std::size_t minimum;
