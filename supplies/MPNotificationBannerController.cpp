@@ -1,6 +1,7 @@
 #include "supplies/MPNotificationBannerController.h"
 
 #include "app/analytics/MPGANEnvironment.h"
+#include "devices/MPDeviceEnvironment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "supplies/MPNotificationHelpSeam.h"
@@ -28,6 +29,24 @@ bool MPNotificationBannerController::shouldBannerTypeLearned(long type)
 void MPNotificationBannerController::learnedBannerType(long type)
 {
     platform::UserDefaults::standardUserDefaults()->setBool(true, defaultsKey("learned", type));
+}
+
+void MPNotificationBannerController::closeOverHostView(bool knowledge, const std::shared_ptr<platform::View>& hostView,
+    std::function<void()> hidden)
+{
+    if (!knowledge)
+        if (auto collector = std::dynamic_pointer_cast<IMPBannerInfoCollector>(MPDeviceEnvironment::environment()->notificationsController()))
+            collector->addBannerInfo(m_info);
+    hostView->setUserInteractionEnabled(false);
+    std::weak_ptr<platform::View> weakView = hostView;
+    hideWithCompletion([weakView, hidden = std::move(hidden)] {
+        auto view = weakView.lock();
+        if (!view)
+            return;
+        view->setUserInteractionEnabled(true);
+        if (hidden)
+            hidden();
+    });
 }
 
 std::shared_ptr<MPNotificationBannerController> MPNotificationBannerController::showOnceInViewController(

@@ -60,6 +60,9 @@ public:
     void showInViewController(IMPBannerViewController& host, std::function<void()> completion);
     // Fades the banner out and removes it, then runs `completion`.
     void hideWithCompletion(std::function<void()> completion);
+    // The user closed the banner over `hostView`: closed without "I know" it joins the device notifications;
+    // the host takes no touches while it fades out. `hidden` runs once it is gone, if the host is still there.
+    void closeOverHostView(bool knowledge, const std::shared_ptr<platform::View>& hostView, std::function<void()> hidden);
 
     [[nodiscard]] const MPBannerInfo& info() const { return m_info; }
     void setDelegate(std::weak_ptr<IMPNotificationBannerControllerDelegate> delegate) { m_delegate = std::move(delegate); }

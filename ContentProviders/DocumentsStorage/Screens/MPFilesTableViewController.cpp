@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
-#include "devices/MPDeviceEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
@@ -229,17 +228,10 @@ void MPiPhoneFilesContentViewController::addPositionConstraintsForView(const std
 
 void MPiPhoneFilesContentViewController::notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge)
 {
-    if (!knowledge)
-        if (auto collector = std::dynamic_pointer_cast<IMPBannerInfoCollector>(MPDeviceEnvironment::environment()->notificationsController()))
-            collector->addBannerInfo(banner.info());
-    view()->setUserInteractionEnabled(false);
     std::weak_ptr<ViewController> weak = selfRef();
-    banner.hideWithCompletion([weak] {
-        auto self = std::static_pointer_cast<MPiPhoneFilesContentViewController>(weak.lock());
-        if (!self)
-            return;
-        self->m_bannerController.reset();
-        self->view()->setUserInteractionEnabled(true);
+    banner.closeOverHostView(knowledge, view(), [weak] {
+        if (auto self = std::static_pointer_cast<MPiPhoneFilesContentViewController>(weak.lock()))
+            self->m_bannerController.reset();
     });
 }
 

@@ -1,6 +1,5 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 
-#include "devices/MPDeviceEnvironment.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationItem.h"
@@ -120,17 +119,10 @@ void MPiPadFilesRootViewController::addPositionConstraintsForView(const std::sha
 
 void MPiPadFilesRootViewController::notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge)
 {
-    if (!knowledge)
-        if (auto collector = std::dynamic_pointer_cast<IMPBannerInfoCollector>(MPDeviceEnvironment::environment()->notificationsController()))
-            collector->addBannerInfo(banner.info());
-    view()->setUserInteractionEnabled(false);
     std::weak_ptr<ViewController> weak = selfRef();
-    banner.hideWithCompletion([weak] {
-        auto self = std::static_pointer_cast<MPiPadFilesRootViewController>(weak.lock());
-        if (!self)
-            return;
-        self->m_bannerController.reset();
-        self->view()->setUserInteractionEnabled(true);
+    banner.closeOverHostView(knowledge, view(), [weak] {
+        if (auto self = std::static_pointer_cast<MPiPadFilesRootViewController>(weak.lock()))
+            self->m_bannerController.reset();
     });
 }
 
