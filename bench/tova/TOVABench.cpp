@@ -8,8 +8,10 @@
 // request, the time the scheduler adds to each request and the ratio; and
 // the processor time per request of the whole process (the simulators'
 // share is the same on both sides), which a busy machine disturbs far less
-// than the elapsed time.
+// than the elapsed time. Each figure is the median of interleaved rounds,
+// printed with the rounds' range.
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,9 +40,9 @@ using testsupport::PrinterSimulator;
 namespace {
 
 constexpr int kRequests = 1000;
+constexpr int kRounds = 7;
 constexpr const char* kStatusPath = "/DevMgmt/ProductStatusDyn.xml";
 
-using benchsupport::best;
 using benchsupport::Stopwatch;
 using benchsupport::Timing;
 
@@ -125,8 +127,39 @@ Timing schedulerSeconds(const std::vector<std::string>& addresses, int perPrinte
     return timing;
 }
 
-void report(const char* title, Timing curl, Timing scheduler, int printers)
+// The median round of each figure, and the rounds' least and greatest.
+struct Rounds {
+    std::vector<Timing> timings;
+    static double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+    std::vector<double> of(double Timing::*field) const
+    {
+        std::vector<double> values;
+        for (const auto& timing : timings)
+            values.push_back(timing.*field);
+        return values;
+    }
+    Timing middle() const { return { median(of(&Timing::seconds)), median(of(&Timing::cpuSeconds)) }; }
+    double least() const
+    {
+        auto values = of(&Timing::seconds);
+        return *std::min_element(values.begin(), values.end());
+    }
+    double greatest() const
+    {
+        auto values = of(&Timing::seconds);
+        return *std::max_element(values.begin(), values.end());
+    }
+};
+
+void report(const char* title, const Rounds& curlRounds, const Rounds& schedulerRounds, int printers)
 {
+    Timing curl = curlRounds.middle();
+    Timing scheduler = schedulerRounds.middle();
     int perPrinter = kRequests / printers;
     // Each printer works through its share one request at a time.
     double curlLatency = curl.seconds / perPrinter * 1e3;
@@ -142,6 +175,12 @@ void report(const char* title, Timing curl, Timing scheduler, int printers)
         schedulerLatency - curlLatency, scheduler.seconds / curl.seconds);
     std::printf("  added processor  %7.3f ms per request; processor time ratio %.2fx\n",
         schedulerCPU - curlCPU, scheduler.cpuSeconds / curl.cpuSeconds);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < curlRounds.timings.size() && i < schedulerRounds.timings.size(); ++i)
+        ratios.push_back(schedulerRounds.timings[i].seconds / curlRounds.timings[i].seconds);
+    std::printf("  rounds           libcurl %.3f-%.3f s, TOVA %.3f-%.3f s; time ratio of a round %.2f-%.2fx\n",
+        curlRounds.least(), curlRounds.greatest(), schedulerRounds.least(), schedulerRounds.greatest(),
+        *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
 }
 
 } // namespace
@@ -171,24 +210,34 @@ int main()
     for (const auto& printer : printers)
         urls.push_back(printer->baseURL() + kStatusPath);
 
-    // Warm up: trees fetched, connections open.
-    schedulerSeconds(addresses, 5);
-    curlSeconds(urls, 5);
+    // glibc hands the top of the heap back whenever a round's frees leave
+    // it empty, and the next round faults it in again; which side pays
+    // depends on where the last live block happens to lie, not on the code
+    // measured. Keep the heap, as a running application does.
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
 
-    // Each figure is the best of three rounds, the two sides taking turns,
-    // so that a busy moment of the machine does not decide the ratio.
+    // Warm up, untimed: trees fetched, connections open, code and heap warm.
     std::vector<std::string> one { addresses.front() };
     std::vector<std::string> oneURL { urls.front() };
-    const Timing none { 1e9, 1e9 };
-    Timing curlOne = none, schedulerOne = none, curlTen = none, schedulerTen = none;
-    for (int round = 0; round < 3; ++round) {
-        curlOne = best(curlOne, curlSeconds(oneURL, kRequests));
-        schedulerOne = best(schedulerOne, schedulerSeconds(one, kRequests));
-        curlTen = best(curlTen, curlSeconds(urls, kRequests / 10));
-        schedulerTen = best(schedulerTen, schedulerSeconds(addresses, kRequests / 10));
+    for (int round = 0; round < 2; ++round) {
+        (void)curlSeconds(oneURL, kRequests / 4);
+        (void)schedulerSeconds(one, kRequests / 4);
+        (void)curlSeconds(urls, kRequests / 40);
+        (void)schedulerSeconds(addresses, kRequests / 40);
     }
-    report("One printer, 1,000 status requests (best of 3)", curlOne, schedulerOne, 1);
-    report("Ten printers, 100 status requests each (best of 3)", curlTen, schedulerTen, 10);
+
+    // The two sides take turns round by round, so that a busy stretch of
+    // the machine falls on both alike; the median round decides the ratio.
+    Rounds curlOne, schedulerOne, curlTen, schedulerTen;
+    for (int round = 0; round < kRounds; ++round) {
+        curlOne.timings.push_back(curlSeconds(oneURL, kRequests));
+        schedulerOne.timings.push_back(schedulerSeconds(one, kRequests));
+        curlTen.timings.push_back(curlSeconds(urls, kRequests / 10));
+        schedulerTen.timings.push_back(schedulerSeconds(addresses, kRequests / 10));
+    }
+    report("One printer, 1,000 status requests (median of 7 rounds)", curlOne, schedulerOne, 1);
+    report("Ten printers, 100 status requests each (median of 7 rounds)", curlTen, schedulerTen, 10);
     std::size_t connections = 0;
     for (const auto& printer : printers)
         connections += printer->acceptedConnections();
