@@ -192,6 +192,17 @@ std::map<int, Observed> Observe(const std::vector<std::vector<Bytes>>& groups, c
     const std::function<int(uint32_t inputPixel)>& bucket, std::string& error)
 {
     std::map<int, Observed> out;
+    // A bucket spans many pixels in a row: keep the last one looked up (the
+    // map's entries stay where they are).
+    int lastBucket = -1;
+    Observed* last = nullptr;
+    auto observed = [&](int k) -> Observed& {
+        if (!last || k != lastBucket) {
+            last = &out[k];
+            lastBucket = k;
+        }
+        return *last;
+    };
     for (size_t y = 0; y < groups.size(); ++y) {
         const std::vector<Bytes>& group = groups[y];
         if (static_cast<int>(group.size()) != g.RowsPerGroup()) {
@@ -210,18 +221,18 @@ std::map<int, Observed> Observe(const std::vector<std::vector<Bytes>>& groups, c
             for (const Bytes* b : { &b0, b1 })
                 if (b)
                     for (size_t i = (g.PlaneWidth(plane) + 7) / 8; i < b->size(); ++i)
-                        out[-1].strayDots += (*b)[i] != 0;
+                        observed(-1).strayDots += (*b)[i] != 0;
             for (uint32_t x = 0; x < g.PlaneWidth(plane); ++x) {
                 int n = (Bit(b0, x) ? 1 : 0) + (b1 && Bit(*b1, x) ? 2 : 0);
                 if (x >= g.InkedWidth(plane)) {
-                    out[-1].strayDots += n ? 1 : 0;
+                    observed(-1).strayDots += n ? 1 : 0;
                     continue;
                 }
                 if (r > 0)
                     continue; // compared below
                 int k = bucket(x / (g.repeats[plane] * g.X));
                 if (k >= 0)
-                    out[k].dots.emplace_back(n, kMatrix[matrixRow][x % 8]);
+                    observed(k).dots.emplace_back(n, kMatrix[matrixRow][x % 8]);
             }
             if (r > 0 && (b0 != group[first] || (b1 && *b1 != group[first + 1])))
                 error = "repeats of plane " + std::to_string(plane) + " differ at " + std::to_string(y);

@@ -19,6 +19,9 @@ bool ParsePCL(const std::string& s, std::vector<PCLItem>& items)
 {
     size_t i = 0;
     bool pjl = false;
+    // Short test pages come out at about one item a byte; room for that, up
+    // to a bound, spares the copies of growing the list.
+    items.reserve(items.size() + std::min<size_t>(s.size(), size_t(1) << 16));
     while (i < s.size()) {
         if (s.compare(i, kUEL.size(), kUEL) == 0) {
             items.emplace_back(PCLItem::uel);
@@ -45,7 +48,7 @@ bool ParsePCL(const std::string& s, std::vector<PCLItem>& items)
             if (p >= 0x30 && p <= 0x7E) {
                 PCLItem item(PCLItem::command);
                 item.letter = p;
-                items.push_back(item);
+                items.push_back(std::move(item));
                 i += 2;
                 continue;
             }
@@ -72,7 +75,7 @@ bool ParsePCL(const std::string& s, std::vector<PCLItem>& items)
                         item.data = s.substr(i, size_t(item.value));
                         i += size_t(item.value);
                     }
-                    items.push_back(item);
+                    items.push_back(std::move(item));
                     if (last || !IsLower(letter))
                         break;
                 }
@@ -81,7 +84,7 @@ bool ParsePCL(const std::string& s, std::vector<PCLItem>& items)
         }
         PCLItem item(c == 0x0C ? PCLItem::formFeed : PCLItem::byte);
         item.raw = c;
-        items.push_back(item);
+        items.push_back(std::move(item));
         ++i;
     }
     return true;
