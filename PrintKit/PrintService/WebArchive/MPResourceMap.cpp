@@ -34,8 +34,7 @@ void MPResourceMap::addResourceInfo(const std::shared_ptr<MPResourceInfo>& info)
 {
     if (!info)
         return;
-    auto same = [&](const std::shared_ptr<MPResourceInfo>& known) { return *known == *info; };
-    if (std::none_of(m_resources.begin(), m_resources.end(), same))
+    if (m_URLs.insert(info->URL().absoluteString()).second)
         m_resources.push_back(info);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/xml/MPXMLCoding.h"
@@ -51,4 +52,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<MPResourceInfo>> m_resources;
+    // The URLs of the records, so that a page of thousands of pictures does
+    // not compare each new record with every earlier one.
+    std::unordered_set<std::string> m_URLs;
 };
