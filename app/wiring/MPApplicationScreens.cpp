@@ -323,8 +323,13 @@ void MPAgreementsSetupContainer::endWirelessSetup()
         m_wirelessSetup->setDelegate({});
     m_wirelessSetup = nullptr;
     if (m_navigation) {
+        const bool shown = m_navigation->appearanceState() == platform::AppearanceState::Appeared;
         m_navigation->willMoveToParentViewController(nullptr);
+        if (shown)
+            m_navigation->beginAppearanceTransition(false, false);
         m_navigation->view()->removeFromSuperview();
+        if (shown)
+            m_navigation->endAppearanceTransition();
         m_navigation->removeFromParentViewController();
         m_navigation = nullptr;
     }
@@ -342,8 +347,15 @@ void MPAgreementsSetupContainer::WSOWWorkflowControllerWantsPresentViewControlle
         addChildViewController(m_navigation);
         m_navigation->view()->setFrame(view()->bounds());
         m_navigation->view()->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+        // The screens hear that they appear (the pass-phrase screen follows
+        // its field from then on).
+        const bool shown = appearanceState() == platform::AppearanceState::Appeared;
+        if (shown)
+            m_navigation->beginAppearanceTransition(true, false);
         view()->addSubview(m_navigation->view());
         m_navigation->didMoveToParentViewController(this);
+        if (shown)
+            m_navigation->endAppearanceTransition();
     } else {
         const auto& stack = m_navigation->viewControllers();
         if (std::find(stack.begin(), stack.end(), controller) != stack.end())

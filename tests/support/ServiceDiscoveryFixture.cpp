@@ -13,28 +13,44 @@ std::optional<std::string> serviceDiscoveryUnavailableReason()
     return std::nullopt;
 }
 
-PublishedService::PublishedService(std::string name, std::string type, int port, std::vector<std::string> txt)
+PublishedService::PublishedService(std::string name, std::string type, int port, std::vector<std::string> txt, std::optional<Host> host)
     : m_name(std::move(name))
     , m_type(std::move(type))
     , m_port(port)
     , m_txt(std::move(txt))
+    , m_host(std::move(host))
 {
 }
 
-bool PublishedService::publish(double seconds)
+namespace {
+
+// Starts one avahi-publish and waits until the daemon has established its
+// record; ends early when the announcement fails and the process exits.
+bool publishWith(ChildProcess& process, const std::vector<std::string>& argv, const std::string& log, double seconds)
 {
-    std::vector<std::string> argv { "avahi-publish-service", "-s", m_name, m_type, std::to_string(m_port) };
-    argv.insert(argv.end(), m_txt.begin(), m_txt.end());
-    std::string log = m_dir.file("publish.log");
-    if (!m_process.start(argv, log))
+    if (!process.start(argv, log))
         return false;
     bool established = false;
-    // Ends early when the announcement fails and the process exits.
     (void)waitUntil([&] {
         established = readFile(log).find("Established") != std::string::npos;
-        return established || !m_process.isRunning();
+        return established || !process.isRunning();
     }, seconds);
     return established;
+}
+
+} // namespace
+
+bool PublishedService::publish(double seconds)
+{
+    std::vector<std::string> argv { "avahi-publish-service", "-s" };
+    if (m_host) {
+        if (!publishWith(m_addressProcess, { "avahi-publish-address", "-R", m_host->name, m_host->address }, m_dir.file("address.log"), seconds))
+            return false;
+        argv.insert(argv.end(), { "-H", m_host->name });
+    }
+    argv.insert(argv.end(), { m_name, m_type, std::to_string(m_port) });
+    argv.insert(argv.end(), m_txt.begin(), m_txt.end());
+    return publishWith(m_process, argv, m_dir.file("publish.log"), seconds);
 }
 
 } // namespace testsupport

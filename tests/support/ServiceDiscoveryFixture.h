@@ -19,21 +19,34 @@ namespace testsupport {
 std::optional<std::string> serviceDiscoveryUnavailableReason();
 
 // One service announced by a separate process; withdrawn when stopped or
-// destroyed.
+// destroyed. By default it is announced on the daemon's own host name (the
+// namespace's address 10.213.7.1); with a host it is announced on that host
+// name, whose address record (`host` at `address`, no reverse record) a
+// second process announces first.
 class PublishedService {
 public:
-    PublishedService(std::string name, std::string type, int port, std::vector<std::string> txt);
+    struct Host {
+        std::string name; // "vq-printer-home.local"
+        std::string address; // "10.213.8.1"
+    };
+    PublishedService(std::string name, std::string type, int port, std::vector<std::string> txt, std::optional<Host> host = std::nullopt);
     ~PublishedService() { withdraw(); }
     // Starts the announcement and waits until the daemon has established it.
     bool publish(double seconds = 10);
-    void withdraw() { m_process.stop(); }
+    void withdraw()
+    {
+        m_process.stop();
+        m_addressProcess.stop();
+    }
 
 private:
     std::string m_name;
     std::string m_type;
     int m_port;
     std::vector<std::string> m_txt;
+    std::optional<Host> m_host;
     TemporaryDirectory m_dir { "publish" };
+    ChildProcess m_addressProcess;
     ChildProcess m_process;
 };
 

@@ -5,7 +5,10 @@
 # in the namespace, nothing touches the host's network), a private mount
 # namespace with tmpfs over /run/avahi-daemon and /run/dbus, a dbus-daemon
 # with a system-bus configuration of its own, and avahi-daemon allowed only
-# on the veth end. The command runs inside with DBUS_SYSTEM_BUS_ADDRESS set
+# on the veth end. A second veth pair (address 10.213.8.1 on stw2, where
+# the daemon does not run) stands for another network of the same machine:
+# a printer that moves there is announced there by its own address record.
+# The command runs inside with DBUS_SYSTEM_BUS_ADDRESS set
 # and STEWARD_DNSSD_FIXTURE=1. Everything is stopped and removed at exit.
 #
 # When the machine forbids namespaces (not root, no ip/avahi/dbus), the
@@ -73,6 +76,10 @@ ip link set stw0 multicast on
 ip addr add 10.213.7.1/24 dev stw0
 ip link set stw0 up
 ip link set stw1 up
+ip link add stw2 type veth peer name stw3
+ip addr add 10.213.8.1/24 dev stw2
+ip link set stw2 up
+ip link set stw3 up
 
 mount -t tmpfs tmpfs /run/avahi-daemon 2>/dev/null || { mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon; }
 mkdir -p /run/dbus && mount -t tmpfs tmpfs /run/dbus

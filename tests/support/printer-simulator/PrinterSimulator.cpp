@@ -128,6 +128,7 @@ struct PrinterSimulator::Connection {
     int fd { -1 };
     SSL* tls { nullptr };
     std::string pending; // bytes read but not yet used
+    std::string localAddress; // the simulator's address it came to
 
     ~Connection()
     {
@@ -253,6 +254,7 @@ void PrinterSimulator::reset()
     m_documents.clear();
     loadFolder(documentsFolder(), "/");
     m_faults.clear();
+    m_downAddresses.clear();
     m_scripts.clear();
     m_log.clear();
     m_nextCreated.clear();
@@ -282,6 +284,35 @@ bool PrinterSimulator::loadFolder(const std::string& folder, const std::string& 
     return true;
 }
 
+int PrinterSimulator::listenOn(const std::string& text, unsigned port)
+{
+    bool v6 = text.find(':') != std::string::npos;
+    int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_storage storage {};
+    socklen_t length;
+    if (v6) {
+        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = htons(std::uint16_t(port));
+        inet_pton(AF_INET6, text.c_str(), &address->sin6_addr);
+        length = sizeof *address;
+    } else {
+        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+        address->sin_family = AF_INET;
+        address->sin_port = htons(std::uint16_t(port));
+        inet_pton(AF_INET, text.c_str(), &address->sin_addr);
+        length = sizeof *address;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 64) != 0) {
+        std::fprintf(stderr, "printer simulator: cannot listen on %s:%u: %s\n", text.c_str(), port, std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool PrinterSimulator::start()
 {
     if (m_running)
@@ -298,35 +329,26 @@ bool PrinterSimulator::start()
             return false;
         }
     }
-    bool v6 = m_options.address.find(':') != std::string::npos;
-    m_listenFD = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(m_listenFD, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_storage storage {};
-    socklen_t length;
-    if (v6) {
-        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
-        address->sin6_family = AF_INET6;
-        address->sin6_port = htons(std::uint16_t(m_options.port));
-        inet_pton(AF_INET6, m_options.address.c_str(), &address->sin6_addr);
-        length = sizeof *address;
-    } else {
-        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
-        address->sin_family = AF_INET;
-        address->sin_port = htons(std::uint16_t(m_options.port));
-        inet_pton(AF_INET, m_options.address.c_str(), &address->sin_addr);
-        length = sizeof *address;
-    }
-    if (::bind(m_listenFD, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(m_listenFD, 64) != 0) {
-        std::fprintf(stderr, "printer simulator: cannot listen on %s:%u: %s\n", m_options.address.c_str(),
-            m_options.port, std::strerror(errno));
-        ::close(m_listenFD);
-        m_listenFD = -1;
+    m_listenFD = listenOn(m_options.address, m_options.port);
+    if (m_listenFD < 0)
         return false;
-    }
+    sockaddr_storage storage {};
+    socklen_t length = sizeof storage;
     ::getsockname(m_listenFD, reinterpret_cast<sockaddr*>(&storage), &length);
-    m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-                      : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    m_port = ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                                 : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    for (const auto& more : m_options.moreAddresses) {
+        int fd = listenOn(more, m_port);
+        if (fd < 0) {
+            ::close(m_listenFD);
+            m_listenFD = -1;
+            for (int opened : m_moreListenFDs)
+                ::close(opened);
+            m_moreListenFDs.clear();
+            return false;
+        }
+        m_moreListenFDs.push_back(fd);
+    }
     if (::pipe2(m_wakePipe, O_CLOEXEC) != 0)
         return false;
     m_running = true;
@@ -352,6 +374,9 @@ void PrinterSimulator::stop()
         thread.join();
     m_connections.clear();
     ::close(m_listenFD);
+    for (int fd : m_moreListenFDs)
+        ::close(fd);
+    m_moreListenFDs.clear();
     ::close(m_wakePipe[0]);
     ::close(m_wakePipe[1]);
     m_listenFD = m_wakePipe[0] = m_wakePipe[1] = -1;
@@ -362,24 +387,31 @@ void PrinterSimulator::stop()
 
 void PrinterSimulator::acceptLoop()
 {
+    std::vector<pollfd> fds { { m_wakePipe[0], POLLIN, 0 }, { m_listenFD, POLLIN, 0 } };
+    for (int fd : m_moreListenFDs)
+        fds.push_back({ fd, POLLIN, 0 });
     for (;;) {
-        pollfd fds[2] = { { m_listenFD, POLLIN, 0 }, { m_wakePipe[0], POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        for (auto& entry : fds)
+            entry.revents = 0;
+        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
             return;
-        if (fds[1].revents)
+        if (fds[0].revents)
             return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        int fd = ::accept4(m_listenFD, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto connection = std::make_shared<Connection>();
-        connection->fd = fd;
-        std::lock_guard lock(m_mutex);
-        m_connections.push_back(connection);
-        m_connectionThreads.emplace_back([this, connection] { serve(connection); });
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            auto connection = std::make_shared<Connection>();
+            connection->fd = fd;
+            connection->localAddress = fds[i].fd == m_listenFD ? m_options.address : m_options.moreAddresses[i - 2];
+            std::lock_guard lock(m_mutex);
+            m_connections.push_back(connection);
+            m_connectionThreads.emplace_back([this, connection] { serve(connection); });
+        }
     }
 }
 
@@ -406,6 +438,7 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         if (line->empty())
             continue;
         Request request;
+        request.localAddress = connection->localAddress;
         std::istringstream requestLine(*line);
         std::string version;
         requestLine >> request.method >> request.path >> version;
@@ -463,6 +496,16 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         }
         m_logged.notify_all();
 
+        bool addressDown = false;
+        {
+            std::lock_guard lock(m_mutex);
+            addressDown = std::find(m_downAddresses.begin(), m_downAddresses.end(), request.localAddress) != m_downAddresses.end();
+        }
+        if (addressDown) {
+            --m_concurrent;
+            connection->shutdown();
+            break;
+        }
         std::optional<Fault> fault = takeFault(request.path);
         if (fault && fault->delaySeconds > 0 && connection->waitForHangUp(fault->delaySeconds, m_running)) {
             --m_concurrent;
@@ -811,6 +854,14 @@ void PrinterSimulator::setFault(const std::string& path, Fault fault)
 {
     std::lock_guard lock(m_mutex);
     m_faults[path] = fault;
+}
+
+void PrinterSimulator::setAddressDown(const std::string& address, bool down)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase(m_downAddresses, address);
+    if (down)
+        m_downAddresses.push_back(address);
 }
 
 void PrinterSimulator::clearFaults()

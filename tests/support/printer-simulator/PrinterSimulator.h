@@ -20,8 +20,11 @@
 // pause between the head and the body. HTTPS with a self-signed certificate
 // is a start option.
 //
-// The server listens on one loopback address and port, accepts on a thread
-// of its own and serves each connection (keep-alive) on its own thread.
+// The server listens on one address and port (and, when asked, on more
+// addresses at the same port: one printer reached on two networks),
+// accepts on a thread of its own and serves each connection (keep-alive)
+// on its own thread. An address can be taken down: requests that arrive
+// there lose their connection, as if the printer had left that network.
 // Every request is logged, with whether the client hung up before its
 // answer was sent whole (abandoned) and how much of the body it got; the log
 // also tells how many requests were being answered at once at most. A delay
@@ -51,6 +54,8 @@ public:
         // 0: any free port.
         unsigned port { 0 };
         bool https { false };
+        // Further addresses served at the same port with the same state.
+        std::vector<std::string> moreAddresses {};
     };
 
     enum class BodyFault { None, Truncated, Malformed, DropConnection };
@@ -121,6 +126,8 @@ public:
         // Body bytes the connection took before the answer ended.
         std::size_t bodyBytesSent { 0 };
         std::uint64_t serial { 0 }; // internal: finds the entry again
+        // The simulator's address the request arrived at.
+        std::string localAddress;
     };
 
     PrinterSimulator();
@@ -135,6 +142,7 @@ public:
     void stop();
 
     const std::string& address() const { return m_options.address; }
+    const std::vector<std::string>& moreAddresses() const { return m_options.moreAddresses; }
     unsigned port() const { return m_port; }
     std::string baseURL() const;
     static std::string defaultDocumentsFolder();
@@ -163,6 +171,9 @@ public:
     // How many reads of a scripted job's path have been answered.
     std::size_t jobReads(const std::string& jobPath) const;
     void clearFaults();
+    // Requests that arrive at `address` (one the simulator listens on) lose
+    // their connection while it is down.
+    void setAddressDown(const std::string& address, bool down);
     // The documents as loaded at start, no faults, an empty log.
     void reset();
 
@@ -191,6 +202,7 @@ private:
         std::string body;
     };
 
+    int listenOn(const std::string& address, unsigned port);
     bool loadFolder(const std::string& folder, const std::string& prefix);
     void acceptLoop();
     void serve(std::shared_ptr<Connection> connection);
@@ -206,6 +218,8 @@ private:
     Options m_options;
     unsigned m_port { 0 };
     int m_listenFD { -1 };
+    std::vector<int> m_moreListenFDs;
+    std::vector<std::string> m_downAddresses;
     int m_wakePipe[2] { -1, -1 };
     void* m_tls { nullptr }; // SSL_CTX
     std::thread m_acceptThread;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -32,12 +33,11 @@ size_t header(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-Reply send(const PrinterSimulator& simulator, const std::string& method, const std::string& path,
-    const std::string& body = {}, bool insecure = false, long timeoutMilliseconds = 60000)
+Reply sendTo(const std::string& url, const std::string& method, const std::string& body = {}, bool insecure = false,
+    long timeoutMilliseconds = 60000)
 {
     Reply reply;
     CURL* curl = curl_easy_init();
-    std::string url = simulator.baseURL() + path;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
@@ -59,6 +59,12 @@ Reply send(const PrinterSimulator& simulator, const std::string& method, const s
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reply.announcedLength);
     curl_easy_cleanup(curl);
     return reply;
+}
+
+Reply send(const PrinterSimulator& simulator, const std::string& method, const std::string& path,
+    const std::string& body = {}, bool insecure = false, long timeoutMilliseconds = 60000)
+{
+    return sendTo(simulator.baseURL() + path, method, body, insecure, timeoutMilliseconds);
 }
 
 class PrinterSimulatorTest : public testing::Test {
@@ -179,6 +185,31 @@ TEST_F(PrinterSimulatorTest, MisbehavesOnRequest)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(send(simulator, "GET", path).status, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST(PrinterSimulatorAddresses, OnePrinterAtTwoAddressesOneOfThemTakenDown)
+{
+    PrinterSimulator simulator({ {}, "127.0.0.1", 0, false, { "127.0.0.2" } });
+    ASSERT_TRUE(simulator.start());
+    const std::string path = "/DevMgmt/ProductConfigDyn.xml";
+    const std::string first = "http://127.0.0.1:" + std::to_string(simulator.port()) + path;
+    const std::string second = "http://127.0.0.2:" + std::to_string(simulator.port()) + path;
+    const std::string update = "<?xml version=\"1.0\"?><p2:ProductConfigDyn xmlns:p2=\"x\" xmlns:p=\"y\" xmlns:dd=\"z\">"
+                               "<p2:ProductSettings><p:ProductLanguage><dd:DeviceLanguage>de</dd:DeviceLanguage>"
+                               "</p:ProductLanguage></p2:ProductSettings></p2:ProductConfigDyn>";
+    EXPECT_EQ(sendTo(first, "PUT", update).status, 200);
+    EXPECT_NE(sendTo(second, "GET").body.find(">de</dd:DeviceLanguage>"), std::string::npos) << "one state";
+
+    simulator.setAddressDown("127.0.0.1", true);
+    EXPECT_EQ(sendTo(first, "GET").result, CURLE_GOT_NOTHING);
+    EXPECT_EQ(sendTo(second, "GET").status, 200);
+    simulator.setAddressDown("127.0.0.1", false);
+    EXPECT_EQ(sendTo(first, "GET").status, 200);
+
+    std::vector<std::string> arrivedAt;
+    for (const auto& request : simulator.requests())
+        arrivedAt.push_back(request.localAddress);
+    EXPECT_EQ(arrivedAt, (std::vector<std::string> { "127.0.0.1", "127.0.0.2", "127.0.0.1", "127.0.0.2", "127.0.0.1" }));
 }
 
 TEST_F(PrinterSimulatorTest, PaddedChunkedAndAbandonedAnswers)

@@ -65,14 +65,17 @@ WirelessSetupPrinter::WirelessSetupPrinter(PrinterSimulator& simulator, Options 
         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<io:Profile ") + kNamespaces
             + "><io:AdapterProfile><io:WifiProfile><wifi:EncryptionType>none</wifi:EncryptionType></io:WifiProfile>"
               "</io:AdapterProfile></io:Profile>\n");
-    m_simulator.setRequestHandler([this](const PrinterSimulator::Request& request, const std::function<bool(double)>&) {
-        return answer(request);
+    m_simulator.setRequestHandler([this](const PrinterSimulator::Request& request, const std::function<bool(double)>& hungUp) {
+        return answer(request, hungUp);
     });
 }
 
 WirelessSetupPrinter::~WirelessSetupPrinter()
 {
+    // A held answer goes out, and no answer is under way once this ends.
+    holdDirectPrintAnswer(false);
     m_simulator.setRequestHandler(nullptr);
+    (void)m_simulator.waitUntilIdle(30);
 }
 
 void WirelessSetupPrinter::setAccessDenied(bool denied)
@@ -89,6 +92,10 @@ void WirelessSetupPrinter::setNetworks(std::vector<Network> networks)
 
 void WirelessSetupPrinter::takeDown()
 {
+    if (!m_simulator.moreAddresses().empty()) {
+        m_simulator.setAddressDown(m_simulator.address(), true);
+        return;
+    }
     PrinterSimulator::Fault dropped;
     dropped.body = PrinterSimulator::BodyFault::DropConnection;
     for (const char* path : { kAdaptersPath, kWifiAdapterPath, kWifiNetworksPath, kActiveProfilePath, kWifiProtocolsPath,
@@ -100,7 +107,20 @@ void WirelessSetupPrinter::takeDown()
 
 void WirelessSetupPrinter::bringBack()
 {
+    m_simulator.setAddressDown(m_simulator.address(), false);
     m_simulator.clearFaults();
+}
+
+void WirelessSetupPrinter::holdDirectPrintAnswer(bool held)
+{
+    std::lock_guard lock(m_mutex);
+    m_directPrintHeld = held;
+}
+
+std::vector<std::string> WirelessSetupPrinter::directPrintBodies() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_directPrintBodies;
 }
 
 bool WirelessSetupPrinter::adapterIsOn() const
@@ -167,8 +187,25 @@ std::optional<std::string> WirelessSetupPrinter::textFromHexadecimal(const std::
     return text;
 }
 
-std::optional<PrinterSimulator::ScriptedAnswer> WirelessSetupPrinter::answer(const PrinterSimulator::Request& request)
+std::optional<PrinterSimulator::ScriptedAnswer> WirelessSetupPrinter::answer(const PrinterSimulator::Request& request,
+    const std::function<bool(double)>& hungUp)
 {
+    if (request.method == "PUT" && request.path == kNetAppsPath) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_directPrintBodies.push_back(request.body);
+        }
+        // Held: waits in short slices, noticing a client that hangs up.
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_directPrintHeld)
+                    break;
+            }
+            if (hungUp(0.02))
+                break;
+        }
+    }
     std::lock_guard lock(m_mutex);
     if (m_accessDenied) {
         PrinterSimulator::ScriptedAnswer denied;

@@ -14,11 +14,18 @@
 // - Once associated, the adapter's Protocols show the link-local address
 //   for `linkLocalReads` reads, then the home address.
 // - Everything answers 401 while access is denied.
+// - On a simulator that serves more than one address, its first address
+//   is the printer's set-up network and `homeAddress` (one of the others)
+//   its home network: taking the set-up network down then drops only the
+//   requests that arrive at the first address.
+// - The direct-print state's write (a PUT of NetAppsDyn) can be held: its
+//   answer waits until it is released (or the client hangs up).
 //
 // Transitions count requests, never seconds. Thread-safe: the simulator's
 // connection threads call in while the test reads the state.
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,7 +51,7 @@ public:
         std::size_t linkLocalReads { 1 };
         std::string linkLocalAddress { "169.254.7.21" };
         std::string homeAddress { "192.0.2.50" };
-        std::string homeIPv6Address; // empty: none
+        std::string homeIPv6Address {}; // empty: none
         bool hasWifiAdapter { true }; // false: the Adapters list has none
     };
 
@@ -54,6 +61,7 @@ public:
     static constexpr const char* kActiveProfilePath = "/IoMgmt/Adapters/Wifi0/Profiles/Active.xml";
     static constexpr const char* kWifiProtocolsPath = "/IoMgmt/Adapters/Wifi0/Protocols.xml";
     static constexpr const char* kWiredProtocolsPath = "/IoMgmt/Adapters/Eth0/Protocols.xml";
+    static constexpr const char* kNetAppsPath = "/DevMgmt/NetAppsDyn.xml";
 
     // Installs itself as the simulator's request handler; the simulator
     // must outlive it (the destructor takes the handler away).
@@ -64,10 +72,15 @@ public:
 
     void setAccessDenied(bool denied);
     // The set-up network goes away (every request to the Wi-Fi station's
-    // resources and the discovery tree loses its connection) or comes back.
+    // resources and the discovery tree loses its connection; on a simulator
+    // of several addresses, every request to the set-up address) or comes
+    // back.
     void takeDown();
     void bringBack();
     void setNetworks(std::vector<Network> networks);
+    void holdDirectPrintAnswer(bool held);
+    // The NetAppsDyn bodies written, in order.
+    std::vector<std::string> directPrintBodies() const;
 
     bool adapterIsOn() const;
     bool isAssociated() const;
@@ -84,7 +97,8 @@ public:
     static std::optional<std::string> textFromHexadecimal(const std::string& hex);
 
 private:
-    std::optional<PrinterSimulator::ScriptedAnswer> answer(const PrinterSimulator::Request& request);
+    std::optional<PrinterSimulator::ScriptedAnswer> answer(const PrinterSimulator::Request& request,
+        const std::function<bool(double)>& hungUp);
     std::string adaptersDocument() const;
     std::string wifiProtocolsDocument();
     void takeProfile(const std::string& body);
@@ -102,6 +116,8 @@ private:
     std::string m_profileEncryption;
     std::vector<std::string> m_profileBodies;
     std::size_t m_powerWrites { 0 };
+    bool m_directPrintHeld { false };
+    std::vector<std::string> m_directPrintBodies;
 };
 
 } // namespace testsupport
