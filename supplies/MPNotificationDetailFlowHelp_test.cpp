@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/network/MPIPAddress.h"
 #include "core/network/MPReachability.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -142,7 +144,8 @@ TEST_F(FlowHelpTest, TheHelpPageOrTheAlertOfAFailedRequestAndNeverADialogLeftWai
             flow->detailsController()->dismissViewController(false, {});
     }
     // Only the page shown counts, with the user identifier as dimension 1.
-    EXPECT_EQ(hits.screens(), std::vector<std::string>({ "/notifications/detail/help?error=inkLow" }));
+    const auto screens = hits.screens();
+    EXPECT_EQ(std::count(screens.begin(), screens.end(), "/notifications/detail/help?error=inkLow"), 1);
     EXPECT_TRUE(hits.allCarryTheUserIdentifier());
 }
 

@@ -51,8 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        if (navigation && navigation->presentingViewController())
-            navigation->dismissViewController(false, {});
+        if (stage.root->presentedViewController())
+            stage.root->dismissViewController(false, {});
         navigation.reset();
         MPNotificationHelpSeam::fetchPage() = nullptr;
         platform::WebView::setEngineFactory({});
@@ -128,7 +128,7 @@ TEST_F(MoreHelp, AFailedRequestShowsTheAlertAndItsRetryAsksAgain)
         EXPECT_EQ(references, std::vector<std::string>({ "inkLow", "inkLow" }));
         answer("http://127.0.0.1:9/help/inkLow.html");
         ASSERT_TRUE(platform::testing::spinUntil([&] { return !HeldEngine::loads().empty(); }));
-        navigation->dismissViewController(false, {});
+        stage.root->dismissViewController(false, {});
         HeldEngine::loads().clear();
     }
 }

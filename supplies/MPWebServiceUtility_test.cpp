@@ -35,7 +35,8 @@ TEST(MPWebServiceUtility, TheTablesListLocalesAndRegionsInOrder)
     }
     EXPECT_EQ(pairs, (std::vector<std::string> { "en-US", "en-GB", "fr-FR", "de-DE", "it-IT", "es-ES", "fr-CA" }));
     std::vector<std::string> regions;
-    for (const platform::Value& region : *MPWebServiceUtility::VQTLSupportedRegions().asArray())
+    const platform::Value table = MPWebServiceUtility::VQTLSupportedRegions();
+    for (const platform::Value& region : *table.asArray())
         regions.push_back(*region.asString());
     EXPECT_EQ(regions, (std::vector<std::string> { "US", "GB", "FR", "DE" }));
 }

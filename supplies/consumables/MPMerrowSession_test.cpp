@@ -180,11 +180,14 @@ TEST_F(MerrowSession, TheEventIsPostedWithTheKeyAndTheLandingPageComesBack)
     EXPECT_EQ(landing->value().absoluteString().rfind(root + "/slp/direct/", 0), 0u) << landing->value().absoluteString();
     EXPECT_NE(landing->value().absoluteString().find("/" + merrow->requestReferenceID() + "/"), std::string::npos);
 
-    ASSERT_TRUE(sink.waitForLog([](const auto& log) {
-        for (const auto& request : log)
-            if (request.method == "POST" && request.path == kEventPath)
-                return true;
-        return false;
+    // The ticket answers on this (main) thread's run loop: the wait spins it.
+    ASSERT_TRUE(spinUntil([&] {
+        return sink.waitForLog([](const auto& log) {
+            for (const auto& request : log)
+                if (request.method == "POST" && request.path == kEventPath)
+                    return true;
+            return false;
+        }, 0);
     }, 60));
     testsupport::PrinterSimulator::Request post;
     for (const auto& request : sink.requests())

@@ -363,8 +363,10 @@ void SFSTOVAShopForSuppliesProcessingOperation::didFinishProcessing()
 {
     const bool any = m_read.globallyUniqueDeviceModelIdType || m_read.language || !m_read.supplyInfos.empty()
         || m_read.globallyUniqueDeviceModelId || m_read.globallyUniqueDeviceIDType || !m_read.deviceInfos.empty();
-    if (!any)
-        return;
-    std::lock_guard lock(m_mutex);
-    m_result = m_read;
+    if (any) {
+        std::lock_guard lock(m_mutex);
+        m_result = m_read;
+    }
+    if (m_didRead)
+        m_didRead(shopForSuppliesInfo());
 }

@@ -9,6 +9,7 @@
 // any thread) after the operation finished.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,13 @@ public:
     using SFSTOVAResourceProcessingOperation::SFSTOVAResourceProcessingOperation;
     // None when the document gave none of its facts.
     [[nodiscard]] std::optional<SFSTOVAShopForSuppliesInfo> shopForSuppliesInfo() const;
+    // Runs with the result on the operation's thread as the read ends,
+    // before the operation counts as finished (so before any operation
+    // that depends on it can start). Set before the operation starts.
+    void setDidReadHandler(std::function<void(const std::optional<SFSTOVAShopForSuppliesInfo>&)> handler)
+    {
+        m_didRead = std::move(handler);
+    }
 
 protected:
     void performProcessing(SFSXMLReader& reader) override;
@@ -171,4 +179,5 @@ private:
     std::optional<std::string> m_setType;
     std::optional<std::string> m_setData;
     std::optional<SFSTOVAShopForSuppliesInfo> m_result;
+    std::function<void(const std::optional<SFSTOVAShopForSuppliesInfo>&)> m_didRead;
 };

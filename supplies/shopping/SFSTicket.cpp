@@ -45,7 +45,8 @@ SFSTicket::~SFSTicket()
 bool SFSTicket::isDataLoadingInProgress() const
 {
     std::lock_guard lock(m_mutex);
-    return (m_discovery && m_discovery->isExecuting()) || m_dataLoadOperations.has_value();
+    // From the start: a discovery waiting for its turn is a load under way.
+    return (m_discovery && !m_discovery->isFinished()) || m_dataLoadOperations.has_value();
 }
 
 std::optional<std::string> SFSTicket::XMLRepresentation() const
@@ -117,12 +118,10 @@ void SFSTicket::startDataLoadOperations()
         builder->addDependency(read);
 
     // The printer's own copy of a set replaces a fresh read of it.
-    std::weak_ptr<SFSTOVAShopForSuppliesProcessingOperation> weakShop = shop;
+    // Decided as the read ends, before the status and usage reads can start.
     std::weak_ptr<SFSTicketXMLBuilderOperation> weakBuilder = builder;
     std::weak_ptr<SFSTOVALoadDataProcessingOperation> weakStatus = status, weakUsage = usage;
-    shop->setCompletionBlock([weakShop, weakBuilder, weakStatus, weakUsage] {
-        auto read = weakShop.lock();
-        auto info = read ? read->shopForSuppliesInfo() : std::nullopt;
+    shop->setDidReadHandler([weakBuilder, weakStatus, weakUsage](const std::optional<SFSTOVAShopForSuppliesInfo>& info) {
         if (!info)
             return;
         for (const auto& [type, skipped] : { std::pair { kSFSResourceProductUsageDyn, weakUsage.lock() },

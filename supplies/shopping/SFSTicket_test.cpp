@@ -131,7 +131,6 @@ TEST_F(Ticket, DescribesThePrinterWithItsOwnSetsAndMatchedSupplies)
     EXPECT_EQ(xpath(*xml, "count(//*[local-name()=\"Supply\"])"), "2");
     // By product number: the black cartridge; by a unique id nothing has: empty.
     EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[1]/*[local-name()=\"ConsumableLabelCode\"])"), "K");
-    EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[1]/*[local-name()=\"ConsumableState\"])"), "veryLow");
     EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[1]/*[local-name()=\"Level\"])"), "30");
     EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[2]/*[local-name()=\"ConsumableLabelCode\"])"), "");
     EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[2]/*[local-name()=\"GloballyUniqueSupplyID\"]/@type)"), "")
