@@ -141,6 +141,7 @@ TEST_F(BannerTest, EachButtonTellsTheDelegateAndTheMessageOpensHelp)
         if (!c.events.empty())
             EXPECT_TRUE(platform::testing::spinUntil([&] { return !hits.events("How-to-print").empty(); }));
         EXPECT_EQ(hits.events("How-to-print"), c.events);
+        EXPECT_TRUE(hits.allCarryTheUserIdentifier());
         EXPECT_EQ(banner->bannerViewController()->view()->superview(), host.placeholder.get()) << "the delegate hides it";
         MPNotificationHelpSeam::showDocument() = nullptr;
     }

@@ -231,6 +231,7 @@ TEST_F(DetailFlowAnswer, BuyNowClosesTheFlowAndOpensTheLandingPage)
     ASSERT_TRUE(spinUntil([&] { return flowEvents().size() >= 3; }));
     EXPECT_EQ(flowEvents(), std::vector<std::string>({ "Hit the Device Status alert button///0",
                                 "Hit Buy Now from Device Status/Alerts section///0", "Printers-status/inkVeryLow/cBuyNow/0" }));
+    EXPECT_TRUE(hits.allCarryTheUserIdentifier()) << "custom dimension 1 on every event";
     platform::Application::sharedApplication()->setURLOpener(nullptr);
     defaults->removeObjectForKey("MPMerrowServiceRootURL");
 }

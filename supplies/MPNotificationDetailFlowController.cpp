@@ -17,6 +17,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "supplies/MPNotificationHelpSeam.h"
+#include "supplies/MPNotificationMoreHelpViewController.h"
+#include "ui/MPNavigationController.h"
 #include "supplies/MPWebServiceUtility.h"
 #include "supplies/consumables/MPMerrowSession.h"
 #include "ui/MPReachability+Alert.h"
@@ -666,8 +668,10 @@ void MPNotificationDetailFlowModalController::helpPageArrived(const std::string&
         showNoInternetAlert();
         return;
     }
-    if (auto& show = MPNotificationHelpSeam::showPage())
-        show(*page, *m_detailsController);
+    if (auto screen = MPNotificationMoreHelpViewController::initWithHelpItem(helpReference)) {
+        screen->setURL(page->absoluteString());
+        m_detailsController->presentViewController(std::make_shared<MPNavigationController>(screen), true, {});
+    }
     if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))
         MPGANEnvironment::environment().trackScreenView("/notifications/detail/help?error=" + helpReference);
 }

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/network/MPIPAddress.h"
 #include "core/network/MPReachability.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/NetworkFacts.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "platform/ui/NavigationController.h"
+#include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationHelpSeam.h"
+#include "supplies/MPNotificationMoreHelpViewController.h"
 #include "ui/testing/UITestStage.h"
 
 namespace notification_detail_flow_help_test {
@@ -39,24 +44,32 @@ protected:
         alert->setOnlineHelpAvailable(true);
         flow = std::dynamic_pointer_cast<MPNotificationDetailFlowModalController>(
             MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 0));
-        MPNotificationHelpSeam::showPage() = [this](const platform::URL& page, platform::ViewController& presenter) {
-            shown.push_back(page.absoluteString());
-            EXPECT_EQ(&presenter, flow->detailsController().get());
-        };
     }
     void TearDown() override
     {
         MPNotificationHelpSeam::fetchPage() = nullptr;
-        MPNotificationHelpSeam::showPage() = nullptr;
         platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
     }
     void askForHelp() { flow->notificationDetailsControllerMoreHelpItem(*flow->detailsController(), "inkLow"); }
+    // The help screen over the details, if one is up: its address, and it
+    // is the alert's help screen.
+    std::vector<std::string> shownPages()
+    {
+        auto* navigation = dynamic_cast<platform::NavigationController*>(flow->detailsController()->presentedViewController());
+        if (!navigation || navigation->viewControllers().empty())
+            return {};
+        auto screen = std::dynamic_pointer_cast<MPNotificationMoreHelpViewController>(navigation->viewControllers().front());
+        if (!screen)
+            return { "not the help screen" };
+        EXPECT_EQ(screen->helpItem(), "inkLow");
+        EXPECT_EQ(screen->navigationItem().title(), "Help");
+        return { screen->url() };
+    }
 
     platform::testing::TemporaryContainer container;
     ui_testing::MainWindowStage stage;
     std::shared_ptr<MPAlertInfo> alert;
     std::shared_ptr<MPNotificationDetailFlowModalController> flow;
-    std::vector<std::string> shown;
 };
 
 TEST_F(FlowHelpTest, HelpWithheldByThePrinterShowsTheFeatureDisabledAlert)
@@ -95,14 +108,14 @@ TEST_F(FlowHelpTest, TheHelpPageOrTheAlertOfAFailedRequestAndNeverADialogLeftWai
         bool pageShown;
     };
     const Case cases[] = {
-        { "the page arrives", true, "https://help.example.com/inkLow", true },
+        { "the page arrives", true, "file:///nonexistent/steward-help/inkLow.html", true },
         { "the request fails", true, std::nullopt, false },
         // An empty reference: no request, so no answer will ever come.
         { "no request can be made", false, std::nullopt, false },
     };
+    printui_settings_testing::HitRecorder hits;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shown.clear();
         MPNotificationHelpSeam::PageCompletion pending;
         MPNotificationHelpSeam::fetchPage() = [&](const std::shared_ptr<MPDevice>&, const std::string& reference,
                                                   MPNotificationHelpSeam::PageCompletion completion) {
@@ -122,12 +135,18 @@ TEST_F(FlowHelpTest, TheHelpPageOrTheAlertOfAFailedRequestAndNeverADialogLeftWai
             EXPECT_TRUE(platform::testing::spinUntil([&] { return !flow->progressController(); }));
         }
         EXPECT_FALSE(flow->progressController()) << "no dialog is left up";
-        EXPECT_EQ(shown, c.pageShown ? std::vector<std::string>({ *c.page }) : std::vector<std::string>());
+        EXPECT_EQ(shownPages(), c.pageShown ? std::vector<std::string>({ *c.page }) : std::vector<std::string>());
         const bool alertUp = flow->alertView() && flow->alertView()->isVisible();
         EXPECT_EQ(alertUp, !c.pageShown) << "a failed request shows the alert";
         if (flow->alertView() && flow->alertView()->isVisible())
             flow->alertView()->dismissWithClickedButtonIndex(flow->alertView()->cancelButtonIndex(), false);
+        if (flow->detailsController()->presentedViewController())
+            flow->detailsController()->dismissViewController(false, {});
     }
+    // Only the page shown counts, with the user identifier as dimension 1.
+    const auto screens = hits.screens();
+    EXPECT_EQ(std::count(screens.begin(), screens.end(), "/notifications/detail/help?error=inkLow"), 1);
+    EXPECT_TRUE(hits.allCarryTheUserIdentifier());
 }
 
 TEST_F(FlowHelpTest, AnInterruptionPutsTheFlowAndItsAlertAway)

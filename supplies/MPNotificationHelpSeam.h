@@ -21,8 +21,6 @@ struct MPNotificationHelpSeam {
     // with no completion to come, when no request can be made (no printer,
     // an empty reference).
     using FetchPage = std::function<bool(const std::shared_ptr<MPDevice>& device, const std::string& helpReference, PageCompletion completion)>;
-    // Shows the page over `presenter`.
-    using ShowPage = std::function<void(const platform::URL& page, platform::ViewController& presenter)>;
 
     enum class DocumentPresentation { Modal, Pushed };
     // Opens the application's help page `identifier` titled
@@ -36,11 +34,6 @@ struct MPNotificationHelpSeam {
     {
         static FetchPage fetch;
         return fetch;
-    }
-    static ShowPage& showPage()
-    {
-        static ShowPage show;
-        return show;
     }
     static ShowDocument& showDocument()
     {

@@ -58,29 +58,55 @@ std::optional<platform::URL> tindlePage(const char* path)
 
 } // namespace web_service_utility_detail
 
+platform::Value ZRVSupportedLocales()
+{
+    static constexpr std::array<std::pair<const char*, const char*>, 7> kPairs { {
+        { "en", "US" }, { "en", "GB" }, { "fr", "FR" }, { "de", "DE" }, { "it", "IT" }, { "es", "ES" }, { "fr", "CA" },
+    } };
+    platform::Value locales = platform::Value::array();
+    for (const auto& [language, country] : kPairs) {
+        platform::Value entry = platform::Value::dictionary();
+        entry["Language"] = platform::Value(std::string(language));
+        entry["Country"] = platform::Value(std::string(country));
+        locales.append(std::move(entry));
+    }
+    return locales;
+}
+
+platform::Value VQTLSupportedRegions()
+{
+    platform::Value regions = platform::Value::array();
+    for (const char* region : { "US", "GB", "FR", "DE" })
+        regions.append(platform::Value(std::string(region)));
+    return regions;
+}
+
 bool isTindleAvailableForLocale(std::string_view locale)
 {
-    static constexpr std::array<std::string_view, 4> kCountries { "US", "GB", "FR", "DE" };
     const std::string_view country = web_service_utility_detail::countryCode(locale);
-    for (std::string_view offered : kCountries)
-        if (country == offered)
+    if (country.empty())
+        return false;
+    const platform::Value regions = VQTLSupportedRegions();
+    for (const platform::Value& region : *regions.asArray())
+        if (const auto* offered = region.asString(); offered && *offered == country)
             return true;
     return false;
 }
 
 bool isZRVAvailableForLocale(std::string_view locale, std::string_view languages)
 {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kPairs { {
-        { "en", "US" }, { "en", "GB" }, { "fr", "FR" }, { "de", "DE" }, { "it", "IT" }, { "es", "ES" }, { "fr", "CA" },
-    } };
     const std::string_view country = web_service_utility_detail::countryCode(locale);
     std::string_view language = languages.substr(0, languages.find(':'));
     language = web_service_utility_detail::languageCode(language.empty() ? locale : language);
     if (country.empty() || language.empty())
         return false;
-    for (const auto& [offeredLanguage, offeredCountry] : kPairs)
-        if (language == offeredLanguage && country == offeredCountry)
+    const platform::Value locales = ZRVSupportedLocales();
+    for (const platform::Value& entry : *locales.asArray()) {
+        const auto* offeredLanguage = entry["Language"].asString();
+        const auto* offeredCountry = entry["Country"].asString();
+        if (offeredLanguage && offeredCountry && *offeredLanguage == language && *offeredCountry == country)
             return true;
+    }
     return false;
 }
 

@@ -8,8 +8,15 @@
 #include <string_view>
 
 #include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 
 namespace MPWebServiceUtility {
+
+// The account portal's locales, in order: dictionaries of "Language" and
+// "Country" (en-US, en-GB, fr-FR, de-DE, it-IT, es-ES, fr-CA).
+[[nodiscard]] platform::Value ZRVSupportedLocales();
+// The ink subscription's regions, in order: "US", "GB", "FR", "DE".
+[[nodiscard]] platform::Value VQTLSupportedRegions();
 
 // The ink subscription is offered in the United States, the United
 // Kingdom, France and Germany: by the current locale's country.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace web_service_utility_test {
 
@@ -20,6 +22,23 @@ TEST(MPWebServiceUtility, TheInkSubscriptionIsOfferedInFourCountries)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MPWebServiceUtility::isTindleAvailableForLocale(c.locale), c.offered) << c.locale;
+}
+
+TEST(MPWebServiceUtility, TheTablesListLocalesAndRegionsInOrder)
+{
+    const platform::Value locales = MPWebServiceUtility::ZRVSupportedLocales();
+    ASSERT_TRUE(locales.isArray());
+    std::vector<std::string> pairs;
+    for (const platform::Value& entry : *locales.asArray()) {
+        ASSERT_EQ(entry.count(), 2u);
+        pairs.push_back(*entry["Language"].asString() + "-" + *entry["Country"].asString());
+    }
+    EXPECT_EQ(pairs, (std::vector<std::string> { "en-US", "en-GB", "fr-FR", "de-DE", "it-IT", "es-ES", "fr-CA" }));
+    std::vector<std::string> regions;
+    const platform::Value table = MPWebServiceUtility::VQTLSupportedRegions();
+    for (const platform::Value& region : *table.asArray())
+        regions.push_back(*region.asString());
+    EXPECT_EQ(regions, (std::vector<std::string> { "US", "GB", "FR", "DE" }));
 }
 
 TEST(MPWebServiceUtility, TheAccountPortalIsOfferedInSevenLanguageAndCountryPairs)

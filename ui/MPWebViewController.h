@@ -41,8 +41,9 @@ public:
 
     // Stops loading and dismisses the screen, animated.
     void closeView();
-    // Loads a plain request for url() into the web view.
-    void reload();
+    // Loads a plain request for url() into the web view. Called as the
+    // screen appears and when the user retries after a failed load.
+    virtual void reload();
     void showAlert();
 
     void viewDidLoad() override;

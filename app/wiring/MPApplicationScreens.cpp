@@ -88,7 +88,7 @@ private:
 };
 
 // The notification details' help: the interactive help address service
-// finds the page, a web screen in its own navigation shows it.
+// finds the page (the details' help screen shows it).
 void installNotificationHelp()
 {
     MPNotificationHelpSeam::fetchPage() = [](const std::shared_ptr<MPDevice>& device, const std::string& reference,
@@ -104,11 +104,6 @@ void installNotificationHelp()
             completion(url, error);
         });
         return true;
-    };
-    MPNotificationHelpSeam::showPage() = [](const platform::URL& page, platform::ViewController& presenter) {
-        auto web = MPWebViewController::create(page.absoluteString());
-        web->navigationItem().setTitle(platform::localized("cHelpCenter"));
-        presenter.presentViewController(std::make_shared<MPNavigationController>(web), true, {});
     };
     // The learn-how-to-print banners' pages, from the application's help.
     MPNotificationHelpSeam::showDocument() = [](const std::string& identifier, MPNotificationHelpSeam::DocumentPresentation how,

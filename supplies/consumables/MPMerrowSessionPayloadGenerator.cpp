@@ -8,7 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "supplies/MPWebServiceUtility.h"
-#include "supplies/consumables/SFSTicket.h"
+#include "supplies/shopping/SFSTicket.h"
 
 namespace merrow_payload_generator {
 

@@ -1,4 +1,4 @@
-// Re-ordering against the printer simulator: the least ticket, the event
+// Re-ordering against the printer simulator: the ticket, the event
 // body (read by jq), and the session's post to a loopback sink with its key
 // beside the landing-page address.
 
@@ -16,7 +16,7 @@
 #include "devices/MPDevice.h"
 #include "platform/foundation/Device.h"
 #include "supplies/consumables/MPMerrowSessionPayloadGenerator.h"
-#include "supplies/consumables/SFSTicket.h"
+#include "supplies/shopping/SFSTicket.h"
 #include "tova/testing/TOVASimulatorSession.h"
 
 namespace merrow_session_test {
@@ -24,7 +24,6 @@ namespace merrow_session_test {
 using platform::testing::spinUntil;
 using tovatest::TOVASimulatorSession;
 
-constexpr const char* kConsumablesPath = "/DevMgmt/ConsumableConfigDyn.xml";
 constexpr const char* kEventPath = "/MNS/API/v2/events/buildwithpreferenceid";
 
 // Runs a program on a text and gives its exit status.
@@ -92,23 +91,22 @@ protected:
     std::shared_ptr<MPDevice> device;
 };
 
-TEST_F(MerrowSession, TheTicketDescribesThePrinterAndItsSupplies)
+// The ticket's own tests cover its contents; here it is the one the
+// session's payload carries, made for the printer's address.
+TEST_F(MerrowSession, TheTicketIsMadeForThePrintersAddress)
 {
     auto ticket = SFSTicket::ticketForPrinterAddress("127.0.0.1");
     ASSERT_TRUE(ticket);
-    EXPECT_EQ(ticket->printerURL().absoluteString(), "http://127.0.0.1/");
+    EXPECT_EQ(ticket->printerURL().absoluteString(), TOVASimulatorSession::printer().baseURL() + "/");
     std::optional<std::optional<platform::Error>> outcome;
     ticket->startDataLoadingWithCompletionBlock([&](const std::optional<platform::Error>& error) { outcome = error; });
     EXPECT_TRUE(ticket->isDataLoadingInProgress());
     ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 60));
     EXPECT_FALSE(*outcome);
     ASSERT_TRUE(ticket->XMLRepresentation());
-    const std::string& xml = *ticket->XMLRepresentation();
+    const std::string xml = *ticket->XMLRepresentation();
     EXPECT_EQ(runWithInput("xmllint --noout", xml), 0) << xml;
-    EXPECT_NE(xml.find("<dd:MakeAndModel>Steward Demo Printer 100 series</dd:MakeAndModel>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<dd:SerialNumber>SIM0000001</dd:SerialNumber>"), std::string::npos);
-    EXPECT_NE(xml.find("<dd:ConsumableLabelCode>CMY</dd:ConsumableLabelCode>"), std::string::npos);
-    EXPECT_NE(xml.find("<ss:Referrer type=\"x-referrer-path\">vqplugin/loi</ss:Referrer>"), std::string::npos);
+    EXPECT_NE(xml.find("<ss:Referrer type=\"x-referrer-path\">vqplugin/loi</ss:Referrer>"), std::string::npos) << xml;
 
     EXPECT_FALSE(SFSTicket::ticketForPrinterAddress(""));
     EXPECT_FALSE(SFSTicket::URLForPrinterAddress(""));
@@ -152,9 +150,10 @@ TEST_F(MerrowSession, NoTicketNoBody)
     EXPECT_EQ(noAddress.error->domain(), "MPMerrowSessionPayloadGenErrorDomain");
     EXPECT_EQ(noAddress.error->code(), 1);
 
+    // A printer whose discovery tree cannot be read gives no ticket.
     testsupport::PrinterSimulator::Fault failing;
-    failing.status = 500;
-    TOVASimulatorSession::printer().setFault(kConsumablesPath, failing);
+    failing.body = testsupport::PrinterSimulator::BodyFault::DropConnection;
+    TOVASimulatorSession::printer().setFault("/DevMgmt/DiscoveryTree.xml", failing);
     auto failed = generate(device);
     EXPECT_FALSE(failed.body);
     ASSERT_TRUE(failed.error);
@@ -181,11 +180,14 @@ TEST_F(MerrowSession, TheEventIsPostedWithTheKeyAndTheLandingPageComesBack)
     EXPECT_EQ(landing->value().absoluteString().rfind(root + "/slp/direct/", 0), 0u) << landing->value().absoluteString();
     EXPECT_NE(landing->value().absoluteString().find("/" + merrow->requestReferenceID() + "/"), std::string::npos);
 
-    ASSERT_TRUE(sink.waitForLog([](const auto& log) {
-        for (const auto& request : log)
-            if (request.method == "POST" && request.path == kEventPath)
-                return true;
-        return false;
+    // The ticket answers on this (main) thread's run loop: the wait spins it.
+    ASSERT_TRUE(spinUntil([&] {
+        return sink.waitForLog([](const auto& log) {
+            for (const auto& request : log)
+                if (request.method == "POST" && request.path == kEventPath)
+                    return true;
+            return false;
+        }, 0);
     }, 60));
     testsupport::PrinterSimulator::Request post;
     for (const auto& request : sink.requests())

@@ -1,6 +1,8 @@
 #include "supplies/consumables/MPMerrowViewController.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "app/analytics/MPGANEnvironment.h"
 #include "core/values/NSString+MPExtension.h"
@@ -8,6 +10,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/UserDefaults.h"
 #include "supplies/MPWebServiceUtility.h"
 #include "supplies/consumables/MPMerrowSession.h"
 #include "supplies/consumables/MPSuppliesFonts.h"
@@ -44,6 +47,24 @@ public:
     }
 };
 
+// The first place of `name` in `text`, without regard to ASCII case.
+std::optional<std::size_t> findIgnoringCase(const std::string& text, const std::string& name)
+{
+    auto lower = [](std::string value) {
+        std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return value;
+    };
+    const auto at = lower(text).find(lower(name));
+    return at == std::string::npos ? std::nullopt : std::optional<std::size_t>(at);
+}
+
+// Events of the panel: straight to the tracker while the opt-in is on.
+void track(const std::string& category, const std::optional<std::string>& action, const std::optional<std::string>& label)
+{
+    if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))
+        (void)MPGANEnvironment::environment().trackEvent(category, action, label, 0);
+}
+
 } // namespace merrow_view_controller
 
 std::shared_ptr<MPMerrowViewController> MPMerrowViewController::initWithSupplyInfoType(unsigned type)
@@ -55,6 +76,8 @@ std::shared_ptr<MPMerrowViewController> MPMerrowViewController::initWithSupplyIn
 
 MPMerrowViewController::~MPMerrowViewController()
 {
+    if (bottomInfoLabel)
+        bottomInfoLabel->setDelegate({});
     if (m_initiator)
         m_initiator->cancel();
 }
@@ -77,9 +100,11 @@ void MPMerrowViewController::loadView()
     root->setFrame({ 0, 0, 320, 160 });
     root->setBackgroundColor(platform::Color::whiteColor());
     infoLabel = platform::makeView<platform::Label>();
-    bottomInfoLabel = platform::makeView<platform::Label>();
+    bottomInfoLabel = platform::makeView<MPLinkLabel>();
+    bottomInfoLabel->setExclusiveTouch(true);
+    bottomInfoLabel->setUserInteractionEnabled(true);
     actionButton = platform::Button::withType(platform::ButtonType::System);
-    for (const auto& label : { infoLabel, bottomInfoLabel }) {
+    for (const auto& label : { infoLabel, std::static_pointer_cast<platform::Label>(bottomInfoLabel) }) {
         label->setNumberOfLines(0);
         label->setTextAlignment(platform::TextAlignment::Center);
         root->addSubview(label);
@@ -95,9 +120,16 @@ void MPMerrowViewController::viewDidLoad()
     infoLabel->setText(platform::localized(tindle ? "cSaveMoneyOnInkWithVQTindle" : "cBuyGenuineVQPrintingSuppliesOnline"));
     infoLabel->setTextColor(platform::Color::gray());
     infoLabel->setFont(MPSuppliesFonts::regularFont(this, 13));
-    bottomInfoLabel->setText(platform::localized(tindle ? "cYouCanBuyGenuineVQPrinting_Message" : "cYouCanSaveMoneyOnInkWithVQTindle"));
     bottomInfoLabel->setTextColor(platform::Color::gray());
     bottomInfoLabel->setFont(MPSuppliesFonts::regularFont(this, MPSuppliesFonts::isTablet() ? 14 : 12));
+    const std::string bottom = platform::localized(tindle ? "cYouCanBuyGenuineVQPrinting_Message" : "cYouCanSaveMoneyOnInkWithVQTindle");
+    bottomInfoLabel->setText(bottom);
+    const std::string linked = tindle ? "VQ Merrow" : "VQ Tindle";
+    // The buy-supplies link has no page of its own: a tap starts the flow.
+    const auto target = tindle ? platform::URL::parse("about:blank") : MPWebServiceUtility::tindleHomePageURLForCurrentLocale();
+    if (auto at = merrow_view_controller::findIgnoringCase(bottom, linked))
+        bottomInfoLabel->addLinkForRange(*at, linked.size(), target);
+    bottomInfoLabel->setDelegate(std::static_pointer_cast<MPMerrowViewController>(shared_from_this()));
     bottomInfoLabel->setHidden(m_type == 1);
     actionButton->setTitle(platform::localized(tindle ? "cGoToVQTindle" : "cBuyNow"), platform::ControlStateNormal);
     if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
@@ -118,14 +150,27 @@ void MPMerrowViewController::viewDidLayoutSubviews()
 
 void MPMerrowViewController::buttonAction()
 {
-    auto& analytics = MPGANEnvironment::environment();
+    using merrow_view_controller::track;
     if (m_type == 0) {
-        analytics.trackEvent(std::string("Tindle"), std::string("Go-to-tindle-button"), std::string("Supply-screen"), 0);
+        track("Tindle", std::string("Go-to-tindle-button"), std::string("Supply-screen"));
         openTindle();
         return;
     }
-    analytics.trackEvent(std::string("Supply"), std::string("Buy-now"), std::string("Buy-now-button"), 0);
-    analytics.trackEvent(std::string("Hit Buy Now within Supplies Information"), std::nullopt, std::nullopt, 0);
+    track("Supply", std::string("Buy-now"), std::string("Buy-now-button"));
+    track("Hit Buy Now within Supplies Information", std::nullopt, std::nullopt);
+    if (auto listener = delegate())
+        listener->merrowButtonDidPressed();
+    openMerrow();
+}
+
+void MPMerrowViewController::linkLabel(MPLinkLabel&, const platform::URL& url)
+{
+    const auto home = MPWebServiceUtility::tindleHomePageURLForCurrentLocale();
+    if (home && home->absoluteString() == url.absoluteString()) {
+        platform::Application::sharedApplication()->openURL(url.absoluteString());
+        return;
+    }
+    merrow_view_controller::track("Supply", std::string("Buy-now"), std::string("VQ-merrow-link"));
     if (auto listener = delegate())
         listener->merrowButtonDidPressed();
     openMerrow();

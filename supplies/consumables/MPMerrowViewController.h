@@ -5,7 +5,9 @@
 // session for the current printer (the event post and the landing page)
 // with a progress dialog, and opens the landing page in the browser, or
 // shows the connection alert when the printer is not available or the page
-// cannot be made. In this form the line under the button is plain text.
+// cannot be made. The line under the button links the other offer's name:
+// in the ink subscription form "VQ Merrow" starts the buy-supplies flow,
+// elsewhere "VQ Tindle" opens the ink subscription's home page.
 // Main thread only.
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "ui/MPLinkLabel.h"
 
 class MPDecoratedProgressViewController;
 class MPMerrowSession;
@@ -24,7 +27,7 @@ public:
     virtual void merrowButtonDidPressed() { }
 };
 
-class MPMerrowViewController : public platform::ViewController {
+class MPMerrowViewController : public platform::ViewController, public IMPLinkLabelDelegate {
     PLATFORM_CLASS(MPMerrowViewController, platform::ViewController)
 public:
     [[nodiscard]] static std::shared_ptr<MPMerrowViewController> initWithSupplyInfoType(unsigned type);
@@ -47,11 +50,13 @@ public:
     void openMerrow();
     void openTindle();
     void showConnectionFailedAlert();
+    // A tapped link of the line under the button.
+    void linkLabel(MPLinkLabel& label, const platform::URL& url) override;
 
     // Outlets.
     std::shared_ptr<platform::Button> actionButton;
     std::shared_ptr<platform::Label> infoLabel;
-    std::shared_ptr<platform::Label> bottomInfoLabel;
+    std::shared_ptr<MPLinkLabel> bottomInfoLabel;
 
 private:
     unsigned m_type { 1 };

@@ -287,6 +287,50 @@ TEST_P(SuppliesScreen, ThePurchasePanelFollowsSubscriptionRegionAndEnrolment)
     EXPECT_EQ(screen->merrowViewController()->supplyInfoType(), 0u) << "subscription state, region and enrolment allowed";
 }
 
+// The subscription form's line names the buy-supplies service, and a tap
+// on the name runs the buy-supplies flow: its event (with the user
+// identifier), the screen told, the landing page in the browser.
+TEST_P(SuppliesScreen, TheSubscriptionFormsMerrowLinkBuysSupplies)
+{
+    LocaleScope us("en_US.UTF-8");
+    TOVASimulatorSession::printer().setDocument(kSubscriptionPath,
+        "<?xml version=\"1.0\"?><cs:ConsumableSubscriptionInfo xmlns:cs=\"http://schemas.steward.example/schemas/imaging/con/"
+        "tova/consumablesubscription/2012/06/18\"><cs:Status>subscribed</cs:Status></cs:ConsumableSubscriptionInfo>");
+    HitRecorder recorder;
+    open();
+    ASSERT_TRUE(shown());
+    auto panel = screen->merrowViewController();
+    ASSERT_EQ(panel->supplyInfoType(), 0u);
+    stage->window->layoutIfNeeded();
+    auto& line = *panel->bottomInfoLabel;
+    EXPECT_FALSE(line.isHidden());
+    EXPECT_TRUE(line.window()) << "the line is on screen";
+    const std::string text = line.text();
+    const auto at = text.find("VQ Merrow");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(line.links().size(), 1u);
+    EXPECT_EQ(line.links()[0]->location, at);
+    EXPECT_EQ(line.links()[0]->length, std::string("VQ Merrow").size());
+
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(platform::Value(TOVASimulatorSession::printer().baseURL()), "MPMerrowServiceRootURL");
+    std::vector<std::string> opened;
+    platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const platform::Rect glyph = line.textLayout().characterRect(at + 3);
+    stage->window->tap(line.convertPointTo({ glyph.midX(), glyph.midY() }, nullptr), 1.0);
+    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }, 60)) << "the landing page opens in the browser";
+    EXPECT_EQ(opened.front().rfind(TOVASimulatorSession::printer().baseURL() + "/slp/direct/", 0), 0u) << opened.front();
+    platform::Application::sharedApplication()->setURLOpener(nullptr);
+    defaults->removeObjectForKey("MPMerrowServiceRootURL");
+    const auto hits = recorder.hits();
+    EXPECT_NE(std::find(hits.begin(), hits.end(), "Supply|Buy-now|VQ-merrow-link|0"), hits.end()) << testing::PrintToString(hits);
+    EXPECT_EQ(std::find(hits.begin(), hits.end(), "Tindle|Go-to-tindle-button|Supply-screen|0"), hits.end());
+    EXPECT_TRUE(recorder.allCarryTheUserIdentifier());
+}
+
 TEST_P(SuppliesScreen, TheEntryFollowsTheSubscriptionStateInSubscriptionRegions)
 {
     struct Case {

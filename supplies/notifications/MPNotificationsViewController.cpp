@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
@@ -47,6 +48,24 @@ void MPNotificationsViewController::loadView()
     for (const auto& part : { m_bannersContainer, m_notificationsContainer, platform::ViewRef(m_placeholder) })
         m_scrollView->addSubview(part);
     setView(root);
+}
+
+void MPNotificationsViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    platform::NavigationBar& bar = navigation->navigationBar();
+    if (!m_barLook) {
+        m_barLook = BarLook { bar.titleFont(), bar.titleColor(), bar.backgroundImage(), bar.barTintColor(), bar.isTranslucent() };
+        return;
+    }
+    bar.setTitleFont(m_barLook->titleFont);
+    bar.setTitleColor(m_barLook->titleColor);
+    bar.setBackgroundImage(m_barLook->background);
+    bar.setBarTintColor(m_barLook->tint);
+    bar.setTranslucent(m_barLook->translucent);
 }
 
 void MPNotificationsViewController::viewDidLoad()

@@ -9,8 +9,12 @@
 // Main thread only.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -62,6 +66,10 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // The sheet's bar keeps the look it had when the screen first
+    // appeared: a page pushed over the screen (a help page) restyles the
+    // shared bar, and the screen puts its own look back when it returns.
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void notificationsListControllerWantsToShowDetailAlertInfo(MPNotificationsListViewController& list,
@@ -73,6 +81,14 @@ public:
 
 private:
     static constexpr double kNoNotificationsHeight = 88;
+    struct BarLook {
+        platform::Font titleFont;
+        platform::Color titleColor;
+        std::shared_ptr<platform::Image> background;
+        std::optional<platform::Color> tint;
+        bool translucent { true };
+    };
+    std::optional<BarLook> m_barLook;
     void layoutAreas();
 
     std::shared_ptr<MPBannerListViewController> m_bannerList;

@@ -141,6 +141,7 @@ TEST_F(NotificationsScreenTest, TappingAStateOpensItsDetailsOnlyForAnAlertAndAlw
     // The details' own screen view comes as they appear.
     EXPECT_TRUE(platform::testing::spinUntil([&] { return hits.screens().size() == 4; }));
     EXPECT_EQ(hits.screens(), std::vector<std::string>({ "/notifications", "/notifications/detail", "/printer-status", "/notifications/detail" }));
+    EXPECT_TRUE(hits.allCarryTheUserIdentifier()) << "custom dimension 1 on every screen view";
 
     // The details' close closes the whole sheet through the delegate.
     auto modal = std::dynamic_pointer_cast<MPNotificationDetailFlowModalController>(screen->detailFlowController());
@@ -231,6 +232,38 @@ TEST_F(NotificationsScreenTest, ATappedBannerOpensItsHelpPageAndLeaves)
     EXPECT_TRUE(left->bannerViewController()->view()->window());
     EXPECT_DOUBLE_EQ(screen->placeholderTitleLabel()->frame().minY(), rowHeight);
     MPNotificationHelpSeam::showDocument() = nullptr;
+}
+
+// A help page restyles the sheet's bar (the help screens' lighter title);
+// back on the list, the sheet's title has its own look again.
+TEST_F(NotificationsScreenTest, BackFromAHelpPageTheTitleHasTheSheetsLook)
+{
+    struct RestylingPage : platform::ViewController {
+        void viewWillAppear(bool animated) override
+        {
+            ViewController::viewWillAppear(animated);
+            auto& bar = navigationController()->navigationBar();
+            bar.setTitleFont(platform::Font("Sans", 22, platform::FontWeight::Light));
+            bar.setTitleColor(platform::Color::fromRGB255(60, 60, 60, 1.0));
+            bar.setTranslucent(false);
+        }
+    };
+    show({}, {});
+    auto& bar = navigation->navigationBar();
+    const platform::Font font = bar.titleFont();
+    const platform::Color color = bar.titleColor();
+    const bool translucent = bar.isTranslucent();
+    navigation->pushViewController(std::make_shared<RestylingPage>(), false);
+    stage.window->layoutIfNeeded();
+    ASSERT_NE(bar.titleFont(), font) << "the page restyled the bar";
+    navigation->popViewController(false);
+    stage.window->layoutIfNeeded();
+    EXPECT_EQ(bar.titleFont(), font);
+    EXPECT_EQ(bar.titleColor(), color);
+    EXPECT_EQ(bar.isTranslucent(), translucent);
+    ASSERT_TRUE(bar.titleLabel());
+    EXPECT_EQ(bar.titleLabel()->text(), "Notifications");
+    EXPECT_EQ(bar.titleLabel()->font(), font) << "the title as drawn";
 }
 
 TEST_F(NotificationsScreenTest, TheCloseButtonOnlyAsksTheDelegate)

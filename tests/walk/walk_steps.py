@@ -211,6 +211,7 @@ def notifications(w):
     if w.find(w.tree, controller=DETAILS):
         w.settle()
         w.check_screen("notification-details")
+        more_help(w)
     close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
     if not close:
         raise WalkError(f"{w.screen}: no Close on the notifications sheet")
@@ -219,6 +220,38 @@ def notifications(w):
     step(w, w.tap_view("Close", close[0], home), "Close")
     w.settle()
     w.check_screen("home-after-notifications")
+
+
+MORE_HELP = "MPNotificationMoreHelpViewController"
+
+
+def more_help(w):
+    """The details' Get More Help: the alert's help page, or (without the
+    help address service or the internet here) the alert that says why;
+    the page's Close or the alert's button leaves the details showing."""
+    button = w.find(w.tree, text="Get More Help")
+    if not button:
+        return
+    alert = showing(w, "AlertController")
+    page = showing(w, MORE_HELP)
+    if not step(w, w.tap_view("Get More Help", button[0], lambda t: alert(t) or page(t)), "Get More Help"):
+        return
+    w.settle()
+    w.check_screen("notification-more-help")
+    if w.find(w.tree, controller=MORE_HELP):
+        close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
+        if close:
+            step(w, w.tap_view("Close", close[0], not_showing(w, MORE_HELP)), "Close")
+    else:
+        # The connection error offers Cancel; the other alerts OK.
+        for title in ("OK", "Cancel"):
+            buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith(f'"{title}"')]
+            if buttons:
+                step(w, w.tap_view(title, buttons[-1], not_showing(w, "AlertController")), title)
+                break
+    w.settle()
+    if not w.find(w.tree, controller=DETAILS):
+        w.fault("wrong-screen", "the details again after more help")
 
 
 def notification_banners(w):

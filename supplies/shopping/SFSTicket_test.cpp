@@ -1,0 +1,221 @@
+// The shop-for-supplies ticket against the printer simulator: the tree
+// read once and cut short once the five resources are known, the printer's
+// own copy of a set in place of a fresh read, supplies matched to
+// consumables, the ticket read back with xmllint; a printer without the
+// shop-for-supplies resource; the errors of an unreachable printer, a
+// broken tree and a tree without the resources; two callers of one load.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "supplies/shopping/SFSTicket.h"
+#include "tova/testing/TOVASimulatorSession.h"
+
+namespace sfs_ticket_test {
+
+using platform::testing::spinUntil;
+using tovatest::TOVASimulatorSession;
+
+// What xmllint prints for an XPath over the text (namespaces ignored).
+std::string xpath(const std::string& xml, const std::string& expression)
+{
+    auto file = std::filesystem::temp_directory_path() / ("sfs-ticket-" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(file, std::ios::binary) << xml;
+    std::string output;
+    if (FILE* pipe = ::popen(("xmllint --xpath '" + expression + "' " + file.string() + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    if (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+// The text of the first element of that local name.
+std::string field(const std::string& xml, const std::string& localName)
+{
+    return xpath(xml, "string((//*[local-name()=\"" + localName + "\"])[1])");
+}
+
+std::string entry(const std::string& uri, const std::string& type)
+{
+    return "<tova:SupportedTree><dd:ResourceURI>" + uri + "</dd:ResourceURI><dd:ResourceType>" + type
+        + "</dd:ResourceType></tova:SupportedTree>";
+}
+
+std::string tree(const std::string& entries)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tova:DiscoveryTree xmlns:tova=\"http://schemas.steward.example/schemas/imaging/con/tova/"
+           "2007/09/21\" xmlns:dd=\"http://schemas.steward.example/schemas/imaging/con/dictionaries/1.0/\">"
+        + entries + "</tova:DiscoveryTree>";
+}
+
+// Product information as the ticket reads it (prefix "prdcfgdyn").
+const char* const kProduct = "<?xml version=\"1.0\"?><prdcfgdyn2:ProductConfigDyn xmlns:prdcfgdyn2=\"urn:example:pc2\" "
+                             "xmlns:prdcfgdyn=\"urn:example:pc\" xmlns:dd=\"urn:example:dd\"><prdcfgdyn:ProductInformation>"
+                             "<dd:MakeAndModel>Example &amp; Co &lt;Model&gt;</dd:MakeAndModel><dd:UUID>uuid-1</dd:UUID>"
+                             "<dd:SerialNumber>SER-1</dd:SerialNumber><dd:ProductNumber>PN-1</dd:ProductNumber>"
+                             "</prdcfgdyn:ProductInformation></prdcfgdyn2:ProductConfigDyn>";
+
+const char* const kShop = "<?xml version=\"1.0\"?><ss:ShopForSuppliesRequest xmlns:ss=\"urn:example:ss\" xmlns:dd=\"urn:example:dd\">"
+                          "<ss:LocaleInformationSources><ss:LocaleInformationSource><dd:Language>en-US</dd:Language>"
+                          "</ss:LocaleInformationSource></ss:LocaleInformationSources>"
+                          "<ss:Devices><ss:Device><ss:GloballyUniqueDeviceModelID type=\"model-kind\">MODEL-9</ss:GloballyUniqueDeviceModelID>"
+                          "<ss:GloballyUniqueDeviceID type=\"serial\">ignored</ss:GloballyUniqueDeviceID><ss:Supplies>"
+                          "<ss:Supply><ss:GloballyUniqueSupplyModelID type=\"pn\">SIM-K60</ss:GloballyUniqueSupplyModelID>"
+                          "<dd:Level>30</dd:Level></ss:Supply>"
+                          "<ss:Supply><ss:GloballyUniqueSupplyModelID>SIM-C61</ss:GloballyUniqueSupplyModelID>"
+                          "<ss:UniqueSupplyID>no-such-cartridge</ss:UniqueSupplyID><dd:Level>40</dd:Level></ss:Supply>"
+                          "</ss:Supplies></ss:Device></ss:Devices>"
+                          "<ss:DeviceInfoSets><ss:DeviceInfoSet type=\"tova:vqTovaProductStatusDyn\">"
+                          "<ss:DeviceInfoData><![CDATA[<status>printer copy</status>]]></ss:DeviceInfoData></ss:DeviceInfoSet>"
+                          "</ss:DeviceInfoSets></ss:ShopForSuppliesRequest>";
+
+class Ticket : public ::testing::Test {
+protected:
+    void SetUp() override { session.setUp(); }
+    void TearDown() override { session.tearDown(); }
+    static testsupport::PrinterSimulator& printer() { return TOVASimulatorSession::printer(); }
+
+    // Loads a ticket for the simulator; the outcome, delivered on this thread.
+    std::optional<platform::Error> load(SFSTicket& ticket)
+    {
+        std::optional<std::optional<platform::Error>> outcome;
+        ticket.startDataLoadingWithCompletionBlock([&](const std::optional<platform::Error>& error) {
+            EXPECT_TRUE(platform::RunLoop::isMainThread());
+            outcome = error;
+        });
+        EXPECT_TRUE(spinUntil([&] { return outcome.has_value(); }, 60));
+        return outcome.value_or(platform::Error("test", 0));
+    }
+
+    TOVASimulatorSession session;
+};
+
+TEST_F(Ticket, DescribesThePrinterWithItsOwnSetsAndMatchedSupplies)
+{
+    // All five types, two without a leading "/", then a later usage entry
+    // the reader never reaches.
+    printer().setDocument("/DevMgmt/DiscoveryTree.xml",
+        tree(entry("DevMgmt/ShopForSupplies.xml", "tova:vqTovaShopForSupplies") + entry("/DevMgmt/SFSProduct.xml", "tova:vqTovaProductConfigDyn")
+            + entry("DevMgmt/ConsumableConfigDyn.xml", "tova:vqTovaConsumableConfigDyn")
+            + entry("/DevMgmt/ProductStatusDyn.xml", "tova:vqTovaProductStatusDyn")
+            + entry("/DevMgmt/ProductUsageDyn.xml", "tova:vqTovaProductUsageDyn")
+            + entry("/DevMgmt/Elsewhere.xml", "tova:vqTovaProductUsageDyn")));
+    printer().setDocument("/DevMgmt/ShopForSupplies.xml", kShop);
+    printer().setDocument("/DevMgmt/SFSProduct.xml", kProduct);
+    auto ticket = SFSTicket::ticketForPrinterAddress("127.0.0.1");
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->printerURL().absoluteString(), "http://127.0.0.1:" + std::to_string(printer().port()) + "/");
+    EXPECT_FALSE(load(*ticket));
+    const auto xml = ticket->XMLRepresentation();
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(xpath(*xml, "name(/*)"), "ss:ShopForSuppliesRequest") << *xml;
+    EXPECT_EQ(field(*xml, "Language"), "en-US");
+    EXPECT_EQ(field(*xml, "countryCodeAlpha2Type"), "en") << "the part before the dash";
+    EXPECT_EQ(xpath(*xml, "string(//*[local-name()=\"GloballyUniqueDeviceModelID\"]/@type)"), "model-kind");
+    EXPECT_EQ(field(*xml, "MakeAndModel"), "Example & Co <Model>");
+    EXPECT_EQ(field(*xml, "SerialNumber"), "SER-1");
+    EXPECT_EQ(xpath(*xml, "count(//*[local-name()=\"BornOnDate\"])"), "0") << "an unknown date is left out";
+    EXPECT_EQ(xpath(*xml, "count(//*[local-name()=\"Supply\"])"), "2");
+    // By product number: the black cartridge; by a unique id nothing has: empty.
+    EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[1]/*[local-name()=\"ConsumableLabelCode\"])"), "K");
+    EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[1]/*[local-name()=\"Level\"])"), "30");
+    EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[2]/*[local-name()=\"ConsumableLabelCode\"])"), "");
+    EXPECT_EQ(xpath(*xml, "string((//*[local-name()=\"Supply\"])[2]/*[local-name()=\"GloballyUniqueSupplyID\"]/@type)"), "")
+        << "an unknown type is written empty";
+    // The printer's own status set; fresh reads of the rest.
+    const std::string status = "//*[local-name()=\"DeviceInfoSet\"][@type=\"tova:vqTovaProductStatusDyn\"]";
+    EXPECT_EQ(xpath(*xml, "string(" + status + "/*[local-name()=\"DeviceInfoData\"])"), "<status>printer copy</status>");
+    EXPECT_EQ(xpath(*xml, "string(" + status + "/*[local-name()=\"DeviceInfoDeviceID\"]/@type)"), "serial");
+    EXPECT_EQ(xpath(*xml, "count(//*[local-name()=\"DeviceInfoSet\"])"), "4");
+    const std::string usage = "string(//*[local-name()=\"DeviceInfoSet\"][@type=\"tova:vqTovaProductUsageDyn\"]/*[local-name()=\"DeviceInfoData\"])";
+    EXPECT_EQ(xpath(*xml, usage), *printer().document("/DevMgmt/ProductUsageDyn.xml")) << "as the printer sent it";
+    EXPECT_EQ(printer().requestCount("/DevMgmt/ProductStatusDyn.xml"), 0u) << "the printer's copy is used";
+    EXPECT_EQ(printer().requestCount("/DevMgmt/Elsewhere.xml"), 0u) << "the tree is read no further than its fifth type";
+
+    // A second load reads the resources again, not the tree.
+    EXPECT_FALSE(load(*ticket));
+    EXPECT_EQ(printer().requestCount("/DevMgmt/DiscoveryTree.xml"), 1u);
+    EXPECT_EQ(printer().requestCount("/DevMgmt/ShopForSupplies.xml"), 2u);
+}
+
+TEST_F(Ticket, WithoutItsOwnResourceThePrinterStillGetsATicket)
+{
+    printer().setDocument("/DevMgmt/ProductConfigDyn.xml", kProduct);
+    auto ticket = SFSTicket::ticketForPrinterAddress("127.0.0.1");
+    // Two callers join one load; each hears once, on its thread.
+    int calls = 0;
+    ticket->startDataLoadingWithCompletionBlock([&](const std::optional<platform::Error>& error) {
+        EXPECT_FALSE(error);
+        ++calls;
+    });
+    EXPECT_TRUE(ticket->isDataLoadingInProgress());
+    EXPECT_FALSE(load(*ticket));
+    EXPECT_TRUE(spinUntil([&] { return calls == 1; }));
+    EXPECT_EQ(printer().requestCount("/DevMgmt/DiscoveryTree.xml"), 1u);
+    const auto xml = ticket->XMLRepresentation();
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(field(*xml, "Language"), "");
+    EXPECT_EQ(xpath(*xml, "string(//*[local-name()=\"GloballyUniqueDeviceModelID\"]/@type)"), "");
+    EXPECT_EQ(xpath(*xml, "count(//*[local-name()=\"Supplies\"]/*)"), "0");
+    EXPECT_NE(xml->find("<ss:Supplies/>"), std::string::npos);
+    EXPECT_EQ(field(*xml, "ProductNumber"), "PN-1");
+    EXPECT_EQ(xpath(*xml, "count(//*[local-name()=\"DeviceInfoSet\"])"), "4") << "product, consumables, status and usage";
+    EXPECT_EQ(xpath(*xml, "count(//*[local-name()=\"DeviceInfoDeviceID\"][@type])"), "0") << "no device id type known";
+}
+
+TEST_F(Ticket, FailuresGiveTheirCodes)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> tree;
+        const char* address;
+        long code;
+        bool message;
+    };
+    const Case cases[] = {
+        { "unreachable", std::nullopt, "127.0.0.2", 1, false },
+        { "a broken tree", std::string("<tova:DiscoveryTree><oops></tova:DiscoveryTree>"), "127.0.0.1", 3, true },
+        { "none of the resources", tree(entry("/DevMgmt/MediaCap.xml", "tova:vqTovaMediaCap")), "127.0.0.1", 2, false },
+        { "an empty answer", std::string(), "127.0.0.1", 2, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tree)
+            printer().setDocument("/DevMgmt/DiscoveryTree.xml", *c.tree);
+        auto ticket = SFSTicket::ticketForPrinterAddress(c.address);
+        ASSERT_TRUE(ticket);
+        auto error = load(*ticket);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), kSFSTicketDataLoadingErrorDomain);
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_EQ(error->userInfo()["com.vq.ShopForSupplies.XMLReaderErrorInfo"].asString() != nullptr, c.message);
+        EXPECT_FALSE(ticket->XMLRepresentation());
+    }
+    EXPECT_FALSE(SFSTicket::ticketForPrinterAddress(""));
+}
+
+TEST_F(Ticket, CancellingCallsNoBlock)
+{
+    auto ticket = SFSTicket::ticketForPrinterAddress("127.0.0.1");
+    bool called = false;
+    ticket->startDataLoadingWithCompletionBlock([&](const auto&) { called = true; });
+    ticket->cancelDataLoading();
+    // A later load still completes, and the cancelled block stays silent.
+    EXPECT_FALSE(load(*ticket));
+    EXPECT_FALSE(called);
+}
+
+} // namespace sfs_ticket_test

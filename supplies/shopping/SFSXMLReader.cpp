@@ -1,0 +1,220 @@
+#include "supplies/shopping/SFSXMLReader.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace sfs_xml_reader {
+
+const char* text(const xmlChar* value)
+{
+    return reinterpret_cast<const char*>(value);
+}
+
+void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+    int attributesCount, int, const xmlChar** attributes)
+{
+    static_cast<SFSXMLReader*>(context)->processStartElement(text(localName), text(prefix), attributesCount, attributes);
+}
+
+void endElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*)
+{
+    static_cast<SFSXMLReader*>(context)->processEndElement(text(localName), text(prefix));
+}
+
+void characters(void* context, const xmlChar* data, int size)
+{
+    static_cast<SFSXMLReader*>(context)->processElementData(text(data), size);
+}
+
+void error(void* context, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message(length > 0 ? std::size_t(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(message.data(), message.size() + 1, format, arguments);
+    va_end(arguments);
+    static_cast<SFSXMLReader*>(context)->processParsingError(message);
+}
+
+xmlSAXHandler* handler()
+{
+    static xmlSAXHandler record = [] {
+        xmlSAXHandler made {};
+        made.initialized = XML_SAX2_MAGIC;
+        made.startElementNs = startElement;
+        made.endElementNs = endElement;
+        made.characters = characters;
+        made.cdataBlock = characters;
+        made.error = error;
+        return made;
+    }();
+    return &record;
+}
+
+// White space and line breaks off both ends.
+std::string trimmed(const std::string& value)
+{
+    const char* blanks = " \t\r\n\f\v";
+    const auto first = value.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return value.substr(first, value.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace sfs_xml_reader
+
+SFSXMLReader::~SFSXMLReader()
+{
+    resetParserContext();
+}
+
+void SFSXMLReader::resetParserContext()
+{
+    if (!m_context)
+        return;
+    xmlFreeParserCtxt(m_context);
+    m_context = nullptr;
+}
+
+void SFSXMLReader::handleContainerForPath(const std::string& path, StartHandler start, EndHandler end)
+{
+    if (path.empty())
+        return;
+    const std::string key = SFSLowercase(path);
+    if (start)
+        m_containerStartHandlers[key] = std::move(start);
+    if (end)
+        m_containerEndHandlers[key] = std::move(end);
+}
+
+void SFSXMLReader::handleElementForPath(const std::string& path, ElementHandler handler)
+{
+    if (path.empty() || !handler)
+        return;
+    m_elementsHandlers[SFSLowercase(path)] = std::move(handler);
+}
+
+void SFSXMLReader::removeHandlersForPath(const std::string& path)
+{
+    const std::string key = SFSLowercase(path);
+    m_containerStartHandlers.erase(key);
+    m_containerEndHandlers.erase(key);
+    m_elementsHandlers.erase(key);
+}
+
+void SFSXMLReader::removeAllHandlers()
+{
+    m_containerStartHandlers.clear();
+    m_containerEndHandlers.clear();
+    m_elementsHandlers.clear();
+    m_errorHandler = nullptr;
+}
+
+void SFSXMLReader::parseDataChunk(const platform::Data& data)
+{
+    if (data.empty())
+        return;
+    const char* bytes = reinterpret_cast<const char*>(data.data());
+    if (!m_context) {
+        m_context = xmlCreatePushParserCtxt(sfs_xml_reader::handler(), this, nullptr, 0, nullptr);
+        if (!m_context)
+            return;
+        // No entity expansion, no network, no external subsets.
+        xmlCtxtUseOptions(m_context, XML_PARSE_NONET);
+    }
+    xmlParseChunk(m_context, bytes, int(data.size()), 0);
+}
+
+void SFSXMLReader::stopParsing()
+{
+    removeAllHandlers();
+    if (m_context)
+        xmlStopParser(m_context);
+}
+
+void SFSXMLReader::finalizeParsing()
+{
+    if (m_context)
+        xmlParseChunk(m_context, nullptr, 0, 1);
+    removeAllHandlers();
+}
+
+void SFSXMLReader::processStartElement(const char* localName, const char* prefix, int attributesCount, const unsigned char** attributes)
+{
+    if (!m_currentPath.appendXMLElement(localName, prefix))
+        return;
+    const std::string& path = m_currentPath.path();
+    const auto found = m_containerStartHandlers.find(path);
+    // A copy: the handler may change the registrations.
+    StartHandler start = found != m_containerStartHandlers.end() ? found->second : nullptr;
+    m_processElementData = m_elementsHandlers.count(path) > 0;
+    std::optional<Attributes> dictionary;
+    if (attributesCount >= 1 && attributes) {
+        dictionary.emplace();
+        for (int i = 0; i < attributesCount; ++i) {
+            const unsigned char* const* entry = attributes + 5 * i;
+            if (!entry[0])
+                continue;
+            const char* begin = reinterpret_cast<const char*>(entry[3]);
+            const char* end = reinterpret_cast<const char*>(entry[4]);
+            (*dictionary)[reinterpret_cast<const char*>(entry[0])] = begin && end && end > begin ? std::string(begin, end) : std::string();
+        }
+    }
+    m_attributes = dictionary;
+    if (start)
+        start(m_attributes);
+}
+
+void SFSXMLReader::processElementData(const char* data, int size)
+{
+    if (!data || size <= 0 || !m_processElementData)
+        return;
+    m_characterData.append(data, std::size_t(size));
+}
+
+void SFSXMLReader::processEndElement(const char* localName, const char* prefix)
+{
+    const std::string path = m_currentPath.path();
+    const auto end = m_containerEndHandlers.find(path);
+    const auto element = m_elementsHandlers.find(path);
+    // Copies: a handler may change the registrations.
+    EndHandler endHandler = end != m_containerEndHandlers.end() ? end->second : nullptr;
+    ElementHandler elementHandler = element != m_elementsHandlers.end() ? element->second : nullptr;
+    if (!m_currentPath.removeXMLElement(localName, prefix))
+        return;
+    if (endHandler)
+        endHandler();
+    if (m_processElementData) {
+        if (elementHandler) {
+            std::optional<std::string> text;
+            if (!m_characterData.empty())
+                text = sfs_xml_reader::trimmed(m_characterData);
+            elementHandler(text, m_attributes);
+        }
+        m_characterData.clear();
+        m_processElementData = false;
+    }
+    m_attributes.reset();
+}
+
+void SFSXMLReader::processParsingError(const std::string& message)
+{
+    if (!m_errorHandler)
+        return;
+    platform::Value info;
+    if (!message.empty()) {
+        info = platform::Value::dictionary();
+        info[kSFSXMLReaderErrorInfoKey] = platform::Value(message);
+    }
+    // A copy: the handler may stop the reader.
+    auto handler = m_errorHandler;
+    handler(platform::Error(kSFSXMLReaderErrorDomain, -1, info));
+}
