@@ -37,3 +37,15 @@ steward_executable(bench_documents_list_frames
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/ListFramesBench.cpp
   DEPS documents_screens documents_storage platform_ui
 )
+# The stored document viewer: page 1 of a 1,000-page PDF against pdftoppm
+# at the same width, and the peak memory scrolling through every page.
+steward_executable(bench_documents_viewer_pages
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/ViewerPagesBench.cpp
+  DEPS documents_screens documents_storage platform_ui
+)
+# E-mail: 200 MB of attachments written as the Outbox message against mpack,
+# with the peak memory of each.
+steward_executable(bench_documents_mail_attachments
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/documents/MailAttachmentsBench.cpp
+  DEPS documents_screens documents_storage platform_ui
+)

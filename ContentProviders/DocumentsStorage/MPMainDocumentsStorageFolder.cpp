@@ -705,7 +705,7 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
     std::string top = path();
     searchProcessingQueue()->async([folder, top, text, recursively, completion] {
         namespace fs = std::filesystem;
-        std::string needle = main_storage_folder_detail::lowered(text);
+        const std::string needle = main_storage_folder_detail::lowered(text);
         struct Match {
             std::string path;
             bool isDirectory;
@@ -713,31 +713,46 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
         };
         std::vector<Match> matches;
         std::error_code error;
+        // One buffer for the lowered names: no allocation per entry.
+        std::string name;
+        auto nameMatches = [&](const fs::path& path) {
+            const auto& native = path.native();
+            const auto slash = native.rfind('/');
+            name.assign(native, slash == std::string::npos ? 0 : slash + 1);
+            for (auto& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return name.find(needle) != std::string::npos;
+        };
         auto consider = [&](const fs::directory_entry& entry) {
-            std::string name = entry.path().filename().string();
-            if (main_storage_folder_detail::lowered(name).find(needle) == std::string::npos)
+            // A link that leads nowhere is no result (the listing tells a
+            // link from a file without asking the disk).
+            if (entry.is_symlink(error) && !fs::exists(entry.path(), error))
                 return;
             const bool isDirectory = entry.is_directory(error) && !entry.is_symlink(error);
             std::error_code dateError;
             const auto modified = isDirectory ? fs::file_time_type::min() : entry.last_write_time(dateError);
-            matches.push_back({ entry.path().string(), isDirectory, dateError ? fs::file_time_type::min() : modified });
+            matches.push_back({ entry.path().native(), isDirectory, dateError ? fs::file_time_type::min() : modified });
+        };
+        auto hidden = [](const fs::path& path) {
+            const auto& native = path.native();
+            const auto slash = native.rfind('/');
+            const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+            return start >= native.size() || native[start] == '.';
         };
         auto options = fs::directory_options::skip_permission_denied;
         if (recursively) {
             for (auto it = fs::recursive_directory_iterator(top, options, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-                std::string name = it->path().filename().string();
-                if (name.empty() || name[0] == '.') {
+                if (hidden(it->path())) {
                     it.disable_recursion_pending();
                     continue;
                 }
-                consider(*it);
-            }
-        } else {
-            for (auto it = fs::directory_iterator(top, options, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-                std::string name = it->path().filename().string();
-                if (!name.empty() && name[0] != '.')
+                if (nameMatches(it->path()))
                     consider(*it);
             }
+        } else {
+            for (auto it = fs::directory_iterator(top, options, error); !error && it != fs::directory_iterator(); it.increment(error))
+                if (!hidden(it->path()) && nameMatches(it->path()))
+                    consider(*it);
         }
         // As the folder lists its children: folders first, then documents newest first.
         std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
@@ -752,11 +767,10 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
         for (auto& old : folder->storageItemsFound())
             if (auto oldItem = asItem(old))
                 earlier[oldItem->path()] = old;
+        results.reserve(matches.size());
         for (auto& match : matches) {
             const std::string& found = match.path;
             const bool isDirectory = match.isDirectory;
-            if (!fs::exists(found, error))
-                continue;
             MPStorageItemRef item;
             if (auto at = earlier.find(found); at != earlier.end() && (at->second->container() != nullptr) == isDirectory)
                 item = at->second;
@@ -769,12 +783,16 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
                     item = file;
                 }
             }
-            results.push_back(item);
+            results.push_back(std::move(item));
         }
-        platform::DispatchQueue::main()->async([folder, text, results, completion] {
+        platform::DispatchQueue::main()->async([folder, text, results = std::move(results), completion]() mutable {
             if (folder->m_searchKey != text)
                 return; // a newer search replaced this one
+            // A result is ubiquitous when its parent, this folder, is.
+            const bool ubiquitous = folder->isUbiquitous();
             for (auto& result : results) {
+                if (!ubiquitous)
+                    break;
                 auto item = asItem(result);
                 if (item && item->isUbiquitous()) {
                     std::string relative = item->path().substr(std::min(item->path().size(), folder->path().size() + 1));
@@ -784,7 +802,7 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
             }
             {
                 std::lock_guard lock(folder->m_listMutex);
-                folder->m_storageItemsFound = results;
+                folder->m_storageItemsFound = std::move(results);
             }
             if (auto listener = folder->searchDelegate()) {
                 listener->containerDidFinishSearch(*folder);

@@ -5,13 +5,17 @@
 // (a PDF's pages, a photo) with every button inside the window; each
 // document type's face (shown, unsupported, unreadable, locked), the
 // print button's rule (a finished load and a current printer that prints),
-// the viewer's thresholds, a tapped link to another file, a long PDF drawn
-// only near the view, a large picture kept as its preview behind a fresh
+// the viewer's thresholds, a PDF larger than A3 shown through its preview
+// PDF, a tapped link to another file, a long PDF drawn only near the view, a large picture kept as its preview behind a fresh
 // link, and memory warnings.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
@@ -20,6 +24,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -839,6 +844,137 @@ TEST_P(StoredDocumentBrowser, ALargePictureIsKeptAsItsPreviewBehindAFreshLink)
     EXPECT_GT(int(pixel >> 16 & 0xff), 200);
     EXPECT_LT(int(pixel >> 8 & 0xff), 60);
     EXPECT_EQ(item->document()->previewURL(), preview);
+}
+
+// A PDF whose first page is larger than A3 shows through a preview made
+// for a viewer of 1836 x 3672 points: every page fitted to it long side to
+// long side, never enlarged, its pictures where the document has them.
+// The preview is read back by poppler's own tools; it is kept as the
+// document's preview, and the next viewer shows it without a new job.
+TEST_P(StoredDocumentBrowser, APDFLargerThanA3ShowsThroughAPreviewFittedToTheViewer)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    using platform::testing::PDFTestPage;
+    std::vector<PDFTestPage> pages(4);
+    // Upright 2000 x 3000: red above, blue below.
+    pages[0].mediaBox[2] = 2000, pages[0].mediaBox[3] = 3000;
+    pages[0].rects = { { 0, 1500, 2000, 1500, 1, 0, 0 }, { 0, 0, 2000, 1500, 0, 0, 1 } };
+    // Turned 3000 x 2000: green left, red right.
+    pages[1].mediaBox[2] = 3000, pages[1].mediaBox[3] = 2000;
+    pages[1].rects = { { 0, 0, 1500, 2000, 0, 1, 0 }, { 1500, 0, 1500, 2000, 1, 0, 0 } };
+    // A4 stays A4.
+    pages[2].mediaBox[2] = 595, pages[2].mediaBox[3] = 842;
+    pages[2].rects = { { 0, 0, 595, 842, 0, 0, 1 } };
+    // A tall strip binds on its long side: 3672 / 7344 of 1000 x 7344.
+    pages[3].mediaBox[2] = 1000, pages[3].mediaBox[3] = 7344;
+    pages[3].rects = { { 0, 0, 1000, 7344, 0, 1, 0 } };
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Poster.pdf", pages));
+    // One point taller than A3 also takes the preview's way.
+    std::vector<PDFTestPage> justOver(1);
+    justOver[0].mediaBox[2] = 842, justOver[0].mediaBox[3] = 1192;
+    justOver[0].rects = { { 0, 0, 842, 1192, 1, 0, 0 } };
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Just over A3.pdf", justOver));
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Just over A3.pdf") != nullptr; }, 10));
+
+    // Counts what the viewer tells the browser about processing.
+    struct Processing : MPStoredDocumentViewControllerDelegate {
+        std::shared_ptr<platform::WebView> contentWebViewForStoredDocumentViewController(MPStoredDocumentViewController&) override { return nullptr; }
+        void storedDocumentViewControllerWillProcessingDocument(MPStoredDocumentViewController&, const MPStorageItemRef&) override { ++started; }
+        void storedDocumentViewControllerDidProcessingDocument(MPStoredDocumentViewController&, const MPStorageItemRef&) override { ++finished; }
+        void storedDocumentViewControllerDidLoadDocument(MPStoredDocumentViewController&, const MPStorageItemRef&) override { ++loaded; }
+        int started { 0 }, finished { 0 }, loaded { 0 };
+    };
+    NavigationStage stage(GetParam());
+    auto show = [&](const MPStorageItemRef& item, Processing& heard) {
+        auto viewer = std::make_shared<MPStoredDocumentViewController>(item);
+        auto listener = std::shared_ptr<Processing>(&heard, [](Processing*) { });
+        viewer->setDelegate(listener);
+        stage.push(viewer);
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return heard.loaded > 0 || !viewer->documentValid(); }, 120));
+        return viewer;
+    };
+
+    auto poster = folder->childWithName("Poster.pdf");
+    Processing first;
+    auto viewer = show(poster, first);
+    EXPECT_EQ(first.started, 1);
+    EXPECT_EQ(first.finished, 1);
+    ASSERT_EQ(first.loaded, 1);
+    const auto preview = poster->document()->previewURL();
+    ASSERT_TRUE(preview) << "the preview is kept on the document";
+    EXPECT_NE(preview->find("/Previews/"), std::string::npos) << *preview;
+    EXPECT_NE(*preview, documents + "/Poster.pdf");
+    // The viewer lays out the preview's pages: the first one upright at 1836 x 2754.
+    ASSERT_EQ(viewer->pageFrames().size(), 4u);
+    EXPECT_NEAR(viewer->pageFrames()[0].height() / viewer->pageFrames()[0].width(), 2754.0 / 1836, 0.01);
+
+    // Page sizes as pdfinfo reads them.
+    auto pageSize = [](const std::string& pdf, int page) {
+        const std::string info = platform::testing::commandOutput(
+            "pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' 2>&1");
+        char label[32];
+        std::snprintf(label, sizeof label, "Page %4d size: ", page);
+        const auto at = info.find(label);
+        platform::Size size { -1, -1 };
+        if (at != std::string::npos)
+            (void)std::sscanf(info.c_str() + at + std::strlen(label), "%lf x %lf", &size.width, &size.height);
+        return size;
+    };
+    const platform::Size sizes[] = { { 1836, 2754 }, { 2754, 1836 }, { 595, 842 }, { 500, 3672 } };
+    for (int page = 1; page <= 4; ++page) {
+        const auto size = pageSize(*preview, page);
+        EXPECT_NEAR(size.width, sizes[page - 1].width, 0.5) << "page " << page;
+        EXPECT_NEAR(size.height, sizes[page - 1].height, 0.5) << "page " << page;
+    }
+    // Pixels as pdftoppm draws them, at 9 dpi: each half where the document has it.
+    const std::string prefix = platform::Container::temporaryDirectory() + "/preview-drawn";
+    (void)platform::testing::commandOutput("pdftoppm -r 9 -f 1 -l 2 -png '" + *preview + "' '" + prefix + "' 2>&1");
+    auto colourAt = [](const platform::Image& image, double x, double y) {
+        const auto pixel = image.pixel(int(x * image.pixelWidth()), int(y * image.pixelHeight()));
+        return std::array<int, 3> { int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff) };
+    };
+    auto near = [](std::array<int, 3> seen, std::array<int, 3> wanted) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(seen[i] - wanted[i]) > 40)
+                return false;
+        return true;
+    };
+    auto upright = platform::Image::fromFile(prefix + "-1.png");
+    auto turned = platform::Image::fromFile(prefix + "-2.png");
+    ASSERT_TRUE(upright && turned);
+    EXPECT_NEAR(upright->pixelWidth(), 1836 / 8.0, 1);
+    EXPECT_NEAR(upright->pixelHeight(), 2754 / 8.0, 1);
+    EXPECT_TRUE(near(colourAt(*upright, 0.5, 0.25), { 255, 0, 0 })) << "red above";
+    EXPECT_TRUE(near(colourAt(*upright, 0.5, 0.75), { 0, 0, 255 })) << "blue below";
+    EXPECT_NEAR(turned->pixelWidth(), 2754 / 8.0, 1);
+    EXPECT_TRUE(near(colourAt(*turned, 0.25, 0.5), { 0, 255, 0 })) << "green left";
+    EXPECT_TRUE(near(colourAt(*turned, 0.75, 0.5), { 255, 0, 0 })) << "red right";
+    // What the viewer drew of page 1 is the preview's page: red above, blue below.
+    ASSERT_FALSE(viewer->pageViews().empty());
+    auto drawn = viewer->pageViews().front()->image();
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(near(colourAt(*drawn, 0.5, 0.25), { 255, 0, 0 }));
+    EXPECT_TRUE(near(colourAt(*drawn, 0.5, 0.75), { 0, 0, 255 }));
+
+    // A second viewer of the same item shows the kept preview at once.
+    (void)stage.navigation->popViewController(false);
+    Processing second;
+    auto again = show(poster, second);
+    EXPECT_EQ(second.started, 0);
+    EXPECT_EQ(second.loaded, 1);
+    EXPECT_EQ(poster->document()->previewURL(), preview);
+
+    // 842 x 1192 is past A3 by a point: a preview of that size (never enlarged).
+    (void)stage.navigation->popViewController(false);
+    auto over = folder->childWithName("Just over A3.pdf");
+    Processing third;
+    (void)show(over, third);
+    EXPECT_EQ(third.started, 1);
+    ASSERT_TRUE(over->document()->previewURL());
+    const auto overSize = pageSize(*over->document()->previewURL(), 1);
+    EXPECT_NEAR(overSize.width, 842, 0.5);
+    EXPECT_NEAR(overSize.height, 1192, 0.5);
 }
 
 // A stand-in web engine whose loads never end.

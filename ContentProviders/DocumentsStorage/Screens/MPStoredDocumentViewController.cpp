@@ -268,6 +268,7 @@ void MPStoredDocumentViewController::setupDocument(const MPStorageItemRef& item)
     if (!item || item->isPreparingForPresentation())
         return;
     // Whatever was being processed for the last item is dropped.
+    dismissProcessingJobs();
     hideProgressMessage();
     if (auto d = delegate())
         d->storedDocumentViewControllerDidCancelProcessingImage(*this);
@@ -317,6 +318,7 @@ void MPStoredDocumentViewController::loadDocument()
     if (m_errorStatusViewController)
         m_errorStatusViewController->dismiss();
     clearPages();
+    m_PDFPath.clear();
     m_shown = Shown::Nothing;
     if (m_webView) {
         m_webView->stopLoading();
@@ -435,6 +437,12 @@ void MPStoredDocumentViewController::showPagesOf(Shown shown, const char* proces
 
 void MPStoredDocumentViewController::loadPDF(const std::string& path)
 {
+    // A preview made for this item earlier shows at once.
+    auto document = m_documentItem ? m_documentItem->document() : nullptr;
+    if (auto preview = document ? document->previewURL() : std::nullopt; preview && FileManager::fileExists(*preview)) {
+        showPDFFile(*preview);
+        return;
+    }
     if (PDFFile::isEncrypted(path)) {
         failWithErrorFace(localized("cPasswordProtectedPDF"), localized("cPasswordProtectedPDFFiles_Message"));
         return;
@@ -445,14 +453,53 @@ void MPStoredDocumentViewController::loadPDF(const std::string& path)
         failWithErrorFace(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
         return;
     }
-    // A page larger than A3 is drawn as a preview, bounded in pixels.
-    const bool preview = !pageFitsA3(first->mediaBox());
-    showPagesOf(Shown::PDF, preview ? "cProcessingDocumentEllipsis" : nullptr);
+    if (pageFitsA3(first->mediaBox())) {
+        showPDFFile(path);
+        return;
+    }
+    // Larger than A3: a lighter preview is made first; the result comes
+    // back on the main thread.
+    if (auto d = delegate())
+        d->storedDocumentViewControllerWillProcessingDocument(*this, m_documentItem);
+    showProcessingMessage("cProcessingDocumentEllipsis");
+    m_documentPreparationPending = true;
+    MPImageProcessingManager::sharedImageProcessingManager()->generatePreviewForPDFDocumentURL(URL::fileURLWithPath(path),
+        std::shared_ptr<MPImageProcessingManagerDelegate>(selfRef(), static_cast<MPImageProcessingManagerDelegate*>(this)), "",
+        kPreviewViewerSize);
+}
+
+void MPStoredDocumentViewController::showPDFFile(const std::string& path)
+{
+    m_PDFPath = path;
+    showPagesOf(Shown::PDF, nullptr);
     if (m_pageViews.empty()) {
         failWithErrorFace(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
         return;
     }
     finishNativeLoad();
+}
+
+void MPStoredDocumentViewController::imageProcessingManagerDidFinishGenerationPDFPreview(
+    MPImageProcessingManager&, const std::optional<URL>& previewURL, const std::string&)
+{
+    m_documentPreparationPending = false;
+    hideProgressMessage();
+    if (auto d = delegate())
+        d->storedDocumentViewControllerDidProcessingDocument(*this, m_documentItem);
+    // No preview: the load failed, and the browser keeps only delete.
+    if (!previewURL) {
+        failWithErrorFace(localized("cUnableToReadDocument"), localized("cAnErrorOccurredWhile_Message110"));
+        return;
+    }
+    if (auto document = m_documentItem ? m_documentItem->document() : nullptr)
+        document->setPreviewURL(previewURL->path());
+    showPDFFile(previewURL->path());
+}
+
+void MPStoredDocumentViewController::dismissProcessingJobs()
+{
+    MPImageProcessingManager::sharedImageProcessingManager()->dissmissSender(
+        std::shared_ptr<MPImageProcessingManagerDelegate>(selfRef(), static_cast<MPImageProcessingManagerDelegate*>(this)));
 }
 
 void MPStoredDocumentViewController::loadText(const std::string& path, const std::string& MIMEType)
@@ -511,7 +558,7 @@ void MPStoredDocumentViewController::showPages(double width)
     if (m_shown == Shown::Picture)
         (void)showPicture(m_picturePath, width, scale);
     else if (m_shown == Shown::PDF)
-        (void)showPDF(document->URL().path(), width, scale);
+        (void)showPDF(m_PDFPath.empty() ? document->URL().path() : m_PDFPath, width, scale);
 }
 
 bool MPStoredDocumentViewController::showPicture(const std::string& path, double width, double scale)

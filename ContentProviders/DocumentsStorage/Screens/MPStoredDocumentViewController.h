@@ -10,7 +10,9 @@
 // downloads); a picture far larger than the screen is drawn at screen
 // size and kept as the document's preview (the next viewer of the item
 // shows it at once), and a PDF whose first page is larger than A3 is
-// reported as processed. A picture is read through a freshly named link in
+// replaced by a lighter preview PDF that the image processing manager
+// renders for a viewer of 1836 x 3672 points, kept as the document's
+// preview in the same way. A picture is read through a freshly named link in
 // the preview link folder, emptied whenever a viewer leaves the screen.
 // Faults show as an error panel and a failed load. The delegate (the
 // browser) hears the load cycle. Drawn again whenever the width changes.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
+#include "capture/MPImageProcessingManager.h"
 #include "core/values/NSString+MPExtension.h"
 #include "platform/graphics/PDFFile.h"
 #include "platform/ui/ImageView.h"
@@ -51,6 +54,7 @@ public:
 
 class MPStoredDocumentViewController : public platform::ViewController,
                                        public MPStorageItemDelegate,
+                                       public MPImageProcessingManagerDelegate,
                                        public platform::WebViewDelegate,
                                        public platform::ScrollViewDelegate {
     PLATFORM_CLASS(MPStoredDocumentViewController, platform::ViewController)
@@ -59,6 +63,8 @@ public:
     static constexpr double kPageMargin = 10;
     // No drawn page is larger than this, in pixels, along either side.
     static constexpr double kMaxPagePixels = 4096;
+    // The viewer a preview PDF is made for: 25.5 x 51 inches, in points.
+    static constexpr platform::Size kPreviewViewerSize { 72 * 25.5, 72 * 51 };
 
     explicit MPStoredDocumentViewController(MPStorageItemRef item);
     ~MPStoredDocumentViewController() override;
@@ -122,6 +128,9 @@ public:
     void storageItemDidFinishPreparingForPresentation(MPStorageItem& item) override;
     void storageItemDidFailPreparingForPresentationWithError(MPStorageItem& item, const platform::Error& error) override;
 
+    void imageProcessingManagerDidFinishGenerationPDFPreview(
+        MPImageProcessingManager& manager, const std::optional<platform::URL>& previewURL, const std::string& operationID) override;
+
     bool shouldStartLoad(platform::WebView& view, const platform::WebRequest& request, platform::WebViewNavigationType type) override;
     void didFinishLoad(platform::WebView& view) override;
     void didFailLoad(platform::WebView& view, const platform::Error& error) override;
@@ -143,6 +152,10 @@ private:
     void keepScaledPicture();
     void loadPicture(const std::string& path);
     void loadPDF(const std::string& path);
+    // The PDF at `path` (the document or its preview) drawn and reported.
+    void showPDFFile(const std::string& path);
+    // Every job of the image processing manager for this viewer dropped.
+    void dismissProcessingJobs();
     void loadText(const std::string& path, const std::string& MIMEType);
     void finishNativeLoad();
     void failLoad();
@@ -167,6 +180,8 @@ private:
     std::shared_ptr<platform::PDFFile> m_pdf;
     std::vector<platform::Rect> m_pageFrames;
     std::string m_picturePath;
+    // The PDF file shown: the document's, or its preview.
+    std::string m_PDFPath;
     std::shared_ptr<MPErrorStatusViewController> m_errorStatusViewController;
     std::shared_ptr<MPProgressViewController> m_progressViewController;
     Shown m_shown { Shown::Nothing };
