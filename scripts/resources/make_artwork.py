@@ -429,8 +429,10 @@ def artwork():
     a["Dropdown_TableView_Top"] = panel(40, 36, WHITE, GREY_LIGHT, 6, True, False)
     a["Dropdown_TableView_Middle"] = panel(40, 36, WHITE, GREY_LIGHT, 6, False, False)
     a["Dropdown_TableView_Bottom"] = panel(40, 36, WHITE, GREY_LIGHT, 6, False, True)
-    for name in ("NavBar-Basic", "Nav-Modal", "Nav_bar_popover", "Nav-Bar-connection"):
+    for name in ("NavBar-Basic", "Nav-Modal", "Nav_bar_popover"):
         a[name] = bar(16, 44, SURFACE, "bottom")
+    # Stretched with cap insets of 15 points at each side: wide enough for them.
+    a["Nav-Bar-connection"] = bar(48, 44, SURFACE, "bottom")
     for name in ("toolbar_bottom_white", "ToolBar_bottom_Resizable", "agreements-bottom-background"):
         a[name] = bar(16, 44, WHITE, "top")
     a["Settings_PatternBackground"] = bar(16, 16, SURFACE)
