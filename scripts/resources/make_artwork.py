@@ -615,7 +615,7 @@ def artwork():
     a["ShemeB_Line_Small_Solid"] = bar(96, 4, BLUE)
     a["ShemeB_Line_Small_Dash"] = svg(96, 4, "".join(f'<rect x="{x}" y="0" width="8" height="4" fill="{GREY}"/>' for x in range(0, 96, 12)))
     a["ShemeB_Line_Big_Solid"] = bar(192, 6, BLUE)
-    a["ShemeB_Line_Big_Dash"] = svg(192, 6, "".join(f'<rect x="{x}" y="0" width="12" height="6" fill="{GREY}"/>' for x in range(0, 192, 18)))
+    a["ShemeB_Line_Big_Dash"] = svg(64, 6, "".join(f'<rect x="{x}" y="0" width="10" height="6" fill="{GREY}"/>' for x in range(0, 64, 16)))
     a["ShemeB_GrayLine"] = bar(2, 2, GREY_LIGHT)
     a["Image_Ethernet"] = glyph("ethernet", BLUE, 64)
     # The checklist screens show these in a square.

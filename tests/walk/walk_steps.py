@@ -129,14 +129,14 @@ def printer_connections(w):
 
 
 def rename_from_connections(w, pane):
-    """The Bonjour name row of a connection table opens the name editor
+    """The Bonjour name row ("Network Name") of a connection table opens the name editor
     (inside the tablet's pane); Edit lets the name be typed, Cancel leaves
     it as it was, and Back returns to the table."""
-    row = w.find(w.tree, text="Bonjour Name")
+    row = w.find(w.tree, text="Network Name")
     if not row:
         return
     editor = "MPBonjourNameViewController"
-    if not step(w, w.tap_view("Bonjour Name", row[0], showing(w, editor)), "Bonjour Name"):
+    if not step(w, w.tap_view("Network Name", row[0], showing(w, editor)), "Network Name"):
         return
     w.settle()
     w.check_screen("printer-connection-rename")
