@@ -9,7 +9,7 @@
 // adapter (type 6) and the access point (type 5): a locked name is shown
 // read-only; a failed question counts as allowed. While a pane edits a
 // name the other is covered (dimView). While the keyboard is up the screen
-// is shifted up by 250 points. No local Wi-Fi (other than on the demo
+// is shifted up by the picture's height. No local Wi-Fi (other than on the demo
 // printer), an unavailable printer, a failed retrieval or the wireless
 // direct editor's request to look the printer up again show the error
 // view. Child screens get their appearance calls from the toolkit's
@@ -36,7 +36,9 @@ class MPConnectionDetailedViewController final : public platform::ViewController
                                                  public MPNetworkInfoViewControllerDelegate {
     PLATFORM_CLASS(MPConnectionDetailedViewController, platform::ViewController)
 public:
-    static constexpr double kYTransitionWhenKeyboardShown = -250;
+    // Up by the picture's height, so the editing pane's bar (its Save)
+    // stays below the screen's own bar.
+    static constexpr double kYTransitionWhenKeyboardShown = -MPiPadConnectionSchemeViewController::kHeight;
     // The feature types of the administrator's questions.
     static constexpr unsigned kWiFiAdapterFeature = 6;
     static constexpr unsigned kAccessPointFeature = 5;
