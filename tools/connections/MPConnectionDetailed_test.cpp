@@ -32,7 +32,9 @@ std::shared_ptr<MPNetworkInfo> adapter(MPNetworkType type, bool connected, bool 
     return record;
 }
 
-// The picture's images for one list, from the Part's table.
+// The picture's images for one list: a link that is off shows a cross and
+// dashed lines, one on but not in use a check with the outer line dashed,
+// one in use solid lines throughout.
 TEST(MPiPadConnectionSchemeViewController, ThePictureFollowsEachLinksState)
 {
     struct Case {
@@ -155,7 +157,7 @@ TEST_F(TabletConnectionsTest, TheAdministratorsLockMakesTheNameReadOnly)
         auto direct = screen->wirelessDirectViewController();
         if (direct->networkInfo() && direct->networkInfo()->SSID() && direct->networkInfo()->SSID()->capability())
             EXPECT_EQ(direct->networkInfo()->SSID()->capability()->access() == MPCapabilityAccessUnknown, c.accessPointLocked);
-        // The panes are as high as the Part's rows: 65 for the Bonjour row, 44 for the rest.
+        // The Bonjour row is 65 points high, the others 44.
         auto& table = *network->tableView();
         EXPECT_EQ(table.numberOfRowsInSection(0), 7);
         EXPECT_EQ(network->heightForRow(table, platform::IndexPath { 0, 1 }), 65);
