@@ -1,6 +1,6 @@
-// The connection screens show the current printer's adapters as the
-// printer reports them: the tablet's as a list, the phone's as one section
-// per link that opens the link's detail table.
+// The phone's connection screen shows the current printer's links as the
+// printer reports them: one section per link that opens the link's detail
+// table. (The tablet's is tested against the printer simulator.)
 
 #include <gtest/gtest.h>
 
@@ -33,50 +33,6 @@ public:
     NetworkInfoList networkInfoList() const override { return list; }
     NetworkInfoList list;
 };
-
-TEST(MPPrinterConnectionsViewController, BothFormsListTheCurrentPrintersAdapters)
-{
-    platform::testing::TemporaryContainer container;
-    MPDeviceNetworkInfo::registerRealisation([](const std::shared_ptr<MPDevice>&) {
-        auto info = std::make_shared<FakeNetworkInfo>();
-        info->list = {
-            adapter(MPNetworkTypeWired, true, std::nullopt, std::string("192.0.2.10")),
-            adapter(MPNetworkTypeWireless, false, std::string("ExampleNet"), std::nullopt),
-            adapter(MPNetworkTypeWirelessDirect, true, std::string("DIRECT-Example"), std::string("192.168.223.1")),
-            adapter(MPNetworkTypeUnknown, true, std::string("ignored"), std::nullopt),
-        };
-        return info;
-    });
-    auto manager = MPDevicesManager::defaultManager();
-    auto device = MPDevice::initWithService(devices_testing::FakeRawService::make("SN-CONN", "Office", { "127.0.0.1" }));
-
-    const std::vector<std::string> expected {
-        "Wired (Ethernet): Connected, 192.0.2.10",
-        "Wireless: Not connected, ExampleNet",
-        "Wireless Direct: Connected, DIRECT-Example, 192.168.223.1",
-    };
-    std::vector<std::shared_ptr<MPPrinterConnectionsViewController>> screens {
-        std::make_shared<MPConnectionDetailedViewController>() };
-    for (const auto& screen : screens) {
-        manager->setCurrentDevice(device);
-        screen->view();
-        std::vector<std::string> shown;
-        for (const auto& row : screen->rows())
-            shown.push_back(row->text());
-        EXPECT_EQ(shown, expected);
-        EXPECT_EQ(screen->title(), "Printer Connection");
-    }
-
-    // Without a printer there is nothing to retrieve.
-    manager->setCurrentDevice(nullptr);
-    auto none = std::make_shared<MPConnectionDetailedViewController>();
-    none->view();
-    ASSERT_EQ(none->rows().size(), 1u);
-    EXPECT_EQ(none->rows()[0]->text(), "Not applicable");
-    EXPECT_FALSE(none->networkInfo());
-
-    MPDeviceNetworkInfo::registerRealisation([](const std::shared_ptr<MPDevice>&) { return nullptr; });
-}
 
 TEST(MPPrinterConnectionsViewController, ThePhoneShowsOneSectionPerLinkWirelessDirectFirst)
 {

@@ -429,8 +429,10 @@ def artwork():
     a["Dropdown_TableView_Top"] = panel(40, 36, WHITE, GREY_LIGHT, 6, True, False)
     a["Dropdown_TableView_Middle"] = panel(40, 36, WHITE, GREY_LIGHT, 6, False, False)
     a["Dropdown_TableView_Bottom"] = panel(40, 36, WHITE, GREY_LIGHT, 6, False, True)
-    for name in ("NavBar-Basic", "Nav-Modal", "Nav_bar_popover", "Nav-Bar-connection"):
+    for name in ("NavBar-Basic", "Nav-Modal", "Nav_bar_popover"):
         a[name] = bar(16, 44, SURFACE, "bottom")
+    # Stretched with cap insets of 15 points at each side: wide enough for them.
+    a["Nav-Bar-connection"] = bar(48, 44, SURFACE, "bottom")
     for name in ("toolbar_bottom_white", "ToolBar_bottom_Resizable", "agreements-bottom-background"):
         a[name] = bar(16, 44, WHITE, "top")
     a["Settings_PatternBackground"] = bar(16, 16, SURFACE)
@@ -598,6 +600,23 @@ def artwork():
     a["Image_Signal"] = glyph("wifi", BLUE, 64)
     a["Image_Wi-Fi_gray"] = glyph("wifi", GREY, 64)
     a["Image_WirelessDirect"] = glyph("direct", BLUE, 64)
+    # The tablet's connection picture: the phone, the router and the
+    # printer, and the parts that change with each link's state: a ring
+    # with a check or a cross where a link leaves the printer, solid or
+    # dashed lines, and the grey rule down to each link's pane.
+    a["ShemeB_Phone"] = glyph("phone", INK, 64)
+    a["ShemeB_Printer"] = glyph("printer", INK, 72, SURFACE, inset=3)
+    a["ShemeB_Router"] = glyph("router", INK, 48)
+    a["SchemeBig_indicator_Check"] = glyph("tick", WHITE, 24, GREEN, inset=3)
+    a["SchemeBig_indicator_Cross"] = glyph("cross", WHITE, 24, RED, inset=3)
+    a["ShemeB_Circle_Small_Solid"] = svg(36, 36, f'<circle cx="18" cy="18" r="16.5" fill="{WHITE}" stroke="{BLUE}" stroke-width="3"/>')
+    a["ShemeB_Circle_Small_Dash"] = svg(36, 36, f'<circle cx="18" cy="18" r="16.5" fill="{WHITE}" stroke="{GREY}" '
+                                                 f'stroke-width="3" stroke-dasharray="5 4"/>')
+    a["ShemeB_Line_Small_Solid"] = bar(96, 4, BLUE)
+    a["ShemeB_Line_Small_Dash"] = svg(96, 4, "".join(f'<rect x="{x}" y="0" width="8" height="4" fill="{GREY}"/>' for x in range(0, 96, 12)))
+    a["ShemeB_Line_Big_Solid"] = bar(192, 6, BLUE)
+    a["ShemeB_Line_Big_Dash"] = svg(64, 6, "".join(f'<rect x="{x}" y="0" width="10" height="6" fill="{GREY}"/>' for x in range(0, 64, 16)))
+    a["ShemeB_GrayLine"] = bar(2, 2, GREY_LIGHT)
     a["Image_Ethernet"] = glyph("ethernet", BLUE, 64)
     # The checklist screens show these in a square.
     a["Image_ConnectWiFi_Blue"] = illustration(96, 96, [("wifi", None)])

@@ -112,9 +112,45 @@ def printer_connections(w):
             back = w.find(w.tree, cls="MPBackButton")
             step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPiPhoneWireless(Direct|Network)TableViewController")), "Back")
             w.settle()
+        network = w.find(w.tree, text="Wired (Ethernet)") or w.find(w.tree, text="Wireless Network")
+        if network and step(w, w.tap_view("the network link", network[0], showing(w, "MPiPhoneWirelessNetworkTableViewController")),
+                            "the network link"):
+            w.settle()
+            w.check_screen("printer-connection-network-details")
+            rename_from_connections(w, "MPiPhoneWirelessNetworkTableViewController")
+            back = w.find(w.tree, cls="MPBackButton")
+            step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPiPhoneWirelessNetworkTableViewController")), "Back")
+            w.settle()
+    else:
+        rename_from_connections(w, "MPiPadWirelessNetworkViewController")
     w.tap("Close", not_showing(w, screen), text="Close")
     w.settle()
     w.check_screen("home-after-printer-connections")
+
+
+def rename_from_connections(w, pane):
+    """The Bonjour name row ("Network Name") of a connection table opens the name editor
+    (inside the tablet's pane); Edit lets the name be typed, Cancel leaves
+    it as it was, and Back returns to the table."""
+    row = w.find(w.tree, text="Network Name")
+    if not row:
+        return
+    editor = "MPBonjourNameViewController"
+    if not step(w, w.tap_view("Network Name", row[0], showing(w, editor)), "Network Name"):
+        return
+    w.settle()
+    w.check_screen("printer-connection-rename")
+    if w.find(w.tree, text="Edit"):
+        step(w, w.tap("Edit", w.has_text("Cancel"), text="Edit"), "Edit")
+        w.settle()
+        w.check_screen("printer-connection-rename-editing")
+        step(w, w.tap("Cancel", w.has_text("Edit"), text="Cancel"), "Cancel")
+        w.settle()
+    back = w.find(w.tree, cls="MPBackButton")
+    step(w, back and w.tap_view("Back", back[-1], lambda t: not w.find(t, controller=editor) and bool(w.find(t, controller=pane))),
+         "Back")
+    w.settle()
+    w.check_screen("printer-connections-after-rename")
 
 
 def installed_rows(tree):

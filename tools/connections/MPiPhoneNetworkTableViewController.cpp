@@ -100,6 +100,20 @@ void MPiPhoneNetworkTableViewController::didSelectRow(TableView& table, const In
         navigation->pushViewController(screen, true);
 }
 
+const std::shared_ptr<MPiPhoneAboutView>& MPiPhoneNetworkTableViewController::aboutView()
+{
+    if (!m_aboutView) {
+        m_aboutView = makeView<MPiPhoneAboutView>();
+        setupAboutView(*m_aboutView);
+    }
+    return m_aboutView;
+}
+
+double MPiPhoneNetworkTableViewController::heightForHeader(TableView& table, int)
+{
+    return aboutView()->sizeThatFits(Size { table.bounds().size.width, 0 }).height;
+}
+
 void MPiPhoneNetworkTableViewController::controllerRequestToUpdatePrinterConnectionInformation(MPNetworkNameViewController&)
 {
     if (auto delegate = m_delegate.lock())
@@ -117,6 +131,12 @@ void MPiPhoneWirelessNetworkTableViewController::updateNetworkInfo()
         networkInfo()->bonjourName()->setValue(editViewController()->name());
 }
 
+void MPiPhoneWirelessNetworkTableViewController::setupAboutView(MPiPhoneAboutView& view)
+{
+    view.setupWithTitle(Bundle::mainBundle()->localizedString("cNetwork", ""), "icon-wireless-large",
+        Bundle::mainBundle()->localizedString("cConnectionsToThzAdadeerThrough_Message", ""));
+}
+
 MPiPhoneWirelessDirectTableViewController::MPiPhoneWirelessDirectTableViewController()
     : MPiPhoneNetworkTableViewController(std::make_shared<MPWirelessDirectCellsInfo>())
 {
@@ -130,4 +150,10 @@ void MPiPhoneWirelessDirectTableViewController::updateNetworkInfo()
     if (networkInfo()->SSID())
         networkInfo()->SSID()->setValue(NSString_MPExtension::hexadecimalRepresentationString(name));
     networkInfo()->setHumanReadableSSID(name);
+}
+
+void MPiPhoneWirelessDirectTableViewController::setupAboutView(MPiPhoneAboutView& view)
+{
+    view.setupWithTitle(Bundle::mainBundle()->localizedString("cVQWirelessDirect", ""), "icon-wdp-large",
+        Bundle::mainBundle()->localizedString("cDirectConnectionsToThzAdadeer_Message", ""));
 }

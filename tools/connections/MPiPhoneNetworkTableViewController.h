@@ -7,7 +7,8 @@
 // the wired or Wi-Fi link, MPiPhoneWirelessDirectTableViewController the
 // wireless direct access point; only the latter passes the editor's request
 // to look the printer up again on to its delegate.
-// Main thread only.
+// Each table has a header describing its link (MPiPhoneAboutView), made on
+// first use. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "platform/ui/TableViewController.h"
 #include "tools/connections/MPConnectionTableCellQueueManager.h"
+#include "tools/connections/MPiPhoneAboutView.h"
 #include "tools/connections/MPNetworkCellsInfo.h"
 
 class MPiPhoneNetworkTableViewController;
@@ -41,6 +43,8 @@ public:
     // The screen a row opens, fresh each time; none for a plain row.
     [[nodiscard]] std::shared_ptr<platform::ViewController> contentViewControllerForRow(int row);
     void updateCells();
+    // The table's header, set up by the subclass on first use.
+    [[nodiscard]] const std::shared_ptr<MPiPhoneAboutView>& aboutView();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -48,12 +52,17 @@ public:
     platform::TableViewCellRef cellForRow(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     double heightForRow(platform::TableView&, const platform::IndexPath&) override { return kRowHeight; }
     void didSelectRow(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::View> viewForHeader(platform::TableView&, int) override { return aboutView(); }
+    // The about view's height at the table's width.
+    double heightForHeader(platform::TableView& tableView, int) override;
     void controllerRequestToUpdatePrinterConnectionInformation(MPNetworkNameViewController&) override;
 
 protected:
     explicit MPiPhoneNetworkTableViewController(std::shared_ptr<MPNetworkCellsInfo> cellsInfo);
     // Writes the editor's new name into the record.
     virtual void updateNetworkInfo() { }
+    // Title, picture and summary of the header.
+    virtual void setupAboutView(MPiPhoneAboutView& view) = 0;
 
 private:
     std::shared_ptr<MPNetworkCellsInfo> m_cellsInfo;
@@ -64,6 +73,7 @@ private:
     std::shared_ptr<MPNetworkNameViewController> m_editViewController;
     std::optional<platform::IndexPath> m_editedItem;
     std::weak_ptr<MPiPhoneNetworkTableViewControllerDelegate> m_delegate;
+    std::shared_ptr<MPiPhoneAboutView> m_aboutView;
 };
 
 class MPiPhoneWirelessNetworkTableViewController final : public MPiPhoneNetworkTableViewController {
@@ -73,6 +83,7 @@ public:
 
 protected:
     void updateNetworkInfo() override;
+    void setupAboutView(MPiPhoneAboutView& view) override;
 };
 
 class MPiPhoneWirelessDirectTableViewController final : public MPiPhoneNetworkTableViewController {
@@ -82,4 +93,5 @@ public:
 
 protected:
     void updateNetworkInfo() override;
+    void setupAboutView(MPiPhoneAboutView& view) override;
 };

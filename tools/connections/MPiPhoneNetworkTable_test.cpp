@@ -76,6 +76,14 @@ TEST_F(PhoneNetworkTableTest, WiFiRowsAndTheScreensTheyOpen)
         EXPECT_EQ(table->heightForRow(tableView, platform::IndexPath { 0, static_cast<int>(row) }), 48);
     }
 
+    // The header names the link and says what it is for, above the rows.
+    auto header = std::dynamic_pointer_cast<MPiPhoneAboutView>(table->viewForHeader(tableView, 0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->titleLabel()->text(), text("cNetwork"));
+    EXPECT_EQ(header->summaryLabel()->text(), text("cConnectionsToThzAdadeerThrough_Message"));
+    EXPECT_TRUE(header->connectionImage()->image());
+    EXPECT_GT(table->heightForHeader(tableView, 0), MPiPhoneAboutView::kImageSize + header->titleLabel()->font().pointSize());
+
     // A plain row opens nothing.
     table->didSelectRow(tableView, platform::IndexPath { 0, 0 });
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
@@ -105,6 +113,14 @@ TEST_F(PhoneNetworkTableTest, WirelessDirectTablePassesTheLookUpRequestOn)
     table->view();
     table->setNetworkInfo(record);
     EXPECT_EQ(table->cells().size(), 3u);
+    auto header = std::dynamic_pointer_cast<MPiPhoneAboutView>(table->viewForHeader(*table->tableView(), 0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->titleLabel()->text(), text("cVQWirelessDirect"));
+    EXPECT_EQ(header->summaryLabel()->text(), text("cDirectConnectionsToThzAdadeer_Message"));
+    // A narrow table wraps the summary onto more lines, so the header grows.
+    auto narrow = platform::makeView<MPiPhoneAboutView>();
+    narrow->setupWithTitle("Title", "icon-wdp-large", std::string(200, 'x').replace(50, 1, " ").replace(120, 1, " "));
+    EXPECT_GT(narrow->sizeThatFits(platform::Size { 200, 0 }).height, narrow->sizeThatFits(platform::Size { 2000, 0 }).height);
 
     auto delegate = std::make_shared<Delegate>();
     table->setDelegate(delegate);

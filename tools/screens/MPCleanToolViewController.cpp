@@ -9,6 +9,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "tools/jobs/MPTOVAPrintReportJob.h"
+#include "ui/MPCellTheme.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPCleanToolViewController);
@@ -22,6 +23,7 @@ std::string text(const char* key)
 
 constexpr double kMargin = 20;
 constexpr double kButtonHeight = 44;
+constexpr double kDeviceInfoHeight = 64;
 
 } // namespace clean_tool_screen
 
@@ -71,6 +73,10 @@ void MPCleanToolViewController::loadView()
 {
     auto root = platform::makeView<platform::View>(platform::Rect { 0, 0, 320, 480 });
     root->setBackgroundColor(platform::Color::whiteColor());
+    if (!MPCellTheme::isPad()) {
+        m_deviceInfoContainerView = platform::makeView<platform::View>(platform::Rect { 0, 0, 320, clean_tool_screen::kDeviceInfoHeight });
+        root->addSubview(m_deviceInfoContainerView);
+    }
     m_messageLabel = platform::makeView<platform::Label>(platform::Rect { clean_tool_screen::kMargin, clean_tool_screen::kMargin, 280, 200 });
     m_messageLabel->setNumberOfLines(0);
     m_messageLabel->setFont(platform::Font::systemFont(16));
@@ -102,6 +108,12 @@ void MPCleanToolViewController::viewDidLoad()
         },
         platform::ControlEventTouchUpInside, "back");
     setDevice(MPDevicesManager::defaultManager()->currentDevice());
+    if (m_deviceInfoContainerView) {
+        m_deviceInfoCell = platform::makeView<MPDeviceInfoTableViewCell>("identifier");
+        m_deviceInfoCell->setFrame(m_deviceInfoContainerView->bounds());
+        m_deviceInfoContainerView->addSubview(m_deviceInfoCell);
+        m_deviceInfoCell->updateWithDevice(m_device);
+    }
     UIViewController_UIAdditions::setupBackButtonItem(*this);
     update();
 }
@@ -111,11 +123,18 @@ void MPCleanToolViewController::viewDidLayoutSubviews()
     platform::ViewController::viewDidLayoutSubviews();
     const platform::Rect bounds = view()->bounds();
     const double width = bounds.size.width - 2 * clean_tool_screen::kMargin;
+    double y = clean_tool_screen::kMargin;
+    if (m_deviceInfoContainerView) {
+        m_deviceInfoContainerView->setFrame(platform::Rect { 0, 0, bounds.size.width, clean_tool_screen::kDeviceInfoHeight });
+        if (m_deviceInfoCell)
+            m_deviceInfoCell->setFrame(m_deviceInfoContainerView->bounds());
+        y += clean_tool_screen::kDeviceInfoHeight;
+    }
     platform::Size fits = m_messageLabel->sizeThatFits(platform::Size { width, 100000 });
     // The label grows to its text and never shrinks.
     double height = std::max(m_messageLabel->frame().size.height, fits.height);
-    m_messageLabel->setFrame(platform::Rect { clean_tool_screen::kMargin, clean_tool_screen::kMargin, width, height });
-    const double top = clean_tool_screen::kMargin * 2 + height;
+    m_messageLabel->setFrame(platform::Rect { clean_tool_screen::kMargin, y, width, height });
+    const double top = y + clean_tool_screen::kMargin + height;
     const double half = (width - clean_tool_screen::kMargin) / 2;
     m_buttonYes->setFrame(platform::Rect { clean_tool_screen::kMargin, top, half, clean_tool_screen::kButtonHeight });
     m_buttonNo->setFrame(platform::Rect { clean_tool_screen::kMargin * 2 + half, top, half, clean_tool_screen::kButtonHeight });

@@ -7,6 +7,7 @@
 // available.
 // Main thread only.
 
+#include "tools/screens/MPDeviceInfoTableViewCell.h"
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ public:
     const std::shared_ptr<platform::Button>& buttonYes() const { return m_buttonYes; }
     const std::shared_ptr<platform::Button>& buttonNo() const { return m_buttonNo; }
     const std::shared_ptr<platform::Label>& messageLabel() const { return m_messageLabel; }
+    // The printer at the top, on a phone only.
+    const std::shared_ptr<MPDeviceInfoTableViewCell>& deviceInfoCell() const { return m_deviceInfoCell; }
 
     void proceedToNextLevel();
     void back();
@@ -59,4 +62,6 @@ private:
     std::shared_ptr<platform::Button> m_buttonYes;
     std::shared_ptr<platform::Button> m_buttonNo;
     std::shared_ptr<platform::Label> m_messageLabel;
+    std::shared_ptr<platform::View> m_deviceInfoContainerView;
+    std::shared_ptr<MPDeviceInfoTableViewCell> m_deviceInfoCell;
 };

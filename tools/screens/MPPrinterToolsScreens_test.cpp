@@ -11,6 +11,7 @@
 #include "platform/net/SocketAddress.h"
 #include "platform/ui/NavigationController.h"
 #include "tools/jobs/MPTOVAAlignmentJob.h"
+#include "platform/foundation/Device.h"
 #include "tools/screens/MPCleanToolViewController.h"
 #include "tools/screens/MPPrinterToolsProgressController.h"
 #include "tools/screens/MPPrinterToolsViewController.h"
@@ -154,6 +155,14 @@ TEST_F(ToolsScreensTest, WithoutAVerificationPageTheCleaningScreenOpensRightAfte
     cleaning->view();
     EXPECT_EQ(cleaning->messageLabel()->text().rfind(platform::localized("cPleaseWaitWhileTestPagzAdadeed_Message"), 0), 0u)
         << "the wait text comes first";
+    // On a phone the printer is shown at the top, by name; a tablet shows none.
+    ASSERT_TRUE(cleaning->deviceInfoCell());
+    EXPECT_EQ(cleaning->deviceInfoCell()->deviceInfoController()->deviceInfoView().titleLabel()->text(), "Hall");
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+    auto onTablet = std::make_shared<MPCleanToolViewController>(nullptr);
+    onTablet->view();
+    EXPECT_FALSE(onTablet->deviceInfoCell());
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
     cleaning->buttonNo()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(navigation->topViewController(), tools.get());
 }
