@@ -232,18 +232,20 @@ TEST_F(CameraAccessTest, ATooSmallPhotoIsRefusedWithAnAlertAndALargeOneHandedOnW
         int width, height;
         bool refused;
         const char* reference;
+        UserInterfaceIdiom idiom;
     };
     const Case cases[] = {
-        { 1935, 2592, true, "capture-import-refused-phone.png" },
-        { 1936, 2592, false, nullptr },
+        { 1935, 2592, true, "capture-import-refused-phone.png", UserInterfaceIdiom::Phone },
+        { 1935, 2592, true, "capture-import-refused-pad.png", UserInterfaceIdiom::Pad },
+        { 1936, 2592, false, nullptr, UserInterfaceIdiom::Phone },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.reference ? c.reference : "taken");
         auto screen = MPiPhoneImportViewController::initWithAsset(std::make_shared<TestAsset>(c.width, c.height));
         ASSERT_TRUE(screen);
         auto delegate = std::make_shared<ImportDelegate>();
         screen->setDelegate(delegate);
-        Stage stage(UserInterfaceIdiom::Phone, std::make_shared<platform::ViewController>());
+        Stage stage(c.idiom, std::make_shared<platform::ViewController>());
         stage.navigation->pushViewController(screen, false);
         stage.window->layoutIfNeeded();
         EXPECT_EQ(screen->title(), platform::localized("cImport"));

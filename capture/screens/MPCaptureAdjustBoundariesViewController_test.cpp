@@ -11,6 +11,7 @@
 #include "app/analytics/MPGANClient.h"
 #include "app/analytics/MPGANEnvironment.h"
 #include "capture/screens/MPCaptureAdjustBoundariesViewController.h"
+#include "capture/views/MPDocumentCaptureAnimQuadView.h"
 #include "libQuadrixKernel/testing/CapturedPageFixture.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
@@ -18,6 +19,8 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/Window.h"
 
 namespace adjust_boundaries_test {
@@ -215,6 +218,57 @@ TEST_F(AdjustBoundariesTest, ABlankDeskGivesTheDefaultQuadrilateralAndADraggedCo
     EXPECT_GT(screen.adjustedQuad().topLeft.x, quad.topLeft.x);
     ASSERT_TRUE(stage.delegate->pages[0].first);
     EXPECT_TRUE(stage.delegate->pages[0].second);
+}
+
+
+// The photo and the quadrilateral half-way through the opening animation
+// (image 4 of the eight steps), on both idioms: the screen's draw view.
+// The processing dialog over it stays or goes with the rectification's
+// pace, so the picture leaves it out.
+TEST_F(AdjustBoundariesTest, ReferencePicturesHalfWayThroughTheAnimation)
+{
+    struct Case {
+        UserInterfaceIdiom idiom;
+        const char* reference;
+    };
+    const Case cases[] = { { UserInterfaceIdiom::Phone, "capture-boundary-mid-animation-phone.png" },
+        { UserInterfaceIdiom::Pad, "capture-boundary-mid-animation-pad.png" } };
+    capture_fixture::Scene scene;
+    const auto photo = platform::Image::fromData(capture_fixture::encodeJPEG(capture_fixture::photograph(scene)));
+    ASSERT_TRUE(photo);
+    constexpr int kHalfWay = MPDocumentCaptureAnimQuadView::kIncrements / 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        // A step lasts 0.125 s; a loaded machine may pass one by between
+        // two looks, so a missed step is tried again with a new screen.
+        bool shot = false;
+        for (int attempt = 0; attempt < 5 && !shot; ++attempt) {
+            Stage stage(c.idiom, photo);
+            const auto halfWay = [&] {
+                const auto& draw = stage.screen->drawView();
+                return draw && draw->animQuadView() && draw->animQuadView()->currentArrayIndex() == kHalfWay;
+            };
+            // The photo is shown while the page is looked for; the
+            // animation starts when it is found.
+            const auto animating = [&] {
+                const auto& draw = stage.screen->drawView();
+                return draw && draw->animQuadView();
+            };
+            ASSERT_TRUE(platform::testing::spinUntil(animating, 240));
+            const auto over = [&] { return !animating() || stage.screen->drawView()->animQuadView()->currentArrayIndex() > kHalfWay; };
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return halfWay() || over(); }, 240));
+            if (!halfWay())
+                continue;
+            auto& draw = *stage.screen->drawView();
+            ASSERT_EQ(draw.animQuadView()->image(), draw.animQuadView()->frameImages()[kHalfWay]);
+            auto picture = platform::snapshotView(draw, 1);
+            ASSERT_TRUE(picture.ok());
+            platform::testing::expectMatchesReference(*picture.value(), c.reference);
+            shot = true;
+            ASSERT_TRUE(stage.settled());
+        }
+        EXPECT_TRUE(shot) << "the half-way step was never seen";
+    }
 }
 
 } // namespace adjust_boundaries_test

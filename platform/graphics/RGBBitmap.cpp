@@ -193,4 +193,36 @@ std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::func
     return rgb_bitmap::opaqueImage(width, height, [&](int y, std::uint32_t* row) { fillRow(y, row); }, std::move(memory));
 }
 
+namespace {
+
+const cairo_user_data_key_t kRowsRelease {};
+
+void callRelease(void* release)
+{
+    auto* call = static_cast<std::function<void()>*>(release);
+    if (*call)
+        (*call)();
+    delete call;
+}
+
+} // namespace
+
+std::shared_ptr<Image> imageOverPixelRows(int width, int height, int stride, const std::uint8_t* rows, std::function<void()> release)
+{
+    auto* call = new std::function<void()>(std::move(release));
+    if (width <= 0 || height <= 0 || !rows || stride % 4 != 0 || stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width)) {
+        callRelease(call);
+        return nullptr;
+    }
+    // Cairo only reads the rows of an image it is given to draw.
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        const_cast<std::uint8_t*>(rows), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_surface_set_user_data(s, &kRowsRelease, call, callRelease) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        callRelease(call);
+        return nullptr;
+    }
+    return std::make_shared<Image>(std::make_shared<Image::Pixels>(s));
+}
+
 } // namespace platform

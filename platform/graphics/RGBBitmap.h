@@ -56,4 +56,11 @@ using PixelMemory = std::unique_ptr<std::uint8_t[], PixelMemoryRelease>;
 std::shared_ptr<Image> imageFromPixelRows(int width, int height, const std::function<void(int y, std::uint32_t* pixels)>& fillRow,
     PixelMemory memory, std::size_t capacity);
 
+// An opaque image over pixel rows kept elsewhere (`stride` bytes apart, a
+// multiple of 4 of at least 4·width; every pixel 0xFFRRGGBB as above), so
+// nothing is copied: the rows must stay unchanged until `release`, which
+// is called once when the image lets them go (at once when no image can be
+// made, and null is returned then).
+std::shared_ptr<Image> imageOverPixelRows(int width, int height, int stride, const std::uint8_t* rows, std::function<void()> release);
+
 } // namespace platform

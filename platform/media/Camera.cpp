@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -669,13 +670,35 @@ GstFlowReturn newStillSample(GstAppSink* sink, gpointer data)
     return GST_FLOW_OK;
 }
 
+// A sample of BGRA frames (opaque) as an image over the frame's own
+// memory, which the image keeps mapped until it goes: no copy.
+ImageRef imageOverSample(GstSample* sample)
+{
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRA)
+        return nullptr;
+    auto frame = std::make_unique<GstVideoFrame>();
+    if (!gst_video_frame_map(frame.get(), &info, buffer, GST_MAP_READ))
+        return nullptr;
+    const int width = GST_VIDEO_FRAME_WIDTH(frame.get()), height = GST_VIDEO_FRAME_HEIGHT(frame.get());
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame.get(), 0);
+    const auto* rows = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame.get(), 0));
+    gst_sample_ref(sample);
+    return imageOverPixelRows(width, height, stride, rows, [frame = std::shared_ptr<GstVideoFrame>(std::move(frame)), sample] {
+        gst_video_frame_unmap(frame.get());
+        gst_sample_unref(sample);
+    });
+}
+
 GstFlowReturn newPreviewSample(GstAppSink* sink, gpointer data)
 {
     auto* impl = static_cast<CameraSession::Impl*>(data);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
-    auto image = imageFromSample(sample);
+    auto image = imageOverSample(sample);
     gst_sample_unref(sample);
     if (!image)
         return GST_FLOW_OK;
@@ -724,12 +747,14 @@ GstElement* makeAppSink(GstCaps* caps, GstFlowReturn (*newSample)(GstAppSink*, g
     return sink;
 }
 
-GstElement* makeLeakyQueue()
+// A queue of one frame; a leaky one drops the older frame when a newer
+// comes, else the source waits for room.
+GstElement* makeOneFrameQueue(bool leaky)
 {
     GstElement* queue = make("queue");
     if (queue)
-        g_object_set(queue, "leaky", 2 /* downstream: drop the older */, "max-size-buffers", 1u, "max-size-bytes", 0u,
-            "max-size-time", guint64(0), nullptr);
+        g_object_set(queue, "leaky", leaky ? 2 /* downstream: drop the older */ : 0, "max-size-buffers", 1u,
+            "max-size-bytes", 0u, "max-size-time", guint64(0), nullptr);
     return queue;
 }
 
@@ -757,16 +782,22 @@ bool CameraSession::startRunning()
         return false;
     GstElement* pipeline = gst_pipeline_new("camera");
     GstElement* tee = make("tee");
-    GstElement* stillQueue = makeLeakyQueue();
+    GstElement* stillQueue = makeOneFrameQueue(true);
     // Any raw format the source gives, BGRx first: a source that can give
     // it then needs no conversion for the preview or a still.
     GstCaps* stillCaps = gst_caps_from_string("video/x-raw,format=BGRx; video/x-raw");
     GstElement* stillSink = makeAppSink(stillCaps, newStillSample, m_impl.get());
     gst_caps_unref(stillCaps);
-    GstElement* previewQueue = makeLeakyQueue();
+    // The preview's queue holds the source back while the scaler works: a
+    // source that computes or decodes its frames (a test pattern, a
+    // picture, a webcam's JPEG frames) then makes none that the preview
+    // would drop unseen, and a still still gets the newest frame.
+    GstElement* previewQueue = makeOneFrameQueue(false);
     GstElement* scale = make("videoscale");
     GstElement* convert = make("videoconvert");
-    GstCaps* previewCaps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", GST_TYPE_INT_RANGE,
+    // BGRA with its alpha filled is the image's own layout, so the
+    // preview's frames are shown over GStreamer's memory without a copy.
+    GstCaps* previewCaps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", "width", GST_TYPE_INT_RANGE,
         1, kPreviewLongSide, "height", GST_TYPE_INT_RANGE, 1, kPreviewLongSide, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
         nullptr);
     GstElement* previewSink = makeAppSink(previewCaps, newPreviewSample, m_impl.get());
