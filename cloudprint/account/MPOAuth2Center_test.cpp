@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "cloudprint/account/MPOAuthSecrets.h"
+#include "cloudprint/history/MPCPPrintJobHistoryManager.h"
 #include "cloudprint/resources/GBCloudPrintJobResources.h"
 #include "cloudprint/service/GBCloudPrintServiceManager.h"
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/DateFormatting.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/Keychain.h"
@@ -77,6 +79,9 @@ protected:
     }
     void signIn()
     {
+        // Events of earlier steps must not pass for this sign-in's end.
+        m_listener->events.clear();
+        m_listener->errors.clear();
         m_center->loginControllerDidFinishWithAuthCode(m_portal.issueCode());
         ASSERT_TRUE(waitFor("finish") || waitFor("fail"));
         ASSERT_TRUE(m_center->isAuthorized()) << testing::PrintToString(m_portal.rejections());
@@ -242,6 +247,67 @@ TEST_F(MPOAuth2CenterTest, ARefusedTokenIsRefreshedOnce)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return recorder->answers == 3; }, 30));
     platform::testing::spinUntil([] { return false; }, 0.2);
     EXPECT_EQ(m_portal.server().requestCount("/oauth/puma/token"), 3u);
+}
+
+TEST_F(MPOAuth2CenterTest, TheJobHistoryRunsOnThePortalsToken)
+{
+    // The cloud print service takes the portal's live access tokens.
+    testsupport::CloudPrintSimulator cloud("127.0.0.46");
+    ASSERT_TRUE(cloud.start());
+    cloud.acceptBearerWhen([this](const std::string& token) { return m_portal.isAccessTokenValid(token); });
+    auto exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ cloud.address() });
+    platform::UserDefaults::standardUserDefaults()->registerDefaults(platform::Value::dictionary({
+        { "CloudPrintSchemaNamespace", platform::Value("http://cloudprint.example.com/schemas/imaging/con/cloud/onramp/2009/12/20") },
+    }));
+    const auto ago = [](double days) {
+        return platform::DateFormatting::iso8601String(platform::Date::now().addingTimeInterval(-days * 86400));
+    };
+    cloud.addJob("Week old.pdf", "Completed", ago(6));
+    cloud.addJob("Yesterday.pdf", "Completed", ago(1));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    MPOAuthCenter::setDefaultCenter(m_center);
+
+    auto history = MPCPPrintJobHistoryManager::managerWithServiceManager(
+        GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(cloud.rootURL())));
+    history->refreshInterval = 3600;
+    history->findInterval = 3600;
+    history->setJobsTimeInterval(7 * 86400);
+    history->setJobsLimit(20);
+    const auto names = [&] {
+        std::vector<std::string> listed;
+        for (const auto& job : history->jobs())
+            listed.push_back(job->jobDescription()->jobName.value_or(""));
+        return listed;
+    };
+    const auto settled = [&] {
+        return platform::testing::spinUntil([&] {
+            return history->resolver().jobsToResolve().empty() && history->finder().allJobsObtained();
+        }, 30);
+    };
+    history->start();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(names(), (std::vector<std::string> { "Yesterday.pdf", "Week old.pdf" }));
+    EXPECT_EQ(cloud.refusedRequests(), 0u);
+
+    // The portal ends the token: the refused listing has it refreshed, and
+    // the next listing runs on the new one.
+    const std::string first = *m_center->accessToken();
+    m_portal.expireAccessTokens();
+    history->reset();
+    history->setJobsTimeInterval(7 * 86400);
+    history->setJobsLimit(20);
+    history->start();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return m_center->accessToken() != first; }, 30));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(settled());
+    history->reset();
+    history->setJobsTimeInterval(7 * 86400);
+    history->setJobsLimit(20);
+    history->start();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(names(), (std::vector<std::string> { "Yesterday.pdf", "Week old.pdf" }));
+    EXPECT_EQ(cloud.refusedRequests(), 1u);
+    history->reset();
 }
 
 TEST(MPOAuth2CenterAddresses, FromThePortalSettings)

@@ -156,6 +156,11 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
         if (const auto& snapshot = webView->engineSnapshot())
             entry += ",\"snapshot\":[" + std::to_string(static_cast<long>(snapshot->size().width)) + ","
                 + std::to_string(static_cast<long>(snapshot->size().height)) + "," + std::to_string(webView->engineSnapshotCount()) + "]";
+        // Whether the page takes clicks and has the keyboard: typing into
+        // it before it has reaches nothing.
+        const auto& input = webView->pageInput();
+        entry += std::string(",\"page\":{\"takesClicks\":") + (input.takesClicks ? "true" : "false")
+            + ",\"hasKeyboard\":" + (input.hasKeyboard ? "true" : "false") + "}";
     }
     std::vector<std::string> shownTexts;
     texts(view, shownTexts);

@@ -157,6 +157,8 @@ protected:
         testsupport::writeFile(s_server->files() + "/link.html",
             "<html><head><title>Link</title></head><body style='margin:0'><a href='target.html' style='display:block;height:100vh;background:#00f'>Go</a></body></html>");
         testsupport::writeFile(s_server->files() + "/target.html", "<html><head><title>Target</title></head><body></body></html>");
+        testsupport::writeFile(s_server->files() + "/form.html",
+            "<html><head><title>Form</title></head><body style='margin:0;height:100vh'><input id='field' value=''></body></html>");
         // One desktop host for the process: both suites share it.
         static const bool hostStarted = platform::startWindowHost(platform::HostOptions());
         if (!hostStarted) {
@@ -346,15 +348,43 @@ TEST_F(WebKitHostPlacementTest, AViewOverThePageTakesItsClicks)
     cover->addAction([&](platform::Control&) { ++coverTaps; }, platform::ControlEventTouchUpInside);
     m_window->addSubview(cover);
     ASSERT_TRUE(turnLoopUntil([] { return !gtk_widget_get_can_target(engineWidget()); }, 20)) << "the covered page lets clicks through";
+    EXPECT_FALSE(web->pageInput().takesClicks);
     clickWidgetMiddle();
     EXPECT_TRUE(turnLoopUntil([&] { return coverTaps == 1; }, 30)) << "the view over the page never got the click";
     EXPECT_EQ(watcher->asked.size(), 1u) << "the link under the view was clicked";
 
     cover->removeFromSuperview();
     EXPECT_TRUE(turnLoopUntil([] { return gtk_widget_get_can_target(engineWidget()); }, 20));
+    EXPECT_TRUE(web->pageInput().takesClicks);
     clickWidgetMiddle();
     EXPECT_TRUE(turnLoopUntil([&] { return watcher->asked.size() > 1; }, 30)) << "the page takes clicks again";
     web->removeFromSuperview();
+}
+
+// The view says when the page takes clicks and when it has the keyboard;
+// keys typed from then on reach the page's field, and the picture that
+// screenshots draw is taken again after the typing.
+TEST_F(WebKitHostPlacementTest, KeysTypedOnceThePageHasTheKeyboardReachIt)
+{
+    auto web = platform::makeView<platform::WebView>(platform::Rect(40, 60, 240, 160));
+    auto watcher = std::make_shared<LoadWatcher>();
+    web->setDelegate(watcher);
+    m_window->addSubview(web);
+    web->loadRequest(platform::WebRequest(url("form.html")));
+    ASSERT_TRUE(turnLoopUntil([&] { return watcher->finishes + watcher->failures > 0; }, 60));
+    ASSERT_EQ(watcher->finishes, 1);
+    ASSERT_TRUE(turnLoopUntil([&] { return web->pageInput().takesClicks; }, 20)) << "the page never took clicks";
+
+    clickWidgetMiddle();
+    ASSERT_TRUE(turnLoopUntil([&] { return web->pageInput().hasKeyboard; }, 20)) << "the click gave the page no keyboard";
+    const unsigned pictures = web->engineSnapshotCount();
+    ASSERT_EQ(std::system("xdotool key Tab type --delay 20 typed"), 0);
+    EXPECT_TRUE(turnLoopUntil([&] { return web->stringByEvaluatingJavaScript("document.getElementById('field').value") == "typed"; }, 20))
+        << "typed: '" << web->stringByEvaluatingJavaScript("document.getElementById('field').value") << "'";
+    EXPECT_TRUE(turnLoopUntil([&] { return web->engineSnapshotCount() > pictures; }, 20)) << "the picture never followed the typing";
+
+    web->removeFromSuperview();
+    EXPECT_TRUE(turnLoopUntil([&] { return !web->pageInput().takesClicks && !web->pageInput().hasKeyboard; }, 20));
 }
 
 struct ClipCase {

@@ -109,6 +109,11 @@ public:
         m_clip = GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()));
         gtk_widget_set_overflow(m_clip, GTK_OVERFLOW_HIDDEN);
         g_signal_connect(m_clip, "get-child-position", G_CALLBACK(onPagePosition), this);
+        // Watches (before the page, taking nothing) the keys the page gets.
+        m_keys = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(m_keys, GTK_PHASE_CAPTURE);
+        g_signal_connect(m_keys, "key-released", G_CALLBACK(onKeyReleased), this);
+        gtk_widget_add_controller(GTK_WIDGET(m_webView), m_keys);
     }
 
     ~WebKitEngine() override
@@ -116,6 +121,8 @@ public:
         *m_alive = false;
         leaveHost();
         RunLoop::main()->cancelPerforms(this);
+        RunLoop::main()->cancelPerforms(&m_snapshotDue);
+        g_signal_handlers_disconnect_by_data(m_keys, this);
         g_signal_handlers_disconnect_by_data(m_webView, this);
         g_signal_handlers_disconnect_by_data(m_clip, this);
         if (gtk_widget_get_parent(GTK_WIDGET(m_webView)) == m_clip)
@@ -396,6 +403,8 @@ private:
         WebView* view = m_placedView;
         const auto placement = view ? placementOnScreen(*view) : std::nullopt;
         if (!placement) {
+            if (view)
+                view->setPageInput({});
             if (inOverlay) {
                 gtk_overlay_remove_overlay(GTK_OVERLAY(m_overlay), m_clip);
                 gtk_overlay_remove_overlay(GTK_OVERLAY(m_clip), page);
@@ -425,6 +434,7 @@ private:
         const bool targetable = visible && takesTouches(*view);
         if (gtk_widget_get_can_target(m_clip) != targetable)
             gtk_widget_set_can_target(m_clip, targetable);
+        view->setPageInput({ targetable, targetable && hasKeyboard() });
         if (!inOverlay || !(*placement == m_placement)) {
             m_placement = *placement;
             gtk_widget_queue_allocate(m_overlay);
@@ -436,6 +446,32 @@ private:
             m_snapshotDue = false;
             requestScreenSnapshot();
         }
+    }
+
+    // The page's widget (or one inside it) holds the focus of a window that
+    // is active: keys go to the page.
+    bool hasKeyboard() const
+    {
+        GtkWidget* page = GTK_WIDGET(m_webView);
+        GtkRoot* root = gtk_widget_get_root(page);
+        if (!root || !GTK_IS_WINDOW(root) || !gtk_window_is_active(GTK_WINDOW(root)))
+            return false;
+        GtkWidget* focus = gtk_root_get_focus(root);
+        return focus && (focus == page || gtk_widget_is_ancestor(focus, page));
+    }
+
+    // Keys the page took change what it shows: the picture screenshots draw
+    // is taken again once the typing pauses.
+    static void onKeyReleased(GtkEventControllerKey*, guint, guint, GdkModifierType, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        const void* tag = &self->m_snapshotDue;
+        RunLoop::main()->cancelPerforms(tag);
+        RunLoop::main()->performAfterDelay(0.15, tag, [self, alive = std::weak_ptr<bool>(self->m_alive)] {
+            const auto living = alive.lock();
+            if (living && *living && !self->m_active)
+                self->requestScreenSnapshot();
+        });
     }
 
     static gboolean onOverlayTick(GtkWidget*, GdkFrameClock*, gpointer data)
@@ -825,6 +861,8 @@ private:
     Placement m_placement {};
     // The placement changed since the last snapshot for screenshots.
     bool m_snapshotDue { false };
+    // The page's key watcher (owned by the page's widget).
+    GtkEventController* m_keys { nullptr };
     // A load this engine started has not begun yet: navigations until
     // then are its own, not the page's.
     bool m_ownLoadPending { false };

@@ -319,6 +319,14 @@ void WebView::setEngineSnapshot(std::shared_ptr<Image> image)
     setNeedsDisplay();
 }
 
+void WebView::setPageInput(PageInput input)
+{
+    if (input == m_pageInput)
+        return;
+    m_pageInput = input;
+    setNeedsDisplay();
+}
+
 void WebView::setFrame(const Rect& frame)
 {
     View::setFrame(frame);

@@ -124,6 +124,17 @@ public:
     const std::shared_ptr<Image>& engineSnapshot() const { return m_engineSnapshot; }
     // How many pictures the engine has handed over so far.
     unsigned engineSnapshotCount() const { return m_engineSnapshotCount; }
+    // Whether the page, shown in the window, takes clicks, and whether it
+    // has the keyboard (its widget holds the focus of the active window):
+    // the engine sets it, a change is drawn again (and so recorded by the
+    // view tree), and a driver from outside waits for it before typing.
+    struct PageInput {
+        bool takesClicks { false };
+        bool hasKeyboard { false };
+        bool operator==(const PageInput&) const = default;
+    };
+    void setPageInput(PageInput input);
+    const PageInput& pageInput() const { return m_pageInput; }
 
     // For engines: the load's outcome, and the text the built-in engine shows.
     void notifyDidStart();
@@ -162,6 +173,7 @@ private:
     std::string m_shownText;
     std::shared_ptr<Image> m_engineSnapshot;
     unsigned m_engineSnapshotCount { 0 };
+    PageInput m_pageInput;
 };
 
 // The built-in engine: text of HTML and local files, no network.

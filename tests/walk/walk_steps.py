@@ -1382,6 +1382,10 @@ class CloudPrintServices:
             self.process.kill()
 
 
+# The jobs of the last week that the cloud print services tool lists.
+WEEK_JOBS = ("Boarding pass.pdf", "Recipe.html", "Garden photo.jpg", "Meeting notes.docx", "Concert tickets.pdf")
+
+
 def web_printing_served(w):
     """Signed in for real against the services on loopback: the address sent
     from the registration screen, the code of the mail the token service
@@ -1425,7 +1429,7 @@ def web_printing_served(w):
         w.settle()
         # The week's jobs; the printing one ends while the screen shows it.
         step(w, w.tap("Web Printing Jobs", showing(w, "MPPrintJobHistoryViewController"), text="Web Printing Jobs"), "Web Printing Jobs")
-        week = ("Boarding pass.pdf", "Recipe.html", "Garden photo.jpg", "Meeting notes.docx", "Concert tickets.pdf")
+        week = WEEK_JOBS
         w.tree = w.wait_for(lambda tree: all(w.find(tree, text=name) for name in week), "the week's jobs") or w.tree
         w.settle()
         w.check_screen("web-printing-served-jobs")
@@ -1482,20 +1486,23 @@ def web_printing_portal_served(w):
         w.settle()
         w.check_screen("web-printing-portal-form")
         # The page takes the keyboard from a click below its form (which
-        # also leaves any field); Tab then goes to the address field, and
-        # on to the password; each field's text is replaced. A page that
-        # did not have the keyboard yet is filled again once.
+        # also leaves any field), once it takes clicks; typing waits until
+        # the page has the keyboard. Tab then goes to the address field,
+        # and on to the password; each field's text is replaced.
+        def page_input(tree, key):
+            web = w.find(tree, cls=r"WebView$")
+            return bool(web) and bool(web[0].get("page", {}).get(key))
+        w.tree = w.wait_for(lambda tree: page_input(tree, "takesClicks"), "the page taking clicks") or w.tree
         web = w.find(w.tree, cls=r"WebView$")[0]
         x, y, width, height = web["shown"]
-        for attempt in range(2):
-            w.click_at(w.tree, (x + width / 2, y + height * 0.8))
-            for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
-                         ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
-                subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
-            if w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
-                break
-            w.say("  the form stayed: filled again")
-        else:
+        w.click_at(w.tree, (x + width / 2, y + height * 0.8))
+        w.tree = w.wait_for(lambda tree: page_input(tree, "hasKeyboard"), "the page taking the keyboard") or w.tree
+        if not page_input(w.tree, "hasKeyboard"):
+            raise WalkError(f"{w.screen}: the page did not take the keyboard from a click")
+        for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
+                     ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
+            subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
+        if not w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
             raise WalkError(f"{w.screen}: signing in on the portal's form did not finish")
         w.settle()
         w.check_screen("web-printing-portal-signed-in")
@@ -1506,6 +1513,29 @@ def web_printing_portal_served(w):
         w.check_screen("web-printing-portal-account")
         if not w.find(w.tree, text="user@example.com"):
             raise WalkError(f"{w.screen}: the portal's user is not the one shown")
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPEmailReregistrationViewController")), "Back")
+        w.settle()
+        # The job history runs on the portal's token.
+        step(w, w.tap("Web Printing Jobs", showing(w, "MPPrintJobHistoryViewController"), text="Web Printing Jobs"), "Web Printing Jobs")
+        w.tree = w.wait_for(lambda tree: all(w.find(tree, text=name) for name in WEEK_JOBS), "the week's jobs") or w.tree
+        w.settle()
+        w.check_screen("web-printing-portal-jobs")
+        for name in WEEK_JOBS:
+            if not w.find(w.tree, text=name):
+                raise WalkError(f"{w.screen}: the job {name} is not listed")
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPPrintJobHistoryViewController")), "Back")
+        w.settle()
+        # Signing out through the portal: the portal is not offered in the
+        # walk's locale, so the account starts again with e-mail
+        # registration (the portal's session end is checked headless).
+        step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
+        w.settle()
+        step(w, w.tap("Use a Different Email Address", showing(w, "MPEmailRegistrationViewController"),
+                      text="Use a Different Email Address"), "Use a Different Email Address")
+        w.settle()
+        w.check_screen("web-printing-portal-signed-out")
         w.dump()
     finally:
         services.restore(w)

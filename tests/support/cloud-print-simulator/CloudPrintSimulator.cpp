@@ -211,6 +211,12 @@ void CloudPrintSimulator::acceptBearer(std::string token)
     m_bearer = std::move(token);
 }
 
+void CloudPrintSimulator::acceptBearerWhen(std::function<bool(const std::string&)> valid)
+{
+    std::lock_guard lock(m_mutex);
+    m_bearerValid = std::move(valid);
+}
+
 void CloudPrintSimulator::acceptOAuth1(std::string consumerKey, std::string consumerSecret, std::string token,
     std::string tokenSecret)
 {
@@ -294,6 +300,8 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::checkAccoun
     bool accepted = false;
     if (header != request.headers.end()) {
         if (m_bearer && header->second == "Bearer " + *m_bearer)
+            accepted = true;
+        if (m_bearerValid && header->second.rfind("Bearer ", 0) == 0 && m_bearerValid(header->second.substr(7)))
             accepted = true;
         if (m_oauth1) {
             auto parameters = oauthParameters(header->second);

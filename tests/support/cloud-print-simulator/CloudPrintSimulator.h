@@ -27,6 +27,7 @@
 // Thread-safe.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ public:
 
     // The account: a bearer token, or OAuth 1.0 credentials, or both.
     void acceptBearer(std::string token);
+    // Bearer tokens that `valid` takes count too (an authorisation server's
+    // live tokens); it is called with the simulator's lock held.
+    void acceptBearerWhen(std::function<bool(const std::string&)> valid);
     void acceptOAuth1(std::string consumerKey, std::string consumerSecret, std::string token, std::string tokenSecret);
     // From now on every signed request is refused as expired.
     void expireTokens();
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<PrinterSimulator> m_server;
     mutable std::mutex m_mutex;
     std::optional<std::string> m_bearer;
+    std::function<bool(const std::string&)> m_bearerValid;
     std::optional<std::vector<std::string>> m_oauth1; // key, secret, token, token secret
     bool m_expired { false };
     bool m_failCancels { false };

@@ -12,7 +12,7 @@
 // "user@example.com", password "correct horse"): its certificate goes to
 // both files and its host ends the line.
 // The access token the token service hands out is accepted by the cloud
-// print service from then on. The account has a few jobs of the last days,
+// print service from then on, and so are the portal's live access tokens. The account has a few jobs of the last days,
 // one of them still printing and one waiting. Ends when standard input closes.
 
 #include <poll.h>
@@ -116,6 +116,8 @@ int main(int argc, char** argv)
     if (!tokens.start() || !service.start() || (portal && !portal->start()))
         return 1;
     addJobs(service);
+    if (portal)
+        service.acceptBearerWhen([&portal](const std::string& token) { return portal->isAccessTokenValid(token); });
     {
         std::ofstream certificates(options->certificates, std::ios::binary | std::ios::trunc);
         certificates << tokens.server().certificatePEM() << service.server().certificatePEM();
@@ -142,5 +144,6 @@ int main(int argc, char** argv)
             accepted = issued->token;
         }
     }
+    service.acceptBearerWhen({}); // the portal goes first
     return 0;
 }
