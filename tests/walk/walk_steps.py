@@ -3,6 +3,7 @@
 import json
 import os
 import subprocess
+import time
 
 from walk import STEP_TIMEOUT, WalkError
 
@@ -989,6 +990,7 @@ def back_home(w, screen="home-after-scan"):
 
 
 def settings_and_help(w):
+    put_hint_away(w)
     w.tap("Settings", showing(w, "Settings"), text="Settings")
     w.check_screen("settings")
     help_rows = w.find(w.tree, text="Help Center")
@@ -1475,29 +1477,74 @@ def web_printing(w):
         w.resources = None
 
 
-def walk_steps(w):
-    first_launch(w)
-    w.segment("printer list", printer_list)
-    w.segment("printer connections", printer_connections)
-    w.segment("supplies", supplies)
-    w.segment("notifications", notifications)
-    w.segment("print a photo", print_photo)
-    w.segment("notification banners", notification_banners)
-    w.segment("print a document", print_document)
-    w.segment("documents of each type", documents_of_each_type)
-    from walk_documents import documents_search, sharing_settings
-    w.segment("documents search", documents_search)
-    w.segment("rename and edit", rename_and_edit)
-    w.segment("share and select", share_and_select)
-    w.segment("scan", scan)
+def files_banner_put_away(w):
+    """Print & Share's files banner closed, as a part of the walk that did
+    not print a photo first finds it: the screens after it then show no
+    banner, as they do in the walk's order."""
+    from walk_documents import close_files_banner
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    close_files_banner(w)
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def segments():
+    """The walk's segments in order: (name, steps, only where a group
+    starts from a fresh home folder)."""
     from walk_capture import capture
-    w.segment("capture", capture)
-    w.segment("refused saves", saves_refused)
-    w.segment("saved files", saved_files)
-    w.segment("settings and help", settings_and_help)
-    w.segment("second launch", second_launch)
-    w.segment("sharing settings", sharing_settings)
-    w.segment("printer tools", printer_tools)
-    w.segment("printer reports", printer_reports)
-    w.segment("advanced settings", advanced_settings)
-    w.segment("web printing", web_printing)
+    from walk_documents import documents_search, sharing_settings
+    return [
+        ("printer list", printer_list, False),
+        ("printer connections", printer_connections, False),
+        ("supplies", supplies, False),
+        ("notifications", notifications, False),
+        ("print a photo", print_photo, False),
+        ("notification banners", notification_banners, False),
+        ("print a document", print_document, False),
+        ("documents of each type", documents_of_each_type, False),
+        ("documents search", documents_search, False),
+        ("rename and edit", rename_and_edit, False),
+        ("share and select", share_and_select, False),
+        ("files banner", files_banner_put_away, True),
+        ("scan", scan, False),
+        ("capture", capture, False),
+        ("refused saves", saves_refused, False),
+        ("saved files", saved_files, False),
+        ("settings and help", settings_and_help, False),
+        ("second launch", second_launch, False),
+        ("sharing settings", sharing_settings, False),
+        ("printer tools", printer_tools, False),
+        ("printer reports", printer_reports, False),
+        ("advanced settings", advanced_settings, False),
+        ("web printing", web_printing, False),
+    ]
+
+
+# Groups of segments that need nothing from one another (each starts from a
+# first launch in a home folder of its own), so that they can run side by
+# side, each in a program and on an X server of its own. Within a group the
+# segments keep the walk's order: a later one may rely on an earlier one
+# (the files banner closed, the scans saved).
+GROUPS = {
+    "printer": ("printer list", "printer connections", "supplies", "notifications", "settings and help",
+                "second launch", "sharing settings", "printer tools", "printer reports", "advanced settings"),
+    "documents": ("print a photo", "notification banners", "print a document", "documents of each type",
+                  "documents search", "rename and edit", "share and select"),
+    "scan": ("files banner", "scan", "capture", "refused saves", "saved files"),
+    "web": ("web printing",),
+}
+
+
+def walk_steps(w):
+    """The whole walk, or with --group one group of its segments."""
+    wanted = GROUPS[w.args.group] if w.args.group else None
+    every = segments()
+    grouped = [name for names in GROUPS.values() for name in names]
+    if sorted(grouped) != sorted(name for name, _, _ in every):
+        raise WalkError("the walk's groups do not hold each segment once")
+    begun = time.monotonic()
+    first_launch(w)
+    w.costs.segments.append(("first launch", time.monotonic() - begun))
+    for name, steps, group_only in every:
+        if (name in wanted) if wanted is not None else not group_only:
+            w.segment(name, steps)
