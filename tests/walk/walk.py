@@ -132,6 +132,11 @@ class Costs:
 # minute to answer, and the program, its hundreds of libraries relocated
 # under AddressSanitizer, longer than that to show its window.
 STEP_TIMEOUT = 60.0
+# How long the first click after a launch may take to be counted before it
+# is taken for lost and clicked again: a busy program can take seconds to
+# count it, and a click repeated too soon is a second tap (a tick box
+# ticked and unticked).
+FIRST_CLICK_WAIT = 10.0
 START_TIMEOUT = 180.0
 POLL = 0.05
 
@@ -462,7 +467,8 @@ class Walk:
                 # press: a click that merely has a slow answer, clicked
                 # again, would be a second tap (a menu opened and closed).
                 counted = lambda tree: pressed is not None and tree.get("touchesBegun", pressed) > pressed
-                seen = self.wait_for(lambda tree: (wanted or views_changed)(tree) or counted(tree), "the click", timeout=3)
+                seen = self.wait_for(lambda tree: (wanted or views_changed)(tree) or counted(tree), "the click",
+                                     timeout=FIRST_CLICK_WAIT)
                 if seen is None:
                     continue
                 if (wanted or views_changed)(seen):

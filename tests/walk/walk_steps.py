@@ -308,6 +308,9 @@ def print_photo(w):
     close_files_banner(w)
     go(w, "Albums", "albums", "Albums")
     go(w, "All Photos", "all-photos", "All Photos")
+    if not w.find(w.tree, cls="AssetCollectionViewCell"):
+        # The album fills once the photos are read.
+        w.tree = w.wait_for(lambda t: bool(w.find(t, cls="AssetCollectionViewCell")), "the photo") or w.tree
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
     if not cells:
         raise WalkError(f"{w.screen}: the photo is not listed")
@@ -687,6 +690,9 @@ def share_and_select(w):
     select = max(bar, key=lambda v: v["shown"][0])
     step(w, w.tap_view("Select", select, w.has_text("Cancel")), "Select")
     w.settle()
+    if not w.find(w.tree, cls="AssetCollectionViewCell"):
+        # The album fills once the photos are read.
+        w.tree = w.wait_for(lambda t: bool(w.find(t, cls="AssetCollectionViewCell")), "the photo") or w.tree
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
     if not cells:
         raise WalkError(f"{w.screen}: the photo is not listed")
