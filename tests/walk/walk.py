@@ -180,6 +180,9 @@ class Walk:
         self.faults = []  # (check, subject, screen)
         self.costs = Costs()
         self.segment_name = None
+        # Whether the store's rating question was answered in this home
+        # folder (it comes once).
+        self.rating_answered = False
         self.seen = set()
         self.screens = []
         self.images_reported = set()

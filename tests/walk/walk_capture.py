@@ -123,6 +123,7 @@ def capture(w):
         w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question", timeout=6) or w.tree
     if w.find(w.tree, text="Rate the app"):
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.rating_answered = True
         w.settle()
     if not w.find(w.tree, controller="StoredDocumentBrowserController"):
         rows = [v for v in w.find(w.tree, cls="Label$") if any(x.startswith("capture ") and x.endswith(".pdf") for x in v.get("texts", []))]

@@ -423,6 +423,7 @@ def print_and_finish(w, what):
     if w.find(w.tree, text="Rate the app"):
         w.check_screen(f"rate-the-app-after-{what}")
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.rating_answered = True
         w.settle()
 
 
@@ -754,11 +755,15 @@ def scan_and_save(w, kind):
         raise WalkError(f"{w.screen}: the saved scan did not open")
     w.tree = opened
     w.settle()
+    # The question comes about 4 s after the save, where no earlier one
+    # was answered in this home folder (a group of segments of its own).
     if not w.find(w.tree, text="Rate the app"):
-        w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question", timeout=3) or w.tree
+        w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question",
+                            timeout=3 if w.rating_answered else 10) or w.tree
     if w.find(w.tree, text="Rate the app"):
         w.check_screen("rate-the-app")
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.rating_answered = True
         w.settle()
     extension = ".jpeg" if kind == "jpeg" else ".pdf"
     saved_row = lambda t: [v for v in w.find(t, cls="Label$") if any(x.startswith("scan ") and x.endswith(extension) for x in v.get("texts", []))]
