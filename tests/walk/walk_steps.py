@@ -276,8 +276,10 @@ def controllers(tree):
     return {v.get("controller") for v in tree["views"] if v.get("controller") and v.get("shown") and v.get("controller") != HINT}
 
 
-def go(w, name, screen, text=None, view=None):
-    """Taps a text (or a view) that leads to another screen, and checks it."""
+def go(w, name, screen, text=None, view=None, ready=None):
+    """Taps a text (or a view) that leads to another screen, and checks it
+    (once `ready` takes it, where given: a screen that fills after it
+    arrives)."""
     if text is not None and not w.find(w.tree, text=text):
         # A list fills after its screen arrives.
         w.tree = w.wait_for(w.has_text(text), text) or w.tree
@@ -291,6 +293,9 @@ def go(w, name, screen, text=None, view=None):
     if not step(w, ok, name):
         raise WalkError(f"{w.screen}: {name} led nowhere")
     w.settle()
+    if ready is not None and not ready(w.tree):
+        w.tree = w.wait_for(ready, f"{screen} filled") or w.tree
+        w.settle()
     w.check_screen(screen)
     w.dump()
 
@@ -307,10 +312,8 @@ def print_photo(w):
     from walk_documents import close_files_banner
     close_files_banner(w)
     go(w, "Albums", "albums", "Albums")
-    go(w, "All Photos", "all-photos", "All Photos")
-    if not w.find(w.tree, cls="AssetCollectionViewCell"):
-        # The album fills once the photos are read.
-        w.tree = w.wait_for(lambda t: bool(w.find(t, cls="AssetCollectionViewCell")), "the photo") or w.tree
+    # The album fills once the photos are read.
+    go(w, "All Photos", "all-photos", "All Photos", ready=lambda t: bool(w.find(t, cls="AssetCollectionViewCell")))
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
     if not cells:
         raise WalkError(f"{w.screen}: the photo is not listed")
@@ -682,7 +685,7 @@ def share_and_select(w):
 
     go(w, "Print & Share", "print-sources", "Print & Share")
     go(w, "Albums", "albums", "Albums")
-    go(w, "All Photos", "all-photos", "All Photos")
+    go(w, "All Photos", "all-photos", "All Photos", ready=lambda t: bool(w.find(t, cls="AssetCollectionViewCell")))
     # The select button: the rightmost in the grid's own navigation bar.
     gx, gy, gw, gh = w.find(w.tree, controller="AssetsGroupViewController")[-1]["shown"]
     bar = [v for v in w.find(w.tree, cls="Button$") if gy - 50 <= v["shown"][1] < gy and v["shown"][0] >= gx]
