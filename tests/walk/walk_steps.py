@@ -731,6 +731,11 @@ def scan_to_preview(w, kind):
     w.check_screen(f"scan-result-{kind}")
 
 
+def save_dialog_shown(w):
+    """The name dialog is up (before it, the bar's own Save is the only one)."""
+    return lambda t: bool(w.find(t, controller="MPRenameViewController"))
+
+
 def dialog_save_button(w):
     saves = [v for v in w.find(w.tree, controller="MPRenameViewController", cls="Button$") if w.label(v).endswith('"Save"')]
     saves = saves or [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Save"') and v.get("reachable")]
@@ -744,7 +749,7 @@ def scan_and_save(w, kind):
     offered: a photo scan is saved as a JPEG picture, a document scan as a
     PDF document."""
     scan_to_preview(w, kind)
-    go(w, "Save", f"scan-save-as-{kind}", "Save")
+    go(w, "Save", f"scan-save-as-{kind}", "Save", ready=save_dialog_shown(w))
     step(w, w.tap_view("Save", dialog_save_button(w), not_showing(w, "MPRenameViewController")), "Save")
     w.settle()
     w.check_screen(f"scan-saved-{kind}")
@@ -885,7 +890,7 @@ def save_refused(w, kind, message, docs):
     takes nothing, the dialog says so; OK goes back to the name, Cancel
     to the scan result, its pages kept."""
     before = sorted(os.listdir(docs))
-    go(w, "Save", f"scan-save-as-refused-{kind}", "Save")
+    go(w, "Save", f"scan-save-as-refused-{kind}", "Save", ready=save_dialog_shown(w))
     step(w, w.tap_view("Save", dialog_save_button(w), w.has_text(message)), "Save")
     w.settle()
     w.check_screen(f"scan-save-refused-{kind}")
