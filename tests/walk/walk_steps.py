@@ -1047,7 +1047,7 @@ def printer_tools(w):
     put_hint_away(w)
     go(w, "Printer settings", "printer-settings", text="Printer settings")
     step(w, w.tap("Printer Tools", showing(w, "MPPrinterToolsViewController"), text="Printer Tools"), "Printer Tools")
-    w.tree = w.wait_for(w.has_text("Clean Printhead"), "the printer's tools") or w.tree
+    w.tree = current_or_next(w, w.has_text("Clean Printhead"), "the printer's tools", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-tools")
     w.dump()
@@ -1069,7 +1069,7 @@ def printer_reports(w):
         step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPPrinterToolsViewController")), "Back")
         w.settle()
     step(w, w.tap("Printer Reports", showing(w, "MPPrintReportsViewController"), text="Printer Reports"), "Printer Reports")
-    w.tree = w.wait_for(w.has_text("Printer Status"), "the printer's reports") or w.tree
+    w.tree = current_or_next(w, w.has_text("Printer Status"), "the printer's reports", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-reports")
     prints = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Print"')]
@@ -1172,7 +1172,7 @@ def open_web_printing_entry(w, entry, controller, screen):
     step(w, w.tap_view("the menu's Settings", rows[0], showing(w, "MPApplicationSettingsViewController")), "the menu's Settings")
     w.settle()
     w.check_screen("app-settings-" + screen)
-    w.tree = w.wait_for(w.has_text(entry), entry) or w.tree
+    w.tree = current_or_next(w, w.has_text(entry), entry, STEP_TIMEOUT) or w.tree
     step(w, w.tap(entry, showing(w, controller), text=entry), entry)
     w.settle()
     w.check_screen(screen)
@@ -1472,7 +1472,7 @@ def web_printing_details(w):
     settle_home(w, hint_expected=True)
     put_hint_away(w)
     go(w, "Printer settings", "printer-settings-web-printing", text="Printer settings")
-    w.tree = w.wait_for(w.has_text("Web Printing"), "the web printing row") or w.tree
+    w.tree = current_or_next(w, w.has_text("Web Printing"), "the web printing row", STEP_TIMEOUT) or w.tree
     step(w, w.tap("Web Printing", showing(w, "MPWendraDetailsViewController"), text="Web Printing"), "Web Printing")
     w.settle()
     w.check_screen("web-printing-details")
