@@ -19,8 +19,17 @@ writes (STEWARD_VIEW_TREE) and fails on:
 Faults listed in the known-faults file are reported as known and do not
 fail the walk. One screenshot per screen goes to the output folder.
 
+The application's walk runs its groups of segments (walk_steps.GROUPS)
+side by side, as many at once as --jobs says (by default as many as there
+are groups, at most one a processor this process may use): each group is
+this script again with --group, its own X server, program and home folder,
+and its screenshots, log and view trees go to a folder of the group's name
+under the output folder. --jobs 1 walks every segment in one program, in
+the walk's order.
+
 Usage: walk.py --steward PATH --idiom phone|pad --out DIR --strings FILE
                [--known FILE]
+               [--jobs N | --group NAME]
        walk.py --onboarding-host PATH ...  (the onboarding host tool's
                screens instead: walk_onboarding.py)
        walk.py --wireless-host PATH ...  (the wireless set-up host tool's
@@ -29,6 +38,7 @@ Exits 77 (skipped) without Xvfb or xdotool.
 """
 
 import argparse
+import collections
 import json
 import os
 import re
@@ -39,11 +49,94 @@ import sys
 import tempfile
 import time
 
+
+class FolderWatch:
+    """Wakes a wait as soon as a file is written or renamed into a folder
+    (inotify), instead of at the next poll; where inotify is not to be had
+    it waits a poll's interval."""
+
+    IN_CLOSE_WRITE = 0x08
+    IN_MOVED_TO = 0x80
+    IN_NONBLOCK = 0o4000
+    IN_CLOEXEC = 0o2000000
+
+    def __init__(self, folder):
+        self.fd = -1
+        try:
+            import ctypes
+            libc = ctypes.CDLL(None, use_errno=True)
+            fd = libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
+            if fd >= 0 and libc.inotify_add_watch(fd, os.fsencode(folder), self.IN_CLOSE_WRITE | self.IN_MOVED_TO) >= 0:
+                self.fd = fd
+            elif fd >= 0:
+                os.close(fd)
+        except (OSError, AttributeError):
+            self.fd = -1
+
+    def wait(self, seconds):
+        """Returns once something was written in the folder, or after
+        `seconds` (at most)."""
+        if self.fd < 0:
+            time.sleep(min(seconds, POLL))
+            return
+        import select
+        ready, _, _ = select.select([self.fd], [], [], max(0.0, seconds))
+        if ready:
+            try:
+                while os.read(self.fd, 65536):
+                    pass
+            except BlockingIOError:
+                pass
+
+
+class Costs:
+    """Where a walk's wall time goes, by kind (launches, waits answered,
+    waits that ran out, typing, ...) and by segment: printed at the end of
+    the log. Figures only, never a verdict."""
+
+    def __init__(self):
+        self.start = time.monotonic()
+        self.kinds = collections.defaultdict(lambda: [0.0, 0])
+        self.segments = []
+
+    def add(self, kind, seconds):
+        entry = self.kinds[kind]
+        entry[0] += seconds
+        entry[1] += 1
+
+    def timed(self, kind):
+        costs = self
+
+        class Timer:
+            def __enter__(self):
+                self.begun = time.monotonic()
+
+            def __exit__(self, *exc):
+                costs.add(kind, time.monotonic() - self.begun)
+        return Timer()
+
+    def report(self, say):
+        import resource
+        wall = time.monotonic() - self.start
+        own = resource.getrusage(resource.RUSAGE_SELF)
+        children = resource.getrusage(resource.RUSAGE_CHILDREN)
+        say(f"--- time: {wall:.0f} s wall; processor {own.ru_utime + own.ru_stime:.0f} s the walk, "
+            f"{children.ru_utime + children.ru_stime:.0f} s the programs it ran")
+        for kind, (seconds, count) in sorted(self.kinds.items(), key=lambda item: -item[1][0]):
+            say(f"  {seconds:8.1f} s {seconds * 100 / max(wall, 1e-9):5.1f} %  {count:5d}x  {kind}")
+        for name, seconds in self.segments:
+            say(f"  {seconds:8.1f} s  segment {name}")
+
 # Upper bounds of readiness waits, never delays: on a machine as busy as
 # CI's (about three runnable processes a core) a screen can take half a
 # minute to answer, and the program, its hundreds of libraries relocated
 # under AddressSanitizer, longer than that to show its window.
 STEP_TIMEOUT = 60.0
+# How long the first click after a launch may take to be counted before it
+# is taken for lost and clicked again: a busy program can take seconds to
+# count it, and a click repeated too soon is a second tap (a tick box
+# ticked and unticked).
+FIRST_CLICK_WAIT = 10.0
 START_TIMEOUT = 180.0
 POLL = 0.05
 
@@ -85,11 +178,19 @@ class Walk:
         self.strings = read_strings(args.strings)
         self.known = read_known(args.known)
         self.faults = []  # (check, subject, screen)
+        self.costs = Costs()
+        self.segment_name = None
+        # Whether the store's rating question was answered in this home
+        # folder (it comes once).
+        self.rating_answered = False
         self.seen = set()
         self.screens = []
         self.images_reported = set()
         self.work = tempfile.mkdtemp(prefix="steward-walk-")
         self.tree_path = os.path.join(self.work, "tree.json")
+        self.watch = FolderWatch(self.work)
+        self.tree_stamp = None
+        self.tree_read = None
         self.xvfb = None
         self.app = None
         self.window = None
@@ -154,12 +255,21 @@ class Walk:
         self.out_start = os.path.getsize(out_path) if os.path.exists(out_path) else 0
         self.app_out = open(out_path, "a")
         self.app_err = open(os.path.join(self.args.out, "steward.err"), "a")
+        launched = time.monotonic()
         self.app = subprocess.Popen([*self.program_prefix, os.path.abspath(self.program), f"--idiom={self.args.idiom}", *self.program_args],
                                     env=self.env(),
                                     stdout=self.app_out, stderr=self.app_err, cwd=self.work)
-        # A search can fail on a window that is going away (the previous
-        # launch's): it is asked again until the deadline.
+        # The program writes its first view tree once its window is up:
+        # the search waits for that (woken as the file comes) rather than
+        # polling the X server. A search can fail on a window that is going
+        # away (the previous launch's): it is asked again until the deadline.
         deadline = time.monotonic() + START_TIMEOUT
+        while not os.path.exists(self.tree_path):
+            if self.app.poll() is not None:
+                raise WalkError(f"the program ended (status {self.app.returncode}) before its window appeared")
+            if time.monotonic() > deadline:
+                raise WalkError("the window never appeared")
+            self.watch.wait(min(deadline - time.monotonic(), 0.5))
         while True:
             found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Steward$"],
                                    env=self.env(), capture_output=True, text=True, timeout=START_TIMEOUT)
@@ -171,17 +281,20 @@ class Walk:
         # Clicks reach the window once it has the focus.
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env(), timeout=STEP_TIMEOUT)
         self.tree = self.wait_for(lambda tree: True, "the first view tree")
+        self.costs.add("launch: to the first view tree", time.monotonic() - launched)
         self.first_tap = True
 
     def wait_for_output(self, text, what, count=1):
         """Waits for `count` lines of the program's output (since its
         launch) that hold `text`."""
         path = os.path.join(self.args.out, "steward.out")
-        deadline = time.monotonic() + STEP_TIMEOUT
+        begun = time.monotonic()
+        deadline = begun + STEP_TIMEOUT
         while True:
             with open(path, errors="replace") as f:
                 f.seek(self.out_start)
                 if f.read().count(text) >= count:
+                    self.costs.add("wait for output", time.monotonic() - begun)
                     return True
             if self.app.poll() is not None:
                 raise WalkError(f"the program ended (status {self.app.returncode}) while waiting for {what}")
@@ -226,21 +339,42 @@ class Walk:
         except (OSError, ValueError):
             return None
 
+    def read_new_tree(self):
+        """The tree file, parsed again only when it was replaced since the
+        last look (the program renames a new file over it)."""
+        try:
+            st = os.stat(self.tree_path)
+        except OSError:
+            return None
+        stamp = (st.st_ino, st.st_mtime_ns, st.st_size)
+        if stamp == self.tree_stamp:
+            return self.tree_read
+        tree = self.read_tree()
+        if tree is not None:
+            self.tree_stamp, self.tree_read = stamp, tree
+        return tree
+
     def wait_for(self, accept, what, timeout=STEP_TIMEOUT):
         """The first tree (newer than the last one looked at) that `accept` takes."""
         last = self.tree["generation"] if self.tree else 0
-        deadline = time.monotonic() + timeout
+        begun = time.monotonic()
+        deadline = begun + timeout
         while True:
             if self.app.poll() is not None:
                 raise WalkError(f"the program ended (status {self.app.returncode}) while waiting for {what}")
-            tree = self.read_tree()
+            tree = self.read_new_tree()
             if tree and tree["generation"] > last:
                 last = tree["generation"]
                 if accept(tree):
+                    self.costs.add("wait answered", time.monotonic() - begun)
                     return tree
-            if time.monotonic() > deadline:
+            now = time.monotonic()
+            if now > deadline:
+                self.costs.add(f"wait ran out ({timeout:.0f} s): {what}", now - begun)
                 return None
-            time.sleep(POLL)
+            # Woken by the next file written; the program's end is looked
+            # for at least every half second.
+            self.watch.wait(min(deadline - now, 0.5))
 
     # --- finding views
 
@@ -278,8 +412,9 @@ class Walk:
         ox, oy = tree["origin"]
         zoom = tree["zoom"]
         x, y = int(ox + point[0] * zoom), int(oy + point[1] * zoom)
-        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"],
-                       env=self.env(), check=True, timeout=STEP_TIMEOUT)
+        with self.costs.timed("xdotool click"):
+            subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"],
+                           env=self.env(), check=True, timeout=STEP_TIMEOUT)
 
     def tap(self, name, expect, text=None, cls=None, controller=None):
         """Clicks the centre of the view found, waits for the screen `expect` takes."""
@@ -290,7 +425,8 @@ class Walk:
 
     def type_text(self, text):
         """Types into the focused field as a person would."""
-        subprocess.run(["xdotool", "type", "--window", self.window, "--delay", "50", text], env=self.env(), timeout=STEP_TIMEOUT)
+        with self.costs.timed("typing"):
+            subprocess.run(["xdotool", "type", "--window", self.window, "--delay", "50", text], env=self.env(), timeout=STEP_TIMEOUT)
 
     def press_key(self, key, expect):
         """Presses a key (an xdotool key name) and waits for the screen `expect` takes."""
@@ -334,7 +470,8 @@ class Walk:
                 # press: a click that merely has a slow answer, clicked
                 # again, would be a second tap (a menu opened and closed).
                 counted = lambda tree: pressed is not None and tree.get("touchesBegun", pressed) > pressed
-                seen = self.wait_for(lambda tree: (wanted or views_changed)(tree) or counted(tree), "the click", timeout=3)
+                seen = self.wait_for(lambda tree: (wanted or views_changed)(tree) or counted(tree), "the click",
+                                     timeout=FIRST_CLICK_WAIT)
                 if seen is None:
                     continue
                 if (wanted or views_changed)(seen):
@@ -384,6 +521,8 @@ class Walk:
     def segment(self, name, steps):
         """Runs one part of the walk; where it gets stuck, the fault is
         noted and the walk goes on from a new launch's home screen."""
+        begun = time.monotonic()
+        self.segment_name = name
         try:
             steps(self)
         except (WalkError, LookupError) as e:
@@ -398,6 +537,9 @@ class Walk:
             self.relaunch()
             from walk_steps import settle_home
             settle_home(self, hint_expected=True)
+        finally:
+            self.costs.segments.append((name, time.monotonic() - begun))
+            self.segment_name = None
 
     def tap_near(self, name, anchor, cls):
         """Taps the view of class `cls` closest to the left of `anchor` on its row."""
@@ -439,6 +581,10 @@ class Walk:
         return view["class"]
 
     def check_screen(self, screen):
+        with self.costs.timed("check screen"):
+            self.check_tree(screen)
+
+    def check_tree(self, screen):
         self.screen = screen
         tree = self.tree
         index = len(self.screens)
@@ -576,7 +722,8 @@ class Walk:
         if self.app and self.app.poll() is None:
             self.app.send_signal(signal.SIGTERM)
             try:
-                status = self.app.wait(timeout=STEP_TIMEOUT)
+                with self.costs.timed("stop: the program's exit"):
+                    status = self.app.wait(timeout=STEP_TIMEOUT)
             except subprocess.TimeoutExpired:
                 self.app.kill()
                 status = self.app.wait()
@@ -626,19 +773,27 @@ def main():
     # them (the web printing sign-in and job history).
     parser.add_argument("--service-tool")
     parser.add_argument("--walk-steward")
+    # How many groups of segments run at once; one group only.
+    parser.add_argument("--jobs", type=int)
+    parser.add_argument("--group")
     args = parser.parse_args()
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("Xvfb or xdotool is not installed: skipped")
         return 77
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
+    if args.steward and not args.group:
+        from walk_steps import GROUPS
+        jobs = args.jobs or min(len(GROUPS), len(os.sched_getaffinity(0)))
+        if jobs > 1:
+            return run_groups(args, GROUPS, jobs)
     walk = Walk(args)
     walk.screen = "start"
     error = None
     try:
         walk.run()
     except (WalkError, subprocess.TimeoutExpired) as e:
-        error = str(e)
+        error = str(e) + (f" (in the segment {walk.segment_name})" if walk.segment_name else "")
         walk.keep_last_tree()
     finally:
         walk.finish()
@@ -652,11 +807,80 @@ def main():
     new = [f for f in walk.faults if not f[3]]
     known = [f for f in walk.faults if f[3]]
     unused = sorted(set(walk.known) - {(c, s) for c, s, _, _ in walk.faults})
+    walk.costs.report(walk.say)
     walk.say(f"screens: {', '.join(walk.screens)}")
     walk.say(f"{len(new)} new faults, {len(known)} known; screenshots in {args.out}")
-    for check, subject in unused:
-        walk.say(f"  listed as known but not seen: {check} {subject}")
+    if args.group:
+        # The whole walk's summary says which known faults no group saw.
+        with open(os.path.join(args.out, "summary.json"), "w") as f:
+            json.dump({"faults": walk.faults, "screens": walk.screens, "error": error}, f)
+    else:
+        for check, subject in unused:
+            walk.say(f"  listed as known but not seen: {check} {subject}")
     return 1 if new or error else 0
+
+
+def run_groups(args, groups, jobs):
+    """Runs each group of segments as a walk of its own, `jobs` at once;
+    a failed group's faults, where it stopped and the end of its log are
+    printed under its name."""
+    begun = time.monotonic()
+    log = open(os.path.join(args.out, "walk.log"), "w")
+
+    def say(text):
+        print(text, flush=True)
+        log.write(text + "\n")
+        log.flush()
+    say(f"{len(groups)} groups of segments, {jobs} at once")
+    pending = list(groups)
+    running = {}
+    statuses = {}
+    while pending or running:
+        while pending and len(running) < jobs:
+            name = pending.pop(0)
+            out = os.path.join(args.out, name)
+            # The later --out and --group win over the ones given.
+            command = [sys.executable, os.path.abspath(__file__), *sys.argv[1:], "--out", out, "--group", name]
+            output = open(os.path.join(args.out, name + ".out"), "w")
+            running[subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT).pid] = (name, time.monotonic())
+            output.close()
+            say(f"group {name}: started")
+        pid, status = os.wait()
+        if pid not in running:
+            continue
+        name, started = running.pop(pid)
+        statuses[name] = os.waitstatus_to_exitcode(status)
+        say(f"group {name}: {'passed' if statuses[name] == 0 else 'FAILED'} in {time.monotonic() - started:.0f} s")
+    known = read_known(args.known)
+    seen = set()
+    new = 0
+    for name in groups:
+        summary_path = os.path.join(args.out, name, "summary.json")
+        summary = json.load(open(summary_path)) if os.path.exists(summary_path) else None
+        if summary:
+            seen |= {(check, subject) for check, subject, _, _ in summary["faults"]}
+            new += sum(1 for fault in summary["faults"] if not fault[3])
+        if statuses[name] == 0 and summary:
+            continue
+        say(f"--- group {name} FAILED (status {statuses[name]}); its screenshots, log and "
+            f"stopped.json/stopped.png in {os.path.join(args.out, name)}")
+        lines = open(os.path.join(args.out, name + ".out"), errors="replace").read().splitlines()
+        for line in lines:
+            if "FAULT" in line or "stuck" in line or line.startswith("screen "):
+                say(f"  [{name}] {line}")
+        say(f"  [{name}] --- the end of its output")
+        for line in lines[-60:]:
+            say(f"  [{name}] {line}")
+    import resource
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    say(f"--- time: {time.monotonic() - begun:.0f} s wall; processor {children.ru_utime + children.ru_stime:.0f} s "
+        f"(the groups' walks and the programs they ran)")
+    for check, subject in sorted(set(known) - seen):
+        say(f"  listed as known but not seen: {check} {subject}")
+    failed = [name for name in groups if statuses[name] != 0]
+    say(f"{new} new faults; {len(failed)} of {len(groups)} groups failed{': ' + ', '.join(failed) if failed else ''}; "
+        f"screenshots in {args.out}/<group>")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

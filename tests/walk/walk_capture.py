@@ -4,7 +4,7 @@ overlay, the boundary screen, the preview with its pages, the save-as
 dialog and the saved PDF."""
 
 from walk import WalkError
-from walk_steps import HOME, back_home, dialog_save_button, go, not_showing, settle_home, showing, step
+from walk_steps import HOME, back_home, dialog_save_button, go, not_showing, save_dialog_shown, settle_home, showing, step
 
 CAMERA = "CaptureViewController"
 BOUNDARY = "CaptureAdjustBoundariesViewController"
@@ -106,7 +106,7 @@ def capture(w):
         camera_live(w)
         w.check_screen("capture-camera-again")
         shoot_to_preview(w, "second")
-    go(w, "Save", "capture-save-as", "Save")
+    go(w, "Save", "capture-save-as", "Save", ready=save_dialog_shown(w))
     step(w, w.tap_view("Save", dialog_save_button(w), not_showing(w, "MPRenameViewController")), "Save")
     w.settle()
     opened = w.wait_for(lambda t: not w.find(t, controller=PROGRESS)
@@ -123,6 +123,7 @@ def capture(w):
         w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question", timeout=6) or w.tree
     if w.find(w.tree, text="Rate the app"):
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.rating_answered = True
         w.settle()
     if not w.find(w.tree, controller="StoredDocumentBrowserController"):
         rows = [v for v in w.find(w.tree, cls="Label$") if any(x.startswith("capture ") and x.endswith(".pdf") for x in v.get("texts", []))]

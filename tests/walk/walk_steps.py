@@ -3,6 +3,7 @@
 import json
 import os
 import subprocess
+import time
 
 from walk import STEP_TIMEOUT, WalkError
 
@@ -344,8 +345,10 @@ def controllers(tree):
     return {v.get("controller") for v in tree["views"] if v.get("controller") and v.get("shown") and v.get("controller") != HINT}
 
 
-def go(w, name, screen, text=None, view=None):
-    """Taps a text (or a view) that leads to another screen, and checks it."""
+def go(w, name, screen, text=None, view=None, ready=None):
+    """Taps a text (or a view) that leads to another screen, and checks it
+    (once `ready` takes it, where given: a screen that fills after it
+    arrives)."""
     if text is not None and not w.find(w.tree, text=text):
         # A list fills after its screen arrives.
         w.tree = w.wait_for(w.has_text(text), text) or w.tree
@@ -359,6 +362,9 @@ def go(w, name, screen, text=None, view=None):
     if not step(w, ok, name):
         raise WalkError(f"{w.screen}: {name} led nowhere")
     w.settle()
+    if ready is not None and not ready(w.tree):
+        w.tree = w.wait_for(ready, f"{screen} filled") or w.tree
+        w.settle()
     w.check_screen(screen)
     w.dump()
 
@@ -375,7 +381,8 @@ def print_photo(w):
     from walk_documents import close_files_banner
     close_files_banner(w)
     go(w, "Albums", "albums", "Albums")
-    go(w, "All Photos", "all-photos", "All Photos")
+    # The album fills once the photos are read.
+    go(w, "All Photos", "all-photos", "All Photos", ready=lambda t: bool(w.find(t, cls="AssetCollectionViewCell")))
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
     if not cells:
         raise WalkError(f"{w.screen}: the photo is not listed")
@@ -488,6 +495,7 @@ def print_and_finish(w, what):
     if w.find(w.tree, text="Rate the app"):
         w.check_screen(f"rate-the-app-after-{what}")
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.rating_answered = True
         w.settle()
 
 
@@ -746,7 +754,7 @@ def share_and_select(w):
 
     go(w, "Print & Share", "print-sources", "Print & Share")
     go(w, "Albums", "albums", "Albums")
-    go(w, "All Photos", "all-photos", "All Photos")
+    go(w, "All Photos", "all-photos", "All Photos", ready=lambda t: bool(w.find(t, cls="AssetCollectionViewCell")))
     # The select button: the rightmost in the grid's own navigation bar.
     gx, gy, gw, gh = w.find(w.tree, controller="AssetsGroupViewController")[-1]["shown"]
     bar = [v for v in w.find(w.tree, cls="Button$") if gy - 50 <= v["shown"][1] < gy and v["shown"][0] >= gx]
@@ -755,6 +763,9 @@ def share_and_select(w):
     select = max(bar, key=lambda v: v["shown"][0])
     step(w, w.tap_view("Select", select, w.has_text("Cancel")), "Select")
     w.settle()
+    if not w.find(w.tree, cls="AssetCollectionViewCell"):
+        # The album fills once the photos are read.
+        w.tree = w.wait_for(lambda t: bool(w.find(t, cls="AssetCollectionViewCell")), "the photo") or w.tree
     cells = w.find(w.tree, cls="AssetCollectionViewCell")
     if not cells:
         raise WalkError(f"{w.screen}: the photo is not listed")
@@ -789,6 +800,11 @@ def scan_to_preview(w, kind):
     w.check_screen(f"scan-result-{kind}")
 
 
+def save_dialog_shown(w):
+    """The name dialog is up (before it, the bar's own Save is the only one)."""
+    return lambda t: bool(w.find(t, controller="MPRenameViewController"))
+
+
 def dialog_save_button(w):
     saves = [v for v in w.find(w.tree, controller="MPRenameViewController", cls="Button$") if w.label(v).endswith('"Save"')]
     saves = saves or [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Save"') and v.get("reachable")]
@@ -802,7 +818,7 @@ def scan_and_save(w, kind):
     offered: a photo scan is saved as a JPEG picture, a document scan as a
     PDF document."""
     scan_to_preview(w, kind)
-    go(w, "Save", f"scan-save-as-{kind}", "Save")
+    go(w, "Save", f"scan-save-as-{kind}", "Save", ready=save_dialog_shown(w))
     step(w, w.tap_view("Save", dialog_save_button(w), not_showing(w, "MPRenameViewController")), "Save")
     w.settle()
     w.check_screen(f"scan-saved-{kind}")
@@ -816,11 +832,15 @@ def scan_and_save(w, kind):
         raise WalkError(f"{w.screen}: the saved scan did not open")
     w.tree = opened
     w.settle()
+    # The question comes about 4 s after the save, where no earlier one
+    # was answered in this home folder (a group of segments of its own).
     if not w.find(w.tree, text="Rate the app"):
-        w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question", timeout=3) or w.tree
+        w.tree = w.wait_for(w.has_text("Rate the app"), "the rating question",
+                            timeout=3 if w.rating_answered else 10) or w.tree
     if w.find(w.tree, text="Rate the app"):
         w.check_screen("rate-the-app")
         step(w, w.tap("No, thanks", lambda t: not w.find(t, text="Rate the app"), text="No, thanks"), "No, thanks")
+        w.rating_answered = True
         w.settle()
     extension = ".jpeg" if kind == "jpeg" else ".pdf"
     saved_row = lambda t: [v for v in w.find(t, cls="Label$") if any(x.startswith("scan ") and x.endswith(extension) for x in v.get("texts", []))]
@@ -939,7 +959,7 @@ def save_refused(w, kind, message, docs):
     takes nothing, the dialog says so; OK goes back to the name, Cancel
     to the scan result, its pages kept."""
     before = sorted(os.listdir(docs))
-    go(w, "Save", f"scan-save-as-refused-{kind}", "Save")
+    go(w, "Save", f"scan-save-as-refused-{kind}", "Save", ready=save_dialog_shown(w))
     step(w, w.tap_view("Save", dialog_save_button(w), w.has_text(message)), "Save")
     w.settle()
     w.check_screen(f"scan-save-refused-{kind}")
@@ -1058,6 +1078,7 @@ def back_home(w, screen="home-after-scan"):
 
 
 def settings_and_help(w):
+    put_hint_away(w)
     w.tap("Settings", showing(w, "Settings"), text="Settings")
     w.check_screen("settings")
     help_rows = w.find(w.tree, text="Help Center")
@@ -1095,7 +1116,7 @@ def printer_tools(w):
     put_hint_away(w)
     go(w, "Printer settings", "printer-settings", text="Printer settings")
     step(w, w.tap("Printer Tools", showing(w, "MPPrinterToolsViewController"), text="Printer Tools"), "Printer Tools")
-    w.tree = w.wait_for(w.has_text("Clean Printhead"), "the printer's tools") or w.tree
+    w.tree = current_or_next(w, w.has_text("Clean Printhead"), "the printer's tools", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-tools")
     w.dump()
@@ -1117,7 +1138,7 @@ def printer_reports(w):
         step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPPrinterToolsViewController")), "Back")
         w.settle()
     step(w, w.tap("Printer Reports", showing(w, "MPPrintReportsViewController"), text="Printer Reports"), "Printer Reports")
-    w.tree = w.wait_for(w.has_text("Printer Status"), "the printer's reports") or w.tree
+    w.tree = current_or_next(w, w.has_text("Printer Status"), "the printer's reports", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-reports")
     prints = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Print"')]
@@ -1220,7 +1241,7 @@ def open_web_printing_entry(w, entry, controller, screen):
     step(w, w.tap_view("the menu's Settings", rows[0], showing(w, "MPApplicationSettingsViewController")), "the menu's Settings")
     w.settle()
     w.check_screen("app-settings-" + screen)
-    w.tree = w.wait_for(w.has_text(entry), entry) or w.tree
+    w.tree = current_or_next(w, w.has_text(entry), entry, STEP_TIMEOUT) or w.tree
     step(w, w.tap(entry, showing(w, controller), text=entry), entry)
     w.settle()
     w.check_screen(screen)
@@ -1550,7 +1571,7 @@ def web_printing_details(w):
     settle_home(w, hint_expected=True)
     put_hint_away(w)
     go(w, "Printer settings", "printer-settings-web-printing", text="Printer settings")
-    w.tree = w.wait_for(w.has_text("Web Printing"), "the web printing row") or w.tree
+    w.tree = current_or_next(w, w.has_text("Web Printing"), "the web printing row", STEP_TIMEOUT) or w.tree
     step(w, w.tap("Web Printing", showing(w, "MPWendraDetailsViewController"), text="Web Printing"), "Web Printing")
     w.settle()
     w.check_screen("web-printing-details")
@@ -1574,29 +1595,74 @@ def web_printing(w):
         w.resources = None
 
 
-def walk_steps(w):
-    first_launch(w)
-    w.segment("printer list", printer_list)
-    w.segment("printer connections", printer_connections)
-    w.segment("supplies", supplies)
-    w.segment("notifications", notifications)
-    w.segment("print a photo", print_photo)
-    w.segment("notification banners", notification_banners)
-    w.segment("print a document", print_document)
-    w.segment("documents of each type", documents_of_each_type)
-    from walk_documents import documents_search, sharing_settings
-    w.segment("documents search", documents_search)
-    w.segment("rename and edit", rename_and_edit)
-    w.segment("share and select", share_and_select)
-    w.segment("scan", scan)
+def files_banner_put_away(w):
+    """Print & Share's files banner closed, as a part of the walk that did
+    not print a photo first finds it: the screens after it then show no
+    banner, as they do in the walk's order."""
+    from walk_documents import close_files_banner
+    go(w, "Print & Share", "print-sources", "Print & Share")
+    close_files_banner(w)
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
+def segments():
+    """The walk's segments in order: (name, steps, only where a group
+    starts from a fresh home folder)."""
     from walk_capture import capture
-    w.segment("capture", capture)
-    w.segment("refused saves", saves_refused)
-    w.segment("saved files", saved_files)
-    w.segment("settings and help", settings_and_help)
-    w.segment("second launch", second_launch)
-    w.segment("sharing settings", sharing_settings)
-    w.segment("printer tools", printer_tools)
-    w.segment("printer reports", printer_reports)
-    w.segment("advanced settings", advanced_settings)
-    w.segment("web printing", web_printing)
+    from walk_documents import documents_search, sharing_settings
+    return [
+        ("printer list", printer_list, False),
+        ("printer connections", printer_connections, False),
+        ("supplies", supplies, False),
+        ("notifications", notifications, False),
+        ("print a photo", print_photo, False),
+        ("notification banners", notification_banners, False),
+        ("print a document", print_document, False),
+        ("documents of each type", documents_of_each_type, False),
+        ("documents search", documents_search, False),
+        ("rename and edit", rename_and_edit, False),
+        ("share and select", share_and_select, False),
+        ("files banner", files_banner_put_away, True),
+        ("scan", scan, False),
+        ("capture", capture, False),
+        ("refused saves", saves_refused, False),
+        ("saved files", saved_files, False),
+        ("settings and help", settings_and_help, False),
+        ("second launch", second_launch, False),
+        ("sharing settings", sharing_settings, False),
+        ("printer tools", printer_tools, False),
+        ("printer reports", printer_reports, False),
+        ("advanced settings", advanced_settings, False),
+        ("web printing", web_printing, False),
+    ]
+
+
+# Groups of segments that need nothing from one another (each starts from a
+# first launch in a home folder of its own), so that they can run side by
+# side, each in a program and on an X server of its own. Within a group the
+# segments keep the walk's order: a later one may rely on an earlier one
+# (the files banner closed, the scans saved).
+GROUPS = {
+    "printer": ("printer list", "printer connections", "supplies", "notifications", "settings and help",
+                "second launch", "sharing settings", "printer tools", "printer reports", "advanced settings"),
+    "documents": ("print a photo", "notification banners", "print a document", "documents of each type",
+                  "documents search", "rename and edit", "share and select"),
+    "scan": ("files banner", "scan", "capture", "refused saves", "saved files"),
+    "web": ("web printing",),
+}
+
+
+def walk_steps(w):
+    """The whole walk, or with --group one group of its segments."""
+    wanted = GROUPS[w.args.group] if w.args.group else None
+    every = segments()
+    grouped = [name for names in GROUPS.values() for name in names]
+    if sorted(grouped) != sorted(name for name, _, _ in every):
+        raise WalkError("the walk's groups do not hold each segment once")
+    begun = time.monotonic()
+    first_launch(w)
+    w.costs.segments.append(("first launch", time.monotonic() - begun))
+    for name, steps, group_only in every:
+        if (name in wanted) if wanted is not None else not group_only:
+            w.segment(name, steps)
