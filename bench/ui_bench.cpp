@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Stopwatch.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
@@ -35,11 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchsupport::median;
 
 double percentile(std::vector<double> v, double p)
 {

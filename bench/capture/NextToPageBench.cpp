@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ProcessMemory.h"
 #include "bench/support/Stopwatch.h"
 #include "capture/MPDocumentCaptureImageUtils.h"
 #include "capture/screens/MPCaptureAdjustBoundariesViewController.h"
@@ -39,16 +40,6 @@ namespace next_to_page_bench {
 
 constexpr int kRounds = 5;
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return 0;
-}
-
 struct Measure {
     double seconds { 0 };
     double cpuSeconds { 0 };
@@ -57,12 +48,12 @@ struct Measure {
 
 Measure measure(const std::function<void()>& work)
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKilobytes("VmRSS:");
+    benchsupport::resetPeakMemory();
+    const long before = benchsupport::statusKiB("VmRSS:");
     benchsupport::Stopwatch watch;
     work();
     const auto t = watch.elapsed();
-    return { t.seconds, t.cpuSeconds, double(statusKilobytes("VmHWM:") - before) / 1024.0 };
+    return { t.seconds, t.cpuSeconds, double(benchsupport::statusKiB("VmHWM:") - before) / 1024.0 };
 }
 
 struct PageDelegate : MPCaptureAdjustBoundariesViewControllerDelegate {

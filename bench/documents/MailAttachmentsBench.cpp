@@ -15,6 +15,8 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPSendByEmailViewController.h"
 #include "bench/documents/BenchFiles.h"
+#include "bench/support/ProcessMemory.h"
+#include "bench/support/Stopwatch.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -22,17 +24,9 @@
 
 namespace mail_attachments_bench {
 
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field))
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
+using benchsupport::statusKiB;
 
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using benchsupport::resetPeakMemory;
 
 // mpack's peak resident memory encoding one file, in KiB (GNU time).
 long mpackPeakKiB(const std::string& base, const std::string& file)
@@ -48,11 +42,7 @@ long mpackPeakKiB(const std::string& base, const std::string& file)
     return kib;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchsupport::median;
 
 } // namespace mail_attachments_bench
 

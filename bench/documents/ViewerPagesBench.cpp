@@ -14,6 +14,8 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentViewController.h"
 #include "bench/documents/BenchFiles.h"
+#include "bench/support/ProcessMemory.h"
+#include "bench/support/Stopwatch.h"
 #include "platform/foundation/Device.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
 #include "platform/ui/NavigationController.h"
@@ -22,17 +24,9 @@
 
 namespace viewer_pages_bench {
 
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field))
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
+using benchsupport::statusKiB;
 
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using benchsupport::resetPeakMemory;
 
 // A Letter page of 400 small rectangles in changing colours.
 platform::testing::PDFTestPage busyPage(int number)
@@ -45,11 +39,7 @@ platform::testing::PDFTestPage busyPage(int number)
     return page;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchsupport::median;
 
 } // namespace viewer_pages_bench
 

@@ -6,6 +6,7 @@
 
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/CBNImpl.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/SystemServices/tests/TestImages.h"
+#include "bench/support/ProcessMemory.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -24,23 +25,6 @@ namespace {
 
 using trux::test::Photo;
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return 0;
-}
-
-// Resets the peak resident size so that each run's own peak can be read.
-void resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 struct Measure {
     double milliseconds = 0;
     double peakMegabytes = 0;
@@ -48,14 +32,14 @@ struct Measure {
 
 Measure run(const std::function<void()>& work)
 {
-    resetPeak();
-    const long before = statusKilobytes("VmRSS:");
+    benchsupport::resetPeakMemory();
+    const long before = benchsupport::statusKiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     work();
     const auto end = std::chrono::steady_clock::now();
     Measure m;
     m.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
-    m.peakMegabytes = static_cast<double>(statusKilobytes("VmHWM:") - before) / 1024.0;
+    m.peakMegabytes = static_cast<double>(benchsupport::statusKiB("VmHWM:") - before) / 1024.0;
     return m;
 }
 

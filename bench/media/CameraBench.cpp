@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Stopwatch.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/Camera.h"
@@ -102,11 +103,7 @@ ChildRun ourPreview()
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+using benchsupport::median;
 
 int run()
 {

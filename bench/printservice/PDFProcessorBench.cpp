@@ -26,11 +26,7 @@ namespace pdf_processor_bench {
 constexpr int kPages = 1000;
 constexpr int kRounds = 7;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchsupport::median;
 
 // Seconds to plan, or a negative value when the plan was not the expected one.
 double planOnce(const std::string& path, bool expectSeparate)

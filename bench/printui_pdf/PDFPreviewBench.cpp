@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "PrintKit/PrintService/Spool/MPPDFHelper.h"
+#include "bench/support/ProcessMemory.h"
 #include "bench/support/Stopwatch.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -36,23 +37,11 @@ namespace pdf_preview_bench {
 
 constexpr int kRounds = 7;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchsupport::median;
 
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using benchsupport::resetPeakMemory;
 
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field))
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
+using benchsupport::statusKiB;
 
 // The largest resident memory of any child process so far, in KiB.
 long childrenPeakKiB()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace benchsupport {
 
@@ -39,6 +40,14 @@ private:
 inline Timing best(Timing a, Timing b)
 {
     return { std::min(a.seconds, b.seconds), std::min(a.cpuSeconds, b.cpuSeconds) };
+}
+
+// The middle figure of several rounds (the upper middle of an even count;
+// 0 for none).
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 } // namespace benchsupport
