@@ -33,9 +33,9 @@
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/foundation/testing/XPath.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/net/SocketAddress.h"
 #include "platform/ui/NavigationController.h"
@@ -68,21 +68,7 @@ platform::NetworkConnectivity onWiFi()
     return facts;
 }
 
-// What xmllint reads at `expression` in the document.
-std::string xpath(const std::string& document, const std::string& expression)
-{
-    char path[] = "/tmp/wireless-setup-peer-XXXXXX";
-    int fd = ::mkstemp(path);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    std::ofstream(path) << document;
-    auto output = platform::testing::commandOutput("xmllint --xpath \"" + expression + "\" " + path + " 2>&1");
-    std::remove(path);
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
+using platform::testing::xpath;
 
 class WirelessSetUpPeer : public ::testing::Test {
 protected:

@@ -14,7 +14,7 @@
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "devices/MPDevice.h"
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/testing/CommandOutput.h"
+#include "platform/foundation/testing/XPath.h"
 #include "platform/net/URLError.h"
 #include "setup/wireless/MPWirelessSetupWizard.h"
 #include "tests/support/printer-simulator/WirelessSetupPrinter.h"
@@ -83,21 +83,7 @@ std::shared_ptr<MPNetworkInfo> destination(const std::string& ssid, MPEncryption
     return record;
 }
 
-// What xmllint reads at `expression` in the document.
-std::string xpath(const std::string& document, const std::string& expression)
-{
-    char path[] = "/tmp/wireless-profile-XXXXXX";
-    int fd = ::mkstemp(path);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    std::ofstream(path) << document;
-    auto output = platform::testing::commandOutput("xmllint --xpath \"" + expression + "\" " + path + " 2>&1");
-    std::remove(path);
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
+using platform::testing::xpath;
 
 class WirelessSetupWizardTest : public testing::Test {
 public:

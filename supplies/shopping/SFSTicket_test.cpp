@@ -16,6 +16,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/XPath.h"
 #include "supplies/shopping/SFSTicket.h"
 #include "tova/testing/TOVASimulatorSession.h"
 
@@ -24,23 +25,7 @@ namespace sfs_ticket_test {
 using platform::testing::spinUntil;
 using tovatest::TOVASimulatorSession;
 
-// What xmllint prints for an XPath over the text (namespaces ignored).
-std::string xpath(const std::string& xml, const std::string& expression)
-{
-    auto file = std::filesystem::temp_directory_path() / ("sfs-ticket-" + std::to_string(::getpid()) + ".xml");
-    std::ofstream(file, std::ios::binary) << xml;
-    std::string output;
-    if (FILE* pipe = ::popen(("xmllint --xpath '" + expression + "' " + file.string() + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(file);
-    if (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
+using platform::testing::xpath;
 
 // The text of the first element of that local name.
 std::string field(const std::string& xml, const std::string& localName)

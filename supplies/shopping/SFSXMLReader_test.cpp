@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "supplies/shopping/SFSXMLReader.h"
+#include "platform/foundation/testing/XPath.h"
 #include "supplies/shopping/SFSXMLWriter.h"
 
 namespace sfs_xml_test {
@@ -31,23 +32,7 @@ void feed(SFSXMLReader& reader, const std::string& document, std::size_t size)
     reader.finalizeParsing();
 }
 
-// What xmllint prints for an XPath over the text.
-std::string xpath(const std::string& xml, const std::string& expression)
-{
-    auto file = std::filesystem::temp_directory_path() / ("sfs-xml-" + std::to_string(::getpid()) + ".xml");
-    std::ofstream(file, std::ios::binary) << xml;
-    std::string output;
-    if (FILE* pipe = ::popen(("xmllint --xpath '" + expression + "' " + file.string() + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(file);
-    if (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
+using platform::testing::xpath;
 
 const std::string kDocument = "<?xml version=\"1.0\"?>"
                               "<a:Root xmlns:a=\"urn:example:a\" xmlns:b=\"urn:example:b\">"
