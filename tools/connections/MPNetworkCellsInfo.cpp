@@ -1,5 +1,6 @@
 #include "tools/connections/MPNetworkCellsInfo.h"
 
+#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -250,6 +251,13 @@ std::optional<std::string> MPWirelessDirectCellsInfo::ownValueForKey(const std::
     if (key == "security")
         return security();
     return std::nullopt;
+}
+
+void MPWirelessDirectCellsInfo::writeName(MPNetworkInfo& info, const std::string& name)
+{
+    if (info.SSID())
+        info.SSID()->setValue(NSString_MPExtension::hexadecimalRepresentationString(name));
+    info.setHumanReadableSSID(name);
 }
 
 std::vector<MPKeyValueRowDescriptor> MPWirelessDirectCellsInfo::cellsValuesAndKeys()

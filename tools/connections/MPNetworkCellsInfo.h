@@ -76,6 +76,10 @@ public:
     std::vector<MPKeyValueRowDescriptor> cellsValuesAndKeys() override;
     std::shared_ptr<IMPStringValue> networkName() const override;
 
+    // Writes a name the user gave the access point into its record: the
+    // network name as the printer keeps it (hexadecimal) and as typed.
+    static void writeName(MPNetworkInfo& info, const std::string& name);
+
     // "N/A" without a record, else whether the access point is on.
     [[nodiscard]] std::string wirelessDirect() const;
     // "N/A" without a record, else whether any encryption is used.

@@ -1,6 +1,5 @@
 #include "tools/connections/MPiPadNetworkInfoViewController.h"
 
-#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationBar.h"
@@ -217,12 +216,8 @@ void MPiPadWirelessDirectViewController::didSelectRow(TableView& table, const In
 
 void MPiPadWirelessDirectViewController::writeBackName()
 {
-    if (!networkInfo() || !editViewController())
-        return;
-    const std::string& name = editViewController()->name();
-    if (networkInfo()->SSID())
-        networkInfo()->SSID()->setValue(NSString_MPExtension::hexadecimalRepresentationString(name));
-    networkInfo()->setHumanReadableSSID(name);
+    if (networkInfo() && editViewController())
+        MPWirelessDirectCellsInfo::writeName(*networkInfo(), editViewController()->name());
 }
 
 void MPiPadWirelessDirectViewController::controllerRequestToUpdatePrinterConnectionInformation(MPNetworkNameViewController&)

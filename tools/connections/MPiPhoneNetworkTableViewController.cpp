@@ -1,6 +1,5 @@
 #include "tools/connections/MPiPhoneNetworkTableViewController.h"
 
-#include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -144,12 +143,8 @@ MPiPhoneWirelessDirectTableViewController::MPiPhoneWirelessDirectTableViewContro
 
 void MPiPhoneWirelessDirectTableViewController::updateNetworkInfo()
 {
-    if (!networkInfo() || !editViewController())
-        return;
-    const std::string& name = editViewController()->name();
-    if (networkInfo()->SSID())
-        networkInfo()->SSID()->setValue(NSString_MPExtension::hexadecimalRepresentationString(name));
-    networkInfo()->setHumanReadableSSID(name);
+    if (networkInfo() && editViewController())
+        MPWirelessDirectCellsInfo::writeName(*networkInfo(), editViewController()->name());
 }
 
 void MPiPhoneWirelessDirectTableViewController::setupAboutView(MPiPhoneAboutView& view)
