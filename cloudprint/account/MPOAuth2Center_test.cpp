@@ -182,18 +182,27 @@ TEST_F(MPOAuth2CenterTest, AnswersThatNeverCompleteAStepTimeOut)
              { "/oauth/puma/validate", answer(200, "<user><id>1</id></user>", "application/xml") },
              { userPath.c_str(), answer(200, "<user><emailAddress>a@example.com</emailAddress><firstName>A</firstName></user>", "application/xml") },
          }) {
-        m_center->stageTimeout = 0.5;
-        m_listener->events.clear();
-        m_listener->errors.clear();
-        m_portal.server().queueAnswers(c.path, { c.answer });
-        m_center->loginControllerDidFinishWithAuthCode(m_portal.issueCode());
-        ASSERT_TRUE(waitFor("fail")) << c.path;
-        EXPECT_TRUE(m_listener->errors.front().is(kMPOAuthCenterErrorDomain, kMPOAuthTimedOut)) << m_listener->errors.front();
-        // Then signed out (which on a busy machine may time out itself).
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return m_listener->events.size() >= 2; }, 30)) << c.path;
-        ASSERT_TRUE(idle());
-        EXPECT_FALSE(m_center->isAuthorized());
-        EXPECT_FALSE(m_center->accessToken());
+        // A busy machine can let an earlier step time out first, which
+        // leaves the answer unasked for (and waiting for the next sign-in):
+        // then the case runs again with a longer time-out.
+        for (double timeout = 0.5;; timeout *= 2) {
+            m_center->stageTimeout = timeout;
+            m_listener->events.clear();
+            m_listener->errors.clear();
+            m_portal.server().queueAnswers(c.path, { c.answer });
+            m_center->loginControllerDidFinishWithAuthCode(m_portal.issueCode());
+            ASSERT_TRUE(waitFor("fail")) << c.path;
+            EXPECT_TRUE(m_listener->errors.front().is(kMPOAuthCenterErrorDomain, kMPOAuthTimedOut)) << m_listener->errors.front();
+            // Then signed out (which on a busy machine may time out itself).
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return m_listener->events.size() >= 2; }, 30)) << c.path;
+            ASSERT_TRUE(idle());
+            EXPECT_FALSE(m_center->isAuthorized());
+            EXPECT_FALSE(m_center->accessToken());
+            if (m_portal.server().pendingScriptedAnswers(c.path) == 0)
+                break;
+            m_portal.server().clearScriptedAnswers(c.path);
+            ASSERT_LT(timeout, 8) << c.path << " was never asked for";
+        }
     }
 
     // A sign-out the portal does not send back to the callback.

@@ -633,6 +633,12 @@ std::size_t PrinterSimulator::pendingScriptedAnswers(const std::string& path) co
     return found == m_scripts.end() ? 0 : found->second.size();
 }
 
+void PrinterSimulator::clearScriptedAnswers(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripts.erase(path);
+}
+
 std::optional<PrinterSimulator::Answer> PrinterSimulator::takeScriptedAnswer(const std::string& path)
 {
     std::lock_guard lock(m_mutex);

@@ -166,6 +166,8 @@ public:
     // Appends to the script of `path` (any method); faults still delay.
     void queueAnswers(const std::string& path, std::vector<ScriptedAnswer> answers);
     std::size_t pendingScriptedAnswers(const std::string& path) const;
+    // Drops what is left of the script of `path`.
+    void clearScriptedAnswers(const std::string& path);
     // Every later POST to `collection` makes a job that follows `script`.
     void scriptJobs(const std::string& collection, JobScript script);
     // How many reads of a scripted job's path have been answered.
