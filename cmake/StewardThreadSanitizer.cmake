@@ -17,6 +17,16 @@ add_custom_target(tsan_tests)
 # TSan runtime does not expect them; its tests run with it switched off.
 find_program(STEWARD_SETARCH setarch)
 
+# The runtime symbolizes a report's stack before it matches the suppression
+# list, which names frames by function. On a machine where it did not find a
+# symbolizer by itself ("invalid path to external symbolizer") every report,
+# suppressed ones too, failed its test: it is named outright.
+find_program(STEWARD_LLVM_SYMBOLIZER NAMES llvm-symbolizer-16 llvm-symbolizer HINTS /usr/lib/llvm-16/bin)
+set(_steward_tsan_options suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1:history_size=4)
+if(STEWARD_LLVM_SYMBOLIZER)
+  string(APPEND _steward_tsan_options :external_symbolizer_path=${STEWARD_LLVM_SYMBOLIZER})
+endif()
+
 # steward_tsan_test(PROGRAM [FILTER gtest-filter] [NAME test-name-suffix])
 # NAME runs a second set of one program in a process of its own.
 function(steward_tsan_test program)
@@ -38,7 +48,7 @@ function(steward_tsan_test program)
   endif()
   add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES LABELS tsan TIMEOUT ${timeout}
-    ENVIRONMENT "STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1:history_size=4")
+    ENVIRONMENT "STEWARD_SOURCE_DIR=${CMAKE_SOURCE_DIR};STEWARD_RESOURCES=${CMAKE_SOURCE_DIR}/resources;TSAN_OPTIONS=${_steward_tsan_options}")
   add_dependencies(tsan_tests ${program})
 endfunction()
 
