@@ -280,11 +280,12 @@ def more_help(w):
         if close:
             step(w, w.tap_view("Close", close[0], not_showing(w, MORE_HELP)), "Close")
     else:
-        # The connection error offers Cancel; the other alerts OK.
+        # The connection error offers Cancel; the other alerts OK. The
+        # alert is frontmost (the details under it have an OK of their own).
         for title in ("OK", "Cancel"):
             buttons = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith(f'"{title}"')]
             if buttons:
-                step(w, w.tap_view(title, buttons[-1], not_showing(w, "AlertController")), title)
+                step(w, w.tap_view(title, buttons[0], not_showing(w, "AlertController")), title)
                 break
     w.settle()
     if not w.find(w.tree, controller=DETAILS):
@@ -1307,6 +1308,20 @@ def web_printing_pending(w):
     w.settle()
 
 
+def sign_out_from_job_history(w, screen):
+    """From the web printing job history back to the account, which signs
+    out with another address: the flow starts again at registration."""
+    back = w.find(w.tree, cls="MPBackButton")
+    step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPPrintJobHistoryViewController")), "Back")
+    w.settle()
+    step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
+    w.settle()
+    step(w, w.tap("Use a Different Email Address", showing(w, "MPEmailRegistrationViewController"),
+                  text="Use a Different Email Address"), "Use a Different Email Address")
+    w.settle()
+    w.check_screen(screen)
+
+
 def web_printing_signed_in(w):
     """Signed in: the re-registration screen and the (empty) job history."""
     set_account(w, "signed-in")
@@ -1318,15 +1333,7 @@ def web_printing_signed_in(w):
     w.settle()
     w.check_screen("web-printing-jobs")
     # Another address: signed out, the flow starts again at registration.
-    back = w.find(w.tree, cls="MPBackButton")
-    step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPPrintJobHistoryViewController")), "Back")
-    w.settle()
-    step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
-    w.settle()
-    step(w, w.tap("Use a Different Email Address", showing(w, "MPEmailRegistrationViewController"),
-                  text="Use a Different Email Address"), "Use a Different Email Address")
-    w.settle()
-    w.check_screen("web-printing-registration-again")
+    sign_out_from_job_history(w, "web-printing-registration-again")
 
 
 def web_printing_portal(w):
@@ -1513,18 +1520,24 @@ def web_printing_portal_served(w):
         def page_input(tree, key):
             web = w.find(tree, cls=r"WebView$")
             return bool(web) and bool(web[0].get("page", {}).get(key))
-        w.tree = w.wait_for(lambda tree: page_input(tree, "takesClicks"), "the page taking clicks") or w.tree
-        web = w.find(w.tree, cls=r"WebView$")[0]
-        x, y, width, height = web["shown"]
-        w.click_at(w.tree, (x + width / 2, y + height * 0.8))
-        w.tree = w.wait_for(lambda tree: page_input(tree, "hasKeyboard"), "the page taking the keyboard") or w.tree
-        if not page_input(w.tree, "hasKeyboard"):
-            raise WalkError(f"{w.screen}: the page did not take the keyboard from a click")
-        for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
-                     ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
-            subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
-        if not w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
-            raise WalkError(f"{w.screen}: signing in on the portal's form did not finish")
+        # On a busy machine the page has been seen to lose the rest of the
+        # typing after a few keys (cause not found): the form is filled
+        # again once when the screen stays.
+        for attempt in (1, 2):
+            w.tree = w.wait_for(lambda tree: page_input(tree, "takesClicks"), "the page taking clicks") or w.tree
+            web = w.find(w.tree, cls=r"WebView$")[0]
+            x, y, width, height = web["shown"]
+            w.click_at(w.tree, (x + width / 2, y + height * 0.8))
+            w.tree = w.wait_for(lambda tree: page_input(tree, "hasKeyboard"), "the page taking the keyboard") or w.tree
+            if not page_input(w.tree, "hasKeyboard"):
+                raise WalkError(f"{w.screen}: the page did not take the keyboard from a click")
+            for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
+                         ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
+                subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
+            if w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
+                break
+            if attempt == 2:
+                raise WalkError(f"{w.screen}: signing in on the portal's form did not finish")
         w.settle()
         w.check_screen("web-printing-portal-signed-in")
         # The portal's user (not the e-mail sign-in's address the account
@@ -1545,18 +1558,10 @@ def web_printing_portal_served(w):
         for name in WEEK_JOBS:
             if not w.find(w.tree, text=name):
                 raise WalkError(f"{w.screen}: the job {name} is not listed")
-        back = w.find(w.tree, cls="MPBackButton")
-        step(w, back and w.tap_view("Back", back[-1], not_showing(w, "MPPrintJobHistoryViewController")), "Back")
-        w.settle()
         # Signing out through the portal: the portal is not offered in the
         # walk's locale, so the account starts again with e-mail
         # registration (the portal's session end is checked headless).
-        step(w, w.tap("Web Printing", showing(w, "MPEmailReregistrationViewController"), text="Web Printing"), "Web Printing")
-        w.settle()
-        step(w, w.tap("Use a Different Email Address", showing(w, "MPEmailRegistrationViewController"),
-                      text="Use a Different Email Address"), "Use a Different Email Address")
-        w.settle()
-        w.check_screen("web-printing-portal-signed-out")
+        sign_out_from_job_history(w, "web-printing-portal-signed-out")
         w.dump()
     finally:
         services.restore(w)
