@@ -22,7 +22,7 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
-#include "tova/MPTOVARequestScheduler.h"
+#include "tova/testing/EndRequestScheduler.h"
 #include "ui/testing/UITestStage.h"
 
 namespace home_screen_test {
@@ -91,10 +91,7 @@ struct DemoPrinter {
     {
         manager->setCurrentDevice(nullptr);
         manager->stop();
-        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-        MPTOVARequestScheduler::resetDefaultRequestScheduler();
-        if (thread)
-            thread->waitUntilFinished();
+        tovatest::endDefaultRequestScheduler();
         MPVirtualResourcesManager::defaultManager().reset();
         MPVirtualRawService::setVirtualHostForTesting(std::nullopt);
     }

@@ -34,8 +34,8 @@
 #include "platform/net/NetworkFacts.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
-#include "tova/MPTOVARequestScheduler.h"
 #include "tools/MPPrinterConnectionsViewController.h"
+#include "tova/testing/EndRequestScheduler.h"
 #include "ui/testing/UITestStage.h"
 
 namespace application_screens_test {
@@ -70,10 +70,7 @@ struct DemoPrinterOnLoopback {
     {
         manager->setCurrentDevice(nullptr);
         manager->stop();
-        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-        MPTOVARequestScheduler::resetDefaultRequestScheduler();
-        if (thread)
-            thread->waitUntilFinished();
+        tovatest::endDefaultRequestScheduler();
         MPVirtualResourcesManager::defaultManager().reset();
         MPVirtualRawService::setVirtualHostForTesting(std::nullopt);
     }

@@ -47,7 +47,7 @@
 #include "tests/support/printer-simulator/PrinterSimulator.h"
 #include "tests/support/printer-simulator/WirelessSetupPrinter.h"
 #include "tova/MPTOVARequestProcessor.h"
-#include "tova/MPTOVARequestScheduler.h"
+#include "tova/testing/EndRequestScheduler.h"
 #include "ui/testing/UITestStage.h"
 
 namespace wireless_setup_peer_test {
@@ -98,10 +98,7 @@ protected:
         auto manager = MPDevicesManager::defaultManager();
         manager->setCurrentDevice(nullptr);
         manager->stop();
-        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-        MPTOVARequestScheduler::resetDefaultRequestScheduler();
-        if (thread)
-            thread->waitUntilFinished();
+        tovatest::endDefaultRequestScheduler();
         printer.reset();
         simulator.stop();
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
