@@ -158,7 +158,7 @@ protected:
             "<html><head><title>Link</title></head><body style='margin:0'><a href='target.html' style='display:block;height:100vh;background:#00f'>Go</a></body></html>");
         testsupport::writeFile(s_server->files() + "/target.html", "<html><head><title>Target</title></head><body></body></html>");
         testsupport::writeFile(s_server->files() + "/form.html",
-            "<html><head><title>Form</title></head><body style='margin:0;height:100vh'><input id='field' value=''></body></html>");
+            "<html><head><title>Form</title></head><body style='margin:0;height:100vh' onmouseup='document.title=\"Clicked\"'><input id='field' value=''></body></html>");
         // One desktop host for the process: both suites share it.
         static const bool hostStarted = platform::startWindowHost(platform::HostOptions());
         if (!hostStarted) {
@@ -377,6 +377,11 @@ TEST_F(WebKitHostPlacementTest, KeysTypedOnceThePageHasTheKeyboardReachIt)
 
     clickWidgetMiddle();
     ASSERT_TRUE(turnLoopUntil([&] { return web->pageInput().hasKeyboard; }, 20)) << "the click gave the page no keyboard";
+    // The engine hands keys and clicks to the page in separate queues: on a
+    // busy machine keys typed now could reach the page before the click,
+    // which would then take the field's focus away again.
+    ASSERT_TRUE(turnLoopUntil([&] { return web->stringByEvaluatingJavaScript("document.title") == "Clicked"; }, 20))
+        << "the page never saw the click";
     const unsigned pictures = web->engineSnapshotCount();
     ASSERT_EQ(std::system("xdotool key Tab type --delay 20 typed"), 0);
     EXPECT_TRUE(turnLoopUntil([&] { return web->stringByEvaluatingJavaScript("document.getElementById('field').value") == "typed"; }, 20))
