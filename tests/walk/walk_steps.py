@@ -1520,9 +1520,11 @@ def web_printing_portal_served(w):
         def page_input(tree, key):
             web = w.find(tree, cls=r"WebView$")
             return bool(web) and bool(web[0].get("page", {}).get(key))
-        # On a busy machine the page has been seen to lose the rest of the
-        # typing after a few keys (cause not found): the form is filled
-        # again once when the screen stays.
+        # The web engine hands the page keys and clicks through separate
+        # queues: on a busy machine the click can reach the page after the
+        # first keys and take the field's focus away again, and the view
+        # tree cannot tell when it arrived. The form is filled again once
+        # when the screen stays.
         for attempt in (1, 2):
             w.tree = w.wait_for(lambda tree: page_input(tree, "takesClicks"), "the page taking clicks") or w.tree
             web = w.find(w.tree, cls=r"WebView$")[0]
