@@ -34,6 +34,10 @@ Usage: walk.py --steward PATH --idiom phone|pad --out DIR --strings FILE
                screens instead: walk_onboarding.py)
        walk.py --wireless-host PATH ...  (the wireless set-up host tool's
                screens instead: walk_wireless.py)
+       walk.py --steward PATH --wireless-window SCRIPT --wireless-printer PATH ...
+               (the wireless set-up in the application's window, run by
+               tests/support/wireless-setup-window.sh: walk_wireless_window.py;
+               skipped without root or python3-dbusmock)
 Exits 77 (skipped) without Xvfb or xdotool.
 """
 
@@ -709,6 +713,10 @@ class Walk:
             from walk_wireless import wireless_steps
             wireless_steps(self)
             return
+        if self.args.wireless_window:
+            from walk_wireless_window import wireless_window_steps
+            wireless_window_steps(self)
+            return
         env = self.env()
         make_fixtures(env["HOME"], os.path.join(env["XDG_DATA_HOME"], "steward", "Documents"))
         self.start_app()
@@ -755,6 +763,18 @@ class Walk:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def wireless_window_unavailable():
+    """Why the wireless set-up window cannot run here, or nothing."""
+    if os.geteuid() != 0:
+        return "the wireless set-up window needs root for network namespaces"
+    for tool in ("ip", "unshare", "dbus-daemon", "avahi-daemon", "avahi-publish-service", "gdbus"):
+        if not shutil.which(tool):
+            return f"{tool} is not installed"
+    if subprocess.run(["/usr/bin/python3", "-c", "import dbusmock"], capture_output=True).returncode != 0:
+        return "python3-dbusmock is not installed"
+    return None
+
+
 def main():
     # The steps module imports this one by name.
     sys.modules.setdefault("walk", sys.modules[__name__])
@@ -776,13 +796,24 @@ def main():
     # How many groups of segments run at once; one group only.
     parser.add_argument("--jobs", type=int)
     parser.add_argument("--group")
+    # The wireless set-up in the application's window through the script
+    # that runs it in a namespace of its own, with the printer tool.
+    parser.add_argument("--wireless-window")
+    parser.add_argument("--wireless-printer")
     args = parser.parse_args()
+    if args.wireless_window and not (args.steward and args.wireless_printer):
+        parser.error("--wireless-window needs --steward and --wireless-printer")
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("Xvfb or xdotool is not installed: skipped")
         return 77
+    if args.wireless_window:
+        reason = wireless_window_unavailable()
+        if reason:
+            print(f"{reason}: skipped")
+            return 77
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
-    if args.steward and not args.group:
+    if args.steward and not args.group and not args.wireless_window:
         from walk_steps import GROUPS
         jobs = args.jobs or min(len(GROUPS), len(os.sched_getaffinity(0)))
         if jobs > 1:
