@@ -5,6 +5,11 @@
 // phone joins the right one (reachability is told) the printer is found,
 // its model checked and a device made. A printer of a model that is not
 // supported leaves the stage waiting with the error help on its screen.
+// Bad announcements: a TXT record of broken entries still finds the
+// printer (the model comes from its data model); a service on a host with
+// no address (Avahi cannot announce an empty host, so a host nobody
+// answers for stands in) fails the attempt without a device, and the set-up
+// goes on with a good announcement when the user comes back to the app.
 
 #include <gtest/gtest.h>
 
@@ -146,6 +151,57 @@ TEST_F(ChangeNetworkPeer, AnUnsupportedPrinterLeavesTheFirstStageWaitingWithItsE
     EXPECT_EQ(clock.pendingDelayedPerforms(), 0u);
     stage->cancel();
     EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultCancelled });
+}
+
+TEST_F(ChangeNetworkPeer, ABadTextRecordStillFindsThePrinter)
+{
+    // Entries without a value or a key, a model name that is not UTF-8, an
+    // empty one, a value near the 255-byte limit.
+    testsupport::PublishedService announced("VQ Steward Setup", "_pdl-datastream._tcp", 9100,
+        { "noequals", "=novalue", "ty=\xff\xfe\xc3", "usb_MDL=", "note=" + std::string(245, 'x') });
+    ASSERT_TRUE(announced.publish());
+    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+    auto stage = std::make_shared<MPWSOWConnectToPrinterStageController>();
+    stage->setDelegate(owner);
+    ASSERT_TRUE(stage->startWithContext(context));
+    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, onWiFi());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
+    EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
+    ASSERT_TRUE(context->setupDevice());
+    EXPECT_EQ(context->setupDevice()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(context->setupServiceName(), std::optional<std::string>("VQ Steward Setup"));
+}
+
+TEST_F(ChangeNetworkPeer, AServiceOnAHostWithoutAddressMakesNoDeviceAndAGoodOneIsFoundOnReturn)
+{
+    auto unreachable = std::make_unique<testsupport::PublishedService>("VQ Steward Setup", "_pdl-datastream._tcp", 9100, std::vector<std::string> {},
+        testsupport::PublishedService::Host { "vq-no-address.local", "" });
+    ASSERT_TRUE(unreachable->publish());
+    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+    auto stage = std::make_shared<MPWSOWConnectToPrinterStageController>();
+    stage->setDelegate(owner);
+    ASSERT_TRUE(stage->startWithContext(context));
+    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, onWiFi());
+    // The address lookup fails (in real time) on both tries: the stage
+    // waits for the user with its error help, and nothing was made.
+    auto& screen = *stage->contentViewControllerImp();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return screen.isExitShown(); }, 60));
+    EXPECT_TRUE(screen.isHelpShown());
+    EXPECT_TRUE(owner->results.empty()) << "the stage waits for the user";
+    EXPECT_FALSE(context->setupDevice());
+
+    // The printer announces itself properly; the user comes back from
+    // Settings.
+    unreachable.reset();
+    testsupport::PublishedService announced("VQ Steward Setup", "_pdl-datastream._tcp", 9100, {});
+    ASSERT_TRUE(announced.publish());
+    stage->backgroundTaskDidEnterBackground();
+    stage->backgroundTaskWillEnterForeground();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
+    EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
+    ASSERT_TRUE(context->setupDevice());
+    EXPECT_EQ(context->setupDevice()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(context->setupDevice()->humanReadableAddressString(), std::optional<std::string>(kNamespaceAddress));
 }
 
 } // namespace wsow_change_network_peer_test

@@ -44,7 +44,8 @@ bool PublishedService::publish(double seconds)
 {
     std::vector<std::string> argv { "avahi-publish-service", "-s" };
     if (m_host) {
-        if (!publishWith(m_addressProcess, { "avahi-publish-address", "-R", m_host->name, m_host->address }, m_dir.file("address.log"), seconds))
+        // Without an address the host is one nobody answers for.
+        if (!m_host->address.empty() && !publishWith(m_addressProcess, { "avahi-publish-address", "-R", m_host->name, m_host->address }, m_dir.file("address.log"), seconds))
             return false;
         argv.insert(argv.end(), { "-H", m_host->name });
     }

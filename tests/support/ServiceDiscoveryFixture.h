@@ -27,7 +27,7 @@ class PublishedService {
 public:
     struct Host {
         std::string name; // "vq-printer-home.local"
-        std::string address; // "10.213.8.1"
+        std::string address; // "10.213.8.1"; empty: no address record at all
     };
     PublishedService(std::string name, std::string type, int port, std::vector<std::string> txt, std::optional<Host> host = std::nullopt);
     ~PublishedService() { withdraw(); }
