@@ -134,7 +134,8 @@ TEST_F(HomePrinterListTest, TheTabletClosesThePopoverAndShowsTheNextScreenAMomen
         { "finish", Request::Finish, true, "", false },
         { "connection", Request::ShowConnection, true, "tablet connection", false },
         { "connect device", Request::ConnectDevice, true, "connect", false },
-        { "new printer", Request::NewPrinterSetup, false, "", true },
+        // The list closes as the home screen disappears behind the set-up.
+        { "new printer", Request::NewPrinterSetup, true, "", true },
     };
     for (const auto& c : cases) {
         HomeStage s({ 1024, 768 }, UserInterfaceIdiom::Pad);

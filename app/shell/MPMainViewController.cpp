@@ -263,8 +263,13 @@ void MPMainViewController::startDeviceSetup()
     auto container = m_setupDeviceViewController;
     addChildViewController(container);
     container->view()->setFrame(view()->bounds());
-    auto navigationView = rootNavigation()->view();
+    auto navigation = rootNavigation();
+    auto navigationView = navigation->view();
+    // The home screen that goes is told it disappears (the tablet's printer
+    // list closes then), as it is told it appears when it comes back.
+    navigation->beginAppearanceTransition(false, true);
     std::weak_ptr<platform::ViewController> weakContainer = container;
+    std::weak_ptr<platform::ViewController> weakNavigation = navigation;
     platform::View::transition(view().get(), mp_main_view_controller_detail::kHomeCrossFadeDuration,
         platform::ViewTransition::CrossDissolve,
         [this, container, navigationView] {
@@ -273,7 +278,9 @@ void MPMainViewController::startDeviceSetup()
             view()->addSubview(container->view());
             navigationView->removeFromSuperview();
         },
-        [this, weakContainer](bool) {
+        [this, weakContainer, weakNavigation](bool) {
+            if (auto navigation = weakNavigation.lock())
+                navigation->endAppearanceTransition();
             if (auto container = weakContainer.lock()) {
                 container->didMoveToParentViewController(this);
                 container->endAppearanceTransition();
