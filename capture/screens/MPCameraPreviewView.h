@@ -7,9 +7,10 @@
 #include <memory>
 
 #include "platform/media/Camera.h"
+#include "platform/ui/ArrivingPicture.h"
 #include "platform/ui/View.h"
 
-class MPCameraPreviewView : public platform::View {
+class MPCameraPreviewView : public platform::View, public platform::ArrivingPicture {
     PLATFORM_CLASS(MPCameraPreviewView, platform::View)
 
 public:
@@ -20,6 +21,9 @@ public:
     void setSession(std::shared_ptr<platform::CameraSession> session);
     [[nodiscard]] const std::shared_ptr<platform::CameraSession>& session() const { return m_session; }
     [[nodiscard]] const platform::ImageRef& shownFrame() const { return m_frame; }
+    // For the view tree recorder: the first frame changes the recorded
+    // tree, so a screenshot shows it.
+    [[nodiscard]] bool hasArrivedPicture() const override { return m_frame != nullptr; }
 
     // The rectangle a frame of `frameSize` is drawn into to fill `bounds`.
     [[nodiscard]] static platform::Rect aspectFillRect(platform::Size frameSize, platform::Rect bounds);

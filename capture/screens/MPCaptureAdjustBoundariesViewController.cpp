@@ -228,7 +228,6 @@ bool MPCaptureAdjustBoundariesViewController::isDetectedQuadValid() const
 
 void MPCaptureAdjustBoundariesViewController::dispatchProcessingWithQuad(QXQuadrilateral quad)
 {
-    installProgressControllerWithMessage(platform::localized("cProcessingEllipsis"));
     m_busy = true;
     const int orientation = m_originalImage ? static_cast<int>(m_originalImage->imageOrientation()) : 0;
     backgroundQueue()->async([self = selfPtr(), rgb = m_rgbImage, quad, orientation]() mutable {
@@ -243,6 +242,10 @@ void MPCaptureAdjustBoundariesViewController::dispatchProcessingWithQuad(QXQuadr
             self->completeIfReady();
         });
     });
+    // Put up once the work has started, so that making it does not hold
+    // the work back; it is drawn, and the result taken, only when the main
+    // loop next turns, so it shows no later and is dismissed as before.
+    installProgressControllerWithMessage(platform::localized("cProcessingEllipsis"));
 }
 
 void MPCaptureAdjustBoundariesViewController::completeIfReady()

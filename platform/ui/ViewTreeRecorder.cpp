@@ -16,6 +16,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageNamesNotFound.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/ArrivingPicture.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -149,6 +150,8 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
     }
     if (auto* imageView = dynamic_cast<ImageView*>(&view))
         entry += std::string(",\"hasImage\":") + (imageView->image() ? "true" : "false");
+    else if (auto* picture = dynamic_cast<const ArrivingPicture*>(&view))
+        entry += std::string(",\"hasImage\":") + (picture->hasArrivedPicture() ? "true" : "false");
     // The page's picture that screenshots draw arrives after the page
     // loaded: its size and number tell a driver when the screenshot shows
     // the page it waits for.

@@ -6,13 +6,14 @@
 // The file lists the visible views of every shown window, back to front
 // (the order they are drawn in): class, frame in screen points, the part
 // not clipped away by an ancestor, the opacity reached, whether touches
-// reach it, texts and images; for controls whether they are enabled and
-// whether a tap at their centre reaches them. It also lists the image
-// names that were asked for and not found, whether touches are ignored
-// (during transitions), how many touches have begun (so a driver knows its
-// click arrived, however slow the answer), and a generation that grows
-// with each change; beside it, PATH.png shows the key window. Files are
-// replaced whole (temporary file and rename).
+// reach it, texts and images (also whether a view whose picture arrives by
+// itself, an ArrivingPicture, has one yet); for controls whether they are
+// enabled and whether a tap at their centre reaches them. It also lists
+// the image names that were asked for and not found, whether touches are
+// ignored (during transitions), how many touches have begun (so a driver
+// knows its click arrived, however slow the answer), and a generation
+// that grows with each change; beside it, PATH.png shows the key window.
+// Files are replaced whole (temporary file and rename).
 //
 // Lives on the main thread with the views it reads.
 

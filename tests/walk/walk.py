@@ -16,6 +16,7 @@ writes (STEWARD_VIEW_TREE) and fails on:
   no-change        a tap on an enabled control that changed nothing
   wrong-screen     a tap that did not lead to the screen it leads to
   exit-status      a crash or a non-zero exit status
+  blank-camera     a camera screen whose preview never draws a frame
 Faults listed in the known-faults file are reported as known and do not
 fail the walk. One screenshot per screen goes to the output folder.
 

@@ -53,8 +53,15 @@ def shutter(w):
     return max(buttons, key=lambda v: v["shown"][2] * v["shown"][3])
 
 
+def has_frame(w, tree):
+    """The camera's preview has drawn a frame (the tree says so when the
+    first one arrives, and the screenshot beside it shows it)."""
+    return any(v.get("shown") and v.get("hasImage") for v in w.find(tree, cls="CameraPreviewView$"))
+
+
 def camera_live(w):
-    """The camera shows its picture: its cover has faded."""
+    """The camera shows its picture: its cover has faded and its preview
+    has a frame."""
     live = lambda t: bool(w.find(t, controller=CAMERA)) and not t.get("animating")
     if not live(w.tree):
         w.tree = w.wait_for(live, "the camera's picture") or w.tree
@@ -63,6 +70,11 @@ def camera_live(w):
     # The cover's fade, where it has not been drawn yet.
     w.tree = w.wait_for(live, "the camera's picture", timeout=3) or w.tree
     w.settle()
+    framed = lambda t: live(t) and has_frame(w, t)
+    if not framed(w.tree):
+        w.tree = w.wait_for(framed, "the camera's first frame", timeout=20) or w.tree
+    if not framed(w.tree):
+        w.fault("blank-camera", "the camera's preview never showed a frame")
 
 
 def shoot_to_preview(w, kind):
