@@ -15,7 +15,12 @@ bool isAlphabet(char c)
 
 std::string Base64::encode(const Data& data)
 {
-    char* text = g_base64_encode(data.data(), data.size());
+    return encode(data.data(), data.size());
+}
+
+std::string Base64::encode(const std::uint8_t* bytes, std::size_t size)
+{
+    char* text = g_base64_encode(bytes, size);
     std::string result(text ? text : "");
     g_free(text);
     return result;

@@ -5,6 +5,8 @@
 // characters (line breaks and the like).
 // Thread-safe: functions without shared state.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@ class Base64 {
 public:
     static std::string encode(const Data& data);
     static std::string encode(std::string_view text);
+    static std::string encode(const std::uint8_t* bytes, std::size_t size);
     static std::optional<Data> decode(std::string_view text, bool ignoreUnknownCharacters = false);
 };
 

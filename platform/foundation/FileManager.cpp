@@ -40,13 +40,6 @@ Error fileError(std::string_view what, std::string_view path, const std::error_c
     return fileError(codeFor(ec.value(), reading), what, path, ec.value());
 }
 
-Date toDate(fs::file_time_type time)
-{
-    // file_time_type's clock has its own epoch; go through the system clock.
-    auto system = fs::file_time_type::clock::to_sys(time);
-    return Date(std::chrono::duration<double>(system.time_since_epoch()).count());
-}
-
 bool writeAll(int fd, const Data& data)
 {
     std::size_t written = 0;
@@ -154,23 +147,22 @@ Status FileManager::copyItem(std::string_view from, std::string_view to)
 
 Result<FileAttributes> FileManager::attributesOfItem(std::string_view path)
 {
-    std::error_code ec;
-    fs::path p(path);
-    fs::file_status status = fs::status(p, ec);
-    if (ec)
-        return fileError("Could not read the attributes of", path, ec, true);
-    FileAttributes attributes;
-    attributes.isDirectory = fs::is_directory(status);
-    attributes.isRegularFile = fs::is_regular_file(status);
-    if (attributes.isRegularFile) {
-        attributes.size = fs::file_size(p, ec);
-        if (ec)
-            return fileError("Could not read the attributes of", path, ec, true);
+    // One stat (following links, as std::filesystem::status does) gives
+    // the kind, size and date together: a folder of thousands of files is
+    // looked up once a file.
+    const std::string p(path);
+    struct stat info { };
+    if (p.empty() || ::stat(p.c_str(), &info) != 0) {
+        const int saved = p.empty() ? ENOENT : errno;
+        return fileError(codeFor(saved, true), "Could not read the attributes of", path, saved);
     }
-    auto time = fs::last_write_time(p, ec);
-    if (ec)
-        return fileError("Could not read the attributes of", path, ec, true);
-    attributes.modificationDate = toDate(time);
+    FileAttributes attributes;
+    attributes.isDirectory = S_ISDIR(info.st_mode);
+    attributes.isRegularFile = S_ISREG(info.st_mode);
+    if (attributes.isRegularFile)
+        attributes.size = static_cast<std::uint64_t>(info.st_size);
+    const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    attributes.modificationDate = Date(std::chrono::duration<double>(since).count());
     return attributes;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -59,6 +62,44 @@ TEST(FileManager, FailuresAreErrorsNotEmptySuccess)
     EXPECT_TRUE(FileManager::writeAtomically(folder.file("no/such/folder/file"), {}));
     // A failed atomic write leaves no temporary file behind.
     EXPECT_TRUE(FileManager::contentsOfDirectory(folder.path())->empty());
+}
+
+// Kind, size and date of a file, a folder and links to each (followed),
+// the date as touch(1) set it, to the nanosecond it keeps.
+TEST(FileManager, AttributesFollowLinksAndKeepTheDate)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.file("seven.txt");
+    ASSERT_FALSE(FileManager::writeAtomically(file, platform::dataFromString("1234567")));
+    ASSERT_FALSE(FileManager::createDirectory(folder.file("sub"), false));
+    ASSERT_EQ(std::system(("touch -d @1577934245.5 '" + file + "'").c_str()), 0);
+    std::filesystem::create_symlink(file, folder.file("to-file"));
+    std::filesystem::create_directory_symlink(folder.file("sub"), folder.file("to-sub"));
+    const struct {
+        const char* name;
+        bool directory, regular;
+        std::uint64_t size;
+    } cases[] = {
+        { "seven.txt", false, true, 7 },
+        { "to-file", false, true, 7 },
+        { "sub", true, false, 0 },
+        { "to-sub", true, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto attributes = FileManager::attributesOfItem(folder.file(c.name));
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(attributes->isDirectory, c.directory);
+        EXPECT_EQ(attributes->isRegularFile, c.regular);
+        EXPECT_EQ(attributes->size, c.size);
+    }
+    EXPECT_DOUBLE_EQ(FileManager::attributesOfItem(file)->modificationDate.timeIntervalSince1970(), 1577934245.5);
+    EXPECT_DOUBLE_EQ(FileManager::attributesOfItem(folder.file("to-file"))->modificationDate.timeIntervalSince1970(), 1577934245.5);
+    std::filesystem::remove(file);
+    auto dangling = FileManager::attributesOfItem(folder.file("to-file"));
+    ASSERT_FALSE(dangling);
+    EXPECT_EQ(dangling.error().code(), platform::kFileReadNoSuchFileError);
+    EXPECT_FALSE(FileManager::attributesOfItem(""));
 }
 
 TEST(FileManager, PathHelpers)

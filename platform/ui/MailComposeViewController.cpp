@@ -5,6 +5,8 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/FileStreams.h"
+#include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/UUID.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -27,15 +29,28 @@ std::string joined(const std::vector<std::string>& list)
     return out;
 }
 
-std::string wrapped(const std::string& base64)
+// Appends `base64` to `out` in lines of 76 characters (RFC 2045), each
+// ended by CRLF.
+void appendWrapped(std::string& out, std::string_view base64)
 {
-    std::string out;
     for (std::size_t i = 0; i < base64.size(); i += 76) {
         out += base64.substr(i, 76);
         out += "\r\n";
     }
+}
+
+std::string wrapped(std::string_view base64)
+{
+    std::string out;
+    out.reserve(base64.size() + base64.size() / 76 * 2 + 2);
+    appendWrapped(out, base64);
     return out;
 }
+
+// Attachments are encoded in pieces of whole lines: 57 bytes make one
+// 76-character line, so only a file's last piece ends in a short line.
+constexpr std::size_t kBytesPerLine = 57;
+constexpr std::size_t kLinesPerPiece = 1024;
 
 // The form: who, what, and the body, as text.
 class MailForm : public ViewController {
@@ -102,7 +117,13 @@ void MailComposeViewController::setMessageBody(std::string body, bool isHTML)
 
 void MailComposeViewController::addAttachmentData(Data data, std::string mimeType, std::string fileName)
 {
-    m_attachments.push_back({ std::move(data), std::move(mimeType), std::move(fileName) });
+    m_attachments.push_back({ std::move(data), {}, std::move(mimeType), std::move(fileName) });
+    refresh();
+}
+
+void MailComposeViewController::addAttachmentFile(std::string path, std::string mimeType, std::string fileName)
+{
+    m_attachments.push_back({ {}, std::move(path), std::move(mimeType), std::move(fileName) });
     refresh();
 }
 
@@ -139,6 +160,16 @@ void MailComposeViewController::refresh()
 
 std::string MailComposeViewController::messageSource() const
 {
+    std::string m;
+    writeMessage([&m](std::string_view piece) {
+        m += piece;
+        return true;
+    }).ignore("the message so far is what there is to show");
+    return m;
+}
+
+Status MailComposeViewController::writeMessage(const std::function<bool(std::string_view)>& sink) const
+{
     const std::string boundary = "=_steward_" + UUID::create().string();
     std::string m;
     m += "To: " + joined(m_to) + "\r\n";
@@ -149,10 +180,13 @@ std::string MailComposeViewController::messageSource() const
     m += "Subject: " + mailHeaderSafe(m_subject) + "\r\n";
     m += "MIME-Version: 1.0\r\n";
     const std::string bodyType = std::string(m_html ? "text/html" : "text/plain") + "; charset=utf-8";
+    const Error refused = foundationError(kFileWriteUnknownError, "Could not write the message");
     if (m_attachments.empty()) {
         m += "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
         m += wrapped(Base64::encode(std::string_view(m_body)));
-        return m;
+        if (!sink(m))
+            return refused;
+        return std::nullopt;
     }
     m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     m += "--" + boundary + "\r\nContent-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
@@ -164,19 +198,43 @@ std::string MailComposeViewController::messageSource() const
             quoted += (c == '"' || c == '\\') ? '_' : c;
         m += "--" + boundary + "\r\nContent-Type: " + mailHeaderSafe(a.mimeType) + "; name=\"" + quoted + "\"\r\n";
         m += "Content-Disposition: attachment; filename=\"" + quoted + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-        m += wrapped(Base64::encode(a.data));
+        if (a.path.empty()) {
+            m += wrapped(Base64::encode(a.data));
+            continue;
+        }
+        if (!sink(m))
+            return refused;
+        m.clear();
+        bool written = true;
+        std::string lines;
+        Status read = forEachChunkOfFile(a.path, kBytesPerLine * kLinesPerPiece, [&](const std::uint8_t* bytes, std::size_t size) {
+            lines.clear();
+            appendWrapped(lines, Base64::encode(bytes, size));
+            written = sink(lines);
+            return written;
+        });
+        if (read)
+            return read;
+        if (!written)
+            return refused;
     }
     m += "--" + boundary + "--\r\n";
-    return m;
+    if (!sink(m))
+        return refused;
+    return std::nullopt;
 }
 
 void MailComposeViewController::send()
 {
     std::string folder = outboxDirectory();
     std::string path = FileManager::appendingPathComponent(folder, UUID::create().string() + ".eml");
-    std::optional<Error> error = FileManager::createDirectory(folder, true);
-    if (!error)
-        error = FileManager::writeAtomically(path, dataFromString(messageSource()));
+    Status error = FileManager::createDirectory(folder, true);
+    if (!error) {
+        AtomicFileWriter writer(path);
+        error = writeMessage([&writer](std::string_view piece) { return writer.append(piece); });
+        if (!error)
+            error = writer.commit();
+    }
     if (error) {
         finish(MailComposeResult::Failed, error);
         return;

@@ -7,13 +7,16 @@
 // Lives on the thread that made it, the main thread, like every view
 // controller.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Status.h"
 #include "platform/ui/NavigationController.h"
 
 namespace platform {
@@ -47,13 +50,18 @@ public:
     void setSubject(std::string subject);
     void setMessageBody(std::string body, bool isHTML);
     void addAttachmentData(Data data, std::string mimeType, std::string fileName);
+    // An attachment read from its file only while the message is written,
+    // piece by piece, so a large one is never held in memory; a file that
+    // can no longer be read then fails the send.
+    void addAttachmentFile(std::string path, std::string mimeType, std::string fileName);
     void setMailComposeDelegate(std::weak_ptr<MailComposeViewControllerDelegate> d) { m_delegate = std::move(d); }
     std::shared_ptr<MailComposeViewControllerDelegate> mailComposeDelegate() const { return m_delegate.lock(); }
 
     const std::vector<std::string>& toRecipients() const { return m_to; }
     const std::string& subject() const { return m_subject; }
     std::size_t attachmentCount() const { return m_attachments.size(); }
-    // The message as it would be sent.
+    // The message as it would be sent (the whole of it, in memory: for
+    // small messages and tests; send() writes it piece by piece).
     std::string messageSource() const;
 
     // The two buttons of the screen.
@@ -65,9 +73,14 @@ public:
 private:
     struct Attachment {
         Data data;
+        // When not empty, the bytes are this file's instead of `data`.
+        std::string path;
         std::string mimeType;
         std::string fileName;
     };
+    // Writes the message to `sink` in pieces; stops at the first piece the
+    // sink refuses or the first attachment file that cannot be read.
+    [[nodiscard]] Status writeMessage(const std::function<bool(std::string_view)>& sink) const;
     void refresh();
     void finish(MailComposeResult result, const std::optional<Error>& error);
 

@@ -4,7 +4,7 @@
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
-#include "platform/foundation/FileManager.h"
+#include "platform/foundation/FileStreams.h"
 #include "platform/ui/AlertController.h"
 #include "ui/MPMailComposeViewController.h"
 
@@ -47,11 +47,11 @@ void MPSendByEmailViewController::showInView(const std::shared_ptr<View>& view)
         if (!document)
             continue;
         const std::string path = document->URL().path();
-        auto contents = FileManager::contentsOfFile(path);
-        // A file that cannot be read is left out; the others still go.
-        if (!contents)
+        // A file that cannot be read is left out; the others still go. The
+        // composer reads each file only as it writes the message.
+        if (!isReadableFile(path))
             continue;
-        composer->addAttachmentData(std::move(*contents),
+        composer->addAttachmentFile(path,
             NSString_MPMIMETypeStringExtension::MIMETypeFromPathExtension(path).value_or("application/octet-stream"),
             item->URL().lastPathComponent());
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
@@ -303,6 +304,112 @@ TEST_F(SendByEmail, TheOutboxMessageCarriesEveryAttachment)
         ASSERT_TRUE(std::filesystem::exists(unpacked / unpackedName));
         EXPECT_EQ(contents(unpacked / unpackedName), contents(documents + "/" + name));
     }
+}
+
+// Attachments are written into the message piece by piece; Python's email
+// package (an independent reader) finds every one with its own bytes:
+// empty, one byte, exactly one piece of lines, and several megabytes that
+// end in a short line. Every line ends in CRLF and none is too long.
+TEST_F(SendByEmail, LargeAttachmentsReadBackByteForByte)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto parent = std::make_shared<platform::ViewController>();
+    stage.push(parent);
+    const std::string documents = platform::Container::documentsDirectory();
+    const struct {
+        const char* name;
+        std::size_t size;
+    } files[] = {
+        { "Empty.txt", 0 },
+        { "One.bin", 1 },
+        { "Piece.bin", 57 * 1024 },
+        { "Big scan.jpg", 6 * 1024 * 1024 + 17 },
+    };
+    std::mt19937 random(38);
+    MPStorageItems items;
+    for (const auto& file : files) {
+        std::string bytes(file.size, '\0');
+        for (auto& byte : bytes)
+            byte = static_cast<char>(random());
+        documents_storage_testing::writeFile(documents + "/" + file.name, bytes);
+    }
+    folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    for (const auto& file : files)
+        items.push_back(folder->childWithName(file.name));
+    auto sender = MPSendByEmailViewController::initWithItems(items);
+    ASSERT_TRUE(sender);
+    sender->setParentController(parent);
+    sender->showInView(parent->view());
+    ASSERT_TRUE(sender->composer());
+    EXPECT_EQ(sender->composer()->attachmentCount(), std::size(files));
+    sender->composer()->send();
+
+    const auto outbox = std::filesystem::path(platform::MailComposeViewController::outboxDirectory());
+    std::vector<std::filesystem::path> messages;
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        messages.clear();
+        if (std::filesystem::exists(outbox))
+            for (const auto& entry : std::filesystem::directory_iterator(outbox))
+                if (entry.path().extension() == ".eml")
+                    messages.push_back(entry.path());
+        return messages.size() == 1;
+    }, 20));
+    const auto unpacked = outbox / "read";
+    std::filesystem::create_directories(unpacked);
+    const auto script = outbox / "read.py";
+    std::ofstream(script) << "import email, email.policy, os, sys\n"
+                             "raw = open(sys.argv[1], 'rb').read()\n"
+                             "lines = raw.split(b'\\r\\n')\n"
+                             "if lines[-1] != b'' or any(b'\\n' in l or b'\\r' in l or len(l) > 998 for l in lines):\n"
+                             "    sys.exit('a line without CRLF or too long')\n"
+                             "message = email.message_from_bytes(raw, policy=email.policy.default)\n"
+                             "if any(part.defects for part in message.walk()):\n"
+                             "    sys.exit('defects: ' + repr([part.defects for part in message.walk()]))\n"
+                             "for part in message.iter_attachments():\n"
+                             "    open(os.path.join(sys.argv[2], part.get_filename()), 'wb').write(part.get_payload(decode=True))\n";
+    ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + messages.front().string() + "' '" + unpacked.string() + "'").c_str()), 0);
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ASSERT_TRUE(std::filesystem::exists(unpacked / file.name));
+        const std::string read = contents(unpacked / file.name);
+        EXPECT_EQ(read.size(), file.size);
+        EXPECT_TRUE(read == contents(documents + "/" + file.name));
+    }
+    // Nothing but the message is left in the outbox (no half-written file).
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outbox))
+        entries += entry.path().filename().string()[0] == '.' ? 1 : 0;
+    EXPECT_EQ(entries, 0u);
+}
+
+// A file taken away between the composer and Send fails the send (the
+// message would lack it) and leaves no message behind.
+TEST_F(SendByEmail, AnAttachmentGoneBeforeSendFailsTheSend)
+{
+    NavigationStage stage(UserInterfaceIdiom::Phone);
+    auto parent = std::make_shared<platform::ViewController>();
+    stage.push(parent);
+    auto sender = MPSendByEmailViewController::initWithItems({ folder->childWithName("Report.pdf"), folder->childWithName("Photo.jpg") });
+    ASSERT_TRUE(sender);
+    sender->setParentController(parent);
+    sender->showInView(parent->view());
+    ASSERT_TRUE(sender->composer());
+    EXPECT_EQ(sender->composer()->attachmentCount(), 2u);
+    std::filesystem::remove(platform::Container::documentsDirectory() + "/Photo.jpg");
+    sender->composer()->send();
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        return dynamic_cast<platform::AlertController*>(stage.window->topViewController()) != nullptr;
+    }, 10));
+    EXPECT_EQ(dynamic_cast<platform::AlertController*>(stage.window->topViewController())->title(), localized("cCannotSendEmail"));
+    const std::string outbox = platform::MailComposeViewController::outboxDirectory();
+    if (std::filesystem::exists(outbox))
+        EXPECT_TRUE(std::filesystem::is_empty(outbox));
 }
 
 TEST_F(SendByEmail, AFailedSendSaysSo)
