@@ -275,6 +275,14 @@ TEST_F(TOVAEndToEnd, WritesReachThePrinterAndChangeWhatIsRead)
     EXPECT_EQ(sent.headers["content-type"], "text/xml");
     EXPECT_NE(sent.body.find("<dd:DeviceLanguage>de</dd:DeviceLanguage>"), std::string::npos) << sent.body;
 
+    // The answer kept from before the write is stale once the printer took
+    // the write: a read that may use the cache asks the printer again.
+    const std::size_t readsBefore = printerA->requestCount(kConfig);
+    auto cached = run(printer, get(MPTOVAProductConfigDyn::staticClass())).response->objectAs<MPTOVAProductConfigDyn>();
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->productSettings()->language(), "de");
+    EXPECT_EQ(printerA->requestCount(kConfig), readsBefore + 1) << "read from the printer, not from the kept answer";
+
     auto reread = run(printer, get(MPTOVAProductConfigDyn::staticClass(), true)).response->objectAs<MPTOVAProductConfigDyn>();
     EXPECT_EQ(reread->productSettings()->language(), "de");
 

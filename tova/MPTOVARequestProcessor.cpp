@@ -508,6 +508,11 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
 {
     auto self = shared_from_this();
     endExchange();
+    // A write the printer accepted makes the kept answer of that URL stale
+    // (as an HTTP cache drops it on an unsafe method): the next read asks
+    // the printer, before the next request goes out.
+    if (!m_answer.fromCache && m_answer.method != "GET" && m_answer.method != "HEAD" && !m_answer.URL.empty() && m_cacher)
+        m_cacher->removeResponseDataForURL(m_answer.URL);
     auto operation = currentOperation();
     if (!m_discoveryTree) {
         auto tree = decodeRoot<MPTOVADiscoveryTree>(data);

@@ -7,6 +7,9 @@
 //   "Manifest"        yes      yes    file: one day; memory: while the file exists
 //   "Dyn", "Cap"      yes      no     until the next validation or clearCaches()
 //
+// The processor also drops the answer of a URL whose write (PUT, POST,
+// DELETE) the printer accepted (removeResponseDataForURL).
+//
 // Files live in <caches>/TOVACaches/<processor folder>, one per name, holding
 // the body as received; a file is written only when no valid one of that
 // name exists. The processor folder is a single path component made from the

@@ -82,7 +82,11 @@ Timing reportSeconds(PrinterSimulator& printer, const std::shared_ptr<MPDevice>&
         job->startJobOnDevice(device);
         if (!platform::testing::spinUntil([&] { return printer.requestCount(kJobs) > before; }, 30))
             std::fprintf(stderr, "a job request never came\n");
-        job->cancel();
+        // A job the printer took without a job to follow has ended; only
+        // one still running is cancelled (a cancel of an ended job would
+        // just hold it for its delayed notice).
+        if (!job->isCompleted())
+            job->cancel();
     }
     return stopwatch.elapsed();
 }

@@ -1243,11 +1243,22 @@ void Engine::configure(Transfer& t)
 
     if (t.hasBody) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Engine::onRead);
-        curl_easy_setopt(e, CURLOPT_READDATA, &t);
-        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Engine::onSeek);
-        curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
+        if (t.bodyFd < 0 && !t.bodyStream) {
+            // A body in memory is handed over whole: libcurl then sends a
+            // small one in the same write as the request's head (read
+            // through the callback, head and body leave in two writes and
+            // the peer wakes twice), and sends it again itself when a
+            // redirection or an authentication repeats the request.
+            static const char kEmpty[] = "";
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+                t.body->empty() ? kEmpty : reinterpret_cast<const char*>(t.body->data()));
+        } else {
+            curl_easy_setopt(e, CURLOPT_READFUNCTION, &Engine::onRead);
+            curl_easy_setopt(e, CURLOPT_READDATA, &t);
+            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Engine::onSeek);
+            curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
+        }
         if (method != "POST")
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method == "GET") {

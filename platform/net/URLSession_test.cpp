@@ -222,6 +222,21 @@ TEST_F(URLSessionTest, PostSendsItsBodyAndUploadTasksReportProgress)
     EXPECT_EQ(u->status(), 201);
     EXPECT_EQ(u->bytesSent, static_cast<std::int64_t>(payload.size()));
     EXPECT_EQ(testsupport::readFile(s_nginx->files() + "/upload/put.bin"), payload);
+
+    // A body held in memory goes out again after a challenge, with nothing
+    // asked of the delegate but the credential.
+    auto challenged = request(s_nginx->url("/basic/hello.txt"));
+    challenged->setHTTPMethod("POST");
+    challenged->setHTTPBody(Data(200000, 'x'));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->onChallenge = [](const URLAuthenticationChallenge&, auto completion) {
+        completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::withUser("user", "secret"));
+    };
+    run(challenged, delegate);
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(delegate->challenges.size(), 1u);
+    EXPECT_EQ(delegate->status(), 405); // authorised, but a file takes no POST
+    EXPECT_EQ(delegate->newStreamsAsked, 0);
 }
 
 TEST_F(URLSessionTest, StreamedBodiesAreSentAndAskedForAgainAfterAChallenge)
