@@ -1,33 +1,64 @@
-#include "app/wiring/MPNotificationHintViewController.h"
+#include "supplies/notifications/MPNotificationViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "platform/foundation/Bundle.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/GestureRecognizer.h"
 
-MPNotificationHintViewController::MPNotificationHintViewController(MPNotificationHint hint, std::function<void()> didShow)
-    : m_hint(std::move(hint))
-    , m_didShow(std::move(didShow))
+PLATFORM_DEFINE_CLASS(MPNotificationViewController);
+
+std::shared_ptr<MPNotificationViewController> MPNotificationViewController::initWithImageType(int type, std::string message)
 {
-    // The bubble is as high as the whole message needs.
-    m_message = platform::makeView<platform::Label>(platform::Rect { 16, 0, kWidth - 32, 44 });
-    m_message->setText(platform::Bundle::mainBundle()->localizedString(m_hint.messageKey, m_hint.messageKey));
-    m_message->setNumberOfLines(0);
-    const auto frame = m_message->frame();
-    const double height = std::ceil(m_message->sizeThatFits({ frame.size.width, 10000 }).height);
-    m_message->setFrame({ frame.x(), kPadding, frame.size.width, height });
-    setPreferredContentSize({ kWidth, height + 2 * kPadding });
+    if (type != 0 && type != 1)
+        return nullptr;
+    auto hint = std::make_shared<MPNotificationViewController>();
+    hint->m_imageName = type == 1 ? "Stop-icon" : "Exclamation-icon";
+    hint->m_message = std::move(message);
+    // The sign at the left, the whole message beside it: the bubble is as
+    // high as the message needs, and never lower than the sign.
+    const double left = kPadding + kImageSide + kPadding;
+    hint->messageLabel = platform::makeView<platform::Label>(platform::Rect { left, kPadding, kWidth - left - 2 * kPadding, kImageSide });
+    hint->messageLabel->setNumberOfLines(0);
+    hint->messageLabel->setText(hint->m_message);
+    const auto frame = hint->messageLabel->frame();
+    const double height = std::max(kImageSide, std::ceil(hint->messageLabel->sizeThatFits({ frame.size.width, 10000 }).height));
+    hint->messageLabel->setFrame({ frame.x(), kPadding, frame.size.width, height });
+    hint->setPreferredContentSize({ kWidth, height + 2 * kPadding });
+    return hint;
 }
 
-void MPNotificationHintViewController::loadView()
+void MPNotificationViewController::loadView()
 {
     const auto size = preferredContentSize();
     auto root = platform::makeView<platform::View>(platform::Rect { 0, 0, size.width, size.height });
-    root->addSubview(m_message);
+    imageView = platform::makeView<platform::ImageView>(platform::Rect { kPadding, (size.height - kImageSide) / 2, kImageSide, kImageSide });
+    root->addSubview(imageView);
+    root->addSubview(messageLabel);
+    std::weak_ptr<MPNotificationViewController> weak = std::static_pointer_cast<MPNotificationViewController>(shared_from_this());
+    root->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+        if (auto hint = weak.lock())
+            hint->onTap();
+    }));
     setView(root);
 }
 
-void MPNotificationHintViewController::viewDidAppear(bool)
+void MPNotificationViewController::viewDidLoad()
 {
-    if (m_didShow)
-        m_didShow();
+    ViewController::viewDidLoad();
+    imageView->setImage(platform::Image::named(m_imageName));
+    messageLabel->setText(m_message);
+}
+
+void MPNotificationViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (auto delegate = m_delegate.lock())
+        delegate->notificationViewControllerDidShow(*this);
+}
+
+void MPNotificationViewController::onTap()
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->notificationViewControllerDidRequireMoreInfo(*this);
 }
