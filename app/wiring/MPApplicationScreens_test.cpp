@@ -139,15 +139,10 @@ TEST_F(ApplicationScreens, TheBellUsesTheAlertsAlreadyKnownAtOnce)
     observer->unsubscribeDelegate(listener.get());
 }
 
-// The open notifications follow the demo printer's addresses: the list
-// empties when the last address goes and fills again when one comes back.
-TEST_F(ApplicationScreens, TheOpenNotificationsFollowThePrintersAddresses)
+// The open notifications follow a printer's addresses: the list empties
+// when the last address goes and fills again when one comes back.
+void followTheAddresses(const std::shared_ptr<MPDevice>& device)
 {
-    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
-    DemoPrinterOnLoopback demo;
-    ASSERT_TRUE(demo.started);
-    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
-    auto device = demo.manager->currentDevice();
     auto bell = MPHomeNotificationsController::create();
     bell->updateWithDevice(device);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return bell->notifications().status().size() == 2; }, 60)) << "two alerts";
@@ -164,6 +159,7 @@ TEST_F(ApplicationScreens, TheOpenNotificationsFollowThePrintersAddresses)
     EXPECT_EQ(listed(), 0u) << "no address: nothing listed";
     device->setIPAddresses(addresses);
     EXPECT_TRUE(platform::testing::spinUntil([&] { return listed() == 2; }, 60)) << "the next answer refills the list";
+    EXPECT_EQ(bell->notifications().status().size(), 2u) << "and the bell counts them again";
 
     bell->notificationsControllerWantsToDismiss(*screen);
     EXPECT_TRUE(platform::testing::spinUntil([&] {
@@ -171,6 +167,27 @@ TEST_F(ApplicationScreens, TheOpenNotificationsFollowThePrintersAddresses)
         return !sheet || !sheet->presentingViewController();
     }));
     bell->updateWithDevice(nullptr);
+}
+
+TEST_F(ApplicationScreens, TheOpenNotificationsFollowThePrintersAddresses)
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+    DemoPrinterOnLoopback demo;
+    ASSERT_TRUE(demo.started);
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    {
+        SCOPED_TRACE("the current printer");
+        followTheAddresses(demo.manager->currentDevice());
+    }
+    {
+        // Its status observer is made anew when an address comes back.
+        SCOPED_TRACE("a printer that is not the current one");
+        auto current = demo.manager->currentDevice();
+        auto other = MPDevice::initWithModelName(current->modelName(), std::string("Another"), std::string("SIM0000002"));
+        ASSERT_TRUE(other);
+        other->setIPAddresses(current->IPAddresses());
+        followTheAddresses(other);
+    }
 }
 
 // Taps the middle of a view through the window, as a finger would.

@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "app/analytics/MPGANEnvironment.h"
-#include "app/wiring/MPNotificationHintViewController.h"
-
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "supplies/MPNotificationBannerController.h"
+#include "ui/MPNavigationController.h"
 #include "ui/UIViewController+UIAdditions.h"
 #include "ui/shell/MPMainController.h"
 
@@ -81,15 +81,26 @@ void MPHomeNotificationsController::presentHint(const std::optional<MPNotificati
     auto delegate = m_delegate.lock();
     if (!delegate)
         return;
-    platform::ViewControllerRef content;
+    std::shared_ptr<MPNotificationViewController> content;
     if (hint) {
-        std::weak_ptr<MPHomeNotificationsController> weak = weak_from_this();
-        content = std::make_shared<MPNotificationHintViewController>(*hint, [weak] {
-            if (auto self = weak.lock())
-                self->m_notifications.hintDidShow();
-        });
+        content = MPNotificationViewController::initWithImageType(hint->imageType,
+            platform::Bundle::mainBundle()->localizedString(hint->messageKey, hint->messageKey));
+        if (content)
+            content->setDelegate(std::weak_ptr<IMPNotificationViewControllerDelegate>(shared_from_this()));
     }
     delegate->deviceNotificationsControllerWantsToPresentController(*this, content);
+}
+
+void MPHomeNotificationsController::notificationViewControllerDidShow(MPNotificationViewController&)
+{
+    m_notifications.hintDidShow();
+}
+
+void MPHomeNotificationsController::notificationViewControllerDidRequireMoreInfo(MPNotificationViewController&)
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->deviceNotificationsControllerIssuesResolved(*this);
+    showNotifications();
 }
 
 void MPHomeNotificationsController::leaveObserver()
@@ -100,6 +111,70 @@ void MPHomeNotificationsController::leaveObserver()
 }
 
 void MPHomeNotificationsController::updateWithDevice(const std::shared_ptr<MPDevice>& device)
+{
+    setDevice(device);
+    updateOnlineHelpAvailability();
+    updateInkSubscriptionAvailability();
+}
+
+bool MPHomeNotificationsController::onlineHelpAvailability() const
+{
+    std::lock_guard lock(m_availabilityLock);
+    return m_onlineHelpAvailability;
+}
+
+bool MPHomeNotificationsController::inkSubscriptionAvailability() const
+{
+    std::lock_guard lock(m_availabilityLock);
+    return m_inkSubscriptionAvailability;
+}
+
+void MPHomeNotificationsController::setOnlineHelpAvailability(bool available)
+{
+    std::lock_guard lock(m_availabilityLock);
+    if (m_onlineHelpAvailability == available)
+        return;
+    m_onlineHelpAvailability = available;
+    if (auto screen = m_screen.lock())
+        screen->updateWithOnlineHelpAvailabilityState(available);
+}
+
+void MPHomeNotificationsController::setInkSubscriptionAvailability(bool available)
+{
+    std::lock_guard lock(m_availabilityLock);
+    if (m_inkSubscriptionAvailability == available)
+        return;
+    m_inkSubscriptionAvailability = available;
+    if (auto screen = m_screen.lock())
+        screen->updateWithInkSubscriptionAvailabilityState(available);
+}
+
+void MPHomeNotificationsController::updateOnlineHelpAvailability()
+{
+    m_onlineHelpManager = MPFeaturesAvailabilityManager::initWithDevice(m_device);
+    if (!m_onlineHelpManager)
+        return;
+    std::weak_ptr<MPHomeNotificationsController> weak = weak_from_this();
+    m_onlineHelpManager->availabilityWithType(MPFeatureTypeShopForSupplies, [weak](bool available, const std::optional<platform::Error>&) {
+        if (auto self = weak.lock())
+            self->setOnlineHelpAvailability(available);
+    });
+}
+
+void MPHomeNotificationsController::updateInkSubscriptionAvailability()
+{
+    m_inkSubscriptionManager = MPFeaturesAvailabilityManager::initWithDevice(m_device);
+    if (!m_inkSubscriptionManager)
+        return;
+    std::weak_ptr<MPHomeNotificationsController> weak = weak_from_this();
+    m_inkSubscriptionManager->availabilityWithType(MPFeatureTypeConsumableSubscription,
+        [weak](bool available, const std::optional<platform::Error>&) {
+            if (auto self = weak.lock())
+                self->setInkSubscriptionAvailability(available);
+        });
+}
+
+void MPHomeNotificationsController::setDevice(const std::shared_ptr<MPDevice>& device)
 {
     if (device == m_device)
         return;
@@ -152,12 +227,10 @@ void MPHomeNotificationsController::deviceAddressesDidChange()
             screen->updateWithStatusInfo({});
         return;
     }
-    // Never subscribed twice to one observer.
+    // Never subscribed twice to one observer; the states come from the
+    // observer followed now, which may be a new one.
     leaveObserver();
-    if (auto observer = MPDevicesManager::defaultManager()->statusObserverWithDevice(m_device)) {
-        m_statusObserver = observer;
-        m_statusObserver->subscribeDelegate(shared_from_this(), home_notifications_detail::kObservedAttributes);
-    }
+    followObserver();
 }
 
 void MPHomeNotificationsController::statusObserverDidChangeAttribute(MPStatusObserver&, const std::string&)
@@ -191,9 +264,12 @@ void MPHomeNotificationsController::showNotifications()
         return;
     auto screen = std::make_shared<MPNotificationsViewController>(m_notifications.banners(), shownStates());
     screen->setDelegate(std::weak_ptr<IMPNotificationsViewControllerDelegate>(shared_from_this()));
-    auto navigation = std::make_shared<platform::NavigationController>(screen);
+    auto navigation = std::make_shared<MPNavigationController>(screen);
+    navigation->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
     m_listViewController = navigation;
     m_screen = screen;
+    screen->updateWithInkSubscriptionAvailabilityState(inkSubscriptionAvailability());
+    screen->updateWithOnlineHelpAvailabilityState(onlineHelpAvailability());
     toolbar->showModalController(navigation, true, {});
     // Every state the printer reports, shown or not (one without an address).
     if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))

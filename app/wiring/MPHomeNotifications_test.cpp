@@ -1,5 +1,6 @@
 // The bell on the home screen: its count follows the printer's states, a
-// tap opens the notifications list, and the first-time hint is offered once.
+// tap opens the notifications list, the first-time hint is offered once,
+// and the printer's online-help and ink-subscription answers reach the list.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 #include "app/home/MPHomeScreenViewController.h"
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/wiring/MPHomeNotificationsController.h"
-#include "app/wiring/MPNotificationHintViewController.h"
 #include "devices/MPDevice.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -24,7 +25,10 @@
 #include "platform/ui/Renderer.h"
 #include "supplies/MPNotificationBannerController.h"
 #include "supplies/notifications/MPBannerListCell.h"
+#include "supplies/notifications/MPNotificationViewController.h"
 #include "supplies/notifications/MPNotificationsViewController.h"
+#include "tova/testing/EndRequestScheduler.h"
+#include "tova/testing/TOVASimulatorSession.h"
 #include "ui/testing/UITestStage.h"
 
 namespace home_notifications_test {
@@ -80,6 +84,71 @@ protected:
     MPDeviceNotificationsController::StateList printer;
     platform::testing::TemporaryContainer m_container;
 };
+
+// The bell's controller asks the followed printer whether online help and
+// the ink subscription may be offered, and the notifications screen gets
+// the answers, at once when it opens and later while it is open.
+class BellAvailabilityTest : public HomeBellTest {
+protected:
+    void SetUp() override
+    {
+        HomeBellTest::SetUp();
+        auto& printer = tovatest::TOVASimulatorSession::printer();
+        printer.waitUntilIdle(10);
+        printer.reset();
+        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
+            std::string("SIM0000001"));
+        device->setIPAddresses({ tovatest::TOVASimulatorSession::printerAddress() });
+    }
+    void TearDown() override
+    {
+        bell->updateWithDevice(nullptr);
+        HomeBellTest::TearDown();
+        tovatest::endDefaultRequestScheduler();
+        tovatest::TOVASimulatorSession::printer().reset();
+    }
+    // The printer's allowed services say the ink subscription is `state`.
+    void allowSubscription(const std::string& state)
+    {
+        auto& printer = tovatest::TOVASimulatorSession::printer();
+        const char* path = "/Wendra/WendraConfigDyn.xml";
+        auto document = printer.document(path);
+        ASSERT_TRUE(document);
+        const std::string open = "<ep:ConsumableSubscription>";
+        const auto from = document->find(open);
+        const auto to = document->find("</ep:ConsumableSubscription>");
+        ASSERT_NE(from, std::string::npos) << *document;
+        ASSERT_NE(to, std::string::npos) << *document;
+        printer.setDocument(path, document->replace(from + open.size(), to - from - open.size(), state));
+    }
+
+    std::shared_ptr<MPDevice> device;
+};
+
+TEST_F(BellAvailabilityTest, ThePrintersAnswersReachTheNotificationsScreen)
+{
+    EXPECT_TRUE(bell->onlineHelpAvailability()) << "on until a printer says otherwise";
+    EXPECT_TRUE(bell->inkSubscriptionAvailability());
+    allowSubscription("disabled");
+    bell->updateWithDevice(device);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !bell->inkSubscriptionAvailability(); }, 60))
+        << "the printer's allowed services withhold the subscription";
+    EXPECT_TRUE(bell->onlineHelpAvailability()) << "a printer without the shop-for-supplies setting allows help";
+
+    tapBell();
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->inkSubscriptionAvailability());
+    EXPECT_TRUE(list->onlineHelpAvailability());
+
+    // Asked again for the same printer: the open screen follows the answer.
+    allowSubscription("enabled");
+    bell->updateWithDevice(device);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return list->inkSubscriptionAvailability(); }, 60));
+    EXPECT_TRUE(bell->inkSubscriptionAvailability());
+    list->dismiss();
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return !stage->root->presentedViewController(); }));
+}
 
 TEST_F(HomeBellTest, TheBellSitsOnTheHomeScreenAndCountsIssues)
 {
@@ -236,14 +305,51 @@ TEST_F(HomeBellTest, TheHintIsABubbleAtTheBellWithItsWholeMessage)
     const auto& layer = hint->view()->backgroundColor();
     EXPECT_TRUE(!layer || layer->alpha() == 0) << "the home screen shows through the layer that takes the taps";
 
-    auto content = std::dynamic_pointer_cast<MPNotificationHintViewController>(hint->contentViewController());
+    auto content = std::dynamic_pointer_cast<MPNotificationViewController>(hint->contentViewController());
     ASSERT_TRUE(content);
-    const auto& message = content->messageLabel();
+    const auto& message = content->messageLabel;
     ASSERT_TRUE(message);
-    EXPECT_FALSE(message->text().empty());
+    EXPECT_EQ(message->text(), "Something is wrong with the printer.");
     const auto frame = message->frame();
     EXPECT_GE(frame.size.height, message->sizeThatFits({ frame.size.width, 10000 }).height) << "the whole message, not one cut line";
     EXPECT_TRUE(content->view()->bounds().contains(frame));
+    // The stop sign beside the message, inside the bubble.
+    ASSERT_TRUE(content->imageView);
+    EXPECT_EQ(content->imageName(), "Stop-icon");
+    EXPECT_TRUE(content->imageView->image()) << "the artwork is found";
+    EXPECT_TRUE(content->view()->bounds().contains(content->imageView->frame()));
+    EXPECT_LE(content->imageView->frame().maxX(), frame.minX()) << "the sign does not cover the message";
+}
+
+// A warning's hint shows the exclamation sign; a tap on the hint takes it
+// away and opens the notifications screen.
+TEST_F(HomeBellTest, TappingTheHintOpensTheNotifications)
+{
+    report({ state("inkLow", 2) });
+    auto hint = home->hintController();
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(hint->isVisible());
+    stage->window->layoutIfNeeded();
+    auto content = std::dynamic_pointer_cast<MPNotificationViewController>(hint->contentViewController());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->imageName(), "Exclamation-icon");
+    EXPECT_EQ(content->messageLabel->text(), platform::localized("cThzAdadeerNeedsYourAttention"));
+    const auto bubble = content->view()->convertRectTo(content->view()->bounds(), nullptr);
+    stage->window->tap(bubble.center(), 1.0);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return presentedList() != nullptr; })) << "the notifications screen opens";
+    EXPECT_FALSE(home->hintController()) << "the hint is taken away";
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    list->dismiss();
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return !stage->root->presentedViewController(); }));
+}
+
+TEST(NotificationHint, OnlyTheStopAndExclamationSignsMakeAHint)
+{
+    EXPECT_EQ(MPNotificationViewController::initWithImageType(1, "m")->imageName(), "Stop-icon");
+    EXPECT_EQ(MPNotificationViewController::initWithImageType(0, "m")->imageName(), "Exclamation-icon");
+    EXPECT_FALSE(MPNotificationViewController::initWithImageType(2, "m"));
+    EXPECT_FALSE(MPNotificationViewController::initWithImageType(-1, "m"));
 }
 
 TEST_F(HomeBellTest, AnUnreachablePrinterShowsNoCountOnItsNextStateChange)

@@ -25,6 +25,7 @@
 #include "supplies/consumables/MPConsumablesDeviceInfoHolder.h"
 #include "supplies/consumables/MPDeviceConsumableSubscriptionInfo.h"
 #include "supplies/consumables/MPDeviceSuppliesInfo.h"
+#include "supplies/consumables/MPMerrowViewController.h"
 #include "supplies/consumables/MPSaveSuppliesInfoController.h"
 #include "supplies/consumables/MPSuppliesInfoInkViewController.h"
 #include "supplies/consumables/MPSupplyConsumableInfo.h"
@@ -329,6 +330,40 @@ TEST_P(SuppliesScreen, TheSubscriptionFormsMerrowLinkBuysSupplies)
     EXPECT_NE(std::find(hits.begin(), hits.end(), "Supply|Buy-now|VQ-merrow-link|0"), hits.end()) << testing::PrintToString(hits);
     EXPECT_EQ(std::find(hits.begin(), hits.end(), "Tindle|Go-to-tindle-button|Supply-screen|0"), hits.end());
     EXPECT_TRUE(recorder.allCarryTheUserIdentifier());
+}
+
+// A buy-supplies form that shows its line names the ink subscription in
+// it, the name is the link, and a tap on it opens the subscription's home
+// page in the browser without a buy-supplies event.
+TEST_P(SuppliesScreen, TheBuyFormsLineNamesTheSubscriptionAndLinksItsHomePage)
+{
+    LocaleScope us("en_US.UTF-8");
+    HitRecorder recorder;
+    auto panel = MPMerrowViewController::initWithSupplyInfoType(2);
+    push(panel);
+    stage->window->layoutIfNeeded();
+    auto& line = *panel->bottomInfoLabel;
+    EXPECT_FALSE(line.isHidden());
+    EXPECT_TRUE(line.window()) << "the line is on screen";
+    EXPECT_EQ(line.text(), "You can also save on ink with VQ Tindle, the ink subscription.");
+    const std::string text = line.text();
+    const auto at = text.find("VQ Tindle");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(line.links().size(), 1u);
+    EXPECT_EQ(line.links()[0]->location, at);
+    EXPECT_EQ(line.links()[0]->length, std::string("VQ Tindle").size());
+
+    std::vector<std::string> opened;
+    platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const platform::Rect glyph = line.textLayout().characterRect(at + 3);
+    stage->window->tap(line.convertPointTo({ glyph.midX(), glyph.midY() }, nullptr), 1.0);
+    EXPECT_EQ(opened, (std::vector<std::string> { "https://subscriptions.example.com/r/subscriptions" }));
+    platform::Application::sharedApplication()->setURLOpener(nullptr);
+    const auto hits = recorder.hits();
+    EXPECT_EQ(std::find(hits.begin(), hits.end(), "Supply|Buy-now|VQ-merrow-link|0"), hits.end()) << testing::PrintToString(hits);
 }
 
 TEST_P(SuppliesScreen, TheEntryFollowsTheSubscriptionStateInSubscriptionRegions)

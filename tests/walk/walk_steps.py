@@ -216,6 +216,29 @@ def supplies(w):
 
 NOTIFICATIONS = "MPNotificationsViewController"
 DETAILS = "MPNotificationDetailsViewController"
+MORE_HELP = "MPNotificationMoreHelpViewController"
+
+
+def sheet_close(w, tree, shown):
+    """The Close buttons in the bar of the innermost navigation that holds a
+    screen of `shown` (a regular expression of controllers): the sheet
+    fills the phone's screen and sits in the middle of the tablet's."""
+    by_index = {v["i"]: v for v in tree["views"]}
+
+    def inside(view, root):
+        while view is not None:
+            if view["i"] == root["i"]:
+                return True
+            view = by_index.get(view["parent"])
+        return False
+    screens = w.find(tree, controller=shown)
+    sheets = [v for v in tree["views"] if v.get("shown") and "NavigationController" in v.get("controller", "")
+              and any(inside(screen, v) for screen in screens)]
+    if not sheets:
+        return []
+    sheet = max(sheets, key=lambda v: v["depth"])
+    top = sheet["shown"][1]
+    return [v for v in w.find(tree, text="Close") if inside(v, sheet) and v["shown"][1] < top + 64]
 
 
 def notifications(w):
@@ -249,7 +272,7 @@ def notifications(w):
         w.settle()
         w.check_screen("notification-details")
         more_help(w)
-    close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
+    close = sheet_close(w, w.tree, f"{NOTIFICATIONS}|{DETAILS}")
     if not close:
         raise WalkError(f"{w.screen}: no Close on the notifications sheet")
     # The sheet has gone when neither the list nor the details show.
@@ -257,9 +280,6 @@ def notifications(w):
     step(w, w.tap_view("Close", close[0], home), "Close")
     w.settle()
     w.check_screen("home-after-notifications")
-
-
-MORE_HELP = "MPNotificationMoreHelpViewController"
 
 
 def more_help(w):
@@ -276,7 +296,7 @@ def more_help(w):
     w.settle()
     w.check_screen("notification-more-help")
     if w.find(w.tree, controller=MORE_HELP):
-        close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
+        close = sheet_close(w, w.tree, MORE_HELP)
         if close:
             step(w, w.tap_view("Close", close[0], not_showing(w, MORE_HELP)), "Close")
     else:
@@ -333,7 +353,7 @@ def notification_banners(w):
             w.check_screen("notifications-after-banner-help")
             if w.find(w.tree, text=BANNER):
                 w.fault("wrong-screen", "the banner left the notifications sheet once its help was opened")
-    close = [v for v in w.find(w.tree, text="Close") if v["shown"][1] < 64]
+    close = sheet_close(w, w.tree, NOTIFICATIONS)
     if not close:
         raise WalkError(f"{w.screen}: no Close on the notifications sheet")
     home = lambda t: not w.find(t, controller=NOTIFICATIONS) and bool(w.find(t, controller=HOME))
