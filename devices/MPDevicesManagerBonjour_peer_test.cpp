@@ -24,8 +24,7 @@ namespace devices_manager_bonjour_peer_test {
 
 using platform::testing::spinUntil;
 
-// The namespace's own address (tests/support/netns-avahi.sh).
-constexpr const char* kNamespaceAddress = "10.213.7.1";
+using testsupport::kNamespaceAddress;
 
 class MainThreadRecorder : public MPDevicesManagerDelegate {
 public:
@@ -49,22 +48,13 @@ public:
     int offMain { 0 };
 };
 
-platform::NetworkConnectivity onWiFi()
-{
-    platform::InterfaceAddress entry;
-    entry.interfaceName = "stw0";
-    entry.address = MPIPAddress::addressWithString(std::string_view(kNamespaceAddress), 0)->data();
-    entry.netmask = MPIPAddress::addressWithString(std::string_view("255.255.255.0"), 0)->data();
-    entry.isUp = true;
-    return platform::NetworkConnectivity { { entry }, true };
-}
 
 TEST(DevicesManagerBonjourPeer, AnnouncedPrinterBecomesACurrentDeviceWithItsIdentityTraitsAndInterfaces)
 {
     if (auto reason = testsupport::serviceDiscoveryUnavailableReason())
         GTEST_SKIP() << *reason;
     platform::testing::TemporaryContainer container;
-    platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
+    platform::NetworkFacts::setConnectivityOverrideForTesting(testsupport::namespaceWiFi());
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
 
     testsupport::PrinterSimulator printer({ {}, kNamespaceAddress, 0, false });

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "core/network/MPIPAddress.h"
 #include "devices/screens/MPDeviceListCell.h"
 #include "devices/screens/MPPrinterConnectionViewController.h"
 #include "platform/foundation/Container.h"
@@ -26,8 +25,7 @@
 
 namespace printer_connection_peer_test {
 
-// The namespace's own address (tests/support/netns-avahi.sh).
-constexpr const char* kNamespaceAddress = "10.213.7.1";
+using testsupport::kNamespaceAddress;
 
 struct Home : IMPPrinterConnectionViewControllerDelegate {
     void printerConnectionControllerRequestsToConnectDevice(MPPrinterConnectionViewController&) override { }
@@ -37,22 +35,13 @@ struct Home : IMPPrinterConnectionViewControllerDelegate {
     int finished { 0 };
 };
 
-platform::NetworkConnectivity onWiFi()
-{
-    platform::InterfaceAddress entry;
-    entry.interfaceName = "stw0";
-    entry.address = MPIPAddress::addressWithString(std::string_view(kNamespaceAddress), 0)->data();
-    entry.netmask = MPIPAddress::addressWithString(std::string_view("255.255.255.0"), 0)->data();
-    entry.isUp = true;
-    return platform::NetworkConnectivity { { entry }, true };
-}
 
 TEST(PrinterConnectionPeer, AFoundPrinterReplacesTheSearchViewAndATapMakesItCurrent)
 {
     if (auto reason = testsupport::serviceDiscoveryUnavailableReason())
         GTEST_SKIP() << *reason;
     platform::testing::TemporaryContainer container;
-    platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
+    platform::NetworkFacts::setConnectivityOverrideForTesting(testsupport::namespaceWiFi());
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
     platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
     {

@@ -14,7 +14,6 @@
 
 #include "ContentProviders/DocumentsStorage/MPPHAssetCollection.h"
 #include "ContentProviders/DocumentsStorage/PhotoLibraryTesting.h"
-#include "core/network/MPIPAddress.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -30,18 +29,8 @@ namespace mp_images_discovery_peer_test {
 
 using platform::testing::spinUntil;
 
-// The namespace's own address (tests/support/netns-avahi.sh).
-constexpr const char* kNamespaceAddress = "10.213.7.1";
+using testsupport::kNamespaceAddress;
 
-platform::NetworkConnectivity onNamespaceWiFi()
-{
-    platform::InterfaceAddress entry;
-    entry.interfaceName = "stw0";
-    entry.address = MPIPAddress::addressWithString(std::string_view(kNamespaceAddress), 0)->data();
-    entry.netmask = MPIPAddress::addressWithString(std::string_view("255.255.255.0"), 0)->data();
-    entry.isUp = true;
-    return platform::NetworkConnectivity { { entry }, true };
-}
 
 struct RunEnd : MPJobProcessorProgressStateDelegate {
     int completions { 0 };
@@ -62,7 +51,7 @@ TEST(ImagesPrintingOverDiscovery, TheAnnouncedRawPortPrintsThePhotoAndNothingGoe
     if (auto reason = testsupport::serviceDiscoveryUnavailableReason())
         GTEST_SKIP() << *reason;
     platform::testing::TemporaryContainer container;
-    platform::NetworkFacts::setConnectivityOverrideForTesting(onNamespaceWiFi());
+    platform::NetworkFacts::setConnectivityOverrideForTesting(testsupport::namespaceWiFi());
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
 
     photo_library_testing::FreshPhotoLibrary library;

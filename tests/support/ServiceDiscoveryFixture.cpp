@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/net/SocketAddress.h"
+
 namespace testsupport {
 
 std::optional<std::string> serviceDiscoveryUnavailableReason()
@@ -11,6 +13,16 @@ std::optional<std::string> serviceDiscoveryUnavailableReason()
     if (!std::getenv("STEWARD_DNSSD_FIXTURE"))
         return std::string("not run through tests/support/netns-avahi.sh, so there is no private avahi-daemon");
     return std::nullopt;
+}
+
+platform::NetworkConnectivity namespaceWiFi()
+{
+    platform::InterfaceAddress entry;
+    entry.interfaceName = "stw0";
+    entry.address = platform::addressRecord(kNamespaceAddress, 0).value();
+    entry.netmask = platform::addressRecord("255.255.255.0", 0).value();
+    entry.isUp = true;
+    return platform::NetworkConnectivity { { entry }, true };
 }
 
 PublishedService::PublishedService(std::string name, std::string type, int port, std::vector<std::string> txt, std::optional<Host> host)

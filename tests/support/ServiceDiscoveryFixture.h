@@ -10,9 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/NetworkFacts.h"
 #include "tests/support/ChildProcess.h"
 
 namespace testsupport {
+
+// The namespace's own address (tests/support/netns-avahi.sh).
+inline constexpr const char* kNamespaceAddress = "10.213.7.1";
+
+// The namespace's network as reachability sees a phone on Wi-Fi: its
+// interface up at kNamespaceAddress/24, with a default route.
+platform::NetworkConnectivity namespaceWiFi();
 
 // Why the private daemon is not available (to pass to GTEST_SKIP), or
 // nothing when it is.

@@ -7,6 +7,6 @@ steward_library(platform_net_testing
     ${CMAKE_CURRENT_LIST_DIR}/ServiceDiscoveryFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SnmpAgent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebServers.cpp
-  PUBLIC_DEPS platform_foundation
+  PUBLIC_DEPS platform_foundation platform_net
   PRIVATE_DEPS OpenSSL::Crypto
 )

@@ -28,8 +28,7 @@ namespace printer_rename_peer_test {
 
 using platform::testing::spinUntil;
 
-// The namespace's own address (tests/support/netns-avahi.sh).
-constexpr const char* kNamespaceAddress = "10.213.7.1";
+using testsupport::kNamespaceAddress;
 constexpr const char* kServiceType = "_pdl-datastream._tcp";
 constexpr const char* kModelTXT = "ty=Steward Demo Printer 100 series";
 
@@ -51,15 +50,6 @@ public:
     std::vector<std::string> events;
 };
 
-platform::NetworkConnectivity onWiFi()
-{
-    platform::InterfaceAddress entry;
-    entry.interfaceName = "stw0";
-    entry.address = MPIPAddress::addressWithString(std::string_view(kNamespaceAddress), 0)->data();
-    entry.netmask = MPIPAddress::addressWithString(std::string_view("255.255.255.0"), 0)->data();
-    entry.isUp = true;
-    return platform::NetworkConnectivity { { entry }, true };
-}
 
 std::string detail(MPPrinterInfoTableViewController& screen, int section, int row)
 {
@@ -112,7 +102,7 @@ TEST(PrinterRenamePeer, ARenamedPrinterAnnouncedAgainStaysTheSameCurrentDeviceAn
         GTEST_SKIP() << *reason;
     platform::testing::TemporaryContainer container;
     platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
-    platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
+    platform::NetworkFacts::setConnectivityOverrideForTesting(testsupport::namespaceWiFi());
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
 
     testsupport::PrinterSimulator printer({ {}, kNamespaceAddress, 0, false });
