@@ -56,6 +56,16 @@ def put_hint_away(w):
         w.tap_beside("the home screen beside the hint", w.find(w.tree, controller=HINT)[-1], not_showing(w, HINT))
 
 
+def home_for_next_segment(w):
+    """A new launch on the home screen for the segment that follows; after
+    a group's last segment the walk's end stops the program instead (and
+    checks how it ends)."""
+    if w.last_segment:
+        return
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
 def first_launch(w):
     w.check_screen("agreements")
     # The licence's tick box is the button beside its sentence.
@@ -97,8 +107,8 @@ def printer_connections(w):
     if not step(w, w.tap("Show Printer Connection", showing(w, screen), text="Show Printer Connection"),
                 "Show Printer Connection"):
         return
-    w.tree = w.wait_for(lambda t: not w.find(t, text="Retrieving network information…", tappable=False),
-                        "the network information") or w.tree
+    w.tree = current_or_next(w, lambda t: not w.find(t, text="Retrieving network information…", tappable=False),
+                             "the network information", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-connections")
     w.dump()
@@ -409,8 +419,7 @@ def print_photo(w):
         w.fault("wrong-screen", "after choosing a paper size")
     w.check_screen("print-photo-5x7")
     print_and_finish(w, "photo")
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def open_settings(w):
@@ -559,8 +568,7 @@ def print_document(w):
     # copies are back to 1 after a job), cancelled while it runs.
     print_and_finish(w, "document")
     print_and_cancel(w, "document")
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def browser_buttons_enabled(w, tree):
@@ -608,7 +616,7 @@ def documents_of_each_type(w):
             ok = w.tap_view(name, rows[0], lambda t: json.dumps(t["views"]) != before)
         step(w, ok, name)
         if expected:
-            w.tree = w.wait_for(w.has_text(expected), expected) or w.tree
+            w.tree = current_or_next(w, w.has_text(expected), expected, STEP_TIMEOUT) or w.tree
         elif not browser_buttons_enabled(w, w.tree):
             # The viewer's buttons come on once the document has loaded.
             w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), f"{name} loaded") or w.tree
@@ -630,8 +638,7 @@ def documents_of_each_type(w):
             back = w.find(w.tree, cls="MPBackButton")
             step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
             w.settle()
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def browser_bar(w):
@@ -705,8 +712,7 @@ def rename_and_edit(w):
     done = sorted(w.find(w.tree, text="Done"), key=lambda v: v["shown"][0])
     step(w, done and w.tap_view("Done", done[0], w.has_text("Edit")), "Done")
     w.settle()
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def share_and_select(w):
@@ -778,8 +784,7 @@ def share_and_select(w):
         w.fault("wrong-screen", "the only photo checked, but no Deselect All")
     step(w, w.tap("Cancel", w.has_text("All Photos"), text="Cancel"), "Cancel")
     w.settle()
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def scan_to_preview(w, kind):
@@ -1017,8 +1022,7 @@ def saves_refused(w):
         save_refused(w, "folder", "The image has not been saved.", docs)
     finally:
         w.program_prefix = []
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def saved_files(w):
@@ -1050,8 +1054,7 @@ def saved_files(w):
                 step(w, w.tap_view("the saved scan", rows[0], lambda t: json.dumps(t["views"]) != before), "the saved scan")
                 w.settle()
             w.check_screen("saved-" + extension[1:])
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def back_home(w, screen="home-after-scan"):
@@ -1172,7 +1175,7 @@ def advanced_settings(w):
     put_hint_away(w)
     go(w, "Printer settings", "printer-settings-advanced", text="Printer settings")
     # The section comes once the printer has told its pages and settings access.
-    w.tree = w.wait_for(w.has_text("Advanced Settings"), "the advanced settings section") or w.tree
+    w.tree = current_or_next(w, w.has_text("Advanced Settings"), "the advanced settings section", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-settings-advanced")
     step(w, w.tap("Advanced Settings", showing(w, "MPAdvanczAdadeerSettingsViewController"), text="Advanced Settings"),
@@ -1182,7 +1185,7 @@ def advanced_settings(w):
         w.check_screen("advanced-settings")
         w.dump()
         step(w, w.tap("Host Name", showing(w, "MPEwsContentOnlyViewController"), text="Host Name"), "Host Name")
-    w.tree = w.wait_for(w.has_text("Invalid Password"), "the locked-pages alert") or w.tree
+    w.tree = current_or_next(w, w.has_text("Invalid Password"), "the locked-pages alert", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("advanced-settings-locked")
     step(w, w.tap("OK", showing(w, "MPErrorStatusViewController"), text="OK"), "OK")
@@ -1480,9 +1483,9 @@ def web_printing_served(w):
         if not buttons:
             raise WalkError(f"{w.screen}: no Cancel button in the row")
         step(w, w.tap_view("Cancel", buttons[0], w.has_text(w.strings["cCancelled"])), "Cancel")
-        w.tree = w.wait_for(lambda tree: w.has_text(w.strings["cCancelled"])(tree)
-                            and not w.find(tree, text=w.strings["cProcessingEllipsis"]),
-                            "the cancelled job and the printing one done") or w.tree
+        w.tree = current_or_next(w, lambda tree: w.has_text(w.strings["cCancelled"])(tree)
+                                 and not w.find(tree, text=w.strings["cProcessingEllipsis"]),
+                                 "the cancelled job and the printing one done", STEP_TIMEOUT) or w.tree
         w.settle()
         w.check_screen("web-printing-served-jobs-after")
         if not w.find(w.tree, text=w.strings["cCancelled"]):
@@ -1609,8 +1612,13 @@ def files_banner_put_away(w):
     from walk_documents import close_files_banner
     go(w, "Print & Share", "print-sources", "Print & Share")
     close_files_banner(w)
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    # The sources' back button leaves the files screens (on the tablet the
+    # sources are the left pane's first list).
+    back = sorted(w.find(w.tree, cls="MPBackButton$"), key=lambda v: v["shown"][0])
+    home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="Files|StoredDocumentBrowserController")
+    step(w, back and w.tap_view("Back", back[0], home), "Back")
+    w.settle()
+    w.check_screen("home-after-files-banner")
 
 
 def segments():
@@ -1670,6 +1678,8 @@ def walk_steps(w):
     begun = time.monotonic()
     first_launch(w)
     w.costs.segments.append(("first launch", time.monotonic() - begun))
-    for name, steps, group_only in every:
-        if (name in wanted) if wanted is not None else not group_only:
-            w.segment(name, steps)
+    walked = [(name, steps) for name, steps, group_only in every
+              if ((name in wanted) if wanted is not None else not group_only)]
+    for index, (name, steps) in enumerate(walked):
+        w.last_segment = index == len(walked) - 1
+        w.segment(name, steps)
