@@ -1159,7 +1159,7 @@ def printer_reports(w):
         w.settle()
     step(w, w.tap("Printer Information", showing(w, "MPPrinterInfoTableViewController"), text="Printer Information"),
          "Printer Information")
-    w.tree = w.wait_for(w.has_text("SIM0000001"), "the printer's serial number") or w.tree
+    w.tree = current_or_next(w, w.has_text("SIM0000001"), "the printer's serial number", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-information")
     w.dump()
