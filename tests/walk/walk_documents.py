@@ -25,12 +25,12 @@ def drag(w, start, end, steps=12):
     run("mouseup", "1")
 
 
-def close_files_banner(w):
+def close_files_banner(w, timeout=3):
     """The files screen brings its banner the first time (the tablet's over
     both panes, the phone's under the bar): it is looked at and closed, as
-    a person would."""
+    a person would. Where it may have come before, a short look."""
     if not w.find(w.tree, text=BANNER):
-        w.tree = w.wait_for(w.has_text(BANNER), "the files banner", timeout=3) or w.tree
+        w.tree = w.wait_for(w.has_text(BANNER), "the files banner", timeout=timeout) or w.tree
     if not w.find(w.tree, text=BANNER):
         return
     w.settle()

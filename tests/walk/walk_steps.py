@@ -1611,7 +1611,8 @@ def files_banner_put_away(w):
     banner, as they do in the walk's order."""
     from walk_documents import close_files_banner
     go(w, "Print & Share", "print-sources", "Print & Share")
-    close_files_banner(w)
+    # The first visit in the group's home folder: the banner comes.
+    close_files_banner(w, timeout=STEP_TIMEOUT)
     # The sources' back button leaves the files screens (on the tablet the
     # sources are the left pane's first list).
     back = sorted(w.find(w.tree, cls="MPBackButton$"), key=lambda v: v["shown"][0])
