@@ -185,6 +185,8 @@ class Walk:
         self.faults = []  # (check, subject, screen)
         self.costs = Costs()
         self.segment_name = None
+        # Whether the segment walked is the last (no launch after it).
+        self.last_segment = False
         # Whether the store's rating question was answered in this home
         # folder (it comes once).
         self.rating_answered = False

@@ -14,15 +14,25 @@ PROGRESS = "DecoratedProgressViewController"
 
 
 def put_overlay_away(w):
-    """The help overlay comes by itself the first time; a new launch opens
-    the screen without it. (A click on the overlay in the walk's window
-    does not reliably remove it: no screen is judged under it.) True when
-    the program was launched again."""
+    """The help overlay comes by itself the first time; a click on it puts
+    it away, as a person's first touch does. Where it stays (a fault), a
+    new launch opens the screen without it, so that the walk goes on. True
+    when the program was launched again."""
     if not w.find(w.tree, controller=OVERLAY):
         w.tree = w.wait_for(showing(w, OVERLAY), "the help overlay", timeout=8) or w.tree
     if not w.find(w.tree, controller=OVERLAY):
         return False
-    w.say("  the help overlay came: a new launch")
+    w.settle()
+    x, y, width, height = w.find(w.tree, controller=OVERLAY)[0]["shown"]
+    w.say(f"  tap the help overlay at ({x + width / 2:.0f}, {y + height / 2:.0f})")
+    w.click_at(w.tree, (x + width / 2, y + height / 2))
+    gone = w.wait_for(not_showing(w, OVERLAY), "the help overlay gone")
+    if gone is not None:
+        w.tree = gone
+        w.settle()
+        return False
+    w.fault("no-change", "tapping the help overlay")
+    w.say("  the help overlay stayed: a new launch")
     w.relaunch()
     settle_home(w, hint_expected=True)
     return True

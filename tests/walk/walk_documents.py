@@ -5,7 +5,7 @@ import subprocess
 import time
 
 from walk import STEP_TIMEOUT, WalkError
-from walk_steps import go, not_showing, settle_home, showing, step
+from walk_steps import go, home_for_next_segment, not_showing, settle_home, showing, step
 
 BANNER = "Learn how to print documents."
 
@@ -25,12 +25,12 @@ def drag(w, start, end, steps=12):
     run("mouseup", "1")
 
 
-def close_files_banner(w):
+def close_files_banner(w, timeout=3):
     """The files screen brings its banner the first time (the tablet's over
     both panes, the phone's under the bar): it is looked at and closed, as
-    a person would."""
+    a person would. Where it may have come before, a short look."""
     if not w.find(w.tree, text=BANNER):
-        w.tree = w.wait_for(w.has_text(BANNER), "the files banner", timeout=3) or w.tree
+        w.tree = w.wait_for(w.has_text(BANNER), "the files banner", timeout=timeout) or w.tree
     if not w.find(w.tree, text=BANNER):
         return
     w.settle()
@@ -106,8 +106,7 @@ def documents_search(w):
     step(w, w.tap("Cancel", not_showing(w, "MPSearchDisplayController"), text="Cancel"), "Cancel")
     w.settle()
     w.check_screen("documents-after-search")
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def sharing_settings(w):
@@ -134,5 +133,4 @@ def sharing_settings(w):
     w.check_screen("sharing-help")
     if not w.find(w.tree, text="Sharing and Sync"):
         w.fault("wrong-screen", "the help link's section")
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    # The printer tools, which follow, start from a launch of their own.

@@ -56,6 +56,16 @@ def put_hint_away(w):
         w.tap_beside("the home screen beside the hint", w.find(w.tree, controller=HINT)[-1], not_showing(w, HINT))
 
 
+def home_for_next_segment(w):
+    """A new launch on the home screen for the segment that follows; after
+    a group's last segment the walk's end stops the program instead (and
+    checks how it ends)."""
+    if w.last_segment:
+        return
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+
+
 def first_launch(w):
     w.check_screen("agreements")
     # The licence's tick box is the button beside its sentence.
@@ -97,8 +107,8 @@ def printer_connections(w):
     if not step(w, w.tap("Show Printer Connection", showing(w, screen), text="Show Printer Connection"),
                 "Show Printer Connection"):
         return
-    w.tree = w.wait_for(lambda t: not w.find(t, text="Retrieving network information…", tappable=False),
-                        "the network information") or w.tree
+    w.tree = current_or_next(w, lambda t: not w.find(t, text="Retrieving network information…", tappable=False),
+                             "the network information", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-connections")
     w.dump()
@@ -429,8 +439,7 @@ def print_photo(w):
         w.fault("wrong-screen", "after choosing a paper size")
     w.check_screen("print-photo-5x7")
     print_and_finish(w, "photo")
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def open_settings(w):
@@ -579,8 +588,7 @@ def print_document(w):
     # copies are back to 1 after a job), cancelled while it runs.
     print_and_finish(w, "document")
     print_and_cancel(w, "document")
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def browser_buttons_enabled(w, tree):
@@ -628,7 +636,7 @@ def documents_of_each_type(w):
             ok = w.tap_view(name, rows[0], lambda t: json.dumps(t["views"]) != before)
         step(w, ok, name)
         if expected:
-            w.tree = w.wait_for(w.has_text(expected), expected) or w.tree
+            w.tree = current_or_next(w, w.has_text(expected), expected, STEP_TIMEOUT) or w.tree
         elif not browser_buttons_enabled(w, w.tree):
             # The viewer's buttons come on once the document has loaded.
             w.tree = w.wait_for(lambda t: browser_buttons_enabled(w, t), f"{name} loaded") or w.tree
@@ -650,8 +658,7 @@ def documents_of_each_type(w):
             back = w.find(w.tree, cls="MPBackButton")
             step(w, back and w.tap_view("Back", back[0], not_showing(w, "StoredDocumentBrowserController")), "Back")
             w.settle()
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def browser_bar(w):
@@ -725,8 +732,7 @@ def rename_and_edit(w):
     done = sorted(w.find(w.tree, text="Done"), key=lambda v: v["shown"][0])
     step(w, done and w.tap_view("Done", done[0], w.has_text("Edit")), "Done")
     w.settle()
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def share_and_select(w):
@@ -798,8 +804,7 @@ def share_and_select(w):
         w.fault("wrong-screen", "the only photo checked, but no Deselect All")
     step(w, w.tap("Cancel", w.has_text("All Photos"), text="Cancel"), "Cancel")
     w.settle()
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def scan_to_preview(w, kind):
@@ -1037,8 +1042,7 @@ def saves_refused(w):
         save_refused(w, "folder", "The image has not been saved.", docs)
     finally:
         w.program_prefix = []
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def saved_files(w):
@@ -1070,8 +1074,7 @@ def saved_files(w):
                 step(w, w.tap_view("the saved scan", rows[0], lambda t: json.dumps(t["views"]) != before), "the saved scan")
                 w.settle()
             w.check_screen("saved-" + extension[1:])
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    home_for_next_segment(w)
 
 
 def back_home(w, screen="home-after-scan"):
@@ -1176,7 +1179,7 @@ def printer_reports(w):
         w.settle()
     step(w, w.tap("Printer Information", showing(w, "MPPrinterInfoTableViewController"), text="Printer Information"),
          "Printer Information")
-    w.tree = w.wait_for(w.has_text("SIM0000001"), "the printer's serial number") or w.tree
+    w.tree = current_or_next(w, w.has_text("SIM0000001"), "the printer's serial number", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-information")
     w.dump()
@@ -1192,7 +1195,7 @@ def advanced_settings(w):
     put_hint_away(w)
     go(w, "Printer settings", "printer-settings-advanced", text="Printer settings")
     # The section comes once the printer has told its pages and settings access.
-    w.tree = w.wait_for(w.has_text("Advanced Settings"), "the advanced settings section") or w.tree
+    w.tree = current_or_next(w, w.has_text("Advanced Settings"), "the advanced settings section", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-settings-advanced")
     step(w, w.tap("Advanced Settings", showing(w, "MPAdvanczAdadeerSettingsViewController"), text="Advanced Settings"),
@@ -1202,7 +1205,7 @@ def advanced_settings(w):
         w.check_screen("advanced-settings")
         w.dump()
         step(w, w.tap("Host Name", showing(w, "MPEwsContentOnlyViewController"), text="Host Name"), "Host Name")
-    w.tree = w.wait_for(w.has_text("Invalid Password"), "the locked-pages alert") or w.tree
+    w.tree = current_or_next(w, w.has_text("Invalid Password"), "the locked-pages alert", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("advanced-settings-locked")
     step(w, w.tap("OK", showing(w, "MPErrorStatusViewController"), text="OK"), "OK")
@@ -1500,9 +1503,9 @@ def web_printing_served(w):
         if not buttons:
             raise WalkError(f"{w.screen}: no Cancel button in the row")
         step(w, w.tap_view("Cancel", buttons[0], w.has_text(w.strings["cCancelled"])), "Cancel")
-        w.tree = w.wait_for(lambda tree: w.has_text(w.strings["cCancelled"])(tree)
-                            and not w.find(tree, text=w.strings["cProcessingEllipsis"]),
-                            "the cancelled job and the printing one done") or w.tree
+        w.tree = current_or_next(w, lambda tree: w.has_text(w.strings["cCancelled"])(tree)
+                                 and not w.find(tree, text=w.strings["cProcessingEllipsis"]),
+                                 "the cancelled job and the printing one done", STEP_TIMEOUT) or w.tree
         w.settle()
         w.check_screen("web-printing-served-jobs-after")
         if not w.find(w.tree, text=w.strings["cCancelled"]):
@@ -1628,9 +1631,15 @@ def files_banner_put_away(w):
     banner, as they do in the walk's order."""
     from walk_documents import close_files_banner
     go(w, "Print & Share", "print-sources", "Print & Share")
-    close_files_banner(w)
-    w.relaunch()
-    settle_home(w, hint_expected=True)
+    # The first visit in the group's home folder: the banner comes.
+    close_files_banner(w, timeout=STEP_TIMEOUT)
+    # The sources' back button leaves the files screens (on the tablet the
+    # sources are the left pane's first list).
+    back = sorted(w.find(w.tree, cls="MPBackButton$"), key=lambda v: v["shown"][0])
+    home = lambda t: bool(w.find(t, controller=HOME)) and not w.find(t, controller="Files|StoredDocumentBrowserController")
+    step(w, back and w.tap_view("Back", back[0], home), "Back")
+    w.settle()
+    w.check_screen("home-after-files-banner")
 
 
 def segments():
@@ -1690,6 +1699,8 @@ def walk_steps(w):
     begun = time.monotonic()
     first_launch(w)
     w.costs.segments.append(("first launch", time.monotonic() - begun))
-    for name, steps, group_only in every:
-        if (name in wanted) if wanted is not None else not group_only:
-            w.segment(name, steps)
+    walked = [(name, steps) for name, steps, group_only in every
+              if ((name in wanted) if wanted is not None else not group_only)]
+    for index, (name, steps) in enumerate(walked):
+        w.last_segment = index == len(walked) - 1
+        w.segment(name, steps)
