@@ -224,6 +224,26 @@ TEST_F(SharingList, NoItemsOrAGoneFileStillShowTheList)
 
 class SendByEmail : public SharingList { };
 
+// The messages the composer has put in its outbox.
+std::vector<std::filesystem::path> outboxMessages()
+{
+    const std::filesystem::path outbox = platform::MailComposeViewController::outboxDirectory();
+    std::vector<std::filesystem::path> messages;
+    if (std::filesystem::exists(outbox))
+        for (const auto& entry : std::filesystem::directory_iterator(outbox))
+            if (entry.path().extension() == ".eml")
+                messages.push_back(entry.path());
+    return messages;
+}
+
+std::string fileContents(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
 TEST_F(SendByEmail, NothingToSendOrNoMailGivesNoSender)
 {
     EXPECT_FALSE(MPSendByEmailViewController::initWithItems({}));
@@ -280,29 +300,16 @@ TEST_F(SendByEmail, TheOutboxMessageCarriesEveryAttachment)
 
     const auto outbox = platform::MailComposeViewController::outboxDirectory();
     std::vector<std::filesystem::path> messages;
-    ASSERT_TRUE(platform::testing::spinUntil([&] {
-        messages.clear();
-        if (std::filesystem::exists(outbox))
-            for (const auto& entry : std::filesystem::directory_iterator(outbox))
-                if (entry.path().extension() == ".eml")
-                    messages.push_back(entry.path());
-        return messages.size() == 1;
-    }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return (messages = outboxMessages()).size() == 1; }, 10));
     const auto unpacked = std::filesystem::path(outbox) / "unpacked";
     std::filesystem::create_directories(unpacked);
     ASSERT_EQ(std::system(("munpack -q -C '" + unpacked.string() + "' '" + messages.front().string() + "' >/dev/null 2>&1").c_str()), 0);
-    auto contents = [](const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-    };
     // munpack writes a blank in a file name as "X"; the message keeps it.
-    EXPECT_NE(contents(messages.front()).find("filename=\"Scan 2.jpg\""), std::string::npos);
+    EXPECT_NE(fileContents(messages.front()).find("filename=\"Scan 2.jpg\""), std::string::npos);
     for (const auto& [name, unpackedName] : { std::pair { "Report.pdf", "Report.pdf" }, std::pair { "Scan 2.jpg", "ScanX2.jpg" } }) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(std::filesystem::exists(unpacked / unpackedName));
-        EXPECT_EQ(contents(unpacked / unpackedName), contents(documents + "/" + name));
+        EXPECT_EQ(fileContents(unpacked / unpackedName), fileContents(documents + "/" + name));
     }
 }
 
@@ -346,14 +353,7 @@ TEST_F(SendByEmail, LargeAttachmentsReadBackByteForByte)
 
     const auto outbox = std::filesystem::path(platform::MailComposeViewController::outboxDirectory());
     std::vector<std::filesystem::path> messages;
-    ASSERT_TRUE(platform::testing::spinUntil([&] {
-        messages.clear();
-        if (std::filesystem::exists(outbox))
-            for (const auto& entry : std::filesystem::directory_iterator(outbox))
-                if (entry.path().extension() == ".eml")
-                    messages.push_back(entry.path());
-        return messages.size() == 1;
-    }, 20));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return (messages = outboxMessages()).size() == 1; }, 20));
     const auto unpacked = outbox / "read";
     std::filesystem::create_directories(unpacked);
     const auto script = outbox / "read.py";
@@ -368,18 +368,12 @@ TEST_F(SendByEmail, LargeAttachmentsReadBackByteForByte)
                              "for part in message.iter_attachments():\n"
                              "    open(os.path.join(sys.argv[2], part.get_filename()), 'wb').write(part.get_payload(decode=True))\n";
     ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + messages.front().string() + "' '" + unpacked.string() + "'").c_str()), 0);
-    auto contents = [](const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-    };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         ASSERT_TRUE(std::filesystem::exists(unpacked / file.name));
-        const std::string read = contents(unpacked / file.name);
+        const std::string read = fileContents(unpacked / file.name);
         EXPECT_EQ(read.size(), file.size);
-        EXPECT_TRUE(read == contents(documents + "/" + file.name));
+        EXPECT_TRUE(read == fileContents(documents + "/" + file.name));
     }
     // Nothing but the message is left in the outbox (no half-written file).
     std::size_t entries = 0;
