@@ -12,9 +12,9 @@
 
 class MPBannerListCell;
 
-class IMPBannerListCellDelegate {
+class MPBannerListCellDelegate {
 public:
-    virtual ~IMPBannerListCellDelegate() = default;
+    virtual ~MPBannerListCellDelegate() = default;
     // The banner's message was tapped.
     virtual void bannerListCellTapped(MPBannerListCell& cell) = 0;
     // "I know" or close.
@@ -31,7 +31,7 @@ public:
     [[nodiscard]] const std::optional<MPBannerInfo>& bannerInfo() const { return m_info; }
     // A new record replaces the banner view.
     void setBannerInfo(const MPBannerInfo& info);
-    void setDelegate(std::weak_ptr<IMPBannerListCellDelegate> delegate) { m_delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<MPBannerListCellDelegate> delegate) { m_delegate = std::move(delegate); }
     [[nodiscard]] const std::shared_ptr<MPNotificationOverlayViewController>& bannerViewController() const { return m_banner; }
 
     // The banner's height and the rule; 0 by 1 without a banner.
@@ -41,5 +41,5 @@ public:
 private:
     std::optional<MPBannerInfo> m_info;
     std::shared_ptr<MPNotificationOverlayViewController> m_banner;
-    std::weak_ptr<IMPBannerListCellDelegate> m_delegate;
+    std::weak_ptr<MPBannerListCellDelegate> m_delegate;
 };

@@ -23,7 +23,7 @@ public:
     virtual void bannerListControllerUpdated(MPBannerListViewController& list) = 0;
 };
 
-class MPBannerListViewController : public platform::TableViewController, public IMPBannerListCellDelegate {
+class MPBannerListViewController : public platform::TableViewController, public MPBannerListCellDelegate {
     PLATFORM_CLASS(MPBannerListViewController, platform::TableViewController)
 public:
     explicit MPBannerListViewController(std::vector<MPBannerInfo> banners);
