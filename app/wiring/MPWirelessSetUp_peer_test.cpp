@@ -33,12 +33,14 @@
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/HeldClockRun.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/testing/XPath.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/net/SocketAddress.h"
 #include "platform/ui/NavigationController.h"
+#include "setup/wireless/testing/PhoneWiFi.h"
 #include "setup/wireless/MPWSOWConnectPrinterToNetworkStageController.h"
 #include "setup/wireless/MPWSOWWorkflowController.h"
 #include "setup/wireless/screens/MPWSOWChangeWiFiNetworkVariants.h"
@@ -60,14 +62,6 @@ constexpr const char* kPassPhrase = "correct horse";
 
 using testsupport::WirelessSetupPrinter;
 
-platform::NetworkConnectivity onWiFi()
-{
-    platform::NetworkConnectivity facts;
-    facts.interfaces = { { "wlan0", *platform::ipv4AddressRecord("192.0.2.20", 0), *platform::ipv4AddressRecord("255.255.255.0", 0), true, false } };
-    facts.hasDefaultRoute = true;
-    return facts;
-}
-
 using platform::testing::xpath;
 
 class WirelessSetUpPeer : public ::testing::Test {
@@ -86,7 +80,7 @@ protected:
         printer = std::make_unique<WirelessSetupPrinter>(simulator, WirelessSetupPrinter::Options {
             .networks = { { "HomeNet", "WPA2", kPassPhrase, 4 }, { "Cafe Open", "none", "", 2 } },
             .homeAddress = kHomeAddress });
-        platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+        platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
     }
     void TearDown() override
     {
@@ -108,20 +102,11 @@ protected:
         MPMainViewController::setEventTracker(nullptr);
     }
 
-    // Runs the run loop until `done`; whenever a wait of the clock besides
-    // the one time-out of the step in progress is due, moves the clock on
-    // to it (a time-out comes only once nothing else is due first).
+    // Runs the run loop until `done` under the held clock.
     template <class Pred>
     bool runUntil(Pred done)
     {
-        for (int turn = 0; turn < 1000; ++turn) {
-            if (!platform::testing::spinUntil([&] { return done() || clock.pendingDelayedPerforms() > 1; }, 60))
-                return false;
-            if (done())
-                return true;
-            clock.runNextDelayedPerform();
-        }
-        return false;
+        return platform::testing::runUntilWithHeldClock(clock, done);
     }
     std::shared_ptr<MPWSOWStageController> current() const { return workflow ? workflow->currentStageController() : nullptr; }
     bool stageIs(const char* className) const { return current() && current()->stageClassName() == className && current()->isStarted(); }
@@ -164,7 +149,7 @@ protected:
         // joins that network.
         setupAnnouncement = std::make_unique<testsupport::PublishedService>(kServiceName, kServiceType, 9100, std::vector<std::string> {});
         ASSERT_TRUE(setupAnnouncement->publish());
-        platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", onWiFi());
+        platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", wsow_testing::phoneOnWiFi());
         ASSERT_TRUE(runUntil([&] { return stageIs(MPWSOWDefaultWorkflowController::kConnectPrinterToNetworkStage); }));
         auto found = workflow->WSOWContext()->setupDevice();
         ASSERT_TRUE(found) << "the device is made";
@@ -258,7 +243,7 @@ TEST_F(WirelessSetUpPeer, HeldTillThePhoneIsHomeThePrinterIsFoundThereWithoutAsk
     movePrinterHome();
     // The phone lands on the home network: the stage ends without any
     // wait of the clock.
-    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !stageIs(MPWSOWDefaultWorkflowController::kDropSetupNetworkStage); }, 60));
     EXPECT_EQ(current()->stageClassName(), MPWSOWDefaultWorkflowController::kAutoEstablishConnectionStage) << "the user is not asked";
     printer->holdDirectPrintAnswer(false);

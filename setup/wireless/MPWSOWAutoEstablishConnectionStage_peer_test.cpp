@@ -15,6 +15,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/net/SocketAddress.h"
+#include "setup/wireless/testing/PhoneWiFi.h"
 #include "setup/wireless/MPWSOWEstablishConnectionStageController.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
@@ -37,14 +38,6 @@ public:
     std::vector<MPWSOWFinishResult> results;
 };
 
-platform::NetworkConnectivity onWiFi()
-{
-    platform::NetworkConnectivity facts;
-    facts.interfaces = { { "wlan0", *platform::ipv4AddressRecord("192.0.2.20", 0), *platform::ipv4AddressRecord("255.255.255.0", 0), true, false } };
-    facts.hasDefaultRoute = true;
-    return facts;
-}
-
 class AutoEstablishPeer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,7 +49,7 @@ protected:
         platform::Container::setRoot(m_root.string());
         ASSERT_TRUE(printer.start());
         MPTOVARequestProcessor::setHTTPPortForTesting(printer.port());
-        platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+        platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
         auto home = std::make_shared<MPNetworkInfo>();
         home->setHumanReadableSSID("HomeNet");
         context->setDestinationWiFiNetwork(home);
@@ -133,7 +126,7 @@ TEST_F(AutoEstablishPeer, APrinterNotFoundOrNotSupportedHandsOverToTheReconnectS
 
 TEST_F(AutoEstablishPeer, OffTheHomeNetworkNothingIsLookedFor)
 {
-    platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", wsow_testing::phoneOnWiFi());
     ASSERT_TRUE(stage->startWithContext(context));
     EXPECT_TRUE(owner->results.empty());
     EXPECT_EQ(clock.pendingDelayedPerforms(), 0u) << "no attempt, no time-out";

@@ -21,6 +21,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/net/SocketAddress.h"
+#include "setup/wireless/testing/PhoneWiFi.h"
 #include "setup/wireless/MPWSOWChangeNetworkStageControllers.h"
 #include "setup/wireless/screens/MPWSOWChangeWiFiNetworkVariants.h"
 #include "tests/support/ServiceDiscoveryFixture.h"
@@ -44,14 +45,6 @@ public:
     platform::BarButtonItemRef leftButtonItemForContentOfWSOWStageController(MPWSOWStageController&) override { return nullptr; }
     std::vector<MPWSOWFinishResult> results;
 };
-
-platform::NetworkConnectivity onWiFi()
-{
-    platform::NetworkConnectivity facts;
-    facts.interfaces = { { "wlan0", *platform::ipv4AddressRecord("192.0.2.20", 0), *platform::ipv4AddressRecord("255.255.255.0", 0), true, false } };
-    facts.hasDefaultRoute = true;
-    return facts;
-}
 
 class ChangeNetworkPeer : public ::testing::Test {
 protected:
@@ -112,7 +105,7 @@ TEST_F(ChangeNetworkPeer, BothStagesFindThePrinterOnceThePhoneIsOnTheRightNetwor
         // The first stage takes the first printer announced; the reconnect
         // stage looks for the name the first found.
         context->setSetupServiceName(c.reconnect ? std::optional<std::string>("VQ Steward Setup") : std::nullopt);
-        platform::NetworkFacts::setWiFiNetworkForTesting(c.waitingOn, onWiFi());
+        platform::NetworkFacts::setWiFiNetworkForTesting(c.waitingOn, wsow_testing::phoneOnWiFi());
         std::shared_ptr<MPWSOWChangeNetworkStageController> stage;
         if (c.reconnect)
             stage = std::make_shared<MPWSOWReconnectToNetworkStageController>();
@@ -122,7 +115,7 @@ TEST_F(ChangeNetworkPeer, BothStagesFindThePrinterOnceThePhoneIsOnTheRightNetwor
         ASSERT_TRUE(stage->startWithContext(context));
         EXPECT_EQ(clock.pendingDelayedPerforms(), 0u) << "waiting: no attempt";
 
-        platform::NetworkFacts::setWiFiNetworkForTesting(c.target, onWiFi());
+        platform::NetworkFacts::setWiFiNetworkForTesting(c.target, wsow_testing::phoneOnWiFi());
         ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
         EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
         ASSERT_TRUE(context->setupDevice());
@@ -138,7 +131,7 @@ TEST_F(ChangeNetworkPeer, AnUnsupportedPrinterLeavesTheFirstStageWaitingWithItsE
     setModel("Example Toaster 3000");
     testsupport::PublishedService announced("VQ Steward Setup", "_pdl-datastream._tcp", 9100, {});
     ASSERT_TRUE(announced.publish());
-    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, wsow_testing::phoneOnWiFi());
     auto stage = std::make_shared<MPWSOWConnectToPrinterStageController>();
     stage->setDelegate(owner);
     ASSERT_TRUE(stage->startWithContext(context));
@@ -160,11 +153,11 @@ TEST_F(ChangeNetworkPeer, ABadTextRecordStillFindsThePrinter)
     testsupport::PublishedService announced("VQ Steward Setup", "_pdl-datastream._tcp", 9100,
         { "noequals", "=novalue", "ty=\xff\xfe\xc3", "usb_MDL=", "note=" + std::string(245, 'x') });
     ASSERT_TRUE(announced.publish());
-    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
     auto stage = std::make_shared<MPWSOWConnectToPrinterStageController>();
     stage->setDelegate(owner);
     ASSERT_TRUE(stage->startWithContext(context));
-    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, wsow_testing::phoneOnWiFi());
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
     EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
     ASSERT_TRUE(context->setupDevice());
@@ -177,11 +170,11 @@ TEST_F(ChangeNetworkPeer, AServiceOnAHostWithoutAddressMakesNoDeviceAndAGoodOneI
     auto unreachable = std::make_unique<testsupport::PublishedService>("VQ Steward Setup", "_pdl-datastream._tcp", 9100, std::vector<std::string> {},
         testsupport::PublishedService::Host { "vq-no-address.local", "" });
     ASSERT_TRUE(unreachable->publish());
-    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
     auto stage = std::make_shared<MPWSOWConnectToPrinterStageController>();
     stage->setDelegate(owner);
     ASSERT_TRUE(stage->startWithContext(context));
-    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting(kSetupNetwork, wsow_testing::phoneOnWiFi());
     // The address lookup fails (in real time) on both tries: the stage
     // waits for the user with its error help, and nothing was made.
     auto& screen = *stage->contentViewControllerImp();

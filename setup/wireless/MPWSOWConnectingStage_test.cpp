@@ -17,6 +17,7 @@
 #include "discovery/screens/MPSelectionScreensSupport.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/testing/HeldClockRun.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/net/SocketAddress.h"
@@ -128,20 +129,11 @@ protected:
         platform::NetworkFacts::setWiFiNetworkForTesting(std::move(ssid), facts);
         EXPECT_TRUE(platform::testing::spinUntil([&] { return counter->changes > before; }, 60));
     }
-    // Runs the run loop until `done`; whenever the wizard waits on a check
-    // (a held perform besides its series' time-out), moves the clock on to
-    // it, so a time-out comes only once nothing else is due first.
+    // Runs the run loop until `done` under the held clock.
     template <class Pred>
     bool runUntil(Pred done)
     {
-        for (int turn = 0; turn < 1000; ++turn) {
-            if (!platform::testing::spinUntil([&] { return done() || clock.pendingDelayedPerforms() > 1; }, 60))
-                return false;
-            if (done())
-                return true;
-            clock.runNextDelayedPerform();
-        }
-        return false;
+        return platform::testing::runUntilWithHeldClock(clock, done);
     }
     bool messageShown(const char* title)
     {

@@ -35,12 +35,14 @@
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/testing/HeldClockRun.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/XPath.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/net/SocketAddress.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "setup/wireless/testing/PhoneWiFi.h"
 #include "setup/wireless/MPWSOWConnectPrinterToNetworkStageController.h"
 #include "setup/wireless/MPWSOWConnectingStageController.h"
 #include "setup/wireless/MPWSOWWorkflowController.h"
@@ -54,14 +56,6 @@
 namespace wsow_workflow_peer_test {
 
 constexpr const char* kNamespaceAddress = "10.213.7.1";
-
-platform::NetworkConnectivity onWiFi()
-{
-    platform::NetworkConnectivity facts;
-    facts.interfaces = { { "wlan0", *platform::ipv4AddressRecord("192.0.2.20", 0), *platform::ipv4AddressRecord("255.255.255.0", 0), true, false } };
-    facts.hasDefaultRoute = true;
-    return facts;
-}
 
 // The set-up container as the workflow sees it: each screen replaces the
 // last in a navigation controller in a phone window.
@@ -116,7 +110,7 @@ protected:
         printer = std::make_unique<testsupport::WirelessSetupPrinter>(simulator, testsupport::WirelessSetupPrinter::Options {
             .networks = { { "HomeNet", "WPA2", "correct horse", 4 }, { "Cafe Open", "none", "", 2 } },
             .homeAddress = simulator.moreAddresses().empty() ? std::string("192.0.2.50") : simulator.moreAddresses().front() });
-        platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+        platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
     }
     void TearDown() override
     {
@@ -130,20 +124,11 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
     }
-    // Runs the run loop until `done`; whenever a wait of the clock besides
-    // the one time-out of the step in progress is due, moves the clock on
-    // to it (a time-out comes only once nothing else is due first).
+    // Runs the run loop until `done` under the held clock.
     template <class Pred>
     bool runUntil(Pred done)
     {
-        for (int turn = 0; turn < 1000; ++turn) {
-            if (!platform::testing::spinUntil([&] { return done() || clock.pendingDelayedPerforms() > 1; }, 60))
-                return false;
-            if (done())
-                return true;
-            clock.runNextDelayedPerform();
-        }
-        return false;
+        return platform::testing::runUntilWithHeldClock(clock, done);
     }
     std::shared_ptr<MPWSOWStageController> stage() const { return workflow->currentStageController(); }
     bool stageIs(const char* className) const { return stage() && stage()->stageClassName() == className && stage()->isStarted(); }
@@ -168,7 +153,7 @@ TEST_F(WorkflowPeer, RefusedAccessShowsTheDisabledFeatureMessageThroughTheWholeW
     ASSERT_TRUE(stageIs(MPWSOWDefaultWorkflowController::kConnectToPrinterStage)) << "waiting for the phone";
 
     // The phone joins the printer's set-up network: the printer is found.
-    platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", wsow_testing::phoneOnWiFi());
     ASSERT_TRUE(runUntil([&] { return stageIs(MPWSOWDefaultWorkflowController::kConnectPrinterToNetworkStage); }));
     ASSERT_TRUE(workflow->WSOWContext()->setupDevice());
     EXPECT_EQ(workflow->WSOWContext()->setupServiceName(), "VQ Steward Setup");
@@ -233,7 +218,7 @@ protected:
         // joins that network.
         setupAnnouncement = std::make_unique<testsupport::PublishedService>(kServiceName, kServiceType, 9100, std::vector<std::string> {});
         ASSERT_TRUE(setupAnnouncement->publish());
-        platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", onWiFi());
+        platform::NetworkFacts::setWiFiNetworkForTesting("VQ-Setup-Steward", wsow_testing::phoneOnWiFi());
         ASSERT_TRUE(runUntil([&] { return stageIs(MPWSOWDefaultWorkflowController::kConnectPrinterToNetworkStage); }));
         auto found = workflow->WSOWContext()->setupDevice();
         ASSERT_TRUE(found) << "the device is made";
@@ -315,7 +300,7 @@ TEST_F(WorkflowAtTwoAddressesPeer, HeldTillThePhoneIsHomeThePrinterIsFoundThereW
     movePrinterHome();
     // The phone lands on the home network: the stage ends without any wait
     // of the clock.
-    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !stageIs(MPWSOWDefaultWorkflowController::kDropSetupNetworkStage); }, 60));
     EXPECT_EQ(stage()->stageClassName(), MPWSOWDefaultWorkflowController::kAutoEstablishConnectionStage) << "the user is not asked";
     printer->holdDirectPrintAnswer(false);
@@ -333,7 +318,7 @@ TEST_F(WorkflowAtTwoAddressesPeer, AnsweredFirstTheReconnectScreenAsksTheUserToG
     EXPECT_TRUE(std::dynamic_pointer_cast<MPWSOWReconnectToYourNetworkViewController>(owner->shown.back())) << "the reconnect screen";
     EXPECT_EQ(owner->shown.back()->view()->window(), owner->window.get());
     movePrinterHome();
-    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", onWiFi());
+    platform::NetworkFacts::setWiFiNetworkForTesting("HomeNet", wsow_testing::phoneOnWiFi());
     expectThePrinterAtHome();
     EXPECT_EQ(stage()->stageClassName(), MPWSOWDefaultWorkflowController::kReconnectToNetworkStage);
 }

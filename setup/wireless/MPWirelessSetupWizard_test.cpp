@@ -14,6 +14,7 @@
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "devices/MPDevice.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/testing/HeldClockRun.h"
 #include "platform/foundation/testing/XPath.h"
 #include "platform/net/URLError.h"
 #include "setup/wireless/MPWirelessSetupWizard.h"
@@ -108,20 +109,11 @@ public:
         wizard->setDelegate(recorder);
     }
 
-    // Runs the run loop until `done`; whenever the wizard waits on a check
-    // (a held perform besides the series' time-out), moves the clock on to
-    // it. Never waits on the wall clock beyond a bound for busy machines.
+    // Runs the run loop until `done` under the held clock.
     template <class Pred>
     bool runUntil(Pred done)
     {
-        for (int turn = 0; turn < 1000; ++turn) {
-            if (!platform::testing::spinUntil([&] { return done() || clock.pendingDelayedPerforms() > 1; }, 60))
-                return false;
-            if (done())
-                return true;
-            clock.runNextDelayedPerform();
-        }
-        return false;
+        return platform::testing::runUntilWithHeldClock(clock, done);
     }
 
     static std::size_t requestsTo(const std::string& path) { return TOVASimulatorSession::printer().requestCount(path); }
