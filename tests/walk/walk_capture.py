@@ -4,21 +4,35 @@ overlay, the boundary screen, the preview with its pages, the save-as
 dialog and the saved PDF."""
 
 from walk import WalkError
-from walk_steps import HOME, back_home, dialog_save_button, go, not_showing, save_dialog_shown, settle_home, showing, step
+from walk_steps import (HOME, back_home, dialog_save_button, go, not_showing, save_dialog_shown, saved_default, settle_home,
+                        showing, step)
 
 CAMERA = "CaptureViewController"
 BOUNDARY = "CaptureAdjustBoundariesViewController"
 PREVIEW = "ScanPreviewController"
 OVERLAY = "CoachmarkViewController"
 PROGRESS = "DecoratedProgressViewController"
+# The defaults keys the program sets (and saves) as it shows the camera's
+# and the tablet's preview's help overlay for the first time.
+CAMERA_OVERLAY_SHOWN = "kMPCaptureCoachmarkWasShown"
+PREVIEW_OVERLAY_SHOWN = "kMPScanPreviewCoachmarkWasShown"
 
 
-def put_overlay_away(w):
-    """The help overlay comes by itself the first time; a click on it puts
+def overlay_may_come(w, shown_key):
+    """Before the tap that opens a screen with a help overlay: whether the
+    overlay may come by itself, which it does only while the saved
+    defaults do not say it was shown (the program saves that as it shows
+    it)."""
+    return saved_default(w, shown_key) is not True
+
+
+def put_overlay_away(w, may_come):
+    """The help overlay comes by itself the first time (`may_come`, as
+    the saved defaults said before the screen opened); a click on it puts
     it away, as a person's first touch does. Where it stays (a fault), a
     new launch opens the screen without it, so that the walk goes on. True
     when the program was launched again."""
-    if not w.find(w.tree, controller=OVERLAY):
+    if may_come and not w.find(w.tree, controller=OVERLAY):
         w.tree = w.wait_for(showing(w, OVERLAY), "the help overlay", timeout=8) or w.tree
     if not w.find(w.tree, controller=OVERLAY):
         return False
@@ -40,9 +54,10 @@ def put_overlay_away(w):
 
 def open_capture(w):
     """The capture tile: the camera, once its help overlay is away."""
+    may_come = overlay_may_come(w, CAMERA_OVERLAY_SHOWN)
     step(w, w.tap("Document Capture", showing(w, CAMERA), text="Document Capture"), "Document Capture")
     w.settle()
-    if put_overlay_away(w):
+    if put_overlay_away(w, may_come):
         step(w, w.tap("Document Capture", showing(w, CAMERA), text="Document Capture"), "Document Capture")
         w.settle()
 
@@ -98,9 +113,11 @@ def shoot_to_preview(w, kind):
     if not done(w.tree):
         raise WalkError(f"{w.screen}: the boundary screen never finished")
     w.check_screen(f"capture-boundary-{kind}")
+    # Only the tablet's preview has a help overlay.
+    may_come = w.args.idiom == "pad" and overlay_may_come(w, PREVIEW_OVERLAY_SHOWN)
     step(w, w.tap("Next", showing(w, PREVIEW), text="Next"), "Next")
     w.settle()
-    if put_overlay_away(w):
+    if put_overlay_away(w, may_come):
         # The tablet's preview brought its help overlay: the capture again
         # from a new launch, which shows none.
         open_capture(w)

@@ -25,6 +25,8 @@ def step(w, ok, name):
 
 HOME = "HomeScreenViewController"
 HINT = "MPHintController"
+# The defaults key the program sets once the hint has shown.
+HINT_SHOWN_KEY = "notificationWasShown"
 
 
 def settle_home(w, hint_expected, hint_required=False):
@@ -40,13 +42,39 @@ def settle_home(w, hint_expected, hint_required=False):
             raise WalkError(f"{w.screen}: the home screen never showed the demo printer")
         w.tree = arrived
     w.wait_for_output("Steward: current printer ", "the printer's first status")
-    if hint_expected and not w.find(w.tree, controller=HINT):
-        # Back on the home screen the hint mostly stays away: a short look.
+    if hint_expected and not w.find(w.tree, controller=HINT) and (hint_required or not hint_shown_before(w)):
+        # A hint not yet shown comes with the printer's alerts; where the
+        # defaults were not saved (a launch ended by force) a short look.
         wait = STEP_TIMEOUT if hint_required else 5
         w.tree = w.wait_for(showing(w, HINT), "the bell's hint", timeout=wait) or w.tree
     if hint_required and not w.find(w.tree, controller=HINT):
         w.fault("wrong-screen", "the bell's hint")
     put_hint_away(w)
+
+
+def saved_default(w, key):
+    """The value under `key` in the program's saved defaults (in the walk's
+    home folder), or None. The program saves them as it ends and where it
+    synchronizes them, so a launch sees what the one before it saved."""
+    import glob
+    import plistlib
+    # The program's container is a folder of the data home's.
+    data_home = w.env()["XDG_DATA_HOME"]
+    for path in glob.glob(os.path.join(glob.escape(data_home), "*", "Library", "Preferences", "*.plist")):
+        try:
+            with open(path, "rb") as f:
+                defaults = plistlib.load(f)
+        except (OSError, ValueError, plistlib.InvalidFileException):
+            continue
+        if isinstance(defaults, dict) and key in defaults:
+            return defaults[key]
+    return None
+
+
+def hint_shown_before(w):
+    """Whether the saved defaults say the bell's first-time hint was shown:
+    it never comes again then."""
+    return saved_default(w, HINT_SHOWN_KEY) is True
 
 
 def put_hint_away(w):
@@ -1548,12 +1576,18 @@ def web_printing_portal_served(w):
         # first keys and take the field's focus away again, and the view
         # tree cannot tell when it arrived. The form is filled again once
         # when the screen stays.
+        # A wait takes the screen already shown where it says so: the
+        # second fill's click leaves the keyboard where it was, and a wait
+        # for a newer tree would run its whole time.
         for attempt in (1, 2):
-            w.tree = w.wait_for(lambda tree: page_input(tree, "takesClicks"), "the page taking clicks") or w.tree
+            w.tree = current_or_next(w, lambda tree: page_input(tree, "takesClicks"), "the page taking clicks",
+                                     STEP_TIMEOUT) or w.tree
             web = w.find(w.tree, cls=r"WebView$")[0]
             x, y, width, height = web["shown"]
+            had_keyboard = page_input(w.tree, "hasKeyboard")
             w.click_at(w.tree, (x + width / 2, y + height * 0.8))
-            w.tree = w.wait_for(lambda tree: page_input(tree, "hasKeyboard"), "the page taking the keyboard") or w.tree
+            if not had_keyboard:
+                w.tree = w.wait_for(lambda tree: page_input(tree, "hasKeyboard"), "the page taking the keyboard") or w.tree
             if not page_input(w.tree, "hasKeyboard"):
                 raise WalkError(f"{w.screen}: the page did not take the keyboard from a click")
             for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
