@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/Application.h"
 #include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationDetailFlowController.h"
@@ -101,6 +104,55 @@ TEST(MPNotificationDetailFlowController, AnAlertWithNothingOfferedShowsNoAlertVi
         MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alertWith(platform::Value::array(), {}, false), 1));
     flow->showAnimated(false, nullptr);
     EXPECT_FALSE(flow->alertView());
+}
+
+// The alert style's buttons: equal titles make one button for the later
+// index, a cancelling action without a title no cancel button, and the
+// power cycle (no title) none; a pick past the alert's lists does nothing.
+TEST(MPNotificationDetailFlowController, TheAlertStyleButtonsByTitle)
+{
+    platform::testing::TemporaryContainer container;
+    ui_testing::MainWindowStage stage;
+    platform::Value untitledCancel = platform::Value::dictionary({ { "actions", platform::Value::array({ 2 }) } });
+    struct Case {
+        const char* what;
+        std::shared_ptr<MPAlertInfo> alert;
+        std::optional<std::string> cancel;
+        std::map<std::string, long> buttons; // title to the alert's index
+    };
+    const Case cases[] = {
+        { "equal titles", alertWith(platform::Value::array({ button("cOk", { 4 }), button("cOk", { 5 }) }), { 4, 5 }, true), std::nullopt,
+            { { platform::localized("cOk"), 1 } } },
+        { "a cancel without title", alertWith(platform::Value::array({ untitledCancel, button("cOk", { 4 }) }), { 2, 4 }, true), std::nullopt,
+            { { platform::localized("cOk"), 1 } } },
+        { "the power cycle", alertWith(platform::Value::array(), { 6, 4 }, true), std::nullopt, { { platform::localized("cOk"), 1 } } },
+        { "cancel and OK", alertWith(platform::Value::array({ button("cCancelPrint", { 2 }), button("cOk", { 4 }) }), { 2, 4 }, true),
+            platform::localized("cCancelPrint"), { { platform::localized("cOk"), 1 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+            MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(c.alert, 1));
+        flow->showAnimated(false, nullptr);
+        const auto& view = flow->alertView();
+        ASSERT_TRUE(view);
+        std::map<std::string, long> buttons;
+        std::optional<std::string> cancel;
+        for (int i = 0; i < view->numberOfButtons(); ++i) {
+            const auto found = flow->indexMap().find(i);
+            ASSERT_NE(found, flow->indexMap().end()) << "every button answers: " << view->buttonTitleAtIndex(i);
+            if (i == view->cancelButtonIndex())
+                cancel = view->buttonTitleAtIndex(i);
+            else
+                buttons[view->buttonTitleAtIndex(i)] = found->second;
+        }
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_EQ(buttons, c.buttons);
+        flow->handleUserActionIndex(9);
+        EXPECT_FALSE(flow->askResolver()) << "past the lists: no answer";
+        EXPECT_TRUE(flow->isVisible());
+        view->dismissWithClickedButtonIndex(view->cancelButtonIndex(), false);
+    }
 }
 
 class DetailFlowAnswer : public testing::Test {
