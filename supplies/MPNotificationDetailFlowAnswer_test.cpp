@@ -17,6 +17,7 @@
 #include "platform/foundation/Application.h"
 #include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "tova/resources/IMPJob.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVADeviceStatusInfo.h"
 #include "tova/resources/MPTOVAUserAction.h"
@@ -229,6 +230,47 @@ TEST_F(DetailFlowAnswer, OKOnASizeMismatchAnswersThePrinterAndTheFlowCloses)
     ASSERT_TRUE(spinUntil([&] { return !flow->isVisible(); }, 60));
     flow->dismissAnimated(false, [&] { closed = true; });
     EXPECT_TRUE(closed);
+}
+
+// A size mismatch whose printer takes no "cancel" answer: Cancel Printing
+// cancels the print job the mismatch blocks, and sends the printer no answer.
+TEST_F(DetailFlowAnswer, CancelOnASizeMismatchCancelsTheBlockingJob)
+{
+    auto& printer = TOVASimulatorSession::printer();
+    auto status = printer.document(kStatusPath);
+    ASSERT_TRUE(status);
+    const std::string cancelAnswer = "<ad:AlertDetailsUserAction>pressCancel</ad:AlertDetailsUserAction>";
+    const auto at = status->find(cancelAnswer);
+    ASSERT_NE(at, std::string::npos);
+    status->erase(at, cancelAnswer.size());
+    printer.setDocument(kStatusPath, *status);
+    printer.setDocument("/Jobs/JobList.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><j:JobList xmlns:j="http://schemas.steward.example/schemas/imaging/con/tova/jobs/2009/04/30">)"
+        "<j:Job><j:JobUrl>/Jobs/JobList/1</j:JobUrl><j:JobCategory>Print</j:JobCategory><j:JobState>Completed</j:JobState></j:Job>"
+        "<j:Job><j:JobUrl>/Jobs/JobList/2</j:JobUrl><j:JobCategory>Print</j:JobCategory><j:JobState>ProcessingError</j:JobState></j:Job>"
+        "</j:JobList>");
+    auto mismatch = sizeMismatch();
+    ASSERT_TRUE(mismatch);
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(mismatch, 1));
+    flow->showAnimated(false, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return flow->alertView() != nullptr; }, 60)) << "shown once the job list came";
+    const int cancel = flow->alertView()->cancelButtonIndex();
+    ASSERT_GE(cancel, 0);
+    EXPECT_EQ(flow->alertView()->buttonTitleAtIndex(cancel), platform::localized("cCancelPrint"));
+    ASSERT_TRUE(flow->jobToCancel());
+    EXPECT_EQ(flow->jobToCancel()->URL(), std::optional<std::string>("/Jobs/JobList/2")) << "the print job in error";
+    printer.resetLog();
+    flow->clickedButtonAtIndex(*flow->alertView(), cancel);
+    flow->alertView()->dismissWithClickedButtonIndex(cancel, false);
+    auto cancelled = [&] {
+        for (const auto& request : printer.requests())
+            if (request.method == "PUT" && request.path == "/Jobs/JobList/2" && request.body.find("Canceled") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(cancelled, 60));
+    EXPECT_FALSE(answered("pressCancel"));
 }
 
 TEST_F(DetailFlowAnswer, TheDetailsScreenShowsProcessingWhileItAnswersThePrinter)
