@@ -28,23 +28,24 @@ std::string carryKey(const MPDeviceStateInfo& state)
 
 } // namespace device_notifications_detail
 
-std::optional<MPBannerInfo> MPBannerInfo::bannerInfoWithKindType(long kind)
+MPBannerInfo MPBannerInfo::bannerInfoWithType(long type, std::string message, std::string identifier)
 {
-    if (kind == 1)
-        return MPBannerInfo { 1, "cLearnHowToPrintDocuments_Message", "PrintDocumentsUsingQuillmere" };
-    if (kind == 0)
-        return MPBannerInfo { 0, "cLearnHowToPrint_Message", "?DeviceName$PrintFromYourMobileDevice" };
-    return std::nullopt;
+    return MPBannerInfo { type, std::move(message), std::move(identifier), 2 };
 }
 
-std::string MPBannerInfo::message() const
+std::optional<MPBannerInfo> MPBannerInfo::bannerInfoWithKindType(long kind)
 {
-    std::string text = platform::Bundle::mainBundle()->localizedString(messageKey, "");
-    if (kindType != 0)
-        return text;
-    if (auto at = text.find("%@"); at != std::string::npos)
-        text.replace(at, 2, platform::Device::currentDevice()->localizedModel());
-    return text;
+    const char* key = kind == 0 ? "cLearnHowToPrint_Message" : kind == 1 ? "cLearnHowToPrintDocuments_Message" : nullptr;
+    if (!key)
+        return std::nullopt;
+    std::string text = platform::Bundle::mainBundle()->localizedString(key, "");
+    if (text.empty() || text == key)
+        return std::nullopt;
+    if (kind == 0)
+        if (auto at = text.find("%@"); at != std::string::npos)
+            text.replace(at, 2, platform::Device::currentDevice()->localizedModel());
+    return MPBannerInfo { kLearnHowToPrintType, std::move(text),
+        kind == 0 ? "?DeviceName$PrintFromYourMobileDevice" : "PrintDocumentsUsingQuillmere", kind };
 }
 
 MPDeviceNotificationsController::StateList MPDeviceNotificationsController::sourceList() const

@@ -18,20 +18,27 @@
 
 #include "devices/MPDeviceStateInfo.h"
 
-// A banner record: the learn-how-to-print banners (kind 0 and 1).
+// A banner record: a severity read like a state's (1 an error, 2 and 3 a
+// warning, anything else information), the text shown, the help page a tap
+// opens, and the kind (0 learn how to print, 1 learn how to print
+// documents, 2 any other banner).
 struct MPBannerInfo {
-    long kindType { 0 };
-    std::string messageKey;
-    // The help page a tap on the banner opens.
+    long type { 0 };
+    std::string message;
     std::string identifier;
+    long kind { 2 };
 
+    // The learn-how-to-print banners' severity.
+    static constexpr long kLearnHowToPrintType = 4;
+
+    // A banner of kind 2.
+    [[nodiscard]] static MPBannerInfo bannerInfoWithType(long type, std::string message, std::string identifier);
     // Kind 1 "cLearnHowToPrintDocuments_Message" with the page
-    // "PrintDocumentsUsingQuillmere", kind 0 "cLearnHowToPrint_Message" with
-    // "?DeviceName$PrintFromYourMobileDevice"; none for other kinds.
+    // "PrintDocumentsUsingQuillmere", kind 0 "cLearnHowToPrint_Message"
+    // (its "%@" the phone's or tablet's localised model name) with
+    // "?DeviceName$PrintFromYourMobileDevice", both of type 4; none for
+    // other kinds or when the text is missing.
     [[nodiscard]] static std::optional<MPBannerInfo> bannerInfoWithKindType(long kind);
-    // The localised message; kind 0's text takes the phone's or tablet's
-    // localised model name for its "%@".
-    [[nodiscard]] std::string message() const;
     bool operator==(const MPBannerInfo&) const = default;
 };
 

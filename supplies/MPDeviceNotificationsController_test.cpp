@@ -146,8 +146,6 @@ TEST_F(NotificationsTest, UnreachablePrinterKeepsTheListButZeroesTheCount)
 
 TEST_F(NotificationsTest, BannersKeepOrderAndDuplicatesAndAreRemovedTogether)
 {
-    EXPECT_EQ(MPBannerInfo::bannerInfoWithKindType(0)->messageKey, "cLearnHowToPrint_Message");
-    EXPECT_EQ(MPBannerInfo::bannerInfoWithKindType(1)->messageKey, "cLearnHowToPrintDocuments_Message");
     EXPECT_FALSE(MPBannerInfo::bannerInfoWithKindType(2).has_value());
 
     const auto print = *MPBannerInfo::bannerInfoWithKindType(0);
@@ -158,6 +156,18 @@ TEST_F(NotificationsTest, BannersKeepOrderAndDuplicatesAndAreRemovedTogether)
     EXPECT_EQ(controller.banners(), (std::vector<MPBannerInfo> { print, documents, print }));
     controller.removeBannerInfo(print);
     EXPECT_EQ(controller.banners(), (std::vector<MPBannerInfo> { documents }));
+
+    // Records are equal only when type, message, identifier and kind are.
+    const auto other = MPBannerInfo::bannerInfoWithType(4, documents.message, documents.identifier);
+    EXPECT_EQ(other.kind, 2);
+    EXPECT_NE(other, documents) << "another kind";
+    auto warning = documents;
+    warning.type = 3;
+    EXPECT_NE(warning, documents) << "another type";
+    controller.addBannerInfo(warning);
+    controller.addBannerInfo(other);
+    controller.removeBannerInfo(documents);
+    EXPECT_EQ(controller.banners(), (std::vector<MPBannerInfo> { warning, other }));
 }
 
 } // namespace device_notifications_controller_test

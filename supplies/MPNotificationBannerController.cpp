@@ -153,7 +153,7 @@ void MPNotificationBannerController::userTapped()
 void MPNotificationBannerController::userClosed(bool knowledge)
 {
     if (knowledge)
-        learnedBannerType(m_info.kindType);
+        learnedBannerType(m_info.kind);
     if (auto delegate = m_delegate.lock())
         delegate->notificationBannerWantsToClose(*this, knowledge);
 }

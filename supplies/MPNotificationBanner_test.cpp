@@ -7,6 +7,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationBannerController.h"
+#include "supplies/MPNotificationOverlayViewController.h"
 #include "supplies/MPNotificationHelpSeam.h"
 
 namespace notification_banner_test {
@@ -66,10 +68,24 @@ TEST_F(BannerTest, OnlyTheLearnHowToPrintKindsHaveABanner)
         auto banner = MPNotificationBannerController::notificationBannerControllerWithKindType(c.kind);
         ASSERT_EQ(static_cast<bool>(banner), c.messageKey.has_value()) << c.kind;
         if (banner) {
-            EXPECT_EQ(banner->info().kindType, c.kind);
-            EXPECT_EQ(banner->info().messageKey, *c.messageKey);
+            EXPECT_EQ(banner->info().kind, c.kind);
+            EXPECT_EQ(banner->info().message, platform::localized(*c.messageKey));
+            EXPECT_EQ(banner->info().type, 4) << "learn-how-to-print banners are information";
             EXPECT_EQ(banner->info().identifier, c.helpPage);
         }
+    }
+}
+
+// The banner's picture by its severity: the banners' own information
+// picture, not the state list's.
+TEST_F(BannerTest, ThePictureFollowsTheSeverity)
+{
+    const std::pair<long, const char*> cases[] = { { 1, "Icon_Error" }, { 2, "Icon_Warning" }, { 3, "Icon_Warning" },
+        { 4, "Banner-Icon-Info" }, { 0, "Banner-Icon-Info" }, { 9, "Banner-Icon-Info" } };
+    for (const auto& [type, name] : cases) {
+        auto overlay = std::make_shared<MPNotificationOverlayViewController>(MPBannerInfo::bannerInfoWithType(type, "Message", "Page"));
+        EXPECT_EQ(overlay->severityIconName(), name) << type;
+        EXPECT_TRUE(overlay->severityIcon()->image()) << type;
     }
 }
 
@@ -89,6 +105,10 @@ TEST_F(BannerTest, ShowsOverTheTopOfThePlaceholderAndGoesAgain)
     EXPECT_GT(view->frame().size.height, 0);
     EXPECT_EQ(view->alpha(), 1);
     EXPECT_EQ(banner->bannerViewController()->messageLabel()->text(), "Learn how to print documents.");
+    const auto icon = banner->bannerViewController()->severityIcon()->frame();
+    EXPECT_TRUE(banner->bannerViewController()->severityIcon()->image()) << "the information picture";
+    EXPECT_LE(icon.maxX(), banner->bannerViewController()->messageLabel()->frame().minX()) << "the picture before the message";
+    EXPECT_NEAR(icon.midY(), view->bounds().size.height / 2, 0.5);
 
     bool hidden = false;
     banner->hideWithCompletion([&] { hidden = true; });

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/Application.h"
 #include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "tova/resources/IMPJob.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVADeviceStatusInfo.h"
 #include "tova/resources/MPTOVAUserAction.h"
@@ -103,6 +107,55 @@ TEST(MPNotificationDetailFlowController, AnAlertWithNothingOfferedShowsNoAlertVi
     EXPECT_FALSE(flow->alertView());
 }
 
+// The alert style's buttons: equal titles make one button for the later
+// index, a cancelling action without a title no cancel button, and the
+// power cycle (no title) none; a pick past the alert's lists does nothing.
+TEST(MPNotificationDetailFlowController, TheAlertStyleButtonsByTitle)
+{
+    platform::testing::TemporaryContainer container;
+    ui_testing::MainWindowStage stage;
+    platform::Value untitledCancel = platform::Value::dictionary({ { "actions", platform::Value::array({ 2 }) } });
+    struct Case {
+        const char* what;
+        std::shared_ptr<MPAlertInfo> alert;
+        std::optional<std::string> cancel;
+        std::map<std::string, long> buttons; // title to the alert's index
+    };
+    const Case cases[] = {
+        { "equal titles", alertWith(platform::Value::array({ button("cOk", { 4 }), button("cOk", { 5 }) }), { 4, 5 }, true), std::nullopt,
+            { { platform::localized("cOk"), 1 } } },
+        { "a cancel without title", alertWith(platform::Value::array({ untitledCancel, button("cOk", { 4 }) }), { 2, 4 }, true), std::nullopt,
+            { { platform::localized("cOk"), 1 } } },
+        { "the power cycle", alertWith(platform::Value::array(), { 6, 4 }, true), std::nullopt, { { platform::localized("cOk"), 1 } } },
+        { "cancel and OK", alertWith(platform::Value::array({ button("cCancelPrint", { 2 }), button("cOk", { 4 }) }), { 2, 4 }, true),
+            platform::localized("cCancelPrint"), { { platform::localized("cOk"), 1 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+            MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(c.alert, 1));
+        flow->showAnimated(false, nullptr);
+        const auto& view = flow->alertView();
+        ASSERT_TRUE(view);
+        std::map<std::string, long> buttons;
+        std::optional<std::string> cancel;
+        for (int i = 0; i < view->numberOfButtons(); ++i) {
+            const auto found = flow->indexMap().find(i);
+            ASSERT_NE(found, flow->indexMap().end()) << "every button answers: " << view->buttonTitleAtIndex(i);
+            if (i == view->cancelButtonIndex())
+                cancel = view->buttonTitleAtIndex(i);
+            else
+                buttons[view->buttonTitleAtIndex(i)] = found->second;
+        }
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_EQ(buttons, c.buttons);
+        flow->handleUserActionIndex(9);
+        EXPECT_FALSE(flow->askResolver()) << "past the lists: no answer";
+        EXPECT_TRUE(flow->isVisible());
+        view->dismissWithClickedButtonIndex(view->cancelButtonIndex(), false);
+    }
+}
+
 class DetailFlowAnswer : public testing::Test {
 protected:
     void SetUp() override
@@ -177,6 +230,47 @@ TEST_F(DetailFlowAnswer, OKOnASizeMismatchAnswersThePrinterAndTheFlowCloses)
     ASSERT_TRUE(spinUntil([&] { return !flow->isVisible(); }, 60));
     flow->dismissAnimated(false, [&] { closed = true; });
     EXPECT_TRUE(closed);
+}
+
+// A size mismatch whose printer takes no "cancel" answer: Cancel Printing
+// cancels the print job the mismatch blocks, and sends the printer no answer.
+TEST_F(DetailFlowAnswer, CancelOnASizeMismatchCancelsTheBlockingJob)
+{
+    auto& printer = TOVASimulatorSession::printer();
+    auto status = printer.document(kStatusPath);
+    ASSERT_TRUE(status);
+    const std::string cancelAnswer = "<ad:AlertDetailsUserAction>pressCancel</ad:AlertDetailsUserAction>";
+    const auto at = status->find(cancelAnswer);
+    ASSERT_NE(at, std::string::npos);
+    status->erase(at, cancelAnswer.size());
+    printer.setDocument(kStatusPath, *status);
+    printer.setDocument("/Jobs/JobList.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?><j:JobList xmlns:j="http://schemas.steward.example/schemas/imaging/con/tova/jobs/2009/04/30">)"
+        "<j:Job><j:JobUrl>/Jobs/JobList/1</j:JobUrl><j:JobCategory>Print</j:JobCategory><j:JobState>Completed</j:JobState></j:Job>"
+        "<j:Job><j:JobUrl>/Jobs/JobList/2</j:JobUrl><j:JobCategory>Print</j:JobCategory><j:JobState>ProcessingError</j:JobState></j:Job>"
+        "</j:JobList>");
+    auto mismatch = sizeMismatch();
+    ASSERT_TRUE(mismatch);
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(mismatch, 1));
+    flow->showAnimated(false, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return flow->alertView() != nullptr; }, 60)) << "shown once the job list came";
+    const int cancel = flow->alertView()->cancelButtonIndex();
+    ASSERT_GE(cancel, 0);
+    EXPECT_EQ(flow->alertView()->buttonTitleAtIndex(cancel), platform::localized("cCancelPrint"));
+    ASSERT_TRUE(flow->jobToCancel());
+    EXPECT_EQ(flow->jobToCancel()->URL(), std::optional<std::string>("/Jobs/JobList/2")) << "the print job in error";
+    printer.resetLog();
+    flow->clickedButtonAtIndex(*flow->alertView(), cancel);
+    flow->alertView()->dismissWithClickedButtonIndex(cancel, false);
+    auto cancelled = [&] {
+        for (const auto& request : printer.requests())
+            if (request.method == "PUT" && request.path == "/Jobs/JobList/2" && request.body.find("Canceled") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(cancelled, 60));
+    EXPECT_FALSE(answered("pressCancel"));
 }
 
 TEST_F(DetailFlowAnswer, TheDetailsScreenShowsProcessingWhileItAnswersThePrinter)

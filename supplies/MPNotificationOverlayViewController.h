@@ -1,12 +1,15 @@
 #pragma once
-// The banner view: the banner's message, a "I know" button and a close
-// button on a light panel; a tap on the message asks for its help page.
+// The banner view: the banner's severity picture and message, a "I know"
+// button and a close button on a light panel; a tap on the message asks
+// for its help page.
 // The buttons report to the callbacks the owner sets. Main thread only.
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "supplies/MPDeviceNotificationsController.h"
@@ -28,6 +31,10 @@ public:
     void setOnKnow(std::function<void()> onKnow) { m_onKnow = std::move(onKnow); }
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
 
+    // "Icon_Error" for type 1, "Icon_Warning" for 2 and 3, "Banner-Icon-Info" otherwise.
+    [[nodiscard]] std::string severityIconName() const;
+
+    [[nodiscard]] const std::shared_ptr<platform::ImageView>& severityIcon() { view(); return m_severityIcon; }
     [[nodiscard]] const std::shared_ptr<platform::Label>& messageLabel() { view(); return m_messageLabel; }
     [[nodiscard]] const std::shared_ptr<platform::Button>& knowButton() { view(); return m_knowButton; }
     [[nodiscard]] const std::shared_ptr<platform::Button>& closeButton() { view(); return m_closeButton; }
@@ -42,6 +49,7 @@ private:
     std::function<void()> m_onClose;
     std::function<void()> m_onKnow;
     std::function<void()> m_onTap;
+    std::shared_ptr<platform::ImageView> m_severityIcon;
     std::shared_ptr<platform::Label> m_messageLabel;
     std::shared_ptr<platform::Button> m_knowButton;
     std::shared_ptr<platform::Button> m_closeButton;

@@ -71,7 +71,7 @@ TEST_F(HomeBannerTest, TheBannerComesOncePerScreenAndNeverOnceShown)
         HomeStage s;
         auto banner = s.home->bannerController();
         ASSERT_TRUE(banner);
-        EXPECT_EQ(banner->info().kindType, 0);
+        EXPECT_EQ(banner->info().kind, 0);
         auto view = banner->bannerViewController()->view();
         EXPECT_EQ(view->superview(), s.home->view().get());
         EXPECT_EQ(view->frame().origin.y, 0) << "pinned to the top of the screen";
@@ -144,7 +144,7 @@ TEST_F(HomeBannerTest, ShownButNotLearnedBannersJoinTheListAtLaunchKindOneFirst)
         MPMainViewController::setTrackingBannerAdder(nullptr);
         std::vector<long> listed;
         for (const auto& info : notifications->banners)
-            listed.push_back(info.kindType);
+            listed.push_back(info.kind);
         EXPECT_EQ(listed, c.listed) << c.name;
     }
 }

@@ -293,5 +293,5 @@ void MPHomeNotificationsController::notificationsControllerDidKnowledgeWithStatu
 void MPHomeNotificationsController::notificationsControllerDidCloseBanner(MPNotificationsViewController&, const MPBannerInfo& banner)
 {
     m_notifications.removeBannerInfo(banner);
-    MPNotificationBannerController::learnedBannerType(banner.kindType);
+    MPNotificationBannerController::learnedBannerType(banner.kind);
 }

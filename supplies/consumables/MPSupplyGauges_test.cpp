@@ -5,7 +5,12 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "devices/MPDevice.h"
+#include "devices/MPDevicesManager.h"
+#include "supplies/consumables/MPDeviceSuppliesInfo.h"
 #include "supplies/consumables/MPSupplyConsumableInfo.h"
+#include "supplies/consumables/MPSupplyLevelItemViewController.h"
+#include "supplies/consumables/MPSuppliesInfoInkViewController.h"
 #include "supplies/consumables/MPSupplyLevelView.h"
 #include "supplies/consumables/MPiPadSupplyTableCell.h"
 
@@ -97,6 +102,86 @@ TEST(MPiPadSupplyTableCell, ColumnsTextsAndSizes)
     auto tall = MPiPadSupplyTableCell::cellForSupplyInfo({ wordy }, 2);
     EXPECT_GT(tall->cellSize().height, 48) << "a wrapped text raises the row";
     EXPECT_EQ(tall->cellSize().height, tall->maxViewHeight());
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+// A holder that has answered with a fixed list.
+class FixedSuppliesInfo : public MPDeviceSuppliesInfo {
+public:
+    explicit FixedSuppliesInfo(std::vector<std::shared_ptr<MPSupplyConsumableInfo>> records)
+    {
+        for (const auto& record : records)
+            m_list.append(platform::Value(std::shared_ptr<platform::Object>(record)));
+    }
+    platform::Value consumableInfoList() const override { return m_list; }
+
+private:
+    platform::Value m_list { platform::Value::array() };
+};
+
+// The strip keeps the list's order, spaces its items 45 points apart on a
+// tablet and 35 on a phone, and each item shows its gauge, colour icon and
+// condition icon; the note names estimates, or approximations for the
+// maker's laser printers.
+TEST(MPSuppliesInfoInkViewController, ItemsInListOrderSpacedByIdiomWithTheNote)
+{
+    auto missing = cartridge("cYellow", "VQ", "SIM-3", std::nullopt, "missing");
+    auto full = cartridge("cCyan", "VQ", "SIM-1", std::nullopt);
+    full->setLevel(100);
+    auto red = cartridge("cRed", "clone", std::nullopt, std::nullopt);
+    auto holder = std::make_shared<FixedSuppliesInfo>(std::vector { missing, full, red });
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        double spacing;
+    };
+    for (const Case& c : { Case { platform::UserInterfaceIdiom::Pad, 45 }, Case { platform::UserInterfaceIdiom::Phone, 35 } }) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.idiom);
+        auto strip = MPSuppliesInfoInkViewController::suppliesInfoInkWithInfo(holder);
+        strip->view()->setFrame({ 0, 0, 700, 300 });
+        strip->view()->layoutIfNeeded();
+        ASSERT_EQ(strip->items().size(), 3u);
+        EXPECT_EQ(strip->items()[0]->supplyConsumableInfo(), missing) << "no sorting";
+        EXPECT_EQ(strip->items()[1]->supplyConsumableInfo(), full);
+        EXPECT_EQ(strip->items()[2]->supplyConsumableInfo(), red);
+        for (std::size_t i = 1; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(strip->items()[i]->view()->frame().minX() - strip->items()[i - 1]->view()->frame().maxX(), c.spacing);
+        EXPECT_FALSE(strip->items()[0]->gauge->colorView()) << "a missing cartridge: the empty tube";
+        EXPECT_EQ(strip->items()[1]->gauge->level(), 100);
+        EXPECT_TRUE(strip->items()[1]->gauge->colorView()->image());
+        for (const auto& item : strip->items()) {
+            EXPECT_EQ(item->stateIcon->image(), item->supplyConsumableInfo()->supplyStateIcon());
+            EXPECT_EQ(bool(item->inkLevelIcon->image()), bool(MPSupplyConsumableInfo::inkLevelIconForColorName(item->supplyConsumableInfo()->colorName())));
+        }
+        EXPECT_EQ(strip->estimateLevelTitle->text(), platform::localized("cEstimateOnly_Message"));
+    }
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+
+    auto laser = MPDevice::initWithModelName(std::string("VQ Rowlite Pro 100"), std::string("Laser"), std::string("SIM0000009"));
+    ASSERT_TRUE(laser->isRowlite());
+    MPDevicesManager::defaultManager()->setCurrentDevice(laser);
+    auto strip = MPSuppliesInfoInkViewController::suppliesInfoInkWithInfo(holder);
+    EXPECT_EQ(strip->noteText(), platform::localized("cApproximateOnly_Message"));
+    MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
+}
+
+// A text that wraps raises every column of its row, not only its own.
+TEST(MPiPadSupplyTableCell, AWrappedTextRaisesEveryColumn)
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+    auto wordy = cartridge("cCyan", "VQ", "SIM-1", std::vector<std::string> { "A-VERY-LONG-CARTRIDGE-NUMBER-ONE", "A-VERY-LONG-CARTRIDGE-NUMBER-TWO",
+                                                  "A-VERY-LONG-CARTRIDGE-NUMBER-THREE" });
+    auto plain = cartridge("cBlack", "VQ", "SIM-2", std::vector<std::string> { "SIM-2" });
+    auto row = MPiPadSupplyTableCell::cellForSupplyInfo({ wordy, plain }, 2);
+    const auto size = row->cellSize();
+    row->setFrame({ 0, 0, size.width, size.height });
+    row->layoutIfNeeded();
+    EXPECT_GT(size.height, 48);
+    ASSERT_EQ(row->columns().size(), 3u);
+    double x = 0;
+    for (const auto& column : row->columns()) {
+        EXPECT_EQ(column->frame(), (platform::Rect { x, 0, 160, size.height }));
+        x += 160;
+    }
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/ui/AlertController.h"
 #include "supplies/consumables/MPDeviceSuppliesInfo.h"
 #include "supplies/consumables/MPEmailSuppliesInfoController.h"
 #include "supplies/consumables/MPHTMLSupplyInfoProvider.h"
@@ -160,6 +161,8 @@ TEST(MPSupplyReport, TheMailCarriesTheReportAsAnHTMLAttachment)
     ASSERT_TRUE(composer);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.root->presentedViewController() == composer.get(); }));
     EXPECT_EQ(composer->attachmentCount(), 1u);
+    // No printer is current here: the texts name an empty model.
+    EXPECT_EQ(composer->subject(), NSString_MPExtension::stringWithPositionalArguments(platform::localized("cSuppliesInfoFor%@Printer"), { "" }));
     composer->send();
     EXPECT_FALSE(mail->mailController()) << "the composer is dropped when it ends";
 
@@ -180,6 +183,12 @@ TEST(MPSupplyReport, TheMailCarriesTheReportAsAnHTMLAttachment)
             names.push_back(entry.path().filename().string());
     }
     ASSERT_EQ(names.size(), 1u) << testing::PrintToString(all);
+    std::ifstream description(unpacked / (names.front() + ".desc"), std::ios::binary);
+    std::stringstream plain;
+    plain << description.rdbuf();
+    EXPECT_NE(plain.str().find(NSString_MPExtension::stringWithPositionalArguments(platform::localized("cSeeTheAttachedSupplies_Message"), { "" })),
+        std::string::npos)
+        << "the plain-text body: " << plain.str();
     std::ifstream attachment(unpacked / names.front(), std::ios::binary);
     std::stringstream body;
     body << attachment.rdbuf();
@@ -193,6 +202,38 @@ TEST(MPSupplyReport, TheMailCarriesTheReportAsAnHTMLAttachment)
     // No printer is current here: the report's name has an empty model.
     const std::string fileName = NSString_MPExtension::stringWithPositionalArguments(platform::localized("cSuppliesInfo%@"), { "" }) + " ";
     EXPECT_NE(raw.str().find("filename=\"" + fileName + "20"), std::string::npos) << raw.str().substr(0, 1200);
+}
+
+// A failed mail says so once the composer has gone; a cancelled one ends
+// silently. Either way the composer is dropped.
+TEST(MPSupplyReport, AFailedMailShowsTheAlertACancelledOneNothing)
+{
+    for (auto result : { platform::MailComposeResult::Failed, platform::MailComposeResult::Cancelled }) {
+        const bool failed = result == platform::MailComposeResult::Failed;
+        SCOPED_TRACE(failed ? "failed" : "cancelled");
+        platform::testing::TemporaryContainer container;
+        ui_testing::MainWindowStage stage;
+        auto mail = MPEmailSuppliesInfoController::emailSuppliesInfoControllerWithInfo(holder({}));
+        mail->sendByEmailSupplyInfo();
+        auto composer = mail->mailController();
+        ASSERT_TRUE(composer);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.root->presentedViewController() == composer.get(); }));
+        mail->didFinish(*composer, result, std::nullopt);
+        EXPECT_FALSE(mail->mailController());
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.root->presentedViewController() != composer.get(); }));
+        auto* alert = dynamic_cast<platform::AlertController*>(stage.root->presentedViewController());
+        if (failed)
+            ASSERT_TRUE(platform::testing::spinUntil([&] {
+                alert = dynamic_cast<platform::AlertController*>(stage.root->presentedViewController());
+                return alert != nullptr;
+            }));
+        ASSERT_EQ(alert != nullptr, failed);
+        if (alert) {
+            EXPECT_EQ(alert->title(), platform::localized("cCannotSendEmail"));
+            EXPECT_EQ(alert->message(), platform::localized("cCheckYourNetworkAndEmail_Message"));
+            stage.root->dismissViewController(false);
+        }
+    }
 }
 
 TEST(MPSupplyReport, FileNameIsTheReportNameADateAndTime)

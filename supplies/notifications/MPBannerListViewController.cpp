@@ -83,7 +83,7 @@ void MPBannerListViewController::bannerListCellWantsToClose(MPBannerListCell& ce
     if (!cell.bannerInfo())
         return;
     const MPBannerInfo banner = *cell.bannerInfo();
-    MPNotificationBannerController::learnedBannerType(banner.kindType);
+    MPNotificationBannerController::learnedBannerType(banner.kind);
     removeCell(cell);
     if (auto delegate = m_delegate.lock())
         delegate->bannerListControllerDidCloseBanner(*this, banner);

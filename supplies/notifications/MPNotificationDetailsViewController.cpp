@@ -8,10 +8,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVAMarkerColor.h"
 #include "tova/resources/MPTOVAUserAction.h"
+#include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPNotificationDetailsViewController);
 
@@ -157,24 +159,34 @@ void MPNotificationDetailsViewController::viewDidLoad()
 void MPNotificationDetailsViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
+    // The themed back button, only when the screen was pushed onto a stack;
+    // as the root of its own stack it themes that stack's bar (pushed onto
+    // the notifications sheet, the sheet keeps its bar's look).
+    UIViewController_UIAdditions::setupBackButtonItem(*this);
+    if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty()
+        && navigation->viewControllers().front().get() == this)
+        if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+            builder->setupNavigationBar(navigation->navigationBar());
     if (platform::UserDefaults::standardUserDefaults()->boolForKey("MPGANEnable"))
         MPGANEnvironment::environment().trackScreenView(std::string("/printer-status"));
 }
 
-std::string MPNotificationDetailsViewController::titleForActionIndex(long index) const
+std::optional<std::string> MPNotificationDetailsViewController::titleForActionIndex(long index) const
 {
     if (index < 0)
-        return {};
+        return std::nullopt;
     const platform::Value& actions = m_alert->actions();
-    if (actions.isArray() && actions.count() > 0)
-        return std::size_t(index) < actions.count() ? platform::localized(actions.at(std::size_t(index))["title"].stringValue()) : std::string();
+    if (actions.isArray() && actions.count() > 0) {
+        const auto* title = std::size_t(index) < actions.count() ? actions.at(std::size_t(index))["title"].asString() : nullptr;
+        return title ? std::optional(platform::localized(*title)) : std::nullopt;
+    }
     const platform::Value& details = m_alert->details();
     const auto* answers = details.isDictionary() ? details[kMPTOVAAlertDetailsUserAction].asArray() : nullptr;
     if (!answers || std::size_t(index) >= answers->size())
-        return {};
+        return std::nullopt;
     auto action = (*answers)[std::size_t(index)].as<MPUserAction>();
     auto title = action ? action->title() : std::nullopt;
-    return title ? platform::localized(*title) : std::string();
+    return title && !title->empty() ? std::optional(platform::localized(*title)) : std::nullopt;
 }
 
 void MPNotificationDetailsViewController::setupButtons()
@@ -182,6 +194,11 @@ void MPNotificationDetailsViewController::setupButtons()
     for (std::size_t i = 0; i < m_actions.count(); ++i) {
         const int type = int(m_actions.at(i)["type"].integerValue(0));
         const long index = long(m_actions.at(i)["index"].integerValue(kNotFound));
+        // An entry that names no titled action of the alert (an index past
+        // its lists, a power cycle) would be a blank button.
+        const auto title = titleForActionIndex(index);
+        if (!title)
+            continue;
         std::size_t slot = 1;
         if (type == notification_details_detail::kCustomActionType) {
             slot = 0;
@@ -194,7 +211,7 @@ void MPNotificationDetailsViewController::setupButtons()
         }
         auto& button = m_buttons[slot];
         button->setTag(int(index));
-        button->setTitle(titleForActionIndex(index), platform::ControlStateNormal);
+        button->setTitle(*title, platform::ControlStateNormal);
         button->setHidden(false);
     }
 }

@@ -78,7 +78,9 @@ public:
 
 private:
     void setupButtons();
-    [[nodiscard]] std::string titleForActionIndex(long index) const;
+    // The localised title of the alert's action at `index`; none when the
+    // alert has no action there or the action has no title.
+    [[nodiscard]] std::optional<std::string> titleForActionIndex(long index) const;
     void layoutParts();
 
     std::shared_ptr<IMPDeviceAlertInfo> m_alert;

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Renderer.h"
 #include "supplies/notifications/MPNotificationDetailsViewController.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVAMarkerColor.h"
+#include "tova/resources/MPTOVAUserAction.h"
+#include "ui/UIViewController+UIAdditions.h"
+#include "ui/testing/UITestStage.h"
 
 namespace notification_details_test {
 
@@ -101,6 +108,92 @@ TEST(MPNotificationDetailsViewController, TheOfferedActionsChooseTheButtons)
         }
         EXPECT_EQ(recorder->taps, expectedTaps);
     }
+}
+
+// Without buttons of its own the alert's accepted answers title the
+// buttons; an entry naming no titled action (an index past the lists, the
+// power cycle) shows no blank button and leaves its index unset.
+TEST(MPNotificationDetailsViewController, ButtonTitlesComeFromTheAlertsListsAndAnEntryNamingNoneShowsNoButton)
+{
+    platform::testing::TemporaryContainer container;
+    auto answering = std::make_shared<MPAlertInfo>(std::string("someAlert"), 70001);
+    platform::Value answers = platform::Value::array();
+    for (int type : { MPTOVAUserActionTypeOK, MPTOVAUserActionTypePowerCycle, MPTOVAUserActionTypeCancel })
+        answers.append(platform::Value(std::shared_ptr<platform::Object>(MPTOVAUserAction::initWithType(type))));
+    answering->setDetails(platform::Value::dictionary({ { kMPTOVAAlertDetailsUserAction, answers } }));
+    auto untitled = alertWithTitles({});
+    untitled->setActions(platform::Value::array({ platform::Value::dictionary({ { "actions", platform::Value::array({ 4 }) } }) }));
+    struct Case {
+        const char* name;
+        std::shared_ptr<MPAlertInfo> alert;
+        platform::Value actions;
+        long second, third;
+        std::string secondTitle, thirdTitle;
+    };
+    const Case cases[] = {
+        { "the accepted answers' titles", answering, offered({ { 4, 0 }, { 2, 2 } }), 0, 2, platform::localized("cOk"), platform::localized("cCancelPrint") },
+        { "the power cycle has no title", answering, offered({ { 6, 1 } }), -1, -1, "", "" },
+        { "past the accepted answers", answering, offered({ { 4, 3 }, { 2, 9 } }), -1, -1, "", "" },
+        { "past the alert's buttons", alertWithTitles({ "cOk" }), offered({ { 4, 0 }, { 2, 1 } }), 0, -1, platform::localized("cOk"), "" },
+        { "a button without a title", untitled, offered({ { 4, 0 } }), -1, -1, "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto details = std::make_shared<MPNotificationDetailsViewController>(c.alert);
+        details->setActions(c.actions);
+        (void)details->view();
+        EXPECT_EQ(details->confirmationButtonIndex(), c.second);
+        EXPECT_EQ(details->cancelButtonIndex(), c.third);
+        EXPECT_EQ(details->secondButton()->isHidden(), c.second < 0);
+        EXPECT_EQ(details->thirdButton()->isHidden(), c.third < 0);
+        if (c.second >= 0)
+            EXPECT_EQ(details->secondButton()->currentTitle(), c.secondTitle);
+        if (c.third >= 0)
+            EXPECT_EQ(details->thirdButton()->currentTitle(), c.thirdTitle);
+        EXPECT_TRUE(details->firstButton()->isHidden());
+    }
+}
+
+// Pushed onto a stack the screen has the themed back button, which takes
+// it off and tells the delegate, and leaves the stack's bar to its owner;
+// as a stack's root it has no back button and themes the bar. Close is
+// always there.
+TEST(MPNotificationDetailsViewController, BackOnlyWhenPushedAndCloseAlways)
+{
+    platform::testing::TemporaryContainer container;
+    ui_testing::MainWindowStage stage;
+    struct Dismissals : Recorder {
+        void notificationDetailsControllerDidDismiss(MPNotificationDetailsViewController&) override { ++dismissed; }
+        int dismissed { 0 };
+    };
+    auto recorder = std::make_shared<Dismissals>();
+    for (bool pushed : { false, true }) {
+        SCOPED_TRACE(pushed ? "pushed" : "root");
+        auto details = std::make_shared<MPNotificationDetailsViewController>(alertWithTitles({}));
+        details->setDelegate(recorder);
+        auto navigation = std::make_shared<platform::NavigationController>(
+            pushed ? std::make_shared<platform::ViewController>() : std::static_pointer_cast<platform::ViewController>(details));
+        stage.root->presentViewController(navigation, false);
+        if (pushed)
+            navigation->pushViewController(details, false);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return details->view()->window(); }));
+        ASSERT_TRUE(details->navigationItem().rightBarButtonItem());
+        EXPECT_EQ(details->navigationItem().rightBarButtonItem()->title(), "Close");
+        auto back = details->navigationItem().leftBarButtonItem();
+        EXPECT_EQ(back && back->tag() == UIViewController_UIAdditions::kThemedBackItemTag, pushed);
+        EXPECT_EQ(bool(navigation->navigationBar().backgroundImage()), !pushed) << "the root themes its own bar";
+        if (pushed) {
+            auto button = std::dynamic_pointer_cast<platform::Control>(back->customView());
+            ASSERT_TRUE(button);
+            button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+            EXPECT_TRUE(platform::testing::spinUntil([&] { return recorder->dismissed == 1; }));
+            EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        }
+        bool gone = false;
+        stage.root->dismissViewController(false, [&] { gone = true; });
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return gone; }));
+    }
+    EXPECT_EQ(recorder->closes, 0);
 }
 
 TEST(MPNotificationDetailsViewController, AGroupShowsItsCartridgesOwnFirst)

@@ -437,7 +437,7 @@ TEST_F(FilesScreens, BannerShowsOnceAndJoinsTheNotificationsWhenClosed)
             return overlay->view()->window() && !MPNotificationBannerController::shouldShowBannerType(1);
         }, 10)) << "shown, and marked shown";
         EXPECT_NEAR(overlay->view()->convertRectTo(overlay->view()->bounds(), nullptr).minY(), host.top, 0.5);
-        EXPECT_EQ(banner->info().messageKey, "cLearnHowToPrintDocuments_Message");
+        EXPECT_EQ(banner->info().message, platform::localized("cLearnHowToPrintDocuments_Message"));
         ASSERT_TRUE(stage.tap(c.know ? *overlay->knowButton() : *overlay->closeButton()));
         ASSERT_TRUE(platform::testing::spinUntil([&] { return !host.banner() && host.screen->view()->isUserInteractionEnabled(); }, 10));
         EXPECT_EQ(collector->banners.size(), c.collected);
