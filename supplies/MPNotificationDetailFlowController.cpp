@@ -729,7 +729,10 @@ void MPNotificationDetailFlowModalController::presentDetails(bool animated, Comp
         m_visibility = false;
         return;
     }
-    auto navigation = std::make_shared<platform::NavigationController>(m_detailsController);
+    auto navigation = std::make_shared<MPNavigationController>(m_detailsController);
+    navigation->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+    navigation->setUseCustomPrefferedSize(true);
+    m_ownedNavigation = navigation;
     toolbar->showModalController(navigation, animated, [completion = std::move(completion)] {
         if (completion)
             completion();

@@ -39,6 +39,7 @@ class MPDeviceAskResolver;
 class MPDeviceJobsManager;
 class MPMerrowSession;
 class MPNotificationDetailFlowController;
+class MPNavigationController;
 
 namespace platform {
 class NavigationController;
@@ -226,6 +227,8 @@ public:
     [[nodiscard]] const std::shared_ptr<MPDecoratedProgressViewController>& reconnectProgress() const { return m_reconnectProgress; }
     // The no-internet alert (or the alert of a failed help request) while it is up.
     [[nodiscard]] const std::shared_ptr<platform::AlertView>& alertView() const { return m_alertView; }
+    // The flow's own navigation when no other stack holds the details.
+    [[nodiscard]] const std::shared_ptr<MPNavigationController>& ownedNavigation() const { return m_ownedNavigation; }
 
 private:
     void presentDetails(bool animated, Completion completion);
@@ -239,6 +242,7 @@ private:
 
     std::shared_ptr<MPNotificationDetailsViewController> m_detailsController;
     std::shared_ptr<platform::AlertView> m_alertView;
+    std::shared_ptr<MPNavigationController> m_ownedNavigation;
     std::shared_ptr<MPDevice> m_currentDevice;
     std::optional<platform::NotificationCenter::ObserverToken> m_addressObservation;
     std::shared_ptr<MPDecoratedProgressViewController> m_reconnectProgress;

@@ -10,6 +10,7 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "ui/MPNavigationController.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVAUserAction.h"
 #include "ui/testing/UITestStage.h"
@@ -82,6 +83,13 @@ TEST(MPNotificationDetailFlowController, TheModalStyleIsShownAndDismissedByTheMa
     modal->showAnimated(false, [&] { shown = true; });
     EXPECT_TRUE(platform::testing::spinUntil([&] { return shown; }));
     EXPECT_TRUE(modal->isVisible());
+    // Its own navigation, a form sheet of its own size, holds the details.
+    const auto& navigation = modal->ownedNavigation();
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+    EXPECT_TRUE(navigation->useCustomPrefferedSize());
+    EXPECT_EQ(navigation->topViewController(), modal->detailsController().get());
+    EXPECT_NE(navigation->presentingViewController(), nullptr);
     bool dismissed = false;
     modal->dismissAnimated(false, [&] { dismissed = true; });
     EXPECT_TRUE(platform::testing::spinUntil([&] { return dismissed; }));
