@@ -105,6 +105,26 @@ TEST(MPSupportedElementsViewController, OnlyTheFirstUnknownIsDroppedAndTheCurren
     EXPECT_EQ(picker->cellForRow(*table, platform::IndexPath::forRow(0, 0))->reuseIdentifier(), "supportedElementsCellIdentifierSingle");
 }
 
+// Lists of nothing but the unknown language: only its first entry goes;
+// an empty list shows no rows and nothing is asked or written.
+TEST(MPSupportedElementsViewController, ListsOfOnlyTheUnknownLanguage)
+{
+    auto info = availableInfo();
+    auto picker = languagePicker(info);
+    auto table = picker->tableView();
+    picker->infoDidRetrieveAttribute(*info, languages({ "un" }), std::string("supportedLanguages"));
+    EXPECT_TRUE(codes(*picker).empty());
+    EXPECT_EQ(picker->numberOfRows(*table, 0), 0);
+    picker->infoDidRetrieveAttribute(*info, language("un"), std::string("language"));
+    picker->infoDidRetrieveAttribute(*info, languages({ "un", "un", "un" }), std::string("supportedLanguages"));
+    EXPECT_EQ(codes(*picker), (std::vector<std::string> { "un", "un" }));
+    ASSERT_EQ(picker->numberOfRows(*table, 0), 2);
+    picker->didSelectRow(*table, platform::IndexPath::forRow(1, 0));
+    if (picker->alertView())
+        picker->clickedButtonAtIndex(*picker->alertView(), picker->alertView()->cancelButtonIndex());
+    EXPECT_TRUE(info->written.empty());
+}
+
 TEST(MPSupportedElementsViewController, AConfirmedChoiceIsWrittenAndCancelWritesNothing)
 {
     auto info = availableInfo();

@@ -15,3 +15,9 @@ steward_test(printer_simulator_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/printer-simulator/PrinterSimulator_test.cpp
   DEPS printer_simulator CURL::libcurl
 )
+
+# The simulator's web firmware update check through the data-model client.
+steward_test(printer_simulator_firmware_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/printer-simulator/FirmwareUpdateCheck_test.cpp
+  DEPS tova tova_testing printer_simulator
+)

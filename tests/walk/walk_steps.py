@@ -1184,7 +1184,8 @@ def printer_tools(w):
 
 def printer_reports(w):
     """From the tools back to the menu on the phone, the printer reports,
-    and the report dialog of the first report."""
+    the report dialog of the first report, the printer information and
+    its language row's picker."""
     if w.args.idiom == "phone":
         back = w.find(w.tree, cls="MPBackButton")
         step(w, back and w.tap_view("Back", back[0], not_showing(w, "MPPrinterToolsViewController")), "Back")
@@ -1211,6 +1212,16 @@ def printer_reports(w):
     w.settle()
     w.check_screen("printer-information")
     w.dump()
+    # The language row opens the picker of the printer's display languages
+    # (the next segment starts with a new launch).
+    rows = w.find(w.tree, text="Language")
+    if not rows:
+        raise WalkError(f"{w.screen}: no Language row")
+    if step(w, w.tap_view("Language", rows[0], showing(w, "MPSupportedElementsViewController")), "Language"):
+        w.tree = current_or_next(w, w.has_text("Italian"), "the printer's languages", STEP_TIMEOUT) or w.tree
+        w.settle()
+        w.check_screen("language-picker")
+        w.dump()
 
 
 def advanced_settings(w):

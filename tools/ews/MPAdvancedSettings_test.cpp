@@ -227,6 +227,26 @@ TEST_F(AdvancedSettingsTest, APageLoadsAfterTheCheckAndItsLinksGoWhereTheyBelong
     EXPECT_EQ(app->openedURLs().back(), "https://127.0.0.2/help");
 }
 
+// A page that never stops saying it loaded: every such navigation is
+// refused, the page counts as loaded once, its viewport is set once and
+// nothing else happens.
+TEST_F(AdvancedSettingsTest, EndlessLoadedNavigationsCountOnce)
+{
+    auto listener = std::make_shared<ChainListener>();
+    auto view = open("pgHostName", listener);
+    ASSERT_TRUE(waitForLoad(1));
+    auto& web = *view->webView();
+    web.notifyDidFinish();
+    const auto scripts = engines().scripts.size();
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_FALSE(web.shouldStartPageNavigation(platform::WebRequest("vqajaxhandler://loaded"), platform::WebViewNavigationType::Other));
+    EXPECT_TRUE(view->isPageLoaded());
+    EXPECT_EQ(engines().scripts.size(), scripts + 1) << "the viewport is set once";
+    EXPECT_EQ(engines().loads.size(), 1u);
+    EXPECT_TRUE(listener->events.empty());
+    EXPECT_FALSE(view->connectionAlert());
+}
+
 // A password the administrator set: asked, kept for the session, checked
 // again and the page loaded; cancelling the question gives up.
 TEST_F(AdvancedSettingsTest, APasswordIsAskedKeptForTheSessionAndCheckedAgain)

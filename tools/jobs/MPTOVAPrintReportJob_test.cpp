@@ -111,6 +111,28 @@ TEST_F(ToolsJobsTest, APrinterThatNamesNoJobToFollowGivesInitiated)
     }
 }
 
+// A printer that names a job on another host: the job ends, and nothing
+// of it ever reaches that host.
+TEST_F(ToolsJobsTest, AJobLocatedOnAnotherHostIsNeverFollowedThere)
+{
+    PrinterSimulator other({ {}, "127.0.0.2", 0, false });
+    ASSERT_TRUE(other.start());
+    PrinterSimulator::ScriptedAnswer created;
+    created.status = 201;
+    created.headers = { { "Location", other.baseURL() + kFirstJob } };
+    printer().queueAnswers(kJobs, { created });
+    auto job = MPTOVAPrintReportJob::printReportJobWithPrintReportName(std::string("demoPage"));
+    auto listener = listen(job);
+    job->startJobOnDevice(simulatedDevice());
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        return listener->heard("errorInfo") || listener->heard("progressMessage=Initiated") || listener->heard("completed");
+    }));
+    job->cancel();
+    ASSERT_TRUE(printer().waitUntilIdle(10));
+    EXPECT_EQ(other.requestCount(), 0u);
+    EXPECT_FALSE(job->isProcessing());
+}
+
 TEST_F(ToolsJobsTest, ANonPrintJobStopsTheReadsWithoutAnEvent)
 {
     PrinterSimulator::JobScript scan;

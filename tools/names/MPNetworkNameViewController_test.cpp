@@ -168,6 +168,37 @@ TEST_F(NameEditorTest, AWirelessDirectSaveWritesTheFixedPartAndTheFieldAsHexadec
     EXPECT_NE(written[0].find("<wifi:SSID>4449524543542D616263642D4465736B</wifi:SSID>"), std::string::npos) << written[0];
 }
 
+// Names the printer should not have sent: an odd number of digits or no
+// hexadecimal at all for the wireless-direct name, a capability of no
+// length or none for the Bonjour name. The editors open, take no
+// character they cannot keep and write nothing unasked.
+TEST_F(NameEditorTest, OddSSIDsAndCapabilitiesOfNoLengthWriteNothing)
+{
+    for (const char* ssid : { "444", "ZZ-not-hex", "" }) {
+        SCOPED_TRACE(ssid);
+        printer().resetLog();
+        auto editor = open<MPWirelessDirectNameViewController>(ssid, 32);
+        editor->edit();
+        editor->save();
+        ASSERT_TRUE(printer().waitUntilIdle(10));
+        EXPECT_TRUE(bodies("PUT", "/IoMgmt/Adapters/Wifi1/Profiles/Active").empty());
+    }
+    printer().resetLog();
+    auto none = std::make_shared<MPBonjourNameViewController>();
+    none->setValueName(MPStringValue::initWithValue(std::string("Hall"), nullptr));
+    none->view();
+    none->viewWillAppear(false);
+    for (auto editor : { open<MPBonjourNameViewController>("Hall", 0), none }) {
+        editor->edit();
+        auto& field = *editor->textField();
+        EXPECT_FALSE(editor->shouldChangeCharacters(field, field.text().size(), 0, "a"));
+        editor->save();
+    }
+    ASSERT_TRUE(printer().waitUntilIdle(10));
+    EXPECT_TRUE(bodies("PUT", "/DevMgmt/NetAppsDyn.xml").empty());
+    EXPECT_TRUE(bodies("PUT", "/DevMgmt/IOConfigDyn.xml").empty());
+}
+
 TEST_F(NameEditorTest, SavingTheSameNameWritesNothing)
 {
     auto editor = open<MPBonjourNameViewController>("Hall", 63);

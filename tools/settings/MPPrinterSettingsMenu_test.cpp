@@ -80,6 +80,38 @@ TEST(MPPrinterSettingsMenu, TheTabletMenuShowsItsFirstRowsScreenOnAppear)
     EXPECT_TRUE(std::dynamic_pointer_cast<MPPrinterToolsViewController>(shown->shown[0]));
 }
 
+// On the tablet a screen pushed over the menu in the left pane (the
+// advanced settings) owns the right pane: a row's update while it is up
+// does not bring the first row's screen back over its page.
+TEST(MPPrinterSettingsMenu, ARowUpdateLeavesTheRightPaneToTheScreenOverTheMenu)
+{
+    IdiomScope pad(platform::UserInterfaceIdiom::Pad);
+    auto master = std::make_shared<MPiPadSettingsMasterViewController>();
+    auto shown = std::make_shared<ShownScreens>();
+    master->setDelegate(shown);
+    auto navigation = std::make_shared<platform::NavigationController>(master);
+    master->view();
+    auto menu = master->contentViewController();
+    auto table = menu->tableView();
+    auto unselect = [&] {
+        if (auto selected = table->indexPathForSelectedRow())
+            table->deselectRow(*selected, false);
+    };
+    auto& row = *menu->deviceInfoHolders()[0].rows[0];
+
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+    shown->shown.clear();
+    unselect();
+    menu->deviceInfoHolderDidUpdate(row);
+    EXPECT_TRUE(shown->shown.empty()) << "the screen over the menu keeps the right pane";
+
+    navigation->popViewController(false);
+    unselect();
+    menu->deviceInfoHolderDidUpdate(row);
+    ASSERT_EQ(shown->shown.size(), 1u) << "the menu on top shows its first row's screen";
+    EXPECT_TRUE(std::dynamic_pointer_cast<MPPrinterInfoTableViewController>(shown->shown[0]));
+}
+
 } // namespace printer_settings_menu_test
 
 namespace printer_info_screen_test {

@@ -33,6 +33,20 @@ double urlWaitLimit = 30;
 // no administrator password is set.
 constexpr unsigned kSettingsAccessAllowed = 2;
 
+// Whether another screen lies over `screen` in its navigation (the
+// advanced settings pushed over the tablet's menu in the left pane).
+bool coveredInNavigation(const platform::ViewController& screen)
+{
+    auto* navigation = screen.navigationController();
+    auto* top = navigation ? navigation->topViewController() : nullptr;
+    if (!top)
+        return false;
+    for (const platform::ViewController* level = &screen; level; level = level->parentViewController())
+        if (level == top)
+            return false;
+    return true;
+}
+
 } // namespace printer_settings_menu
 
 MPPrinterSettingsTableViewController::MPPrinterSettingsTableViewController(platform::TableViewStyle style)
@@ -364,7 +378,9 @@ void MPPrinterSettingsTableViewController::deviceInfoHolderDidUpdate(MPDeviceInf
         return;
     if (selected)
         table->selectRow(selected, false, platform::TableViewScrollPosition::None);
-    else
+    else if (!printer_settings_menu::coveredInNavigation(*this))
+        // The right pane belongs to a screen over the menu while it is up
+        // (an advanced settings page): an update of a row leaves it there.
         selectFirstRow();
 }
 

@@ -63,6 +63,8 @@ public:
         m_password = std::move(password);
     }
     void setAuthCheck(AuthCheck check) { m_authCheck = check; }
+    // How often a content page fires "loaded" (100 ms; a benchmark asks less).
+    void setLoadedIntervalMilliseconds(int milliseconds) { m_loadedInterval = milliseconds; }
 
     // Requests that carried an Authorization header.
     std::size_t authorizedRequests() const
@@ -148,7 +150,8 @@ private:
                "<p><a id=\"other\" href=\""
             + m_otherHostURL
             + "\">Elsewhere</a></p></div>"
-              "<script>setInterval(function(){ if (location.hash != '#pgNeverLoads') $('#contentPane').trigger('loaded'); }, 100);</script>"
+              "<script>setInterval(function(){ if (location.hash != '#pgNeverLoads') $('#contentPane').trigger('loaded'); }, "
+            + std::to_string(m_loadedInterval.load()) + ");</script>"
               "</body></html>";
     }
 
@@ -158,6 +161,7 @@ private:
     std::string m_password;
     std::string m_otherHostURL { "https://127.0.0.2/" };
     std::atomic<AuthCheck> m_authCheck { AuthCheck::Normal };
+    std::atomic<int> m_loadedInterval { 100 };
 };
 
 } // namespace toolstest

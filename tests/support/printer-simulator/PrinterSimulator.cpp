@@ -260,6 +260,9 @@ void PrinterSimulator::reset()
     m_nextCreated.clear();
     m_jobScripts.clear();
     m_jobs.clear();
+    m_firmwareScript.reset();
+    m_firmwareCheckingReadsLeft.reset();
+    m_firmwareChecks = 0;
     m_maxConcurrent = m_concurrent.load();
 }
 
@@ -661,6 +664,8 @@ PrinterSimulator::Answer PrinterSimulator::answer(const Request& request)
     std::lock_guard lock(m_mutex);
     if (auto job = jobAnswer(request))
         return *job;
+    if (auto firmware = firmwareAnswer(request))
+        return *firmware;
     auto found = m_documents.find(request.path);
     if (request.method == "GET" || request.method == "HEAD") {
         if (found == m_documents.end())
@@ -808,6 +813,88 @@ std::optional<PrinterSimulator::Answer> PrinterSimulator::jobAnswer(const Reques
         m_documents[path] = contents;
     return Answer { 200, { { "Content-Type", "text/xml" } },
         jobRecord(request.path, running.script.steps[index], running.cancelled) };
+}
+
+namespace {
+
+// The text of the first element named `name` (local name) in `body`;
+// nothing when the body does not parse or has none.
+std::optional<std::string> firstElementText(const std::string& body, const std::string& name)
+{
+    xmlDoc* document = xmlReadMemory(body.data(), int(body.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!document)
+        return std::nullopt;
+    std::optional<std::string> found;
+    std::vector<xmlNode*> pending { xmlDocGetRootElement(document) };
+    while (!pending.empty() && !found) {
+        xmlNode* node = pending.back();
+        pending.pop_back();
+        for (; node; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            if (localName(node) == name) {
+                xmlChar* text = xmlNodeGetContent(node);
+                found = text ? reinterpret_cast<const char*>(text) : "";
+                xmlFree(text);
+                break;
+            }
+            if (node->children)
+                pending.push_back(node->children);
+        }
+    }
+    xmlFreeDoc(document);
+    return found;
+}
+
+std::string firmwareState(const std::string& status, const std::string& type)
+{
+    std::string record = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<fwudyn:FirmwareUpdateState xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                         "xmlns:fwudyn=\"http://schemas.steward.example/schemas/imaging/con/tova/firmwareupdatedyn/2010/12/12\">"
+                         "<fwudyn:Status>"
+        + status + "</fwudyn:Status>";
+    if (!type.empty())
+        record += "<fwudyn:Type>" + type + "</fwudyn:Type>";
+    return record + "</fwudyn:FirmwareUpdateState>";
+}
+
+} // namespace
+
+// Called with the lock held.
+std::optional<PrinterSimulator::Answer> PrinterSimulator::firmwareAnswer(const Request& request)
+{
+    if (!m_firmwareScript)
+        return std::nullopt;
+    if (request.method == "PUT" && request.path == kFirmwareStateActionPath) {
+        if (firstElementText(request.body, "UpdateAction") != "check")
+            return std::nullopt;
+        ++m_firmwareChecks;
+        m_firmwareCheckingReadsLeft = m_firmwareScript->checkingReads;
+        m_documents[request.path] = request.body;
+        return Answer { 200, {}, {} };
+    }
+    if (request.method != "GET" || request.path != kFirmwareStatePath || !m_firmwareCheckingReadsLeft)
+        return std::nullopt;
+    if (*m_firmwareCheckingReadsLeft > 0) {
+        --*m_firmwareCheckingReadsLeft;
+        return Answer { 200, { { "Content-Type", "text/xml" } }, firmwareState("checking", {}) };
+    }
+    m_firmwareCheckingReadsLeft.reset();
+    m_documents[request.path] = firmwareState(m_firmwareScript->outcome, m_firmwareScript->type);
+    return Answer { 200, { { "Content-Type", "text/xml" } }, m_documents[request.path] };
+}
+
+void PrinterSimulator::scriptFirmwareCheck(FirmwareCheckScript script)
+{
+    std::lock_guard lock(m_mutex);
+    m_firmwareScript = std::move(script);
+    m_firmwareCheckingReadsLeft.reset();
+}
+
+std::size_t PrinterSimulator::firmwareChecks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_firmwareChecks;
 }
 
 void PrinterSimulator::scriptJobs(const std::string& collection, JobScript script)

@@ -115,6 +115,20 @@ public:
         bool withoutLocation { false }; // the POST answers 201 without Location
     };
 
+    // The printer's web firmware update check: a PUT whose update action is
+    // "check" to kFirmwareStateActionPath starts one; the next
+    // `checkingReads` reads of kFirmwareStatePath say "checking", and the
+    // ones after that the outcome (its status, with `type` as the update's
+    // type when not empty), which stays until the next check. Without a
+    // script a check is stored like any PUT and the state does not move.
+    static constexpr const char* kFirmwareStatePath = "/FirmwareUpdate/WebFWUpdate/State";
+    static constexpr const char* kFirmwareStateActionPath = "/FirmwareUpdate/WebFWUpdate/StateAction";
+    struct FirmwareCheckScript {
+        unsigned checkingReads { 1 };
+        std::string outcome { "notAvailable" }; // "available", "checkFailed", ...
+        std::string type; // "optional", "mandatory", "recommended"; empty: none
+    };
+
     struct Request {
         std::string method;
         std::string path;
@@ -172,6 +186,9 @@ public:
     void scriptJobs(const std::string& collection, JobScript script);
     // How many reads of a scripted job's path have been answered.
     std::size_t jobReads(const std::string& jobPath) const;
+    void scriptFirmwareCheck(FirmwareCheckScript script);
+    // Checks asked for since start or reset (scripted ones only).
+    std::size_t firmwareChecks() const;
     void clearFaults();
     // Requests that arrive at `address` (one the simulator listens on) lose
     // their connection while it is down.
@@ -243,6 +260,10 @@ private:
         bool cancelled { false };
     };
     std::optional<Answer> jobAnswer(const Request& request);
+    std::optional<Answer> firmwareAnswer(const Request& request);
+    std::optional<FirmwareCheckScript> m_firmwareScript;
+    std::optional<unsigned> m_firmwareCheckingReadsLeft; // set while a check runs
+    std::size_t m_firmwareChecks { 0 };
     std::map<std::string, JobScript> m_jobScripts; // by collection
     std::map<std::string, RunningJob> m_jobs; // by job path
     std::map<std::string, unsigned> m_nextCreated; // by collection, from 1
