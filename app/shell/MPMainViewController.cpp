@@ -234,14 +234,14 @@ bool MPMainViewController::handleURL(const platform::URL& url)
     }
     auto home = homeScreenViewController();
     if (home->canHandleURL(url)) {
-        home->setCanPresentPopover(false);
-        if (const auto& dismisser = mp_main_view_controller_detail::hooks().coachmarkDismisser)
-            dismisser();
-        hideModalViewControllerForPresenter(*this, false, nullptr);
-        popToRootControllerAnimated(false);
-        const bool handled = home->handleURL(url);
-        home->setCanPresentPopover(true);
-        return handled;
+        // While the first-launch screens or a set-up stand in for the home
+        // screen, its address waits until the home screen is back: handled
+        // now it would close the agreements and show under the set-up.
+        if (m_setupDeviceViewController) {
+            m_urlForHomeScreen = url;
+            return true;
+        }
+        return handleURLOnHomeScreen(url);
     }
     if (url.scheme() == kMPApplicationURLScheme && host == "home") {
         rootNavigation()->popToRootViewController(false);
@@ -254,6 +254,19 @@ bool MPMainViewController::handleURL(const platform::URL& url)
         return false;
     }
     return false;
+}
+
+bool MPMainViewController::handleURLOnHomeScreen(const platform::URL& url)
+{
+    auto home = homeScreenViewController();
+    home->setCanPresentPopover(false);
+    if (const auto& dismisser = mp_main_view_controller_detail::hooks().coachmarkDismisser)
+        dismisser();
+    hideModalViewControllerForPresenter(*this, false, nullptr);
+    popToRootControllerAnimated(false);
+    const bool handled = home->handleURL(url);
+    home->setCanPresentPopover(true);
+    return handled;
 }
 
 void MPMainViewController::startDeviceSetup()
@@ -311,9 +324,12 @@ void MPMainViewController::presentHomeScreenWithHandledURL(const std::optional<p
     const bool isChild = navigation->parentViewController() == this;
     if (!isChild)
         addChildViewController(navigation);
-    std::optional<platform::URL> kept = url;
+    std::optional<platform::URL> kept = url ? url : m_urlForHomeScreen;
+    m_urlForHomeScreen.reset();
     if (url && url->host() == "testPrint") {
-        (void)handleURL(*url);
+        // Printed while the set-up still shows, before the cross-fade.
+        if (homeScreenViewController()->canHandleURL(*url))
+            (void)handleURLOnHomeScreen(*url);
         kept.reset();
     }
     auto container = m_setupDeviceViewController;

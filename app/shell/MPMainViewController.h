@@ -15,10 +15,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/shell/MPShellScreens.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/shell/MPMainController.h"
 
@@ -121,6 +123,8 @@ public:
     void motionEnded(platform::EventSubtype motion, const platform::Event& event) override;
 
 private:
+    // Closes what covers the home screen and hands it the address.
+    [[nodiscard]] bool handleURLOnHomeScreen(const platform::URL& url);
     void makeSetupDeviceViewController(int option);
 
     bool m_shakeObserving { false };
@@ -130,4 +134,6 @@ private:
     std::shared_ptr<MPHomeScreen> m_homeScreenViewController;
     std::shared_ptr<MPSetupDeviceContainer> m_setupDeviceViewController;
     std::shared_ptr<MPFirstLaunchController> m_firstLaunchController;
+    // An address for the home screen that came while it was not shown.
+    std::optional<platform::URL> m_urlForHomeScreen;
 };

@@ -177,6 +177,38 @@ TEST(RootController, ATestPrintIsHandledBeforeTheFadeAndTheListAfterIt)
     }
 }
 
+// An address for the home screen that comes while the first-launch screens
+// are up leaves them up and is handled once the home screen is back; one
+// handed over with the set-up's end comes first and the waiting one is
+// dropped with it.
+TEST(RootController, AHomeAddressWaitsForTheFirstLaunchScreens)
+{
+    struct Case {
+        bool wantsBack;
+        std::vector<std::string> handled;
+    };
+    for (const Case& c : { Case { false, { "EWS" } }, Case { true, { "DevicesList" } } }) {
+        RootControllerKit kit(true);
+        kit.home->acceptedHosts = { "EWS", "DevicesList" };
+        auto setup = kit.root->setupDeviceViewController();
+        ASSERT_TRUE(setup);
+        auto modal = std::make_shared<platform::ViewController>();
+        kit.root->showModalController(modal, false, nullptr);
+        EXPECT_TRUE(kit.root->handleURL(url("wexmoor://EWS/?EWS_page=pgDHCP")));
+        EXPECT_TRUE(kit.home->handled.empty());
+        EXPECT_TRUE(kit.shows(setup));
+        EXPECT_EQ(kit.root->presentedViewController(), modal.get()); // the agreements stay
+        kit.root->dismissViewControllerAnimated(false, nullptr);
+        if (c.wantsBack)
+            kit.root->setupDeviceViewControllerWantsBack(*setup);
+        else
+            std::dynamic_pointer_cast<MPPlaceholderSetupDeviceViewController>(setup)->finish();
+        EXPECT_TRUE(spinUntil([&] { return !kit.home->handled.empty(); }));
+        EXPECT_EQ(kit.home->handled, c.handled);
+        EXPECT_TRUE(kit.shows(kit.root->rootNavigation()));
+    }
+}
+
 TEST(RootController, URLsGoToTheirHolder)
 {
     struct Case {
