@@ -6,8 +6,10 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Container.h"
@@ -262,6 +264,57 @@ TEST_F(TOVAEndToEnd, CacheHitsAndMisses)
         MPTOVATreesCacher::cachesFolder() + "/127.0.0.1Home/DiscoveryTree.xml"));
 }
 
+// A manifest is read once and kept; a path is resolved by the manifest the
+// client last read, from the printer or the kept answer, never by an
+// earlier one decoded before.
+TEST_F(TOVAEndToEnd, PathsFollowTheManifestLastRead)
+{
+    const std::string moved = "/Jobs/Moved.xml";
+    auto original = printerA->document(kManifest);
+    auto jobs = printerA->document(kJobList);
+    ASSERT_TRUE(original && jobs);
+    std::string elsewhere = *original;
+    const std::string entry = "<dd:ResourceURI>JobList.xml</dd:ResourceURI>";
+    ASSERT_NE(elsewhere.find(entry), std::string::npos);
+    elsewhere.replace(elsewhere.find(entry), entry.size(), "<dd:ResourceURI>Moved.xml</dd:ResourceURI>");
+    printerA->setDocument(moved, *jobs);
+
+    auto printer = provider();
+    auto readJobs = [&] {
+        Event answered = run(printer, get(tovatest::TOVATestJobList::staticClass()));
+        EXPECT_EQ(answered.kind, "response");
+    };
+    // A write the printer takes drops the kept manifest.
+    auto dropKeptManifest = [&](const std::string& served) {
+        auto write = MPTOVARequest::requestToUpdateObject(std::make_shared<tovatest::TOVATestJobList>(), kManifest, nullptr);
+        EXPECT_EQ(run(printer, write).kind, "response");
+        printerA->setDocument(kManifest, served);
+    };
+    struct Counts {
+        std::size_t manifest, jobList, moved;
+        bool operator==(const Counts&) const = default;
+    };
+    auto reads = [&](const std::string& path) {
+        const auto logged = paths(*printerA);
+        return std::size_t(std::count(logged.begin(), logged.end(), "GET " + path));
+    };
+    auto counts = [&] { return Counts { reads(kManifest), reads(kJobList), reads(moved) }; };
+
+    readJobs();
+    readJobs();
+    EXPECT_EQ(counts(), (Counts { 1, 2, 0 })) << "the manifest is read once";
+    printerA->setDocument(kManifest, elsewhere);
+    readJobs();
+    EXPECT_EQ(counts(), (Counts { 1, 3, 0 })) << "the kept manifest answers until it is dropped";
+    dropKeptManifest(elsewhere);
+    readJobs();
+    readJobs();
+    EXPECT_EQ(counts(), (Counts { 2, 3, 2 })) << "the new manifest moved the list";
+    dropKeptManifest(*original);
+    readJobs();
+    EXPECT_EQ(counts(), (Counts { 3, 4, 2 })) << "the first manifest again";
+}
+
 TEST_F(TOVAEndToEnd, WritesReachThePrinterAndChangeWhatIsRead)
 {
     auto printer = provider();
@@ -492,6 +545,66 @@ TEST_F(TOVAEndToEnd, TreeRequestCompletesOnceWithOnlyTheTree)
         [](const Event& e) { return e.kind == "completion"; })->values;
     EXPECT_TRUE(last[kMPTOVAResponseValueKey].as<MPTOVAResponse>());
     EXPECT_TRUE(last[kMPTOVARequestValueKey].as<MPTOVARequest>());
+}
+
+// A tree request to a printer whose tree the data-model thread holds is
+// answered on the asking thread: later, never inside the call, even while
+// the data-model thread is busy; after the answers of requests sent before
+// it; never once cancelled.
+TEST_F(TOVAEndToEnd, AKnownTreeIsAnsweredOnTheAskingThread)
+{
+    auto printer = provider();
+    ASSERT_EQ(run(printer, get(tovatest::TOVATestProductStatus::staticClass())).kind, "response");
+    const std::size_t treesHeard = recorder->count("tree");
+
+    // The data-model thread is held until the end of the test.
+    std::promise<void> release;
+    bool released = false;
+    auto releaseThread = [&] {
+        if (!std::exchange(released, true))
+            release.set_value();
+    };
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } atEnd { releaseThread };
+    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(thread->perform([held = release.get_future().share()] { held.wait(); }));
+
+    auto tree = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass());
+    printer->scheduleRequest(tree, recorder->completion());
+    EXPECT_EQ(recorder->count("completion"), 0u) << "never inside the call";
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 1; }, 20));
+    const auto& answer = *std::find_if(recorder->events.begin(), recorder->events.end(),
+        [](const Event& e) { return e.kind == "completion"; });
+    EXPECT_TRUE(answer.onMainThread);
+    EXPECT_TRUE(answer.values[kMPTOVADiscoveryTreeValueKey].as<MPTOVADiscoveryTree>());
+    EXPECT_FALSE(answer.error);
+    EXPECT_EQ(recorder->count("tree"), treesHeard + 1) << "the delegate hears of it too";
+
+    auto cancelled = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass());
+    printer->scheduleRequest(cancelled, recorder->completion());
+    printer->cancelRequest(cancelled);
+    // A request sent before a tree request is answered first.
+    auto status = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    auto after = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass());
+    printer->scheduleRequest(status, recorder->completion());
+    printer->scheduleRequest(after, recorder->completion());
+    spinUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder->count("completion"), 1u) << "nothing answered past the request still out";
+
+    releaseThread();
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 3; }, 20));
+    std::vector<const Event*> completions;
+    for (const auto& event : recorder->events)
+        if (event.kind == "completion")
+            completions.push_back(&event);
+    EXPECT_TRUE(completions[1]->values[kMPTOVAResponseValueKey].as<MPTOVAResponse>()) << "the status first";
+    EXPECT_TRUE(completions[2]->values[kMPTOVADiscoveryTreeValueKey].as<MPTOVADiscoveryTree>());
+    spinUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder->count("completion"), 3u) << "the cancelled request is never answered";
+    EXPECT_EQ(printerA->requestCount(kTree), 1u);
 }
 
 TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)

@@ -1,5 +1,6 @@
 #include "tova/MPTOVAProvider.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVAErrors.h"
 #include "tova/MPTOVAHostResolver.h"
@@ -48,7 +49,8 @@ void MPTOVAProvider::scheduleRequest(const std::shared_ptr<MPTOVARequest>& reque
         return;
     request->setHost(m_resolvedHost);
     if (m_resolvedHost) {
-        sendToScheduler(request);
+        if (!answerFromKnownTree(request))
+            sendToScheduler(request);
         return;
     }
     m_requestsQueue.push_back(request);
@@ -63,7 +65,39 @@ void MPTOVAProvider::scheduleRequest(const std::shared_ptr<MPTOVARequest>& reque
 
 void MPTOVAProvider::sendToScheduler(const std::shared_ptr<MPTOVARequest>& request)
 {
+    m_requestsSent.insert(request->identifier());
     MPTOVARequestScheduler::defaultRequestScheduler()->scheduleRequest(request, shared_from_this());
+}
+
+// Answered later, from this thread's run loop, as an answer of the
+// data-model thread would be: never inside the call, and after the
+// answers of every request sent before it (there are none outstanding).
+bool MPTOVAProvider::answerFromKnownTree(const std::shared_ptr<MPTOVARequest>& request)
+{
+    if (!request->isDiscoveryTreeRequest() || !m_requestsSent.empty())
+        return false;
+    // The same request is answered once, as the scheduler runs it once.
+    if (m_treeAnswersDue.contains(request->identifier()))
+        return true;
+    auto tree = MPTOVARequestScheduler::defaultRequestScheduler()->knownDiscoveryTree(*m_resolvedHost);
+    if (!tree)
+        return false;
+    m_treeAnswersDue.insert(request->identifier());
+    std::weak_ptr<MPTOVAProvider> weakSelf = weak_from_this();
+    platform::RunLoop::current()->perform([weakSelf, request, tree = std::move(tree)] {
+        auto self = weakSelf.lock();
+        // Cancelled meanwhile: nothing is heard of it.
+        if (!self || !self->m_treeAnswersDue.erase(request->identifier()))
+            return;
+        self->TOVARequestSchedulerDidObtainDiscoveryTree(nullptr, tree, request);
+    });
+    return true;
+}
+
+void MPTOVAProvider::forgetRequest(const std::shared_ptr<MPTOVARequest>& request)
+{
+    if (request)
+        m_requestsSent.erase(request->identifier());
 }
 
 void MPTOVAProvider::hostResolved(std::shared_ptr<MPIPAddress> host)
@@ -90,6 +124,8 @@ void MPTOVAProvider::cancelRequest(const std::shared_ptr<MPTOVARequest>& request
         return;
     MPTOVARequestScheduler::defaultRequestScheduler()->cancelRequest(request, shared_from_this());
     m_requestCompletionsMap.erase(request->identifier());
+    m_requestsSent.erase(request->identifier());
+    m_treeAnswersDue.erase(request->identifier());
 }
 
 void MPTOVAProvider::cancel()
@@ -97,6 +133,8 @@ void MPTOVAProvider::cancel()
     m_threadAffinity.check();
     MPTOVARequestScheduler::defaultRequestScheduler()->cancelAllRequestsForSender(shared_from_this());
     m_requestCompletionsMap.clear();
+    m_requestsSent.clear();
+    m_treeAnswersDue.clear();
 }
 
 MPTOVAProvider::Completion MPTOVAProvider::takeCompletion(const std::shared_ptr<MPTOVARequest>& request)
@@ -113,6 +151,7 @@ void MPTOVAProvider::TOVARequestSchedulerDidReceiveResponse(MPTOVARequestSchedul
     const std::shared_ptr<MPTOVAResponse>& response, const std::shared_ptr<MPTOVARequest>& request)
 {
     m_threadAffinity.check();
+    forgetRequest(request);
     // Keep this provider while its owner may drop it from inside a callback.
     auto self = shared_from_this();
     if (auto completion = takeCompletion(request))
@@ -127,6 +166,8 @@ void MPTOVAProvider::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOVARequestSch
     const std::shared_ptr<MPTOVADiscoveryTree>& tree, const std::shared_ptr<MPTOVARequest>& request)
 {
     m_threadAffinity.check();
+    if (request && request->isDiscoveryTreeRequest())
+        forgetRequest(request);
     auto self = shared_from_this();
     if (request && request->isDiscoveryTreeRequest())
         if (auto completion = takeCompletion(request))
@@ -140,6 +181,7 @@ void MPTOVAProvider::TOVARequestSchedulerDidFailWithError(MPTOVARequestScheduler
     const std::shared_ptr<MPTOVARequest>& request)
 {
     m_threadAffinity.check();
+    forgetRequest(request);
     auto self = shared_from_this();
     if (auto completion = takeCompletion(request))
         completion(Value::dictionary({ { kMPTOVARequestValueKey, Value(std::static_pointer_cast<platform::Object>(request)) } }),

@@ -10,12 +10,19 @@
 // A provider is used from the thread that made it, whose run loop must run
 // (Debug builds check). Providers are not shared; all of them share the
 // scheduler, processors and caches.
+//
+// Results always come later, from the run loop, never inside the call
+// that schedules. A request for the discovery tree of a printer whose tree
+// the data-model thread holds already, while no request this provider sent
+// before it is unanswered, is answered here from that tree (through this
+// thread's run loop) without a trip to the data-model thread.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/network/MPIPAddress.h"
@@ -89,6 +96,9 @@ public:
 private:
     const std::shared_ptr<MPTOVAHostResolver>& hostResolver();
     void sendToScheduler(const std::shared_ptr<MPTOVARequest>& request);
+    // True when the request is answered from a tree the scheduler knows.
+    bool answerFromKnownTree(const std::shared_ptr<MPTOVARequest>& request);
+    void forgetRequest(const std::shared_ptr<MPTOVARequest>& request);
     void hostResolved(std::shared_ptr<MPIPAddress> host);
     Completion takeCompletion(const std::shared_ptr<MPTOVARequest>& request);
 
@@ -97,6 +107,10 @@ private:
     std::vector<std::shared_ptr<MPIPAddress>> m_hosts;
     std::weak_ptr<MPTOVAProviderDelegate> m_delegate;
     std::map<std::string, Completion> m_requestCompletionsMap;
+    // Identifiers of the requests sent to the scheduler and not answered
+    // yet, and of the tree requests whose answer is on its way here.
+    std::unordered_set<std::string> m_requestsSent;
+    std::unordered_set<std::string> m_treeAnswersDue;
     std::shared_ptr<MPIPAddress> m_resolvedHost;
     platform::ThreadAffinity m_threadAffinity;
 };

@@ -216,6 +216,7 @@ void MPTOVARequestProcessor::clearCaches()
     m_threadAffinity.check();
     if (m_cacher)
         m_cacher->clearCaches();
+    m_decodedManifests.clear();
 }
 
 void MPTOVARequestProcessor::validatePersistentCaches()
@@ -532,7 +533,7 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
         return;
     const auto& request = operation->TOVARequest();
     if (!request->resourcePath() && !operation->resolvedPath()) {
-        auto manifest = decodeRoot<MPTOVAManifest>(data);
+        auto manifest = manifestForAnswer(data, m_answer);
         if (!manifest) {
             forgetCachedAnswer(m_answer);
             notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
@@ -642,6 +643,26 @@ void MPTOVARequestProcessor::refuseOversizedAnswer()
         failForUndecodableTree();
     else
         notifyDidFailWithError(MPTOVAError(kMPTOVAErrorDecoding));
+}
+
+std::shared_ptr<MPTOVAManifest> MPTOVARequestProcessor::manifestForAnswer(const std::optional<platform::Data>& data,
+    const Answer& answer)
+{
+    if (!data)
+        return nullptr;
+    const bool keepable = answer.method == "GET" && !answer.URL.empty();
+    if (keepable) {
+        auto kept = m_decodedManifests.find(answer.URL);
+        if (kept != m_decodedManifests.end()) {
+            if (kept->second.data == *data)
+                return kept->second.manifest;
+            m_decodedManifests.erase(kept);
+        }
+    }
+    auto manifest = decodeRoot<MPTOVAManifest>(data);
+    if (manifest && keepable)
+        m_decodedManifests.emplace(answer.URL, DecodedManifest { *data, manifest });
+    return manifest;
 }
 
 // Only answers of GET describe the resource at that URL; an answer read

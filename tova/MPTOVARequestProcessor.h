@@ -7,6 +7,9 @@
 // a cache (MPTOVATreesCacher); only GET requests are answered from it and
 // only GET answers are offered to it, once they decoded into what was asked
 // for. A cached answer that no longer decodes is dropped from the cache.
+// A manifest is decoded once: the decoded form is kept beside the bytes it
+// came from and reused only while the answer read (from the cache or the
+// printer) holds exactly those bytes.
 // Answers larger than kMaximumResponseSize are refused as undecodable, from
 // their announced length or, without one, as soon as they grow past it.
 //
@@ -23,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/network/MPIPAddress.h"
@@ -34,6 +38,7 @@
 #include "tova/MPTOVARequestProcessorDelegate.h"
 
 class MPTOVADiscoveryTree;
+class MPTOVAManifest;
 class MPTOVARequest;
 class MPTOVAResponse;
 class MPTOVATreesCacher;
@@ -134,6 +139,10 @@ private:
     void settleDeferredAnswer(DeferredAnswer& deferred);
     void failForUndecodableTree();
     void refuseOversizedAnswer();
+    // The manifest the answer holds: the one kept for its URL when the bytes
+    // are the same, else decoded (and kept when it decoded). Null when it
+    // does not decode.
+    std::shared_ptr<MPTOVAManifest> manifestForAnswer(const std::optional<platform::Data>& data, const Answer& answer);
     void storeAnswer(const std::optional<platform::Data>& data, const Answer& answer);
     // The same for a body not needed afterwards: the cache takes it over.
     void storeAnswer(std::optional<platform::Data>&& data, const Answer& answer);
@@ -159,6 +168,13 @@ private:
     std::deque<std::shared_ptr<MPTOVAOperation>> m_unhandledOperations;
     std::optional<std::string> m_objectLocation;
     std::shared_ptr<MPTOVATreesCacher> m_cacher;
+    // Manifests decoded from GET answers, by URL, with the bytes they came
+    // from; only path resolution reads them, on this thread.
+    struct DecodedManifest {
+        platform::Data data;
+        std::shared_ptr<MPTOVAManifest> manifest;
+    };
+    std::unordered_map<std::string, DecodedManifest> m_decodedManifests;
     platform::Data m_responseBuffer;
     double m_inactivityStartTimestamp { 0 };
     std::string m_lastURLText;

@@ -144,6 +144,7 @@ void MPTOVARequestScheduler::TOVAThreadBody()
     }
     // Work posted after the end is dropped by the finished thread; what is
     // left here goes with the thread, but for the process's exit.
+    forgetAllDiscoveryTrees();
     if (!m_stoppingForExit) {
         m_requestProcessors.clear();
         removeAllSenderHolders();
@@ -269,6 +270,7 @@ void MPTOVARequestScheduler::cancelOnTOVAThread()
     for (const auto& holder : m_senderHolders)
         holder->invalidate();
     removeAllSenderHolders();
+    forgetAllDiscoveryTrees();
     for (const auto& [identifier, processor] : m_requestProcessors) {
         processor->setDelegate({});
         processor->cancel();
@@ -282,6 +284,7 @@ void MPTOVARequestScheduler::removeIdleRequestProcessorsOnTOVAThread()
         auto& processor = entry->second;
         if (!MPTOVAIsAddressOfAvailableCurrentDevice(*processor->host()) && processor->idleTime() > kMaximumIdleTime) {
             processor->setDelegate({});
+            forgetDiscoveryTree(entry->first);
             entry = m_requestProcessors.erase(entry);
         } else {
             ++entry;
@@ -340,6 +343,34 @@ void MPTOVARequestScheduler::removeAllSenderHolders()
     m_heldRequests.clear();
 }
 
+std::shared_ptr<MPTOVADiscoveryTree> MPTOVARequestScheduler::knownDiscoveryTree(const MPIPAddress& host) const
+{
+    if (!m_started)
+        return nullptr;
+    std::string identifier = MPTOVARequestProcessor::requestProcessorIdentifierWithHost(host);
+    std::lock_guard lock(m_treesMutex);
+    auto found = m_knownTrees.find(identifier);
+    return found == m_knownTrees.end() ? nullptr : found->second;
+}
+
+void MPTOVARequestScheduler::rememberDiscoveryTree(const std::string& identifier, const std::shared_ptr<MPTOVADiscoveryTree>& tree)
+{
+    std::lock_guard lock(m_treesMutex);
+    m_knownTrees[identifier] = tree;
+}
+
+void MPTOVARequestScheduler::forgetDiscoveryTree(const std::string& identifier)
+{
+    std::lock_guard lock(m_treesMutex);
+    m_knownTrees.erase(identifier);
+}
+
+void MPTOVARequestScheduler::forgetAllDiscoveryTrees()
+{
+    std::lock_guard lock(m_treesMutex);
+    m_knownTrees.clear();
+}
+
 void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVARequestProcessor*,
     const std::shared_ptr<MPTOVAResponse>& response, const std::shared_ptr<MPTOVARequest>& request)
 {
@@ -352,10 +383,12 @@ void MPTOVARequestScheduler::TOVARequestProcessorDidReceiveResponse(MPTOVAReques
     holder->invalidate();
 }
 
-void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARequestProcessor*,
+void MPTOVARequestScheduler::TOVARequestProcessorDidObtainDiscoveryTree(MPTOVARequestProcessor* processor,
     const std::shared_ptr<MPTOVADiscoveryTree>& tree, const std::shared_ptr<MPTOVARequest>& request)
 {
     m_TOVAThreadAffinity.check();
+    if (processor && tree)
+        rememberDiscoveryTree(processor->identifier(), tree);
     // A request for the tree itself ends here; any other waits for its answer.
     bool finished = request->isDiscoveryTreeRequest();
     auto holder = takeHolderForRequest(request.get(), finished);

@@ -9,8 +9,9 @@
 // 20 s.
 //
 // The public operations may be called from any thread; they only post work
-// to the data-model thread and never wait. Holders, processors and caches
-// live on that thread; Debug builds check the work done there.
+// to the data-model thread and never wait (knownDiscoveryTree only reads,
+// under a lock of its own). Holders, processors and caches live on that
+// thread; Debug builds check the work done there.
 
 #include <atomic>
 #include <deque>
@@ -65,6 +66,10 @@ public:
     void stopForExit();
 
     bool started() const { return m_started; }
+    // The discovery tree the processor of `host` on the current Wi-Fi
+    // network holds, or null (also once the scheduler stopped). Any thread;
+    // the tree is not changed after it was decoded.
+    std::shared_ptr<MPTOVADiscoveryTree> knownDiscoveryTree(const MPIPAddress& host) const;
     std::shared_ptr<platform::Thread> TOVAThread() const;
 
     // Processors.
@@ -104,6 +109,9 @@ private:
     void addSenderHolder(std::shared_ptr<MPTOVARequestSenderHolder> holder);
     void removeSenderHolder(std::deque<std::shared_ptr<MPTOVARequestSenderHolder>>::iterator position);
     void removeAllSenderHolders();
+    void rememberDiscoveryTree(const std::string& identifier, const std::shared_ptr<MPTOVADiscoveryTree>& tree);
+    void forgetDiscoveryTree(const std::string& identifier);
+    void forgetAllDiscoveryTrees();
 
     std::atomic<bool> m_started { false };
     std::atomic<bool> m_stoppingForExit { false };
@@ -118,4 +126,8 @@ private:
     std::deque<std::shared_ptr<MPTOVARequestSenderHolder>> m_senderHolders;
     std::unordered_map<const MPTOVARequest*, std::size_t> m_heldRequests;
     std::map<std::string, std::shared_ptr<MPTOVARequestProcessor>> m_requestProcessors;
+    // The trees the processors hold, by processor identifier: written on
+    // the data-model thread, read from any.
+    mutable std::mutex m_treesMutex;
+    std::unordered_map<std::string, std::shared_ptr<MPTOVADiscoveryTree>> m_knownTrees;
 };

@@ -73,11 +73,18 @@ Timing curlSeconds(PrinterSimulator& printer, int reports)
     return timing;
 }
 
-Timing reportSeconds(PrinterSimulator& printer, const std::shared_ptr<MPDevice>& device, int reports)
+// `counting`: the log keeps every report's requests, to be counted.
+Timing reportSeconds(PrinterSimulator& printer, const std::shared_ptr<MPDevice>& device, int reports, bool counting = false)
 {
     Stopwatch stopwatch;
     for (int i = 0; i < reports; ++i) {
-        const std::size_t before = printer.requestCount(kJobs);
+        // The log holds this report's requests only: the wait below looks
+        // through it after every event, under the lock the simulator takes
+        // to log each request, and a log of every earlier report would make
+        // that look cost more with each report.
+        const std::size_t before = counting ? printer.requestCount(kJobs) : 0;
+        if (!counting)
+            printer.resetLog();
         auto job = MPTOVAPrintReportJob::printReportJobWithPrintReportName(std::string("demoPage"));
         job->startJobOnDevice(device);
         if (!platform::testing::spinUntil([&] { return printer.requestCount(kJobs) > before; }, 30))
@@ -113,7 +120,7 @@ int main()
     reportSeconds(printer, device, 5);
     curlSeconds(printer, 5);
     printer.resetLog();
-    reportSeconds(printer, device, 10);
+    reportSeconds(printer, device, 10, true);
     const double jobRequests = double(printer.requestCount()) / 10;
     printer.resetLog();
     curlSeconds(printer, 10);
