@@ -201,12 +201,15 @@ TEST_F(MPOAuth1CenterTest, FailuresOfTheSteps)
         int status;
         const char* body;
         std::optional<std::int64_t> code; // none: the centre waits for the code
+        const char* domain = kMPOAuthCenterErrorDomain;
     };
     for (const Case& c : std::initializer_list<Case> {
              { 200, "oauth_token=t&oauth_callback_confirmed=true", -999 },
              { 200, "oauth_token=t&oauth_token_secret=", -999 },
              { 200, "oauth_token=a=b&oauth_token_secret=s", -999 },
              { 400, "", -1001 },
+             // Any other refused status: the refusal's own error, unmapped.
+             { 301, "", -999, "NSURLErrorDomain" },
              { 300, "oauth_token=t300&oauth_token_secret=s300", std::nullopt },
          }) {
         testsupport::PrinterSimulator::ScriptedAnswer answer;
@@ -220,7 +223,7 @@ TEST_F(MPOAuth1CenterTest, FailuresOfTheSteps)
         ASSERT_TRUE(platform::testing::spinUntil([&] { return m_listener->events.size() >= 2; }, 30)) << c.status;
         if (c.code) {
             ASSERT_EQ(m_listener->events.back(), "fail") << c.status << c.body;
-            EXPECT_TRUE(m_listener->errors.back().is(kMPOAuthCenterErrorDomain, *c.code)) << m_listener->errors.back();
+            EXPECT_TRUE(m_listener->errors.back().is(c.domain, *c.code)) << m_listener->errors.back();
         } else {
             EXPECT_EQ(m_listener->events.back(), "code");
             EXPECT_EQ(m_center->requestToken()->token(), "t300");

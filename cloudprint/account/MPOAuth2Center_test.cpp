@@ -133,6 +133,62 @@ TEST_F(MPOAuth2CenterTest, TheProbe)
     EXPECT_TRUE(m_center->isAuthorized());
 }
 
+TEST_F(MPOAuth2CenterTest, TheProbesOtherAnswers)
+{
+    using Answer = testsupport::PrinterSimulator::ScriptedAnswer;
+    // The portal sends the probe back to the callback without a code: no
+    // sign-in starts, nobody is told, and the redirect's answer ends it.
+    Answer redirect;
+    redirect.status = 302;
+    redirect.headers.emplace_back("Location", std::string(MPOAuth2Center::kCallback) + "?state=none");
+    m_portal.server().queueAnswers("/oauth/ui/signUp", { redirect });
+    m_center->initiateAutomaticAuthorization();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(m_portal.server().pendingScriptedAnswers("/oauth/ui/signUp"), 0u);
+    EXPECT_TRUE(m_listener->events.empty());
+    EXPECT_FALSE(m_center->isAuthorized());
+
+    // A refused probe is reported once and leaves the account as it was.
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto token = m_center->accessToken();
+    m_listener->events.clear();
+    Answer refused;
+    refused.status = 500;
+    refused.contentType = "text/plain";
+    m_portal.server().queueAnswers("/oauth/ui/signUp", { refused });
+    m_center->initiateAutomaticAuthorization();
+    ASSERT_TRUE(waitFor("fail"));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(m_listener->events, std::vector<std::string> { "fail" });
+    EXPECT_TRUE(m_listener->errors.back().is("NSURLErrorDomain", -1)) << m_listener->errors.back();
+    EXPECT_TRUE(m_center->isAuthorized());
+    EXPECT_EQ(m_center->accessToken(), token);
+}
+
+TEST_F(MPOAuth2CenterTest, NotSignedInUntilTheUserIsKnown)
+{
+    // While the user's id and then their details are fetched, the access
+    // token is kept but the centre is not yet signed in.
+    const std::string userPath = "/pam/services/pam/users/userId=uid-0001";
+    for (const auto& [path, stage] : { std::pair<std::string, MPOAuth2Center::Stage> { "/oauth/puma/validate", MPOAuth2Center::kUserID },
+             std::pair<std::string, MPOAuth2Center::Stage> { userPath, MPOAuth2Center::kUserInfo } }) {
+        testsupport::PrinterSimulator::Fault slow;
+        slow.delaySeconds = 1;
+        slow.count = 1;
+        m_portal.server().setFault(path, slow);
+        m_listener->events.clear();
+        m_center->loginControllerDidFinishWithAuthCode(m_portal.issueCode());
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return m_center->authorizationStage() == stage; }, 30)) << path;
+        EXPECT_TRUE(m_center->accessToken()) << path;
+        EXPECT_FALSE(m_center->isAuthorized()) << path;
+        ASSERT_TRUE(waitFor("finish")) << path;
+        EXPECT_TRUE(m_center->isAuthorized()) << path;
+        m_portal.server().clearFaults();
+        m_center->discardAuthorization();
+        ASSERT_TRUE(waitFor("discard")) << path;
+    }
+}
+
 TEST_F(MPOAuth2CenterTest, SignOutEndsThePortalSession)
 {
     ASSERT_NO_FATAL_FAILURE(signIn());

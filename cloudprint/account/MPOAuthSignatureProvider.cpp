@@ -1,16 +1,24 @@
 #include "cloudprint/account/MPOAuthSignatureProvider.h"
 
+// liboauth's header uses size_t without declaring it.
+#include <cstddef>
+#include <cstdlib>
+
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
-#include "core/security/MPBase64Encoder.h"
-#include "core/values/NSString+MPExtension.h"
+#include <oauth.h>
 
 namespace oauth_signature {
+
+// A string liboauth made, freed with free().
+std::string taken(char* made)
+{
+    std::unique_ptr<char, decltype(&std::free)> held(made, &std::free);
+    return made ? std::string(made) : std::string();
+}
 
 std::map<std::string, MPOAuthSignatureProvider::Factory>& registry()
 {
@@ -24,9 +32,19 @@ std::mutex& registryLock()
     return lock;
 }
 
+// RFC 5849 section 3.6 (liboauth's escape: everything but the unreserved
+// characters, upper-case hex digits).
 std::string encoded(std::string_view text)
 {
-    return NSString_MPExtension::persentEncodedString(text);
+    return taken(oauth_url_escape(std::string(text).c_str()));
+}
+
+// liboauth sets up its crypto library on the first signature without a
+// lock; the centre signs on the main and the browsing thread.
+std::mutex& signingLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 std::string lowercase(std::string text)
@@ -129,12 +147,9 @@ std::string MPOAuthHMACSHA1SignatureProvider::signature() const
 {
     const std::string key = signingKey();
     const std::string text = signatureBaseString();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
-            text.size(), digest, &length))
-        return std::string();
-    return MPBase64Encoder::encodedStringFromData(platform::Data(digest, digest + length)).value_or(std::string());
+    // Base64 of the HMAC-SHA1 digest, by liboauth.
+    std::lock_guard<std::mutex> guard(oauth_signature::signingLock());
+    return oauth_signature::taken(oauth_sign_hmac_sha1_raw(text.data(), text.size(), key.data(), key.size()));
 }
 
 std::string MPOAuthHeader::headerValue(const std::optional<std::string>& realm, const MPOAuthParameters& parameters)

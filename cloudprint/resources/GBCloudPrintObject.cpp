@@ -1,5 +1,7 @@
 #include "cloudprint/resources/GBCloudPrintObject.h"
 
+#include <cmath>
+
 
 PLATFORM_DEFINE_CLASS(GBCloudPrintObject);
 PLATFORM_DEFINE_CLASS(GBCloudPrintLink);
@@ -136,8 +138,13 @@ void GBCloudPrintObject::readNumber(MPXMLCoder& coder, std::optional<std::int64_
     platform::Value number = coder.decodeNumberForKey(key);
     if (number.isInteger() || number.isBoolean())
         field = number.integerValue();
-    else if (number.isReal())
-        field = static_cast<std::int64_t>(number.realValue());
+    else if (number.isReal()) {
+        // Only a value a whole number can hold: a real beyond it (a long
+        // run of digits, an exponent) counts as no number.
+        const double real = number.realValue();
+        if (std::isfinite(real) && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
+            field = static_cast<std::int64_t>(real);
+    }
 }
 
 // ---- Link and page list

@@ -125,6 +125,37 @@ TEST(GBCloudPrintObject, JobListAddresses)
     }
 }
 
+TEST(GBCloudPrintObject, NumbersThatAreNoneOrRepeated)
+{
+    // A page list held with page 7: a text that is no number, or none that
+    // fits a whole number, leaves it; of repeated elements the last counts.
+    struct Case {
+        const char* pageNumber; // the elements inside the list
+        std::int64_t expected;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { "<PageNumber>3</PageNumber>", 3 },
+             { "<PageNumber> 4 </PageNumber>", 4 },
+             { "<PageNumber>2.0</PageNumber>", 2 },
+             { "<PageNumber>three</PageNumber>", 7 },
+             { "<PageNumber>12x</PageNumber>", 7 },
+             { "<PageNumber></PageNumber>", 7 },
+             { "<PageNumber>0x10</PageNumber>", 7 },
+             { "<PageNumber>inf</PageNumber>", 7 },
+             { "<PageNumber>1e300</PageNumber>", 7 },
+             { "<PageNumber>-1e300</PageNumber>", 7 },
+             { "<PageNumber>99999999999999999999</PageNumber>", 7 },
+             { "<PageNumber>9223372036854775807</PageNumber>", INT64_MAX },
+             { "<PageNumber>1</PageNumber><PageNumber>5</PageNumber>", 5 },
+             { "<PageNumber>1</PageNumber><PageNumber>five</PageNumber>", 7 },
+         }) {
+        auto list = std::make_shared<GBCloudPrintPrintJobs>();
+        list->pageNumber = 7;
+        ASSERT_TRUE(list->setupWithXMLData(bytes(std::string("<PrintJobs>") + c.pageNumber + "</PrintJobs>"))) << c.pageNumber;
+        EXPECT_EQ(list->pageNumber, c.expected) << c.pageNumber;
+    }
+}
+
 TEST(GBCloudPrintObject, DecodingMergesIntoHeldObjects)
 {
     auto job = std::make_shared<GBCloudPrintPrintJob>();

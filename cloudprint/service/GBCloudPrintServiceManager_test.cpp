@@ -273,6 +273,46 @@ TEST_F(GBCloudPrintServiceManagerTest, ANonXMLAnswerToAResolveChangesNothing)
     EXPECT_EQ(status->state, "Pending");
 }
 
+TEST_F(GBCloudPrintServiceManagerTest, ANonXMLAnswerToASendChangesNothing)
+{
+    // A job with two documents sent to the service, answered with a body
+    // that is no document (cut, or another kind): one failure, and the
+    // job keeps its list, its name and its address.
+    const std::vector<std::pair<const char*, std::string>> bodies {
+        { "cut", "<PrintJob><PrintJobDocuments><PrintJobDocument>" },
+        { "text", "Service temporarily unavailable" },
+        { "JSON", "{\"PrintJob\": {}}" },
+    };
+    for (const bool update : { false, true }) {
+        for (const auto& [name, body] : bodies) {
+            const std::string what = std::string(update ? "update, " : "create, ") + name;
+            auto job = newJob(2);
+            if (update) {
+                auto link = std::make_shared<GBCloudPrintLink>();
+                link->href = "/jobs/printjobs/7/";
+                job->setLink(link);
+            }
+            const auto documents = job->documents()->documents();
+            for (const char* path : { "/onramp/jobs/printjobs/", "/onramp/jobs/printjobs/7/" })
+                m_service.server().queueAnswers(path, { answerWith(update ? 200 : 201, body, "application/xml") });
+            auto recorder = std::make_shared<Recorder>();
+            if (update)
+                m_manager->updateObject(job, recorder);
+            else
+                m_manager->createObject(job, recorder);
+            ASSERT_TRUE(waitFor(recorder)) << what;
+            platform::testing::spinUntil([] { return false; }, 0.05);
+            EXPECT_EQ(recorder->events, std::vector<std::string> { "fail" }) << what;
+            ASSERT_TRUE(job->documents()) << what;
+            EXPECT_EQ(job->documents()->documents(), documents) << what;
+            EXPECT_EQ(job->jobDescription()->jobName, "Report") << what;
+            EXPECT_EQ(job->link() ? job->link()->href : std::string(), update ? "/jobs/printjobs/7/" : "") << what;
+            for (const char* path : { "/onramp/jobs/printjobs/", "/onramp/jobs/printjobs/7/" })
+                m_service.server().queueAnswers(path, {});
+        }
+    }
+}
+
 TEST_F(GBCloudPrintServiceManagerTest, LocationBecomesTheLinkOnlyInsideTheRoot)
 {
     using Answer = testsupport::PrinterSimulator::ScriptedAnswer;

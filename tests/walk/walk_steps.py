@@ -1426,6 +1426,10 @@ class CloudPrintServices:
             defaults = plistlib.load(f)
         self.mail = os.path.join(w.work, "mail")
         os.makedirs(self.mail, exist_ok=True)
+        # The services number their mails from 1: an earlier run's go.
+        for name in os.listdir(self.mail):
+            if name.endswith(".eml"):
+                os.remove(os.path.join(self.mail, name))
         certificates = os.path.join(w.work, "service-certificates.pem")
         portal_certificate = os.path.join(w.work, "portal-certificate.pem")
         portal_args = ["--client-id", defaults["AccountPortalClientID"], "--client-secret", defaults["AccountPortalClientSecret"],
@@ -1460,6 +1464,18 @@ class CloudPrintServices:
             raise WalkError(f"{w.screen}: the mail holds no code")
         return found.group(1)
 
+    def link(self, w):
+        """The verification link of the newest mail the token service sent."""
+        import re
+        mails = sorted((f for f in os.listdir(self.mail) if f.endswith(".eml")), key=lambda f: int(f.split(".")[0]))
+        if not mails:
+            raise WalkError(f"{w.screen}: no registration mail was sent")
+        text = open(os.path.join(self.mail, mails[-1]), encoding="utf-8").read()
+        found = re.search(r"Open (\S+) or enter", text)
+        if not found:
+            raise WalkError(f"{w.screen}: the mail holds no link")
+        return found.group(1)
+
     def restore(self, w):
         w.program = self.program
         w.extra_env = {}
@@ -1474,6 +1490,64 @@ class CloudPrintServices:
 
 # The jobs of the last week that the cloud print services tool lists.
 WEEK_JOBS = ("Boarding pass.pdf", "Recipe.html", "Garden photo.jpg", "Meeting notes.docx", "Concert tickets.pdf")
+
+
+def register_by_mailed_link(w, services):
+    """On the registration screen: the address sent, and the link of the
+    mail the token service sends opened as the user's mail program would,
+    `steward LINK`, which hands it to the running program: the link's code
+    completes the registration without being typed, and the entry then
+    opens re-registration."""
+    import subprocess
+    fields = w.find(w.tree, cls="TextField$")
+    if not fields:
+        raise WalkError(f"{w.screen}: no address field")
+    if not w.find(w.tree, text="walker@example.com"):
+        type_into(w, fields[0], "walker@example.com")
+    mails = len([f for f in os.listdir(services.mail) if f.endswith(".eml")])
+    step(w, w.tap_view("Send", alert_button(w, "Send"), showing(w, "AlertController")), "Send")
+    w.settle()
+    if len([f for f in os.listdir(services.mail) if f.endswith(".eml")]) <= mails:
+        raise WalkError(f"{w.screen}: no new registration mail was sent")
+    step(w, w.tap_view("OK", alert_button(w, "OK"), not_showing(w, "MPEmailRegistrationViewController")), "OK")
+    w.settle()
+    link = services.link(w)
+    handed = subprocess.run([os.path.abspath(w.program), link], env=w.env(), cwd=w.work,
+                            capture_output=True, text=True, timeout=60)
+    if handed.returncode != 0:
+        raise WalkError(f"{w.screen}: handing the link over failed: {handed.stderr}")
+    w.wait_for_output("opening " + link, "the link handed to the running program")
+    # The verification screen takes the link's code and closes once signed
+    # in: on the phone after a moment that shows its progress, on the
+    # tablet at once (the screen may come and go between two view trees).
+    verifying = showing(w, "MPCompleteVerificationViewController")
+    if w.args.idiom == "phone":
+        w.tree = current_or_next(w, verifying, "the verification the link opens", STEP_TIMEOUT) or w.tree
+        if not verifying(w.tree):
+            raise WalkError(f"{w.screen}: the link did not open the verification screen")
+        w.check_screen("web-printing-link-verification")
+    done = lambda tree: not verifying(tree) and bool(w.find(tree, controller="MPApplicationSettingsViewController"))
+    w.tree = current_or_next(w, done, "the verification done", STEP_TIMEOUT) or w.tree
+    if not done(w.tree):
+        raise WalkError(f"{w.screen}: the link's verification did not finish")
+    w.settle()
+    w.check_screen("web-printing-link-signed-in")
+    # Signed in, the entry opens re-registration. Where the view trees
+    # could not tell that the link's verification had already ended, the
+    # entry may still show it: it is let finish, and the entry taken again.
+    reregistration = showing(w, "MPEmailReregistrationViewController")
+    for attempt in (1, 2):
+        w.tree = current_or_next(w, w.has_text("Web Printing"), "the web printing entry", STEP_TIMEOUT) or w.tree
+        w.tap("Web Printing", lambda tree: reregistration(tree) or verifying(tree), text="Web Printing")
+        if reregistration(w.tree) or attempt == 2:
+            break
+        w.tree = current_or_next(w, done, "the verification done", STEP_TIMEOUT) or w.tree
+        w.settle()
+    step(w, reregistration(w.tree), "Web Printing")
+    w.settle()
+    w.check_screen("web-printing-link-reregistration")
+    if not w.find(w.tree, text="walker@example.com"):
+        raise WalkError(f"{w.screen}: the registered address is not the one shown")
 
 
 def web_printing_served(w):
@@ -1560,7 +1634,9 @@ def web_printing_portal_served(w):
     """The account portal on loopback: its login form in the web view, the
     e-mail address and password typed into the page as a person would,
     and the screen gone once the portal's callback signed the account in;
-    the entry then opens re-registration with the portal user's address."""
+    the entry then opens re-registration with the portal user's address.
+    Signed out there, on the phone, the account registers again by e-mail,
+    through the link of the mail opened as `steward LINK`."""
     import subprocess
     services = CloudPrintServices(w, portal=True)
     try:
@@ -1632,6 +1708,11 @@ def web_printing_portal_served(w):
         # walk's locale, so the account starts again with e-mail
         # registration (the portal's session end is checked headless).
         sign_out_from_job_history(w, "web-printing-portal-signed-out")
+        # Registered again by e-mail, this time through the mailed link (on
+        # the phone: on the tablet, whose verification screen closes at
+        # once, the settings' entry then takes no tap, a fault not mended yet).
+        if w.args.idiom == "phone":
+            register_by_mailed_link(w, services)
         w.dump()
     finally:
         services.restore(w)
