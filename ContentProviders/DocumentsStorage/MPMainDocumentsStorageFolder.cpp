@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPStorageThumbnailManager.h"
 #include "core/files/MPItemReplacement.h"
 #include "core/files/NSFileManager+MPExtension.h"
+#include "platform/foundation/DirectoryWalk.h"
 #include "platform/foundation/FileManager.h"
 
 namespace main_storage_folder_detail {
@@ -186,6 +188,22 @@ MPStorageItems MPMainDocumentsStorageFolder::visibleChildren()
     if (!m_localVisibleChildren)
         updateCachedValues();
     return *m_localVisibleChildren;
+}
+
+std::size_t MPMainDocumentsStorageFolder::numberOfVisibleChildren()
+{
+    std::lock_guard lock(m_listMutex);
+    if (!m_localVisibleChildren)
+        updateCachedValues();
+    return m_localVisibleChildren->size();
+}
+
+MPStorageItemRef MPMainDocumentsStorageFolder::visibleChildAtIndex(std::size_t index)
+{
+    std::lock_guard lock(m_listMutex);
+    if (!m_localVisibleChildren)
+        updateCachedValues();
+    return index < m_localVisibleChildren->size() ? (*m_localVisibleChildren)[index] : nullptr;
 }
 
 MPStorageItemRef MPMainDocumentsStorageFolder::childWithName(const std::string& name)
@@ -704,56 +722,42 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
     auto folder = self();
     std::string top = path();
     searchProcessingQueue()->async([folder, top, text, recursively, completion] {
-        namespace fs = std::filesystem;
         const std::string needle = main_storage_folder_detail::lowered(text);
         struct Match {
             std::string path;
             bool isDirectory;
-            fs::file_time_type modified;
+            double modified;
         };
         std::vector<Match> matches;
-        std::error_code error;
         // One buffer for the lowered names: no allocation per entry.
         std::string name;
-        auto nameMatches = [&](const fs::path& path) {
-            const auto& native = path.native();
-            const auto slash = native.rfind('/');
-            name.assign(native, slash == std::string::npos ? 0 : slash + 1);
+        auto nameMatches = [&](std::string_view entryName) {
+            name.assign(entryName);
             for (auto& c : name)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return name.find(needle) != std::string::npos;
         };
-        auto consider = [&](const fs::directory_entry& entry) {
-            // A link that leads nowhere is no result (the listing tells a
-            // link from a file without asking the disk).
-            if (entry.is_symlink(error) && !fs::exists(entry.path(), error))
-                return;
-            const bool isDirectory = entry.is_directory(error) && !entry.is_symlink(error);
-            std::error_code dateError;
-            const auto modified = isDirectory ? fs::file_time_type::min() : entry.last_write_time(dateError);
-            matches.push_back({ entry.path().native(), isDirectory, dateError ? fs::file_time_type::min() : modified });
-        };
-        auto hidden = [](const fs::path& path) {
-            const auto& native = path.native();
-            const auto slash = native.rfind('/');
-            const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-            return start >= native.size() || native[start] == '.';
-        };
-        auto options = fs::directory_options::skip_permission_denied;
-        if (recursively) {
-            for (auto it = fs::recursive_directory_iterator(top, options, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-                if (hidden(it->path())) {
-                    it.disable_recursion_pending();
-                    continue;
-                }
-                if (nameMatches(it->path()))
-                    consider(*it);
+        using Walk = platform::DirectoryWalk;
+        // The kind comes from the listing; only a match is looked at on
+        // disk, once, relative to its open folder.
+        auto visit = [&](const Walk::Entry& entry) {
+            if (entry.name().empty() || entry.name().front() == '.')
+                return Walk::Step::SkipDescendants; // hidden, and what is inside
+            if (!nameMatches(entry.name()))
+                return Walk::Step::Continue;
+            const bool isDirectory = entry.kind() == Walk::Kind::Directory;
+            double modified = -std::numeric_limits<double>::infinity();
+            if (!isDirectory) {
+                auto attributes = entry.attributes();
+                if (attributes)
+                    modified = attributes->modificationDate.timeIntervalSince1970();
+                else if (entry.kind() == Walk::Kind::Link)
+                    return Walk::Step::Continue; // a link that leads nowhere is no result
             }
-        } else {
-            for (auto it = fs::directory_iterator(top, options, error); !error && it != fs::directory_iterator(); it.increment(error))
-                if (!hidden(it->path()) && nameMatches(it->path()))
-                    consider(*it);
-        }
+            matches.push_back({ entry.path(), isDirectory, modified });
+            return Walk::Step::Continue;
+        };
+        Walk::walk(top, recursively, visit).ignore("a folder that cannot be listed has no results");
         // As the folder lists its children: folders first, then documents newest first.
         std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
             if (a.isDirectory != b.isDirectory)
@@ -762,18 +766,22 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
         });
         MPStorageItems results;
         // The earlier results by path: a search repeated while typing
-        // reuses them without comparing every pair.
-        std::unordered_map<std::string, MPStorageItemRef> earlier;
+        // reuses them without comparing every pair. The keys are this
+        // search's own paths, so only the earlier items' paths are copied.
+        std::unordered_map<std::string_view, std::size_t> byPath;
+        byPath.reserve(matches.size());
+        for (std::size_t index = 0; index < matches.size(); ++index)
+            byPath.emplace(matches[index].path, index);
+        std::vector<MPStorageItemRef> reused(matches.size());
         for (auto& old : folder->storageItemsFound())
             if (auto oldItem = asItem(old))
-                earlier[oldItem->path()] = old;
+                if (auto at = byPath.find(oldItem->path()); at != byPath.end() && (old->container() != nullptr) == matches[at->second].isDirectory)
+                    reused[at->second] = old;
         results.reserve(matches.size());
-        for (auto& match : matches) {
-            const std::string& found = match.path;
-            const bool isDirectory = match.isDirectory;
-            MPStorageItemRef item;
-            if (auto at = earlier.find(found); at != earlier.end() && (at->second->container() != nullptr) == isDirectory)
-                item = at->second;
+        for (std::size_t index = 0; index < matches.size(); ++index) {
+            const std::string& found = matches[index].path;
+            const bool isDirectory = matches[index].isDirectory;
+            MPStorageItemRef item = std::move(reused[index]);
             if (!item) {
                 if (isDirectory)
                     item = create(found, folder, std::nullopt);

@@ -42,6 +42,8 @@ public:
     // MPStorageItemsContainer
     MPStorageItems children() override;
     MPStorageItems visibleChildren() override;
+    std::size_t numberOfVisibleChildren() override;
+    MPStorageItemRef visibleChildAtIndex(std::size_t index) override;
     MPStorageItemRef childWithName(const std::string& name) override;
     MPStorageItemRef childWithPath(const std::string& relativePath) override;
     MPStorageItemRef childWithAbsolutePath(const std::string& path) override;

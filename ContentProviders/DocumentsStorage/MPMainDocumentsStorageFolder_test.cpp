@@ -276,6 +276,68 @@ TEST(MPMainDocumentsStorageFolder, SearchResultsAreNewestFirst)
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_EQ(names(root->storageItemsFound()),
         (std::vector<std::string> { "Plans", "plan-newest.txt", "plan-middle.pdf", "plan-old.pdf", "plan-oldest.png" }));
+    // Searched again, as while typing: the items already found are kept.
+    const auto first = root->storageItemsFound();
+    done = false;
+    root->searchItemsWithText("pla", true, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(root->storageItemsFound(), first);
+}
+
+// Links and closed folders in the searched tree: a link that leads nowhere
+// is no result, a link to a folder is found as an entry of its own (not
+// searched through), and a folder that cannot be read is passed over while
+// the rest of the tree is still searched.
+TEST(MPMainDocumentsStorageFolder, SearchPassesOverBrokenLinksAndClosedFolders)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/Open/plan-open.txt", "x");
+    writeFile(docs + "/Closed/plan-closed.txt", "x");
+    writeFile(docs + "/Target/inner-plan.txt", "x");
+    std::filesystem::create_symlink(docs + "/missing.txt", docs + "/plan-nowhere");
+    std::filesystem::create_directory_symlink(docs + "/Target", docs + "/plan-folder-link");
+    std::filesystem::permissions(docs + "/Closed", std::filesystem::perms::none);
+    auto root = rootAt(docs);
+    auto listener = std::make_shared<SearchListener>();
+    root->setSearchDelegate(listener);
+    bool done = false;
+    root->searchItemsWithText("PLAN", true, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    std::filesystem::permissions(docs + "/Closed", std::filesystem::perms::owner_all);
+    auto found = names(root->storageItemsFound());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected { "inner-plan.txt", "plan-folder-link", "plan-open.txt" };
+    if (::geteuid() == 0) // the superuser reads the closed folder all the same
+        expected.push_back("plan-closed.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    for (const auto& item : root->storageItemsFound())
+        if (item->name() == "plan-folder-link")
+            EXPECT_FALSE(item->container()) << "a link is no folder of the tree";
+}
+
+// The visible children one by one, as the browser's buttons look at them
+// without copying a long list: the same children in the same order.
+TEST(MPMainDocumentsStorageFolder, VisibleChildrenCanBeReadOneByOne)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    writeFile(docs + "/b.txt", "x");
+    setDate(docs + "/b.txt", 2'000'000);
+    writeFile(docs + "/a.txt", "x");
+    setDate(docs + "/a.txt", 1'000'000);
+    writeFile(docs + "/.hidden", "x");
+    std::filesystem::create_directories(docs + "/Folder");
+    auto root = rootAt(docs);
+    ASSERT_EQ(root->numberOfVisibleChildren(), 3u);
+    EXPECT_EQ(root->visibleChildAtIndex(0)->name(), "Folder");
+    EXPECT_EQ(root->visibleChildAtIndex(1)->name(), "b.txt");
+    EXPECT_EQ(root->visibleChildAtIndex(2)->name(), "a.txt");
+    EXPECT_FALSE(root->visibleChildAtIndex(3));
+    const auto all = root->visibleChildren();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(root->visibleChildAtIndex(i), all[i]);
 }
 
 TEST(MPMainDocumentsStorageFolder, BadEntriesDoNotBreakTheListing)

@@ -1,5 +1,7 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageItem.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
@@ -24,8 +26,34 @@ std::shared_ptr<platform::DispatchQueue> MPMainDocumentsStorageItem::downloadedF
     return queue;
 }
 
+namespace main_storage_item_detail {
+
+// Absolute, with no empty, "." or ".." component and no trailing "/": as
+// listings and searches make paths, so most need no rebuilding.
+bool isStandardized(std::string_view path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    if (path.size() == 1)
+        return true;
+    std::size_t start = 1;
+    while (true) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const auto part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == path.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+} // namespace main_storage_item_detail
+
 std::string MPMainDocumentsStorageItem::standardizedPath(const std::string& path)
 {
+    if (main_storage_item_detail::isStandardized(path))
+        return path;
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= path.size()) {

@@ -33,6 +33,29 @@ public:
 };
 
 
+TEST(MPMainDocumentsStorageItem, PathsAreStandardisedLexically)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/a/b", "/a/b" },
+        { "/", "/" },
+        { "", "/" },
+        { "a/b", "/a/b" },
+        { "/a//b", "/a/b" },
+        { "//a", "/a" },
+        { "/a/./b", "/a/b" },
+        { "/a/.", "/a" },
+        { "/a/../b", "/b" },
+        { "/a/b/..", "/a" },
+        { "/..", "/" },
+        { "/a/b/", "/a/b" },
+        { "/a/.b", "/a/.b" },
+        { "/a/..b/c.", "/a/..b/c." },
+        { "/a/b c/\"quoted\"", "/a/b c/\"quoted\"" },
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(MPMainDocumentsStorageItem::standardizedPath(path), expected) << "\"" << path << "\"";
+}
+
 TEST(MPMainDocumentsStorageItem, AnUnlockWithoutALockLeavesNoCredit)
 {
     FreshContainer container;

@@ -98,6 +98,15 @@ class MPStorageItemsContainer : public virtual MPStorageItem {
 public:
     virtual MPStorageItems children() = 0;
     virtual MPStorageItems visibleChildren() = 0;
+    // One visible child by its place in `visibleChildren()`'s order (null
+    // past the end), and their number: a look at a long folder without a
+    // copy of its list.
+    virtual std::size_t numberOfVisibleChildren() { return visibleChildren().size(); }
+    virtual MPStorageItemRef visibleChildAtIndex(std::size_t index)
+    {
+        auto children = visibleChildren();
+        return index < children.size() ? children[index] : nullptr;
+    }
     virtual MPStorageItemRef childWithName(const std::string& name) = 0;
     virtual MPStorageItemRef childWithPath(const std::string& relativePath) = 0;
     virtual MPStorageItemRef childWithAbsolutePath(const std::string& path) = 0;

@@ -144,7 +144,7 @@ void MPDocumentStorageController::updateEmptyContentHolder()
     if (!std::dynamic_pointer_cast<MPLocalStorageItemsContainer>(container))
         return;
     auto placeholder = emptyContentController()->view();
-    const bool empty = container->visibleChildren().empty();
+    const bool empty = container->numberOfVisibleChildren() == 0;
     placeholder->setHidden(!empty);
     if (!empty)
         return;
@@ -479,7 +479,7 @@ void MPMainDocumentsStorageController::edit()
 
 void MPMainDocumentsStorageController::updateSelection()
 {
-    if (contentController()->selectedDocuments().size() != m_selectableItems.size())
+    if (contentController()->selectedDocuments().size() != selectableItems().size())
         selectAllItems();
     else
         deselectAllItems();
@@ -560,10 +560,16 @@ void MPMainDocumentsStorageController::updateSelectableItems()
 bool MPMainDocumentsStorageController::updateEditCapability()
 {
     bool editable = false;
+    // One editable child is enough: a long folder is neither copied nor
+    // walked through.
     if (auto folder = rootItem() ? rootItem()->container() : nullptr)
-        for (const auto& child : folder->visibleChildren())
-            if (auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(child); local && local->isEditable())
-                editable = true;
+        for (std::size_t index = 0; !editable; ++index) {
+            auto child = folder->visibleChildAtIndex(index);
+            if (!child)
+                break;
+            auto local = std::dynamic_pointer_cast<MPLocalStorageItem>(child);
+            editable = local && local->isEditable();
+        }
     (void)editBarButtonItem();
     m_editButton->setEnabled(editable);
     return editable;
@@ -571,10 +577,9 @@ bool MPMainDocumentsStorageController::updateEditCapability()
 
 void MPMainDocumentsStorageController::updateEditBarButtonItem()
 {
-    updateSelectableItems();
     (void)editBarButtonItem();
     auto folder = rootItem() ? rootItem()->container() : nullptr;
-    if (!folder || folder->visibleChildren().empty() || rootItem()->isPreparingForPresentation())
+    if (!folder || folder->numberOfVisibleChildren() == 0 || rootItem()->isPreparingForPresentation())
         m_editButton->setEnabled(false);
     else
         (void)updateEditCapability();
@@ -591,8 +596,13 @@ void MPMainDocumentsStorageController::updateDeleteBarButtonItem()
 void MPMainDocumentsStorageController::updateSelectAllBarButtonItem()
 {
     (void)selectAllBarButtonItem();
-    m_selectAllButton->setEnabled(!m_selectableItems.empty());
-    const bool all = contentController()->selectedDocuments().size() == m_selectableItems.size();
+    // Select All shows only while editing; the selectable items (a look at
+    // every child's file) are worked out only then.
+    if (!isEditing())
+        return;
+    const auto& selectable = selectableItems();
+    m_selectAllButton->setEnabled(!selectable.empty());
+    const bool all = contentController()->selectedDocuments().size() == selectable.size();
     m_selectAllButton->setTitle(localized(all ? "cDeselectAll" : "cSelectAll"), 0);
 }
 

@@ -158,8 +158,13 @@ public:
     [[nodiscard]] const std::shared_ptr<MPBarItemButton>& deleteButton() const { return m_deleteButton; }
     [[nodiscard]] std::shared_ptr<MPDecoratedProgressViewController> decoratedProgressController();
     [[nodiscard]] bool hasBackgroundActivity() const { return m_hasBackgroundActivity; }
-    // The visible children that may be deleted.
-    [[nodiscard]] const MPStorageItems& selectableItems() const { return m_selectableItems; }
+    // The visible children that may be deleted, worked out when first asked
+    // for after the folder's children changed.
+    [[nodiscard]] const MPStorageItems& selectableItems()
+    {
+        updateSelectableItems();
+        return m_selectableItems;
+    }
 
     void edit();
     // Select All: selects every selectable item, or none when all are.

@@ -1,0 +1,147 @@
+#include "platform/foundation/DirectoryWalk.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/FoundationErrors.h"
+
+namespace platform {
+
+namespace {
+
+DirectoryWalk::Kind kindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return DirectoryWalk::Kind::File;
+    if (S_ISDIR(mode))
+        return DirectoryWalk::Kind::Directory;
+    if (S_ISLNK(mode))
+        return DirectoryWalk::Kind::Link;
+    return DirectoryWalk::Kind::Other;
+}
+
+DirectoryWalk::Kind kindOfEntry(int folder, const dirent& entry)
+{
+    switch (entry.d_type) {
+    case DT_REG:
+        return DirectoryWalk::Kind::File;
+    case DT_DIR:
+        return DirectoryWalk::Kind::Directory;
+    case DT_LNK:
+        return DirectoryWalk::Kind::Link;
+    case DT_UNKNOWN: {
+        // Some file systems leave the kind out of the listing.
+        struct stat info { };
+        if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return DirectoryWalk::Kind::Other;
+        return kindOfMode(info.st_mode);
+    }
+    default:
+        return DirectoryWalk::Kind::Other;
+    }
+}
+
+} // namespace
+
+class DirectoryWalk::Walker {
+public:
+    Walker(bool recursive, const std::function<DirectoryWalk::Step(const DirectoryWalk::Entry&)>& visit)
+        : m_recursive(recursive), m_visit(visit)
+    {
+    }
+
+    // Reads the open folder `stream` (closed at the end) whose path is `path`.
+    void walkFolder(DIR* stream, std::string& path, int depth, DirectoryWalk::Entry& entry)
+    {
+        const int folder = ::dirfd(stream);
+        while (dirent* found = ::readdir(stream)) {
+            const std::string_view name(found->d_name);
+            if (name == "." || name == "..")
+                continue;
+            entry.m_folder = folder;
+            entry.m_folderPath = &path;
+            entry.m_name = name;
+            entry.m_kind = kindOfEntry(folder, *found);
+            entry.m_depth = depth;
+            const auto step = m_visit(entry);
+            if (!m_recursive || entry.m_kind != DirectoryWalk::Kind::Directory || step == DirectoryWalk::Step::SkipDescendants)
+                continue;
+            const int child = ::openat(folder, found->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0)
+                continue; // no permission, or gone meanwhile
+            DIR* childStream = ::fdopendir(child);
+            if (!childStream) {
+                ::close(child);
+                continue;
+            }
+            const std::size_t length = path.size();
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path += name;
+            walkFolder(childStream, path, depth + 1, entry);
+            path.resize(length);
+        }
+        ::closedir(stream);
+    }
+
+private:
+    const bool m_recursive;
+    const std::function<DirectoryWalk::Step(const DirectoryWalk::Entry&)>& m_visit;
+};
+
+std::string DirectoryWalk::Entry::path() const
+{
+    std::string out;
+    out.reserve(m_folderPath->size() + 1 + m_name.size());
+    out += *m_folderPath;
+    if (out.empty() || out.back() != '/')
+        out += '/';
+    out += m_name;
+    return out;
+}
+
+Result<FileAttributes> DirectoryWalk::Entry::attributes() const
+{
+    struct stat info { };
+    const std::string name(m_name);
+    if (::fstatat(m_folder, name.c_str(), &info, 0) != 0) {
+        const int saved = errno;
+        const std::string where = path();
+        return foundationError(saved == ENOENT ? kFileReadNoSuchFileError : kFileReadUnknownError,
+            "Could not read the attributes of \"" + where + "\"", where)
+            .withUnderlyingError(posixError(saved, where));
+    }
+    FileAttributes attributes;
+    attributes.isDirectory = S_ISDIR(info.st_mode);
+    attributes.isRegularFile = S_ISREG(info.st_mode);
+    if (attributes.isRegularFile)
+        attributes.size = static_cast<std::uint64_t>(info.st_size);
+    const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    attributes.modificationDate = Date(std::chrono::duration<double>(since).count());
+    return attributes;
+}
+
+Status DirectoryWalk::walk(std::string_view folder, bool recursive, const std::function<Step(const Entry&)>& visit)
+{
+    std::string path(folder);
+    const int top = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* stream = top < 0 ? nullptr : ::fdopendir(top);
+    if (!stream) {
+        const int saved = path.empty() ? ENOENT : errno;
+        if (top >= 0)
+            ::close(top);
+        return foundationError(saved == ENOENT ? kFileReadNoSuchFileError : kFileReadUnknownError,
+            "Could not list the folder \"" + path + "\"", path)
+            .withUnderlyingError(posixError(saved, path));
+    }
+    Entry entry;
+    Walker(recursive, visit).walkFolder(stream, path, 0, entry);
+    return std::nullopt;
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// Walks a folder, or the whole tree below it, with each folder open while
+// it is read: an entry's kind comes from the listing where the file system
+// gives it there, and its attributes are read relative to the open folder,
+// so no look-up starts again from the top of the tree. Entries come in the
+// listing's order, a folder's contents straight after the folder (depth
+// first). Links to folders are reported, never followed into.
+// Thread-safe: every walk works on handles of its own.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Status.h"
+
+namespace platform {
+
+class DirectoryWalk {
+    class Walker;
+
+public:
+    enum class Kind { File, Directory, Link, Other };
+
+    // One entry, valid only during the call that reports it.
+    class Entry {
+    public:
+        [[nodiscard]] std::string_view name() const { return m_name; }
+        [[nodiscard]] Kind kind() const { return m_kind; }
+        // How deep below the walked folder: 0 for its own entries.
+        [[nodiscard]] int depth() const { return m_depth; }
+        // The walked folder's path as given, then the folders down to the entry.
+        [[nodiscard]] std::string path() const;
+        // The attributes of the entry, or of what a link leads to (an error
+        // for a link that leads nowhere), read from the open folder.
+        [[nodiscard]] Result<FileAttributes> attributes() const;
+
+    private:
+        friend class Walker;
+        int m_folder { -1 };
+        const std::string* m_folderPath { nullptr };
+        std::string_view m_name;
+        Kind m_kind { Kind::Other };
+        int m_depth { 0 };
+    };
+
+    enum class Step { Continue, SkipDescendants };
+
+    // Calls `visit` for every entry but "." and ".."; below a folder only
+    // when `recursive` and `visit` answered Continue for it. A folder below
+    // the walked one that cannot be opened (no permission, gone meanwhile)
+    // is passed over; the walked folder itself is an error.
+    [[nodiscard]] static Status walk(std::string_view folder, bool recursive, const std::function<Step(const Entry&)>& visit);
+};
+
+} // namespace platform
