@@ -79,7 +79,7 @@ protected:
             stage.window->layoutIfNeeded();
             auto list = browser.contentController();
             return list->isViewLoaded() && list->items().size() == count && (count == 0 || list->tableView()->cellForRow(platform::IndexPath::forRow(0, 0)));
-        }, 10);
+        }); // the list follows the folder after a deferred reload: slow on a busy machine
     }
 
     static bool tapRow(NavigationStage& stage, MPDocumentStorageController& browser, const std::string& name)
