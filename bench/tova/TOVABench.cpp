@@ -236,6 +236,15 @@ int main()
         curlTen.timings.push_back(curlSeconds(urls, kRequests / 10));
         schedulerTen.timings.push_back(schedulerSeconds(addresses, kRequests / 10));
     }
+    // The answer decides much of the data-model side's cost (its decode
+    // grows with the elements), little of libcurl's: figures from runs
+    // with different answers do not compare.
+    std::string answer = printers.front()->document(kStatusPath).value_or("");
+    std::size_t elements = 0;
+    for (std::size_t at = answer.find('<'); at != std::string::npos; at = answer.find('<', at + 1))
+        if (at + 1 < answer.size() && answer[at + 1] != '/' && answer[at + 1] != '?' && answer[at + 1] != '!')
+            ++elements;
+    std::printf("status answer: %s, %zu bytes, %zu elements\n", kStatusPath, answer.size(), elements);
     report("One printer, 1,000 status requests (median of 7 rounds)", curlOne, schedulerOne, 1);
     report("Ten printers, 100 status requests each (median of 7 rounds)", curlTen, schedulerTen, 10);
     std::size_t connections = 0;
