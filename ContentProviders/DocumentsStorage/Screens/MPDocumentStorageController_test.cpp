@@ -594,6 +594,8 @@ TEST(DocumentList, ABegunSearchIsCountedOnlyWithAnalyticsOn)
 // joins the open list, a row the window shows with its name.
 class SharedFolderBrowser : public ::testing::TestWithParam<UserInterfaceIdiom> {
 protected:
+    // A main storage an earlier test made lives in that test's container.
+    void SetUp() override { MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting(); }
     webdav_server_testing::SharedFolderServer shared;
     platform::testing::TemporaryFolder work;
 };
@@ -622,7 +624,8 @@ TEST_P(SharedFolderBrowser, AFileCadaverPutsAppearsInTheOpenList)
                 names.push_back(cell->titleLabel()->text());
         return names;
     };
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return shownNames() == std::vector<std::string> { "Before.txt" }; }, 10));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return shownNames() == std::vector<std::string> { "Before.txt" }; }, 10))
+        << ::testing::PrintToString(shownNames());
 
     documents_storage_testing::writeFile(work.path() + "/local.txt", "from cadaver\n");
     documents_storage_testing::writeFile(work.path() + "/script", "put local.txt Arrived.txt\nquit\n");
