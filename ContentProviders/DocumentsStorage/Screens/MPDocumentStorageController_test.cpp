@@ -3,7 +3,8 @@
 // folder opens a browser of the same class whose documents reach the same
 // owner, the owner may refuse a selection, and an empty folder shows the
 // placeholder; editing (Select All, Delete, check marks, locked items), the
-// row texts, the row layout, and a folder that vanishes while shown.
+// row texts, the row layout, and a folder that vanishes while shown; a file
+// a WebDAV client uploads into the shared folder joins the open list.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,16 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageViewItemCell.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
 #include "app/analytics/MPGANClient.h"
 #include "app/analytics/MPGANEnvironment.h"
+#include "fileserver/server/WebDAVServerTesting.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Animator.h"
@@ -584,6 +588,71 @@ TEST(DocumentList, ABegunSearchIsCountedOnlyWithAnalyticsOn)
     MPGANClient::sharedInstance()->setTransport(nullptr);
     MPGANEnvironment::environment().enableGATracking(false);
 }
+
+// The storage browser open on the shared folder while a WebDAV client
+// (cadaver) uploads into it through the server on loopback: the new file
+// joins the open list, a row the window shows with its name.
+class SharedFolderBrowser : public ::testing::TestWithParam<UserInterfaceIdiom> {
+protected:
+    // A main storage an earlier test made lives in that test's container.
+    void SetUp() override { MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting(); }
+    webdav_server_testing::SharedFolderServer shared;
+    platform::testing::TemporaryFolder work;
+};
+
+TEST_P(SharedFolderBrowser, AFileCadaverPutsAppearsInTheOpenList)
+{
+    documents_storage_testing::writeFile(shared.documents() + "/Before.txt", "before");
+    ASSERT_TRUE(shared.start());
+    NavigationStage stage(GetParam());
+    const auto root = MPDocumentsStorage::defaultMainDocumentsStorage()->rootItem();
+    std::shared_ptr<MPMainDocumentsStorageController> browser;
+    if (stage.pad())
+        browser = std::make_shared<MPiPadMainDocumentsStorageController>(root);
+    else
+        browser = std::make_shared<MPiPhoneMainDocumentsStorageController>(root);
+    stage.push(browser);
+    auto shownNames = [&] {
+        stage.window->layoutIfNeeded();
+        std::vector<std::string> names;
+        auto list = browser->contentController();
+        if (!list->isViewLoaded())
+            return names;
+        for (std::size_t row = 0; row < list->items().size(); ++row)
+            if (auto cell = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(
+                    list->tableView()->cellForRow(platform::IndexPath::forRow(static_cast<int>(row), 0))))
+                names.push_back(cell->titleLabel()->text());
+        return names;
+    };
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return shownNames() == std::vector<std::string> { "Before.txt" }; }, 10))
+        << ::testing::PrintToString(shownNames());
+
+    documents_storage_testing::writeFile(work.path() + "/local.txt", "from cadaver\n");
+    documents_storage_testing::writeFile(work.path() + "/script", "put local.txt Arrived.txt\nquit\n");
+    const auto result = webdav_server_testing::runServed(
+        "cd '" + work.path() + "' && HOME='" + work.path() + "' cadaver -r script " + shared.base + "/ < /dev/null", 120);
+    EXPECT_EQ(result.output.find("failed"), std::string::npos) << result.output;
+    EXPECT_EQ(documents_storage_testing::readFile(shared.documents() + "/Arrived.txt"), "from cadaver\n");
+
+    // The list the user is looking at shows it, without a pull to refresh.
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        const auto names = shownNames();
+        return std::find(names.begin(), names.end(), "Arrived.txt") != names.end();
+    }, 10)) << ::testing::PrintToString(shownNames());
+    auto list = browser->contentController();
+    for (std::size_t row = 0; row < list->items().size(); ++row) {
+        if (list->items()[row]->name() != "Arrived.txt")
+            continue;
+        auto cell = list->tableView()->cellForRow(platform::IndexPath::forRow(static_cast<int>(row), 0));
+        ASSERT_TRUE(cell);
+        const auto shown = cell->convertRectTo(cell->bounds(), nullptr);
+        EXPECT_GT(shown.height(), 0);
+        EXPECT_LE(shown.maxY(), stage.window->bounds().height()) << "the row is inside the window";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, SharedFolderBrowser, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
+    [](const auto& info) { return info.param == UserInterfaceIdiom::Pad ? std::string("Tablet") : std::string("Phone"); });
 
 TEST(StorageBrowserCreation, NoItemNoBrowser)
 {

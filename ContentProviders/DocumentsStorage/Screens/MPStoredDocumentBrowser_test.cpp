@@ -7,7 +7,8 @@
 // print button's rule (a finished load and a current printer that prints),
 // the viewer's thresholds, a PDF larger than A3 shown through its preview
 // PDF, a tapped link to another file, a long PDF drawn only near the view, a large picture kept as its preview behind a fresh
-// link, and memory warnings.
+// link, and memory warnings; text in the encoding uchardet finds and PDF
+// files qpdf breaks; same-named PDFs in two folders.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
@@ -635,6 +639,143 @@ TEST_P(StoredDocumentBrowser, TextAndPagesFromOutsideRunNoScriptsAndReadInTheirE
     }
 }
 
+// Text files read in the encoding the independent detector (uchardet) finds
+// for them: the viewer shows what iconv makes of the bytes in that encoding.
+TEST_P(StoredDocumentBrowser, TextReadsInTheEncodingUchardetFinds)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "Latin-1.txt", "caf\xe9 cr\xe8me br\xfbl\xe9" "e, na\xefve fa\xe7" "ade et d\xe9j\xe0 vu\n" },
+        { "UTF-8.txt", "caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e\n" },
+        { "UTF-16 with mark.txt", std::string("\xff\xfeh\0e\0l\0l\0o\0 \0\xe9\0\n\0", 18) },
+        // "Japanese text" written in Japanese, in Shift JIS.
+        { "Shift JIS.txt", "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x90\xa2\x8a\x45\x81\x42\n" },
+    };
+    for (const auto& c : cases)
+        documents_storage_testing::writeFile(documents + "/" + c.name, c.bytes);
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Shift JIS.txt") != nullptr; }, 10));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = documents + "/" + c.name;
+        std::string detected = platform::testing::commandOutput("uchardet '" + path + "'");
+        while (!detected.empty() && std::isspace(static_cast<unsigned char>(detected.back())))
+            detected.pop_back();
+        ASSERT_FALSE(detected.empty()) << "uchardet is installed";
+        ASSERT_NE(detected, "unknown");
+        std::string expected = platform::testing::commandOutput("iconv -f '" + detected + "' -t UTF-8 '" + path + "'");
+        // The byte-order mark is no text; the last line's end is not compared.
+        if (expected.rfind("\xef\xbb\xbf", 0) == 0)
+            expected.erase(0, 3);
+        while (!expected.empty() && expected.back() == '\n')
+            expected.pop_back();
+        ASSERT_FALSE(expected.empty());
+
+        NavigationStage stage(GetParam());
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(c.name));
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(c.name));
+        browser->setDelegate(task);
+        stage.push(browser);
+        ASSERT_TRUE(waitForLoad(*browser));
+        EXPECT_TRUE(browser->documentLoadedFlag());
+        auto web = browser->documentViewer()->webView();
+        ASSERT_TRUE(web);
+        EXPECT_NE(web->shownText().find(expected), std::string::npos) << "uchardet: " << detected << "; shown: " << web->shownText();
+    }
+}
+
+// PDF files qpdf makes broken: a cross-reference table missing entries, one
+// cut off with the trailer, a page whose contents are not PDF operators,
+// and 10,000 pages. What qpdf itself can read back loads with all its
+// pages (a bad page draws empty); what it cannot shows the unreadable
+// face with only delete left; never a crash.
+TEST_P(StoredDocumentBrowser, PDFsBrokenByQpdfLoadAsQpdfReadsThem)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    const std::string scratch = platform::Container::temporaryDirectory() + "/qpdf";
+    std::filesystem::create_directories(scratch);
+    auto run = [](const std::string& command) { return std::system(command.c_str()); };
+    auto readFile = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    // Without object streams the table stands in plain text at the end.
+    ASSERT_EQ(run("cd '" + documents + "' && qpdf --object-streams=disable --empty --pages Report.pdf 1,1,1 -- '" + scratch + "/Three.pdf'"), 0);
+    {
+        std::string bytes = readFile(scratch + "/Three.pdf");
+        const auto table = bytes.rfind("\nxref");
+        ASSERT_NE(table, std::string::npos);
+        // The trailer and the table's end gone.
+        documents_storage_testing::writeFile(documents + "/Cut table.pdf", bytes.substr(0, table + 30));
+        // Two entries left of eight, the trailer kept.
+        const auto trailer = bytes.find("trailer", table);
+        ASSERT_NE(trailer, std::string::npos);
+        documents_storage_testing::writeFile(documents + "/Table with gaps.pdf", bytes.substr(0, table + 70) + bytes.substr(trailer));
+    }
+    // In qpdf's editable form the page's contents stand in clear; fix-qdf
+    // sets the lengths again after they are replaced.
+    ASSERT_EQ(run("qpdf --qdf --object-streams=disable '" + documents + "/Report.pdf' '" + scratch + "/Editable.pdf'"), 0);
+    {
+        std::string bytes = readFile(scratch + "/Editable.pdf");
+        const auto contents = bytes.find("%% Contents for page 1");
+        ASSERT_NE(contents, std::string::npos);
+        const auto start = bytes.find("stream\n", contents);
+        const auto end = bytes.find("\nendstream", start);
+        ASSERT_TRUE(start != std::string::npos && end != std::string::npos);
+        bytes.replace(start + 7, end - start - 7, "q 1 0 0 RG 0 0 m ] ] >> BT ( unclosed Tj 9 9 9 9 re f Q\n");
+        documents_storage_testing::writeFile(scratch + "/Broken.qdf", bytes);
+        ASSERT_EQ(run("fix-qdf '" + scratch + "/Broken.qdf' > '" + documents + "/Broken page.pdf'"), 0);
+    }
+    {
+        std::string range = "1";
+        for (int i = 1; i < 10000; ++i)
+            range += ",1";
+        ASSERT_EQ(run("cd '" + documents + "' && qpdf --empty --pages Report.pdf " + range + " -- '10000 pages.pdf'"), 0);
+    }
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("10000 pages.pdf") && folder->childWithName("Broken page.pdf") && folder->childWithName("Table with gaps.pdf"); }, 10));
+    const struct {
+        const char* name;
+        std::size_t pages; // none: qpdf cannot read it either
+    } cases[] = { { "Table with gaps.pdf", 3 }, { "Cut table.pdf", 0 }, { "Broken page.pdf", 1 }, { "10000 pages.pdf", 10000 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::testing::commandOutput("qpdf --show-npages '" + documents + "/" + c.name + "' 2>/dev/null"),
+            c.pages ? std::to_string(c.pages) + "\n" : std::string())
+            << "what qpdf reads back";
+        NavigationStage stage(GetParam());
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(c.name));
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(c.name));
+        browser->setDelegate(task);
+        stage.push(browser);
+        ASSERT_TRUE(waitForLoad(*browser));
+        auto error = browser->documentViewer()->errorStatusViewController();
+        if (!c.pages) {
+            ASSERT_TRUE(error && error->isInstalled());
+            EXPECT_EQ(error->statusMessage(), platform::localized("cUnableToReadDocument"));
+            EXPECT_FALSE(browser->printButton()->isEnabled());
+            EXPECT_FALSE(browser->actionButton()->isEnabled());
+            EXPECT_TRUE(browser->trashButton()->isEnabled());
+            continue;
+        }
+        EXPECT_FALSE(error && error->isInstalled()) << error->statusMessage();
+        EXPECT_TRUE(browser->documentLoadedFlag());
+        EXPECT_TRUE(browser->printButton()->isEnabled());
+        stage.window->layoutIfNeeded();
+        EXPECT_EQ(browser->documentViewer()->pageFrames().size(), c.pages);
+        EXPECT_FALSE(browser->documentViewer()->drawnPageIndices().empty());
+    }
+}
+
 TEST_P(StoredDocumentBrowser, PrintNeedsAFinishedLoadAndAPrinterThatPrints)
 {
     NavigationStage stage(GetParam());
@@ -982,6 +1123,71 @@ struct EndlessEngine final : platform::WebViewEngine {
     void load(platform::WebView& view, const platform::WebRequest&) override { view.notifyDidStart(); }
     void loadContent(platform::WebView& view, const platform::Data&, const std::string&, const std::string&) override { view.notifyDidStart(); }
 };
+
+// Two folders each hold a "Poster.pdf" larger than A3, one red, one blue
+// with a second page. Each shows through its own preview: the page count
+// and the colour on the screen are its own, whichever is opened first and
+// however often.
+TEST_P(StoredDocumentBrowser, SameNamedPDFsInTwoFoldersShowTheirOwnPreviews)
+{
+    const std::string documents = platform::Container::documentsDirectory();
+    using platform::testing::PDFTestPage;
+    std::vector<PDFTestPage> red(1);
+    red[0].mediaBox[2] = 2000, red[0].mediaBox[3] = 3000;
+    red[0].rects = { { 0, 0, 2000, 3000, 1, 0, 0 } };
+    std::vector<PDFTestPage> blue(2, red[0]);
+    for (auto& page : blue)
+        page.rects = { { 0, 0, 2000, 3000, 0, 0, 1 } };
+    std::filesystem::create_directories(documents + "/Red");
+    std::filesystem::create_directories(documents + "/Blue");
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Red/Poster.pdf", red));
+    ASSERT_TRUE(platform::testing::writePDFTestFile(documents + "/Blue/Poster.pdf", blue));
+    folder->recursiveRefreshChildrenWithCompletion([] { });
+    auto posterIn = [&](const char* name) -> MPStorageItemRef {
+        auto sub = std::dynamic_pointer_cast<MPMainDocumentsStorageFolder>(folder->childWithName(name));
+        return sub ? sub->childWithName("Poster.pdf") : nullptr;
+    };
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return posterIn("Red") && posterIn("Blue"); }, 10));
+
+    const struct {
+        const char* folder;
+        std::size_t pages;
+        std::array<int, 3> colour;
+    } cases[] = { { "Red", 1, { 255, 0, 0 } }, { "Blue", 2, { 0, 0, 255 } }, { "Red", 1, { 255, 0, 0 } } };
+    std::vector<std::string> previews;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        NavigationStage stage(GetParam());
+        std::shared_ptr<MPStoredDocumentBrowserController> browser;
+        if (stage.pad())
+            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(posterIn(c.folder));
+        else
+            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(posterIn(c.folder));
+        browser->setDelegate(task);
+        stage.push(browser);
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            auto error = browser->documentViewer()->errorStatusViewController();
+            return browser->documentLoadedFlag() || (error && error->isInstalled());
+        }, 120));
+        ASSERT_TRUE(browser->documentLoadedFlag());
+        auto viewer = browser->documentViewer();
+        const auto preview = viewer->documentItem()->document()->previewURL();
+        ASSERT_TRUE(preview);
+        previews.push_back(*preview);
+        stage.window->layoutIfNeeded();
+        ASSERT_EQ(viewer->pageFrames().size(), c.pages);
+        // The first page's middle, as the screen shows it.
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !viewer->drawnPageIndices().empty(); }, 10));
+        auto snapshot = platform::snapshotView(*viewer->view());
+        ASSERT_TRUE(snapshot.ok());
+        const auto page = viewer->scrollView()->convertRectTo(viewer->pageFrames()[0], viewer->view().get());
+        const auto pixel = (*snapshot)->pixel(int(page.midX()), int(std::max(page.minY(), 0.0) + 20));
+        const std::array<int, 3> seen { int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff) };
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(seen[i], c.colour[i], 40) << "channel " << i;
+    }
+    EXPECT_NE(previews[0], previews[1]) << "one preview per document";
+}
 
 TEST_P(StoredDocumentBrowser, AMemoryWarningStopsAPageStillLoadingAndSaysSo)
 {

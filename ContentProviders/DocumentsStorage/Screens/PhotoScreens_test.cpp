@@ -1,6 +1,7 @@
 // The photos source and the photo grid, driven by taps in a window on a
 // folder-backed photo library: choosing an album, one photo, and several
-// photos in selection mode, on the phone and the tablet; the analytics the
+// photos in selection mode, on the phone and the tablet; no albums with
+// access granted; the analytics the
 // screens send, and a pushed grid reloading in the foreground.
 
 #include <gtest/gtest.h>
@@ -157,6 +158,41 @@ TEST_P(PhotoScreens, RestrictedAccessShowsTheEmptyAlbumList)
     const auto& list = holder->successPresenter();
     EXPECT_EQ(list->numberOfRows(), 0);
     EXPECT_FALSE(list->tableView()->isScrollEnabled());
+}
+
+// Access granted to a library without albums: the album list (never the
+// no-access screen) shows its empty-list face with its message, and its
+// title, on the screen.
+TEST_P(PhotoScreens, NoAlbumsWithAccessGrantedShowsTheEmptyAlbumList)
+{
+    std::filesystem::remove_all(m_library.file("Trip"));
+    std::filesystem::remove_all(m_library.file("Zoo"));
+    NavigationStage stage(GetParam());
+    auto holder = MPPhotosContentHolder::initWithAssetsLibrary(MPAssetsLibrary::assetsLibrary(), 0);
+    holder->setDelegate(delegate);
+    stage.push(holder);
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        stage.window->layoutIfNeeded();
+        const auto& list = holder->successPresenter();
+        return holder->presenter() && list && list->emptyViewController()->view()->superview() == list->tableView().get();
+    }, 10));
+    EXPECT_FALSE(std::dynamic_pointer_cast<MPNoAccessToPhotosViewController>(holder->presenter()));
+    EXPECT_EQ(holder->presenter(), holder->successPresenter());
+    EXPECT_EQ(holder->title(), platform::localized("cAlbums"));
+    const auto& list = holder->successPresenter();
+    EXPECT_EQ(list->numberOfRows(), 0);
+    EXPECT_TRUE(list->assetsLibrary()->groups().empty());
+    EXPECT_FALSE(list->tableView()->isScrollEnabled());
+    auto empty = list->emptyViewController();
+    ASSERT_TRUE(empty->messageLabel);
+    EXPECT_EQ(empty->messageLabel->text(), platform::localized("cSavedPhotosWillBeShownMessage"));
+    // The message can be read inside the window.
+    const auto shown = empty->messageLabel->convertRectTo(empty->messageLabel->bounds(), nullptr);
+    EXPECT_GT(shown.height(), 0);
+    EXPECT_GE(shown.minX(), 0);
+    EXPECT_LE(shown.maxX(), stage.window->bounds().width());
+    EXPECT_LE(shown.maxY(), stage.window->bounds().height());
+    EXPECT_TRUE(delegate->groups.empty());
 }
 
 TEST_P(PhotoScreens, OneTappedPhotoGoesAtOnce)
