@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/FoundationErrors.h"
+#include "platform/foundation/StatAttributes.h"
 
 namespace platform {
 
@@ -116,14 +117,7 @@ Result<FileAttributes> DirectoryWalk::Entry::attributes() const
             "Could not read the attributes of \"" + where + "\"", where)
             .withUnderlyingError(posixError(saved, where));
     }
-    FileAttributes attributes;
-    attributes.isDirectory = S_ISDIR(info.st_mode);
-    attributes.isRegularFile = S_ISREG(info.st_mode);
-    if (attributes.isRegularFile)
-        attributes.size = static_cast<std::uint64_t>(info.st_size);
-    const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-    attributes.modificationDate = Date(std::chrono::duration<double>(since).count());
-    return attributes;
+    return attributesFromStat(info);
 }
 
 Status DirectoryWalk::walk(std::string_view folder, bool recursive, const std::function<Step(const Entry&)>& visit)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/FoundationErrors.h"
+#include "platform/foundation/StatAttributes.h"
 
 namespace fs = std::filesystem;
 
@@ -156,14 +157,7 @@ Result<FileAttributes> FileManager::attributesOfItem(std::string_view path)
         const int saved = p.empty() ? ENOENT : errno;
         return fileError(codeFor(saved, true), "Could not read the attributes of", path, saved);
     }
-    FileAttributes attributes;
-    attributes.isDirectory = S_ISDIR(info.st_mode);
-    attributes.isRegularFile = S_ISREG(info.st_mode);
-    if (attributes.isRegularFile)
-        attributes.size = static_cast<std::uint64_t>(info.st_size);
-    const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-    attributes.modificationDate = Date(std::chrono::duration<double>(since).count());
-    return attributes;
+    return attributesFromStat(info);
 }
 
 Result<Data> FileManager::contentsOfFile(std::string_view path)

@@ -25,6 +25,7 @@
 #include "tools/ews/MPAdvanczAdadeerSettingsViewController.h"
 #include "tools/ews/MPEWSDeviceInfoHolder.h"
 #include "tools/settings/MPPrinterSettingsTableViewController.h"
+#include "tools/testing/ContentOnlyEventsRecorder.h"
 #include "tools/testing/EwsWebServer.h"
 #include "tools/testing/ToolsJobsFixture.h"
 #include "ui/MPErrorStatusViewController.h"
@@ -74,13 +75,7 @@ public:
     void stop(platform::WebView&) override { ++engines().stops; }
 };
 
-struct ChainListener : IMPEWSContentOnlyViewControllerDelegate {
-    std::vector<std::string> events;
-    void contentOnlyViewControllerWantsToClose(MPEwsContentOnlyViewController&) override { events.push_back("close"); }
-    void contentOnlyViewControllerWantsOpenURL(MPEwsContentOnlyViewController&, const std::string& url) override { events.push_back("open " + url); }
-    void contentOnlyViewControllerWillNavigateBack(MPEwsContentOnlyViewController&) override { events.push_back("back"); }
-    void contentOnlyViewControllerDidFail(MPEwsContentOnlyViewController&) override { events.push_back("fail"); }
-};
+using tools_testing::ChainListener;
 
 struct Container : platform::ViewController, IMPCompositeContentViewControllerDelegate {
     std::vector<platform::ViewControllerRef> shown;

@@ -24,19 +24,14 @@
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
 #include "tools/ews/MPEwsContentOnlyViewController.h"
+#include "tools/testing/ContentOnlyEventsRecorder.h"
 #include "tools/testing/EwsWebServer.h"
 
 using toolstest::EwsWebServer;
 
 namespace ews_webkit_test {
 
-struct ChainListener : IMPEWSContentOnlyViewControllerDelegate {
-    std::vector<std::string> events;
-    void contentOnlyViewControllerWantsToClose(MPEwsContentOnlyViewController&) override { events.push_back("close"); }
-    void contentOnlyViewControllerWantsOpenURL(MPEwsContentOnlyViewController&, const std::string& url) override { events.push_back("open " + url); }
-    void contentOnlyViewControllerWillNavigateBack(MPEwsContentOnlyViewController&) override { events.push_back("back"); }
-    void contentOnlyViewControllerDidFail(MPEwsContentOnlyViewController&) override { events.push_back("fail"); }
-};
+using tools_testing::ChainListener;
 
 class EwsWebKitTest : public ::testing::Test {
 protected:

@@ -131,9 +131,11 @@ protected:
         }, 10);
     }
 
-    std::shared_ptr<MPStoredDocumentBrowserController> makeBrowser(bool pad)
+    // The idiom's browser on the item (the report when none is named).
+    std::shared_ptr<MPStoredDocumentBrowserController> makeBrowser(bool pad, MPStorageItemRef item = nullptr)
     {
-        auto item = folder->childWithName("Report.pdf");
+        if (!item)
+            item = folder->childWithName("Report.pdf");
         std::shared_ptr<MPStoredDocumentBrowserController> browser;
         if (pad)
             browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
@@ -381,12 +383,7 @@ TEST_P(StoredDocumentBrowser, PicturesAndPDFFilesShowWholeWithEveryButtonInsideT
     for (const auto& c : cases) {
         NavigationStage stage(GetParam());
         auto item = folder->childWithName(c.name);
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), item);
         stage.push(browser);
         ASSERT_TRUE(waitForLoad(*browser)) << c.name;
         stage.window->layoutIfNeeded();
@@ -477,12 +474,7 @@ TEST_P(StoredDocumentBrowser, EachDocumentTypeShowsOrFailsWithItsFace)
         NavigationStage stage(GetParam());
         auto item = folder->childWithName(c.name);
         ASSERT_TRUE(item);
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), item);
         stage.push(browser);
         ASSERT_TRUE(waitForLoad(*browser));
         auto viewer = browser->documentViewer();
@@ -586,12 +578,7 @@ TEST_P(StoredDocumentBrowser, OddFilesShowOrFailWithTheirFace)
         NavigationStage stage(GetParam());
         auto item = folder->childWithName(c.name);
         ASSERT_TRUE(item);
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), item);
         stage.push(browser);
         // A page box off the sheet goes through the preview job first.
         ASSERT_TRUE(platform::testing::spinUntil([&] {
@@ -625,10 +612,7 @@ TEST_P(StoredDocumentBrowser, TextAndPagesFromOutsideRunNoScriptsAndReadInTheirE
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NavigationStage stage(GetParam());
-        auto browser = std::static_pointer_cast<MPStoredDocumentBrowserController>(stage.pad()
-                ? std::shared_ptr<MPStoredDocumentBrowserController>(std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(c.name)))
-                : std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(c.name)));
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), folder->childWithName(c.name));
         stage.push(browser);
         ASSERT_TRUE(waitForLoad(*browser));
         auto web = browser->documentViewer()->webView();
@@ -675,12 +659,7 @@ TEST_P(StoredDocumentBrowser, TextReadsInTheEncodingUchardetFinds)
         ASSERT_FALSE(expected.empty());
 
         NavigationStage stage(GetParam());
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(c.name));
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(c.name));
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), folder->childWithName(c.name));
         stage.push(browser);
         ASSERT_TRUE(waitForLoad(*browser));
         EXPECT_TRUE(browser->documentLoadedFlag());
@@ -750,12 +729,7 @@ TEST_P(StoredDocumentBrowser, PDFsBrokenByQpdfLoadAsQpdfReadsThem)
             c.pages ? std::to_string(c.pages) + "\n" : std::string())
             << "what qpdf reads back";
         NavigationStage stage(GetParam());
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(c.name));
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(c.name));
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), folder->childWithName(c.name));
         stage.push(browser);
         ASSERT_TRUE(waitForLoad(*browser));
         auto error = browser->documentViewer()->errorStatusViewController();
@@ -846,12 +820,7 @@ TEST_P(StoredDocumentBrowser, ATappedLinkToAnotherFileShowsThatFile)
     folder->recursiveRefreshChildrenWithCompletion([] { });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Notes.txt") && folder->childWithName("Index.html"); }, 10));
     NavigationStage stage(GetParam());
-    std::shared_ptr<MPStoredDocumentBrowserController> browser;
-    if (stage.pad())
-        browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName("Index.html"));
-    else
-        browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName("Index.html"));
-    browser->setDelegate(task);
+    auto browser = makeBrowser(stage.pad(), folder->childWithName("Index.html"));
     stage.push(browser);
     ASSERT_TRUE(waitForLoad(*browser));
     auto viewer = browser->documentViewer();
@@ -874,12 +843,7 @@ TEST_P(StoredDocumentBrowser, ALongPDFIsDrawnOnlyNearTheView)
     folder->recursiveRefreshChildrenWithCompletion([] { });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Long.pdf") != nullptr; }, 10));
     NavigationStage stage(GetParam());
-    std::shared_ptr<MPStoredDocumentBrowserController> browser;
-    if (stage.pad())
-        browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName("Long.pdf"));
-    else
-        browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName("Long.pdf"));
-    browser->setDelegate(task);
+    auto browser = makeBrowser(stage.pad(), folder->childWithName("Long.pdf"));
     stage.push(browser);
     ASSERT_TRUE(waitForLoad(*browser));
     stage.window->layoutIfNeeded();
@@ -952,12 +916,7 @@ TEST_P(StoredDocumentBrowser, ALargePictureIsKeptAsItsPreviewBehindAFreshLink)
     NavigationStage stage(GetParam());
     stage.push(std::make_shared<platform::ViewController>());
     auto show = [&] {
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), item);
         stage.push(browser);
         EXPECT_TRUE(waitForLoad(*browser));
         return browser;
@@ -1158,12 +1117,7 @@ TEST_P(StoredDocumentBrowser, SameNamedPDFsInTwoFoldersShowTheirOwnPreviews)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         NavigationStage stage(GetParam());
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(posterIn(c.folder));
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(posterIn(c.folder));
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), posterIn(c.folder));
         stage.push(browser);
         ASSERT_TRUE(platform::testing::spinUntil([&] {
             auto error = browser->documentViewer()->errorStatusViewController();
@@ -1197,12 +1151,7 @@ TEST_P(StoredDocumentBrowser, AMemoryWarningStopsAPageStillLoadingAndSaysSo)
     folder->recursiveRefreshChildrenWithCompletion([] { });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return folder->childWithName("Page.html") != nullptr; }, 10));
     NavigationStage stage(GetParam());
-    std::shared_ptr<MPStoredDocumentBrowserController> browser;
-    if (stage.pad())
-        browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName("Page.html"));
-    else
-        browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName("Page.html"));
-    browser->setDelegate(task);
+    auto browser = makeBrowser(stage.pad(), folder->childWithName("Page.html"));
     stage.push(browser);
     auto viewer = browser->documentViewer();
     ASSERT_TRUE(platform::testing::spinUntil([&] { return viewer->webView() && viewer->webView()->isLoading(); }, 10));
@@ -1239,12 +1188,7 @@ TEST_P(StoredDocumentBrowser, ReferencePictures)
     const std::string idiom = GetParam() == UserInterfaceIdiom::Pad ? "pad" : "phone";
     for (const char* name : { "Pages.pdf", "Field.png" }) {
         NavigationStage stage(GetParam());
-        std::shared_ptr<MPStoredDocumentBrowserController> browser;
-        if (stage.pad())
-            browser = std::make_shared<MPiPadStoredDocumentBrowserController>(folder->childWithName(name));
-        else
-            browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(folder->childWithName(name));
-        browser->setDelegate(task);
+        auto browser = makeBrowser(stage.pad(), folder->childWithName(name));
         stage.push(browser);
         ASSERT_TRUE(waitForLoad(*browser));
         stage.window->layoutIfNeeded();
