@@ -160,10 +160,13 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
             entry += ",\"snapshot\":[" + std::to_string(static_cast<long>(snapshot->size().width)) + ","
                 + std::to_string(static_cast<long>(snapshot->size().height)) + "," + std::to_string(webView->engineSnapshotCount()) + "]";
         // Whether the page takes clicks and has the keyboard: typing into
-        // it before it has reaches nothing.
+        // it before it has reaches nothing; and how many clicks it has
+        // handled: keys typed after a click but before the count rose can
+        // reach the page ahead of the click.
         const auto& input = webView->pageInput();
         entry += std::string(",\"page\":{\"takesClicks\":") + (input.takesClicks ? "true" : "false")
-            + ",\"hasKeyboard\":" + (input.hasKeyboard ? "true" : "false") + "}";
+            + ",\"hasKeyboard\":" + (input.hasKeyboard ? "true" : "false")
+            + ",\"clicksHandled\":" + std::to_string(webView->pageClicksHandled()) + "}";
     }
     std::vector<std::string> shownTexts;
     texts(view, shownTexts);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -361,10 +362,15 @@ TEST_F(WebKitHostPlacementTest, AViewOverThePageTakesItsClicks)
     web->removeFromSuperview();
 }
 
-// The view says when the page takes clicks and when it has the keyboard;
-// keys typed from then on reach the page's field, and the picture that
-// screenshots draw is taken again after the typing.
-TEST_F(WebKitHostPlacementTest, KeysTypedOnceThePageHasTheKeyboardReachIt)
+// The view says when the page takes clicks and when it has the keyboard,
+// and counts the clicks the page has handled: a real click counts once the
+// page's own handlers have seen it; releases a page's script makes up, and
+// messages it posts, count nothing. Keys typed once the count rose reach
+// the page's field, every time (the engine hands keys and clicks to the
+// page in separate queues: keys typed right after a click could reach it
+// first, and the click would then take the field's focus away again), and
+// the picture that screenshots draw is taken again after the typing.
+TEST_F(WebKitHostPlacementTest, KeysTypedOnceThePageHandledTheClickReachIt)
 {
     auto web = platform::makeView<platform::WebView>(platform::Rect(40, 60, 240, 160));
     auto watcher = std::make_shared<LoadWatcher>();
@@ -374,19 +380,31 @@ TEST_F(WebKitHostPlacementTest, KeysTypedOnceThePageHasTheKeyboardReachIt)
     ASSERT_TRUE(turnLoopUntil([&] { return watcher->finishes + watcher->failures > 0; }, 60));
     ASSERT_EQ(watcher->finishes, 1);
     ASSERT_TRUE(turnLoopUntil([&] { return web->pageInput().takesClicks; }, 20)) << "the page never took clicks";
+    EXPECT_EQ(web->pageClicksHandled(), 0u);
+    // Made up by the page's scripts: told (if at all) before the real
+    // click below, so the count after it shows they were left out.
+    web->stringByEvaluatingJavaScript("document.body.dispatchEvent(new MouseEvent('mouseup', { bubbles: true })); 'made up'");
+    web->stringByEvaluatingJavaScript("window.webkit.messageHandlers.stewardClickHandled.postMessage(0); 'posted'");
 
-    clickWidgetMiddle();
-    ASSERT_TRUE(turnLoopUntil([&] { return web->pageInput().hasKeyboard; }, 20)) << "the click gave the page no keyboard";
-    // The engine hands keys and clicks to the page in separate queues: on a
-    // busy machine keys typed now could reach the page before the click,
-    // which would then take the field's focus away again.
-    ASSERT_TRUE(turnLoopUntil([&] { return web->stringByEvaluatingJavaScript("document.title") == "Clicked"; }, 20))
-        << "the page never saw the click";
-    const unsigned pictures = web->engineSnapshotCount();
-    ASSERT_EQ(std::system("xdotool key Tab type --delay 20 typed"), 0);
-    EXPECT_TRUE(turnLoopUntil([&] { return web->stringByEvaluatingJavaScript("document.getElementById('field').value") == "typed"; }, 20))
-        << "typed: '" << web->stringByEvaluatingJavaScript("document.getElementById('field').value") << "'";
-    EXPECT_TRUE(turnLoopUntil([&] { return web->engineSnapshotCount() > pictures; }, 20)) << "the picture never followed the typing";
+    const char* const texts[] = { "typed", "typed again", "and again" };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        web->stringByEvaluatingJavaScript("document.title = 'Form'; document.activeElement.blur(); 'ready'");
+        const unsigned clicks = web->pageClicksHandled();
+        clickWidgetMiddle();
+        ASSERT_TRUE(turnLoopUntil([&] { return web->pageClicksHandled() > clicks; }, 20)) << "the click was never counted";
+        EXPECT_EQ(web->pageClicksHandled(), clicks + 1);
+        EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "Clicked") << "counted before the page saw the click";
+        ASSERT_TRUE(turnLoopUntil([&] { return web->pageInput().hasKeyboard; }, 20)) << "the click gave the page no keyboard";
+        const unsigned pictures = web->engineSnapshotCount();
+        // Tab goes to the field; its text is replaced, as the window walk does.
+        const std::string keys = std::string("xdotool key Tab key ctrl+a type --delay 20 '") + text + "'";
+        ASSERT_EQ(std::system(keys.c_str()), 0) << keys;
+        EXPECT_TRUE(turnLoopUntil([&] { return web->stringByEvaluatingJavaScript("document.getElementById('field').value") == text; }, 20))
+            << "typed: '" << web->stringByEvaluatingJavaScript("document.getElementById('field').value") << "'";
+        EXPECT_TRUE(turnLoopUntil([&] { return web->engineSnapshotCount() > pictures; }, 20)) << "the picture never followed the typing";
+    }
+    EXPECT_EQ(web->pageClicksHandled(), std::size(texts)) << "only the real clicks count";
 
     web->removeFromSuperview();
     EXPECT_TRUE(turnLoopUntil([&] { return !web->pageInput().takesClicks && !web->pageInput().hasKeyboard; }, 20));

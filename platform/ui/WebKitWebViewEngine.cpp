@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/RunLoop.h"
@@ -114,6 +115,7 @@ public:
         gtk_event_controller_set_propagation_phase(m_keys, GTK_PHASE_CAPTURE);
         g_signal_connect(m_keys, "key-released", G_CALLBACK(onKeyReleased), this);
         gtk_widget_add_controller(GTK_WIDGET(m_webView), m_keys);
+        watchClicksHandled();
     }
 
     ~WebKitEngine() override
@@ -123,6 +125,9 @@ public:
         RunLoop::main()->cancelPerforms(this);
         RunLoop::main()->cancelPerforms(&m_snapshotDue);
         g_signal_handlers_disconnect_by_data(m_keys, this);
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(m_webView);
+        g_signal_handlers_disconnect_by_data(content, this);
+        webkit_user_content_manager_unregister_script_message_handler(content, kClickHandler, kClickWorld);
         g_signal_handlers_disconnect_by_data(m_webView, this);
         g_signal_handlers_disconnect_by_data(m_clip, this);
         if (gtk_widget_get_parent(GTK_WIDGET(m_webView)) == m_clip)
@@ -458,6 +463,37 @@ private:
             return false;
         GtkWidget* focus = gtk_root_get_focus(root);
         return focus && (focus == page || gtk_widget_is_ancestor(focus, page));
+    }
+
+    // Every page (and frame) gets a script of this engine's, in a script
+    // world of its own that the page's scripts cannot reach, that tells the
+    // engine of each mouse button release the page's process dispatched.
+    // Only releases the user made count (not ones a page's script makes).
+    // It runs in pages whose own scripts are off, too.
+    static constexpr const char* kClickWorld = "steward-page-input";
+    static constexpr const char* kClickHandler = "stewardClickHandled";
+
+    void watchClicksHandled()
+    {
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(m_webView);
+        if (!webkit_user_content_manager_register_script_message_handler(content, kClickHandler, kClickWorld))
+            return;
+        g_signal_connect(content, (std::string("script-message-received::") + kClickHandler).c_str(), G_CALLBACK(onClickHandled), this);
+        const std::string source = std::string("window.addEventListener('mouseup', function (event) {\n"
+                                               "    if (event.isTrusted)\n"
+                                               "        window.webkit.messageHandlers.")
+            + kClickHandler + ".postMessage(0);\n}, true);\n";
+        WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kClickWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+
+    static void onClickHandled(WebKitUserContentManager*, JSCValue* value, gpointer data)
+    {
+        keepScriptContext(value);
+        if (auto view = static_cast<WebKitEngine*>(data)->owner())
+            view->notifyPageClickHandled();
     }
 
     // Keys the page took change what it shows: the picture screenshots draw

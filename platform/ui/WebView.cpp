@@ -327,6 +327,12 @@ void WebView::setPageInput(PageInput input)
     setNeedsDisplay();
 }
 
+void WebView::notifyPageClickHandled()
+{
+    ++m_pageClicksHandled;
+    setNeedsDisplay();
+}
+
 void WebView::setFrame(const Rect& frame)
 {
     View::setFrame(frame);

@@ -135,6 +135,14 @@ public:
     };
     void setPageInput(PageInput input);
     const PageInput& pageInput() const { return m_pageInput; }
+    // How many mouse button releases the page has handled, each counted
+    // once the page's process has dispatched it to the page (a script the
+    // engine puts in every page tells). Keys and clicks reach the page
+    // through separate queues, so a driver from outside that clicks waits
+    // for this to rise before it types. A change is drawn again.
+    unsigned pageClicksHandled() const { return m_pageClicksHandled; }
+    // For engines: the page handled one more mouse button release.
+    void notifyPageClickHandled();
 
     // For engines: the load's outcome, and the text the built-in engine shows.
     void notifyDidStart();
@@ -174,6 +182,7 @@ private:
     std::shared_ptr<Image> m_engineSnapshot;
     unsigned m_engineSnapshotCount { 0 };
     PageInput m_pageInput;
+    unsigned m_pageClicksHandled { 0 };
 };
 
 // The built-in engine: text of HTML and local files, no network.

@@ -1653,37 +1653,30 @@ def web_printing_portal_served(w):
         w.check_screen("web-printing-portal-form")
         # The page takes the keyboard from a click below its form (which
         # also leaves any field), once it takes clicks; typing waits until
-        # the page has the keyboard. Tab then goes to the address field,
-        # and on to the password; each field's text is replaced.
+        # the page has handled the click (the web engine hands the page keys
+        # and clicks through separate queues: keys typed before could reach
+        # the page first, and the click would take the field's focus away)
+        # and has the keyboard. Tab then goes to the address field, and on
+        # to the password; each field's text is replaced.
         def page_input(tree, key):
             web = w.find(tree, cls=r"WebView$")
-            return bool(web) and bool(web[0].get("page", {}).get(key))
-        # The web engine hands the page keys and clicks through separate
-        # queues: on a busy machine the click can reach the page after the
-        # first keys and take the field's focus away again, and the view
-        # tree cannot tell when it arrived. The form is filled again once
-        # when the screen stays.
-        # A wait takes the screen already shown where it says so: the
-        # second fill's click leaves the keyboard where it was, and a wait
-        # for a newer tree would run its whole time.
-        for attempt in (1, 2):
-            w.tree = current_or_next(w, lambda tree: page_input(tree, "takesClicks"), "the page taking clicks",
-                                     STEP_TIMEOUT) or w.tree
-            web = w.find(w.tree, cls=r"WebView$")[0]
-            x, y, width, height = web["shown"]
-            had_keyboard = page_input(w.tree, "hasKeyboard")
-            w.click_at(w.tree, (x + width / 2, y + height * 0.8))
-            if not had_keyboard:
-                w.tree = w.wait_for(lambda tree: page_input(tree, "hasKeyboard"), "the page taking the keyboard") or w.tree
-            if not page_input(w.tree, "hasKeyboard"):
-                raise WalkError(f"{w.screen}: the page did not take the keyboard from a click")
-            for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
-                         ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
-                subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
-            if w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
-                break
-            if attempt == 2:
-                raise WalkError(f"{w.screen}: signing in on the portal's form did not finish")
+            return web[0].get("page", {}).get(key) if web else None
+        w.tree = current_or_next(w, lambda tree: page_input(tree, "takesClicks"), "the page taking clicks", STEP_TIMEOUT) or w.tree
+        web = w.find(w.tree, cls=r"WebView$")[0]
+        x, y, width, height = web["shown"]
+        clicks = page_input(w.tree, "clicksHandled")
+        if clicks is None:
+            raise WalkError(f"{w.screen}: the web view does not say how many clicks the page handled")
+        w.click_at(w.tree, (x + width / 2, y + height * 0.8))
+        handled = lambda tree: (page_input(tree, "clicksHandled") or 0) > clicks and page_input(tree, "hasKeyboard")
+        w.tree = w.wait_for(handled, "the page handling the click") or w.tree
+        if not handled(w.tree):
+            raise WalkError(f"{w.screen}: the page did not handle the click or take the keyboard")
+        for keys in (["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "user@example.com"],
+                     ["key", "Tab"], ["key", "ctrl+a"], ["type", "--delay", "20", "correct horse"]):
+            subprocess.run(["xdotool", *keys], env=w.env(), timeout=60)
+        if not w.press_key("Return", not_showing(w, "MPOAuthLoginViewController")):
+            raise WalkError(f"{w.screen}: signing in on the portal's form did not finish")
         w.settle()
         w.check_screen("web-printing-portal-signed-in")
         # The portal's user (not the e-mail sign-in's address the account
