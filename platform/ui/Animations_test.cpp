@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -288,6 +289,80 @@ TEST(Animations, PushAndPopSlideTheOutgoingViewAway)
     stage.runLater();
     EXPECT_EQ(bv->superview(), nullptr);
     EXPECT_EQ(nav->topViewController(), a.get());
+}
+
+// Records what a navigation controller says it showed.
+struct ShowLog : NavigationControllerDelegate {
+    std::vector<ViewController*> shown;
+    void didShowViewController(NavigationController&, ViewController& c, bool) override { shown.push_back(&c); }
+};
+
+TEST(Animations, APopThatStartsWhileAPushSlidesLeavesTheRevealedScreenUsable)
+{
+    // A screen pushed and closed again before its slide ended (a flow that
+    // finishes at once): the screen beneath must take taps again, and the
+    // stack's state must follow the pop, not the push that it overtook.
+    for (const bool toRoot : { false, true }) {
+        SCOPED_TRACE(toRoot ? "pop to root" : "pop");
+        Stage stage;
+        auto a = std::make_shared<ViewController>();
+        auto b = std::make_shared<ViewController>();
+        auto nav = std::make_shared<NavigationController>(a);
+        auto log = std::make_shared<ShowLog>();
+        nav->setDelegate(log);
+        stage.window->setRootViewController(nav);
+        stage.window->layoutIfNeeded();
+        ViewRef container = nav->view();
+        ViewRef av = a->view();
+
+        nav->pushViewController(b, true);
+        ViewRef bv = b->view();
+        ASSERT_TRUE(nav->isTransitioning());
+        stage.clock += 0.1;
+        if (toRoot)
+            nav->popToRootViewController(true);
+        else
+            nav->popViewController(true);
+        EXPECT_EQ(nav->topViewController(), a.get());
+        EXPECT_TRUE(nav->isTransitioning());
+        // The push's time is up first: the pop still runs.
+        stage.clock += 0.35;
+        ASSERT_EQ(stage.later.size(), 2u);
+        auto pushEnds = std::move(stage.later.front());
+        stage.later.erase(stage.later.begin());
+        pushEnds();
+        EXPECT_TRUE(nav->isTransitioning());
+        EXPECT_EQ(a->appearanceState(), AppearanceState::Appearing);
+        EXPECT_EQ(b->appearanceState(), AppearanceState::Disappearing);
+        EXPECT_TRUE(log->shown.empty());
+        stage.clock += 0.35;
+        stage.runLater();
+        ASSERT_TRUE(stage.later.empty());
+
+        EXPECT_FALSE(nav->isTransitioning());
+        EXPECT_EQ(av->superview(), container.get());
+        EXPECT_EQ(bv->superview(), nullptr);
+        EXPECT_TRUE(av->isUserInteractionEnabled());
+        EXPECT_TRUE(bv->isUserInteractionEnabled());
+        const Point middle = av->convertPointTo({ av->bounds().width() / 2, av->bounds().height() / 2 }, nullptr);
+        EXPECT_EQ(stage.window->hitTest(middle, nullptr), av);
+        EXPECT_EQ(a->appearanceState(), AppearanceState::Appeared);
+        EXPECT_EQ(b->appearanceState(), AppearanceState::Disappeared);
+        EXPECT_EQ(b->parentViewController(), nullptr);
+        ASSERT_FALSE(log->shown.empty());
+        EXPECT_EQ(log->shown.back(), a.get());
+        EXPECT_EQ(std::count(log->shown.begin(), log->shown.end(), b.get()), 0);
+        EXPECT_NEAR(Animator::shared().presentation(*av).center.x, av->center().x, 1e-9);
+
+        // And the revealed screen pushes again, as a tap on its row would.
+        auto c = std::make_shared<ViewController>();
+        nav->pushViewController(c, true);
+        EXPECT_EQ(nav->topViewController(), c.get());
+        stage.clock += 0.35;
+        stage.runLater();
+        EXPECT_EQ(c->appearanceState(), AppearanceState::Appeared);
+        EXPECT_EQ(av->superview(), nullptr);
+    }
 }
 
 TEST(Animations, BarsSlideOutAndInWhenAskedToAnimate)

@@ -244,6 +244,9 @@ void NavigationController::transition(ViewControllerRef from, ViewControllerRef 
             View::performWithoutAnimation([&] { setPreferredContentSize(to->preferredContentSize()); });
     }
     m_transitioning = showing && animated && View::areAnimationsEnabled();
+    const unsigned generation = ++m_transitionGeneration;
+    m_transitionFrom = from;
+    m_transitionTo = to;
     const bool slides = m_transitioning && View::hasDeferredCallScheduler();
     // On screen the outgoing view slides away under (push) or over (pop)
     // the incoming one, and leaves the tree when the slide ends.
@@ -288,7 +291,7 @@ void NavigationController::transition(ViewControllerRef from, ViewControllerRef 
         }
     }
     std::weak_ptr<NavigationController> weak = keep;
-    auto finish = [weak, from, to, animated, pushing, removed, showing, outgoing, outgoingInteraction] {
+    auto finish = [weak, from, to, animated, pushing, removed, showing, outgoing, outgoingInteraction, generation] {
         if (outgoing) {
             outgoing->setUserInteractionEnabled(outgoingInteraction);
             auto self = weak.lock();
@@ -300,20 +303,32 @@ void NavigationController::transition(ViewControllerRef from, ViewControllerRef 
         auto self = weak.lock();
         if (!self)
             return;
-        self->m_transitioning = false;
+        // Overtaken by a newer transition, this one ends only what the newer
+        // one did not take over: the newer one clears the flag, ends its own
+        // controllers' appearance and says what it showed.
+        const bool current = self->m_transitionGeneration == generation;
+        auto takenOver = [&](const ViewControllerRef& c) {
+            return !current && (c == self->m_transitionFrom.lock() || c == self->m_transitionTo.lock());
+        };
+        auto inStack = [&](const ViewControllerRef& c) {
+            return std::find(self->m_stack.begin(), self->m_stack.end(), c) != self->m_stack.end();
+        };
+        if (current)
+            self->m_transitioning = false;
         if (showing) {
-            if (from)
+            if (from && !takenOver(from))
                 from->endAppearanceTransition();
-            if (to)
+            if (to && !takenOver(to))
                 to->endAppearanceTransition();
         }
         for (auto& r : removed)
-            r->removeFromParentViewController();
-        if (pushing && to)
+            if (!inStack(r))
+                r->removeFromParentViewController();
+        if (pushing && to && inStack(to))
             to->didMoveToParentViewController(self.get());
         if (to) {
             to->setMovingToParent(false);
-            if (auto d = self->delegate())
+            if (auto d = self->delegate(); d && current)
                 d->didShowViewController(*self, *to, animated);
         }
         for (auto& r : removed)

@@ -76,6 +76,12 @@ private:
     unsigned m_barSlides { 0 };
     unsigned m_toolbarSlides { 0 };
     bool m_transitioning { false };
+    // Counts the transitions begun, so one that a newer transition overtook
+    // (a pop that starts while a push still slides) knows it is no longer
+    // the one on screen, and which controllers the newer one took over.
+    unsigned m_transitionGeneration { 0 };
+    std::weak_ptr<ViewController> m_transitionFrom;
+    std::weak_ptr<ViewController> m_transitionTo;
     std::weak_ptr<NavigationControllerDelegate> m_delegate;
 };
 
