@@ -1,7 +1,9 @@
 #include "tova/MPTOVATreesCacher.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,21 +15,19 @@ using platform::FileManager;
 
 namespace {
 
-const std::vector<std::string>& memoryCacheResourcePatterns()
-{
-    static const std::vector<std::string> patterns { "Dyn", "Manifest", "Cap" };
-    return patterns;
-}
+// Constant tables with nothing to destroy: the data-model thread may still
+// read them while the process runs its exit handlers.
+constexpr std::array<std::string_view, 3> kMemoryCacheResourcePatterns { "Dyn", "Manifest", "Cap" };
+
+constexpr const std::array<std::string_view, 3>& memoryCacheResourcePatterns() { return kMemoryCacheResourcePatterns; }
 
 // Checked in this order: a name with both keys lives as a discovery tree.
-const std::vector<std::pair<std::string, double>>& persistentCacheLifetimeMap()
-{
-    static const std::vector<std::pair<std::string, double>> lifetimes {
-        { "DiscoveryTree", double(std::numeric_limits<float>::max()) },
-        { "Manifest", 86400 },
-    };
-    return lifetimes;
-}
+constexpr std::array<std::pair<std::string_view, double>, 2> kPersistentCacheLifetimes { {
+    { "DiscoveryTree", double(std::numeric_limits<float>::max()) },
+    { "Manifest", 86400 },
+} };
+
+constexpr const std::array<std::pair<std::string_view, double>, 2>& persistentCacheLifetimeMap() { return kPersistentCacheLifetimes; }
 
 bool contains(std::string_view text, std::string_view part)
 {
