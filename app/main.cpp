@@ -31,6 +31,7 @@
 #include "devices/MPStatusObserver.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/DesktopNotifications.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SingleInstance.h"
 #include "platform/ui/DeviceOrientation.h"
@@ -265,8 +266,8 @@ int main(int argc, char** argv)
         return 2;
     }
     // Tests that drive the window from outside read what it shows here.
-    if (const char* path = std::getenv("STEWARD_VIEW_TREE"); path && *path)
-        hostOptions.viewTreePath = path;
+    if (auto path = platform::environment::firstNonEmpty({ "STEWARD_VIEW_TREE" }))
+        hostOptions.viewTreePath = *path;
     std::optional<double> exitAfter;
     std::vector<std::string> requests;
     const auto directory = steward_main::currentDirectory();

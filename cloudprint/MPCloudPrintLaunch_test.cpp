@@ -10,6 +10,7 @@
 #include "cloudprint/account/MPOAuthSecrets.h"
 #include "cloudprint/service/GBCloudPrintServiceManager.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Keychain.h"
 #include "tests/support/ChildProcess.h"
@@ -28,7 +29,7 @@ protected:
         for (const char* name : { "LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES" }) {
             const char* value = std::getenv(name);
             m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            ::unsetenv(name);
+            platform::environment::unset(name);
         }
         platform::Container::setRoot(m_folder.path());
         platform::UserDefaults::resetStandardUserDefaults();
@@ -47,7 +48,7 @@ protected:
         platform::UserDefaults::resetStandardUserDefaults();
         platform::Container::setRoot({});
         for (const auto& [name, value] : m_saved)
-            value ? (void)::setenv(name.c_str(), value->c_str(), 1) : (void)::unsetenv(name.c_str());
+            value ? (void)platform::environment::set(name.c_str(), value->c_str()) : (void)platform::environment::unset(name.c_str());
     }
 
     testsupport::TemporaryDirectory m_folder { "launch" };
@@ -74,7 +75,7 @@ TEST_F(MPCloudPrintLaunchTest, TheCentreTheLocaleAndTheAccountCallFor)
              // A portal account always wins.
              { "ja_JP.UTF-8", true, platform::Value::dictionary({ { "userId", platform::Value("u") } }), 20000 },
          }) {
-        ::setenv("LANG", c.locale, 1);
+        platform::environment::set("LANG", c.locale);
         auto defaults = platform::UserDefaults::standardUserDefaults();
         defaults->removeObjectForKey("OAuth2");
         if (c.portalRecord)
@@ -93,7 +94,7 @@ TEST_F(MPCloudPrintLaunchTest, TheCentreTheLocaleAndTheAccountCallFor)
 
 TEST_F(MPCloudPrintLaunchTest, ResetRetiresTheCentreAndForgetsThePortalRecord)
 {
-    ::setenv("LANG", "en_US.UTF-8", 1);
+    platform::environment::set("LANG", "en_US.UTF-8");
     auto defaults = platform::UserDefaults::standardUserDefaults();
     MPOAuthSecrets::setSecret("OAuth", "accessToken", "oauth_token=t&oauth_token_secret=s");
     auto email = MPOAuthCenter::defaultCenter();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -21,14 +22,6 @@ std::string_view countryCode(std::string_view locale)
     return rest.substr(0, rest.find_first_of(".@"));
 }
 
-// The locale the user's region comes from, as the C library chooses it.
-std::string_view currentLocale()
-{
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
-        if (const char* value = std::getenv(name); value && *value)
-            return value;
-    return {};
-}
 
 // "fr_CA.UTF-8" gives "fr"; "C" or "" gives "".
 std::string_view languageCode(std::string_view locale)
@@ -112,20 +105,20 @@ bool isZRVAvailableForLocale(std::string_view locale, std::string_view languages
 
 bool isZRVAvailableForCurrentLocale()
 {
-    const char* languages = std::getenv("LANGUAGE");
-    return isZRVAvailableForLocale(web_service_utility_detail::currentLocale(), languages ? languages : "");
+    return isZRVAvailableForLocale(platform::environment::messagesLocale(), platform::environment::value("LANGUAGE").value_or(std::string()));
 }
 
 std::optional<std::string> currentLocaleCountryCode()
 {
-    std::string_view country = web_service_utility_detail::countryCode(web_service_utility_detail::currentLocale());
+    const std::string locale = platform::environment::messagesLocale();
+    const std::string_view country = web_service_utility_detail::countryCode(locale);
     return country.empty() ? std::nullopt : std::optional<std::string>(country);
 }
 
 std::optional<std::string> currentLocaleLanguageCode()
 {
-    std::string_view locale = web_service_utility_detail::currentLocale();
-    std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    const std::string locale = platform::environment::messagesLocale();
+    const std::string_view language = std::string_view(locale).substr(0, locale.find_first_of("_.@"));
     if (language.empty() || language == "C" || language == "POSIX")
         return std::nullopt;
     return std::string(language);
@@ -157,7 +150,7 @@ std::optional<platform::URL> tindlePromoPageURLForCurrentLocale()
 
 bool isTindleAvailableForCurrentLocale()
 {
-    return isTindleAvailableForLocale(web_service_utility_detail::currentLocale());
+    return isTindleAvailableForLocale(platform::environment::messagesLocale());
 }
 
 } // namespace MPWebServiceUtility

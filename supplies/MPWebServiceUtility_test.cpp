@@ -1,3 +1,4 @@
+#include "platform/foundation/Environment.h"
 #include "supplies/MPWebServiceUtility.h"
 
 #include <gtest/gtest.h>
@@ -90,14 +91,14 @@ TEST(MPWebServiceUtility, TheLocaleGivesCountryAndLanguage)
     const char* old = std::getenv("LC_ALL");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     for (const Case& c : cases) {
-        ::setenv("LC_ALL", c.locale, 1);
+        platform::environment::set("LC_ALL", c.locale);
         EXPECT_EQ(MPWebServiceUtility::currentLocaleCountryCode(), c.country) << c.locale;
         EXPECT_EQ(MPWebServiceUtility::currentLocaleLanguageCode(), c.language) << c.locale;
     }
     if (saved)
-        ::setenv("LC_ALL", saved->c_str(), 1);
+        platform::environment::set("LC_ALL", saved->c_str());
     else
-        ::unsetenv("LC_ALL");
+        platform::environment::unset("LC_ALL");
 }
 
 } // namespace web_service_utility_test

@@ -12,6 +12,7 @@
 
 #include "ContentProviders/DocumentsStorage/MPAssetsGroup.h"
 #include "ContentProviders/DocumentsStorage/MPAssetsLibrary.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ImagePickerController.h"
@@ -28,7 +29,7 @@ class FreshPhotoLibrary {
 public:
     FreshPhotoLibrary()
     {
-        ::setenv("TZ", "UTC", 1);
+        platform::environment::set("TZ", "UTC");
         ::tzset();
         std::filesystem::create_directories(root());
         platform::ImagePickerController::setPhotoLibraryFolderForTesting(root());

@@ -5,6 +5,7 @@
 
 #include "core/system/NSLocale+Additions.h"
 #include "devices/MPDeviceLocaleInfo.h"
+#include "platform/foundation/Environment.h"
 
 namespace fetch_page_url_builder_detail {
 
@@ -71,9 +72,11 @@ std::string MPFetchPageURLBuilder::mobileDeviceLanguage()
 
 std::string MPFetchPageURLBuilder::mobileDeviceRegion()
 {
-    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" })
-        if (auto territory = fetch_page_url_builder_detail::territoryOfLocale(std::getenv(variable)))
+    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const std::optional<std::string> locale = platform::environment::value(variable);
+        if (auto territory = fetch_page_url_builder_detail::territoryOfLocale(locale ? locale->c_str() : nullptr))
             return *territory;
+    }
     return "us";
 }
 

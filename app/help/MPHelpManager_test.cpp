@@ -16,6 +16,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 
 namespace help_manager_test {
 
@@ -184,7 +185,7 @@ TEST_F(HelpBundle, TheDefaultManagerUsesTheBundleOfTheDeviceKind)
 {
     const char* previous = std::getenv("STEWARD_RESOURCES");
     std::string saved = previous ? previous : "";
-    ::setenv("STEWARD_RESOURCES", root.string().c_str(), 1);
+    platform::environment::set("STEWARD_RESOURCES", root.string().c_str());
     platform::Bundle::resetMainBundleForTesting();
     MPHelpManager::resetDefaultHelpManagerForTesting();
     auto device = platform::Device::currentDevice();
@@ -202,9 +203,9 @@ TEST_F(HelpBundle, TheDefaultManagerUsesTheBundleOfTheDeviceKind)
     EXPECT_EQ(MPHelpManager::defaultHelpManager(), phone);
     MPHelpManager::resetDefaultHelpManagerForTesting();
     if (saved.empty())
-        ::unsetenv("STEWARD_RESOURCES");
+        platform::environment::unset("STEWARD_RESOURCES");
     else
-        ::setenv("STEWARD_RESOURCES", saved.c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", saved.c_str());
     platform::Bundle::resetMainBundleForTesting();
 }
 

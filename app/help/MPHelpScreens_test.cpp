@@ -20,6 +20,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Window.h"
 
@@ -62,7 +63,7 @@ protected:
         pages = bundle;
 
         previousResources = std::getenv("STEWARD_RESOURCES") ? std::getenv("STEWARD_RESOURCES") : "";
-        ::setenv("STEWARD_RESOURCES", (root / "resources").string().c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", (root / "resources").string().c_str());
         platform::Bundle::resetMainBundleForTesting();
         MPHelpManager::resetDefaultHelpManagerForTesting();
         platform::Container::setRoot((root / "container").string());
@@ -90,9 +91,9 @@ protected:
         platform::Application::sharedApplication()->setDelegate(nullptr);
         platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
         if (previousResources.empty())
-            ::unsetenv("STEWARD_RESOURCES");
+            platform::environment::unset("STEWARD_RESOURCES");
         else
-            ::setenv("STEWARD_RESOURCES", previousResources.c_str(), 1);
+            platform::environment::set("STEWARD_RESOURCES", previousResources.c_str());
         platform::Bundle::resetMainBundleForTesting();
         MPHelpManager::resetDefaultHelpManagerForTesting();
         platform::UserDefaults::resetStandardUserDefaults();

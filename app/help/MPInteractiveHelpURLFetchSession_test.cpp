@@ -19,6 +19,7 @@
 #include "core/system/NSLocale+Additions.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace interactive_help_test {
@@ -176,12 +177,12 @@ protected:
         installedFacts() = std::make_shared<PrinterFacts>();
         installedFacts()->known = { { "productNumber", "K7G18A" }, { "makeAndModel", "Inkjet 3830" } };
         device = MPDevice::initWithModelName("Inkjet 3830", "Office", "SN123");
-        ::setenv("LC_ALL", "de_AT.UTF-8", 1);
+        platform::environment::set("LC_ALL", "de_AT.UTF-8");
     }
 
     void TearDown() override
     {
-        ::unsetenv("LC_ALL");
+        platform::environment::unset("LC_ALL");
         installedFacts() = nullptr;
     }
 
@@ -333,14 +334,14 @@ TEST_F(InteractiveHelp, TheKeyComesFromTheSettingNotFromTheProgram)
             file);
         std::fclose(file);
     }
-    ::setenv("STEWARD_RESOURCES", folder, 1);
+    platform::environment::set("STEWARD_RESOURCES", folder);
     platform::Bundle::resetMainBundleForTesting();
     server.reply(200, "application/json", "\"https://help.example.com/ok\"");
     auto finished = run(makeSession());
     if (previous.empty())
-        ::unsetenv("STEWARD_RESOURCES");
+        platform::environment::unset("STEWARD_RESOURCES");
     else
-        ::setenv("STEWARD_RESOURCES", previous.c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", previous.c_str());
     platform::Bundle::resetMainBundleForTesting();
     std::remove((std::string(folder) + "/HelpService.plist").c_str());
     ::rmdir(folder);
@@ -352,9 +353,9 @@ TEST_F(InteractiveHelp, NoSessionWithoutADeviceOrReferenceAndNoLanguageGivesDefa
 {
     EXPECT_FALSE(MPInteractiveHelpURLFetchSession::create(device, ""));
     EXPECT_FALSE(MPInteractiveHelpURLFetchSession::create(nullptr, "PaperJam"));
-    ::setenv("LC_ALL", "C", 1);
-    ::unsetenv("LANG");
-    ::unsetenv("LC_MESSAGES");
+    platform::environment::set("LC_ALL", "C");
+    platform::environment::unset("LANG");
+    platform::environment::unset("LC_MESSAGES");
     EXPECT_EQ(MPFetchPageURLBuilder::mobileDeviceRegion(), "us");
     EXPECT_FALSE(MPFetchPageURLBuilder::mobileDeviceLanguage().empty());
 }

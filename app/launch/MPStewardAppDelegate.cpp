@@ -14,6 +14,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
@@ -29,10 +30,7 @@ namespace mp_steward_app_delegate_detail {
 
 bool hasDisplay()
 {
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" })
-        if (const char* value = std::getenv(name); value && *value)
-            return true;
-    return false;
+    return platform::environment::firstNonEmpty({ "DISPLAY", "WAYLAND_DISPLAY" }).has_value();
 }
 
 struct Hooks {

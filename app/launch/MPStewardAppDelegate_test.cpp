@@ -16,6 +16,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SingleInstance.h"
 #include "platform/foundation/URL.h"
@@ -49,7 +50,7 @@ public:
             std::filesystem::copy(m_realResources + "/en.lproj", m_resources.path() + "/en.lproj",
                 std::filesystem::copy_options::recursive);
             std::ofstream(m_resources.file("Defaults.plist")) << *defaultsText;
-            ::setenv("STEWARD_RESOURCES", m_resources.path().c_str(), 1);
+            platform::environment::set("STEWARD_RESOURCES", m_resources.path().c_str());
             platform::Bundle::resetMainBundleForTesting();
         }
         client = MPGANClient::create();
@@ -72,7 +73,7 @@ public:
         MPMainViewController::setEventTracker(nullptr);
         MPMainViewController::setHomeScreenFactory(nullptr);
         MPMainViewController::setEnvironmentStarter(nullptr);
-        ::setenv("STEWARD_RESOURCES", m_realResources.c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", m_realResources.c_str());
         platform::Bundle::resetMainBundleForTesting();
     }
     bool launch()

@@ -23,6 +23,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/ui/NavigationController.h"
@@ -64,7 +65,7 @@ protected:
             oldResources = old;
         if (const char* old = std::getenv("LANG"))
             oldLang = old;
-        ::setenv("STEWARD_RESOURCES", (root / "resources").string().c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", (root / "resources").string().c_str());
         setLocale("en_US.UTF-8");
         std::ofstream((root / "resources" / "en.lproj" / "Localizable.strings").string())
             << "\"cTour\" = \"Tour\";\n\"model-message\" = \"Your %@ prints, your %@ scans\";\n";
@@ -105,16 +106,16 @@ protected:
     static void restore(const char* name, const std::optional<std::string>& value)
     {
         if (value)
-            ::setenv(name, value->c_str(), 1);
+            platform::environment::set(name, value->c_str());
         else
-            ::unsetenv(name);
+            platform::environment::unset(name);
     }
 
     void setLocale(const char* locale)
     {
-        ::setenv("LANG", locale, 1);
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_MESSAGES");
+        platform::environment::set("LANG", locale);
+        platform::environment::unset("LC_ALL");
+        platform::environment::unset("LC_MESSAGES");
         platform::Bundle::resetMainBundleForTesting();
     }
 

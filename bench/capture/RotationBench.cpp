@@ -18,6 +18,7 @@
 
 #include "capture/MPDocumentCaptureImageUtils.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder.data()))
         return 1;
     // The container of both runs of this program (ours keeps its strips there).
-    setenv("STEWARD_CONTAINER", (folder + "/container").c_str(), 1);
+    platform::environment::set("STEWARD_CONTAINER", (folder + "/container").c_str());
     const int w = 4000, h = 3008; // 12.03 megapixels, sides in whole JPEG blocks
     const std::string source = folder + "/source.jpg";
     if (!rotation_bench::writeSource(source, w, h)) {

@@ -25,6 +25,7 @@
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -169,7 +170,7 @@ int main()
     std::string folder = (fs::temp_directory_path() / "steward-bench-preview-XXXXXX").string();
     if (!mkdtemp(folder.data()))
         return 1;
-    setenv("STEWARD_CONTAINER", (folder + "/container").c_str(), 1);
+    platform::environment::set("STEWARD_CONTAINER", (folder + "/container").c_str());
     const int w = 4000, h = 3008; // 12.03 megapixels
     const std::string source = folder + "/photo.jpg";
     if (!preview_bench::writeSource(source, w, h)) {

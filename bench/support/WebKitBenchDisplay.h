@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/foundation/Environment.h"
+
 namespace benchsupport {
 
 class WebKitBenchDisplay {
@@ -22,7 +24,7 @@ public:
             const std::string folder = (std::filesystem::temp_directory_path() / "steward-bench-display").string();
             std::filesystem::create_directories(folder);
             std::ofstream(folder + "/display") << display;
-            setenv("STEWARD_TEST_DISPLAY_FILE", (folder + "/display").c_str(), 1);
+            platform::environment::set("STEWARD_TEST_DISPLAY_FILE", (folder + "/display").c_str());
             return;
         }
         m_fixture = (std::filesystem::temp_directory_path() / "steward-bench-xvfb").string();
@@ -33,7 +35,7 @@ public:
             m_fixture.clear();
             return;
         }
-        setenv("STEWARD_TEST_DISPLAY_FILE", (m_fixture + "/display").c_str(), 1);
+        platform::environment::set("STEWARD_TEST_DISPLAY_FILE", (m_fixture + "/display").c_str());
     }
     WebKitBenchDisplay(const WebKitBenchDisplay&) = delete;
     WebKitBenchDisplay& operator=(const WebKitBenchDisplay&) = delete;

@@ -25,6 +25,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -184,10 +185,10 @@ TEST(CaptureTaskRules, MachineNamesFromTheDeviceSetting)
         { "iPhone99999999999999999999999,1", true },
     };
     for (const auto& c : cases) {
-        ::setenv("STEWARD_DEVICE_MACHINE", c.machine, 1);
+        platform::environment::set("STEWARD_DEVICE_MACHINE", c.machine);
         EXPECT_EQ(MPScanByCameraInterface::isCurrentDeviceHaveEnoughCameraResolution(), c.enough) << c.machine;
     }
-    ::unsetenv("STEWARD_DEVICE_MACHINE");
+    platform::environment::unset("STEWARD_DEVICE_MACHINE");
     // The defaults of both idioms pass.
     for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
         platform::Device::currentDevice()->setUserInterfaceIdiom(idiom);
@@ -319,7 +320,7 @@ TEST_F(CaptureTaskTest, TheTileShowsTheCameraOrSaysTheFeatureIsMissing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ::setenv("STEWARD_DEVICE_MACHINE", c.machine, 1);
+        platform::environment::set("STEWARD_DEVICE_MACHINE", c.machine);
         platform::CameraDevice::setBackCameraForTesting(c.camera ? platform::CameraDevice::makeFeedCamera() : nullptr);
         auto task = std::make_shared<MPScanByCameraTaskController>();
         EXPECT_TRUE(task->isAlwaysAccessible());
@@ -335,7 +336,7 @@ TEST_F(CaptureTaskTest, TheTileShowsTheCameraOrSaysTheFeatureIsMissing)
         }
         EXPECT_EQ(task->contentViewController(), content) << "made once";
     }
-    ::unsetenv("STEWARD_DEVICE_MACHINE");
+    platform::environment::unset("STEWARD_DEVICE_MACHINE");
     platform::CameraDevice::setBackCameraForTesting(nullptr);
 }
 

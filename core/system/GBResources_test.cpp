@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
@@ -47,15 +48,15 @@ public:
     {
         if (const char* old = std::getenv("STEWARD_RESOURCES"))
             m_previous = old;
-        ::setenv("STEWARD_RESOURCES", path.c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", path.c_str());
         platform::Bundle::resetMainBundleForTesting();
     }
     ~MainBundleFolder()
     {
         if (m_previous)
-            ::setenv("STEWARD_RESOURCES", m_previous->c_str(), 1);
+            platform::environment::set("STEWARD_RESOURCES", m_previous->c_str());
         else
-            ::unsetenv("STEWARD_RESOURCES");
+            platform::environment::unset("STEWARD_RESOURCES");
         platform::Bundle::resetMainBundleForTesting();
     }
 

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ TEST(DeviceFacts, ModelTypeFollowsTheIdiomAndTheModelName)
     EXPECT_FALSE(UIDevice_MPExtension::iPadInterface());
     for (auto [model, type] : { std::pair { "iPod touch", "iPod" }, std::pair { "iPhone", "iPhone" },
              std::pair { "Pixel", "UnknownDeviceModelType" } }) {
-        setenv("STEWARD_DEVICE_MODEL", model, 1);
+        platform::environment::set("STEWARD_DEVICE_MODEL", model);
         EXPECT_EQ(UIDevice_MPExtension::modelType(), type) << model;
     }
-    unsetenv("STEWARD_DEVICE_MODEL");
+    platform::environment::unset("STEWARD_DEVICE_MODEL");
     device->setUserInterfaceIdiom(std::nullopt);
 
     std::string identifier = UIDevice_MPExtension::uniqueApplicationIdentifier();

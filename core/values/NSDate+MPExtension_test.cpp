@@ -1,4 +1,5 @@
 #include "core/values/NSDate+MPExtension.h"
+#include "platform/foundation/Environment.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -18,15 +19,15 @@ public:
         m_had = previous != nullptr;
         if (previous)
             m_previous = previous;
-        setenv("TZ", zone, 1);
+        platform::environment::set("TZ", zone);
         tzset();
     }
     ~LocalZone()
     {
         if (m_had)
-            setenv("TZ", m_previous.c_str(), 1);
+            platform::environment::set("TZ", m_previous.c_str());
         else
-            unsetenv("TZ");
+            platform::environment::unset("TZ");
         tzset();
     }
 

@@ -1,4 +1,5 @@
 #include "discovery/ipp/IPPLocale.h"
+#include "platform/foundation/Environment.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,12 +11,7 @@ namespace {
 
 std::string localeSetting()
 {
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return value;
-    }
-    return {};
+    return platform::environment::messagesLocale();
 }
 
 // "en_US.UTF-8@euro" -> "en_US"; "C" and "POSIX" -> "".
@@ -38,8 +34,8 @@ std::string ippCurrentLocaleIdentifier()
 std::string ippPreferredLanguage()
 {
     std::string id;
-    if (const char* languages = std::getenv("LANGUAGE"); languages && *languages) {
-        std::string first(languages);
+    if (const std::optional<std::string> languages = platform::environment::firstNonEmpty({ "LANGUAGE" })) {
+        const std::string& first = *languages;
         id = localeIdentifier(first.substr(0, first.find(':')));
     }
     if (id.empty())
@@ -56,7 +52,7 @@ std::string ippCurrentUserName()
 {
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
         return pw->pw_name;
-    if (const char* user = std::getenv("USER"); user && *user)
-        return user;
+    if (auto user = platform::environment::firstNonEmpty({ "USER" }))
+        return *user;
     return "anonymous";
 }

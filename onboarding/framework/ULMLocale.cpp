@@ -1,4 +1,5 @@
 #include "onboarding/framework/ULMLocale.h"
+#include "platform/foundation/Environment.h"
 
 #include <cstdlib>
 #include <optional>
@@ -41,12 +42,8 @@ std::optional<Parts> parse(std::string_view setting)
 
 Parts current()
 {
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return parse(value).value_or(Parts {});
-    }
-    return {};
+    const std::string locale = platform::environment::messagesLocale();
+    return locale.empty() ? Parts {} : parse(locale).value_or(Parts {});
 }
 
 } // namespace ulm_locale
@@ -66,8 +63,8 @@ std::string currentRegionCode()
 std::vector<std::string> preferredLanguages()
 {
     std::vector<std::string> languages;
-    if (const char* list = std::getenv("LANGUAGE"); list && *list) {
-        std::string_view rest(list);
+    if (const std::optional<std::string> list = platform::environment::firstNonEmpty({ "LANGUAGE" })) {
+        std::string_view rest(*list);
         while (!rest.empty()) {
             std::string_view entry = rest.substr(0, rest.find(':'));
             rest = entry.size() < rest.size() ? rest.substr(entry.size() + 1) : std::string_view();

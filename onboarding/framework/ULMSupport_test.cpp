@@ -14,6 +14,7 @@
 #include "onboarding/framework/ULMLog.h"
 #include "onboarding/framework/ULMQRBError.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/CommandOutput.h"
 
 namespace ulm_support_test {
@@ -31,20 +32,20 @@ public:
         for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE" }) {
             const char* old = std::getenv(name);
             m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            ::unsetenv(name);
+            platform::environment::unset(name);
         }
         if (lang)
-            ::setenv("LANG", lang, 1);
+            platform::environment::set("LANG", lang);
         if (language)
-            ::setenv("LANGUAGE", language, 1);
+            platform::environment::set("LANGUAGE", language);
     }
     ~LocaleSetting()
     {
         for (const auto& [name, value] : m_saved) {
             if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
+                platform::environment::set(name.c_str(), value->c_str());
             else
-                ::unsetenv(name.c_str());
+                platform::environment::unset(name.c_str());
         }
     }
 

@@ -15,6 +15,7 @@
 #include "onboarding/protocol/ULMPrinterSetupTask.h"
 #include "onboarding/testing/OnboardingTestDoubles.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -59,17 +60,17 @@ public:
         for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
             const char* old = std::getenv(name);
             m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            ::unsetenv(name);
+            platform::environment::unset(name);
         }
-        ::setenv("LANG", value, 1);
+        platform::environment::set("LANG", value);
     }
     ~LangSetting()
     {
         for (const auto& [name, value] : m_saved) {
             if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
+                platform::environment::set(name.c_str(), value->c_str());
             else
-                ::unsetenv(name.c_str());
+                platform::environment::unset(name.c_str());
         }
     }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/FoundationErrors.h"
 
@@ -70,10 +71,10 @@ std::optional<std::string> Ubiquity::configuredContainer() const
         if (ubiquity_detail::overrideValue())
             return *ubiquity_detail::overrideValue();
     }
-    const char* setting = std::getenv("STEWARD_UBIQUITY_CONTAINER");
-    if (!setting || !*setting)
+    const std::optional<std::string> setting = environment::firstNonEmpty({ "STEWARD_UBIQUITY_CONTAINER" });
+    if (!setting)
         return std::nullopt;
-    return ubiquity_detail::trimmed(setting);
+    return ubiquity_detail::trimmed(*setting);
 }
 
 std::optional<std::string> Ubiquity::cloudPath() const

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
 namespace ubiquity_test {
@@ -24,7 +25,7 @@ TEST(Ubiquity, NoSettingMeansNoICloud)
 {
     auto& ubiquity = Ubiquity::shared();
     ubiquity.setConfiguredContainerForTesting(std::nullopt);
-    unsetenv("STEWARD_UBIQUITY_CONTAINER");
+    platform::environment::unset("STEWARD_UBIQUITY_CONTAINER");
     EXPECT_FALSE(ubiquity.containerPath());
     EXPECT_FALSE(ubiquity.identityToken());
     EXPECT_FALSE(ubiquity.isUbiquitousItem("/tmp/a"));

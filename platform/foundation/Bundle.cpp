@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -60,20 +61,16 @@ std::shared_ptr<Bundle>& mainInstance()
 std::vector<std::string> userLocales()
 {
     std::vector<std::string> locales;
-    if (const char* list = std::getenv("LANGUAGE"); list && *list) {
-        std::string_view rest(list);
+    if (const std::optional<std::string> list = environment::firstNonEmpty({ "LANGUAGE" })) {
+        std::string_view rest(*list);
         while (!rest.empty()) {
             auto colon = rest.find(':');
             locales.emplace_back(rest.substr(0, colon));
             rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         }
     }
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        if (const char* value = std::getenv(name); value && *value) {
-            locales.emplace_back(value);
-            break;
-        }
-    }
+    if (std::string locale = environment::messagesLocale(); !locale.empty())
+        locales.push_back(std::move(locale));
     return locales;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringsFile.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -41,16 +42,16 @@ public:
         if (const char* old = std::getenv(name))
             m_old = old;
         if (value)
-            ::setenv(name, value, 1);
+            platform::environment::set(name, value);
         else
-            ::unsetenv(name);
+            platform::environment::unset(name);
     }
     ~ScopedEnvironment()
     {
         if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
+            platform::environment::set(m_name, m_old->c_str());
         else
-            ::unsetenv(m_name);
+            platform::environment::unset(m_name);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 
 namespace platform {
@@ -23,12 +24,11 @@ std::string& explicitRoot()
 
 std::string environmentRoot()
 {
-    if (const char* container = std::getenv("STEWARD_CONTAINER"); container && *container)
-        return container;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return FileManager::appendingPathComponent(data, "steward");
-    const char* home = std::getenv("HOME");
-    return FileManager::appendingPathComponent(home && *home ? home : "/tmp", ".local/share/steward");
+    if (auto container = environment::firstNonEmpty({ "STEWARD_CONTAINER" }))
+        return *container;
+    if (auto data = environment::firstNonEmpty({ "XDG_DATA_HOME" }))
+        return FileManager::appendingPathComponent(*data, "steward");
+    return FileManager::appendingPathComponent(environment::firstNonEmpty({ "HOME" }).value_or("/tmp"), ".local/share/steward");
 }
 
 std::string folder(std::string_view relative)

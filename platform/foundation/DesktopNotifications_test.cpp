@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/Application.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/ChildProcess.h"
@@ -43,7 +44,7 @@ TEST(DesktopNotifications, ANoticeGoesToTheServiceAndItsActionComesBack)
     testsupport::ChildProcess bus;
     ASSERT_TRUE(bus.start({ "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket }));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return testsupport::runCommand({ "test", "-S", socket }) == 0; }, 60));
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    platform::environment::set("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str());
     testsupport::ChildProcess daemon;
     ASSERT_TRUE(daemon.start({ kPython, "-m", "dbusmock", "--template", "notification_daemon" }));
     ASSERT_TRUE(platform::testing::spinUntil(
@@ -72,7 +73,7 @@ TEST(DesktopNotifications, ANoticeGoesToTheServiceAndItsActionComesBack)
     EXPECT_EQ(application->scheduledLocalNotifications().size(), 1u);
 
     notifications.reset();
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    platform::environment::unset("DBUS_SESSION_BUS_ADDRESS");
 }
 
 } // namespace desktop_notifications_test

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UUID.h"
 
@@ -12,10 +13,9 @@ namespace platform {
 
 namespace {
 
-std::string environment(const char* name)
+std::string variable(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+    return environment::value(name).value_or(std::string());
 }
 
 } // namespace
@@ -33,7 +33,7 @@ UserInterfaceIdiom Device::userInterfaceIdiom() const
         if (m_idiom)
             return *m_idiom;
     }
-    std::string setting = environment("STEWARD_IDIOM");
+    std::string setting = variable("STEWARD_IDIOM");
     for (char& c : setting)
         c = g_ascii_tolower(c);
     return setting == "tablet" || setting == "pad" || setting == "ipad" ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
@@ -47,7 +47,7 @@ void Device::setUserInterfaceIdiom(std::optional<UserInterfaceIdiom> idiom)
 
 std::string Device::model() const
 {
-    std::string setting = environment("STEWARD_DEVICE_MODEL");
+    std::string setting = variable("STEWARD_DEVICE_MODEL");
     if (!setting.empty())
         return setting;
     return userInterfaceIdiom() == UserInterfaceIdiom::Pad ? "iPad" : "iPhone";
@@ -55,7 +55,7 @@ std::string Device::model() const
 
 std::string Device::machine() const
 {
-    std::string setting = environment("STEWARD_DEVICE_MACHINE");
+    std::string setting = variable("STEWARD_DEVICE_MACHINE");
     if (!setting.empty())
         return setting;
     return userInterfaceIdiom() == UserInterfaceIdiom::Pad ? "iPad2,5" : "iPhone7,2";
@@ -74,7 +74,7 @@ std::string Device::systemVersion() const
         if (m_systemVersion)
             return *m_systemVersion;
     }
-    std::string setting = environment("STEWARD_SYSTEM_VERSION");
+    std::string setting = variable("STEWARD_SYSTEM_VERSION");
     return setting.empty() ? "9.3.0" : setting;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UUID.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -13,22 +14,22 @@ using platform::UserInterfaceIdiom;
 TEST(Device, IdiomModelAndScreenFollowTheSetting)
 {
     auto device = Device::currentDevice();
-    ::unsetenv("STEWARD_DEVICE_MODEL");
-    ::unsetenv("STEWARD_DEVICE_MACHINE");
-    ::setenv("STEWARD_IDIOM", "tablet", 1);
+    platform::environment::unset("STEWARD_DEVICE_MODEL");
+    platform::environment::unset("STEWARD_DEVICE_MACHINE");
+    platform::environment::set("STEWARD_IDIOM", "tablet");
     EXPECT_EQ(device->userInterfaceIdiom(), UserInterfaceIdiom::Pad);
     EXPECT_EQ(device->model(), "iPad");
     EXPECT_EQ(device->machine(), "iPad2,5");
     EXPECT_EQ(device->screenSize().width, 768);
-    ::setenv("STEWARD_IDIOM", "phone", 1);
+    platform::environment::set("STEWARD_IDIOM", "phone");
     EXPECT_EQ(device->userInterfaceIdiom(), UserInterfaceIdiom::Phone);
     EXPECT_EQ(device->model(), "iPhone");
     EXPECT_EQ(device->machine(), "iPhone7,2");
-    ::setenv("STEWARD_DEVICE_MACHINE", "iPhone8,1", 1);
+    platform::environment::set("STEWARD_DEVICE_MACHINE", "iPhone8,1");
     EXPECT_EQ(device->machine(), "iPhone8,1");
-    ::unsetenv("STEWARD_DEVICE_MACHINE");
+    platform::environment::unset("STEWARD_DEVICE_MACHINE");
     EXPECT_EQ(device->screenSize().height, 568);
-    ::unsetenv("STEWARD_IDIOM");
+    platform::environment::unset("STEWARD_IDIOM");
     EXPECT_EQ(device->userInterfaceIdiom(), UserInterfaceIdiom::Phone);
 
     device->setUserInterfaceIdiom(UserInterfaceIdiom::Pad);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
@@ -127,7 +128,7 @@ TEST(Container, FoldersLiveUnderOneMovableRoot)
     EXPECT_TRUE(FileManager::isDirectory(folder.file("Library/Caches")));
 
     Container::setRoot("");
-    ::setenv("STEWARD_CONTAINER", folder.file("env").c_str(), 1);
+    platform::environment::set("STEWARD_CONTAINER", folder.file("env").c_str());
     EXPECT_EQ(Container::root(), folder.file("env"));
-    ::unsetenv("STEWARD_CONTAINER");
+    platform::environment::unset("STEWARD_CONTAINER");
 }

@@ -20,6 +20,7 @@
 #include <gst/video/video.h>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/RGBBitmap.h"
 
@@ -37,8 +38,7 @@ void initialiseGStreamer()
 
 std::string environment(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+    return environment::value(name).value_or(std::string());
 }
 
 // A GStreamer object reference released with its owner.

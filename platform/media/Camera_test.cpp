@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/media/Camera.h"
@@ -251,9 +252,9 @@ TEST(Camera, AccessFollowsTheSettingAndAskedOnceTheAnswerIsKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "unset");
         if (c.setting)
-            ::setenv("STEWARD_CAMERA_ACCESS", c.setting, 1);
+            platform::environment::set("STEWARD_CAMERA_ACCESS", c.setting);
         else
-            ::unsetenv("STEWARD_CAMERA_ACCESS");
+            platform::environment::unset("STEWARD_CAMERA_ACCESS");
         CameraDevice::setAuthorizationStatusForTesting(std::nullopt);
         EXPECT_EQ(CameraDevice::authorizationStatus(), c.status);
         std::optional<bool> answer;
@@ -277,7 +278,7 @@ TEST(Camera, AccessFollowsTheSettingAndAskedOnceTheAnswerIsKept)
     CameraDevice::setAccessPrompt(nullptr);
     CameraDevice::setAuthorizationStatusForTesting(std::nullopt);
     CameraDevice::setBackCameraForTesting(nullptr);
-    ::unsetenv("STEWARD_CAMERA_ACCESS");
+    platform::environment::unset("STEWARD_CAMERA_ACCESS");
 }
 
 TEST(Camera, AFeedCameraGoingAndComingIsPostedOnTheMainThread)

@@ -1,3 +1,4 @@
+#include "platform/foundation/Environment.h"
 #include "platform/net/Keychain.h"
 
 #include <fcntl.h>
@@ -310,10 +311,9 @@ private:
 
 std::string defaultStoreDirectory()
 {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
-        return std::string(config) + "/steward";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/steward";
+    if (auto config = environment::value("XDG_CONFIG_HOME"); config && config->starts_with('/'))
+        return *config + "/steward";
+    return environment::firstNonEmpty({ "HOME" }).value_or("/tmp") + "/.config/steward";
 }
 
 } // namespace
@@ -371,8 +371,7 @@ std::unique_ptr<Keychain> Keychain::secretService(const std::string& collectionL
 Keychain& Keychain::shared()
 {
     static std::unique_ptr<Keychain> keychain = [] {
-        const char* forced = std::getenv("STEWARD_KEYCHAIN_BACKEND");
-        std::string choice = forced ? forced : "";
+        std::string choice = environment::value("STEWARD_KEYCHAIN_BACKEND").value_or(std::string());
         if (choice != "file")
             if (auto service = secretService())
                 return service;

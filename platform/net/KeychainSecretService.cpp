@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/Environment.h"
 #include "platform/net/Keychain.h"
 
 namespace platform {
@@ -88,8 +89,7 @@ private:
 std::unique_ptr<Keychain> makeSecretServiceKeychain(const std::string& label)
 {
     // Without a session bus, looking for one could start a bus of its own.
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus)
+    if (!environment::firstNonEmpty({ "DBUS_SESSION_BUS_ADDRESS" }))
         return nullptr;
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);

@@ -1,4 +1,5 @@
 #include "platform/net/NetworkFacts.h"
+#include "platform/foundation/Environment.h"
 #include "platform/net/NetworkReachability.h"
 
 #include <gio/gio.h>
@@ -216,10 +217,9 @@ void forgetWiFiAnswer()
 
 void addProxy(Value& settings, const char* variable, const char* upper, const std::string& prefix)
 {
-    const char* value = std::getenv(variable);
-    if (!value || !*value)
-        value = std::getenv(upper);
-    if (!value || !*value) {
+    const std::optional<std::string> setting = environment::firstNonEmpty({ variable, upper });
+    const char* value = setting ? setting->c_str() : nullptr;
+    if (!value) {
         settings.set(prefix + "Enable", 0);
         return;
     }
@@ -333,8 +333,8 @@ std::optional<std::string> NetworkFacts::currentWiFiSSID()
         if (overrides().ssid)
             return *overrides().ssid;
     }
-    if (const char* setting = std::getenv("STEWARD_WIFI_SSID"))
-        return *setting ? std::optional<std::string>(setting) : std::nullopt;
+    if (auto setting = environment::value("STEWARD_WIFI_SSID"))
+        return setting->empty() ? std::nullopt : setting;
     if (auto facts = currentWiFi())
         return facts->ssid;
     return std::nullopt;
@@ -342,8 +342,8 @@ std::optional<std::string> NetworkFacts::currentWiFiSSID()
 
 std::string NetworkFacts::wifiInterfaceName()
 {
-    if (const char* setting = std::getenv("STEWARD_WIFI_INTERFACE"))
-        return setting;
+    if (auto setting = environment::value("STEWARD_WIFI_INTERFACE"))
+        return *setting;
     if (auto facts = currentWiFi(); facts && !facts->interfaceName.empty())
         return facts->interfaceName;
     for (const InterfaceAddress& address : interfaceAddresses()) {
@@ -365,11 +365,11 @@ Value NetworkFacts::systemProxySettings()
     addProxy(settings, "http_proxy", "HTTP_PROXY", "HTTP");
     addProxy(settings, "https_proxy", "HTTPS_PROXY", "HTTPS");
     Value exceptions = Value::array();
-    const char* noProxy = std::getenv("no_proxy");
+    std::optional<std::string> noProxy = environment::value("no_proxy");
     if (!noProxy)
-        noProxy = std::getenv("NO_PROXY");
+        noProxy = environment::value("NO_PROXY");
     if (noProxy) {
-        std::stringstream list(noProxy);
+        std::stringstream list(*noProxy);
         std::string host;
         while (std::getline(list, host, ','))
             if (!host.empty())

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkReachability.h"
 #include "platform/net/SocketAddress.h"
@@ -138,11 +139,11 @@ TEST(NetworkFacts, WiFiNameComesFromTheSeamOrTheSetting)
     EXPECT_EQ(NetworkFacts::currentWiFiSSID(), std::nullopt);
     NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
 
-    setenv("STEWARD_WIFI_SSID", "Home Network", 1);
+    platform::environment::set("STEWARD_WIFI_SSID", "Home Network");
     EXPECT_EQ(NetworkFacts::currentWiFiSSID(), "Home Network");
-    setenv("STEWARD_WIFI_SSID", "", 1);
+    platform::environment::set("STEWARD_WIFI_SSID", "");
     EXPECT_EQ(NetworkFacts::currentWiFiSSID(), std::nullopt);
-    unsetenv("STEWARD_WIFI_SSID");
+    platform::environment::unset("STEWARD_WIFI_SSID");
 }
 
 // Runs the body on a thread in a network namespace of its own, where no
@@ -224,10 +225,10 @@ TEST(NetworkFacts, WiFiNameIsAskedAgainWhenAnInterfaceComesUp)
 
 TEST(NetworkFacts, ProxySettingsComeFromTheEnvironmentWithoutCredentials)
 {
-    setenv("http_proxy", "http://user:secret@proxy.example:3128/", 1);
-    unsetenv("https_proxy");
-    unsetenv("HTTPS_PROXY");
-    setenv("no_proxy", "localhost,127.0.0.1", 1);
+    platform::environment::set("http_proxy", "http://user:secret@proxy.example:3128/");
+    platform::environment::unset("https_proxy");
+    platform::environment::unset("HTTPS_PROXY");
+    platform::environment::set("no_proxy", "localhost,127.0.0.1");
     Value settings = NetworkFacts::systemProxySettings();
     EXPECT_EQ(settings["HTTPEnable"].integerValue(), 1);
     EXPECT_EQ(settings["HTTPProxy"].stringValue(), "proxy.example");
@@ -235,8 +236,8 @@ TEST(NetworkFacts, ProxySettingsComeFromTheEnvironmentWithoutCredentials)
     EXPECT_EQ(settings["HTTPSEnable"].integerValue(), 0);
     EXPECT_EQ(settings["ExceptionsList"].count(), 2u);
     EXPECT_EQ(settings.description().find("secret"), std::string::npos);
-    unsetenv("http_proxy");
-    unsetenv("no_proxy");
+    platform::environment::unset("http_proxy");
+    platform::environment::unset("no_proxy");
 
     NetworkFacts::setProxySettingsOverrideForTesting(Value::dictionary({ { "HTTPEnable", 0 } }));
     EXPECT_EQ(NetworkFacts::systemProxySettings().count(), 1u);

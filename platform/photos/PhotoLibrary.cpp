@@ -21,6 +21,7 @@
 
 #include "platform/files/DirectoryWatch.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Environment.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
 
@@ -54,7 +55,8 @@ PhotoMediaType mediaTypeOf(const std::filesystem::path& path)
 
 std::optional<PhotoAuthorizationStatus> statusFromSetting(const char* name)
 {
-    const char* text = std::getenv(name);
+    const std::optional<std::string> setting = environment::value(name);
+    const char* text = setting ? setting->c_str() : nullptr;
     if (!text || text[0] < '0' || text[0] > '3' || text[1] != '\0')
         return std::nullopt;
     return static_cast<PhotoAuthorizationStatus>(text[0] - '0');

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/ui/ImagePickerController.h"
@@ -25,7 +26,7 @@ class PhotoLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TZ", "UTC", 1);
+        platform::environment::set("TZ", "UTC");
         ::tzset();
         ImagePickerController::setPhotoLibraryFolderForTesting(root());
         PhotoLibrary::setAuthorizationStatusForTesting(PhotoAuthorizationStatus::Authorized);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/foundation/Environment.h"
 #include "platform/media/Camera.h"
 #include "platform/ui/TableView.h"
 
@@ -91,10 +92,9 @@ std::string ImagePickerController::photoLibraryFolder()
         if (!folderOverride().empty())
             return folderOverride();
     }
-    if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg)
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/Pictures";
+    if (auto xdg = environment::firstNonEmpty({ "XDG_PICTURES_DIR" }))
+        return *xdg;
+    return environment::value("HOME").value_or(".") + "/Pictures";
 }
 
 std::vector<std::string> ImagePickerController::picturePaths() const

@@ -16,6 +16,7 @@
 
 #include "app/analytics/MPGANEnvironment.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -676,15 +677,15 @@ struct NoArtwork {
         // The strings stay.
         if (hadPrevious)
             std::filesystem::copy(std::filesystem::path(previous) / "en.lproj", folder / "en.lproj", std::filesystem::copy_options::recursive);
-        ::setenv("STEWARD_RESOURCES", folder.c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", folder.c_str());
         platform::Bundle::resetMainBundleForTesting();
     }
     ~NoArtwork()
     {
         if (hadPrevious)
-            ::setenv("STEWARD_RESOURCES", previous.c_str(), 1);
+            platform::environment::set("STEWARD_RESOURCES", previous.c_str());
         else
-            ::unsetenv("STEWARD_RESOURCES");
+            platform::environment::unset("STEWARD_RESOURCES");
         platform::Bundle::resetMainBundleForTesting();
         std::filesystem::remove_all(folder);
     }

@@ -15,6 +15,7 @@
 #include "core/values/NSString+MPExtension.h"
 #include "devices/MPDevice.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Environment.h"
 #include "supplies/consumables/MPMerrowSessionPayloadGenerator.h"
 #include "supplies/shopping/SFSTicket.h"
 #include "tova/testing/TOVASimulatorSession.h"
@@ -43,14 +44,14 @@ public:
     {
         if (const char* old = std::getenv("LC_ALL"))
             m_old = old;
-        ::setenv("LC_ALL", locale, 1);
+        platform::environment::set("LC_ALL", locale);
     }
     ~LocaleScope()
     {
         if (m_old)
-            ::setenv("LC_ALL", m_old->c_str(), 1);
+            platform::environment::set("LC_ALL", m_old->c_str());
         else
-            ::unsetenv("LC_ALL");
+            platform::environment::unset("LC_ALL");
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkFacts.h"
 #include "platform/ui/NavigationController.h"
@@ -65,14 +66,14 @@ public:
     {
         if (const char* old = std::getenv("LC_ALL"))
             m_old = old;
-        ::setenv("LC_ALL", locale, 1);
+        platform::environment::set("LC_ALL", locale);
     }
     ~LocaleScope()
     {
         if (m_old)
-            ::setenv("LC_ALL", m_old->c_str(), 1);
+            platform::environment::set("LC_ALL", m_old->c_str());
         else
-            ::unsetenv("LC_ALL");
+            platform::environment::unset("LC_ALL");
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "platform/foundation/Environment.h"
 #include "tests/support/SnmpAgent.h"
 
 #include <cstdlib>
@@ -9,7 +10,7 @@ bool SnmpAgent::start(const std::string& configuration, const std::string& readi
     port = freeLoopbackUDPPort();
     const std::string conf = dir.file("snmpd.conf");
     writeFile(conf, configuration);
-    setenv("SNMP_PERSISTENT_DIR", dir.path().c_str(), 1);
+    platform::environment::set("SNMP_PERSISTENT_DIR", dir.path().c_str());
     if (!process.start({ "/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.file("snmpd.log"), "-p", dir.file("pid"),
             "udp:127.0.0.1:" + std::to_string(port) }))
         return false;

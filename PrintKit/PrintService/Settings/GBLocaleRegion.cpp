@@ -1,4 +1,5 @@
 #include "PrintKit/PrintService/Settings/GBLocaleRegion.h"
+#include "platform/foundation/Environment.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -26,12 +27,7 @@ std::string currentLocale()
         if (localeOverride())
             return *localeOverride();
     }
-    for (const char* variable : { "LC_ALL", "LC_MEASUREMENT", "LANG" }) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
-            return value;
-    }
-    return "C";
+    return platform::environment::firstNonEmpty({ "LC_ALL", "LC_MEASUREMENT", "LANG" }).value_or("C");
 }
 
 } // namespace gb_locale_region_detail

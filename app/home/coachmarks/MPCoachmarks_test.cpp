@@ -10,6 +10,7 @@
 
 #include "app/home/coachmarks/MPCoachmarkManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Environment.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "ui/testing/UITestStage.h"
 
@@ -27,15 +28,15 @@ struct ResourcesScope {
             previous = value;
             hadPrevious = true;
         }
-        ::setenv("STEWARD_RESOURCES", folder.c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", folder.c_str());
         platform::Bundle::resetMainBundleForTesting();
     }
     ~ResourcesScope()
     {
         if (hadPrevious)
-            ::setenv("STEWARD_RESOURCES", previous.c_str(), 1);
+            platform::environment::set("STEWARD_RESOURCES", previous.c_str());
         else
-            ::unsetenv("STEWARD_RESOURCES");
+            platform::environment::unset("STEWARD_RESOURCES");
         platform::Bundle::resetMainBundleForTesting();
         std::filesystem::remove_all(folder);
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/foundation/Environment.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 
 namespace platform::testing {
@@ -22,9 +23,9 @@ bool useWebKitTestDisplay(std::string& reason)
             failure = std::string("no display name in ") + file;
             return false;
         }
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("GDK_BACKEND", "x11", 1);
+        platform::environment::set("DISPLAY", display.c_str());
+        platform::environment::unset("WAYLAND_DISPLAY");
+        platform::environment::set("GDK_BACKEND", "x11");
         if (!webKitEngineAvailable()) {
             failure = "GTK could not open display " + display;
             return false;

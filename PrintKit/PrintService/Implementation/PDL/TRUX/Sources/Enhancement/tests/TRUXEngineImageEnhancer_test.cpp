@@ -8,6 +8,7 @@
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/Enhancement/TRUXEngineImageEnhancer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/RGBBitmap.h"
 
@@ -205,9 +206,9 @@ public:
         platform::UserDefaults::resetStandardUserDefaults();
         platform::Container::setRoot("");
         if (m_oldResources)
-            ::setenv("STEWARD_RESOURCES", m_oldResources->c_str(), 1);
+            platform::environment::set("STEWARD_RESOURCES", m_oldResources->c_str());
         else
-            ::unsetenv("STEWARD_RESOURCES");
+            platform::environment::unset("STEWARD_RESOURCES");
         platform::Bundle::resetMainBundleForTesting();
         std::filesystem::remove_all(m_root);
     }
@@ -216,7 +217,7 @@ public:
         std::ofstream((m_root / "resources" / "Info.plist").string())
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" << entries
             << "</dict>\n</plist>\n";
-        ::setenv("STEWARD_RESOURCES", (m_root / "resources").string().c_str(), 1);
+        platform::environment::set("STEWARD_RESOURCES", (m_root / "resources").string().c_str());
         platform::Bundle::resetMainBundleForTesting();
     }
 
