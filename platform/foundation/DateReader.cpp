@@ -122,8 +122,11 @@ void DateReader::request(int folder, std::string_view name, std::size_t tag)
 void DateReader::collect(bool wait)
 {
     auto& queue = *m_queue;
+    // Interrupted, or short of kernel memory for a moment: again. (The
+    // other errors come only from a misused ring; the sizes here rule
+    // them out, as the completion ring holds twice the reads in flight.)
     int submitted = wait ? ::io_uring_submit_and_wait(&queue.ring, 1) : ::io_uring_submit(&queue.ring);
-    while (submitted == -EINTR)
+    while (submitted == -EINTR || submitted == -EAGAIN || submitted == -EBUSY)
         submitted = wait ? ::io_uring_submit_and_wait(&queue.ring, 1) : ::io_uring_submit(&queue.ring);
     queue.waiting = 0;
     // The results first, then the handler: it may ask for more.
