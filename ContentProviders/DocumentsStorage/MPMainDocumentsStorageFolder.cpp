@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -725,8 +726,10 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
         const std::string needle = main_storage_folder_detail::lowered(text);
         struct Match {
             std::string path;
-            bool isDirectory;
             double modified;
+            bool isDirectory;
+            bool isLink;
+            bool dropped;
         };
         std::vector<Match> matches;
         // One buffer for the lowered names: no allocation per entry.
@@ -738,57 +741,77 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
             return name.find(needle) != std::string::npos;
         };
         using Walk = platform::DirectoryWalk;
-        // The kind comes from the listing; only a match is looked at on
-        // disk, once, relative to its open folder.
+        // The kind comes from the listing; only a document that matches is
+        // looked at on disk, for its date, relative to its open folder and
+        // together with the others.
         auto visit = [&](const Walk::Entry& entry) {
             if (entry.name().empty() || entry.name().front() == '.')
                 return Walk::Step::SkipDescendants; // hidden, and what is inside
             if (!nameMatches(entry.name()))
                 return Walk::Step::Continue;
             const bool isDirectory = entry.kind() == Walk::Kind::Directory;
-            double modified = -std::numeric_limits<double>::infinity();
-            if (!isDirectory) {
-                auto attributes = entry.attributes();
-                if (attributes)
-                    modified = attributes->modificationDate.timeIntervalSince1970();
-                else if (entry.kind() == Walk::Kind::Link)
-                    return Walk::Step::Continue; // a link that leads nowhere is no result
-            }
-            matches.push_back({ entry.path(), isDirectory, modified });
+            matches.push_back({ entry.path(), -std::numeric_limits<double>::infinity(), isDirectory, entry.kind() == Walk::Kind::Link, false });
+            if (!isDirectory)
+                entry.requestModificationDate(matches.size() - 1);
             return Walk::Step::Continue;
         };
-        Walk::walk(top, recursively, visit).ignore("a folder that cannot be listed has no results");
-        // As the folder lists its children: folders first, then documents newest first.
-        std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        auto dated = [&](std::size_t index, std::optional<platform::Date> date) {
+            if (date)
+                matches[index].modified = date->timeIntervalSince1970();
+            else if (matches[index].isLink)
+                matches[index].dropped = true; // a link that leads nowhere is no result
+        };
+        Walk::walk(top, recursively, visit, dated).ignore("a folder that cannot be listed has no results");
+        // As the folder lists its children: folders first, then documents
+        // newest first, equal ones in the walk's order. Sorted as small
+        // keys, so no path moves.
+        struct Key {
+            double modified;
+            std::uint32_t index;
+            bool isDirectory;
+        };
+        std::vector<Key> order;
+        order.reserve(matches.size());
+        for (std::size_t index = 0; index < matches.size(); ++index)
+            if (!matches[index].dropped)
+                order.push_back({ matches[index].modified, static_cast<std::uint32_t>(index), matches[index].isDirectory });
+        std::stable_sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
             if (a.isDirectory != b.isDirectory)
                 return a.isDirectory;
             return a.modified > b.modified;
         });
-        MPStorageItems results;
         // The earlier results by path: a search repeated while typing
         // reuses them without comparing every pair. The keys are this
         // search's own paths, so only the earlier items' paths are copied.
-        std::unordered_map<std::string_view, std::size_t> byPath;
-        byPath.reserve(matches.size());
-        for (std::size_t index = 0; index < matches.size(); ++index)
-            byPath.emplace(matches[index].path, index);
-        std::vector<MPStorageItemRef> reused(matches.size());
-        for (auto& old : folder->storageItemsFound())
-            if (auto oldItem = asItem(old))
-                if (auto at = byPath.find(oldItem->path()); at != byPath.end() && (old->container() != nullptr) == matches[at->second].isDirectory)
-                    reused[at->second] = old;
-        results.reserve(matches.size());
-        for (std::size_t index = 0; index < matches.size(); ++index) {
-            const std::string& found = matches[index].path;
-            const bool isDirectory = matches[index].isDirectory;
-            MPStorageItemRef item = std::move(reused[index]);
+        // A first search has none to look up.
+        std::vector<MPStorageItemRef> reused;
+        if (auto earlier = folder->storageItemsFound(); !earlier.empty()) {
+            std::unordered_map<std::string_view, std::size_t> byPath;
+            byPath.reserve(matches.size());
+            for (std::size_t index = 0; index < matches.size(); ++index)
+                byPath.emplace(matches[index].path, index);
+            reused.resize(matches.size());
+            for (auto& old : earlier)
+                if (auto oldItem = asItem(old))
+                    if (auto at = byPath.find(oldItem->path()); at != byPath.end() && (old->container() != nullptr) == matches[at->second].isDirectory)
+                        reused[at->second] = old;
+        }
+        MPStorageItems results;
+        results.reserve(order.size());
+        for (const Key& key : order) {
+            const Match& match = matches[key.index];
+            MPStorageItemRef item = reused.empty() ? nullptr : std::move(reused[key.index]);
             if (!item) {
-                if (isDirectory)
-                    item = create(found, folder, std::nullopt);
+                // The item copies the path (the copy sits beside it); moving
+                // the walk's string in measured slower: the results, freed
+                // together, then give their memory back to the system and
+                // the next search has to fault it in again.
+                if (match.isDirectory)
+                    item = create(match.path, folder, std::nullopt);
                 else {
-                    auto file = MPMainDocumentsStorageFile::create(found, folder);
+                    auto file = MPMainDocumentsStorageFile::create(match.path, folder);
                     file->markAsSearchResult();
-                    item = file;
+                    item = std::move(file);
                 }
             }
             results.push_back(std::move(item));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/foundation/DateReader.h"
 #include "platform/foundation/FoundationErrors.h"
 #include "platform/foundation/StatAttributes.h"
 
@@ -51,8 +52,8 @@ DirectoryWalk::Kind kindOfEntry(int folder, const dirent& entry)
 
 class DirectoryWalk::Walker {
 public:
-    Walker(bool recursive, const std::function<DirectoryWalk::Step(const DirectoryWalk::Entry&)>& visit)
-        : m_recursive(recursive), m_visit(visit)
+    Walker(bool recursive, const std::function<DirectoryWalk::Step(const DirectoryWalk::Entry&)>& visit, DateReader* dates)
+        : m_recursive(recursive), m_visit(visit), m_dates(dates)
     {
     }
 
@@ -64,6 +65,7 @@ public:
             const std::string_view name(found->d_name);
             if (name == "." || name == "..")
                 continue;
+            entry.m_dates = m_dates;
             entry.m_folder = folder;
             entry.m_folderPath = &path;
             entry.m_name = name;
@@ -87,12 +89,15 @@ public:
             walkFolder(childStream, path, depth + 1, entry);
             path.resize(length);
         }
+        if (m_dates)
+            m_dates->drain(); // the dates read relative to this folder, before it closes
         ::closedir(stream);
     }
 
 private:
     const bool m_recursive;
     const std::function<DirectoryWalk::Step(const DirectoryWalk::Entry&)>& m_visit;
+    DateReader* const m_dates;
 };
 
 std::string DirectoryWalk::Entry::path() const
@@ -109,8 +114,8 @@ std::string DirectoryWalk::Entry::path() const
 Result<FileAttributes> DirectoryWalk::Entry::attributes() const
 {
     struct stat info { };
-    const std::string name(m_name);
-    if (::fstatat(m_folder, name.c_str(), &info, 0) != 0) {
+    // The name is the listing's own, which ends in a zero byte.
+    if (::fstatat(m_folder, m_name.data(), &info, 0) != 0) {
         const int saved = errno;
         const std::string where = path();
         return foundationError(saved == ENOENT ? kFileReadNoSuchFileError : kFileReadUnknownError,
@@ -120,7 +125,19 @@ Result<FileAttributes> DirectoryWalk::Entry::attributes() const
     return attributesFromStat(info);
 }
 
+void DirectoryWalk::Entry::requestModificationDate(std::size_t tag) const
+{
+    if (m_dates)
+        m_dates->request(m_folder, m_name, tag);
+}
+
 Status DirectoryWalk::walk(std::string_view folder, bool recursive, const std::function<Step(const Entry&)>& visit)
+{
+    return walk(folder, recursive, visit, nullptr);
+}
+
+Status DirectoryWalk::walk(std::string_view folder, bool recursive, const std::function<Step(const Entry&)>& visit,
+    const std::function<void(std::size_t tag, std::optional<Date> date)>& dated)
 {
     std::string path(folder);
     const int top = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -133,8 +150,11 @@ Status DirectoryWalk::walk(std::string_view folder, bool recursive, const std::f
             "Could not list the folder \"" + path + "\"", path)
             .withUnderlyingError(posixError(saved, path));
     }
+    std::optional<DateReader> dates;
+    if (dated)
+        dates.emplace(dated);
     Entry entry;
-    Walker(recursive, visit).walkFolder(stream, path, 0, entry);
+    Walker(recursive, visit, dates ? &*dates : nullptr).walkFolder(stream, path, 0, entry);
     return std::nullopt;
 }
 

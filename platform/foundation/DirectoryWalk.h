@@ -4,17 +4,23 @@
 // gives it there, and its attributes are read relative to the open folder,
 // so no look-up starts again from the top of the tree. Entries come in the
 // listing's order, a folder's contents straight after the folder (depth
-// first). Links to folders are reported, never followed into.
+// first). Links to folders are reported, never followed into. Dates asked
+// for are read many at a time (DateReader), not one look-up each in turn.
 // Thread-safe: every walk works on handles of its own.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Date.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Status.h"
 
 namespace platform {
+
+class DateReader;
 
 class DirectoryWalk {
     class Walker;
@@ -34,9 +40,15 @@ public:
         // The attributes of the entry, or of what a link leads to (an error
         // for a link that leads nowhere), read from the open folder.
         [[nodiscard]] Result<FileAttributes> attributes() const;
+        // Asks for the modification date of the entry (of what a link leads
+        // to), read together with others' while the walk goes on: the
+        // walk's `dated` hears it with `tag`, at the latest before the
+        // entry's folder closes, possibly during this call.
+        void requestModificationDate(std::size_t tag) const;
 
     private:
         friend class Walker;
+        DateReader* m_dates { nullptr };
         int m_folder { -1 };
         const std::string* m_folderPath { nullptr };
         std::string_view m_name;
@@ -51,6 +63,10 @@ public:
     // the walked one that cannot be opened (no permission, gone meanwhile)
     // is passed over; the walked folder itself is an error.
     [[nodiscard]] static Status walk(std::string_view folder, bool recursive, const std::function<Step(const Entry&)>& visit);
+    // As above; `dated` hears the dates entries asked for, nothing for one
+    // that cannot be read (gone, or a link that leads nowhere).
+    [[nodiscard]] static Status walk(std::string_view folder, bool recursive, const std::function<Step(const Entry&)>& visit,
+        const std::function<void(std::size_t tag, std::optional<Date> date)>& dated);
 };
 
 } // namespace platform

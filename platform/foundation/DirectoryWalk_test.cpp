@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "platform/foundation/DateReader.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
 
 using platform::DirectoryWalk;
@@ -184,4 +186,59 @@ TEST(DirectoryWalk, MissingTopIsAnErrorAndAnUnreadableFolderBelowIsPassedOver)
     EXPECT_TRUE(seen.contains("Open/Inside.txt"));
     if (::geteuid() != 0) // the superuser reads it all the same
         EXPECT_FALSE(seen.contains("Closed/Inside.txt"));
+}
+
+// Dates asked for during the walk, read many at a time (and, switched off,
+// one at a time as a system without io_uring does): each heard once, with
+// the date set on disk, what a link leads to for a link, nothing for a link
+// that leads nowhere. 600 documents in one folder keep more reads in flight
+// than the reader holds at once.
+TEST(DirectoryWalk, RequestedDatesComeBackReadTogetherOrOneAtATime)
+{
+    Tree tree;
+    setModificationTime(tree.folder.file("Letter.txt"), 1'000'000'000, 250'000'000);
+    setModificationTime(tree.folder.file("Folder/Deep/Bottom.txt"), 1'200'000'000, 0);
+    std::map<std::string, std::optional<double>> expected {
+        { "Letter.txt", 1'000'000'000.25 },
+        { "link-to-letter", 1'000'000'000.25 },
+        { "Folder/Deep/Bottom.txt", 1'200'000'000.0 },
+        { "nowhere", std::nullopt },
+    };
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "Many/document" + std::to_string(i) + ".txt";
+        writeFile(tree.folder.file(name), "m");
+        setModificationTime(tree.folder.file(name), 1'300'000'000 + i, i * 1000);
+        expected[name] = 1'300'000'000 + i + i * 1e-6;
+    }
+    for (const bool together : { true, false }) {
+        SCOPED_TRACE(together ? "read together" : "read one at a time");
+        platform::DateReader::setBatched(together);
+        std::vector<std::string> asked;
+        std::map<std::string, std::optional<double>> heard;
+        std::map<std::string, int> times;
+        auto status = DirectoryWalk::walk(
+            tree.folder.path(), true,
+            [&](const DirectoryWalk::Entry& entry) {
+                const std::string relative = entry.path().substr(tree.folder.path().size() + 1);
+                if (expected.contains(relative)) {
+                    asked.push_back(relative);
+                    entry.requestModificationDate(asked.size() - 1);
+                }
+                return DirectoryWalk::Step::Continue;
+            },
+            [&](std::size_t tag, std::optional<platform::Date> date) {
+                ASSERT_LT(tag, asked.size());
+                ++times[asked[tag]];
+                heard[asked[tag]] = date ? std::optional<double>(date->timeIntervalSince1970()) : std::nullopt;
+            });
+        EXPECT_TRUE(status.ok());
+        platform::DateReader::setBatched(true);
+        ASSERT_EQ(heard.size(), expected.size());
+        for (const auto& [path, date] : expected) {
+            EXPECT_EQ(times[path], 1) << path;
+            ASSERT_EQ(heard[path].has_value(), date.has_value()) << path;
+            if (date)
+                EXPECT_NEAR(*heard[path], *date, 1e-6) << path;
+        }
+    }
 }
