@@ -63,7 +63,10 @@ protected:
     void TearDown() override
     {
         MPDevicesManager::defaultManager()->setCurrentDevice(nullptr);
-        fs::remove_all(root);
+        // A worker may still be saving into the container as the test ends;
+        // a folder left behind in the temporary directory harms nothing.
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
     }
 
     std::shared_ptr<MPHelpManager> manager() { return MPHelpManager::create(bundle.string()); }
