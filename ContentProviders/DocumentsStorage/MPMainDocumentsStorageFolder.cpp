@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -270,9 +271,11 @@ void MPMainDocumentsStorageFolder::refreshChildrenWithUpdatingDisabled(bool disa
 {
     m_needIgnoreUpdates = disabled;
     bool listed;
+    std::uint64_t deletions;
     {
         std::lock_guard lock(m_listMutex);
         listed = m_localChildren.has_value();
+        deletions = m_finishedDeletions;
     }
     if (listed) {
         MPStorageItems fresh = generateChildrenIgnoringFolders(m_ignoreFoldersList);
@@ -317,8 +320,24 @@ void MPMainDocumentsStorageFolder::refreshChildrenWithUpdatingDisabled(bool disa
                 if (auto item = asItem(child))
                     item->resignFilePresenter();
         }
-        std::lock_guard lock(m_listMutex);
-        m_localChildren = std::move(fresh);
+        // A deletion that finished since the folder was read took its entry
+        // out of the held list, and its file off the disk: the fresh list
+        // must not bring the entry back.
+        for (;;) {
+            {
+                std::lock_guard lock(m_listMutex);
+                if (m_finishedDeletions == deletions) {
+                    m_localChildren = std::move(fresh);
+                    break;
+                }
+                deletions = m_finishedDeletions;
+            }
+            std::erase_if(fresh, [](const MPStorageItemRef& child) {
+                auto item = asItem(child);
+                struct stat info {};
+                return item && ::lstat(item->path().c_str(), &info) != 0 && errno == ENOENT;
+            });
+        }
     }
     updateCachedValues();
     m_needIgnoreUpdates = !disabled;
@@ -580,6 +599,7 @@ void MPMainDocumentsStorageFolder::createSubcontainerWithPreferredName(const std
 void MPMainDocumentsStorageFolder::finishDeletion(const MPStorageItemRef& child, bool wasVisible)
 {
     std::lock_guard lock(m_listMutex);
+    ++m_finishedDeletions;
     if (m_localVisibleChildren)
         std::erase(*m_localVisibleChildren, child);
     if (m_localChildren)

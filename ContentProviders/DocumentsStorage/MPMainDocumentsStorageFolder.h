@@ -96,6 +96,9 @@ protected:
     std::optional<MPStorageItems> m_localChildren;
     std::optional<MPStorageItems> m_localVisibleChildren;
     std::optional<std::int64_t> m_numberOfChildDocuments;
+    // Deletions that took an entry out of the held list, for a refresh
+    // that read the folder before they finished.
+    std::uint64_t m_finishedDeletions { 0 };
     std::uint64_t m_sizeOfChildDocuments { 0 };
     std::set<std::string> m_ignoreFoldersList;
     bool m_supportLiveSearch { false };

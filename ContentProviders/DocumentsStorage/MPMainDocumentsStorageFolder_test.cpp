@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 
@@ -220,6 +224,77 @@ TEST(MPMainDocumentsStorageFolder, RefreshKeepsObjectsAndAnnouncesWhatWent)
     auto gone = delegate->willDelete.front();
     std::sort(gone.begin(), gone.end());
     EXPECT_EQ(gone, (std::vector<std::string> { "old.txt", "turns.txt" }));
+}
+
+// A folder whose refresh, once it has read the disk, waits on the
+// refreshing queue until the test lets it go on.
+class HeldRefreshFolder : public MPMainDocumentsStorageFolder {
+public:
+    using MPMainDocumentsStorageFolder::MPMainDocumentsStorageFolder;
+    MPStorageItems visibleChildren() override
+    {
+        if (refreshingChildrenQueue()->isCurrent()) {
+            std::unique_lock lock(m_gate);
+            m_read = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_released; });
+        }
+        return MPMainDocumentsStorageFolder::visibleChildren();
+    }
+    [[nodiscard]] bool waitUntilRead()
+    {
+        std::unique_lock lock(m_gate);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_read; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_gate);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_gate;
+    std::condition_variable m_changed;
+    bool m_read { false };
+    bool m_released { false };
+};
+
+// A refresh that read the folder before a deletion finished does not bring
+// the deleted entry back.
+TEST(MPMainDocumentsStorageFolder, ARefreshOvertakenByADeletionKeepsTheEntryDeleted)
+{
+    struct Case {
+        const char* name;
+        bool single; // deleteChild, else deleteChildren
+    } cases[] = { { "several", false }, { "one", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshContainer container;
+        std::string docs = container.documents();
+        writeFile(docs + "/keep.txt", "k");
+        writeFile(docs + "/gone.txt", "g");
+        auto root = std::make_shared<HeldRefreshFolder>(docs, nullptr, std::set<std::string> { "Inbox" });
+        ASSERT_EQ(root->children().size(), 2u);
+        bool refreshed = false;
+        root->recursiveRefreshChildrenWithCompletion([&] { refreshed = true; });
+        ASSERT_TRUE(root->waitUntilRead());
+        int deleted = 0;
+        auto gone = root->childWithName("gone.txt");
+        ASSERT_TRUE(gone);
+        if (c.single)
+            ASSERT_TRUE(root->deleteChild(gone, [&](bool) { ++deleted; }));
+        else
+            root->deleteChildren({ gone }, [&](bool) { ++deleted; });
+        ASSERT_TRUE(spinUntil([&] { return deleted == 1; }));
+        ASSERT_FALSE(exists(docs + "/gone.txt"));
+        root->release();
+        ASSERT_TRUE(spinUntil([&] { return refreshed; }));
+        EXPECT_EQ(names(root->children()), (std::vector<std::string> { "keep.txt" }));
+        EXPECT_EQ(names(root->visibleChildren()), (std::vector<std::string> { "keep.txt" }));
+        EXPECT_EQ(root->numberOfChildDocuments(), 1);
+        EXPECT_FALSE(root->childWithName("gone.txt"));
+    }
 }
 
 TEST(MPMainDocumentsStorageFolder, HiddenEntriesAreNeverListedCountedOrFound)
