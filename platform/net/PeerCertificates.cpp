@@ -47,7 +47,60 @@ int verifyAndRecord(int preverified, X509_STORE_CTX* store)
     return preverified; // libcurl's verdict stands
 }
 
+void freePin(void*, void* pin, CRYPTO_EX_DATA*, int, long, void*)
+{
+    delete static_cast<std::string*>(pin);
+}
+
+// The pin a pinned connection's context accepts, owned by the context.
+int pinIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &freePin);
+    return index;
+}
+
+// Takes the place of the chain's verification: the leaf is the pinned
+// certificate, or the verification fails.
+int verifyPinnedLeaf(X509_STORE_CTX* store, void*)
+{
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    const auto* pin = ssl ? static_cast<const std::string*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), pinIndex())) : nullptr;
+    X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (pin && !pin->empty() && leaf && sha256Hex(derOf(leaf)) == *pin) {
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+    return 0;
+}
+
 } // namespace
+
+void acceptOnlyPinnedLeaf(void* sslContext, const std::string& leafSHA256Hex)
+{
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    delete static_cast<std::string*>(SSL_CTX_get_ex_data(context, pinIndex()));
+    SSL_CTX_set_ex_data(context, pinIndex(), new std::string(leafSHA256Hex));
+    SSL_CTX_set_cert_verify_callback(context, &verifyPinnedLeaf, nullptr);
+}
+
+std::vector<std::string> connectionChain(void* ssl)
+{
+    std::vector<std::string> chain;
+    auto* connection = static_cast<SSL*>(ssl);
+    X509* leaf = connection ? SSL_get0_peer_certificate(connection) : nullptr;
+    if (!leaf)
+        return chain;
+    chain.push_back(derOf(leaf));
+    if (STACK_OF(X509)* presented = SSL_get_peer_cert_chain(connection)) {
+        for (int i = 0; i < sk_X509_num(presented); ++i) {
+            X509* certificate = sk_X509_value(presented, i);
+            if (X509_cmp(certificate, leaf) != 0)
+                chain.push_back(derOf(certificate));
+        }
+    }
+    return chain;
+}
 
 void recordChain(void* sslContext, std::vector<std::string>* chain)
 {

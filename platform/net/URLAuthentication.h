@@ -9,7 +9,10 @@
 // the trust; answering with a credential for that trust accepts this host's
 // certificate for the task (the connection is made again without
 // verification), anything else fails the task with
-// kURLErrorServerCertificateUntrusted.
+// kURLErrorServerCertificateUntrusted. A request that carries the
+// certificate its caller accepted before (URLRequest::
+// pinnedServerCertificateSHA256) is trusted in its first handshake when
+// the server shows exactly that certificate; another goes the way above.
 //
 // Challenges and credentials are values handed between the session's
 // thread and the delegate's.

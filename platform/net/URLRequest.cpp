@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "platform/net/Stream.h"
@@ -104,7 +105,14 @@ bool URLRequest::isEqual(const URLRequest& other) const
 {
     return m_url == other.m_url && m_method == other.m_method && m_headers == other.m_headers
         && m_body == other.m_body && m_bodyStream == other.m_bodyStream && m_timeout == other.m_timeout
-        && m_cachePolicy == other.m_cachePolicy;
+        && m_cachePolicy == other.m_cachePolicy && m_pinnedCertificate == other.m_pinnedCertificate;
+}
+
+void URLRequest::setPinnedServerCertificateSHA256(std::string leafSHA256Hex)
+{
+    for (char& c : leafSHA256Hex)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    m_pinnedCertificate = std::move(leafSHA256Hex);
 }
 
 std::string URLRequest::description() const

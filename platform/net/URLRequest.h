@@ -81,7 +81,22 @@ public:
     bool httpShouldHandleCookies() const { return m_handleCookies; }
     void setHTTPShouldHandleCookies(bool handle) { m_handleCookies = handle; }
 
-    // Same URL, method, fields, body, time-out and cache policy.
+    // The server certificate the caller has already accepted for the
+    // server this request names (scheme, host and port): the SHA-256 of
+    // the leaf certificate's DER, in hexadecimal (as ServerTrust gives
+    // it); empty: none. Over HTTPS a server presenting exactly that
+    // certificate is trusted in the one handshake, without the system's
+    // verification of the certificate and its name, and the response
+    // carries the trust (HTTPURLResponse::pinnedServerTrust). A server
+    // presenting any other certificate is verified as if no pin were set
+    // (the system's authorities and the host name; failing them, the
+    // delegate's server-trust challenge). A redirection to another server
+    // drops the pin.
+    const std::string& pinnedServerCertificateSHA256() const { return m_pinnedCertificate; }
+    void setPinnedServerCertificateSHA256(std::string leafSHA256Hex);
+
+    // Same URL, method, fields, body, time-out, cache policy and pinned
+    // certificate.
     virtual bool isEqual(const URLRequest& other) const;
     std::string description() const override;
 
@@ -95,6 +110,7 @@ private:
     double m_timeout { kDefaultURLRequestTimeout };
     URLRequestCachePolicy m_cachePolicy { URLRequestCachePolicy::UseProtocolCachePolicy };
     bool m_handleCookies { true };
+    std::string m_pinnedCertificate;
 };
 
 using URLRequestRef = std::shared_ptr<URLRequest>;

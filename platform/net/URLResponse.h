@@ -13,6 +13,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/URLAuthentication.h"
 
 namespace platform {
 
@@ -55,12 +56,19 @@ public:
     std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
     const std::string& httpVersion() const { return m_httpVersion; }
 
+    // For a response that came over a connection trusted by its request's
+    // pinned server certificate (URLRequest::pinnedServerCertificateSHA256):
+    // the server's trust, its chain led by that certificate; else none.
+    const std::shared_ptr<const ServerTrust>& pinnedServerTrust() const { return m_pinnedTrust; }
+    void setPinnedServerTrust(std::shared_ptr<const ServerTrust> trust) { m_pinnedTrust = std::move(trust); }
+
     static std::string localizedStringForStatusCode(int statusCode);
 
 private:
     int m_statusCode { 0 };
     std::string m_httpVersion;
     Value m_headerFields { Value::dictionary() };
+    std::shared_ptr<const ServerTrust> m_pinnedTrust;
 };
 
 } // namespace platform

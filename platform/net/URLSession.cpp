@@ -683,6 +683,16 @@ struct Transfer {
     // them; an accepted trust pins the connection to the leaf's key.
     std::vector<std::string> peerChain;
     std::string pinnedPublicKey;
+    // The request's pinned certificate (SHA-256 hex) the connection must
+    // show, for this try; empty: none. `pinRefused`: the server showed
+    // another, so the task goes on verified as if it had no pin.
+    // `pinMismatch`: a connection (kept or resumed) failed the pin before
+    // the request went out. `pinnedTrust`: the trust of the connection
+    // that showed the pinned certificate.
+    std::string pin;
+    bool pinRefused { false };
+    bool pinMismatch { false };
+    std::shared_ptr<const ServerTrust> pinnedTrust;
 
     // The request body: an upload task's data is read where the task keeps
     // it (`core` holds it for the transfer's life and never changes it),
@@ -939,6 +949,7 @@ private:
     static int onSeek(void* context, curl_off_t offset, int origin);
     static int onProgress(void* context, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     static CURLcode onSSLContext(CURL* easy, void* sslContext, void* unused);
+    static int onPrerequest(void* context, char* primaryIP, char* localIP, int primaryPort, int localPort);
     void headersComplete(Transfer& t);
 
     // Finished handles are kept for the next transfers (the connections
@@ -1167,6 +1178,13 @@ void Engine::configure(Transfer& t)
         line(std::string_view("Expect:"), std::string_view(), std::string_view());
     };
 
+    // The pinned certificate this try checks the server against.
+    t.pin.clear();
+    t.pinMismatch = false;
+    t.pinnedTrust.reset();
+    if (!t.trustAccepted && !t.pinRefused && request.url() && request.url()->scheme() == "https")
+        t.pin = request.pinnedServerCertificateSHA256();
+
     // A plain GET (no body, no credential, no exception for a certificate)
     // is described whole by its timeouts, cookie handling, header lines and
     // the certificates trusted besides the system's: a kept handle set up
@@ -1176,7 +1194,7 @@ void Engine::configure(Transfer& t)
     const std::string& method = request.httpMethod();
     const std::string extraCertificates = url_session_trust::additionalCertificates();
     t.plainSetup.clear();
-    if (method == "GET" && !t.hasBody && !t.credential && !t.trustAccepted) {
+    if (method == "GET" && !t.hasBody && !t.credential && !t.trustAccepted && t.pin.empty()) {
         auto appendNumber = [&t](long number) {
             char digits[24];
             auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
@@ -1302,6 +1320,18 @@ void Engine::configure(Transfer& t)
     } else {
         curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Engine::onSSLContext);
     }
+    if (!t.pin.empty()) {
+        // The handshake accepts exactly the pinned certificate (see
+        // onSSLContext), whatever name it bears; a connection kept from an
+        // earlier request or a resumed session is checked against the pin
+        // again before anything is sent (onPrerequest). Connections made so
+        // (peer verified, host name not) are taken again only by pinned
+        // requests: libcurl matches kept connections and sessions on those
+        // settings.
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Engine::onPrerequest);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
+    }
     if (t.credential) {
         curl_easy_setopt(e, CURLOPT_USERNAME, t.credential->user().c_str());
         curl_easy_setopt(e, CURLOPT_PASSWORD, t.credential->password().c_str());
@@ -1361,7 +1391,7 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
     auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));
     // A decoded body's length is not the transferred length.
     if (t.decodesBody && response->valueForHTTPHeaderField("Content-Encoding"))
-        return std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, [&] {
+        response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, [&] {
             Value fields = headerDictionary(t.headers);
             if (const Dictionary* dict = fields.asDictionary()) {
                 Value copy = Value::dictionary();
@@ -1372,6 +1402,7 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
             }
             return fields;
         }());
+    response->setPinnedServerTrust(t.pinnedTrust);
     return response;
 }
 
@@ -1512,6 +1543,12 @@ void Engine::finish(Transfer& t, CURLcode result)
         askForNewBodyStream(t);
         return;
     }
+    if (!t.pin.empty() && (result == CURLE_PEER_FAILED_VERIFICATION || (result == CURLE_ABORTED_BY_CALLBACK && t.pinMismatch))) {
+        // Another certificate than the pinned one: verified as usual.
+        t.pinRefused = true;
+        restart(t);
+        return;
+    }
     if (result == CURLE_PEER_FAILED_VERIFICATION && !t.trustAccepted) {
         askServerTrust(t);
         return;
@@ -1547,9 +1584,32 @@ CURLcode Engine::onSSLContext(CURL* easy, void* sslContext, void*)
 {
     Transfer* t = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
-    if (t)
+    if (t && !t->pin.empty())
+        peer_certificates::acceptOnlyPinnedLeaf(sslContext, t->pin);
+    else if (t)
         peer_certificates::recordChain(sslContext, &t->peerChain);
     return CURLE_OK;
+}
+
+int Engine::onPrerequest(void* context, char*, char*, int, int)
+{
+    auto& t = *static_cast<Transfer*>(context);
+    curl_tlssessioninfo* session = nullptr;
+    std::vector<std::string> chain;
+    if (curl_easy_getinfo(t.easy, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session && session->backend == CURLSSLBACKEND_OPENSSL)
+        chain = peer_certificates::connectionChain(session->internals);
+    if (chain.empty() || peer_certificates::sha256Hex(chain.front()) != t.pin) {
+        t.pinMismatch = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    auto parts = partsOf(t.request->url());
+    auto trust = std::make_shared<ServerTrust>();
+    trust->host = parts ? parts->host : std::string();
+    trust->port = parts ? parts->port : 0;
+    trust->leafCertificateSHA256 = t.pin;
+    trust->certificateChain = std::move(chain);
+    t.pinnedTrust = std::move(trust);
+    return CURL_PREREQFUNC_OK;
 }
 
 void Engine::askServerTrust(Transfer& t)
@@ -1667,6 +1727,11 @@ void Engine::askRedirection(Transfer& t)
     }
     auto next = t.request->copy();
     next->setURL(targetURL);
+    // The pin belongs to the server the request named.
+    auto from = partsOf(t.request->url());
+    auto to = partsOf(next->url());
+    if (!from || !to || from->scheme != to->scheme || lowercased(from->host) != lowercased(to->host) || from->port != to->port)
+        next->setPinnedServerCertificateSHA256({});
     const std::string method = next->httpMethod();
     if ((t.status == 303 && method != "HEAD") || ((t.status == 301 || t.status == 302) && method == "POST")) {
         next->setHTTPMethod("GET");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_nginx = new testsupport::NginxServer();
+        // A redirection to wherever the query says.
+        s_nginx->addLocations("    location = /bounce { return 302 $arg_to; }\n");
         if (!s_nginx->start())
             s_skipReason = s_nginx->reason();
     }
@@ -561,6 +564,225 @@ TEST_F(URLSessionTest, CertificatesTrustedForTestingReachTheNextRequests)
             ASSERT_TRUE(d->error) << step.label;
             EXPECT_TRUE(d->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << step.label << ": " << *d->error;
         }
+    }
+    URLSession::setAdditionalTrustedCertificatesForTesting("");
+}
+
+// openssl's own TLS server (`s_server -www`) on loopback with a
+// certificate made here for the name printer.example.com only (so the
+// system's check fails on 127.0.0.1 even when the certificate is trusted
+// for testing); every GET gets its status page, one connection per
+// request. It counts the handshakes it began.
+class TLSStatusServer {
+public:
+    bool start()
+    {
+        const std::string dir = m_dir.path();
+        for (const char* name : { "served", "other" }) {
+            if (testsupport::runCommand({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-days", "2", "-subj", "/CN=printer.example.com", "-addext", "subjectAltName=DNS:printer.example.com",
+                    "-keyout", dir + "/" + name + "-key.pem", "-out", dir + "/" + name + ".pem" }, dir + "/openssl.log")
+                != 0)
+                return false;
+        }
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_port = testsupport::freeLoopbackPort();
+            if (!m_process.start({ "openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + std::to_string(m_port), "-cert",
+                    dir + "/served.pem", "-key", dir + "/served-key.pem" }, dir + "/server.log"))
+                return false;
+            if (m_process.waitForPort(m_port, 60))
+                return true;
+            m_process.stop();
+        }
+        return false;
+    }
+    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string certificatePath(const char* name = "served") const { return m_dir.file(std::string(name) + ".pem"); }
+
+    // Handshakes the server began, less the looks (made with the curl
+    // tool) and whatever connected before the first look: compare two.
+    long handshakes() const
+    {
+        const std::string page = m_dir.file("status.html");
+        if (testsupport::runCommand({ "curl", "-sk", "-o", page, url("/") }) != 0)
+            return -1;
+        std::istringstream lines(testsupport::readFile(page));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("server accepts (SSL_accept())") != std::string::npos)
+                return std::stol(line) - 1 - m_looks++;
+        }
+        return -1;
+    }
+
+private:
+    testsupport::TemporaryDirectory m_dir { "s_server" };
+    testsupport::ChildProcess m_process;
+    int m_port { 0 };
+    mutable long m_looks { 1 };
+};
+
+// The SHA-256 of a PEM certificate's DER as the openssl tool gives it, in
+// lower-case hexadecimal; and that DER.
+std::string fingerprintOf(const std::string& pemPath)
+{
+    testsupport::TemporaryDirectory dir { "fingerprint" };
+    if (testsupport::runCommand({ "openssl", "x509", "-in", pemPath, "-noout", "-fingerprint", "-sha256" }, dir.file("out")) != 0)
+        return {};
+    std::string text = testsupport::readFile(dir.file("out"));
+    std::string hex;
+    for (char c : text.substr(text.find('=') + 1))
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return hex;
+}
+
+std::string derOf(const std::string& pemPath)
+{
+    testsupport::TemporaryDirectory dir { "der" };
+    if (testsupport::runCommand({ "openssl", "x509", "-in", pemPath, "-outform", "DER", "-out", dir.file("cert.der") }) != 0)
+        return {};
+    return testsupport::readFile(dir.file("cert.der"));
+}
+
+std::shared_ptr<URLRequest> pinnedRequest(const std::string& url, const std::string& pin)
+{
+    auto r = request(url);
+    r->setPinnedServerCertificateSHA256(pin);
+    return r;
+}
+
+// A delegate that answers the server-trust question as told, counting it.
+std::shared_ptr<RecordingDelegate> trustAnswering(bool accept)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->onChallenge = [accept](const URLAuthenticationChallenge& c, auto completion) {
+        if (accept && c.protectionSpace.serverTrust)
+            completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::forTrust(c.protectionSpace.serverTrust));
+        else
+            completion(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    };
+    return delegate;
+}
+
+// A request carrying the certificate the caller accepted before: the
+// server showing exactly it is trusted in one handshake; one showing
+// another (its key changed) gets the trust question as an unpinned one
+// does, after the system's verification, host name included, failed.
+TEST_F(URLSessionTest, APinnedCertificateIsTrustedInOneHandshakeAndAnotherGetsTheTrustQuestion)
+{
+    TLSStatusServer server;
+    ASSERT_TRUE(server.start()) << "openssl s_server did not come up";
+    const std::string served = fingerprintOf(server.certificatePath());
+    const std::string other = fingerprintOf(server.certificatePath("other"));
+    ASSERT_EQ(served.size(), 64u);
+    ASSERT_NE(served, other);
+    std::ifstream file(server.certificatePath());
+    std::stringstream pem;
+    pem << file.rdbuf();
+
+    struct Case {
+        const char* label;
+        std::string pin;
+        bool trustedForTesting; // the certificate among the authorities (its name is not 127.0.0.1's)
+        bool acceptTrust; // the answer to the trust question
+        long handshakes;
+        std::size_t trustQuestions;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        { "unpinned: the authorities refuse, the question is refused", "", false, false, 1, 1, false },
+        { "unpinned: the question accepted, a second handshake", "", false, true, 2, 1, true },
+        { "pinned to the served certificate: one handshake, no question", served, false, false, 1, 0, true },
+        { "pinned to another certificate: refused, then the question", other, false, false, 2, 1, false },
+        { "the served one again, after another pin's try", served, false, false, 1, 0, true },
+        { "pinned to the served one and trusted despite its name", served, true, false, 1, 0, true },
+        { "pinned to another, trusted but named otherwise: the question", other, true, false, 2, 1, false },
+        { "pinned in upper case", [&] {
+             std::string upper = served;
+             for (char& c : upper)
+                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             return upper;
+         }(), false, false, 1, 0, true },
+    };
+    for (const Case& c : cases) {
+        URLSession::setAdditionalTrustedCertificatesForTesting(c.trustedForTesting ? pem.str() : "");
+        const long before = server.handshakes();
+        auto d = run(pinnedRequest(server.url("/AuthChk"), c.pin), trustAnswering(c.acceptTrust));
+        EXPECT_EQ(server.handshakes() - before, c.handshakes) << c.label;
+        EXPECT_EQ(d->challenges.size(), c.trustQuestions) << c.label;
+        for (const auto& challenge : d->challenges) {
+            EXPECT_EQ(challenge.protectionSpace.authenticationMethod, kURLAuthenticationMethodServerTrust) << c.label;
+            ASSERT_TRUE(challenge.protectionSpace.serverTrust) << c.label;
+            EXPECT_EQ(challenge.protectionSpace.serverTrust->leafCertificateSHA256, served) << c.label;
+        }
+        auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+        if (c.succeeds) {
+            EXPECT_FALSE(d->error) << c.label << ": " << *d->error;
+            EXPECT_EQ(d->status(), 200) << c.label;
+            EXPECT_NE(d->text().find("server accepts"), std::string::npos) << c.label;
+        } else {
+            ASSERT_TRUE(d->error) << c.label;
+            EXPECT_TRUE(d->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << c.label << ": " << *d->error;
+        }
+        // The response names the pinned trust only when the pin was honoured.
+        if (c.succeeds && !c.pin.empty()) {
+            ASSERT_TRUE(http && http->pinnedServerTrust()) << c.label;
+            EXPECT_EQ(http->pinnedServerTrust()->leafCertificateSHA256, served) << c.label;
+            ASSERT_FALSE(http->pinnedServerTrust()->certificateChain.empty()) << c.label;
+            EXPECT_EQ(http->pinnedServerTrust()->certificateChain.front(), derOf(server.certificatePath())) << c.label;
+            EXPECT_EQ(http->pinnedServerTrust()->host, "127.0.0.1") << c.label;
+        } else if (http) {
+            EXPECT_FALSE(http->pinnedServerTrust()) << c.label;
+        }
+    }
+    URLSession::setAdditionalTrustedCertificatesForTesting("");
+}
+
+// nginx keeps connections: one made for a pin serves the next request with
+// the same pin, never one with another pin (which gets the question), and
+// a certificate the authorities vouch for passes whatever the pin.
+TEST_F(URLSessionTest, AKeptConnectionServesOnlyItsOwnPin)
+{
+    const std::string served = fingerprintOf(s_nginx->certificatePath());
+    ASSERT_EQ(served.size(), 64u);
+    const std::string other(64, 'a');
+    std::ifstream file(s_nginx->certificatePath());
+    std::stringstream pem;
+    pem << file.rdbuf();
+
+    struct Step {
+        const char* label;
+        std::string url;
+        std::string pin;
+        bool trustedForTesting;
+        std::size_t trustQuestions;
+        bool succeeds;
+        bool pinHonoured;
+    };
+    const Step steps[] = {
+        { "pinned", s_nginx->httpsURL("/files/hello.txt"), served, false, 0, true, true },
+        { "same pin, the kept connection", s_nginx->httpsURL("/files/hello.txt"), served, false, 0, true, true },
+        { "another pin", s_nginx->httpsURL("/files/hello.txt"), other, false, 1, false, false },
+        { "the pin again", s_nginx->httpsURL("/files/hello.txt"), served, false, 0, true, true },
+        { "a redirection on the same server keeps the pin", s_nginx->httpsURL("/redirect"), served, false, 0, true, true },
+        { "another pin, the authorities vouch", s_nginx->httpsURL("/files/hello.txt"), other, true, 0, true, false },
+        { "a redirection to another server drops the pin",
+            s_nginx->httpsURL("/bounce?to=https://localhost:" + std::to_string(s_nginx->httpsPort()) + "/files/hello.txt"), served,
+            false, 1, false, false },
+    };
+    for (const Step& step : steps) {
+        URLSession::setAdditionalTrustedCertificatesForTesting(step.trustedForTesting ? pem.str() : "");
+        auto d = run(pinnedRequest(step.url, step.pin), trustAnswering(false));
+        EXPECT_EQ(d->challenges.size(), step.trustQuestions) << step.label;
+        if (step.succeeds) {
+            EXPECT_FALSE(d->error) << step.label << ": " << *d->error;
+            EXPECT_EQ(d->text(), "Hello, world!\n") << step.label;
+        } else {
+            ASSERT_TRUE(d->error) << step.label;
+            EXPECT_TRUE(d->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << step.label << ": " << *d->error;
+        }
+        auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
+        EXPECT_EQ(http && http->pinnedServerTrust(), step.pinHonoured) << step.label;
     }
     URLSession::setAdditionalTrustedCertificatesForTesting("");
 }

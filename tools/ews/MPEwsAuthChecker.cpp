@@ -76,6 +76,11 @@ void MPEwsAuthChecker::checkAuthenticationAccessForHost(const std::string& host,
     url += kAuthCheckPath;
     auto request = std::make_shared<platform::URLRequest>(platform::URL::parse(url),
         platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, ews_auth_checker::timeout);
+    // A printer whose certificate was pinned before is trusted in the one
+    // handshake when it shows that certificate; another goes to the
+    // server-trust challenge below.
+    if (auto pin = pinnedCertificate())
+        request->setPinnedServerCertificateSHA256(*pin);
     m_session = MPURLSession::sessionWithCallBacksQueue(platform::RunLoop::current());
     m_session->setTreatInvalidResponseAsError(false);
     m_session->addDataTaskWithRequest(request, std::dynamic_pointer_cast<IMPURLSessionDataTaskDelegate>(shared_from_this()));
@@ -95,15 +100,33 @@ void MPEwsAuthChecker::willPerformHTTPRedirection(MPURLSession&, const MPURLTask
     completion(nullptr);
 }
 
+std::string MPEwsAuthChecker::pinIdentity() const
+{
+    return m_printerIdentity.empty() ? "host:" + administratorProtectionSpace(m_host).host : m_printerIdentity;
+}
+
+std::optional<std::string> MPEwsAuthChecker::pinnedCertificate() const
+{
+    const platform::Value stored = platform::UserDefaults::standardUserDefaults()->objectForKey(kCertificatePinsKey);
+    const auto* pins = stored.asDictionary();
+    if (!pins)
+        return std::nullopt;
+    auto pinned = pins->find(pinIdentity());
+    if (pinned == pins->end() || pinned->second.stringValue().empty())
+        return std::nullopt;
+    return pinned->second.stringValue();
+}
+
 bool MPEwsAuthChecker::acceptCertificate(const platform::ServerTrust& trust)
 {
-    if (trust.leafCertificateSHA256.empty())
+    if (trust.leafCertificateSHA256.empty() || trust.certificateChain.empty())
         return false;
-    const std::string identity = m_printerIdentity.empty() ? "host:" + administratorProtectionSpace(m_host).host : m_printerIdentity;
+    const std::string identity = pinIdentity();
     auto defaults = platform::UserDefaults::standardUserDefaults();
     platform::Value::Dictionary pins;
-    if (const auto* stored = defaults->objectForKey(kCertificatePinsKey).asDictionary())
-        pins = *stored;
+    const platform::Value stored = defaults->objectForKey(kCertificatePinsKey);
+    if (const auto* dictionary = stored.asDictionary())
+        pins = *dictionary;
     auto pinned = pins.find(identity);
     if (pinned != pins.end() && pinned->second.stringValue() != trust.leafCertificateSHA256)
         return false;
@@ -147,6 +170,9 @@ void MPEwsAuthChecker::didReceiveResponse(MPURLSession&, const MPURLTaskRef&, co
     std::function<void(platform::URLSessionResponseDisposition)> completion)
 {
     auto http = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
+    // The pinned certificate came in the handshake: the web view accepts it.
+    if (http && http->pinnedServerTrust())
+        (void)acceptCertificate(*http->pinnedServerTrust());
     completion(platform::URLSessionResponseDisposition::Allow);
     report(http ? http->statusCode() : ews_auth_checker::kTransportFailureStatus, std::nullopt);
 }

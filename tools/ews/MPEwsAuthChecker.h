@@ -8,9 +8,12 @@
 // The printer's certificate is its own (self-signed): the first one a
 // printer presents is pinned to that printer (its serial number, else the
 // host) and accepted; a later, different one is refused, the check fails
-// with the untrusted-certificate error and no password is sent. An
-// accepted certificate is also handed to the session's credential store,
-// so the web view accepts it for the host and no other.
+// with the untrusted-certificate error and no password is sent. Once
+// pinned, the request carries the pin, so the printer showing that
+// certificate is trusted in the first handshake (no failed verification
+// against the system's authorities first). An accepted certificate is also
+// handed to the session's credential store, so the web view accepts it
+// for the host and no other.
 //
 // A Basic challenge of realm "admin" is answered once with the session's
 // stored administrator credential (the default one of the protection
@@ -82,8 +85,13 @@ public:
 
 private:
     // True when the certificate may be trusted: pinned to this printer now
-    // or before.
+    // or before. It then becomes the web view's accepted certificate for
+    // the host.
     bool acceptCertificate(const platform::ServerTrust& trust);
+    // Whose pin: the serial number, else the host.
+    std::string pinIdentity() const;
+    // The certificate pinned to the printer (SHA-256 hex), if any.
+    [[nodiscard]] std::optional<std::string> pinnedCertificate() const;
     void report(long statusCode, const std::optional<platform::Error>& error);
 
     std::string m_host;

@@ -145,6 +145,28 @@ TEST_F(EwsAuthCheckerTest, ThePrintersFirstCertificateIsPinnedAndAnotherRefusedW
     EXPECT_EQ(check(impostor, "SN-OTHER").status, 200);
 }
 
+// Once pinned, a printer showing its certificate is checked in one
+// connection (no failed verification against the system's authorities
+// first), the password going only over it; in a later application session
+// the certificate again reaches the web view from that one handshake.
+TEST_F(EwsAuthCheckerTest, APinnedPrinterIsCheckedInOneConnectionAndItsCertificateReachesTheWebView)
+{
+    m_server.setAdmin(EwsWebServer::Admin::Password, "s3cret");
+    storePassword(m_server.host(), "s3cret");
+    EXPECT_EQ(check(m_server).status, 200);
+    auto accepted = platform::URLCredentialStorage::shared().acceptedCertificate(m_server.host());
+    ASSERT_TRUE(accepted);
+
+    // A new application session: the pin stays in the defaults, the
+    // accepted certificate and the password were in memory only.
+    platform::URLCredentialStorage::shared().reset();
+    storePassword(m_server.host(), "s3cret");
+    const std::size_t before = m_server.server().acceptedConnections();
+    EXPECT_EQ(check(m_server).status, 200);
+    EXPECT_EQ(m_server.server().acceptedConnections() - before, 1u);
+    EXPECT_EQ(platform::URLCredentialStorage::shared().acceptedCertificate(m_server.host()), accepted);
+}
+
 TEST_F(EwsAuthCheckerTest, ACancelledCheckNeverCompletes)
 {
     m_server.setAuthCheck(EwsWebServer::AuthCheck::Silence);
