@@ -26,7 +26,8 @@ std::shared_ptr<MPPopoverBackgroundView> MPPopoverBackgroundView::create(platfor
 void MPPopoverBackgroundView::setup(unsigned style)
 {
     m_style = style;
-    m_arrowView = platform::makeView<platform::ImageView>(platform::Image::named("Popover_arrow_up"));
+    m_arrowImageName = "Popover_arrow_up";
+    m_arrowView = platform::makeView<platform::ImageView>(platform::Image::named(m_arrowImageName));
     m_arrowView->setClipsToBounds(true);
     m_backgroundView = platform::makeView<platform::ImageView>();
     if (style == 0) {
@@ -90,7 +91,10 @@ void MPPopoverBackgroundView::layoutSubviews()
             background = { 0, 0, w - 12, h };
             break;
         }
-        m_arrowView->setImage(platform::Image::named(image));
+        if (image != m_arrowImageName) {
+            m_arrowImageName = image;
+            m_arrowView->setImage(platform::Image::named(image));
+        }
     }
     layoutBackgroundViewWithFrame(background);
     m_arrowView->setFrame(arrow);
@@ -103,18 +107,28 @@ void MPPopoverBackgroundView::layoutSubviews()
     }
 }
 
+void MPPopoverBackgroundView::didMoveToWindow()
+{
+    View::didMoveToWindow();
+    setNeedsLayout();
+}
+
 void MPPopoverBackgroundView::layoutBackgroundViewWithFrame(const platform::Rect& frame)
 {
-    m_backgroundView->setFrame(frame);
-    auto image = m_style == 0 ? platform::Image::named("Popover_Background_resizable")
-                              : platform::Image::named("ActionSheet_bottom_Resizeble");
-    const platform::EdgeInsets caps = m_style == 0 ? platform::EdgeInsets { 11, 10, 10, 10 } : platform::EdgeInsets { 1, 0, 1, 0 };
-    m_backgroundView->setImage(image ? image->resizable(caps, platform::ImageResizingMode::Tile) : nullptr);
-    // A stand-in panel where the image is missing: white with a grey edge.
-    m_backgroundView->setBackgroundColor(image ? platform::Color::clear() : platform::Color::whiteColor());
-    m_backgroundView->setCornerRadius(image ? 0 : popover_background_detail::kStandInCornerRadius);
-    m_backgroundView->setBorderWidth(image ? 0 : 1);
-    m_backgroundView->setBorderColor(platform::Color::white(0.7));
+    // The style never changes, so neither does the panel's artwork.
+    if (!m_backgroundImageLoaded) {
+        m_backgroundImageLoaded = true;
+        auto image = m_style == 0 ? platform::Image::named("Popover_Background_resizable")
+                                  : platform::Image::named("ActionSheet_bottom_Resizeble");
+        const platform::EdgeInsets caps = m_style == 0 ? platform::EdgeInsets { 11, 10, 10, 10 } : platform::EdgeInsets { 1, 0, 1, 0 };
+        m_backgroundView->setImage(image ? image->resizable(caps, platform::ImageResizingMode::Tile) : nullptr);
+        // A stand-in panel where the image is missing: white with a grey edge.
+        m_backgroundView->setBackgroundColor(image ? platform::Color::clear() : platform::Color::whiteColor());
+        m_backgroundView->setCornerRadius(image ? 0 : popover_background_detail::kStandInCornerRadius);
+        m_backgroundView->setBorderWidth(image ? 0 : 1);
+        m_backgroundView->setBorderColor(platform::Color::white(0.7));
+    }
+    // Set once: a frame set twice in each layout changes its size twice.
     m_backgroundView->setFrame({ frame.x() - 5, frame.y() - 5, frame.size.width + 10, frame.size.height + 10 });
 }
 

@@ -5,6 +5,7 @@
 // their background. Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopoverPresentationController.h"
@@ -32,6 +33,8 @@ public:
 
     void layoutSubviews() override;
     void layoutBackgroundViewWithFrame(const platform::Rect& frame);
+    // The dimming layer covers the window the chrome joins.
+    void didMoveToWindow() override;
 
 protected:
     void setup(unsigned style);
@@ -43,6 +46,10 @@ private:
     double m_arrowOffset { 0 };
     unsigned m_arrowDirection { platform::PopoverArrowDirectionUp };
     unsigned m_style { 0 };
+    // The artwork shown, loaded once: a fresh image on every layout would
+    // ask this view for another layout each time (and read the files again).
+    std::string m_arrowImageName;
+    bool m_backgroundImageLoaded { false };
 };
 
 class MPPopoverBackgroundViewImplementor : public platform::PopoverBackgroundView {

@@ -75,6 +75,37 @@ TEST(PopoverBackground, ArrowPlacementAlongItsEdge)
     }
 }
 
+// One layout settles the chrome: it asks for no other, and a later one
+// keeps the artwork it loaded (a popover on screen once re-read its files
+// and asked for another layout at every frame). The arrow still follows a
+// change of edge.
+TEST(PopoverBackground, LayoutSettlesAndKeepsItsArtwork)
+{
+    ui_testing::TestImages images;
+    images.add("Popover_Background_resizable", 30, 30);
+    images.add("Popover_arrow_up", 32, 13);
+    images.add("Popover_arrow_bottom", 32, 14);
+    auto view = MPPopoverBackgroundView::create({ 0, 0, 300, 200 });
+    view->layoutIfNeeded();
+    EXPECT_FALSE(view->needsLayout());
+    const auto panel = view->backgroundView().image();
+    const auto arrow = view->arrowView().image();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->size().height, 13);
+    view->setNeedsLayout();
+    view->layoutIfNeeded();
+    EXPECT_FALSE(view->needsLayout());
+    EXPECT_EQ(view->backgroundView().image().get(), panel.get());
+    EXPECT_EQ(view->arrowView().image().get(), arrow.get());
+    view->setArrowDirection(2);
+    view->layoutIfNeeded();
+    EXPECT_FALSE(view->needsLayout());
+    ASSERT_TRUE(view->arrowView().image());
+    EXPECT_EQ(view->arrowView().image()->size().height, 14);
+    EXPECT_EQ(view->backgroundView().image().get(), panel.get());
+}
+
 TEST(PopoverBackground, PlainStyleHasNoDimmingAndTheSheetPanel)
 {
     ui_testing::TestImages images;
