@@ -1517,32 +1517,47 @@ def register_by_mailed_link(w, services):
     if handed.returncode != 0:
         raise WalkError(f"{w.screen}: handing the link over failed: {handed.stderr}")
     w.wait_for_output("opening " + link, "the link handed to the running program")
-    # The verification screen takes the link's code and closes once signed
-    # in: on the phone after a moment that shows its progress, on the
-    # tablet at once (the screen may come and go between two view trees).
+    # The program opens the settings afresh and pushes the verification
+    # screen, which takes the link's code and closes once signed in: on the
+    # phone after a moment that shows its progress, on the tablet at once.
+    # There view trees, drawn only between animations and only when they
+    # differ, may never show it: the settings drawn afresh look as before.
     verifying = showing(w, "MPCompleteVerificationViewController")
+    done = lambda tree: not verifying(tree) and bool(w.find(tree, controller="MPApplicationSettingsViewController"))
     if w.args.idiom == "phone":
-        w.tree = current_or_next(w, verifying, "the verification the link opens", STEP_TIMEOUT) or w.tree
+        w.tree = w.wait_for(verifying, "the verification the link opens") or w.tree
         if not verifying(w.tree):
             raise WalkError(f"{w.screen}: the link did not open the verification screen")
         w.check_screen("web-printing-link-verification")
-    done = lambda tree: not verifying(tree) and bool(w.find(tree, controller="MPApplicationSettingsViewController"))
     w.tree = current_or_next(w, done, "the verification done", STEP_TIMEOUT) or w.tree
     if not done(w.tree):
         raise WalkError(f"{w.screen}: the link's verification did not finish")
     w.settle()
     w.check_screen("web-printing-link-signed-in")
-    # Signed in, the entry opens re-registration. Where the view trees
-    # could not tell that the link's verification had already ended, the
-    # entry may still show it: it is let finish, and the entry taken again.
+    # Signed in, the entry opens re-registration. A tap while the new
+    # settings still rise or the verification still slides in and out
+    # reaches no row (the program counts the press, the screen stays), as
+    # no tree can tell on the tablet: a tap that changes nothing within a
+    # few seconds is made again, as a person would. A verification still shown is let finish first.
     reregistration = showing(w, "MPEmailReregistrationViewController")
-    for attempt in (1, 2):
-        w.tree = current_or_next(w, w.has_text("Web Printing"), "the web printing entry", STEP_TIMEOUT) or w.tree
-        w.tap("Web Printing", lambda tree: reregistration(tree) or verifying(tree), text="Web Printing")
-        if reregistration(w.tree) or attempt == 2:
+    for attempt in range(5):
+        if verifying(w.tree):
+            w.tree = w.wait_for(done, "the verification done") or w.tree
+            w.settle()
+        entry = w.find(w.tree, text="Web Printing")
+        if not entry:
+            raise WalkError(f"{w.screen}: no Web Printing entry")
+        before = json.dumps(w.tree["views"])
+        x, y, width, height = entry[0]["shown"]
+        w.say(f"  tap Web Printing (try {attempt + 1}) at ({x + width / 2:.0f}, {y + height / 2:.0f})")
+        w.click_at(w.tree, (x + width / 2, y + height / 2))
+        changed = w.wait_for(lambda tree: json.dumps(tree["views"]) != before, "the entry's screen", timeout=5)
+        if changed is None:
+            continue
+        w.tree = changed
+        if not verifying(w.tree):
             break
-        w.tree = current_or_next(w, done, "the verification done", STEP_TIMEOUT) or w.tree
-        w.settle()
+    w.tree = current_or_next(w, reregistration, "the re-registration screen", STEP_TIMEOUT) or w.tree
     step(w, reregistration(w.tree), "Web Printing")
     w.settle()
     w.check_screen("web-printing-link-reregistration")
@@ -1701,11 +1716,8 @@ def web_printing_portal_served(w):
         # walk's locale, so the account starts again with e-mail
         # registration (the portal's session end is checked headless).
         sign_out_from_job_history(w, "web-printing-portal-signed-out")
-        # Registered again by e-mail, this time through the mailed link (on
-        # the phone: on the tablet, whose verification screen closes at
-        # once, the settings' entry then takes no tap, a fault not mended yet).
-        if w.args.idiom == "phone":
-            register_by_mailed_link(w, services)
+        # Registered again by e-mail, this time through the mailed link.
+        register_by_mailed_link(w, services)
         w.dump()
     finally:
         services.restore(w)
