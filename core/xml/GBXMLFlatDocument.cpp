@@ -347,13 +347,7 @@ const std::shared_ptr<GBXMLNodeDocument>& GBXMLFlatDocument::tree() const
     // Parents come before their children.
     for (Index index = 1; index < m_nodes.size(); ++index) {
         const Node& node = m_nodes[index];
-        std::shared_ptr<GBXMLNode> made = GBXMLNode::nodeWithKind(node.kind);
-        if (node.prefix && !node.prefix->empty())
-            made->setPrefix(*node.prefix);
-        if (node.localName && !node.localName->empty())
-            made->setLocalName(*node.localName);
-        if (node.hasText)
-            made->setText(std::string(storedText(node)));
+        std::shared_ptr<GBXMLNode> made = makeNode(index);
         m_treeNodes[index] = made.get();
         auto* owner = static_cast<GBXMLNodeElement*>(m_treeNodes[node.parent]);
         owner->addChild(made);
@@ -369,4 +363,30 @@ std::shared_ptr<GBXMLNode> GBXMLFlatDocument::nodeInTree(Index index) const
         return nullptr;
     (void)tree();
     return std::static_pointer_cast<GBXMLNode>(m_treeNodes[index]->shared_from_this());
+}
+
+std::shared_ptr<GBXMLNode> GBXMLFlatDocument::makeNode(Index index) const
+{
+    const Node& node = m_nodes[index];
+    std::shared_ptr<GBXMLNode> made = GBXMLNode::nodeWithKind(node.kind);
+    if (node.prefix && !node.prefix->empty())
+        made->setPrefix(*node.prefix);
+    if (node.localName && !node.localName->empty())
+        made->setLocalName(*node.localName);
+    if (node.hasText)
+        made->setText(std::string(storedText(node)));
+    return made;
+}
+
+std::shared_ptr<GBXMLNode> GBXMLFlatDocument::subtree(Index index) const
+{
+    if (index == kNone)
+        return nullptr;
+    std::shared_ptr<GBXMLNode> made = makeNode(index);
+    if (m_nodes[index].kind & (GBXMLNode::kElement | GBXMLNode::kDocument)) {
+        auto* element = static_cast<GBXMLNodeElement*>(made.get());
+        for (Index child = m_nodes[index].firstChild; child != kNone; child = m_nodes[child].nextSibling)
+            element->addChild(subtree(child));
+    }
+    return made;
 }

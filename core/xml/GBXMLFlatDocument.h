@@ -73,6 +73,10 @@ public:
     [[nodiscard]] const std::shared_ptr<GBXMLNodeDocument>& tree() const;
     // The node of tree() that stands for `node`.
     [[nodiscard]] std::shared_ptr<GBXMLNode> nodeInTree(Index node) const;
+    // `node` and its descendants as nodes of their own, without the
+    // document around them (no parent): far less than tree() for one
+    // element of a large document.
+    [[nodiscard]] std::shared_ptr<GBXMLNode> subtree(Index node) const;
 
 private:
     friend class GBXMLFlatReader;
@@ -104,6 +108,7 @@ private:
     Index append(Index parent, unsigned kind);
     void appendText(Index element, std::string& out) const;
     const ChildIndex* index(Index element) const;
+    std::shared_ptr<GBXMLNode> makeNode(Index node) const;
 
     std::vector<Node> m_nodes;
     std::string m_text;

@@ -153,8 +153,8 @@ TEST(GBXMLFlatDocument, KeyedReadsAnswerAsTheDocumentSays)
 }
 
 // Who asks for nodes gets them, made from the record: the element at a
-// path, the current element during a decode, the whole document; reads go
-// on as before.
+// path (on its own), the current element during a decode, the whole
+// document; reads go on as before.
 TEST(GBXMLFlatDocument, NodesAreMadeForThoseWhoAskForThem)
 {
     auto coder = coderFor(R"(<?xml version="1.0"?><?note keep?><a:Root xmlns:a="urn:example:a" v="1">)"
@@ -163,8 +163,7 @@ TEST(GBXMLFlatDocument, NodesAreMadeForThoseWhoAskForThem)
     auto node = coder->decodeElementForKey("Child/Leaf");
     ASSERT_TRUE(node);
     EXPECT_EQ(node->XMLString(), R"(<Leaf x="y">z</Leaf>)");
-    ASSERT_TRUE(node->parent());
-    EXPECT_EQ(node->parent()->localName(), "Child");
+    EXPECT_FALSE(node->parent()); // the element alone, not the document around it
     auto attribute = coder->decodeElementForKey("Child/Leaf/x");
     ASSERT_TRUE(attribute);
     EXPECT_EQ(attribute->kind(), GBXMLNode::kAttribute);

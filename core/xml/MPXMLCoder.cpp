@@ -394,7 +394,7 @@ std::shared_ptr<GBXMLNode> MPXMLCoder::decodeElementForKey(std::string_view key)
     NodeRef node = lastNode(key);
     if (node.node)
         return std::static_pointer_cast<GBXMLNode>(node.node->shared_from_this());
-    return node ? m_flat->nodeInTree(node.index) : nullptr;
+    return node ? m_flat->subtree(node.index) : nullptr;
 }
 
 std::map<std::string, std::string> MPXMLCoder::decodeAttributes() const

@@ -167,6 +167,8 @@ public:
     // the same whatever the device locale: "." is the decimal separator,
     // surrounding white space is ignored.
     platform::Value decodeNumberForKey(std::string_view key) const;
+    // The node at the path. Read from data, it comes as nodes of its own
+    // (itself and its descendants, without parent), made from the record.
     std::shared_ptr<GBXMLNode> decodeElementForKey(std::string_view key) const;
     std::map<std::string, std::string> decodeAttributes() const;
     std::string text() const;
