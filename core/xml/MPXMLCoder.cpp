@@ -32,13 +32,45 @@ std::string_view trimmed(std::string_view text)
 
 platform::Result<std::unique_ptr<MPXMLCoder>> MPXMLCoder::initWithXMLData(const platform::Data& data)
 {
-    auto parsed = GBXMLNodeDocument::initWithXMLData(data);
+    auto parsed = GBXMLFlatDocument::initWithXMLData(data);
     if (!parsed)
         return parsed.error();
     auto coder = std::make_unique<MPXMLCoder>();
-    coder->m_document = *parsed;
-    coder->m_currentElement = coder->m_document->rootElement();
+    coder->m_current.index = (*parsed)->rootElement();
+    coder->m_flat = std::move(*parsed);
     return coder;
+}
+
+const std::shared_ptr<GBXMLNodeDocument>& MPXMLCoder::document() const
+{
+    if (!m_document && m_flat)
+        m_document = m_flat->tree();
+    return m_document;
+}
+
+void MPXMLCoder::setDocument(std::shared_ptr<GBXMLNodeDocument> document)
+{
+    m_treeOnly = true;
+    m_document = std::move(document);
+}
+
+void MPXMLCoder::setCurrentElement(std::shared_ptr<GBXMLNodeElement> element)
+{
+    m_treeOnly = true;
+    m_current = Cursor { std::move(element), GBXMLFlatDocument::kNone };
+}
+
+const std::shared_ptr<GBXMLNodeElement>& MPXMLCoder::element() const
+{
+    if (!m_current.element && m_flat && m_current.index != GBXMLFlatDocument::kNone)
+        m_current.element = std::static_pointer_cast<GBXMLNodeElement>(m_flat->nodeInTree(m_current.index));
+    return m_current.element;
+}
+
+void MPXMLCoder::useTree()
+{
+    if (m_flat)
+        m_treeOnly = true;
 }
 
 // ---- Writing
@@ -62,8 +94,10 @@ std::optional<platform::Data> MPXMLCoder::serializeRootObject(const MPXMLCoding&
     root->addAttributes(attributes);
     document->addChild(root);
     document->setRootElement(root);
+    m_flat.reset();
+    m_treeOnly = false;
     m_document = document;
-    m_currentElement = root;
+    m_current = Cursor { root, GBXMLFlatDocument::kNone };
 
     bool implemented = runCodingOperation(m_notImplemented, [&] { object.encodeWithXMLCoder(*this); });
     if (!implemented)
@@ -75,14 +109,16 @@ std::optional<platform::Data> MPXMLCoder::serializeRootObject(const MPXMLCoding&
 std::shared_ptr<GBXMLNodeElement> MPXMLCoder::appendElement(std::string_view key, const GBXMLAttributes& attributes,
     std::string_view ns)
 {
-    if (!m_currentElement)
+    useTree();
+    const auto& current = element();
+    if (!current)
         return nullptr;
-    auto element = std::make_shared<GBXMLNodeElement>();
-    element->setName(key);
-    element->setXMLNamespace(std::string(ns));
-    element->addAttributes(attributes);
-    m_currentElement->addChild(element);
-    return element;
+    auto made = std::make_shared<GBXMLNodeElement>();
+    made->setName(key);
+    made->setXMLNamespace(std::string(ns));
+    made->addAttributes(attributes);
+    current->addChild(made);
+    return made;
 }
 
 void MPXMLCoder::encodeObject(const MPXMLCoding* object, std::string_view key, const GBXMLAttributes& attributes)
@@ -95,12 +131,12 @@ void MPXMLCoder::encodeObject(const MPXMLCoding* object, std::string_view key, c
 {
     if (!object)
         return;
-    auto owner = m_currentElement;
-    auto element = appendElement(key, attributes, ns);
-    if (!element)
+    auto owner = element();
+    auto appended = appendElement(key, attributes, ns);
+    if (!appended)
         return;
     bool implemented = runCodingOperation(m_notImplemented, [&] {
-        CurrentElementScope scope(*this, element);
+        CurrentElementScope scope(*this, Cursor { appended, GBXMLFlatDocument::kNone });
         object->encodeWithXMLCoder(*this);
     });
     if (!implemented)
@@ -118,10 +154,10 @@ void MPXMLCoder::encodeString(std::optional<std::string_view> string, std::strin
 {
     if (!string)
         return;
-    if (auto element = appendElement(key, attributes, ns)) {
+    if (auto appended = appendElement(key, attributes, ns)) {
         auto text = GBXMLNode::nodeWithKind(GBXMLNode::kText);
         text->setText(std::string(*string));
-        element->addChild(text);
+        appended->addChild(text);
     }
 }
 
@@ -163,11 +199,12 @@ void MPXMLCoder::encodeKeyWithoutValue(std::string_view key, const GBXMLAttribut
 
 void MPXMLCoder::encodeString(std::optional<std::string_view> string)
 {
-    if (!string || !m_currentElement)
+    useTree();
+    if (!string || !element())
         return;
     auto text = GBXMLNode::nodeWithKind(GBXMLNode::kText);
     text->setText(std::string(*string));
-    m_currentElement->addChild(text);
+    element()->addChild(text);
 }
 
 void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::string_view key)
@@ -177,27 +214,30 @@ void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::str
 
 void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::string_view key, std::string_view ns)
 {
-    if (!value || key.empty() || !m_currentElement)
+    useTree();
+    if (!value || key.empty() || !element())
         return;
     auto attribute = GBXMLNode::nodeWithKind(GBXMLNode::kAttribute);
     attribute->setName(key);
     attribute->setXMLNamespace(std::string(ns));
     attribute->setText(std::string(*value));
-    m_currentElement->addChild(attribute);
+    element()->addChild(attribute);
 }
 
 void MPXMLCoder::encodeNamespace(std::string_view uri, std::string_view prefix)
 {
-    if (uri.empty() || prefix.empty() || !m_currentElement)
+    useTree();
+    if (uri.empty() || prefix.empty() || !element())
         return;
-    m_currentElement->addNamespaceWithPrefix(prefix, uri);
+    element()->addNamespaceWithPrefix(prefix, uri);
 }
 
 void MPXMLCoder::setXMLNamespace(std::string_view uri)
 {
-    if (!m_currentElement)
+    useTree();
+    if (!this->element())
         return;
-    auto& element = *m_currentElement;
+    auto& element = *this->element();
     element.setXMLNamespace(std::string(uri));
     std::optional<std::string> prefix;
     if (!element.storedPrefix().empty())
@@ -213,32 +253,68 @@ void MPXMLCoder::setXMLNamespace(std::string_view uri)
 
 std::string MPXMLCoder::XMLNamespace() const
 {
-    return m_currentElement ? m_currentElement->XMLNamespace() : std::string();
+    // Nodes read carry no namespace.
+    if (readsRecord())
+        return std::string();
+    return element() ? element()->XMLNamespace() : std::string();
 }
 
 // ---- Reading
 
-std::shared_ptr<GBXMLNodeElement> MPXMLCoder::asElement(GBXMLNode* node)
+MPXMLCoder::Cursor MPXMLCoder::asElement(const NodeRef& node) const
 {
-    if (!node || !(node->kind() & (GBXMLNode::kElement | GBXMLNode::kDocument)))
-        return nullptr;
-    return std::static_pointer_cast<GBXMLNodeElement>(node->shared_from_this());
+    if (node.node) {
+        if (!(node.node->kind() & (GBXMLNode::kElement | GBXMLNode::kDocument)))
+            return {};
+        return Cursor { std::static_pointer_cast<GBXMLNodeElement>(node.node->shared_from_this()), GBXMLFlatDocument::kNone };
+    }
+    if (m_flat && m_flat->isElement(node.index))
+        return Cursor { nullptr, node.index };
+    return {};
 }
 
-std::vector<GBXMLNode*> MPXMLCoder::nodesAt(std::string_view key) const
+std::vector<MPXMLCoder::NodeRef> MPXMLCoder::nodesAt(std::string_view key) const
 {
-    std::vector<GBXMLNode*> nodes;
-    if (m_currentElement)
-        m_currentElement->collectNodesWithPath(key, nodes);
+    std::vector<NodeRef> nodes;
+    if (readsRecord()) {
+        if (m_current.index == GBXMLFlatDocument::kNone)
+            return nodes;
+        std::vector<GBXMLFlatDocument::Index> found;
+        m_flat->collectNodesWithPath(m_current.index, key, found);
+        nodes.reserve(found.size());
+        for (auto index : found)
+            nodes.push_back(NodeRef { nullptr, index });
+        return nodes;
+    }
+    std::vector<GBXMLNode*> found;
+    if (element())
+        element()->collectNodesWithPath(key, found);
+    nodes.reserve(found.size());
+    for (GBXMLNode* node : found)
+        nodes.push_back(NodeRef { node, GBXMLFlatDocument::kNone });
     return nodes;
 }
 
-GBXMLNode* MPXMLCoder::lastNode(std::string_view key) const
+MPXMLCoder::NodeRef MPXMLCoder::lastNode(std::string_view key) const
 {
-    return m_currentElement ? m_currentElement->lastNodeWithPath(key) : nullptr;
+    if (readsRecord()) {
+        if (m_current.index == GBXMLFlatDocument::kNone)
+            return {};
+        return NodeRef { nullptr, m_flat->lastNodeWithPath(m_current.index, key) };
+    }
+    return NodeRef { element() ? element()->lastNodeWithPath(key) : nullptr, GBXMLFlatDocument::kNone };
 }
 
-bool MPXMLCoder::initObject(MPXMLCoding& object, const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented)
+std::optional<std::string> MPXMLCoder::textOf(const NodeRef& node) const
+{
+    if (node.node)
+        return node.node->text();
+    if (node.index != GBXMLFlatDocument::kNone)
+        return m_flat->text(node.index);
+    return std::nullopt;
+}
+
+bool MPXMLCoder::initObject(MPXMLCoding& object, const Cursor& element, bool* implemented)
 {
     if (!element)
         return false;
@@ -253,7 +329,7 @@ bool MPXMLCoder::initObject(MPXMLCoding& object, const std::shared_ptr<GBXMLNode
 }
 
 std::shared_ptr<platform::Object> MPXMLCoder::makeObjectOfClass(const platform::ClassObject& cls,
-    const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented)
+    const Cursor& element, bool* implemented)
 {
     auto object = cls.instantiate();
     auto coding = std::dynamic_pointer_cast<MPXMLCoding>(object);
@@ -267,23 +343,23 @@ std::shared_ptr<platform::Object> MPXMLCoder::makeObjectOfClass(const platform::
 
 std::shared_ptr<platform::Object> MPXMLCoder::deserializeRootObjectOfClass(const platform::ClassObject& cls)
 {
-    return makeObjectOfClass(cls, m_currentElement, nullptr);
+    return makeObjectOfClass(cls, m_current, nullptr);
 }
 
 std::shared_ptr<platform::Object> MPXMLCoder::decodeObjectOfClass(const platform::ClassObject& cls, std::string_view key)
 {
-    GBXMLNode* node = lastNode(key);
+    NodeRef node = lastNode(key);
     return node ? makeObjectOfClass(cls, asElement(node), nullptr) : nullptr;
 }
 
 std::optional<std::vector<std::shared_ptr<platform::Object>>> MPXMLCoder::decodeArrayOfObjectsOfClass(
     const platform::ClassObject& cls, std::string_view key)
 {
-    std::vector<GBXMLNode*> nodes = nodesAt(key);
+    std::vector<NodeRef> nodes = nodesAt(key);
     if (nodes.empty())
         return std::nullopt;
     std::vector<std::shared_ptr<platform::Object>> objects;
-    for (GBXMLNode* node : nodes) {
+    for (const NodeRef& node : nodes) {
         bool implemented = true;
         if (auto object = makeObjectOfClass(cls, asElement(node), &implemented))
             objects.push_back(std::move(object));
@@ -295,15 +371,14 @@ std::optional<std::vector<std::shared_ptr<platform::Object>>> MPXMLCoder::decode
 
 std::optional<std::string> MPXMLCoder::decodeStringForKey(std::string_view key) const
 {
-    GBXMLNode* node = lastNode(key);
-    return node ? node->text() : std::nullopt;
+    return textOf(lastNode(key));
 }
 
 std::vector<std::string> MPXMLCoder::decodeArrayOfStringsforKey(std::string_view key) const
 {
     std::vector<std::string> strings;
-    for (GBXMLNode* node : nodesAt(key))
-        if (auto text = node->text())
+    for (const NodeRef& node : nodesAt(key))
+        if (auto text = textOf(node))
             strings.push_back(std::move(*text));
     return strings;
 }
@@ -316,31 +391,53 @@ platform::Value MPXMLCoder::decodeNumberForKey(std::string_view key) const
 
 std::shared_ptr<GBXMLNode> MPXMLCoder::decodeElementForKey(std::string_view key) const
 {
-    GBXMLNode* node = lastNode(key);
-    return node ? std::static_pointer_cast<GBXMLNode>(node->shared_from_this()) : nullptr;
+    NodeRef node = lastNode(key);
+    if (node.node)
+        return std::static_pointer_cast<GBXMLNode>(node.node->shared_from_this());
+    return node ? m_flat->subtree(node.index) : nullptr;
 }
 
 std::map<std::string, std::string> MPXMLCoder::decodeAttributes() const
 {
-    return m_currentElement ? m_currentElement->attributes() : std::map<std::string, std::string>();
+    if (readsRecord())
+        return m_current.index != GBXMLFlatDocument::kNone ? m_flat->attributes(m_current.index)
+                                                           : std::map<std::string, std::string>();
+    return element() ? element()->attributes() : std::map<std::string, std::string>();
 }
 
 std::string MPXMLCoder::text() const
 {
-    return m_currentElement ? m_currentElement->text().value_or(std::string()) : std::string();
+    if (readsRecord())
+        return m_current.index != GBXMLFlatDocument::kNone ? m_flat->text(m_current.index).value_or(std::string())
+                                                           : std::string();
+    return element() ? element()->text().value_or(std::string()) : std::string();
 }
 
 std::optional<std::map<std::string, std::vector<std::string>>> MPXMLCoder::allKeysByNamespacePrefix() const
 {
-    if (!m_currentElement)
-        return std::nullopt;
     std::map<std::string, std::vector<std::string>> keys;
-    for (const auto& child : m_currentElement->children()) {
-        if (child->kind() != GBXMLNode::kElement)
-            continue;
-        std::string prefix = child->prefix();
-        if (!prefix.empty())
-            keys[prefix].push_back(child->localName());
+    if (readsRecord()) {
+        if (m_current.index == GBXMLFlatDocument::kNone)
+            return std::nullopt;
+        // Nodes read carry no namespace: their prefix is the one written.
+        for (auto child = m_flat->firstChild(m_current.index); child != GBXMLFlatDocument::kNone;
+             child = m_flat->nextSibling(child)) {
+            if (m_flat->kind(child) != GBXMLNode::kElement)
+                continue;
+            std::string_view prefix = m_flat->storedPrefix(child);
+            if (!prefix.empty())
+                keys[std::string(prefix)].push_back(std::string(m_flat->localName(child)));
+        }
+    } else {
+        if (!element())
+            return std::nullopt;
+        for (const auto& child : element()->children()) {
+            if (child->kind() != GBXMLNode::kElement)
+                continue;
+            std::string prefix = child->prefix();
+            if (!prefix.empty())
+                keys[prefix].push_back(child->localName());
+        }
     }
     if (keys.empty())
         return std::nullopt;
@@ -349,14 +446,16 @@ std::optional<std::map<std::string, std::vector<std::string>>> MPXMLCoder::allKe
 
 std::optional<std::map<std::string, std::string>> MPXMLCoder::XMLNamespaces() const
 {
-    return m_currentElement ? m_currentElement->XMLNamespaces() : std::nullopt;
+    if (readsRecord())
+        return m_current.index != GBXMLFlatDocument::kNone ? m_flat->XMLNamespaces(m_current.index) : std::nullopt;
+    return element() ? element()->XMLNamespaces() : std::nullopt;
 }
 
 bool MPXMLCoder::setupObject(MPXMLCoding* object, std::string_view key)
 {
     if (!object)
         return false;
-    auto element = asElement(lastNode(key));
+    Cursor element = asElement(lastNode(key));
     if (!element)
         return false;
     return runCodingOperation(m_notImplemented, [&] {
@@ -367,11 +466,11 @@ bool MPXMLCoder::setupObject(MPXMLCoding* object, std::string_view key)
 
 bool MPXMLCoder::setupArrayOfObjects(const std::vector<MPXMLCoding*>& objects, std::string_view key)
 {
-    std::vector<GBXMLNode*> nodes = nodesAt(key);
+    std::vector<NodeRef> nodes = nodesAt(key);
     if (nodes.empty() || nodes.size() != objects.size())
         return false;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        auto element = asElement(nodes[i]);
+        Cursor element = asElement(nodes[i]);
         if (!objects[i] || !element)
             continue;
         runCodingOperation(m_notImplemented, [&] {

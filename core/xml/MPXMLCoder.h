@@ -6,9 +6,12 @@
 // Writing builds a tree under a document and serialises it as UTF-8 with no
 // line breaks of its own. Keys may carry a prefix ("fwudyn:AutomaticUpdate");
 // a key without one gets the prefix declared for its namespace. Reading
-// parses the whole text first; keys are then paths of local names separated
-// by "/" below the current element, prefixes and namespaces ignored. Both
-// directions are lenient: what is missing is absent.
+// parses the whole text first, into a compact record of its nodes
+// (GBXMLFlatDocument) rather than a node tree; keys are then paths of local
+// names separated by "/" below the current element, prefixes and namespaces
+// ignored. The record answers as the tree would: document() and
+// currentElement() hand out the same document as nodes, made when first
+// asked for. Both directions are lenient: what is missing is absent.
 //
 // A coder serves one root object on one thread.
 
@@ -20,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/xml/GBXMLFlatDocument.h"
 #include "core/xml/GBXMLNodeDocument.h"
 #include "core/xml/GBXMLNodeElement.h"
 #include "core/xml/MPXMLCoding.h"
@@ -35,10 +39,12 @@ public:
     // the parser's error when the data is missing or not well-formed.
     static platform::Result<std::unique_ptr<MPXMLCoder>> initWithXMLData(const platform::Data& data);
 
-    const std::shared_ptr<GBXMLNodeDocument>& document() const { return m_document; }
-    void setDocument(std::shared_ptr<GBXMLNodeDocument> document) { m_document = std::move(document); }
-    const std::shared_ptr<GBXMLNodeElement>& currentElement() const { return m_currentElement; }
-    void setCurrentElement(std::shared_ptr<GBXMLNodeElement> element) { m_currentElement = std::move(element); }
+    // Data read: the document as a node tree, made on the first call.
+    const std::shared_ptr<GBXMLNodeDocument>& document() const;
+    // Setting either leaves the record read (if any) for the tree set.
+    void setDocument(std::shared_ptr<GBXMLNodeDocument> document);
+    const std::shared_ptr<GBXMLNodeElement>& currentElement() const { return element(); }
+    void setCurrentElement(std::shared_ptr<GBXMLNodeElement> element);
     // Left with the coder for an object's own use; the coder never reads it.
     const std::string& defaultXMLNamespace() const { return m_defaultXMLNamespace; }
     void setDefaultXMLNamespace(std::string uri) { m_defaultXMLNamespace = std::move(uri); }
@@ -118,7 +124,7 @@ public:
     template <class T>
     std::shared_ptr<T> deserializeRootObject()
     {
-        return makeObject<T>(m_currentElement);
+        return makeObject<T>(m_current);
     }
 
     // From the last node at the path; nothing when none matches or the
@@ -127,7 +133,7 @@ public:
     template <class T>
     std::shared_ptr<T> decodeObject(std::string_view key)
     {
-        GBXMLNode* node = lastNode(key);
+        NodeRef node = lastNode(key);
         return node ? makeObject<T>(asElement(node)) : nullptr;
     }
     // One object per node at the path, in document order, leaving out those
@@ -138,11 +144,11 @@ public:
     template <class T>
     std::optional<std::vector<std::shared_ptr<T>>> decodeArrayOfObjects(std::string_view key)
     {
-        std::vector<GBXMLNode*> nodes = nodesAt(key);
+        std::vector<NodeRef> nodes = nodesAt(key);
         if (nodes.empty())
             return std::nullopt;
         std::vector<std::shared_ptr<T>> objects;
-        for (GBXMLNode* node : nodes) {
+        for (const NodeRef& node : nodes) {
             bool implemented = true;
             if (auto object = makeObject<T>(asElement(node), &implemented))
                 objects.push_back(std::move(object));
@@ -161,6 +167,8 @@ public:
     // the same whatever the device locale: "." is the decimal separator,
     // surrounding white space is ignored.
     platform::Value decodeNumberForKey(std::string_view key) const;
+    // The node at the path. Read from data, it comes as nodes of its own
+    // (itself and its descendants, without parent), made from the record.
     std::shared_ptr<GBXMLNode> decodeElementForKey(std::string_view key) const;
     std::map<std::string, std::string> decodeAttributes() const;
     std::string text() const;
@@ -194,41 +202,64 @@ private:
     // Set by the default coding operations: the object does not implement it.
     void markNotImplemented() { m_notImplemented = true; }
 
+    // A node read: in the record while the coder reads one, else in the
+    // tree. A current element read from the record also keeps its tree
+    // node once someone has asked for it.
+    struct NodeRef {
+        GBXMLNode* node { nullptr };
+        GBXMLFlatDocument::Index index { GBXMLFlatDocument::kNone };
+        explicit operator bool() const { return node || index != GBXMLFlatDocument::kNone; }
+    };
+    struct Cursor {
+        std::shared_ptr<GBXMLNodeElement> element;
+        GBXMLFlatDocument::Index index { GBXMLFlatDocument::kNone };
+        explicit operator bool() const { return element || index != GBXMLFlatDocument::kNone; }
+    };
+
     // Makes `node` current for the duration of one call.
     class CurrentElementScope {
     public:
-        CurrentElementScope(MPXMLCoder& coder, std::shared_ptr<GBXMLNodeElement> element)
-            : m_coder(coder), m_previous(std::move(coder.m_currentElement))
+        CurrentElementScope(MPXMLCoder& coder, Cursor element)
+            : m_coder(coder), m_previous(std::move(coder.m_current))
         {
-            coder.m_currentElement = std::move(element);
+            coder.m_current = std::move(element);
         }
-        ~CurrentElementScope() { m_coder.m_currentElement = std::move(m_previous); }
+        ~CurrentElementScope() { m_coder.m_current = std::move(m_previous); }
         CurrentElementScope(const CurrentElementScope&) = delete;
         CurrentElementScope& operator=(const CurrentElementScope&) = delete;
 
     private:
         MPXMLCoder& m_coder;
-        std::shared_ptr<GBXMLNodeElement> m_previous;
+        Cursor m_previous;
     };
 
     template <class T>
-    std::shared_ptr<T> makeObject(const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented = nullptr)
+    std::shared_ptr<T> makeObject(const Cursor& element, bool* implemented = nullptr)
     {
         static_assert(std::is_base_of_v<MPXMLCoding, T>, "decoded classes adopt MPXMLCoding");
         auto object = std::make_shared<T>();
         return initObject(*object, element, implemented) ? object : nullptr;
     }
-    bool initObject(MPXMLCoding& object, const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented);
-    std::shared_ptr<platform::Object> makeObjectOfClass(const platform::ClassObject& cls,
-        const std::shared_ptr<GBXMLNodeElement>& element, bool* implemented);
-    static std::shared_ptr<GBXMLNodeElement> asElement(GBXMLNode* node);
-    std::vector<GBXMLNode*> nodesAt(std::string_view key) const;
-    GBXMLNode* lastNode(std::string_view key) const;
+    bool initObject(MPXMLCoding& object, const Cursor& element, bool* implemented);
+    std::shared_ptr<platform::Object> makeObjectOfClass(const platform::ClassObject& cls, const Cursor& element,
+        bool* implemented);
+    // Reading from the record (not from a tree set or written).
+    bool readsRecord() const { return m_flat && !m_treeOnly; }
+    // The current element's tree node (made from the record when needed).
+    const std::shared_ptr<GBXMLNodeElement>& element() const;
+    // Before a write: the tree, from now on.
+    void useTree();
+    Cursor asElement(const NodeRef& node) const;
+    std::vector<NodeRef> nodesAt(std::string_view key) const;
+    NodeRef lastNode(std::string_view key) const;
+    std::optional<std::string> textOf(const NodeRef& node) const;
     std::shared_ptr<GBXMLNodeElement> appendElement(std::string_view key, const GBXMLAttributes& attributes,
         std::string_view ns);
 
-    std::shared_ptr<GBXMLNodeDocument> m_document;
-    std::shared_ptr<GBXMLNodeElement> m_currentElement;
+    std::unique_ptr<GBXMLFlatDocument> m_flat;
+    bool m_treeOnly { false };
+    mutable std::shared_ptr<GBXMLNodeDocument> m_document;
+    mutable Cursor m_current;
     std::string m_defaultXMLNamespace;
     bool m_notImplemented { false };
 };
