@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/testing/NestedXML.h"
 #include "core/xml/GBXMLNodeDocument.h"
 #include "core/xml/MPXMLCoder.h"
 
@@ -23,16 +24,6 @@ std::unique_ptr<MPXMLCoder> coderFor(std::string_view text)
     auto coder = MPXMLCoder::initWithXMLData(bytes(text));
     EXPECT_TRUE(coder.ok()) << text;
     return coder.ok() ? std::move(*coder) : nullptr;
-}
-
-std::string nested(std::size_t depth)
-{
-    std::string text;
-    for (std::size_t i = 0; i < depth; ++i)
-        text += "<d>";
-    for (std::size_t i = 0; i < depth; ++i)
-        text += "</d>";
-    return text;
 }
 
 struct Part : MPXMLCoding {
@@ -73,7 +64,7 @@ TEST(GBXMLFlatDocument, RefusesWhatTheTreeRefusesWithTheSameError)
         { "text past the limit", "<a>" + std::string(text + 1, 'x') + "</a>", 2 },
         { "text past the limit in pieces", "<a>" + std::string(text / 2, 'x') + "&amp;" + std::string(text / 2, 'x') + "</a>", 2 },
         { "attribute value past the limit", "<a v=\"" + std::string(text + 1, 'x') + "\"/>", 2 },
-        { "nesting past the limit", nested(GBXMLNodeDocument::kMaximumDepth + 1), 2 },
+        { "nesting past the limit", nestedXML(GBXMLNodeDocument::kMaximumDepth + 1), 2 },
         { "overlong UTF-8 in CDATA", "<a><![CDATA[\xc1\xbf]]></a>", 5 },
         { "truncated answer", status.substr(0, status.size() / 2), 0 },
         { "answer cut before its last tag", status.substr(0, status.size() - 2), 0 },
@@ -97,7 +88,7 @@ TEST(GBXMLFlatDocument, RefusesWhatTheTreeRefusesWithTheSameError)
     }
     // At the limits the data is read.
     for (const std::string& xml : { "<" + std::string(name, 'n') + "/>", "<a>" + std::string(text, 'x') + "</a>",
-             nested(GBXMLNodeDocument::kMaximumDepth) })
+             nestedXML(GBXMLNodeDocument::kMaximumDepth) })
         EXPECT_TRUE(MPXMLCoder::initWithXMLData(bytes(xml)).ok()) << xml.substr(0, 40);
 }
 

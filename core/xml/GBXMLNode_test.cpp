@@ -2,6 +2,7 @@
 #include "core/xml/GBXMLNode.h"
 #include "core/xml/GBXMLNodeDocument.h"
 #include "core/xml/GBXMLNodeElement.h"
+#include "core/testing/NestedXML.h"
 #include "core/testing/XMLLint.h"
 
 #include <gtest/gtest.h>
@@ -394,14 +395,6 @@ TEST(GBXMLNode, LargeDocumentsAreReadUpToTheStatedLimit)
 
 TEST(GBXMLNode, NamesTextsAndNestingStayWithinTheirLimits)
 {
-    auto nested = [](std::size_t depth) {
-        std::string text;
-        for (std::size_t i = 0; i < depth; ++i)
-            text += "<d>";
-        for (std::size_t i = 0; i < depth; ++i)
-            text += "</d>";
-        return text;
-    };
     const std::size_t name = GBXMLNodeDocument::kMaximumNameLength;
     const std::size_t text = GBXMLNodeDocument::kMaximumTextLength;
     struct Case {
@@ -417,8 +410,8 @@ TEST(GBXMLNode, NamesTextsAndNestingStayWithinTheirLimits)
         { "longest text", "<a>" + std::string(text, 'x') + "</a>", true },
         { "text one longer", "<a>" + std::string(text + 1, 'x') + "</a>", false },
         { "attribute value one longer", "<a v=\"" + std::string(text + 1, 'x') + "\"/>", false },
-        { "deepest nesting", nested(GBXMLNodeDocument::kMaximumDepth), true },
-        { "nesting one deeper", nested(GBXMLNodeDocument::kMaximumDepth + 1), false },
+        { "deepest nesting", nestedXML(GBXMLNodeDocument::kMaximumDepth), true },
+        { "nesting one deeper", nestedXML(GBXMLNodeDocument::kMaximumDepth + 1), false },
     };
     for (const Case& c : cases) {
         auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(c.xml));
