@@ -209,9 +209,11 @@ TEST(GBImagePreviewView, HoldingAFingerEntersEditModeWhereThePanMakesACustomPlac
 
     // A second touch-down restarts the wait: edit mode comes half a second
     // after it, once. (Far enough apart in time not to be a double tap.)
+    // Each touch-down starts the wait again, inside the call; the clock is
+    // read before them, so it never runs behind the timer.
+    const auto secondDown = platform::Date::now();
     s.window->touchDown(s.imageCentre(), s.next(1.0), 1);
     s.window->touchDown(s.imageCentre(), s.next(), 2);
-    const auto secondDown = platform::Date::now();
     ASSERT_TRUE(platform::testing::spinUntil([&] { return s.preview->isActive(); }));
     s.window->touchUp(s.imageCentre(), s.next(), 2);
     EXPECT_FALSE(s.preview->hasPendingSwitchModeTimer()) << "a finger is still down";
