@@ -479,6 +479,13 @@ def open_settings(w):
     if w.args.idiom == "phone":
         if not w.find(w.tree, controller="DropdownViewController"):
             go(w, "the menu", "print-menu", view=top_right_button(w))
+            # Seen once in CI and not yet explained: the tap on the menu
+            # while the document was still being read showed the settings
+            # themselves. They are what this step wants.
+            if w.find(w.tree, controller="GBConfigurationTableViewController"):
+                w.say("  the menu's tap showed the print settings at once")
+                w.check_screen("print-settings")
+                return
         go(w, "Print Settings", "print-settings", "Print Settings")
     else:
         ok = w.tap_view("the print settings button", top_right_button(w), showing(w, "GBConfigurationTableViewController"))
