@@ -66,7 +66,7 @@ private:
             if (!attributeName || !acceptValue(value))
                 return;
             Index child;
-            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':')) {
+            if (GBXMLNodeElement::isNamespaceDeclaration(key)) {
                 child = m_document.append(element, GBXMLNode::kNamespace);
                 if (key.size() > 6)
                     m_document.m_nodes[child].localName = &attributeName->localNameText;

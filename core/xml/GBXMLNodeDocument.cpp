@@ -71,7 +71,7 @@ private:
             if (!attributeName || !acceptValue(value))
                 return;
             std::shared_ptr<GBXMLNode> child;
-            if (key.starts_with("xmlns") && (key.size() == 5 || key[5] == ':')) {
+            if (GBXMLNodeElement::isNamespaceDeclaration(key)) {
                 // "xmlns:p" splits into the prefix "xmlns" and the name "p",
                 // the declared prefix; "xmlns" and "xmlns:" declare none.
                 child = GBXMLMakePooledNode<GBXMLNode>(GBXMLNode::kNamespace);

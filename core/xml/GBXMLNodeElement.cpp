@@ -14,12 +14,12 @@ namespace {
 // Elements with at least this many children get an index for path queries.
 constexpr std::size_t kIndexThreshold = 64;
 
-bool isNamespaceDeclaration(std::string_view name)
+} // namespace
+
+bool GBXMLNodeElement::isNamespaceDeclaration(std::string_view name)
 {
     return name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':');
 }
-
-} // namespace
 
 GBXMLNodeElement::~GBXMLNodeElement()
 {

@@ -40,6 +40,7 @@ public:
     void addNamespaceWithSharedPrefix(SharedString prefix, std::string_view uri);
     // "xmlns" and "xmlns:p" declare namespaces, every other name is an attribute.
     void addAttributes(const GBXMLAttributes& attributes);
+    [[nodiscard]] static bool isNamespaceDeclaration(std::string_view name);
 
     // Attribute name (with prefix) → value.
     std::map<std::string, std::string> attributes() const;
