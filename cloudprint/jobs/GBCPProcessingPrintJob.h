@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "cloudprint/jobs/GBCPJobPrinter.h"
 #include "cloudprint/operations/MPCPOperation.h"
 #include "cloudprint/resources/GBCloudPrintJobResources.h"
 #include "core/delegates/GBDelegateMultiplexer.h"
@@ -30,6 +31,7 @@
 #include "platform/foundation/Value.h"
 
 class GBCPProcessingPrintJob;
+class GBPrintInfo;
 
 // The processing status.
 enum GBCPProcessingPrintJobStatus : std::uint32_t {
@@ -104,6 +106,11 @@ public:
     [[nodiscard]] static std::shared_ptr<GBCPProcessingPrintJob> processingPrintJob();
     [[nodiscard]] static std::shared_ptr<GBCPProcessingPrintJob> printJobWithParameters(
         const platform::Value::Dictionary& parameters);
+    // The ticket parameters for the print settings on the printer, each
+    // value the printer's name matcher gives; never "format" (the caller
+    // adds it).
+    [[nodiscard]] static platform::Value::Dictionary printJobParametersForPrintInfo(GBPrintInfo& printInfo,
+        const GBCPJobPrinter& printer);
 
     // Merges the entries over the held ones and writes them into the
     // resource tree; parameters equal to the held ones change nothing.

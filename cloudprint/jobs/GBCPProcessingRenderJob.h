@@ -31,6 +31,7 @@
 #include "platform/foundation/Value.h"
 
 class GBCPProcessingRenderJob;
+class GBPrintInfo;
 
 enum GBCPProcessingRenderJobStatus : std::uint32_t {
     kGBCPRenderJobIdle = 0,
@@ -89,6 +90,10 @@ public:
     [[nodiscard]] static std::shared_ptr<GBCPProcessingRenderJob> processingRenderJob();
     [[nodiscard]] static std::shared_ptr<GBCPProcessingRenderJob> renderJobWithParameters(
         const platform::Value::Dictionary& parameters);
+    // "orientation" and "mediasize" of the print settings, through the
+    // default name matcher.
+    [[nodiscard]] static platform::Value::Dictionary renderJobParametersForPrintInfo(const GBPrintInfo& printInfo);
+    [[nodiscard]] static std::shared_ptr<GBCPProcessingRenderJob> renderJobWithPrintInfo(const GBPrintInfo& printInfo);
 
     // Runs once: only in status 0.
     void submitJob();
