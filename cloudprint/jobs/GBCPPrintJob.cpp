@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "PrintKit/PrintService/Documents/GBDocument.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "cloudprint/history/MPCPPrintJobHistoryManager.h"
 #include "platform/foundation/Bundle.h"
@@ -69,9 +70,8 @@ void GBCPPrintJob::setUp(GBPrintInfo& printInfo, const GBCPJobPrinter& printer)
         m_printJob->setParameters(parameters);
         registerInHistory();
     } else {
-        if (m_document)
-            if (auto format = m_document->format())
-                parameters[GBCPProcessingPrintJob::kFormat] = platform::Value(*format);
+        if (m_document && !m_document->format().empty())
+            parameters[GBCPProcessingPrintJob::kFormat] = platform::Value(m_document->format());
         m_printJob = GBCPProcessingPrintJob::printJobWithParameters(parameters);
     }
     m_printJob->setShouldPreview(false);
@@ -108,6 +108,11 @@ void GBCPPrintJob::abort()
 {
     if (m_printJob)
         m_printJob->abortJob();
+}
+
+std::shared_ptr<GBDocument> GBCPPrintJob::jobDocument() const
+{
+    return std::dynamic_pointer_cast<GBDocument>(m_document);
 }
 
 std::optional<std::string> GBCPPrintJob::name() const

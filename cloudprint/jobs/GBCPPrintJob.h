@@ -18,9 +18,9 @@
 #include <string>
 
 #include "PrintKit/PrintService/Jobs/GBPrintJobBase.h"
-#include "cloudprint/jobs/GBCPDocument.h"
 #include "cloudprint/jobs/GBCPJobPrinter.h"
 #include "cloudprint/jobs/GBCPProcessingPrintJob.h"
+#include "cloudprint/printers/GBCPDocument.h"
 
 class MPCPPrintJobHistoryManager;
 
@@ -51,7 +51,9 @@ public:
     [[nodiscard]] std::optional<std::string> name() const;
     [[nodiscard]] std::string progressMessage() const;
     bool isWendra() const override { return true; }
-    std::shared_ptr<GBDocument> jobDocument() const override { return nullptr; }
+    // The document as the print framework knows it (the image or PDF
+    // document); none for a job made from a preview.
+    std::shared_ptr<GBDocument> jobDocument() const override;
     bool isPending() const override { return false; }
     bool isHeld() const override { return false; }
     bool isWaitingForDeviceReadiness() const override { return false; }

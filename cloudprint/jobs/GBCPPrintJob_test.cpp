@@ -1,6 +1,7 @@
 #include "cloudprint/jobs/GBCPPrintJob.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,10 @@
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "cloudprint/history/MPCPPrintJobHistoryManager.h"
 #include "cloudprint/jobs/testing/CloudPrintJobTestPeer.h"
+#include "cloudprint/printers/GBCPImageDocument.h"
+#include "cloudprint/printers/GBCPPDFDocument.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 
 namespace cp_print_job_test {
@@ -16,8 +21,8 @@ using platform::Value;
 
 struct BytesDocument : GBCPDocument {
     std::optional<platform::Data> bytes;
-    std::optional<platform::Data> data() const override { return bytes; }
-    std::optional<std::string> format() const override { return std::string("pdf"); }
+    std::optional<platform::Data> data() override { return bytes; }
+    std::string format() const override { return "pdf"; }
 };
 
 // What the framework hears of a job.
@@ -121,6 +126,78 @@ TEST_F(GBCPPrintJobTest, AcceptedPrintCompletesTheJob)
     m_history->start();
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !m_history->jobs().empty(); }, 30));
     EXPECT_EQ(m_history->jobs().front()->jobID(), "1");
+}
+
+// A photo and a PDF file as the print screens hand them over: what the
+// service receives opens as the PDF it should be.
+TEST_F(GBCPPrintJobTest, PhotoAndPDFFileArriveAsPDF)
+{
+    platform::testing::TemporaryFolder folder;
+    const std::string file = folder.file("three pages.pdf");
+    {
+        platform::PDFDocument pdf(file);
+        for (int page = 0; page < 3; ++page) {
+            pdf.beginPage({ 595, 842 }).fillRect({ 50, 50, 100, 100 });
+            pdf.endPage();
+        }
+        pdf.close();
+        ASSERT_TRUE(pdf.ok());
+    }
+    platform::ImageRenderer renderer({ 640, 480 }, 1, true);
+    renderer.context().setFillColor(platform::Color(0, 0.5, 1, 1));
+    renderer.context().fillRect({ 0, 0, 640, 480 });
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<GBCPDocument> document;
+        int pages;
+        const char* pageSize;
+    };
+    const Case cases[] = {
+        { "photo", GBCPImageDocument::documentWithImage(renderer.image(), m_printInfo), 1, "612 x 792 pts (letter)" },
+        { "PDF file", GBCPPDFDocument::documentWithURL(platform::URL::fileURLWithPath(file), m_printInfo), 3,
+            "595 x 842 pts (A4)" },
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.document);
+        m_listener = std::make_shared<FrameworkListener>();
+        auto job = GBCPPrintJob::jobWithDocument(m_printInfo, &m_printer, c.document);
+        job->printJob()->setServiceManager(m_peer.manager());
+        job->addDelegate(m_listener);
+        EXPECT_EQ(job->jobDocument(), std::dynamic_pointer_cast<GBDocument>(c.document));
+        job->submit();
+        waitForCompletion();
+        ASSERT_TRUE(job->isCompletedSuccessfully());
+        auto uploaded = m_peer.service().uploadedData(++id, 1);
+        ASSERT_TRUE(uploaded);
+        const std::string received = folder.file("received.pdf");
+        {
+            std::ofstream out(received, std::ios::binary);
+            out << *uploaded;
+        }
+        EXPECT_EQ(cloudprint_job_testing::pdfPages(received), c.pages);
+        EXPECT_TRUE(cloudprint_job_testing::qpdfChecks(received));
+        const std::string info = platform::testing::commandOutput("pdfinfo '" + received + "'");
+        EXPECT_NE(info.find(c.pageSize), std::string::npos) << info;
+        // The ticket went with the job: letter paper, two copies, no format
+        // orientation for a PDF.
+        const auto ticket = job->printJob()->documents()->documents().back();
+        EXPECT_EQ(ticket->documentDescription()->format, "pdf");
+        EXPECT_EQ(ticket->processingElements()->numberOfCopies, 2);
+        EXPECT_EQ(ticket->processingElements()->mediaSize, "NaLetter_8.5x11in");
+        EXPECT_EQ(job->printJob()->processingElements()->deviceID, "P-1");
+    }
+    // The create requests carried the tickets.
+    std::size_t created = 0;
+    for (const auto& request : m_peer.service().requests())
+        if (request.method == "POST" && request.path.ends_with("/jobs/printjobs/")) {
+            ++created;
+            EXPECT_NE(request.body.find("<ns1:MediaSizeName>NaLetter_8.5x11in</ns1:MediaSizeName>"), std::string::npos);
+            EXPECT_NE(request.body.find("<ns1:DeviceId>P-1</ns1:DeviceId>"), std::string::npos);
+        }
+    EXPECT_EQ(created, 2u);
 }
 
 TEST_F(GBCPPrintJobTest, CancelledBeforeSubmissionWithoutRequests)
