@@ -72,8 +72,13 @@ int main()
         platform::PDFDocument pdf(file);
         for (int page = 0; page < kPages; ++page) {
             auto& context = pdf.beginPage({ 612, 792 });
-            for (int line = 0; line < 40; ++line)
-                context.fillRect({ 72, 72 + line * 16.0, 400.0 + (page * 7 + line * 13) % 60, 8 });
+            // Scattered marks, so the page content does not compress away.
+            unsigned seed = 2166136261u ^ static_cast<unsigned>(page);
+            for (int mark = 0; mark < 2000; ++mark) {
+                seed = seed * 1103515245u + 12345u;
+                const double x = 36 + (seed >> 8) % 540, y = 36 + (seed >> 4) % 720;
+                context.fillRect({ x, y, 1.0 + seed % 7, 1.0 + (seed >> 12) % 5 });
+            }
             pdf.endPage();
         }
         pdf.close();
@@ -129,10 +134,15 @@ int main()
     };
 
     std::vector<double> ours, curl;
+    std::size_t ourConnections = 0, curlConnections = 0;
     for (int round = 0; round < kRounds; ++round) {
+        auto accepted = service.server().acceptedConnections();
         const double a = runOurs();
+        ourConnections += service.server().acceptedConnections() - accepted;
         ++jobs;
+        accepted = service.server().acceptedConnections();
         const double b = runCurl();
+        curlConnections += service.server().acceptedConnections() - accepted;
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "round %d failed (ours %.3f, curl %.3f)\n", round, a, b);
             return 1;
@@ -144,6 +154,7 @@ int main()
     const double oursMedian = median(ours), curlMedian = median(curl);
     std::printf("%d-page PDF (%zu KB), submit to accepted, median of %d: ours %6.3f s  curl %6.3f s  ratio %5.2fx (goal <= 1.2x)\n",
         kPages, static_cast<std::size_t>(fileSize / 1024), kRounds, oursMedian, curlMedian, oursMedian / curlMedian);
+    std::printf("connections per job: ours %.1f  curl %.1f\n", double(ourConnections) / kRounds, double(curlConnections) / kRounds);
     MPOAuthCenter::setDefaultCenter(nullptr);
     return 0;
 }
