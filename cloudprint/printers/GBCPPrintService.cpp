@@ -106,13 +106,27 @@ std::optional<std::string> GBCPPrintService::stringAttribute(std::string_view ke
     return std::nullopt;
 }
 
+void GBCPPrintService::changeAttributes(const std::function<void(platform::Value::Dictionary&)>& change)
+{
+    // Never written in place: a reader's copy may still share the
+    // dictionary, and the shared count alone does not order its reads
+    // before this write. The change goes to a new dictionary.
+    std::lock_guard lock(m_lock);
+    platform::Value::Dictionary entries;
+    if (const auto* current = m_mutableAttributes.asDictionary())
+        entries = *current;
+    change(entries);
+    m_mutableAttributes = platform::Value(std::move(entries));
+}
+
 void GBCPPrintService::setStringAttribute(std::string_view key, const std::optional<std::string>& value)
 {
-    std::lock_guard lock(m_lock);
-    if (value)
-        m_mutableAttributes.set(key, *value);
-    else if (m_mutableAttributes.isDictionary())
-        m_mutableAttributes.remove(key);
+    changeAttributes([&](platform::Value::Dictionary& entries) {
+        if (value)
+            entries[std::string(key)] = *value;
+        else if (auto found = entries.find(key); found != entries.end())
+            entries.erase(found);
+    });
 }
 
 std::optional<std::string> GBCPPrintService::link() const { return stringAttribute("link"); }
@@ -279,11 +293,7 @@ void GBCPPrintService::resolve()
         else
             m_attributesResolver = GBCPPrinterAttributesResolver::resolverWithPrinterEmail(email());
         if (!m_attributesResolver) {
-            {
-                std::lock_guard lock(m_lock);
-                if (m_mutableAttributes.isDictionary())
-                    m_mutableAttributes.remove("status");
-            }
+            changeAttributes([](platform::Value::Dictionary& entries) { entries.erase("status"); });
             notifyDidNotResolve(std::nullopt);
             return;
         }
@@ -303,13 +313,12 @@ bool GBCPPrintService::printerAttributesResolverShouldResolveProcessingElements(
 void GBCPPrintService::printerAttributesResolverDidResolveAttributes(GBCPPrinterAttributesResolver&, const platform::Value& resolved)
 {
     m_resolving = false;
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto* entries = resolved.asDictionary()) {
-            for (const auto& [key, value] : *entries)
-                m_mutableAttributes.set(key, value);
+    changeAttributes([&](platform::Value::Dictionary& entries) {
+        if (const auto* added = resolved.asDictionary()) {
+            for (const auto& [key, value] : *added)
+                entries[key] = value;
         }
-    }
+    });
     notifyDidResolve();
 }
 
@@ -317,11 +326,7 @@ void GBCPPrintService::printerAttributesResolverDidFinishWithError(GBCPPrinterAt
     const std::optional<platform::Error>& error)
 {
     m_resolving = false;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_mutableAttributes.isDictionary())
-            m_mutableAttributes.remove("status");
-    }
+    changeAttributes([](platform::Value::Dictionary& entries) { entries.erase("status"); });
     notifyDidNotResolve(error);
 }
 
@@ -340,13 +345,14 @@ bool GBCPPrintService::decode(platform::Decoder& decoder)
 {
     // Entries of another shape are left out; the service stays usable.
     const platform::Value stored = decoder.decodeValue("attributes");
-    std::lock_guard lock(m_lock);
-    if (const auto* entries = stored.asDictionary()) {
-        for (const auto& [key, value] : *entries) {
-            if (key != "status")
-                m_mutableAttributes.set(key, value);
+    changeAttributes([&](platform::Value::Dictionary& entries) {
+        if (const auto* read = stored.asDictionary()) {
+            for (const auto& [key, value] : *read) {
+                if (key != "status")
+                    entries[key] = value;
+            }
         }
-    }
+    });
     return true;
 }
 

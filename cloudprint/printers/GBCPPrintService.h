@@ -16,6 +16,7 @@
 // list and the paper cache of the base are the main thread's.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -126,6 +127,8 @@ protected:
 private:
     [[nodiscard]] std::optional<std::string> stringAttribute(std::string_view key) const;
     void setStringAttribute(std::string_view key, const std::optional<std::string>& value);
+    // Under the lock, on a new dictionary that then replaces the old one.
+    void changeAttributes(const std::function<void(platform::Value::Dictionary&)>& change);
     [[nodiscard]] std::optional<std::string> makeAndModel() const { return stringAttribute("makeAndModel"); }
     // The constraints for a paper, with the legal-paper duplex rule; null
     // without processing elements.
