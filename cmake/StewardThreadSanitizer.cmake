@@ -91,3 +91,6 @@ steward_tsan_test(scanning_wsscan_test FILTER "SOAPScanJob.*")
 # The cloud print service manager: requests queued from the main and the
 # browsing thread share its table of pending requests.
 steward_tsan_test(cloudprint_service_test FILTER "*TwoThreads*")
+# The cloud printers' shared name matchers and a service read on the main
+# thread while another thread resolves it.
+steward_tsan_test(cloudprint_printers_test FILTER "*TwoThreads*")

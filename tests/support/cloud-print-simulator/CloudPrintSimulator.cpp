@@ -527,14 +527,90 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(cons
     }
 
     // devices/printers/
-    if (parts.size() == 2 && parts[0] == "devices" && parts[1] == "printers" && method == "GET") {
+    if (parts.size() >= 2 && parts[0] == "devices" && parts[1] == "printers" && method == "GET")
+        return printersReply(parts, queryItems(request.query), typed);
+    return plainReply(404, "");
+}
+
+// ---- Printers
+
+void CloudPrintSimulator::setPrinterConnected(int printer, bool connected)
+{
+    std::lock_guard lock(m_mutex);
+    if (printer >= 1 && printer <= static_cast<int>(m_printers.size()))
+        m_printers[printer - 1].connected = connected;
+}
+
+void CloudPrintSimulator::failPrinterResource(int printer, const std::string& component, bool fail)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string key = std::to_string(printer) + "/" + component;
+    if (fail)
+        m_failingPrinterResources.insert(key);
+    else
+        m_failingPrinterResources.erase(key);
+}
+
+std::string CloudPrintSimulator::printerXML(int index) const
+{
+    const Printer& printer = m_printers[index - 1];
+    const std::string self = "/devices/printers/" + std::to_string(index);
+    auto optional = [](const char* name, const std::string& value) { return value.empty() ? std::string() : text(name, value); };
+    std::string location;
+    if (!printer.city.empty())
+        location = opening("PrinterLocation", false) + text("City", printer.city) + "</ns1:PrinterLocation>";
+    return opening("Printer", true) + link(self) + opening("PrinterEmailAddress", false) + link(self + "/emailaddress/")
+        + text("EmailAddress", printer.email) + "</ns1:PrinterEmailAddress>" + location
+        + optional("PrinterMakeAndModel", printer.makeAndModel) + text("PrinterName", printer.name)
+        + text("PrinterModelNumber", printer.modelNumber) + text("PrinterSerialNumber", printer.serialNumber)
+        + optional("PrinterId", printer.printerID) + text("ConnectionState", printer.connected ? "Online" : "Offline")
+        + "</ns1:Printer>";
+}
+
+std::string CloudPrintSimulator::processingElementsXML(const Printer& printer) const
+{
+    auto list = [](const char* name, const char* elementName, const std::vector<std::string>& values) {
+        if (values.empty())
+            return std::string();
+        std::string body = opening(name, false, false);
+        for (const auto& value : values)
+            body += text(elementName, value);
+        return body + "</ns1:" + name + ">";
+    };
+    // A list whose first value is its default.
+    auto defaulted = [](const char* name, const char* elementName, const std::vector<std::string>& values) {
+        if (values.empty())
+            return std::string();
+        std::string body = "<ns1:" + std::string(name) + " Default=\"" + escaped(values.front()) + "\">";
+        for (const auto& value : values)
+            body += text(elementName, value);
+        return body + "</ns1:" + name + ">";
+    };
+    std::string bins;
+    for (const InputBin& bin : printer.inputBins) {
+        bins += opening("InputBin", false, false) + (bin.type.empty() ? "" : text("InputBinType", bin.type))
+            + (bin.plex.empty() ? "" : text("Plex", bin.plex)) + (bin.name.empty() ? "" : text("Name", bin.name))
+            + defaulted("MediaSizeNamesSupported", "Name", bin.mediaSizes)
+            + defaulted("MediaTypesSupported", "Type", bin.mediaTypes) + "</ns1:InputBin>";
+    }
+    if (!bins.empty())
+        bins = opening("InputBins", false, false) + bins + "</ns1:InputBins>";
+    return opening("PrinterSupportedProcessingElements", true) + bins + list("Margins", "Margin", printer.margins)
+        + list("PrintQualities", "PQ", printer.qualities) + list("Colors", "Color", printer.colors)
+        + "</ns1:PrinterSupportedProcessingElements>";
+}
+
+std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::printersReply(const std::vector<std::string>& parts,
+    const std::map<std::string, std::string>& query, const std::function<bool(const std::string&)>& typed) const
+{
+    if (parts.size() == 2) {
         if (!typed("Printers"))
             return plainReply(415, "");
-        auto query = queryItems(request.query);
+        auto email = query.find("emailid");
         std::string references;
         for (std::size_t i = 0; i < m_printers.size(); ++i) {
             const Printer& printer = m_printers[i];
-            if (query.count("emailid") && query["emailid"] != printer.email)
+            if (email != query.end() && email->second != printer.email)
                 continue;
             references += opening("PrinterReference", false) + link("/devices/printers/" + std::to_string(i + 1))
                 + text("PrinterName", printer.name) + text("PrinterModelNumber", printer.modelNumber)
@@ -542,18 +618,35 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(cons
         }
         return xmlReply(200, opening("Printers", true) + references + "</ns1:Printers>");
     }
-    if (parts.size() == 3 && parts[0] == "devices" && parts[1] == "printers" && method == "GET") {
-        const int index = std::atoi(parts[2].c_str());
-        if (index < 1 || index > static_cast<int>(m_printers.size()))
-            return plainReply(404, "");
+    const int index = std::atoi(parts[2].c_str());
+    if (index < 1 || index > static_cast<int>(m_printers.size()) || parts.size() > 4)
+        return plainReply(404, "");
+    const std::string component = parts.size() == 4 ? parts[3] : "";
+    if (m_failingPrinterResources.count(parts[2] + "/" + component))
+        return plainReply(500, "");
+    const Printer& printer = m_printers[index - 1];
+    if (component.empty()) {
         if (!typed("Printer"))
             return plainReply(415, "");
-        const Printer& printer = m_printers[index - 1];
-        return xmlReply(200, opening("Printer", true) + link("/devices/printers/" + parts[2])
-                + opening("PrinterEmailAddress", false) + text("EmailAddress", printer.email) + "</ns1:PrinterEmailAddress>"
-                + text("PrinterName", printer.name) + text("PrinterModelNumber", printer.modelNumber)
-                + text("PrinterSerialNumber", printer.serialNumber) + text("ConnectionState", "Online")
-                + "</ns1:Printer>");
+        return xmlReply(200, printerXML(index));
+    }
+    if (component == "status") {
+        if (!typed("PrinterStatus"))
+            return plainReply(415, "");
+        return xmlReply(200, opening("PrinterStatus", true) + text("PrinterState", printer.state)
+                + text("ConnectionState", printer.connected ? "Online" : "Offline")
+                + text("PrinterIsAcceptingJobs", printer.connected ? "true" : "false") + "</ns1:PrinterStatus>");
+    }
+    if (component == "supportedprocessingelements") {
+        if (!typed("PrinterSupportedProcessingElements"))
+            return plainReply(415, "");
+        return xmlReply(200, processingElementsXML(printer));
+    }
+    if (component == "emailaddress") {
+        if (!typed("PrinterEmailAddress"))
+            return plainReply(415, "");
+        return xmlReply(200, opening("PrinterEmailAddress", true) + link("/devices/printers/" + parts[2] + "/emailaddress/")
+                + text("EmailAddress", printer.email) + "</ns1:PrinterEmailAddress>");
     }
     return plainReply(404, "");
 }

@@ -23,6 +23,10 @@
 //   GET  .../preview/status/, PUT .../preview/processingelements/,
 //   GET  .../preview/file                         its status (scripted), settings, PDF
 //   GET  devices/printers/?emailid=E, devices/printers/K   printers
+//   GET  devices/printers/K/status/, .../supportedprocessingelements/,
+//        .../emailaddress/                      a printer's status, bins,
+//                                               sizes, types, qualities,
+//                                               margins and colours, address
 //
 // Thread-safe.
 
@@ -32,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,11 +46,30 @@ namespace testsupport {
 
 class CloudPrintSimulator {
 public:
+    // One input bin of a printer; an empty text or list is left out.
+    struct InputBin {
+        std::string name;
+        std::string plex;
+        std::vector<std::string> mediaSizes;
+        std::vector<std::string> mediaTypes;
+        std::string type { "Cassette" };
+    };
     struct Printer {
         std::string name;
         std::string email;
         std::string serialNumber;
         std::string modelNumber { "M100" };
+        // What a printer's resources say beyond its reference; an empty
+        // text or list is left out of the answers.
+        std::string makeAndModel {};
+        std::string printerID {};
+        std::string city {};
+        std::vector<InputBin> inputBins {};
+        std::vector<std::string> qualities {};
+        std::vector<std::string> margins {};
+        std::vector<std::string> colors {};
+        bool connected { true };
+        std::string state { "Idle" };
     };
 
     explicit CloudPrintSimulator(std::string address = "127.0.0.41");
@@ -67,6 +91,12 @@ public:
     void expireTokens();
 
     void addPrinter(Printer printer);
+    // Printers are numbered from 1 in the order added ("/devices/printers/1").
+    void setPrinterConnected(int printer, bool connected);
+    // Requests for the printer's resource `component` ("status",
+    // "supportedprocessingelements", "emailaddress", or "" for the printer
+    // itself) answer 500 while failing.
+    void failPrinterResource(int printer, const std::string& component, bool fail);
     // A job of the account, as if printed earlier; its id.
     int addJob(const std::string& name, const std::string& state, const std::string& created);
     // States the job's status takes, one per status read, before it stays
@@ -107,6 +137,10 @@ private:
     std::optional<PrinterSimulator::ScriptedAnswer> handle(const PrinterSimulator::Request& request);
     std::optional<PrinterSimulator::ScriptedAnswer> checkAccount(const PrinterSimulator::Request& request);
     PrinterSimulator::ScriptedAnswer jobReply(const Job& job, int status) const;
+    std::optional<PrinterSimulator::ScriptedAnswer> printersReply(const std::vector<std::string>& parts,
+        const std::map<std::string, std::string>& query, const std::function<bool(const std::string&)>& typed) const;
+    std::string printerXML(int index) const;
+    std::string processingElementsXML(const Printer& printer) const;
     std::string jobXML(const Job& job, bool root) const;
     std::string statusXML(const Job& job, bool root) const;
 
@@ -120,6 +154,7 @@ private:
     bool m_failCancels { false };
     std::size_t m_refused { 0 };
     std::vector<Printer> m_printers;
+    std::set<std::string> m_failingPrinterResources; // "K/component"
     std::map<int, Job> m_jobs;
     int m_nextJob { 1 };
 };
