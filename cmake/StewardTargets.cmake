@@ -189,7 +189,7 @@ function(steward_test name)
   cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   _steward_common(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} steward_test_container GTest::gmock GTest::gtest_main)
   _steward_reuse_pch(${name} steward_pch_test)
   # The time-out only stops a hung test; a busy machine runs them several
   # times slower than an idle one.

@@ -351,6 +351,31 @@ TEST(GBXMLNode, BadInputGivesAnErrorRecord)
     }
 }
 
+// The encoding comes from the document's first bytes (a byte-order mark),
+// for the first document read and for every later one alike.
+TEST(GBXMLNode, EachDocumentIsReadInTheEncodingItsFirstBytesGive)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "UTF-8 with a byte-order mark", "\xef\xbb\xbf<r>\xc3\xa9</r>" },
+        { "UTF-16 little-endian", std::string("\xff\xfe<\0r\0>\0\xe9\0<\0/\0r\0>\0", 18) },
+        { "UTF-16 big-endian", std::string("\xfe\xff\0<\0r\0>\0\xe9\0<\0/\0r\0>", 18) },
+    };
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(parse("<plain/>")); // leaves a parser behind for the next document
+        for (const Case& c : cases) {
+            auto result = GBXMLNode::XMLDocumentNodeWithData(bytes(c.bytes));
+            ASSERT_TRUE(result.ok()) << c.what << " in round " << round << ": " << result.error().localizedDescription();
+            auto root = (*result)->rootElement();
+            EXPECT_EQ(root->name(), "r") << c.what;
+            EXPECT_EQ(root->text(), "\xc3\xa9") << c.what;
+        }
+    }
+}
+
 TEST(GBXMLNode, LargeDocumentsAreReadUpToTheStatedLimit)
 {
     // About 20 MB of ordinary elements: well past libxml2's own 10 MB bound.

@@ -44,6 +44,11 @@ public:
         if (kept && (kept->bytesRead + documentBytes > KeptContext::kBudgetBytes
                         || xmlCtxtResetPush(kept->context, nullptr, 0, nullptr, nullptr) != 0))
             kept.reset();
+        // A reset context takes the next document as UTF-8; a new one looks
+        // at its first bytes for the encoding (a byte-order mark, UTF-16).
+        // Read each document as a new context would.
+        if (kept)
+            kept->context->charset = XML_CHAR_ENCODING_NONE;
         if (!kept) {
             xmlParserCtxtPtr context = xmlCreatePushParserCtxt(handler, userData, nullptr, 0, nullptr);
             if (!context)

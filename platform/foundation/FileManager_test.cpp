@@ -128,7 +128,19 @@ TEST(Container, FoldersLiveUnderOneMovableRoot)
     EXPECT_TRUE(FileManager::isDirectory(folder.file("Library/Caches")));
 
     Container::setRoot("");
-    platform::environment::set("STEWARD_CONTAINER", folder.file("env").c_str());
+    platform::environment::Scoped container("STEWARD_CONTAINER", folder.file("env"));
     EXPECT_EQ(Container::root(), folder.file("env"));
-    platform::environment::unset("STEWARD_CONTAINER");
+}
+
+// A test program never reads or writes the user's own container: it starts
+// in an empty one of its own, which other programs do not share.
+TEST(Container, ATestProgramStartsInAnEmptyContainerOfItsOwn)
+{
+    Container::setRoot("");
+    const auto root = Container::root();
+    const auto home = platform::environment::value("HOME").value_or("/nonexistent");
+    EXPECT_NE(root.rfind(home + "/.local/share", 0), 0u) << root;
+    if (auto data = platform::environment::value("XDG_DATA_HOME"); data && !data->empty())
+        EXPECT_NE(root.rfind(*data, 0), 0u) << root;
+    EXPECT_TRUE(std::filesystem::is_directory(root)) << root;
 }
