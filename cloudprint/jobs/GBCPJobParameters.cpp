@@ -3,6 +3,7 @@
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "cloudprint/jobs/GBCPProcessingPrintJob.h"
 #include "cloudprint/jobs/GBCPProcessingRenderJob.h"
+#include "cloudprint/printers/GBCPPrintService.h"
 #include "cloudprint/printers/NSDictionary+GBCPPrinterAttributes.h"
 
 namespace cp_job_parameters {
@@ -25,6 +26,18 @@ platform::Value textValue(const std::optional<std::string>& text)
 }
 
 } // namespace cp_job_parameters
+
+GBCPJobPrinter GBCPJobPrinter::forPrintService(const GBCPPrintService& service)
+{
+    const platform::Value attributes = service.attributes();
+    GBCPJobPrinter printer;
+    printer.printerID = NSDictionary_AttributesAddition::printerID(attributes);
+    if (auto email = attributes["email"].asString())
+        printer.email = *email;
+    printer.processingElements = NSDictionary_AttributesAddition::supportedProcessingElements(attributes);
+    printer.nameMatcher = service.nameMatcher();
+    return printer;
+}
 
 platform::Value::Dictionary GBCPProcessingPrintJob::printJobParametersForPrintInfo(GBPrintInfo& printInfo,
     const GBCPJobPrinter& printer)

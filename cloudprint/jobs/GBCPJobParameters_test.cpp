@@ -6,6 +6,8 @@
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "cloudprint/jobs/GBCPProcessingPrintJob.h"
 #include "cloudprint/jobs/GBCPProcessingRenderJob.h"
+#include "cloudprint/printers/GBCPPrintService.h"
+#include "cloudprint/printers/GBCPPrinterAttributesResolver.h"
 
 namespace cp_job_parameters_test {
 
@@ -102,6 +104,32 @@ TEST(GBCPJobParametersTest, PrintSettingsBecomeTheCloudPrintersValues)
         }
         EXPECT_EQ(Value(GBCPProcessingPrintJob::printJobParametersForPrintInfo(*info, printer)), Value(c.expected));
     }
+}
+
+// A cloud print service's facts as the jobs read them: the ticket it gives
+// is the one the same facts give by hand.
+TEST(GBCPJobParametersTest, ThePrintServicesFacts)
+{
+    auto service = GBCPPrintService::serviceWithEmail(std::string("printer@example.com"));
+    ASSERT_TRUE(service);
+    const GBCPJobPrinter expected = cloudPrinter();
+    GBCPPrinterAttributesResolver resolver;
+    service->printerAttributesResolverDidResolveAttributes(resolver, Value::dictionary({ { "ID", Value("P-7") },
+        { "makeAndModel", Value("VQ Example Inkjet 500") }, { "processingElements", expected.processingElements } }));
+    const GBCPJobPrinter printer = GBCPJobPrinter::forPrintService(*service);
+    EXPECT_EQ(printer.printerID, "P-7");
+    EXPECT_EQ(printer.email, "printer@example.com");
+    EXPECT_EQ(printer.processingElements, expected.processingElements);
+    EXPECT_EQ(printer.nameMatcher, service->nameMatcher());
+    auto info = printInfo({ "na-letter", false, "main-tray", "plain-paper", "on", "draft", "black-and-white", 1 });
+    EXPECT_EQ(Value(GBCPProcessingPrintJob::printJobParametersForPrintInfo(*info, printer)),
+        Value(GBCPProcessingPrintJob::printJobParametersForPrintInfo(*info, expected)));
+
+    // Before a resolution: the address only.
+    const GBCPJobPrinter bare = GBCPJobPrinter::forPrintService(*GBCPPrintService::serviceWithEmail(std::string("a@example.com")));
+    EXPECT_FALSE(bare.printerID);
+    EXPECT_EQ(bare.email, "a@example.com");
+    EXPECT_TRUE(bare.processingElements.isNull());
 }
 
 TEST(GBCPJobParametersTest, RenderSettingsUseTheDefaultMatcher)

@@ -14,7 +14,14 @@
 #include "cloudprint/printers/GBCPNameMatcher.h"
 #include "platform/foundation/Value.h"
 
+class GBCPPrintService;
+
 struct GBCPJobPrinter {
+    // What the service knows now: its "ID", e-mail address and
+    // "processingElements" (read from one locked copy of its attributes)
+    // and its name matcher.
+    [[nodiscard]] static GBCPJobPrinter forPrintService(const GBCPPrintService& service);
+
     std::optional<std::string> printerID;
     std::optional<std::string> email;
     // A dictionary; null when the printer has not told them.
