@@ -15,8 +15,10 @@
 //   GET  jobs/printjobs/?Page=&ResultsPerPage=   the account's jobs, newest first
 //   GET  jobs/printjobs/N/ and .../status/        a job; each status read
 //                                                  takes the next scripted state
-//   PUT  jobs/printjobs/N/documents/M/data        the document's bytes
-//   PUT  jobs/printjobs/N/documents/M/processingelements/   echoed
+//   PUT  jobs/printjobs/N/documents/M/data        the document's bytes (each
+//                                                  PUT logged: dataUploads)
+//   PUT  jobs/printjobs/N/documents/M/processingelements/   echoed (a job's
+//                                                  documents give this address)
 //   POST jobs/printjobs/N/print, PUT .../cancel   Pending, Cancelled
 //   GET  jobs/printjobs/N/documents/M/output      a PDF (the uploaded one, if it was)
 //   POST jobs/printjobs/N/documents/M/preview     201, the preview and its addresses
