@@ -3,8 +3,11 @@
 // whole road: the job created with its ticket, the file uploaded, printing
 // asked for), against one curl process sending the same three requests
 // (the create body our client sent, the file, the print) to the same
-// simulator over one connection. Rounds take turns; prints the median wall
-// times and their ratio (goal: within 1.2x).
+// simulator over one connection. Our side keeps its connection from job to
+// job (the URL loading keeps connections for the whole process), while each
+// curl process opens one and pays its TLS handshake, so the connections
+// each side opened per job are printed beside the times. Rounds take
+// turns; prints the median wall times and their ratio (goal: within 1.2x).
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +24,7 @@
 #include "cloudprint/account/MPOAuthCenter.h"
 #include "cloudprint/jobs/GBCPPrintJob.h"
 #include "cloudprint/printers/GBCPPDFDocument.h"
-#include "core/http/NSURLRequest+MPRequestCompatibility.h"
+#include "platform/net/URLSession.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -59,7 +62,10 @@ int main()
     if (!service.start())
         return 1;
     service.acceptBearer("bench");
-    auto exemption = NSURLRequest_MPRequestCompatibility::exemptFromHTTPSCertificateEvaluation({ service.address() });
+    // The simulator's certificate is trusted as a real service's would be
+    // (a certificate exemption instead costs every request a refused
+    // handshake, the trust question and a second connection).
+    platform::URLSession::setAdditionalTrustedCertificatesForTesting(service.server().certificatePEM());
     MPOAuthCenter::setDefaultCenter(std::make_shared<testsupport::BearerTokenCenter>("bench"));
     auto manager = GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(service.rootURL()));
     // The history is not shown: registrations wait there.
@@ -154,7 +160,9 @@ int main()
     const double oursMedian = median(ours), curlMedian = median(curl);
     std::printf("%d-page PDF (%zu KB), submit to accepted, median of %d: ours %6.3f s  curl %6.3f s  ratio %5.2fx (goal <= 1.2x)\n",
         kPages, static_cast<std::size_t>(fileSize / 1024), kRounds, oursMedian, curlMedian, oursMedian / curlMedian);
-    std::printf("connections per job: ours %.1f  curl %.1f\n", double(ourConnections) / kRounds, double(curlConnections) / kRounds);
+    std::printf("new connections per job: ours %.1f  curl %.1f\n", double(ourConnections) / kRounds,
+        double(curlConnections) / kRounds);
     MPOAuthCenter::setDefaultCenter(nullptr);
+    platform::URLSession::setAdditionalTrustedCertificatesForTesting({});
     return 0;
 }
