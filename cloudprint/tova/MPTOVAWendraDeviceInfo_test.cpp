@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "cloudprint/tova/MPTOVAWendraDeviceInfo.h"
+#include "devices/MPBasicDeviceInfo.h"
 #include "devices/MPPrintInterface.h"
+#include "devices/screens/MPDeviceInfoHolder.h"
+#include "platform/ui/TableView.h"
+#include "ui/MPDynamicStyleTableViewCell.h"
 #include "tova/testing/TOVASimulatorSession.h"
 
 namespace tova_wendra_device_info_test {
@@ -211,6 +215,44 @@ TEST_F(TOVAWendraDeviceInfo, CancelDropsTheReadAndALaterOneSendsAnew)
     info->scheduleRetrievingAttributeWithName(std::string("beaconState"));
     ASSERT_TRUE(spinUntil([&] { return answers->events.size() >= 5; }, 60));
     EXPECT_EQ(answers->events, kEveryNameFromTheShippedDocument) << "only the second read reports";
+}
+
+// The device information screen's e-mail printing row reads the
+// data-model holder: its address while the printer is registered, "Off"
+// otherwise; the same holder answers the printer's own state.
+TEST_F(TOVAWendraDeviceInfo, TheDeviceInformationRowFollowsTheDataModelHolder)
+{
+    struct Redraws : MPDeviceInfoHolderDelegate {
+        void deviceInfoHolderDidUpdate(MPDeviceInfoHolder&) override { ++count; }
+        int count { 0 };
+    };
+    auto detail = [](const platform::TableViewCellRef& cell) {
+        auto dynamic = std::dynamic_pointer_cast<MPDynamicStyleTableViewCell>(cell);
+        return dynamic ? dynamic->detailTextLabel()->text() : std::string("<not a value cell>");
+    };
+    auto basic = std::make_shared<MPBasicDeviceInfo>();
+    ASSERT_TRUE(basic->initWithDevice(device));
+    auto redraws = std::make_shared<Redraws>();
+    auto row = std::make_shared<MPWendraDeviceInfoHolder>("cVQWendra", "email");
+    row->setDelegate(redraws);
+    row->updateWithBasicInfo(basic);
+    auto info = std::dynamic_pointer_cast<MPTOVAWendraDeviceInfo>(row->WendraInfo());
+    ASSERT_TRUE(info) << "the realisation";
+    auto table = platform::makeView<platform::TableView>(platform::Rect { 0, 0, 320, 480 }, platform::TableViewStyle::Grouped);
+    EXPECT_EQ(detail(row->cellForTableView(*table, platform::IndexPath::forRow(0, 0))), "Off");
+
+    favorites->emails["SIM0000001"] = "demo@print.example.com";
+    row->updateWithBasicInfo(basic);
+    EXPECT_EQ(detail(row->cellForTableView(*table, platform::IndexPath::forRow(0, 0))), "demo@print.example.com");
+    EXPECT_EQ(TOVASimulatorSession::printer().requestCount(kConfigPath), 0u) << "the address needs no data-model read";
+
+    auto shown = std::dynamic_pointer_cast<MPTOVAWendraDeviceInfo>(row->WendraInfo());
+    shown->addDelegate(answers);
+    shown->scheduleRetrievingAttributeWithName(std::string("beaconState"));
+    ASSERT_TRUE(spinUntil([&] { return answers->events.size() >= 5; }, 60));
+    EXPECT_EQ(shown->beaconState(), "enabled");
+    EXPECT_TRUE(shown->isEmailActivated());
+    EXPECT_EQ(shown->deviceID(), "sim0000001@print.example.com");
 }
 
 } // namespace tova_wendra_device_info_test
