@@ -9,7 +9,9 @@ PLATFORM_DEFINE_CLASS(MPeDeviceInfoViewController);
 
 namespace e_device_info_panel_detail {
 
-constexpr double kHolderHeight = 50;
+// The brief device view's icon is 60 high, with its name 10 past it: the
+// sentence and the address line up under the name.
+constexpr double kHolderHeight = 60, kTextInset = 70;
 constexpr double kDescriptionFontSize = 12, kEmailFontSize = 14;
 
 } // namespace e_device_info_panel_detail
@@ -53,8 +55,8 @@ void MPeDeviceInfoViewController::loadView()
     }
     const std::map<std::string, platform::ViewRef> views { { "holder", m_deviceInfoHolderView }, { "description", m_descriptionLabel },
         { "email", m_emailOfDevice } };
-    const std::map<std::string, double> metrics { { "holderHeight", detail::kHolderHeight } };
-    for (const char* format : { "H:|[holder]|", "H:|[description]|", "H:|[email]|",
+    const std::map<std::string, double> metrics { { "holderHeight", detail::kHolderHeight }, { "inset", detail::kTextInset } };
+    for (const char* format : { "H:|[holder]|", "H:|-inset-[description]|", "H:|-inset-[email]|",
              "V:|[holder(holderHeight)]-2-[description][email]-(>=0)-|" })
         root->addConstraints(platform::LayoutConstraint::withVisualFormat(format, 0, metrics, views));
     setView(root);
