@@ -19,3 +19,10 @@ steward_executable(bench_cloudprint_transfer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_transfer.cpp
   DEPS cloudprint cloud_print_simulator
 )
+
+# Requests and processor time of one browse cycle over 200 registered cloud
+# printers against the floor of one resolution chain per printer.
+steward_executable(bench_cloudprint_favorites
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_favorites.cpp
+  DEPS cloudprint cloud_print_simulator
+)

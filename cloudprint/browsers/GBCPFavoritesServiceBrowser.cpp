@@ -19,10 +19,12 @@ std::mutex& sharedLock()
     return lock;
 }
 
+// Never destroyed: the browser outlives the run loops and clocks that a
+// destructor at exit would reach.
 std::shared_ptr<GBCPFavoritesServiceBrowser>& sharedBrowser()
 {
-    static std::shared_ptr<GBCPFavoritesServiceBrowser> browser;
-    return browser;
+    static auto* browser = new std::shared_ptr<GBCPFavoritesServiceBrowser>();
+    return *browser;
 }
 
 std::optional<std::string> serialOf(const MPService& service)
