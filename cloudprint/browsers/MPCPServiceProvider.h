@@ -14,6 +14,8 @@
 // steps.
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/ThreadAffinity.h"
