@@ -156,7 +156,14 @@ protected:
 // hung in "Searching").
 TEST_F(WhiteListBrowser, MoreComingWhileAPrinterWaitsAndARestartFetchesAgain)
 {
+    std::vector<std::string> analytics;
+    MPOAuthAnalytics::Sink sink;
+    sink.event = [&](const std::string& category, const std::optional<std::string>&, const std::optional<std::string>&) {
+        analytics.push_back(category);
+    };
+    MPOAuthAnalytics::setSink(sink);
     m_service.failPrinterResource(2, "status", true);
+    browser->start();
     browser->start();
     ASSERT_TRUE(platform::testing::spinUntil([&] { return recorder->count("resolved SN0001 more") == 1 && recorder->count("found SN0002") == 1; }));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return requestsFor("devices/printers/2/status/") >= 1; }));
@@ -175,6 +182,10 @@ TEST_F(WhiteListBrowser, MoreComingWhileAPrinterWaitsAndARestartFetchesAgain)
     EXPECT_TRUE(browser->resolvingServices().empty());
     // The last of the two to resolve says no more are coming.
     EXPECT_EQ(recorder->count("resolved SN0001") + recorder->count("resolved SN0002"), 1u);
+    MPOAuthAnalytics::setSink({});
+    EXPECT_EQ(analytics, (std::vector<std::string> { "Wendra white-list requested", "Wendra white-list request finished",
+                             "Wendra white-list requested" }));
+    EXPECT_EQ(recorder->count("will search"), 2u) << "a second start while started sends nothing";
 }
 
 // Bad white lists: links missing or repeated, serial numbers shared, a
