@@ -26,3 +26,11 @@ steward_executable(bench_cloudprint_favorites
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_favorites.cpp
   DEPS cloudprint cloud_print_simulator
 )
+
+# A 100-page PDF from submission to the service's acceptance through the
+# cloud print job, against curl sending the same requests to the same
+# simulator.
+steward_executable(bench_cloudprint_job
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_job.cpp
+  DEPS cloudprint cloud_print_simulator
+)

@@ -145,19 +145,25 @@ std::optional<PostedDocument> parsePosted(const std::string& body, const std::st
     return posted;
 }
 
-// A one-page PDF with a line of text, written out by hand so its offsets
-// are right.
-std::string smallPDF(const std::string& line)
+// A PDF of `pages` pages (none: an empty page tree), each with a line of
+// text, written out by hand so its offsets are right.
+std::string pagesPDF(const std::string& line, int pages)
 {
     std::vector<std::string> objects {
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         "",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
-    const std::string stream = "BT /F1 24 Tf 72 700 Td (" + line + ") Tj ET";
-    objects[3] = "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream";
+    std::string kids;
+    for (int page = 0; page < pages; ++page) {
+        const std::size_t pageObject = objects.size() + 1;
+        const std::string stream = "BT /F1 24 Tf 72 700 Td (" + line + " " + std::to_string(page + 1) + ") Tj ET";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(pageObject + 1)
+            + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+        kids += (kids.empty() ? "" : " ") + std::to_string(pageObject) + " 0 R";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -173,6 +179,24 @@ std::string smallPDF(const std::string& line)
     }
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+std::string smallPDF(const std::string& line)
+{
+    return pagesPDF(line, 1);
+}
+
+std::string requestHeader(const PrinterSimulator::Request& request, const char* name)
+{
+    auto found = request.headers.find(name);
+    return found == request.headers.end() ? std::string() : found->second;
+}
+
+// A typed request names its media type behind "application/xml".
+bool typedRequest(const PrinterSimulator::Request& request, const std::string& type)
+{
+    const std::string expected = "application/xml," + std::string(kMediaPrefix) + type + "+xml";
+    return requestHeader(request, "accept") == expected && requestHeader(request, "content-type") == expected;
 }
 
 } // namespace cloud_print_simulator
@@ -345,7 +369,8 @@ std::string CloudPrintSimulator::jobXML(const Job& job, bool root) const
             + opening("PrintJobDocumentDescription", false, false) + link(at) + text("Name", doc.name)
             + text("DocumentFormat", doc.format) + text("DataSinkURI", at + "data") + text("OutputURI", at + "output")
             + text("PreviewURI", at + "preview") + "</ns1:PrintJobDocumentDescription>"
-            + opening("PrintJobDocumentStatus", false) + text("DocumentState", doc.data ? "Uploaded" : "Pending")
+            + opening("PrintJobDocumentProcessingElements", false) + link(at + "processingelements/")
+            + "</ns1:PrintJobDocumentProcessingElements>" + opening("PrintJobDocumentStatus", false) + text("DocumentState", doc.data ? "Uploaded" : "Pending")
             + "</ns1:PrintJobDocumentStatus></ns1:PrintJobDocument>";
     }
     return opening("PrintJob", root) + link(base)
@@ -386,6 +411,9 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(cons
     const std::vector<std::string> parts = split(request.path.substr(std::strlen(kRoot)));
     const std::string& method = request.method;
 
+    if (parts.size() >= 2 && parts[0] == "jobs" && parts[1] == "renderjobs")
+        return handleRenderJobs(request, parts);
+
     // jobs/printjobs/
     if (parts.size() == 2 && parts[0] == "jobs" && parts[1] == "printjobs") {
         if (method == "POST") {
@@ -400,8 +428,12 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(cons
             job.name = posted->firstText;
             job.user = "user@example.com";
             job.created = "2026-12-15T08:00:00Z";
+            // The first document keeps the format it was posted with.
+            const auto format = parsePosted(request.body, "DocumentFormat", "DocumentFormat");
             for (int i = 0; i < posted->count; ++i)
-                job.documents.push_back({ "document " + std::to_string(i + 1), "application/pdf", std::nullopt });
+                job.documents.push_back({ "document " + std::to_string(i + 1),
+                    i == 0 && format && format->count ? format->firstText : "application/pdf", std::nullopt });
+            job.script.assign(m_newJobScript.begin(), m_newJobScript.end());
             m_jobs[job.id] = job;
             return jobReply(m_jobs[job.id], 201);
         }
@@ -475,6 +507,7 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::handle(cons
                 if (header("content-length") != std::to_string(request.body.size()))
                     return plainReply(411, "");
                 doc.data = request.body;
+                m_dataUploads.push_back({ request.path, request.body.size() });
                 return plainReply(200, "");
             }
             // The converted output: the document itself when it came as a PDF.
@@ -670,6 +703,153 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::printersRep
                 + text("EmailAddress", printer.email) + "</ns1:PrinterEmailAddress>");
     }
     return plainReply(404, "");
+}
+
+// ---- Print job flows
+
+std::vector<CloudPrintSimulator::DataUpload> CloudPrintSimulator::dataUploads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dataUploads;
+}
+
+void CloudPrintSimulator::scriptNewJobStates(std::vector<std::string> states)
+{
+    std::lock_guard lock(m_mutex);
+    m_newJobScript = std::move(states);
+}
+
+// ---- Render job flows
+
+void CloudPrintSimulator::setRenderOutput(RenderOutput output, int pages)
+{
+    std::lock_guard lock(m_mutex);
+    m_renderOutput = output;
+    m_renderPages = pages;
+}
+
+void CloudPrintSimulator::setRenderDocumentState(std::string state)
+{
+    std::lock_guard lock(m_mutex);
+    m_renderDocumentState = std::move(state);
+}
+
+void CloudPrintSimulator::scriptRenderStates(int id, std::vector<std::string> states)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_renderJobs.find(id);
+    if (found != m_renderJobs.end())
+        found->second.script.assign(states.begin(), states.end());
+}
+
+std::optional<std::string> CloudPrintSimulator::renderJobState(int id) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_renderJobs.find(id);
+    return found == m_renderJobs.end() ? std::nullopt : std::optional<std::string>(found->second.state);
+}
+
+int CloudPrintSimulator::renderJobCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_renderJobs.size());
+}
+
+std::string CloudPrintSimulator::renderStatusXML(const RenderJob& job, bool root) const
+{
+    return opening("RenderJobStatus", root) + link("/jobs/renderjobs/" + std::to_string(job.id) + "/status/")
+        + text("DateTimeAtCreation", "2026-12-15T08:00:00Z") + text("NoOfDocuments", "1") + text("JobState", job.state)
+        + "</ns1:RenderJobStatus>";
+}
+
+std::string CloudPrintSimulator::renderJobXML(const RenderJob& job, bool root) const
+{
+    const std::string base = "/jobs/renderjobs/" + std::to_string(job.id) + "/";
+    const std::string at = base + "documents/1/";
+    const std::string document = opening("RenderJobDocument", false)
+        + opening("RenderJobDocumentProcessingElements", false) + link(at + "processingelements/")
+        + "</ns1:RenderJobDocumentProcessingElements>" + opening("RenderJobDocumentStatus", false)
+        + text("DocumentState", job.documentState) + "</ns1:RenderJobDocumentStatus>"
+        + opening("RenderJobDocumentDescription", false, false) + link(at) + text("Name", job.name)
+        + text("DocumentFormat", job.format) + text("DataSinkURI", at + "data") + text("OutputURI", at + "output")
+        + "</ns1:RenderJobDocumentDescription></ns1:RenderJobDocument>";
+    return opening("RenderJob", root) + link(base) + opening("RenderJobDescription", false, false) + text("Name", job.name)
+        + text("JobOriginatingUserName", job.user) + "</ns1:RenderJobDescription>" + opening("RenderJobDocuments", false)
+        + document + "</ns1:RenderJobDocuments>" + renderStatusXML(job, false) + text("RenderURI", base + "render")
+        + text("CancelURI", base + "cancel") + "</ns1:RenderJob>";
+}
+
+PrinterSimulator::ScriptedAnswer CloudPrintSimulator::handleRenderJobs(const PrinterSimulator::Request& request,
+    const std::vector<std::string>& parts)
+{
+    const std::string& method = request.method;
+    if (parts.size() == 2) {
+        if (method != "POST")
+            return plainReply(405, "");
+        if (!typedRequest(request, "RenderJob"))
+            return plainReply(415, "");
+        auto posted = parsePosted(request.body, "RenderJobDocument", "DocumentFormat");
+        if (!posted || posted->root != "RenderJob" || posted->rootPrefix != "ns1" || posted->count != 1)
+            return xmlReply(400, opening("Errors", true) + opening("Error", false) + text("Code", "400")
+                    + text("Text", "Not a render job") + "</ns1:Error></ns1:Errors>");
+        RenderJob job;
+        job.id = m_nextRenderJob++;
+        job.name = parsePosted(request.body, "Name", "Name")->firstText;
+        job.user = "user@example.com";
+        job.format = posted->firstText;
+        job.documentState = m_renderDocumentState;
+        job.output = m_renderOutput;
+        job.pages = m_renderPages;
+        m_renderJobs[job.id] = job;
+        auto reply = xmlReply(201, renderJobXML(job, true));
+        reply.headers.emplace_back("Location", rootURL() + "jobs/renderjobs/" + std::to_string(job.id) + "/");
+        return reply;
+    }
+    auto found = m_renderJobs.find(std::atoi(parts[2].c_str()));
+    if (found == m_renderJobs.end())
+        return plainReply(404, "");
+    RenderJob& job = found->second;
+    if (parts.size() == 3 && method == "GET")
+        return typedRequest(request, "RenderJob") ? xmlReply(200, renderJobXML(job, true)) : plainReply(415, "");
+    if (parts.size() == 4 && parts[3] == "status" && method == "GET") {
+        if (!typedRequest(request, "RenderJobStatus"))
+            return plainReply(415, "");
+        if (!job.script.empty()) {
+            job.state = job.script.front();
+            if (job.script.size() > 1)
+                job.script.pop_front();
+        }
+        return xmlReply(200, renderStatusXML(job, true));
+    }
+    if (parts.size() == 4 && parts[3] == "cancel" && method == "PUT") {
+        job.state = "Cancelled";
+        job.script = { "Cancelled" };
+        return plainReply(200, "");
+    }
+    const bool firstDocument = parts.size() == 6 && parts[3] == "documents" && parts[4] == "1";
+    if (firstDocument && parts[5] == "data" && method == "PUT") {
+        if (requestHeader(request, "content-length") != std::to_string(request.body.size()))
+            return plainReply(411, "");
+        job.data = request.body;
+        m_dataUploads.push_back({ request.path, request.body.size() });
+        return plainReply(200, "");
+    }
+    if (firstDocument && parts[5] == "output" && method == "GET") {
+        if (!job.data)
+            return plainReply(409, "Nothing uploaded");
+        switch (job.output) {
+        case RenderOutput::Empty:
+            return simulatorReply(200, { { "Content-Type", "application/pdf" } }, "");
+        case RenderOutput::NotPDF:
+            return simulatorReply(200, { { "Content-Type", "application/pdf" } }, "This is not a PDF document.\n");
+        case RenderOutput::ZeroPages:
+            return simulatorReply(200, { { "Content-Type", "application/pdf" } }, pagesPDF(job.name, 0));
+        case RenderOutput::Pages:
+            break;
+        }
+        return simulatorReply(200, { { "Content-Type", "application/pdf" } }, pagesPDF("Rendered " + job.name, job.pages));
+    }
+    return plainReply(405, "");
 }
 
 } // namespace testsupport

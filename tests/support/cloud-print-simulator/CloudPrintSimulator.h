@@ -15,8 +15,10 @@
 //   GET  jobs/printjobs/?Page=&ResultsPerPage=   the account's jobs, newest first
 //   GET  jobs/printjobs/N/ and .../status/        a job; each status read
 //                                                  takes the next scripted state
-//   PUT  jobs/printjobs/N/documents/M/data        the document's bytes
-//   PUT  jobs/printjobs/N/documents/M/processingelements/   echoed
+//   PUT  jobs/printjobs/N/documents/M/data        the document's bytes (each
+//                                                  PUT logged: dataUploads)
+//   PUT  jobs/printjobs/N/documents/M/processingelements/   echoed (a job's
+//                                                  documents give this address)
 //   POST jobs/printjobs/N/print, PUT .../cancel   Pending, Cancelled
 //   GET  jobs/printjobs/N/documents/M/output      a PDF (the uploaded one, if it was)
 //   POST jobs/printjobs/N/documents/M/preview     201, the preview and its addresses
@@ -28,6 +30,14 @@
 //        .../emailaddress/                      a printer's status, bins,
 //                                               sizes, types, qualities,
 //                                               margins and colours, address
+//
+// Render jobs (the service turns a document into PDF):
+//   POST jobs/renderjobs/             201, Location, the job with its links
+//   PUT  jobs/renderjobs/N/documents/1/data       the document's bytes
+//   GET  jobs/renderjobs/N/status/                the next scripted state
+//                                                  (default "Completed")
+//   GET  jobs/renderjobs/N/documents/1/output     the rendered output
+//   PUT  jobs/renderjobs/N/cancel                 Cancelled
 //
 // Thread-safe.
 
@@ -123,6 +133,36 @@ public:
     // The next cancels fail (500).
     void failCancels(bool fail);
 
+    // ---- Print job flows
+    // Every PUT of a document's data, in order.
+    struct DataUpload {
+        std::string path;
+        std::size_t size { 0 };
+    };
+    [[nodiscard]] std::vector<DataUpload> dataUploads() const;
+    // The states every print job created from now on takes, one per status
+    // read (as scriptJobStates does for a job that exists); none: the job
+    // stays as it is.
+    void scriptNewJobStates(std::vector<std::string> states);
+
+    // ---- Render job flows
+    enum class RenderOutput {
+        Pages,     // a PDF of `renderPages` pages
+        Empty,     // no bytes at all
+        NotPDF,    // a text that is no PDF
+        ZeroPages, // a PDF whose page tree is empty
+    };
+    // For render jobs created from now on.
+    void setRenderOutput(RenderOutput output, int pages = 1);
+    // The state a render job's document has in the job's answers (the
+    // service's "completed" once it rendered; "Pending" by default).
+    void setRenderDocumentState(std::string state);
+    // States a render job's status takes, one per status read, before it
+    // stays at the last.
+    void scriptRenderStates(int id, std::vector<std::string> states);
+    [[nodiscard]] std::optional<std::string> renderJobState(int id) const;
+    [[nodiscard]] int renderJobCount() const;
+
     [[nodiscard]] std::optional<std::string> jobState(int id) const;
     [[nodiscard]] std::optional<std::string> uploadedData(int job, int document) const;
     [[nodiscard]] std::vector<PrinterSimulator::Request> requests() const { return m_server->requests(); }
@@ -149,7 +189,25 @@ private:
         std::deque<std::string> script;
     };
 
+    struct RenderJob {
+        int id { 0 };
+        std::string name;
+        std::string user;
+        std::string format;
+        std::string state { "Opened" };
+        std::string documentState;
+        std::optional<std::string> data;
+        std::deque<std::string> script { "Completed" };
+        RenderOutput output { RenderOutput::Pages };
+        int pages { 1 };
+    };
+
     std::optional<PrinterSimulator::ScriptedAnswer> handle(const PrinterSimulator::Request& request);
+    // Below "jobs/renderjobs/"; called with the lock held.
+    PrinterSimulator::ScriptedAnswer handleRenderJobs(const PrinterSimulator::Request& request,
+        const std::vector<std::string>& parts);
+    std::string renderJobXML(const RenderJob& job, bool root) const;
+    std::string renderStatusXML(const RenderJob& job, bool root) const;
     std::optional<PrinterSimulator::ScriptedAnswer> checkAccount(const PrinterSimulator::Request& request);
     PrinterSimulator::ScriptedAnswer jobReply(const Job& job, int status) const;
     std::optional<PrinterSimulator::ScriptedAnswer> printersReply(const std::vector<std::string>& parts,
@@ -174,6 +232,13 @@ private:
     std::set<std::string> m_failingPrinterResources; // "K/component"
     std::map<int, Job> m_jobs;
     int m_nextJob { 1 };
+    std::vector<DataUpload> m_dataUploads;
+    std::vector<std::string> m_newJobScript;
+    std::map<int, RenderJob> m_renderJobs;
+    int m_nextRenderJob { 1 };
+    RenderOutput m_renderOutput { RenderOutput::Pages };
+    int m_renderPages { 1 };
+    std::string m_renderDocumentState { "Pending" };
 };
 
 } // namespace testsupport
