@@ -116,9 +116,16 @@ TEST_F(ServiceProviders, WhiteListOutcomes)
 }
 
 // A search reports once: the first event decides, and nothing reports
-// after a cancel (a "found" was once followed by a "not found").
+// after a cancel (a "found" was once followed by a "not found"). Delayed
+// steps are held and run one by one, so every scheduled finish has run
+// when the reports are read.
 TEST_F(ServiceProviders, WhiteListSearchReportsOnce)
 {
+    platform::testing::ManualClock clock(platform::Date(1000000000.0), platform::testing::ManualClock::Mode::Held);
+    auto runEveryDelayedStep = [&] {
+        while (clock.runNextDelayedPerform())
+            platform::RunLoop::current()->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now());
+    };
     makeCurrent("SN0001");
     auto provider = std::make_shared<MPWhiteListCPServiceProvider>();
     provider->setDelegate(outcomes);
@@ -130,15 +137,17 @@ TEST_F(ServiceProviders, WhiteListSearchReportsOnce)
     provider->cloudPrintServiceBrowserDidResolvzAdadeService(browser, current, true);
     provider->cloudPrintServiceBrowserDidUnresolvzAdadeService(browser, other, false);
     provider->cloudPrintServiceBrowserDidStopSearch(browser);
-    settle(*provider);
+    EXPECT_TRUE(outcomes->events.empty()) << "outcomes are delivered a moment later";
+    runEveryDelayedStep();
     EXPECT_EQ(outcomes->events, std::vector<std::string> { "found" });
+    EXPECT_FALSE(provider->isStarted());
 
     // A second search, cancelled before its outcome is delivered: no report.
     outcomes->events.clear();
     provider->start();
     provider->whiteListServiceBrowserDidFindEmptyWhiteList(browser);
     provider->cancel();
-    platform::testing::spinUntil([] { return false; }, 0.5);
+    runEveryDelayedStep();
     EXPECT_TRUE(outcomes->events.empty());
 }
 
