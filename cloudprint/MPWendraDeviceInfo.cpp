@@ -1,5 +1,7 @@
 #include "cloudprint/MPWendraDeviceInfo.h"
 
+#include <mutex>
+
 #include "devices/MPDevicesManager.h"
 
 PLATFORM_DEFINE_CLASS(MPWendraDeviceInfo);
@@ -9,10 +11,38 @@ namespace wendra_device_info_detail {
 constexpr const char* kActivated = "isWendraActivated";
 constexpr const char* kEmail = "email";
 
+std::mutex& factoryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+MPWendraDeviceInfo::Factory& installedFactory()
+{
+    static MPWendraDeviceInfo::Factory factory;
+    return factory;
+}
+
 } // namespace wendra_device_info_detail
+
+bool MPWendraDeviceInfo::registerRealisation(Factory factory)
+{
+    std::lock_guard lock(wendra_device_info_detail::factoryLock());
+    wendra_device_info_detail::installedFactory() = std::move(factory);
+    return true;
+}
 
 std::shared_ptr<MPWendraDeviceInfo> MPWendraDeviceInfo::WendraDeviceInfoForDevice(const std::shared_ptr<MPDevice>& device)
 {
+    if (!device)
+        return nullptr;
+    Factory factory;
+    {
+        std::lock_guard lock(wendra_device_info_detail::factoryLock());
+        factory = wendra_device_info_detail::installedFactory();
+    }
+    if (factory)
+        return factory(device);
     auto info = std::make_shared<MPWendraDeviceInfo>();
     if (!info->initWithDevice(device))
         return nullptr;
@@ -88,6 +118,11 @@ bool MPWendraDeviceInfo::isWendraCapable() const
 bool MPWendraDeviceInfo::isWendraAvailable() const
 {
     return emailInPrintInterface().has_value();
+}
+
+bool MPWendraDeviceInfo::isBeaconingFeatureSupported() const
+{
+    return m_deviceInterface && m_deviceInterface->isBeaconingFeatureSupported();
 }
 
 std::optional<std::string> MPWendraDeviceInfo::emailInPrintInterface() const

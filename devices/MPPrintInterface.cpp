@@ -110,6 +110,11 @@ std::optional<std::string> MPPrintInterface::WendraerID() const
     return service ? service->WendraerID() : std::nullopt;
 }
 
+bool MPPrintInterface::isBeaconingFeatureSupported() const
+{
+    return m_printer && m_printer->WendraConfig()->isBeaconFeatureSupported();
+}
+
 bool MPPrintInterface::addService(const std::shared_ptr<MPService>& service)
 {
     if (!isServiceAcceptable(service))

@@ -63,6 +63,8 @@ public:
     std::optional<std::string> email() const;
     bool isWendraAvailable() const;
     std::optional<std::string> WendraerID() const;
+    // The printer's e-mail printing configuration says it has the beacon feature.
+    bool isBeaconingFeatureSupported() const;
 
     bool addService(const std::shared_ptr<MPService>& service) override;
     bool removeService(const std::shared_ptr<MPService>& service) override;

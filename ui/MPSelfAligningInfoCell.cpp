@@ -14,8 +14,20 @@ MPSelfAligningInfoCell::MPSelfAligningInfoCell(TableViewCellStyle style, std::st
 {
 }
 
+MPSelfAligningInfoCell::MPSelfAligningInfoCell(TableViewCellStyle style, std::string reuseIdentifier, std::shared_ptr<Label> label)
+    : MPSelfAligningInfoCell(style, std::move(reuseIdentifier), 7, std::move(label))
+{
+}
+
 MPSelfAligningInfoCell::MPSelfAligningInfoCell(TableViewCellStyle style, std::string reuseIdentifier, double sideInset)
+    : MPSelfAligningInfoCell(style, std::move(reuseIdentifier), sideInset, nullptr)
+{
+}
+
+MPSelfAligningInfoCell::MPSelfAligningInfoCell(TableViewCellStyle style, std::string reuseIdentifier, double sideInset,
+    std::shared_ptr<Label> ownLabel)
     : MPTableViewCell(style, std::move(reuseIdentifier))
+    , m_infoTextLabel(std::move(ownLabel))
     , m_horizontalBorderOffset(sideInset)
 {
     setSelectionStyle(TableViewCellSelectionStyle::None);

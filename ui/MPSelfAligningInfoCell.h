@@ -30,8 +30,15 @@ public:
 protected:
     // A variant with its own side insets for the text.
     MPSelfAligningInfoCell(platform::TableViewCellStyle style, std::string reuseIdentifier, double sideInset);
+    // A variant whose info text label is its own (a label that shows links):
+    // placed as the usual one is; the variant styles it.
+    MPSelfAligningInfoCell(platform::TableViewCellStyle style, std::string reuseIdentifier,
+        std::shared_ptr<platform::Label> infoTextLabel);
 
 private:
+    MPSelfAligningInfoCell(platform::TableViewCellStyle style, std::string reuseIdentifier, double sideInset,
+        std::shared_ptr<platform::Label> ownLabel);
+
     std::shared_ptr<platform::Label> m_infoTextLabel;
     double m_horizontalBorderOffset;
 };

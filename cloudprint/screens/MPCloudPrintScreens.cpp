@@ -6,6 +6,8 @@
 #include "cloudprint/screens/MPOAuthLoginViewController.h"
 #include "cloudprint/screens/MPSettingsWendraSection.h"
 #include "cloudprint/screens/MPWendraRegistrationController.h"
+#include "cloudprint/screens/MPeDeviceInfoViewController.h"
+#include "devices/screens/MPDeviceInfoViewController.h"
 
 namespace cloudprint_screens_install {
 
@@ -43,4 +45,6 @@ void MPInstallCloudPrintScreens(std::function<void(const platform::URL&)> openEn
     sink.savedView = [](const std::string& screen) { MPGANEnvironment::environment().saveView(screen); };
     MPOAuthAnalytics::setSink(std::move(sink));
     MPWendraRegistrationController::setEntryOpener(std::move(openEntry));
+    MPDeviceInfoViewController::setEmailPrintingPanelFactory(
+        []() -> std::shared_ptr<platform::ViewController> { return MPeDeviceInfoViewController::create(); });
 }

@@ -472,6 +472,7 @@ def artwork():
     a["icon-tick-blue"] = glyph("tick", BLUE)
     a["icon-tick-white"] = glyph("tick", WHITE)
     a["Saving_Checkmark_Big"] = status_light(44, GREEN, "tick")
+    a["wendraCheckmark"] = status_light(20, GREEN, "tick")
     a["Ctrl_Spin_L"] = spinner(48)
     a["Ctrl_Spin_M"] = spinner(32)
     a["Ctrl_Spin_S"] = spinner(20)

@@ -247,10 +247,22 @@ bool GBPrinter::isPageSizeSelectionSupported() const
     return service && service->isPageSizeSelectionSupported();
 }
 
+const std::shared_ptr<GBPrinterWendraConfigImplementation>& GBPrinter::WendraConfig()
+{
+    if (!m_WendraConfigImplementation)
+        m_WendraConfigImplementation = std::make_shared<GBPrinterWendraConfigImplementation>();
+    // A decoded configuration meets its printer here when the printer was
+    // not yet shared while it decoded.
+    if (!m_WendraConfigImplementation->printer())
+        if (auto self = std::dynamic_pointer_cast<GBPrinter>(weak_from_this().lock()))
+            m_WendraConfigImplementation->setPrinter(self);
+    return m_WendraConfigImplementation;
+}
+
 void GBPrinter::savePrinterState()
 {
     static const char* const kSavedStateKeys[] = { "name", "humanReadableName", "makeAndModelName", "location", "serialNumber",
-        "canPrintDocumentsNumber", "canPrintProtectedDocumentsNumber" };
+        "canPrintDocumentsNumber", "canPrintProtectedDocumentsNumber", "WendraConfig.email" };
     platform::Value state = platform::Value::dictionary();
     auto setString = [&](const char* key, const std::optional<std::string>& value) {
         if (value)
@@ -265,9 +277,13 @@ void GBPrinter::savePrinterState()
         state.set("canPrintDocumentsNumber", value);
     if (auto value = canPrintProtectedDocumentsNumber(); !value.isNull())
         state.set("canPrintProtectedDocumentsNumber", value);
+    const auto& config = WendraConfig();
+    config->refreshModelInfo();
+    setString("WendraConfig.email", config->email());
     if (state == m_savedState)
         return;
     platform::Value old = m_savedState;
+    config->saveState();
     m_savedState = state;
     platform::Value changes = platform::Value::dictionary();
     for (const char* key : kSavedStateKeys) {
@@ -368,6 +384,8 @@ void GBPrinter::serviceDidResolveAttributes(MPService& service)
 
 void GBPrinter::encode(platform::Coder& coder) const
 {
+    if (m_WendraConfigImplementation)
+        coder.encodeObject(m_WendraConfigImplementation, "WendraConfig");
     if (m_savedState.isDictionary())
         coder.encodeValue(m_savedState, "savedState");
     if (m_serialNumber)
@@ -376,6 +394,10 @@ void GBPrinter::encode(platform::Coder& coder) const
 
 bool GBPrinter::decode(platform::Decoder& decoder)
 {
+    m_WendraConfigImplementation = decoder.decodeObjectOfClass<GBPrinterWendraConfigImplementation>("WendraConfig");
+    if (m_WendraConfigImplementation)
+        if (auto self = std::dynamic_pointer_cast<GBPrinter>(weak_from_this().lock()))
+            m_WendraConfigImplementation->setPrinter(self);
     platform::Value state = decoder.decodeValue("savedState");
     if (state.isDictionary())
         m_savedState = state;

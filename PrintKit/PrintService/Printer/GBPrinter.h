@@ -23,6 +23,7 @@
 
 #include "PrintKit/PrintService/Jobs/GBPrintJob.h"
 #include "PrintKit/PrintService/Printer/GBPrintService.h"
+#include "PrintKit/PrintService/Printer/GBPrinterWendraConfig.h"
 #include "PrintKit/PrintService/Settings/GBPrintSettingsPrinter.h"
 #include "core/delegates/GBDelegateMultiplexer.h"
 #include "platform/foundation/Coding.h"
@@ -56,9 +57,9 @@ enum GBPrinterError : int {
     kGBPrinterErrorNoPageSelected = 3, // the page range selects no page
 };
 
-// Archived with exactly "savedState" and "serialNumber" (the e-mail-print
-// configuration, the design's third key, is not built); services,
-// capabilities, delegates and jobs are not archived.
+// Archived with exactly "WendraConfig" (the e-mail printing configuration),
+// "savedState" and "serialNumber"; services, capabilities, delegates and
+// jobs are not archived.
 class GBPrinter : public platform::Object,
                   public platform::Coding,
                   public MPServiceDelegate,
@@ -98,6 +99,9 @@ public:
     platform::Value canPrintProtectedDocumentsNumber() const;
     const std::optional<std::string>& serialNumber() const { return m_serialNumber; }
     const platform::Value& savedState() const { return m_savedState; }
+    // The e-mail printing configuration, made on first use with this
+    // printer set as its printer.
+    const std::shared_ptr<GBPrinterWendraConfigImplementation>& WendraConfig();
     bool isPrinting() const;
     bool isNumericProgressReportingSupported() const;
     bool isPageSizeSelectionSupported() const;
@@ -190,6 +194,7 @@ private:
     std::weak_ptr<GBPrintService> m_currentPrintService;
     std::optional<std::string> m_serialNumber;
     platform::Value m_savedState;
+    std::shared_ptr<GBPrinterWendraConfigImplementation> m_WendraConfigImplementation;
     std::optional<Capabilities> m_deviceCapabilities;
     JobList m_activeJobs;
     // Jobs whose completion went out ahead of their own report.
