@@ -115,8 +115,12 @@ public:
     bool decode(platform::Decoder& decoder) override;
 
 protected:
-    // Jobs are wired when the cloud print job lands.
+    // Submits a cloud print job; any other job is ignored. Sends the
+    // submitted-job events while analytics are on.
     void startJob(const std::shared_ptr<GBPrintJob>& job) override;
+    // A cloud print job of the image or PDF file; none without an e-mail
+    // address. A print info without job name is given "cImage" or
+    // "cDocument".
     std::shared_ptr<GBPrintJob> newJobWithCGImage(const std::shared_ptr<platform::Image>& image,
         const std::shared_ptr<GBPrintInfo>& info) override;
     std::shared_ptr<GBPrintJob> newJobWithPDFFile(const std::string& path, const std::shared_ptr<GBPrintInfo>& info) override;
