@@ -8,6 +8,7 @@
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
 #include "cloudprint/jobs/GBCPJobPrinter.h"
 #include "cloudprint/jobs/GBCPPrintJob.h"
+#include "cloudprint/jobs/MPCPPreviewJobs.h"
 #include "cloudprint/printers/GBCPImageDocument.h"
 #include "cloudprint/printers/GBCPPDFDocument.h"
 #include "cloudprint/printers/NSDictionary+GBCPPrinterAttributes.h"
@@ -410,8 +411,20 @@ std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithPDFFile(const std::strin
     return GBCPPrintJob::jobWithDocument(info, &printer, std::move(document));
 }
 
-std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithPreviewJob(const std::shared_ptr<platform::Object>&,
-    const std::shared_ptr<GBPrintInfo>&)
+std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithPreviewJob(const std::shared_ptr<platform::Object>& previewJob,
+    const std::shared_ptr<GBPrintInfo>& info)
 {
-    return nullptr; // preview jobs come with a later step
+    auto preview = std::dynamic_pointer_cast<MPCPPrintPreviewJob>(previewJob);
+    if (!preview || !preview->printJob() || !info)
+        return nullptr;
+    const GBCPJobPrinter printer = GBCPJobPrinter::forPrintService(*this);
+    auto job = GBCPPrintJob::jobWithProcessingPrintJob(info, &printer, preview->printJob());
+    if (job)
+        preview->setPrintJob(nullptr);
+    return job;
+}
+
+std::shared_ptr<platform::Object> GBCPPrintService::previewJobWithMIMEType(const std::string& MIMEType)
+{
+    return MPCPPrintPreviewJob::previewJobWithMIMEType(MIMEType, std::static_pointer_cast<GBCPPrintService>(shared_from_this()));
 }

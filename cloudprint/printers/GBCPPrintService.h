@@ -107,8 +107,9 @@ public:
     void printerAttributesResolverDidResolveAttributes(GBCPPrinterAttributesResolver&, const platform::Value& attributes) override;
     void printerAttributesResolverDidFinishWithError(GBCPPrinterAttributesResolver&, const std::optional<platform::Error>& error) override;
 
-    // Preview jobs come with a later step.
-    std::shared_ptr<platform::Object> previewJobWithMIMEType(const std::string&) override { return nullptr; }
+    // A new cloud print preview job (MPCPPrintPreviewJob) of the type for
+    // this service.
+    std::shared_ptr<platform::Object> previewJobWithMIMEType(const std::string& MIMEType) override;
 
     // Archive: the attributes without "status" under "attributes", and "link".
     void encode(platform::Coder& coder) const override;
@@ -124,6 +125,8 @@ protected:
     std::shared_ptr<GBPrintJob> newJobWithCGImage(const std::shared_ptr<platform::Image>& image,
         const std::shared_ptr<GBPrintInfo>& info) override;
     std::shared_ptr<GBPrintJob> newJobWithPDFFile(const std::string& path, const std::shared_ptr<GBPrintInfo>& info) override;
+    // Only for a cloud print preview job: a print job over its processing
+    // job, which the preview job lets go of.
     std::shared_ptr<GBPrintJob> newJobWithPreviewJob(const std::shared_ptr<platform::Object>& previewJob,
         const std::shared_ptr<GBPrintInfo>& info) override;
     std::optional<PaperList> buildAvailablePapers() override;
