@@ -1,11 +1,19 @@
 #include "cloudprint/printers/GBCPPrintService.h"
 
+#include <filesystem>
 #include <functional>
 
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
+#include "cloudprint/jobs/GBCPJobPrinter.h"
+#include "cloudprint/jobs/GBCPPrintJob.h"
+#include "cloudprint/jobs/MPCPPreviewJobs.h"
+#include "cloudprint/printers/GBCPImageDocument.h"
+#include "cloudprint/printers/GBCPPDFDocument.h"
 #include "cloudprint/printers/NSDictionary+GBCPPrinterAttributes.h"
 #include "discovery/bonjour/NSString+NSStringModelNameExtension.h"
+#include "platform/foundation/Bundle.h"
 
 PLATFORM_DEFINE_CLASS(GBCPPrintService);
 PLATFORM_DEFINE_CODABLE(GBCPPrintService);
@@ -358,24 +366,65 @@ bool GBCPPrintService::decode(platform::Decoder& decoder)
 
 // ---- Jobs
 
-void GBCPPrintService::startJob(const std::shared_ptr<GBPrintJob>&)
+void GBCPPrintService::startJob(const std::shared_ptr<GBPrintJob>& job)
 {
-    // Jobs are wired when the cloud print job lands.
+    auto cloudJob = std::dynamic_pointer_cast<GBCPPrintJob>(job);
+    if (!cloudJob)
+        return;
+    TRUXPrintAnalytics::send({ "Submitted print job", std::string("Wendra"), std::nullopt, 0 });
+    if (const auto& info = cloudJob->printInfo()) {
+        const long long pages = info->documentPageCount();
+        TRUXPrintAnalytics::send({ "Wendra print job with pages count", std::to_string(pages), std::nullopt, pages });
+    }
+    cloudJob->submit();
 }
 
-std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithCGImage(const std::shared_ptr<platform::Image>&,
-    const std::shared_ptr<GBPrintInfo>&)
+std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithCGImage(const std::shared_ptr<platform::Image>& image,
+    const std::shared_ptr<GBPrintInfo>& info)
 {
-    return nullptr; // jobs are wired when the cloud print job lands
+    if (!email() || !info)
+        return nullptr;
+    auto document = GBCPImageDocument::documentWithImage(image, info);
+    if (!document)
+        return nullptr;
+    if (!info->jobName())
+        info->setJobName(platform::localized("cImage"));
+    const GBCPJobPrinter printer = GBCPJobPrinter::forPrintService(*this);
+    return GBCPPrintJob::jobWithDocument(info, &printer, std::move(document));
 }
 
-std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithPDFFile(const std::string&, const std::shared_ptr<GBPrintInfo>&)
+std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithPDFFile(const std::string& path, const std::shared_ptr<GBPrintInfo>& info)
 {
-    return nullptr; // jobs are wired when the cloud print job lands
+    if (!email() || !info || path.empty())
+        return nullptr;
+    auto document = GBCPPDFDocument::documentWithURL(platform::URL::fileURLWithPath(path), info);
+    if (!document)
+        return nullptr;
+    if (!info->jobName())
+        info->setJobName(platform::localized("cDocument"));
+    if (TRUXPrintAnalytics::isEnabled()) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        TRUXPrintAnalytics::send({ "Submitted print job with document size", std::to_string(error ? 0 : size), std::nullopt, 0 });
+    }
+    const GBCPJobPrinter printer = GBCPJobPrinter::forPrintService(*this);
+    return GBCPPrintJob::jobWithDocument(info, &printer, std::move(document));
 }
 
-std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithPreviewJob(const std::shared_ptr<platform::Object>&,
-    const std::shared_ptr<GBPrintInfo>&)
+std::shared_ptr<GBPrintJob> GBCPPrintService::newJobWithPreviewJob(const std::shared_ptr<platform::Object>& previewJob,
+    const std::shared_ptr<GBPrintInfo>& info)
 {
-    return nullptr; // preview jobs come with a later step
+    auto preview = std::dynamic_pointer_cast<MPCPPrintPreviewJob>(previewJob);
+    if (!preview || !preview->printJob() || !info)
+        return nullptr;
+    const GBCPJobPrinter printer = GBCPJobPrinter::forPrintService(*this);
+    auto job = GBCPPrintJob::jobWithProcessingPrintJob(info, &printer, preview->printJob());
+    if (job)
+        preview->setPrintJob(nullptr);
+    return job;
+}
+
+std::shared_ptr<platform::Object> GBCPPrintService::previewJobWithMIMEType(const std::string& MIMEType)
+{
+    return MPCPPrintPreviewJob::previewJobWithMIMEType(MIMEType, std::static_pointer_cast<GBCPPrintService>(shared_from_this()));
 }

@@ -107,19 +107,26 @@ public:
     void printerAttributesResolverDidResolveAttributes(GBCPPrinterAttributesResolver&, const platform::Value& attributes) override;
     void printerAttributesResolverDidFinishWithError(GBCPPrinterAttributesResolver&, const std::optional<platform::Error>& error) override;
 
-    // Preview jobs come with a later step.
-    std::shared_ptr<platform::Object> previewJobWithMIMEType(const std::string&) override { return nullptr; }
+    // A new cloud print preview job (MPCPPrintPreviewJob) of the type for
+    // this service.
+    std::shared_ptr<platform::Object> previewJobWithMIMEType(const std::string& MIMEType) override;
 
     // Archive: the attributes without "status" under "attributes", and "link".
     void encode(platform::Coder& coder) const override;
     bool decode(platform::Decoder& decoder) override;
 
 protected:
-    // Jobs are wired when the cloud print job lands.
+    // Submits a cloud print job; any other job is ignored. Sends the
+    // submitted-job events while analytics are on.
     void startJob(const std::shared_ptr<GBPrintJob>& job) override;
+    // A cloud print job of the image or PDF file; none without an e-mail
+    // address. A print info without job name is given "cImage" or
+    // "cDocument".
     std::shared_ptr<GBPrintJob> newJobWithCGImage(const std::shared_ptr<platform::Image>& image,
         const std::shared_ptr<GBPrintInfo>& info) override;
     std::shared_ptr<GBPrintJob> newJobWithPDFFile(const std::string& path, const std::shared_ptr<GBPrintInfo>& info) override;
+    // Only for a cloud print preview job: a print job over its processing
+    // job, which the preview job lets go of.
     std::shared_ptr<GBPrintJob> newJobWithPreviewJob(const std::shared_ptr<platform::Object>& previewJob,
         const std::shared_ptr<GBPrintInfo>& info) override;
     std::optional<PaperList> buildAvailablePapers() override;

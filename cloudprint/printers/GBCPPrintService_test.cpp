@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
+#include "PrintKit/PrintService/Printer/GBPrinter.h"
 #include "PrintKit/PrintService/Settings/GBPaperDescriptionManager.h"
 #include "PrintKit/PrintService/Settings/GBPrintInfo.h"
+#include "cloudprint/history/MPCPPrintJobHistoryManager.h"
+#include "cloudprint/jobs/GBCPPrintJob.h"
+#include "cloudprint/jobs/testing/CloudPrintJobTestPeer.h"
 #include "cloudprint/printers/GBCPRowliteNameMatcher.h"
 #include "cloudprint/printers/testing/CloudPrintersTestSupport.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 
 namespace cloud_print_service_test {
@@ -210,14 +219,20 @@ TEST(GBCPPrintService, ChangeableSettingsAndLegalDuplex)
     EXPECT_EQ(bare->availablePapers(), std::nullopt);
 }
 
-TEST(GBCPPrintService, JobsAreNotWiredYet)
+TEST(GBCPPrintService, NoJobWithoutAnEmailAddress)
 {
-    auto service = resolvedService(false);
+    // An identifier is not enough: jobs go by the printer's e-mail address.
+    auto service = GBCPPrintService::serviceWithID("P-0001");
+    GBCPPrinterAttributesResolver resolver;
+    Value attributes = resolvedAttributes(false);
+    attributes.remove("email");
+    service->printerAttributesResolverDidResolveAttributes(resolver, attributes);
+    ASSERT_EQ(service->WendraerID(), "P-0001");
     auto info = std::make_shared<GBPrintInfo>();
     EXPECT_FALSE(service->submitJobWithPDFFile("/nonexistent.pdf", info));
     EXPECT_FALSE(service->submitJobWithCGImage(platform::Image::blank(4, 4), info));
-    EXPECT_FALSE(service->previewJobWithMIMEType("application/pdf"));
     EXPECT_TRUE(service->jobs().empty());
+    EXPECT_FALSE(info->jobName());
 }
 
 // ---- Against the simulator
@@ -330,6 +345,119 @@ TEST_F(ServiceResolutionTest, ReadOnTheMainThreadWhileResolvedOnAnotherTwoThread
     EXPECT_EQ(rounds, 3);
     EXPECT_TRUE(service->isAvailable());
     EXPECT_EQ(requestsFor("devices/printers/1/supportedprocessingelements/"), 1u);
+}
+
+// A photo and a PDF file printed from the print framework on a resolved
+// cloud printer: each job is created with its ticket, uploaded and
+// accepted, one after the other, with the submitted-job analytics events;
+// the job history shows both jobs and follows their later states.
+TEST_F(ServiceResolutionTest, PhotoAndPDFFilePrintThroughTheService)
+{
+    m_service.addPrinter(cloud_printers_testing::officePrinter());
+    auto manager = GBCloudPrintServiceManager::managerWithServerURL(platform::URL::parse(m_service.rootURL()));
+    ASSERT_TRUE(manager);
+    GBCloudPrintServiceManager::setSharedServiceManager(manager);
+    auto history = MPCPPrintJobHistoryManager::managerWithServiceManager(manager);
+    GBCPPrintJob::setHistoryManager(history);
+    std::vector<TRUXPrintAnalyticsEvent> events;
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "MPGANEnable");
+    TRUXPrintAnalytics::setSink([&](const TRUXPrintAnalyticsEvent& event) { events.push_back(event); });
+    struct Restore {
+        ~Restore()
+        {
+            TRUXPrintAnalytics::setSink(nullptr);
+            platform::UserDefaults::standardUserDefaults()->removeObjectForKey("MPGANEnable");
+            GBCPPrintJob::setHistoryManager(nullptr);
+            GBCloudPrintServiceManager::setSharedServiceManager(nullptr);
+        }
+    } restore;
+
+    auto service = GBCPPrintService::serviceWithLink("/devices/printers/1");
+    auto listener = std::make_shared<Listener>();
+    service->addDelegate(listener);
+    service->resolve();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return listener->resolved == 1; }));
+    ASSERT_TRUE(service->isAvailable());
+
+    platform::testing::TemporaryFolder folder;
+    const std::string file = folder.file("two pages.pdf");
+    {
+        platform::PDFDocument pdf(file);
+        for (int page = 0; page < 2; ++page) {
+            pdf.beginPage({ 595, 842 }).fillRect({ 50, 50, 100, 100 });
+            pdf.endPage();
+        }
+        pdf.close();
+        ASSERT_TRUE(pdf.ok());
+    }
+    platform::ImageRenderer renderer({ 640, 480 }, 1, true);
+    renderer.context().setFillColor(platform::Color(0, 0.5, 1, 1));
+    renderer.context().fillRect({ 0, 0, 640, 480 });
+    auto letterInfo = [] {
+        auto info = std::make_shared<GBPrintInfo>();
+        info->setPaperValidate(GBPaperDescriptionManager::defaultManager()->genericPaperNamed("na-letter"), false);
+        return info;
+    };
+    auto photoInfo = letterInfo();
+    photoInfo->setDocumentPageCount(1);
+    auto pdfInfo = letterInfo();
+    pdfInfo->setDocumentPageCount(2);
+
+    auto printer = GBPrinter::initWithPrintService(service);
+    auto photo = printer->printImage(renderer.image(), photoInfo);
+    auto document = printer->printPDFDocument(file, pdfInfo);
+    ASSERT_TRUE(photo.ok() && *photo && document.ok() && *document);
+    EXPECT_EQ(photoInfo->jobName(), "Photo");
+    EXPECT_EQ(pdfInfo->jobName(), "Document");
+    ASSERT_TRUE(std::dynamic_pointer_cast<GBCPPrintJob>(*photo));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return (*photo)->isCompleted() && (*document)->isCompleted(); }, 60));
+    EXPECT_TRUE((*photo)->isCompletedSuccessfully());
+    EXPECT_TRUE((*document)->isCompletedSuccessfully());
+
+    // Both arrived as PDF, in the order submitted, printed on the printer.
+    const int pages[] = { 1, 2 };
+    for (int id = 1; id <= 2; ++id) {
+        SCOPED_TRACE(id);
+        auto uploaded = m_service.uploadedData(id, 1);
+        ASSERT_TRUE(uploaded);
+        const std::string received = folder.file("received.pdf");
+        {
+            std::ofstream out(received, std::ios::binary);
+            out << *uploaded;
+        }
+        EXPECT_EQ(cloudprint_job_testing::pdfPages(received), pages[id - 1]);
+        EXPECT_TRUE(cloudprint_job_testing::qpdfChecks(received));
+        EXPECT_EQ(m_service.jobState(id), "Pending");
+    }
+    std::size_t created = 0;
+    for (const auto& request : m_service.requests())
+        if (request.method == "POST" && request.path.ends_with("/jobs/printjobs/")) {
+            ++created;
+            EXPECT_NE(request.body.find("<ns1:DeviceId>P-0001</ns1:DeviceId>"), std::string::npos);
+            EXPECT_NE(request.body.find("<ns1:MediaSizeName>NaLetter_8.5x11in</ns1:MediaSizeName>"), std::string::npos);
+        }
+    EXPECT_EQ(created, 2u);
+    const std::vector<TRUXPrintAnalyticsEvent> expected {
+        { "Submitted print job", std::string("Wendra"), std::nullopt, 0 },
+        { "Wendra print job with pages count", std::string("1"), std::nullopt, 1 },
+        { "Submitted print job with document size", std::to_string(std::filesystem::file_size(file)), std::nullopt, 0 },
+        { "Submitted print job", std::string("Wendra"), std::nullopt, 0 },
+        { "Wendra print job with pages count", std::string("2"), std::nullopt, 2 },
+    };
+    EXPECT_EQ(events, expected);
+
+    // The history shows both jobs, then their later states.
+    history->start();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return history->jobs().size() == 2; }, 30));
+    m_service.scriptJobStates(1, { "Completed" });
+    m_service.scriptJobStates(2, { "Completed" });
+    history->refreshJobsInRange({ 0, 2 });
+    auto stateOf = [](const std::shared_ptr<GBCloudPrintPrintJob>& job) {
+        return job->status() ? job->status()->state.value_or("") : std::string();
+    };
+    ASSERT_TRUE(platform::testing::spinUntil(
+        [&] { return stateOf(history->jobs()[0]) == "Completed" && stateOf(history->jobs()[1]) == "Completed"; }, 30));
+    history->stop();
 }
 
 } // namespace cloud_print_service_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/foundation/Bundle.h"
 
@@ -115,6 +116,12 @@ void GBDocumentSpoolGeneratorBase::completeSpooling(const std::shared_ptr<platfo
     if (document && m_currentSpoolPrintInfo)
         m_currentSpoolPrintInfo->setDocumentPageCount(static_cast<unsigned long>(document->pageCount()));
     notifySpoolComplete(document, spoolPath, m_currentSpoolPrintInfo, error);
+    if (document && !error) {
+        // The cloud generator is known here by its class name only.
+        const auto* cloud = platform::ClassObject::named("GBCloudPrintDocumentSpoolGenerator");
+        const bool rendersInTheCloud = cloud && isKindOfClass(*cloud);
+        TRUXPrintAnalytics::send({ "Document rendered", std::string(rendersInTheCloud ? "Cloud" : "Local"), m_MIMEType, 0 });
+    }
 }
 
 void GBDocumentSpoolGeneratorBase::prepeareSpoolGeneration()

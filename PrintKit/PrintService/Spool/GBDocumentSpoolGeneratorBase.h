@@ -2,7 +2,9 @@
 // The common implementation of spool generators: keeps the document, runs
 // the start, reuse, completion and cancellation of a spooling pass, counts
 // the pages of the result and reports to the delegate. A PDF document is
-// its own spool file and is kept from the start.
+// its own spool file and is kept from the start. A pass that ends with a
+// document sends the "Document rendered" analytics event (action "Cloud"
+// for the cloud document generator, "Local" otherwise).
 // Lives on the main thread.
 
 #include <memory>

@@ -7,7 +7,11 @@
 
 #include "PrintKit/PrintService/Spool/GBDocumentSpoolGeneratorBase.h"
 #include "PrintKit/PrintService/Spool/MPPDFDocumentSpoolGenerator.h"
+#include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryFolder.h"
+#include "platform/graphics/GraphicsContext.h"
 
 namespace gb_document_spool_generator_test {
 
@@ -154,6 +158,47 @@ TEST(GBDocumentSpoolGeneratorBase, ADelegateThatCancelsOnStartStopsThePass)
     generator->startSpoolGeneration(std::make_shared<GBPrintInfo>());
     EXPECT_EQ(events->log, std::vector<std::string> { "start" });
     EXPECT_FALSE(generator->isSpooling());
+}
+
+// A pass that ends with a document is told to analytics as rendered
+// locally, only while analytics are on; a failed pass is not.
+TEST(GBDocumentSpoolGeneratorBase, ARenderedDocumentIsToldToAnalytics)
+{
+    platform::testing::TemporaryFolder folder;
+    const std::string path = folder.file("spool.pdf");
+    {
+        platform::PDFDocument pdf(path);
+        pdf.beginPage({ 200, 100 }).fillRect({ 10, 10, 50, 20 });
+        pdf.endPage();
+        pdf.close();
+        ASSERT_TRUE(pdf.ok());
+    }
+    auto generator = std::static_pointer_cast<RankedGenerator<9>>(
+        RankedGenerator<9>::make(platform::URL::fileURLWithPath("/tmp/a.doc"), "application/msword", nullptr));
+    ASSERT_TRUE(generator);
+    std::vector<TRUXPrintAnalyticsEvent> events;
+    TRUXPrintAnalytics::setSink([&](const TRUXPrintAnalyticsEvent& event) { events.push_back(event); });
+    auto info = std::make_shared<GBPrintInfo>();
+    const auto document = platform::PDFFile::open(path);
+    ASSERT_TRUE(document);
+    struct Case {
+        bool analytics;
+        bool withDocument;
+        std::size_t events;
+    };
+    for (const Case c : { Case { false, true, 0 }, Case { true, false, 0 }, Case { true, true, 1 } }) {
+        platform::UserDefaults::standardUserDefaults()->setBool(c.analytics, "MPGANEnable");
+        events.clear();
+        if (c.withDocument)
+            generator->completeSpooling(document, path, info, std::nullopt);
+        else
+            generator->completeSpooling(nullptr, std::nullopt, info, GBDocumentSpoolGeneratorBase::spoolingErrorWithDescription(std::nullopt));
+        EXPECT_EQ(events.size(), c.events);
+    }
+    TRUXPrintAnalytics::setSink(nullptr);
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey("MPGANEnable");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (TRUXPrintAnalyticsEvent { "Document rendered", std::string("Local"), std::string("application/msword"), 0 }));
 }
 
 TEST(GBDocumentSpoolGeneratorBase, SpoolingErrorsCarryTheirDescriptionOnlyWhenGiven)

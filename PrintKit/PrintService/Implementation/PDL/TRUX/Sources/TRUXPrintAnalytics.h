@@ -1,6 +1,7 @@
 #pragma once
-// Analytics events of the raster print path (the job's start and end, the
-// service's submitted jobs), sent only while the user default "MPGANEnable"
+// Analytics events of the print framework (the raster path's job start and
+// end, the print services' submitted jobs, the spool generators' rendered
+// documents), sent only while the user default "MPGANEnable"
 // is on. The analytics client belongs to the application shell, which
 // installs where events go with setSink at start-up (it adds the unique
 // user identifier as dimension 1); without a sink events are dropped.
