@@ -62,10 +62,6 @@ std::shared_ptr<GBCPProcessingPrintJob> GBCPProcessingPrintJob::printJobWithPara
 
 GBCPProcessingPrintJob::~GBCPProcessingPrintJob()
 {
-    if (m_operation) {
-        m_operation->clearDelegate();
-        m_operation->stop();
-    }
     platform::RunLoop::current()->cancelPerforms(&m_finishKey);
 }
 
@@ -237,11 +233,7 @@ std::shared_ptr<MPCPOperation> GBCPProcessingPrintJob::makeGeneralOperation()
         auto printStep = MPCPActionOperation::operationWithAction(print());
         printStep->name = "Print";
         steps.push_back(printStep);
-        auto poll = MPCPResolveOperation::operationWithObject(nullptr);
-        poll->name = "Status";
-        poll->repeats = true;
-        poll->delay = static_cast<float>(statusInterval);
-        steps.push_back(poll);
+        steps.push_back(MPCPStatusPollOperation(statusInterval));
     }
     auto general = MPCPCompositeOperation::operationWithOperations(std::move(steps));
     general->name = m_shouldPreview ? "Preview" : "Print";
@@ -250,23 +242,12 @@ std::shared_ptr<MPCPOperation> GBCPProcessingPrintJob::makeGeneralOperation()
 
 void GBCPProcessingPrintJob::retireOperation()
 {
-    if (!m_operation)
-        return;
-    auto retired = std::move(m_operation);
-    retired->clearDelegate();
-    retired->stop();
-    // Released on the next pass: it may be on the stack that reported.
-    platform::RunLoop::current()->perform([retired] { });
+    m_operation.retire();
 }
 
 void GBCPProcessingPrintJob::runOperation(std::shared_ptr<MPCPOperation> operation)
 {
-    retireOperation();
-    m_operation = std::move(operation);
-    if (m_serviceManager)
-        m_operation->setServiceManager(m_serviceManager);
-    m_operation->setDelegate(selfAsOperationDelegate());
-    m_operation->start();
+    m_operation.run(std::move(operation), selfAsOperationDelegate(), m_serviceManager);
 }
 
 void GBCPProcessingPrintJob::submitJob()
@@ -311,11 +292,7 @@ void GBCPProcessingPrintJob::cancelStep()
     default:
         break;
     }
-    auto cancelAction = MPCPActionOperation::operationWithAction(cancel());
-    cancelAction->name = "Cancel";
-    auto composite = MPCPCompositeOperation::operationWithOperations(std::vector<std::shared_ptr<MPCPOperation>> { cancelAction });
-    composite->name = "Cancel";
-    runOperation(composite);
+    runOperation(MPCPSingleActionOperation(cancel(), "Cancel"));
 }
 
 void GBCPProcessingPrintJob::cancelPreview()

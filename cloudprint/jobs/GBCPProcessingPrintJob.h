@@ -24,6 +24,7 @@
 
 #include "cloudprint/jobs/GBCPJobPrinter.h"
 #include "cloudprint/operations/MPCPOperation.h"
+#include "cloudprint/operations/MPCPOperationSlot.h"
 #include "cloudprint/resources/GBCloudPrintJobResources.h"
 #include "core/delegates/GBDelegateMultiplexer.h"
 #include "platform/foundation/Data.h"
@@ -127,7 +128,7 @@ public:
 
     [[nodiscard]] std::uint32_t processingStatus() const { return m_status; }
     // An operation runs.
-    [[nodiscard]] bool isProcessing() const { return m_operation != nullptr; }
+    [[nodiscard]] bool isProcessing() const { return bool(m_operation); }
     // Status 4 or 10: the service holds the job and its data.
     [[nodiscard]] bool isCanUpdate() const
     {
@@ -138,7 +139,7 @@ public:
     void setShouldPreview(bool preview) { m_shouldPreview = preview; }
     [[nodiscard]] std::shared_ptr<GBCPProcessingPrintJobDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const std::shared_ptr<GBCPProcessingPrintJobDataSource>& source) { m_dataSource = source; }
-    [[nodiscard]] const std::shared_ptr<MPCPOperation>& operation() const { return m_operation; }
+    [[nodiscard]] const std::shared_ptr<MPCPOperation>& operation() const { return m_operation.shared(); }
 
     // Seconds between an answer of the status (or preview status) and the
     // next read; the delay of a cancel or abort's finish report.
@@ -176,7 +177,7 @@ private:
     std::uint32_t m_status { kGBCPPrintJobIdle };
     std::weak_ptr<GBCPProcessingPrintJobDataSource> m_dataSource;
     bool m_deferredCancel { false };
-    std::shared_ptr<MPCPOperation> m_operation;
+    MPCPOperationSlot m_operation;
     std::shared_ptr<GBCloudPrintServiceManager> m_serviceManager;
     bool m_shouldPreview { false };
     bool m_dataUploaded { false };

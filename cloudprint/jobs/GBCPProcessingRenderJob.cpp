@@ -38,10 +38,6 @@ std::shared_ptr<GBCPProcessingRenderJob> GBCPProcessingRenderJob::renderJobWithP
 
 GBCPProcessingRenderJob::~GBCPProcessingRenderJob()
 {
-    if (m_operation) {
-        m_operation->clearDelegate();
-        m_operation->stop();
-    }
     platform::RunLoop::current()->cancelPerforms(&m_finishKey);
 }
 
@@ -130,10 +126,7 @@ std::shared_ptr<MPCPOperation> GBCPProcessingRenderJob::makeGeneralOperation()
     }
     auto upload = MPCPCompositeOperation::operationWithOperations(std::move(uploads));
     upload->name = "Upload";
-    auto poll = MPCPResolveOperation::operationWithObject(nullptr);
-    poll->name = "Status";
-    poll->repeats = true;
-    poll->delay = static_cast<float>(statusInterval);
+    auto poll = MPCPStatusPollOperation(statusInterval);
     auto download = MPCPCompositeOperation::operationWithOperations(std::move(downloads));
     download->name = "Download";
     auto general = MPCPCompositeOperation::operationWithOperations(
@@ -144,23 +137,13 @@ std::shared_ptr<MPCPOperation> GBCPProcessingRenderJob::makeGeneralOperation()
 
 void GBCPProcessingRenderJob::retireOperation()
 {
-    if (!m_operation)
-        return;
-    auto retired = std::move(m_operation);
-    retired->clearDelegate();
-    retired->stop();
-    // Released on the next pass: it may be on the stack that reported.
-    platform::RunLoop::current()->perform([retired] { });
+    m_operation.retire();
 }
 
 void GBCPProcessingRenderJob::runOperation(std::shared_ptr<MPCPOperation> operation)
 {
-    retireOperation();
-    m_operation = std::move(operation);
-    if (m_serviceManager)
-        m_operation->setServiceManager(m_serviceManager);
-    m_operation->setDelegate(std::shared_ptr<MPCPOperationDelegate>(selfPointer(), static_cast<MPCPOperationDelegate*>(this)));
-    m_operation->start();
+    m_operation.run(std::move(operation), std::shared_ptr<MPCPOperationDelegate>(selfPointer(), static_cast<MPCPOperationDelegate*>(this)),
+        m_serviceManager);
 }
 
 void GBCPProcessingRenderJob::submitJob()
@@ -184,11 +167,7 @@ void GBCPProcessingRenderJob::cancelJob()
     }
     if (!m_operation || m_operation->name != "General")
         return;
-    auto cancelAction = MPCPActionOperation::operationWithAction(cancel());
-    cancelAction->name = "Cancel";
-    auto composite = MPCPCompositeOperation::operationWithOperations(std::vector<std::shared_ptr<MPCPOperation>> { cancelAction });
-    composite->name = "Cancel";
-    runOperation(composite);
+    runOperation(MPCPSingleActionOperation(cancel(), "Cancel"));
 }
 
 void GBCPProcessingRenderJob::abortJob()

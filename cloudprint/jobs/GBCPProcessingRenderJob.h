@@ -24,6 +24,7 @@
 #include <string>
 
 #include "cloudprint/operations/MPCPOperation.h"
+#include "cloudprint/operations/MPCPOperationSlot.h"
 #include "cloudprint/resources/GBCloudPrintRenderJob.h"
 #include "core/delegates/GBDelegateMultiplexer.h"
 #include "platform/foundation/Data.h"
@@ -105,7 +106,7 @@ public:
     [[nodiscard]] std::uint32_t processingStatus() const { return m_status; }
     [[nodiscard]] std::shared_ptr<GBCPProcessingRenderJobDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const std::shared_ptr<GBCPProcessingRenderJobDataSource>& source) { m_dataSource = source; }
-    [[nodiscard]] const std::shared_ptr<MPCPOperation>& operation() const { return m_operation; }
+    [[nodiscard]] const std::shared_ptr<MPCPOperation>& operation() const { return m_operation.shared(); }
 
     // Seconds between a status answer and the next read.
     double statusInterval { 5.0 };
@@ -137,7 +138,7 @@ private:
     GBDelegateMultiplexer<GBCPProcessingRenderJobDelegate> m_delegates;
     std::uint32_t m_status { kGBCPRenderJobIdle };
     std::weak_ptr<GBCPProcessingRenderJobDataSource> m_dataSource;
-    std::shared_ptr<MPCPOperation> m_operation;
+    MPCPOperationSlot m_operation;
     std::shared_ptr<GBCloudPrintServiceManager> m_serviceManager;
     int m_polls { 0 };
     char m_finishKey { 0 };
