@@ -20,6 +20,13 @@ steward_executable(bench_cloudprint_transfer
   DEPS cloudprint cloud_print_simulator
 )
 
+# Requests and processor time of one browse cycle over 200 registered cloud
+# printers against the floor of one resolution chain per printer.
+steward_executable(bench_cloudprint_favorites
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_favorites.cpp
+  DEPS cloudprint cloud_print_simulator
+)
+
 # A 100-page PDF from submission to the service's acceptance through the
 # cloud print job, against curl sending the same requests to the same
 # simulator.

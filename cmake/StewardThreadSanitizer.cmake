@@ -94,3 +94,6 @@ steward_tsan_test(cloudprint_service_test FILTER "*TwoThreads*")
 # The cloud printers' shared name matchers and a service read on the main
 # thread while another thread resolves it.
 steward_tsan_test(cloudprint_printers_test FILTER "*TwoThreads*")
+# The registered cloud printers: the browsing thread ticks and stops while
+# the main thread registers, asks and unregisters.
+steward_tsan_test(cloudprint_browsers_test FILTER "*TwoThreads*")

@@ -633,6 +633,18 @@ std::string CloudPrintSimulator::processingElementsXML(const Printer& printer) c
         + "</ns1:PrinterSupportedProcessingElements>";
 }
 
+void CloudPrintSimulator::setWhiteList(std::vector<WhiteListEntry> entries)
+{
+    std::lock_guard lock(m_mutex);
+    m_whiteList = std::move(entries);
+}
+
+void CloudPrintSimulator::failWhiteList(bool fail)
+{
+    std::lock_guard lock(m_mutex);
+    m_failWhiteList = fail;
+}
+
 std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::printersReply(const std::vector<std::string>& parts,
     const std::map<std::string, std::string>& query, const std::function<bool(const std::string&)>& typed) const
 {
@@ -641,6 +653,15 @@ std::optional<PrinterSimulator::ScriptedAnswer> CloudPrintSimulator::printersRep
             return plainReply(415, "");
         auto email = query.find("emailid");
         std::string references;
+        if (email == query.end() && m_failWhiteList)
+            return plainReply(500, "");
+        if (email == query.end() && m_whiteList) {
+            for (const WhiteListEntry& entry : *m_whiteList)
+                references += opening("PrinterReference", false) + (entry.link.empty() ? std::string() : link(entry.link))
+                    + text("PrinterName", entry.name) + text("PrinterModelNumber", entry.modelNumber)
+                    + text("PrinterSerialNumber", entry.serialNumber) + "</ns1:PrinterReference>";
+            return xmlReply(200, opening("Printers", true) + references + "</ns1:Printers>");
+        }
         for (std::size_t i = 0; i < m_printers.size(); ++i) {
             const Printer& printer = m_printers[i];
             if (email != query.end() && email->second != printer.email)

@@ -25,6 +25,7 @@
 //   GET  .../preview/status/, PUT .../preview/processingelements/,
 //   GET  .../preview/file                         its status (scripted), settings, PDF
 //   GET  devices/printers/?emailid=E, devices/printers/K   printers
+//   GET  devices/printers/                        the account's white list
 //   GET  devices/printers/K/status/, .../supportedprocessingelements/,
 //        .../emailaddress/                      a printer's status, bins,
 //                                               sizes, types, qualities,
@@ -82,6 +83,15 @@ public:
         std::string state { "Idle" };
     };
 
+    // One printer reference of the account's white list; an empty link is
+    // left out of it.
+    struct WhiteListEntry {
+        std::string link;
+        std::string name;
+        std::string serialNumber;
+        std::string modelNumber { "M100" };
+    };
+
     explicit CloudPrintSimulator(std::string address = "127.0.0.41");
     ~CloudPrintSimulator();
 
@@ -107,6 +117,11 @@ public:
     // "supportedprocessingelements", "emailaddress", or "" for the printer
     // itself) answer 500 while failing.
     void failPrinterResource(int printer, const std::string& component, bool fail);
+    // The account's white list as given (links missing or repeated, serial
+    // numbers shared, any length) in place of the list of every printer.
+    void setWhiteList(std::vector<WhiteListEntry> entries);
+    // White-list fetches answer 500 while failing.
+    void failWhiteList(bool fail);
     // A job of the account, as if printed earlier; its id.
     int addJob(const std::string& name, const std::string& state, const std::string& created);
     // States the job's status takes, one per status read, before it stays
@@ -212,6 +227,8 @@ private:
     bool m_failCancels { false };
     std::size_t m_refused { 0 };
     std::vector<Printer> m_printers;
+    std::optional<std::vector<WhiteListEntry>> m_whiteList;
+    bool m_failWhiteList { false };
     std::set<std::string> m_failingPrinterResources; // "K/component"
     std::map<int, Job> m_jobs;
     int m_nextJob { 1 };

@@ -1,0 +1,333 @@
+#include "cloudprint/browsers/GBCPFavoritesServiceBrowser.h"
+
+#include <algorithm>
+
+#include "core/delegates/MPThreadSafeDelegateMultiplexer.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+PLATFORM_DEFINE_CLASS(GBCPFavoritesServiceBrowser);
+
+namespace favorites_browser_detail {
+
+std::mutex& sharedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Never destroyed: the browser outlives the run loops and clocks that a
+// destructor at exit would reach.
+std::shared_ptr<GBCPFavoritesServiceBrowser>& sharedBrowser()
+{
+    static auto* browser = new std::shared_ptr<GBCPFavoritesServiceBrowser>();
+    return *browser;
+}
+
+std::optional<std::string> serialOf(const MPService& service)
+{
+    return service.serialNumber();
+}
+
+// What the print interface asks, answered by the shared browser of the
+// moment (a reset makes a new one).
+class InstalledFavorites : public MPCloudPrintFavorites {
+public:
+    bool isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const override
+    {
+        return GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->isPrinterRegisteredWithSerialNumber(serialNumber);
+    }
+    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serialNumber) const override
+    {
+        return GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registeredEmailForPrinterSerialNumber(serialNumber);
+    }
+    void setResolvingEmail(bool resolving) override
+    {
+        GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->setResolvingEmail(resolving);
+    }
+    void unregisterAllPrintServices() override
+    {
+        GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->unregisterAllPrintServices();
+    }
+};
+
+const bool kInstalled = [] {
+    MPPrintInterface::setCloudPrintFavorites(std::make_shared<InstalledFavorites>());
+    return true;
+}();
+
+} // namespace favorites_browser_detail
+
+std::shared_ptr<GBCPFavoritesServiceBrowser> GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()
+{
+    std::lock_guard lock(favorites_browser_detail::sharedLock());
+    auto& shared = favorites_browser_detail::sharedBrowser();
+    if (!shared)
+        shared = browserWithBrowseInterval<GBCPFavoritesServiceBrowser>(kDefaultBrowseInterval);
+    return shared;
+}
+
+void GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser()
+{
+    auto reset = [] {
+        std::shared_ptr<GBCPFavoritesServiceBrowser> dropped;
+        {
+            std::lock_guard lock(favorites_browser_detail::sharedLock());
+            dropped = favorites_browser_detail::sharedBrowser();
+        }
+        if (!dropped)
+            return;
+        platform::NotificationCenter::defaultCenter().post(kGBCPSharedFavoritesServiceBrowserWillResetNotification);
+        std::lock_guard lock(favorites_browser_detail::sharedLock());
+        if (favorites_browser_detail::sharedBrowser() == dropped)
+            favorites_browser_detail::sharedBrowser().reset();
+    };
+    if (platform::RunLoop::isMainThread())
+        reset();
+    else
+        platform::RunLoop::main()->performAndWait(reset);
+}
+
+std::unique_ptr<GBDelegateMultiplexer<GBCPServiceBrowserDelegate>> GBCPFavoritesServiceBrowser::makeDelegatesHolder() const
+{
+    return std::make_unique<MPThreadSafeDelegateMultiplexer<GBCPServiceBrowserDelegate>>();
+}
+
+GBCPServiceBrowser::ServiceList& GBCPFavoritesServiceBrowser::loadedList() const
+{
+    if (m_registered)
+        return *m_registered;
+    ServiceList list;
+    auto data = platform::UserDefaults::standardUserDefaults()->dataForKey(kGBCPFavoritesServicesDefaultsKey);
+    if (data) {
+        if (auto root = platform::KeyedUnarchiver::unarchiveValueWithData(*data)) {
+            if (const auto* items = root->asArray()) {
+                for (const auto& item : *items) {
+                    auto service = item.as<GBCPPrintService>();
+                    // Entries that are not usable registrations are skipped.
+                    if (service && service->WendraerID())
+                        list.push_back(std::move(service));
+                }
+            }
+        }
+    }
+    m_registered = std::move(list);
+    return *m_registered;
+}
+
+GBCPServiceBrowser::ServiceList GBCPFavoritesServiceBrowser::registeredPrintServices() const
+{
+    std::lock_guard lock(m_lock);
+    return loadedList();
+}
+
+void GBCPFavoritesServiceBrowser::setRegisteredPrintServices(std::optional<ServiceList> services)
+{
+    std::lock_guard lock(m_lock);
+    m_registered = std::move(services);
+}
+
+GBCPServiceBrowser::ServiceList GBCPFavoritesServiceBrowser::foundServices() const
+{
+    std::lock_guard lock(m_lock);
+    return services();
+}
+
+void GBCPFavoritesServiceBrowser::synchronize()
+{
+    std::lock_guard lock(m_lock);
+    platform::Value list = platform::Value::array();
+    for (const auto& service : loadedList())
+        list.append(platform::Value(std::static_pointer_cast<platform::Object>(service)));
+    auto data = platform::KeyedArchiver::archivedDataWithRootValue(list);
+    if (!data)
+        return;
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(platform::Value(data.value()), kGBCPFavoritesServicesDefaultsKey);
+    bool written = defaults->synchronize();
+    (void)written; // kept in memory; the next change writes again
+}
+
+void GBCPFavoritesServiceBrowser::post()
+{
+    platform::NotificationCenter::defaultCenter().post(kGBCPFavoritesBrowserDidUpdateServicesListNotification,
+        std::static_pointer_cast<platform::Object>(shared_from_this()));
+}
+
+bool GBCPFavoritesServiceBrowser::serviceIsEqualService(const MPService& one, const MPService& other)
+{
+    auto a = favorites_browser_detail::serialOf(one);
+    auto b = favorites_browser_detail::serialOf(other);
+    return a && b && *a == *b;
+}
+
+std::shared_ptr<GBCPPrintService> GBCPFavoritesServiceBrowser::registeredPrintServiceWithPrintService(const std::shared_ptr<MPService>& service) const
+{
+    if (!service)
+        return nullptr;
+    std::lock_guard lock(m_lock);
+    for (const auto& registered : loadedList())
+        if (serviceIsEqualService(*registered, *service))
+            return registered;
+    return nullptr;
+}
+
+bool GBCPFavoritesServiceBrowser::printServiceIsRegistered(const std::shared_ptr<MPService>& service) const
+{
+    return registeredPrintServiceWithPrintService(service) != nullptr;
+}
+
+bool GBCPFavoritesServiceBrowser::containsPrintService(const std::shared_ptr<MPService>& service) const
+{
+    if (!service)
+        return false;
+    std::lock_guard lock(m_lock);
+    for (const auto* list : { &m_resolvedServices, &m_unresolvedServices })
+        for (const auto& found : *list)
+            if (serviceIsEqualService(*found, *service))
+                return true;
+    return false;
+}
+
+bool GBCPFavoritesServiceBrowser::isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const
+{
+    std::lock_guard lock(m_lock);
+    return std::any_of(loadedList().begin(), loadedList().end(),
+        [&](const auto& service) { return service->serialNumber() == serialNumber; });
+}
+
+std::optional<std::string> GBCPFavoritesServiceBrowser::registeredEmailForPrinterSerialNumber(const std::string& serialNumber) const
+{
+    std::lock_guard lock(m_lock);
+    for (const auto& service : loadedList())
+        if (service->serialNumber() == serialNumber)
+            return service->email();
+    return std::nullopt;
+}
+
+void GBCPFavoritesServiceBrowser::registerPrintService(const std::shared_ptr<MPService>& given)
+{
+    auto service = std::dynamic_pointer_cast<GBCPPrintService>(given);
+    if (!service || !service->WendraerID())
+        return;
+    if (auto previous = registeredPrintServiceWithPrintService(service))
+        unregisterPrintService(previous);
+    {
+        std::lock_guard lock(m_lock);
+        loadedList().push_back(service);
+        synchronize();
+        // Later reads get the objects read back, not the caller's.
+        m_registered.reset();
+    }
+    updateWithNewlyRegisteredService(service);
+    post();
+}
+
+void GBCPFavoritesServiceBrowser::unregisterPrintService(const std::shared_ptr<MPService>& given)
+{
+    auto service = std::dynamic_pointer_cast<GBCPPrintService>(given);
+    if (!service)
+        return;
+    auto registered = registeredPrintServiceWithPrintService(service);
+    if (!registered)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        auto& list = loadedList();
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry->isEqual(*registered); }),
+            list.end());
+        synchronize();
+    }
+    update();
+    post();
+}
+
+void GBCPFavoritesServiceBrowser::unregisterPrintServiceWithSerialNumber(const std::string& serialNumber)
+{
+    std::shared_ptr<GBCPPrintService> found;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& service : loadedList())
+            if (service->serialNumber() == serialNumber) {
+                found = service;
+                break;
+            }
+    }
+    if (found)
+        unregisterPrintService(found);
+}
+
+void GBCPFavoritesServiceBrowser::unregisterAllPrintServices()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (loadedList().empty())
+            return;
+        loadedList().clear();
+        synchronize();
+    }
+    update();
+    post();
+}
+
+void GBCPFavoritesServiceBrowser::updateWithNewlyRegisteredService(const std::shared_ptr<GBCPPrintService>& newService)
+{
+    const ServiceList snapshot = registeredPrintServices();
+    for (const auto& registered : snapshot) {
+        std::lock_guard lock(m_lock);
+        if (containsPrintService(registered))
+            continue;
+        if (newService && newService->isAvailable() && serviceIsEqualService(*newService, *registered)) {
+            m_unresolvedServices.push_back(newService);
+            newService->addDelegate(asServiceDelegate());
+            notifyDidFindService(newService, false);
+            resolveService(newService);
+        } else {
+            addUnresolvedService(registered);
+        }
+    }
+    const ServiceList found = foundServices();
+    for (const auto& service : found) {
+        std::lock_guard lock(m_lock);
+        if (!printServiceIsRegistered(service))
+            removeService(service);
+    }
+}
+
+void GBCPFavoritesServiceBrowser::browse()
+{
+    update();
+    std::lock_guard lock(m_lock);
+    GBCPServiceBrowser::browse();
+}
+
+void GBCPFavoritesServiceBrowser::stop()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_registered.reset();
+    }
+    std::lock_guard lock(m_lock);
+    GBCPServiceBrowser::stop();
+}
+
+void GBCPFavoritesServiceBrowser::start()
+{
+    std::lock_guard lock(m_lock);
+    GBCPServiceBrowser::start();
+}
+
+void GBCPFavoritesServiceBrowser::serviceDidResolveAttributes(MPService& service)
+{
+    std::lock_guard lock(m_lock);
+    GBCPServiceBrowser::serviceDidResolveAttributes(service);
+}
+
+void GBCPFavoritesServiceBrowser::serviceDidNotResolve(MPService& service, const std::optional<platform::Error>& error)
+{
+    std::lock_guard lock(m_lock);
+    GBCPServiceBrowser::serviceDidNotResolve(service, error);
+}

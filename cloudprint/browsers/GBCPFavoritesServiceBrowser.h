@@ -1,0 +1,80 @@
+#pragma once
+// The cloud printers the user registered for e-mail printing on this
+// phone, kept as a keyed archive (an array of cloud print services) in the
+// user default "WendraServices", and reported as a cloud print service
+// browser: every tick first brings the found services in line with the
+// registered list. One shared browser per process; it answers the print
+// interface's questions (MPCloudPrintFavorites), installed at load.
+//
+// Used from two threads: the devices manager's browsing thread runs the
+// browse timer while the main thread registers, unregisters and asks. The
+// browser's re-entrant lock guards the registered list (its loading and
+// dropping too: readers work on a copy taken under it), the found
+// services, the user-defaults write and every browse step; delegates are
+// held by a thread-safe multiplexer and told on the thread that made the
+// change. Unusable "WendraServices" data gives an empty list.
+
+#include <mutex>
+#include <optional>
+
+#include "cloudprint/browsers/GBCPServiceBrowser.h"
+#include "devices/MPPrintInterface.h"
+
+inline constexpr const char* kGBCPFavoritesServicesDefaultsKey = "WendraServices";
+inline constexpr const char* kGBCPSharedFavoritesServiceBrowserWillResetNotification = "GBCPSharedFavoritesServiceBrowserWillReset";
+
+class GBCPFavoritesServiceBrowser : public GBCPServiceBrowser, public MPCloudPrintFavorites {
+    PLATFORM_CLASS(GBCPFavoritesServiceBrowser, GBCPServiceBrowser)
+public:
+    GBCPFavoritesServiceBrowser() = default;
+
+    [[nodiscard]] static std::shared_ptr<GBCPFavoritesServiceBrowser> sharedCPFavoritesServiceBrowser();
+    // On the main thread (another thread waits for it): posts
+    // "GBCPSharedFavoritesServiceBrowserWillReset", then drops the shared
+    // browser; the next one loads the list again.
+    static void resetSharedCPFavoritesServiceBrowser();
+
+    // Cloud print services with a cloud printer identifier only; one entry
+    // per serial number. Each change is written and posted
+    // ("GBCPFavoritesBrowserDidUpdateServicesListNotification").
+    void registerPrintService(const std::shared_ptr<MPService>& service);
+    void unregisterPrintService(const std::shared_ptr<MPService>& service);
+    void unregisterPrintServiceWithSerialNumber(const std::string& serialNumber);
+    void unregisterAllPrintServices() override;
+
+    bool isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const override;
+    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serialNumber) const override;
+    void setResolvingEmail(bool resolving) override { GBCPServiceBrowser::setResolvingEmail(resolving); }
+    [[nodiscard]] std::shared_ptr<GBCPPrintService> registeredPrintServiceWithPrintService(const std::shared_ptr<MPService>& service) const;
+    [[nodiscard]] bool printServiceIsRegistered(const std::shared_ptr<MPService>& service) const;
+    [[nodiscard]] bool containsPrintService(const std::shared_ptr<MPService>& service) const;
+    [[nodiscard]] static bool serviceIsEqualService(const MPService& one, const MPService& other);
+
+    // A copy of the list, loaded on first use.
+    [[nodiscard]] ServiceList registeredPrintServices() const;
+    // None drops the in-memory list.
+    void setRegisteredPrintServices(std::optional<ServiceList> services);
+    // Copies of the found services, taken under the lock.
+    [[nodiscard]] ServiceList foundServices() const;
+
+    void start() override;
+    void browse() override;
+    void stop() override;
+    // Answers of services resolving on either thread, under the lock.
+    void serviceDidResolveAttributes(MPService& service) override;
+    void serviceDidNotResolve(MPService& service, const std::optional<platform::Error>& error) override;
+    void update() { updateWithNewlyRegisteredService(nullptr); }
+    void updateWithNewlyRegisteredService(const std::shared_ptr<GBCPPrintService>& service);
+    void synchronize();
+
+protected:
+    std::unique_ptr<GBDelegateMultiplexer<GBCPServiceBrowserDelegate>> makeDelegatesHolder() const override;
+
+private:
+    // Under m_lock.
+    ServiceList& loadedList() const;
+    void post();
+
+    mutable std::recursive_mutex m_lock;
+    mutable std::optional<ServiceList> m_registered;
+};

@@ -1,0 +1,219 @@
+// The registered cloud printers: kept in "WendraServices" across a
+// restart, one entry per serial number, damaged data, what the browser
+// reports, and the browsing thread beside the main thread.
+
+#include "cloudprint/browsers/GBCPFavoritesServiceBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
+
+namespace cp_favorites_browser_test {
+
+using platform::Value;
+
+// A resolved cloud print service without a link or address, so nothing
+// it does reaches the network (a resolution fails at once).
+std::shared_ptr<GBCPPrintService> service(const std::optional<std::string>& identifier, const std::string& serial,
+    bool available = false, const std::string& email = "")
+{
+    auto made = std::make_shared<GBCPPrintService>();
+    Value attributes = Value::dictionary({ { "serialNumber", serial }, { "status", Value::dictionary({ { "connection", available } }) } });
+    if (identifier)
+        attributes.set("ID", *identifier);
+    if (!email.empty())
+        attributes.set("email", email);
+    GBCPPrinterAttributesResolver resolver;
+    made->printerAttributesResolverDidResolveAttributes(resolver, attributes);
+    return made;
+}
+
+struct Reports : GBCPServiceBrowserDelegate {
+    void cloudPrintServiceBrowserDidFindPrintService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& s, bool) override
+    {
+        found.push_back(s);
+    }
+    void cloudPrintServiceBrowserDidResolvzAdadeService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& s, bool) override
+    {
+        resolved.push_back(s);
+    }
+    void cloudPrintServiceBrowserDidRemovzAdadeService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>&, bool) override
+    {
+        ++removed;
+    }
+    std::vector<std::shared_ptr<GBCPPrintService>> found, resolved;
+    int removed { 0 };
+};
+
+class FavoritesBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+        m_token = platform::NotificationCenter::defaultCenter().addObserver(kGBCPFavoritesBrowserDidUpdateServicesListNotification,
+            nullptr, [this](const platform::Notification&) { ++posts; });
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(m_token);
+        GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+    }
+    // As after a restart: a new browser over the defaults read from disk.
+    static std::shared_ptr<GBCPFavoritesServiceBrowser> restarted()
+    {
+        GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+        platform::UserDefaults::resetStandardUserDefaults();
+        return GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    }
+
+    platform::testing::TemporaryContainer m_container;
+    platform::NotificationCenter::ObserverToken m_token;
+    int posts { 0 };
+};
+
+TEST_F(FavoritesBrowser, RegisteredPrintersSurviveARestartOnePerSerialNumber)
+{
+    auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    EXPECT_EQ(browser, GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser());
+    // Without a cloud printer identifier, or not a cloud service: ignored.
+    browser->registerPrintService(service(std::nullopt, "SN1"));
+    browser->registerPrintService(nullptr);
+    EXPECT_EQ(posts, 0);
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->dataForKey(kGBCPFavoritesServicesDefaultsKey));
+
+    browser->registerPrintService(service("P-1", "SN1", false, "one@mail.example.com"));
+    browser->registerPrintService(service("P-2", "SN2", false, "two@mail.example.com"));
+    EXPECT_EQ(posts, 2);
+    // The same serial number again replaces the entry: a removal and an addition.
+    browser->registerPrintService(service("P-1b", "SN1", false, "one-b@mail.example.com"));
+    EXPECT_EQ(posts, 4);
+
+    auto after = restarted();
+    EXPECT_NE(after, browser);
+    ASSERT_EQ(after->registeredPrintServices().size(), 2u);
+    EXPECT_TRUE(after->isPrinterRegisteredWithSerialNumber("SN1"));
+    EXPECT_TRUE(after->isPrinterRegisteredWithSerialNumber("SN2"));
+    EXPECT_FALSE(after->isPrinterRegisteredWithSerialNumber("sn1")) << "serial numbers compare exactly";
+    EXPECT_EQ(after->registeredEmailForPrinterSerialNumber("SN1"), "one-b@mail.example.com");
+    EXPECT_EQ(after->registeredEmailForPrinterSerialNumber("SN9"), std::nullopt);
+    // Read back without the status: unavailable until resolved.
+    EXPECT_FALSE(after->registeredPrintServices()[0]->isAvailable());
+    // The print interface asks the shared browser of the moment.
+    auto installed = MPPrintInterface::cloudPrintFavorites();
+    ASSERT_TRUE(installed);
+    EXPECT_TRUE(installed->isPrinterRegisteredWithSerialNumber("SN2"));
+
+    after->unregisterPrintServiceWithSerialNumber("SN9");
+    EXPECT_EQ(posts, 4);
+    after->unregisterPrintServiceWithSerialNumber("SN2");
+    EXPECT_EQ(posts, 5);
+    installed->unregisterAllPrintServices();
+    EXPECT_EQ(posts, 6);
+    after->unregisterAllPrintServices();
+    EXPECT_EQ(posts, 6) << "an empty list posts nothing";
+    EXPECT_TRUE(restarted()->registeredPrintServices().empty());
+}
+
+// The registered object itself is reported when it was available; an
+// unavailable one is reported through its copy read back, asked to resolve.
+TEST_F(FavoritesBrowser, ReportsTheRegisteredServiceOrItsCopy)
+{
+    auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    auto reports = std::make_shared<Reports>();
+    browser->addDelegate(reports);
+    auto available = service("P-1", "SN1", true);
+    browser->registerPrintService(available);
+    ASSERT_EQ(reports->found.size(), 1u);
+    EXPECT_EQ(reports->found[0], available);
+    ASSERT_EQ(reports->resolved.size(), 1u);
+    EXPECT_NE(browser->registeredPrintServices()[0], available) << "reads give the objects read back";
+
+    auto unavailable = service("P-2", "SN2", false);
+    browser->registerPrintService(unavailable);
+    ASSERT_EQ(reports->found.size(), 2u);
+    EXPECT_NE(reports->found[1], unavailable);
+    EXPECT_EQ(reports->found[1]->serialNumber(), "SN2");
+    EXPECT_EQ(browser->foundServices().size(), 2u);
+
+    browser->unregisterAllPrintServices();
+    EXPECT_EQ(reports->removed, 2);
+    EXPECT_TRUE(browser->foundServices().empty());
+}
+
+// Bad input: damaged "WendraServices" gives an empty list and nothing
+// else is lost; entries that are not usable registrations are skipped.
+TEST_F(FavoritesBrowser, DamagedSavedListGivesNoRegisteredPrintersAndLosesNothingElse)
+{
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(Value("kept"), "SomethingElse");
+    struct Case {
+        const char* name;
+        Value stored;
+        std::size_t registered;
+    };
+    Value mixed = Value::array();
+    mixed.append(Value(std::static_pointer_cast<platform::Object>(service("P-1", "SN1"))));
+    mixed.append(Value("not a service"));
+    mixed.append(Value(std::static_pointer_cast<platform::Object>(service(std::nullopt, "SN2"))));
+    auto mixedData = platform::KeyedArchiver::archivedDataWithRootValue(mixed);
+    ASSERT_TRUE(mixedData);
+    std::string garbage = "bplist00 this is not an archive";
+    const Case cases[] = {
+        { "bytes that are no archive", Value(platform::Data(garbage.begin(), garbage.end())), 0 },
+        { "a text, not data", Value("WendraServices"), 0 },
+        { "an archive whose root is no list", Value(*platform::KeyedArchiver::archivedDataWithRootValue(Value("x"))), 0 },
+        { "a list with foreign and unusable entries", Value(*mixedData), 1 },
+    };
+    for (const auto& c : cases) {
+        defaults->setObject(c.stored, kGBCPFavoritesServicesDefaultsKey);
+        ASSERT_TRUE(defaults->synchronize());
+        auto browser = restarted();
+        EXPECT_EQ(browser->registeredPrintServices().size(), c.registered) << c.name;
+        EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("SomethingElse"), "kept") << c.name;
+        // The browser still works: a registration replaces the damaged value.
+        browser->registerPrintService(service("P-3", "SN3"));
+        EXPECT_TRUE(restarted()->isPrinterRegisteredWithSerialNumber("SN3")) << c.name;
+        defaults = platform::UserDefaults::standardUserDefaults();
+    }
+}
+
+// The browsing thread ticks and stops (which drops the list held in
+// memory) while the main thread registers, asks and unregisters: every
+// list change and read is under the browser's lock (ThreadSanitizer).
+TEST_F(FavoritesBrowser, TwoThreadsBrowsingAndRegistering)
+{
+    auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    browser->setResolvingEmail(true);
+    std::atomic<bool> done { false };
+    std::atomic<int> ticks { 0 };
+    std::thread browsing([&] {
+        while (!done) {
+            browser->browse();
+            (void)browser->isPrinterRegisteredWithSerialNumber("SN1");
+            (void)browser->foundServices();
+            browser->stop();
+            ++ticks;
+        }
+    });
+    for (int round = 0; round < 60; ++round) {
+        browser->registerPrintService(service("P-" + std::to_string(round), "SN" + std::to_string(round % 3), round % 2 == 0));
+        (void)browser->registeredEmailForPrinterSerialNumber("SN1");
+        (void)browser->registeredPrintServices();
+        if (round % 7 == 6)
+            browser->unregisterAllPrintServices();
+    }
+    while (ticks < 5)
+        std::this_thread::yield();
+    done = true;
+    browsing.join();
+    browser->stop();
+    EXPECT_LE(browser->registeredPrintServices().size(), 3u);
+}
+
+} // namespace cp_favorites_browser_test
