@@ -8,6 +8,7 @@
 #include "cloudprint/browsers/MPWhiteListCPServiceProvider.h"
 #include "cloudprint/browsers/MPWiFiCPServiceProvider.h"
 #include "core/values/NSString+MPExtension.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
@@ -41,6 +42,12 @@ std::shared_ptr<MPWendraInfoTableViewSection> MPWendraInfoTableViewSection::crea
     section->setCells({ section->WendraInfoTableViewCell() });
     section->m_permanentCells = section->cells();
     MPDevicesManager::defaultManager()->addDelegate(section);
+    std::weak_ptr<MPWendraInfoTableViewSection> weak = section;
+    section->m_backgroundObservation = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::kApplicationDidEnterBackgroundNotification, nullptr, [weak](const platform::Notification&) {
+            if (auto alive = weak.lock())
+                alive->applicationDidEnterBackground();
+        });
     if (auto reachability = MPReachability::sharedReachabilityForInternetConnection())
         reachability->addDelegate(section);
     return section;
@@ -50,6 +57,8 @@ MPWendraInfoTableViewSection::~MPWendraInfoTableViewSection()
 {
     if (auto manager = MPDevicesManager::defaultManager())
         manager->removeDelegate(this);
+    if (m_backgroundObservation)
+        platform::NotificationCenter::defaultCenter().removeObserver(m_backgroundObservation);
     if (auto reachability = MPReachability::sharedReachabilityForInternetConnection())
         reachability->removeDelegate(this);
     for (const auto& provider : m_automated) {
@@ -510,11 +519,13 @@ void MPWendraInfoTableViewSection::onAlertViewDismissWithButtonIndex(platform::A
 
 void MPWendraInfoTableViewSection::applicationDidEnterBackground()
 {
-    if (!m_alertView || !m_alertView->isVisible())
+    // The alert held is the one shown: a dismissed one is forgotten.
+    if (!m_alertView)
         return;
     auto alert = m_alertView;
     alert->setDelegate({});
-    alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    if (alert->isVisible())
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     onAlertViewDismissWithButtonIndex(*alert, alert->cancelButtonIndex());
 }
 

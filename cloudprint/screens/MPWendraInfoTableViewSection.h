@@ -21,6 +21,7 @@
 #include "cloudprint/screens/MPWendraerSearchStepCell.h"
 #include "core/network/MPReachability.h"
 #include "devices/MPDevicesManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ThreadAffinity.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
@@ -123,6 +124,7 @@ private:
     [[nodiscard]] std::size_t indexOfCell(const platform::TableViewCellRef& cell) const;
 
     platform::ThreadAffinity m_thread;
+    platform::NotificationCenter::ObserverToken m_backgroundObservation;
     std::shared_ptr<MPTableViewCell> m_headerCell;
     std::shared_ptr<MPSwitcher> m_switch;
     std::shared_ptr<MPWendraerSearchCell> m_searchCell;

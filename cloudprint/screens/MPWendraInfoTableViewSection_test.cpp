@@ -6,6 +6,7 @@
 #include "cloudprint/screens/CloudPrintScreensTestSupport.h"
 #include "cloudprint/screens/MPWendraInfoTableViewSection.h"
 #include "devices/MPDevicesManager.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/HeldClockRun.h"
@@ -134,4 +135,7 @@ TEST(WendraInfoSection, TheEntryIsPrefilledWithTheMailDomainOnce)
     ASSERT_NE(section->alertView(), nullptr);
     EXPECT_EQ(section->alertView()->tag(), MPWendraInfoTableViewSection::kInvalidAddressAlert);
     EXPECT_FALSE(section->emailCPServiceProvider()->isStarted());
+    // Going to the background dismisses the alert and forgets it.
+    platform::NotificationCenter::defaultCenter().post(platform::kApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(section->alertView(), nullptr);
 }
