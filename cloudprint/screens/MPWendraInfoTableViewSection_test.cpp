@@ -139,3 +139,28 @@ TEST(WendraInfoSection, TheEntryIsPrefilledWithTheMailDomainOnce)
     platform::NotificationCenter::defaultCenter().post(platform::kApplicationDidEnterBackgroundNotification);
     EXPECT_EQ(section->alertView(), nullptr);
 }
+
+TEST(WendraInfoSection, SwitchingOffStopsTheSearchAndClearsTheEntry)
+{
+    Stage stage;
+    Current current(true);
+    platform::testing::ManualClock clock(platform::Date(1000000000.0), platform::testing::ManualClock::Mode::Held);
+    stage.center->authorized = true;
+    platform::UserDefaults::standardUserDefaults()->setBool(true, kMPWendraEnabledForCurrentDeviceKey);
+    auto section = MPWendraInfoTableViewSection::create();
+    ASSERT_NE(section, nullptr);
+    section->update();
+    ASSERT_TRUE(section->isSearching());
+    section->WendraerSearchCell()->textField()->setText("hall@print.example.com");
+    section->WendraSwitch()->setOn(false);
+    section->WendraEnabledStateDidChange(true);
+    EXPECT_FALSE(section->isSearching());
+    EXPECT_EQ(rowsOf(*section), std::vector<Row> { Header });
+    EXPECT_EQ(section->WendraerSearchCell()->textField()->text(), "");
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey(kMPWendraEnabledForCurrentDeviceKey));
+    // Whatever was still due changes nothing: no step comes back.
+    for (int due = 0; due < 100 && clock.runNextDelayedPerform(); ++due)
+        (void)platform::testing::spinUntil([&] { return false; }, 0.2);
+    EXPECT_EQ(rowsOf(*section), std::vector<Row> { Header });
+    EXPECT_FALSE(section->isSearching());
+}
