@@ -109,8 +109,9 @@ TEST(WendraInfoSection, DisplayStates)
             }
         }
         EXPECT_EQ(rowsOf(*section), c.rows);
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(section->WendraerSearchInfoCell()->linkLabel()->text(), c.message);
+        }
         section->setAutomatedCPServiceProviders({});
     }
 }
