@@ -31,6 +31,10 @@ MPWendraDetailsViewController::~MPWendraDetailsViewController()
         m_unknownPersonViewController->setUnknownPersonViewDelegate({});
     if (m_mailSection)
         m_mailSection->setDelegate({});
+    if (m_infoSection) {
+        m_infoSection->setDelegate({});
+        m_infoSection->setWendraStatusListener({});
+    }
 }
 
 std::shared_ptr<MPWendraDetailsViewController> MPWendraDetailsViewController::self()
@@ -68,6 +72,19 @@ const std::shared_ptr<MPWendraMailTableViewSection>& MPWendraDetailsViewControll
     return m_mailSection;
 }
 
+const std::shared_ptr<MPWendraInfoTableViewSection>& MPWendraDetailsViewController::WendraInfoSection()
+{
+    if (!m_infoSectionMade) {
+        m_infoSectionMade = true;
+        m_infoSection = MPWendraInfoTableViewSection::create();
+        if (m_infoSection) {
+            m_infoSection->setDelegate(self());
+            m_infoSection->setWendraStatusListener(self());
+        }
+    }
+    return m_infoSection;
+}
+
 const std::vector<std::shared_ptr<MPTableViewSection>>& MPWendraDetailsViewController::sections()
 {
     if (!m_sectionsBuilt) {
@@ -75,6 +92,8 @@ const std::vector<std::shared_ptr<MPTableViewSection>>& MPWendraDetailsViewContr
         m_sections.clear();
         if (WendraMailSection()->numberOfRows() > 0)
             m_sections.push_back(WendraMailSection());
+        if (WendraInfoSection() && WendraInfoSection()->numberOfRows() > 0)
+            m_sections.push_back(WendraInfoSection());
     }
     return m_sections;
 }
@@ -234,6 +253,11 @@ void MPWendraDetailsViewController::tableViewSectionNeedsRevealRowAtIndex(MPTabl
         || row >= tableView()->numberOfRowsInSection(index))
         return;
     tableView()->scrollToRow(platform::IndexPath::forRow(static_cast<int>(row), index), platform::TableViewScrollPosition::Bottom, true);
+}
+
+void MPWendraDetailsViewController::WendraActivationStatusDidChange()
+{
+    WendraMailSection()->update();
 }
 
 // ---- Devices

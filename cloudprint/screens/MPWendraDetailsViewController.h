@@ -3,15 +3,15 @@
 // web services row (made by class name): a grouped table with the
 // printer's e-mail address, whose row puts the address into the address
 // book as a contact named after the printer. It follows the current
-// printer. The switch that registers the printer for e-mail printing (its
-// own section) comes with the cloud printers, which are not built yet.
-// Main thread only.
+// printer. Below it, the switch that registers the printer for e-mail
+// printing and its search (MPWendraInfoTableViewSection). Main thread only.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cloudprint/screens/MPWendraInfoTableViewSection.h"
 #include "cloudprint/screens/MPWendraMailTableViewSection.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/ui/TableViewController.h"
@@ -22,7 +22,8 @@ class MPWendraDetailsViewController : public platform::TableViewController,
                                       public MPTableViewSectionDelegate,
                                       public MPDevicesManagerDelegate,
                                       public MPDeviceDelegate,
-                                      public platform::UnknownPersonViewControllerDelegate {
+                                      public platform::UnknownPersonViewControllerDelegate,
+                                      public IMPWendraStatusListener {
     PLATFORM_CLASS(MPWendraDetailsViewController, platform::TableViewController)
 
 public:
@@ -33,6 +34,8 @@ public:
     void setDevice(std::shared_ptr<MPDevice> device);
     // Made on first use for the printer current then.
     const std::shared_ptr<MPWendraMailTableViewSection>& WendraMailSection();
+    // Made on first use; none for a printer without e-mail printing.
+    const std::shared_ptr<MPWendraInfoTableViewSection>& WendraInfoSection();
     // The sections with rows, built on first use.
     const std::vector<std::shared_ptr<MPTableViewSection>>& sections();
     void reloadData();
@@ -63,6 +66,9 @@ public:
     void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
     void deviceStateDidChange(MPDevice&) override { }
 
+    // IMPWendraStatusListener: the mail section reads the address again.
+    void WendraActivationStatusDidChange() override;
+
     // The address book: a contact named after the current printer with the
     // address; nothing without a name or an address.
     void addToAddressBookEmail(const std::optional<std::string>& email);
@@ -81,6 +87,8 @@ private:
     bool m_subscribed { false };
     std::shared_ptr<MPDevice> m_device;
     std::shared_ptr<MPWendraMailTableViewSection> m_mailSection;
+    std::shared_ptr<MPWendraInfoTableViewSection> m_infoSection;
+    bool m_infoSectionMade { false };
     std::vector<std::shared_ptr<MPTableViewSection>> m_sections;
     bool m_sectionsBuilt { false };
     std::shared_ptr<platform::UnknownPersonViewController> m_unknownPersonViewController;

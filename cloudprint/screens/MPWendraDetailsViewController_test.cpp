@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "cloudprint/screens/CloudPrintScreensTestSupport.h"
 #include "cloudprint/screens/MPWendraDetailsViewController.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/ChildProcess.h"
 #include "platform/ui/NavigationController.h"
 
 using namespace cloudprint_screens_testing;
@@ -165,4 +168,29 @@ TEST(WendraDetailsScreen, AnotherCurrentPrinterIsFollowed)
     EXPECT_EQ(shown.sections(), 1);
     shown.screen->viewWillAppear(false);
     EXPECT_EQ(shown.sections(), 0);
+}
+
+// The contact leaves as a vCard file that an independent reader (vobject)
+// reads back with the printer's name and address.
+TEST(WendraDetailsScreen, TheContactIsAVCardAnotherReaderReads)
+{
+    Stage stage;
+    Printer printer(std::string("Hall, floor 2"));
+    printer.favorites->emails["SN-MAIL"] = "hall@print.example.com";
+    Shown shown;
+    ASSERT_EQ(shown.sections(), 1);
+    shown.screen->didSelectRow(*shown.screen->tableView(), platform::IndexPath::forRow(0, 0));
+    auto contact = shown.screen->unknownPersonViewController();
+    ASSERT_TRUE(contact->displayedPerson());
+    (void)contact->view();
+    contact->createNewContact();
+    auto files = platform::FileManager::contentsOfDirectory(platform::UnknownPersonViewController::contactsDirectory());
+    ASSERT_TRUE(files.ok());
+    ASSERT_EQ(files.value().size(), 1u);
+    const std::string card = platform::UnknownPersonViewController::contactsDirectory() + "/" + files.value()[0];
+    const char* source = std::getenv("STEWARD_SOURCE_DIR");
+    const std::string script = std::string(source ? source : ".") + "/cloudprint/screens/testing/read_vcard.py";
+    const std::string log = stage.container.path() + "/vobject.log";
+    ASSERT_EQ(testsupport::runCommand({ "/usr/bin/python3", script, card }, log), 0) << testsupport::readFile(log);
+    EXPECT_EQ(testsupport::readFile(log), "VERSION:4.0\nFN:Hall, floor 2\nEMAIL:hall@print.example.com\n");
 }

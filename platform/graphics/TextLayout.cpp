@@ -1,6 +1,7 @@
 #include "platform/graphics/TextLayout.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/graphics/private/CairoBridge.h"
 
@@ -74,7 +75,9 @@ PangoLayout* makeLayout(PangoContext* context, const AttributedString& text, con
     case TextAlignment::Justified: pango_layout_set_justify(layout, TRUE); break;
     default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
     }
-    const bool bounded = width > 0;
+    // A width beyond what Pango's units hold (a "huge" size asked to fit)
+    // is no bound.
+    const bool bounded = width > 0 && width * PANGO_SCALE < static_cast<double>(std::numeric_limits<int>::max());
     if (bounded)
         pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "platform/graphics/GraphicsContext.h"
@@ -224,4 +225,13 @@ TEST(TextLayout, CaretsAndSelectionsFollowTheLaidOutLines)
     EXPECT_LT(boxes[0].maxY(), boxes[1].maxY());
     EXPECT_EQ(boxes[1].x(), 0);
     EXPECT_TRUE(layout.selectionRects(3, 3).empty());
+}
+
+TEST(TextLayout, AHugeWidthIsNoBound)
+{
+    // A size asked to fit in the largest float width measures as unbounded
+    // (Pango's units overflowed before).
+    Font font("DejaVu Sans", 17);
+    EXPECT_EQ(TextLayout::measure("Hello, printer", font, std::numeric_limits<float>::max()),
+        TextLayout::measure("Hello, printer", font));
 }

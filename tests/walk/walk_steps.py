@@ -1731,18 +1731,48 @@ def web_printing_portal_served(w):
         services.close()
 
 
-def web_printing_details(w):
-    """The printer settings' e-mail printing screen of the demo printer,
-    whose administrator lets e-mail printing on: no cloud printer is
-    registered, so no printer e-mail address is known to show."""
-    w.relaunch()
-    settle_home(w, hint_expected=True)
-    put_hint_away(w)
-    go(w, "Printer settings", "printer-settings-web-printing", text="Printer settings")
+def open_web_printing_details(w, screen):
+    """The printer settings' e-mail printing screen of the demo printer."""
+    go(w, "Printer settings", "printer-settings-" + screen, text="Printer settings")
     w.tree = current_or_next(w, w.has_text("Web Printing"), "the web printing row", STEP_TIMEOUT) or w.tree
     step(w, w.tap("Web Printing", showing(w, "MPWendraDetailsViewController"), text="Web Printing"), "Web Printing")
     w.settle()
-    w.check_screen("web-printing-details")
+    w.check_screen(screen)
+
+
+def flip_web_printing_switch(w, expect, what, screen):
+    """Taps the e-mail printing switch and waits for `expect`."""
+    switch = w.find(w.tree, cls="MPSwitcher")
+    step(w, switch and w.tap_view(what, switch[0], expect), what)
+    w.settle()
+    w.check_screen(screen)
+
+
+def web_printing_details(w):
+    """The printer settings' e-mail printing screen of the demo printer,
+    whose administrator lets e-mail printing on: no cloud printer is
+    registered, so no printer e-mail address is known to show, only the
+    switch; switched on while nobody is signed in it asks for registration,
+    switched off it shows the switch alone again."""
+    w.relaunch()
+    settle_home(w, hint_expected=True)
+    put_hint_away(w)
+    open_web_printing_details(w, "web-printing-details")
+    register = w.strings["cToEnableVQWendraRegister_Message"]
+    flip_web_printing_switch(w, w.has_text(register), "the switch on", "web-printing-details-signed-out")
+    flip_web_printing_switch(w, lambda tree: not w.find(tree, text=register), "the switch off", "web-printing-details-off")
+    w.dump()
+
+
+def web_printing_details_signed_in(w):
+    """Signed in (every service unreachable): switched on, the screen looks
+    for the printer's e-mail address; switched off it forgets it."""
+    set_account(w, "signed-in")
+    open_web_printing_details(w, "web-printing-details-signed-in")
+    searching = w.strings["cSearchingPrinterEmailEllipsis"]
+    if not w.find(w.tree, text=searching):
+        flip_web_printing_switch(w, w.has_text(searching), "the switch on", "web-printing-details-searching")
+    flip_web_printing_switch(w, lambda tree: not w.find(tree, text=searching), "the switch off", "web-printing-details-signed-in-off")
     w.dump()
 
 
@@ -1755,6 +1785,7 @@ def web_printing(w):
         web_printing_signed_out(w)
         web_printing_pending(w)
         web_printing_signed_in(w)
+        web_printing_details_signed_in(w)
         web_printing_portal(w)
         if w.args.service_tool and w.args.walk_steward:
             web_printing_served(w)
