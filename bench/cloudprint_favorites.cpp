@@ -59,7 +59,7 @@ int main()
     browser->unregisterAllPrintServices();
     for (int i = 1; i <= kPrinters; ++i) {
         const std::string serial = "SN" + std::to_string(10000 + i);
-        testsupport::CloudPrintSimulator::Printer printer { "Printer " + std::to_string(i), "p" + std::to_string(i) + "@mail.example.com", serial };
+        testsupport::CloudPrintSimulator::Printer printer { "Printer " + std::to_string(i), std::string("p").append(std::to_string(i)).append("@mail.example.com"), serial };
         printer.printerID = std::to_string(i);
         printer.inputBins = { { "Tray1", "Duplex", { "IsoA4_210x297mm" }, { "Plain" } } };
         printer.qualities = { "Normal" };

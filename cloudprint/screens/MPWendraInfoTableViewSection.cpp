@@ -458,7 +458,7 @@ void MPWendraInfoTableViewSection::didBeginEditing(platform::TextField& field)
 {
     if (!field.text().empty())
         return;
-    field.setText("@" + mailDomain());
+    field.setText(std::string("@").append(mailDomain()));
     field.moveCaret(platform::Responder::CaretMove::Start);
 }
 
@@ -566,8 +566,10 @@ void MPWendraInfoTableViewSection::showEMailNotFoundMessage()
     info.stopActivity();
     std::string message = platform::localized("cCouldNotFindTheVQWendra_Message");
     auto center = MPOAuthCenter::defaultCenter();
-    if (center && center->isWebLoginSupported())
-        message += " " + platform::localized("cMakeSureYouHaveActivated");
+    if (center && center->isWebLoginSupported()) {
+        message += ' ';
+        message += platform::localized("cMakeSureYouHaveActivated");
+    }
     info.showInfoMessage(message);
     const std::size_t index = indexOfCell(WendraerSearchInfoCell());
     if (index < cells().size())

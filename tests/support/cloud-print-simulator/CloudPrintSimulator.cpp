@@ -161,7 +161,10 @@ std::string pagesPDF(const std::string& line, int pages)
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(pageObject + 1)
             + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
         objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
-        kids += (kids.empty() ? "" : " ") + std::to_string(pageObject) + " 0 R";
+        if (!kids.empty())
+            kids += ' ';
+        kids += std::to_string(pageObject);
+        kids += " 0 R";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
     std::string pdf = "%PDF-1.4\n";
