@@ -15,13 +15,8 @@ GBCPWhiteListServiceBrowser::~GBCPWhiteListServiceBrowser()
 const std::shared_ptr<GBCloudPrintServiceManager>& GBCPWhiteListServiceBrowser::serviceManager()
 {
     m_thread.check();
-    if (!m_serviceManager) {
-        std::optional<platform::URL> root;
-        if (auto center = MPOAuthCenter::defaultCenter())
-            if (auto text = center->onrampServerURL())
-                root = platform::URL::parse(*text);
-        m_serviceManager = GBCloudPrintServiceManager::managerWithServerURL(std::move(root));
-    }
+    if (!m_serviceManager)
+        m_serviceManager = GBCloudPrintServiceManager::managerForAccountService();
     return m_serviceManager;
 }
 

@@ -86,14 +86,8 @@ GBCPPrinterAttributesResolver::~GBCPPrinterAttributesResolver()
 const std::shared_ptr<GBCloudPrintServiceManager>& GBCPPrinterAttributesResolver::serviceManager()
 {
     m_thread.check();
-    if (!m_serviceManager) {
-        // A manager of its own for the account's service, as the shared one is made.
-        std::optional<platform::URL> root;
-        if (auto center = MPOAuthCenter::defaultCenter())
-            if (auto text = center->onrampServerURL())
-                root = platform::URL::parse(*text);
-        m_serviceManager = GBCloudPrintServiceManager::managerWithServerURL(std::move(root));
-    }
+    if (!m_serviceManager)
+        m_serviceManager = GBCloudPrintServiceManager::managerForAccountService();
     return m_serviceManager;
 }
 

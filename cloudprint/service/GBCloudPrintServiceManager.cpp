@@ -108,14 +108,19 @@ std::shared_ptr<GBCloudPrintServiceManager> GBCloudPrintServiceManager::sharedSe
     std::lock_guard<std::mutex> guard(cloud_print_service_manager::sharedLock());
     auto& slot = cloud_print_service_manager::sharedSlot();
     if (!slot) {
-        std::optional<platform::URL> root;
-        if (auto center = MPOAuthCenter::defaultCenter())
-            if (auto text = center->onrampServerURL())
-                root = platform::URL::parse(*text);
-        slot = managerWithServerURL(root);
+        slot = managerForAccountService();
         MPCloudPrintServiceSeam::setSharedServiceManager(slot);
     }
     return slot;
+}
+
+std::shared_ptr<GBCloudPrintServiceManager> GBCloudPrintServiceManager::managerForAccountService()
+{
+    std::optional<platform::URL> root;
+    if (auto center = MPOAuthCenter::defaultCenter())
+        if (auto text = center->onrampServerURL())
+            root = platform::URL::parse(*text);
+    return managerWithServerURL(std::move(root));
 }
 
 void GBCloudPrintServiceManager::setSharedServiceManager(std::shared_ptr<GBCloudPrintServiceManager> manager)

@@ -75,6 +75,8 @@ public:
     static void setSharedServiceManager(std::shared_ptr<GBCloudPrintServiceManager> manager);
     [[nodiscard]] static std::shared_ptr<GBCloudPrintServiceManager> managerWithServerURL(
         std::optional<platform::URL> serverURL);
+    // A manager of its own for the default sign-in centre's service root.
+    [[nodiscard]] static std::shared_ptr<GBCloudPrintServiceManager> managerForAccountService();
     ~GBCloudPrintServiceManager() override;
 
     [[nodiscard]] std::optional<platform::URL> serverURL() const override { return m_serverURL; }
