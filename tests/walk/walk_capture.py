@@ -106,7 +106,11 @@ def shoot_to_preview(w, kind):
     """The shutter, the boundary screen once its result waits for Next,
     then Next to the preview."""
     step(w, w.tap_view("the shutter", shutter(w), showing(w, BOUNDARY)), "the shutter")
+    # The screen's own picture and corners too: a tree taken while the push
+    # is still under way shows the screen's empty view over the camera's,
+    # and a tap then reaches nothing.
     done = lambda t: (bool(w.find(t, controller=BOUNDARY)) and not w.find(t, controller=PROGRESS)
+                      and bool(w.find(t, cls="MPDocumentCaptureQuadView", tappable=False))
                       and not t.get("animating") and not t.get("ignoringTouches"))
     if not done(w.tree):
         w.tree = w.wait_for(done, "the boundary screen's result", timeout=240) or w.tree
