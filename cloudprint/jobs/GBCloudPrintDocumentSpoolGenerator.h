@@ -26,8 +26,6 @@ class GBCloudPrintDocumentSpoolGenerator : public GBDocumentSpoolGeneratorBase,
                                            public MPPreviewJobDatasource {
     PLATFORM_CLASS(GBCloudPrintDocumentSpoolGenerator, GBDocumentSpoolGeneratorBase)
 public:
-    static constexpr const char* kPreviewJobKey = "DocumentSpoolGeneratorPreviewJob";
-
     [[nodiscard]] static const GBSpoolGeneratorClassDescriptor& descriptor();
     [[nodiscard]] static std::uint64_t priorityForMIMEType(std::string_view MIMEType);
     // The thirteen types, in the registry's order.

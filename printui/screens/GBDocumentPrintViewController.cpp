@@ -579,9 +579,14 @@ void GBDocumentPrintViewController::startPrinting()
     GBConcretzAdadeViewController::startPrinting();
     auto job = info->copyPrintInfo();
     auto processor = std::static_pointer_cast<MPPDFPrintJobProcessor>(jobProcessor());
-    // A cloud preview job would be submitted here; without a cloud account
-    // no generator holds one, so the local PDF always goes.
-    if (shouldUsePreviewDocumentForPrinting()) {
+    // A document the cloud print service already holds (its cloud preview
+    // on this printer) prints as that job: the PDF is not sent again. The
+    // generator offers a preview job only while it can be printed.
+    auto offered = m_spoolGenerator->spooledDocumentInfoForPrintInfo(job);
+    auto previewJob = offered.isNull() ? nullptr : offered[GBDocumentSpoolGenerator::kPreviewJobKey].asObject();
+    if (previewJob) {
+        processor->printPreviewJob(previewJob, job);
+    } else if (shouldUsePreviewDocumentForPrinting()) {
         auto previewURL = parameter(kGBPrintViewParameterPreviewURLKey).value_or("");
         auto url = platform::URL::parse(previewURL);
         processor->printPDFDocument(m_previewDocument, url && url->isFileURL() ? url->path() : previewURL, job);

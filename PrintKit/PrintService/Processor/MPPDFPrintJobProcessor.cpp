@@ -19,6 +19,17 @@ void MPPDFPrintJobProcessor::printPDFDocument(const std::shared_ptr<platform::PD
     startPrinting();
 }
 
+void MPPDFPrintJobProcessor::printPreviewJob(const std::shared_ptr<platform::Object>& previewJob,
+    const std::shared_ptr<GBPrintInfo>& info)
+{
+    m_threadAffinity.check();
+    setMultiJob(false);
+    setPrintInfo(info);
+    m_documentPath.clear();
+    MPJobProcessor::startPrinting();
+    submitJob([&previewJob, &info](GBPrinter& printer) { return printer.printPreviewJob(previewJob, info); });
+}
+
 bool MPPDFPrintJobProcessor::shouldCreateSeparateJobsWithPDFDocument(const platform::PDFFile& document) const
 {
     auto info = printInfo();

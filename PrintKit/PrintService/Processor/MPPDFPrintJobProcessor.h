@@ -5,7 +5,8 @@
 // page becomes a job of its own (with all its copies) so each job can take
 // its page's size; the single jobs' progress is turned into one progress
 // over the document. The settings' page range selects the page being
-// printed and is put back at the end.
+// printed and is put back at the end. It also prints a cloud preview job
+// (a document the cloud print service already holds) as one job.
 // Lives on the main thread.
 
 #include <memory>
@@ -21,6 +22,9 @@ public:
 
     void printPDFDocument(const std::shared_ptr<platform::PDFFile>& document, const std::string& filePath,
         const std::shared_ptr<GBPrintInfo>& info);
+    // Prints the preview job as one job through the settings' printer
+    // (GBPrinter::printPreviewJob): nothing is uploaded again.
+    void printPreviewJob(const std::shared_ptr<platform::Object>& previewJob, const std::shared_ptr<GBPrintInfo>& info);
     // Whether the pages of the settings' range must go as separate jobs:
     // only on a flexible paper, and only when two neighbouring pages of the
     // range (within the document) have different media boxes.

@@ -1,5 +1,6 @@
-// The PDF processor: one job or one job per page, page order, progress over
-// all jobs, the page range put back, and the two mended faults (a
+// The PDF processor: one job or one job per page, a cloud preview job as
+// one job, page order, progress over all jobs, the page range put back,
+// and the two mended faults (a
 // submission without a job, and a sequence that ran past its range).
 
 #include <gtest/gtest.h>
@@ -112,6 +113,30 @@ TEST(MPPDFPrintJobProcessor, PagesOfOneSizeOnAFlexiblePaperGoAsOneJob)
     kit.runJob(kit.jobs[0], 1);
     EXPECT_EQ(kit.recorder->completions, 1);
     EXPECT_TRUE(kit.processor->isCompletedSuccessfully());
+    EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 3 }));
+}
+
+// A preview job (a document the service already holds) prints as one job
+// of the printer's service: no file is submitted, even on a flexible
+// paper with pages of different sizes, and the range stays.
+TEST(MPPDFPrintJobProcessor, APreviewJobPrintsAsOneJobOfTheService)
+{
+    ProcessorKit kit({ 612, 800, 612 });
+    std::vector<std::string> made;
+    kit.service->makeJob = [&](const std::string& what) {
+        made.push_back(what);
+        auto job = std::make_shared<ManualPrintJob>(what);
+        kit.jobs.push_back(job);
+        return std::static_pointer_cast<GBPrintJob>(job);
+    };
+    kit.processor->printPreviewJob(std::make_shared<platform::Object>(), kit.info);
+    EXPECT_FALSE(kit.processor->isMultiJobs());
+    EXPECT_EQ(made, std::vector<std::string> { "preview" });
+    ASSERT_EQ(kit.jobs.size(), 1u);
+    kit.runJob(kit.jobs[0], 2);
+    EXPECT_EQ(kit.recorder->completions, 1);
+    EXPECT_TRUE(kit.processor->isCompletedSuccessfully());
+    EXPECT_EQ(kit.jobs.size(), 1u) << "no further job";
     EXPECT_EQ(kit.info->pageRange(), (GBRange { 0, 3 }));
 }
 

@@ -98,6 +98,10 @@ public:
     virtual void cancelSpoolGeneration() { }
     virtual bool needsRespoolForPrintInfo(const std::shared_ptr<GBPrintInfo>& printInfo) const { return true; }
     // Facts about the spooled document for these settings; null when none.
+    // A printable cloud preview job (a platform::Object the printer's
+    // print service prints without a new upload) is under
+    // kPreviewJobKey.
+    static constexpr const char* kPreviewJobKey = "DocumentSpoolGeneratorPreviewJob";
     virtual platform::Value spooledDocumentInfoForPrintInfo(const std::shared_ptr<GBPrintInfo>& printInfo) const { return {}; }
 
 private:
