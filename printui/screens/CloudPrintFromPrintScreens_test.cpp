@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,7 +43,6 @@
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
 #include "platform/net/NetworkFacts.h"
-#include "platform/ui/NavigationController.h"
 #include "printui/screens/GBDocumentPrintViewController.h"
 #include "printui/screens/GBImagzAdadeViewController.h"
 #include "printui/screens/testing/EndOfPrinting.h"
