@@ -9,7 +9,9 @@ steward_executable(bench_setup_wifi_networks
 )
 
 # The wizard's connection series under the held test clock against the
-# simulated set-up printer, against bare libcurl sending the same requests.
+# simulated set-up printer, against bare libcurl sending the same requests
+# to a set-up printer in the same state (STEWARD_BENCH_SIDE=ours|reference|
+# warmup runs one side, or neither, for whole-process instruction counts).
 find_package(CURL REQUIRED)
 steward_executable(bench_setup_connection_series
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/ConnectionSeriesBench.cpp

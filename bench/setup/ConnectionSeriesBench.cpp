@@ -5,13 +5,16 @@
 // measured is the client's own work and the requests. The reference, in
 // the same run, is bare libcurl sending the same requests (method, path,
 // body, as the simulator logged them) one after another on one kept-alive
-// connection. Prints the time per series, the requests per series and the
-// ratio (goal: within 1.5x).
+// connection, each series against a fresh set-up printer in the same state
+// as the wizard's, so both sides get the same answers and the simulator
+// (in this process) does the same work for both. Prints the time per
+// series, the requests per series and the ratio (goal: within 1.5x).
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +66,15 @@ std::shared_ptr<MPNetworkInfo> homeNet()
     return record;
 }
 
+// The set-up printer each series starts from, on both sides.
+WirelessSetupPrinter::Options printerOptions()
+{
+    WirelessSetupPrinter::Options options;
+    options.networks = { { "HomeNet", "WPA2", "correct horse battery", 4 } };
+    options.adapterStartsOn = true;
+    return options;
+}
+
 // `series` connection series, each by a fresh wizard (its manifest fetched
 // anew), with the held clock moved on whenever a check waits.
 Timing wizardSeconds(PrinterSimulator& simulator, const std::shared_ptr<MPDevice>& device, int series, int& failures)
@@ -71,10 +83,7 @@ Timing wizardSeconds(PrinterSimulator& simulator, const std::shared_ptr<MPDevice
     auto loop = platform::RunLoop::current();
     Stopwatch stopwatch;
     for (int i = 0; i < series; ++i) {
-        WirelessSetupPrinter::Options options;
-        options.networks = { { "HomeNet", "WPA2", "correct horse battery", 4 } };
-        options.adapterStartsOn = true;
-        WirelessSetupPrinter printer(simulator, options);
+        WirelessSetupPrinter printer(simulator, printerOptions());
         auto ending = std::make_shared<Ending>();
         auto wizard = MPWirelessSetupWizard::wirelessSetupWizardForDevice(device);
         wizard->setDelegate(ending);
@@ -98,14 +107,18 @@ size_t discard(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
-// The logged requests again, one after another on one connection.
-Timing curlSeconds(const std::string& base, const std::vector<PrinterSimulator::Request>& requests, int series, int& failures)
+// The logged requests again, one after another on one connection, each
+// series against a fresh set-up printer as the wizard's is. Answers other
+// than 200 count as failures.
+Timing curlSeconds(PrinterSimulator& simulator, const std::vector<PrinterSimulator::Request>& requests, int series, int& failures)
 {
+    const std::string base = simulator.baseURL();
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
     Stopwatch stopwatch;
     for (int i = 0; i < series; ++i) {
+        WirelessSetupPrinter printer(simulator, printerOptions());
         for (const auto& request : requests) {
             curl_easy_setopt(easy, CURLOPT_URL, (base + request.path).c_str());
             if (request.method == "PUT") {
@@ -118,7 +131,9 @@ Timing curlSeconds(const std::string& base, const std::vector<PrinterSimulator::
                 curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
                 curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
             }
-            if (curl_easy_perform(easy) != CURLE_OK)
+            long status = 0;
+            if (curl_easy_perform(easy) != CURLE_OK || curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK
+                || status != 200)
                 ++failures;
         }
     }
@@ -151,17 +166,28 @@ int main()
     simulator.resetLog();
     wizardSeconds(simulator, device, 1, failures);
     const auto requests = simulator.requests();
-    curlSeconds(simulator.baseURL(), requests, 2, failures);
+    curlSeconds(simulator, requests, 2, failures);
+
+    // STEWARD_BENCH_SIDE=ours or =reference measures one side only, and
+    // =warmup neither, for instruction counts of the whole process
+    // (callgrind, perf stat): a side's count less the warm-up's, divided
+    // by 3 x kSeries, is its count per series.
+    const char* sideSetting = std::getenv("STEWARD_BENCH_SIDE");
+    const std::string side = sideSetting ? sideSetting : "";
+    const bool measureOurs = side.empty() || side == "ours";
+    const bool measureReference = side.empty() || side == "reference";
 
     const Timing none { 1e9, 1e9 };
     Timing wizard = none, curl = none;
     std::size_t curlConnections = 0, wizardConnections = 0;
     for (int round = 0; round < 3; ++round) {
         auto before = simulator.acceptedConnections();
-        curl = best(curl, curlSeconds(simulator.baseURL(), requests, kSeries, failures));
+        if (measureReference)
+            curl = best(curl, curlSeconds(simulator, requests, kSeries, failures));
         curlConnections = simulator.acceptedConnections() - before;
         before = simulator.acceptedConnections();
-        wizard = best(wizard, wizardSeconds(simulator, device, kSeries, failures));
+        if (measureOurs)
+            wizard = best(wizard, wizardSeconds(simulator, device, kSeries, failures));
         wizardConnections = simulator.acceptedConnections() - before;
     }
     if (failures)

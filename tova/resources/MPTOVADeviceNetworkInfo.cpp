@@ -192,9 +192,21 @@ void MPTOVADeviceNetworkInfo::TOVAProviderDidObtainDiscoveryTree(MPTOVAProvider*
     m_discoveryTree = tree;
     if (!tree)
         return;
-    if (tree->interfaceForResourceType(std::string_view(tova_device_network_info_detail::kIoMgmtInterface)))
-        schedule(MPTOVAIoMgmtCap::staticClass());
-    else if (treeHasIOConfigDyn())
+    if (tree->interfaceForResourceType(std::string_view(tova_device_network_info_detail::kIoMgmtInterface))) {
+        // A later retrieval reuses the capabilities and manifest an earlier
+        // one decoded, as it already does the application-service-name
+        // capability: they describe the printer's resources, which do not
+        // change while the holder lives, and the processor would only
+        // answer them from its cache and decode them again.
+        if (m_ioMgmtCap && m_ioManifest) {
+            auto keep = shared_from_this();
+            didObtainIOManagementManifest();
+            if (m_requests == 0 && m_loading)
+                TOVAResponsePostProcessing(); // nothing left to ask
+        } else {
+            schedule(MPTOVAIoMgmtCap::staticClass());
+        }
+    } else if (treeHasIOConfigDyn())
         schedule(MPTOVAIOConfigCap::staticClass());
     // Otherwise nothing more is asked: the retrieval ends by its time-out.
 }
@@ -210,8 +222,7 @@ void MPTOVADeviceNetworkInfo::TOVAProviderDidReceiveResponse(MPTOVAProvider*, co
     auto object = response ? response->object() : nullptr;
     if (isClass(*request, MPTOVAIOManamegentManifest::staticClass())) {
         m_ioManifest = std::dynamic_pointer_cast<MPTOVAIOManamegentManifest>(object);
-        processTOVAIOManagementManifest();
-        schedule(MPTOVANetAppsCap::staticClass());
+        didObtainIOManagementManifest();
     } else if (isClass(*request, MPTOVANetAppsCap::staticClass())) {
         auto cap = std::dynamic_pointer_cast<MPTOVANetAppsCap>(object);
         if (!m_appServiceNameCap && cap && cap->appServiceName()) {
@@ -249,6 +260,15 @@ void MPTOVADeviceNetworkInfo::TOVAProviderDidReceiveResponse(MPTOVAProvider*, co
     }
     if (m_requests == 0 && m_loading)
         TOVAResponsePostProcessing();
+}
+
+void MPTOVADeviceNetworkInfo::didObtainIOManagementManifest()
+{
+    processTOVAIOManagementManifest();
+    // The capability's answer is used only while no name capability is
+    // kept (see TOVAProviderDidReceiveResponse).
+    if (!m_appServiceNameCap)
+        schedule(MPTOVANetAppsCap::staticClass());
 }
 
 std::shared_ptr<MPNetworkInfo> MPTOVADeviceNetworkInfo::recordNamed(const std::optional<std::string>& name) const

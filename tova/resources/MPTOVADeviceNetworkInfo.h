@@ -5,7 +5,9 @@
 // adapter its protocols and active profile, the IO configuration, the
 // network applications), folds the answers into one MPNetworkInfo record
 // per adapter, applies the final corrections and tells the delegates. The
-// whole retrieval is bounded by 15 seconds.
+// whole retrieval is bounded by 15 seconds. The capabilities and the
+// manifest are asked for by the first retrieval that gets them; later
+// retrievals of the holder reuse them.
 //
 // Lives on the thread that made it, whose run loop must run: the provider
 // answers there and the time-out is a delayed perform there.
@@ -67,6 +69,10 @@ private:
     std::shared_ptr<MPNetworkInfo> recordNamed(const std::optional<std::string>& name) const;
     std::optional<std::string> adapterNameForRequestPath(const std::optional<std::string>& path) const;
     bool treeHasIOConfigDyn() const;
+    // The manifest is at hand (answered, or kept from an earlier
+    // retrieval): records per adapter, then the adapters' and network
+    // applications' requests.
+    void didObtainIOManagementManifest();
     void processTOVAIOManagementManifest();
     void processTOVAIOAdapters(const MPTOVAIOAdapters& adapters);
     void processTOVAIOProtocols(const MPTOVAIOProtocols& protocols, const std::optional<std::string>& adapterName);

@@ -7,6 +7,7 @@
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "devices/MPDevice.h"
 #include "platform/foundation/Bundle.h"
+#include "tova/MPTOVARequestScheduler.h"
 #include "tova/resources/MPTOVADeviceNetworkInfo.h"
 #include "tova/resources/MPTOVADirectNetworkSwitcher.h"
 #include "tova/resources/MPTOVAIoMgmtCap.h"
@@ -131,6 +132,50 @@ TEST_F(TOVANetworkHolders, OneRetrievalBuildsARecordPerAdapter)
     holder->scheduleRetrievingAttributeWithName("networkInfoList");
     EXPECT_EQ(holder->networkInfoList().size(), 3u);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty(); }, 60));
+}
+
+// The capabilities and the manifest describe the printer's resources: a
+// later retrieval of the same holder uses the ones it decoded, even where
+// the data model has nothing of them left (a new data-model thread keeps no
+// capability), and reads the adapters, protocols and profiles anew.
+TEST_F(TOVANetworkHolders, ALaterRetrievalKeepsTheCapabilitiesAndManifestAndReadsTheRestAnew)
+{
+    auto holder = MPTOVADeviceNetworkInfo::create(simulatedDevice());
+    ASSERT_TRUE(holder);
+    holder->addDelegate(listener);
+    holder->scheduleRetrievingAttributeWithName("networkInfoList");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty() || !listener->failed.empty(); }, 60));
+    ASSERT_EQ(listener->retrieved.size(), 1u);
+    EXPECT_EQ(requestsTo("/IoMgmt/IoMgmtCap.xml"), 1u);
+
+    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+    MPTOVARequestScheduler::resetDefaultRequestScheduler();
+    if (thread)
+        thread->waitUntilFinished();
+
+    listener->retrieved.clear();
+    holder->scheduleRetrievingAttributeWithName("networkInfoList");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty() || !listener->failed.empty(); }, 60));
+    ASSERT_EQ(listener->retrieved, std::vector<std::string> { "networkInfoList" });
+    EXPECT_TRUE(listener->failed.empty());
+    EXPECT_EQ(requestsTo("/IoMgmt/IoMgmtCap.xml"), 1u) << "kept from the first retrieval";
+    EXPECT_EQ(requestsTo("/IoMgmt/Adapters.xml"), 2u);
+    EXPECT_EQ(requestsTo("/IoMgmt/Adapters/Wifi0/Protocols.xml"), 2u);
+    EXPECT_EQ(requestsTo("/IoMgmt/Adapters/Wifi0/Profiles/Active.xml"), 2u);
+
+    auto records = byName(holder->networkInfoList());
+    ASSERT_EQ(records.size(), 3u);
+    const auto& wifi = *records.at("Wifi0");
+    EXPECT_EQ(wifi.IPAddress(), "192.0.2.21");
+    ASSERT_TRUE(wifi.SSID());
+    EXPECT_EQ(wifi.SSID()->value(), "4578616D706C6520436166C3A9");
+    EXPECT_TRUE(wifi.SSID()->capability()) << "the kept capability still bounds the name";
+    ASSERT_TRUE(wifi.passPhrase());
+    EXPECT_TRUE(wifi.passPhrase()->capability());
+    EXPECT_EQ(wifi.humanReadablePassPhrase(), "gr\xC3\xBCne Wiese 2024");
+    ASSERT_TRUE(wifi.bonjourName());
+    EXPECT_EQ(wifi.bonjourName()->value(), "Steward Demo Printer");
+    EXPECT_EQ(records.at("Wifi1").get()->humanReadableSSID(), "DIRECT-42-Steward Demo");
 }
 
 TEST_F(TOVANetworkHolders, TheDemoPrinterShowsItsOwnNetworkNameAndAnUnconfiguredOneIsSaidSo)

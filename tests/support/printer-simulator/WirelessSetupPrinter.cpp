@@ -1,6 +1,5 @@
 #include "tests/support/printer-simulator/WirelessSetupPrinter.h"
 
-#include <regex>
 #include <sstream>
 
 namespace testsupport {
@@ -12,14 +11,21 @@ constexpr const char* kNamespaces = "xmlns:io=\"http://schemas.steward.example/s
                                     "xmlns:map=\"http://schemas.steward.example/schemas/imaging/con/tova/resourcemap/2009/01/27\" "
                                     "xmlns:wifi=\"http://schemas.steward.example/schemas/imaging/con/wifi/2009/06/26\"";
 
-// The text of the first element with this qualified name, if any.
+// The text of the first element with this qualified name that holds only
+// text, if any (the first `<name>` followed by text without "<" and then
+// `</name>`). A plain scan: a regular expression compiled per call cost
+// the simulator more than the whole request.
 std::optional<std::string> elementText(const std::string& body, const std::string& name)
 {
-    std::regex pattern("<" + name + ">([^<]*)</" + name + ">");
-    std::smatch match;
-    if (!std::regex_search(body, match, pattern))
-        return std::nullopt;
-    return match[1].str();
+    const std::string open = "<" + name + ">";
+    const std::string close = "</" + name + ">";
+    for (auto start = body.find(open); start != std::string::npos; start = body.find(open, start + 1)) {
+        const auto text = start + open.size();
+        const auto end = body.find('<', text);
+        if (end != std::string::npos && body.compare(end, close.size(), close) == 0)
+            return body.substr(text, end - text);
+    }
+    return std::nullopt;
 }
 
 PrinterSimulator::ScriptedAnswer xmlAnswer(std::string body)
