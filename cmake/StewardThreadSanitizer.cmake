@@ -95,5 +95,7 @@ steward_tsan_test(cloudprint_service_test FILTER "*TwoThreads*")
 # thread while another thread resolves it.
 steward_tsan_test(cloudprint_printers_test FILTER "*TwoThreads*")
 # The registered cloud printers: the browsing thread ticks and stops while
-# the main thread registers, asks and unregisters.
+# the main thread registers, asks and unregisters; and, against the cloud
+# print simulator, the browsing thread resolving the registered printers
+# while the main thread resolves and registers others.
 steward_tsan_test(cloudprint_browsers_test FILTER "*TwoThreads*")

@@ -13,7 +13,8 @@
 // never the device itself.
 //
 // Discovery runs on a browsing thread of its own (the Bonjour and typed-
-// address browsers, and the resolution of what they find); every result is
+// address browsers, the registered cloud printers' browser, and the
+// resolution of what they find); every result is
 // handed to the thread that started discovery, where the registry changes.
 // start() returns once the browsing thread is ready, stop() once it ended.
 // The count-of-printers event is always built on the starting thread, so
@@ -33,6 +34,7 @@
 #include "core/delegates/GBDelegateMultiplexer.h"
 #include "core/network/MPReachability.h"
 #include "devices/MPDevice.h"
+#include "devices/MPPrintInterface.h"
 #include "devices/MPStatusObserver.h"
 #include "discovery/service/MPDeviceDescriptor.h"
 #include "discovery/service/MPServiceBrowser.h"
@@ -78,7 +80,8 @@ class MPDevicesManager : public platform::Object,
                          public MPReachabilityDelegate,
                          public MPStatusObserverDelegate,
                          public MPServiceBrowserDelegate,
-                         public MPServiceDelegate {
+                         public MPServiceDelegate,
+                         public MPCloudPrintFavoritesDelegate {
     PLATFORM_CLASS(MPDevicesManager, platform::Object)
 public:
     // Made on first use; also installs the data-model thread's current-device probe.
@@ -154,6 +157,15 @@ public:
         const std::shared_ptr<MPDeviceDescriptor>& descriptor) override;
     void serviceDidResolveAttributes(MPService& service) override;
     void serviceDidNotResolve(MPService& service, const std::optional<platform::Error>& error) override;
+    // The registered cloud printers (MPPrintInterface::cloudPrintFavorites),
+    // browsed on the browsing thread beside the other browsers: a found
+    // service that is available, and every resolution or failed one, is
+    // placed on the starting thread like a resolved service; a removed
+    // one leaves its device there.
+    void cloudPrintFavoritesDidFindService(const std::shared_ptr<MPService>& service, bool available) override;
+    void cloudPrintFavoritesDidResolveService(const std::shared_ptr<MPService>& service) override;
+    void cloudPrintFavoritesDidUnresolveService(const std::shared_ptr<MPService>& service) override;
+    void cloudPrintFavoritesDidRemoveService(const std::shared_ptr<MPService>& service) override;
     // Hands a found service to the browsing thread as if a browser had found it.
     void startResolvingServiceOnBrowsingThread(const std::shared_ptr<MPService>& service);
     // Main thread.
@@ -237,4 +249,6 @@ private:
     std::vector<std::shared_ptr<MPService>> m_unresolvedServices;
     std::shared_ptr<MPServiceBrowser> m_bonjourServiceBrowser;
     std::shared_ptr<MPServiceBrowser> m_manualServiceBrowser;
+    std::shared_ptr<MPCloudPrintFavorites> m_browsedFavorites;
+    platform::ThreadAffinity m_browsingAffinity; // rebound by each browsing thread
 };

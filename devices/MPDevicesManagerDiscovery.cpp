@@ -66,6 +66,14 @@ void MPDevicesManager::browserThreadBody(std::shared_ptr<MPDevicesManager> self)
     m_browsingThreadStateCondition.unlock();
 
     auto loop = platform::RunLoop::current();
+    // The browsing thread's own objects (browsers, services under
+    // resolution) are checked against this thread from here on.
+    m_browsingAffinity.rebindToCurrentThread();
+    // The registered cloud printers first, as the design orders it; their
+    // browser's timer runs on this thread's run loop.
+    m_browsedFavorites = MPPrintInterface::cloudPrintFavorites();
+    if (m_browsedFavorites)
+        m_browsedFavorites->startBrowsing(self);
     std::set<std::string> types { m_serviceType };
     m_bonjourServiceBrowser = std::make_shared<MPBonjourServiceBrowser>(types);
     m_bonjourServiceBrowser->setDelegate(self);
@@ -85,6 +93,10 @@ void MPDevicesManager::browserThreadBody(std::shared_ptr<MPDevicesManager> self)
         (*browser)->stop();
         (*browser)->removeFromRunLoop(loop, platform::kDefaultRunLoopMode);
         browser->reset();
+    }
+    if (m_browsedFavorites) {
+        m_browsedFavorites->stopBrowsing(this);
+        m_browsedFavorites.reset();
     }
     for (const auto& service : m_unresolvedServices)
         service->removeDelegate(this);
@@ -280,6 +292,33 @@ void MPDevicesManager::serviceDidNotResolve(MPService& service, const std::optio
     dropUnresolvedService(service);
     if (!hasUnresolvedDevices())
         trackCountOfPrintersEvent();
+}
+
+void MPDevicesManager::cloudPrintFavoritesDidFindService(const std::shared_ptr<MPService>& service, bool available)
+{
+    // An unavailable one waits for its resolution.
+    if (available)
+        cloudPrintFavoritesDidResolveService(service);
+}
+
+void MPDevicesManager::cloudPrintFavoritesDidResolveService(const std::shared_ptr<MPService>& service)
+{
+    m_browsingAffinity.check();
+    // The device sees the service again and re-evaluates it.
+    if (service && service->serialNumber())
+        performOnStartingThread([service](MPDevicesManager& self) { self.handleServiceDidResolveAttributes(service); });
+}
+
+void MPDevicesManager::cloudPrintFavoritesDidUnresolveService(const std::shared_ptr<MPService>& service)
+{
+    cloudPrintFavoritesDidResolveService(service);
+}
+
+void MPDevicesManager::cloudPrintFavoritesDidRemoveService(const std::shared_ptr<MPService>& service)
+{
+    m_browsingAffinity.check();
+    if (service)
+        performOnStartingThread([service](MPDevicesManager& self) { self.removeServiceFromDevices(service); });
 }
 
 void MPDevicesManager::updateBrowserWithDesiredDeviceDescriptor()

@@ -5,12 +5,16 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
 #include "devices/MPDevicesAnalytics.h"
 #include "devices/MPDevicesManager.h"
+#include "devices/MPPrintInterface.h"
 #include "devices/testing/DevicesTestDoubles.h"
 #include "discovery/service/MPManualServiceBrowser.h"
 #include "platform/foundation/Container.h"
@@ -228,6 +232,107 @@ TEST_F(DevicesManagerDiscovery, CountEventIsBuiltOnTheStartingThreadDuringChurn)
     // failure; the last failure always leaves nothing unresolved and sends one.
     ASSERT_TRUE(spinUntil([&] { return events.load() >= 1 && manager->unresolvedServicesCountForTesting() == 0; }, 120));
     EXPECT_EQ(offMain.load(), 0);
+}
+
+// The registered cloud printers' browser as the manager sees it: started
+// and stopped on the browsing thread; what it reports there is placed on
+// the main thread.
+class BrowsedFavorites : public MPCloudPrintFavorites {
+public:
+    bool isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const override
+    {
+        std::lock_guard hold(lock);
+        return serials.contains(serialNumber);
+    }
+    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string&) const override { return std::nullopt; }
+    void startBrowsing(const std::shared_ptr<MPCloudPrintFavoritesDelegate>& browsing) override
+    {
+        std::lock_guard hold(lock);
+        delegate = browsing;
+        startedOn = std::this_thread::get_id();
+    }
+    void stopBrowsing(const MPCloudPrintFavoritesDelegate* browsing) override
+    {
+        std::lock_guard hold(lock);
+        if (delegate.lock().get() == browsing)
+            stoppedOn = std::this_thread::get_id();
+    }
+    mutable std::mutex lock;
+    std::set<std::string> serials;
+    std::weak_ptr<MPCloudPrintFavoritesDelegate> delegate;
+    std::optional<std::thread::id> startedOn;
+    std::optional<std::thread::id> stoppedOn;
+};
+
+TEST_F(DevicesManagerDiscovery, RegisteredCloudPrintersAreBrowsedOnTheBrowsingThread)
+{
+    auto favorites = std::make_shared<BrowsedFavorites>();
+    favorites->serials = { "SN-W" };
+    MPPrintInterface::setCloudPrintFavorites(favorites);
+    struct Uninstall {
+        ~Uninstall() { MPPrintInterface::setCloudPrintFavorites(nullptr); }
+    } uninstall;
+    makeManager();
+    manager->start();
+    auto browsing = manager->browsingThread();
+    ASSERT_TRUE(browsing);
+    std::shared_ptr<MPCloudPrintFavoritesDelegate> delegate;
+    {
+        std::lock_guard hold(favorites->lock);
+        ASSERT_TRUE(favorites->startedOn);
+        EXPECT_NE(*favorites->startedOn, std::this_thread::get_id());
+        delegate = favorites->delegate.lock();
+    }
+    ASSERT_TRUE(delegate);
+    // Reports as the browser makes them, on its thread: a cloud service
+    // that is not available is found but waits for its resolution; an
+    // available one, or one that resolved, gives a device of its own.
+    auto cloudService = [](const std::string& serial, bool available) {
+        auto service = devices_testing::FakePrintService::on(devices_testing::FakeRawService::make(serial, "Mail " + serial, {}), 2);
+        service->available = available;
+        service->cloudID = "P-" + serial;
+        return service;
+    };
+    auto waiting = cloudService("SN-X", false);
+    auto registered = cloudService("SN-W", true);
+    auto onBrowsingThread = [&](std::function<void()> report) {
+        std::thread::id startedOn = *favorites->startedOn;
+        bool performed = browsing->perform([report, startedOn] {
+            EXPECT_EQ(std::this_thread::get_id(), startedOn);
+            report();
+        });
+        ASSERT_TRUE(performed);
+    };
+    onBrowsingThread([&] { delegate->cloudPrintFavoritesDidFindService(waiting, false); });
+    onBrowsingThread([&] { delegate->cloudPrintFavoritesDidFindService(registered, true); });
+    ASSERT_TRUE(spinUntil([&] { return recorder->saw("found:SN-W"); }, 30));
+    EXPECT_FALSE(recorder->saw("found:SN-X")) << "reported in order: the unavailable one was passed over";
+    auto device = manager->devices().back();
+    EXPECT_EQ(device->serialNumber(), "SN-W");
+    EXPECT_TRUE(device->isOnlyWendraActivated()) << "known only by e-mail printing";
+
+    onBrowsingThread([&] { delegate->cloudPrintFavoritesDidResolveService(waiting); });
+    ASSERT_TRUE(spinUntil([&] { return recorder->saw("found:SN-X"); }, 30));
+
+    // Removed from the browser, and no longer registered: the device loses
+    // its service; unreachable and not current, it leaves the list.
+    auto other = manager->devices().back();
+    ASSERT_EQ(other->serialNumber(), "SN-X");
+    ASSERT_NE(manager->currentDevice(), other);
+    {
+        std::lock_guard hold(favorites->lock);
+        favorites->serials.clear();
+    }
+    onBrowsingThread([&] { delegate->cloudPrintFavoritesDidRemoveService(registered); });
+    onBrowsingThread([&] { delegate->cloudPrintFavoritesDidRemoveService(waiting); });
+    ASSERT_TRUE(spinUntil([&] { return !manager->indexOfDevice(other); }, 30));
+    EXPECT_TRUE(device->services().empty());
+    delegate.reset();
+
+    manager->stop();
+    std::lock_guard hold(favorites->lock);
+    ASSERT_TRUE(favorites->stoppedOn);
+    EXPECT_EQ(*favorites->stoppedOn, *favorites->startedOn) << "stopped on the thread that browsed";
 }
 
 } // namespace devices_manager_discovery_test

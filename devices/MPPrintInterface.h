@@ -19,7 +19,24 @@
 #include "PrintKit/PrintService/Printer/GBPrinter.h"
 #include "devices/MPDeviceFacetFacadeInterface.h"
 
-// What the print interface asks of the cloud print favourites browser.
+// What the devices manager hears while it browses the registered cloud
+// printers, on its browsing thread. Each report carries a service of its
+// own (type 2), made for the thread that receives it: the browser keeps
+// resolving its own objects on the browsing thread, so a service handed
+// on to the main thread is never resolved or told anything there.
+class MPCloudPrintFavoritesDelegate {
+public:
+    virtual ~MPCloudPrintFavoritesDelegate() = default;
+    // A registered printer was found; `available` is its service's answer.
+    virtual void cloudPrintFavoritesDidFindService(const std::shared_ptr<MPService>& service, bool available) = 0;
+    // Its resolution succeeded (again, with another availability) or failed.
+    virtual void cloudPrintFavoritesDidResolveService(const std::shared_ptr<MPService>& service) = 0;
+    virtual void cloudPrintFavoritesDidUnresolveService(const std::shared_ptr<MPService>& service) = 0;
+    virtual void cloudPrintFavoritesDidRemoveService(const std::shared_ptr<MPService>& service) = 0;
+};
+
+// What the print interface and the devices manager ask of the cloud print
+// favourites browser.
 class MPCloudPrintFavorites {
 public:
     virtual ~MPCloudPrintFavorites() = default;
@@ -29,6 +46,12 @@ public:
     // Forgets every registered cloud print service (a new registration or
     // a sign-out begins).
     virtual void unregisterAllPrintServices() { }
+    // On the devices manager's browsing thread, whose run loop then runs
+    // the browser: starts browsing the registered printers with the
+    // delegate (held weakly) told of them; stopBrowsing ends it on the
+    // same thread.
+    virtual void startBrowsing(const std::shared_ptr<MPCloudPrintFavoritesDelegate>& delegate) { }
+    virtual void stopBrowsing(const MPCloudPrintFavoritesDelegate* delegate) { }
 };
 
 // Posted by the cloud print favourites browser when its list changes.

@@ -32,10 +32,79 @@ std::optional<std::string> serialOf(const MPService& service)
     return service.serialNumber();
 }
 
-// What the print interface asks, answered by the shared browser of the
-// moment (a reset makes a new one).
+// Passes the browser's reports to the devices manager, each with a copy
+// of the service for the thread it is handed on to.
+class BrowsingRelay : public GBCPServiceBrowserDelegate {
+public:
+    explicit BrowsingRelay(const std::shared_ptr<MPCloudPrintFavoritesDelegate>& delegate)
+        : m_delegate(delegate)
+        , m_target(delegate.get())
+    {
+    }
+    const MPCloudPrintFavoritesDelegate* delegate() const { return m_target; }
+
+    void cloudPrintServiceBrowserDidFindPrintService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& service, bool) override
+    {
+        if (auto delegate = m_delegate.lock())
+            delegate->cloudPrintFavoritesDidFindService(service->copyWithAttributes(), service->isAvailable());
+    }
+    void cloudPrintServiceBrowserDidResolvzAdadeService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& service, bool) override
+    {
+        if (auto delegate = m_delegate.lock())
+            delegate->cloudPrintFavoritesDidResolveService(service->copyWithAttributes());
+    }
+    void cloudPrintServiceBrowserDidUnresolvzAdadeService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& service, bool) override
+    {
+        if (auto delegate = m_delegate.lock())
+            delegate->cloudPrintFavoritesDidUnresolveService(service->copyWithAttributes());
+    }
+    void cloudPrintServiceBrowserDidRemovzAdadeService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& service, bool) override
+    {
+        if (auto delegate = m_delegate.lock())
+            delegate->cloudPrintFavoritesDidRemoveService(service->copyWithAttributes());
+    }
+
+private:
+    std::weak_ptr<MPCloudPrintFavoritesDelegate> m_delegate;
+    const MPCloudPrintFavoritesDelegate* m_target;
+};
+
+// What the print interface and the devices manager ask, answered by the
+// shared browser of the moment (a reset makes a new one).
 class InstalledFavorites : public MPCloudPrintFavorites {
 public:
+    void startBrowsing(const std::shared_ptr<MPCloudPrintFavoritesDelegate>& delegate) override
+    {
+        if (!delegate)
+            return;
+        auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+        auto relay = std::make_shared<BrowsingRelay>(delegate);
+        {
+            std::lock_guard lock(m_lock);
+            m_browsing.push_back({ browser, relay });
+        }
+        browser->addDelegate(relay);
+        browser->start();
+    }
+    void stopBrowsing(const MPCloudPrintFavoritesDelegate* delegate) override
+    {
+        Browsing ended;
+        bool last = false;
+        {
+            std::lock_guard lock(m_lock);
+            auto found = std::find_if(m_browsing.begin(), m_browsing.end(),
+                [&](const Browsing& entry) { return entry.relay->delegate() == delegate; });
+            if (found == m_browsing.end())
+                return;
+            ended = *found;
+            m_browsing.erase(found);
+            last = std::none_of(m_browsing.begin(), m_browsing.end(), [&](const Browsing& entry) { return entry.browser == ended.browser; });
+        }
+        ended.browser->removeDelegate(ended.relay.get());
+        if (last && ended.browser->isOnBrowsingThread())
+            ended.browser->stop();
+    }
+
     bool isPrinterRegisteredWithSerialNumber(const std::string& serialNumber) const override
     {
         return GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->isPrinterRegisteredWithSerialNumber(serialNumber);
@@ -52,6 +121,14 @@ public:
     {
         GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->unregisterAllPrintServices();
     }
+
+private:
+    struct Browsing {
+        std::shared_ptr<GBCPFavoritesServiceBrowser> browser;
+        std::shared_ptr<BrowsingRelay> relay;
+    };
+    std::mutex m_lock;
+    std::vector<Browsing> m_browsing;
 };
 
 const bool kInstalled = [] {
@@ -60,6 +137,11 @@ const bool kInstalled = [] {
 }();
 
 } // namespace favorites_browser_detail
+
+void GBCPFavoritesServiceBrowser::installAsCloudPrintFavorites()
+{
+    MPPrintInterface::setCloudPrintFavorites(std::make_shared<favorites_browser_detail::InstalledFavorites>());
+}
 
 std::shared_ptr<GBCPFavoritesServiceBrowser> GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()
 {
@@ -273,8 +355,47 @@ void GBCPFavoritesServiceBrowser::unregisterAllPrintServices()
     post();
 }
 
+bool GBCPFavoritesServiceBrowser::isOnBrowsingThread() const
+{
+    std::lock_guard lock(m_lock);
+    return m_browsingLoop && m_browsingLoop == platform::RunLoop::current();
+}
+
 void GBCPFavoritesServiceBrowser::updateWithNewlyRegisteredService(const std::shared_ptr<GBCPPrintService>& newService)
 {
+    std::shared_ptr<platform::RunLoop> loop;
+    {
+        std::lock_guard lock(m_lock);
+        loop = m_browsingLoop;
+    }
+    // Not browsing: on the calling thread, as designed (start forgets what
+    // it found).
+    if (!loop || loop == platform::RunLoop::current()) {
+        updateFoundServices(newService);
+        return;
+    }
+    // The browsing thread resolves what it holds; the caller's object stays
+    // the caller's.
+    std::shared_ptr<GBCPPrintService> handed = newService ? newService->copyWithAttributes() : nullptr;
+    std::weak_ptr<GBCPFavoritesServiceBrowser> weak = std::static_pointer_cast<GBCPFavoritesServiceBrowser>(shared_from_this());
+    loop->perform([weak, handed] {
+        auto self = weak.lock();
+        // Stopped meanwhile: the next start's first tick does it.
+        if (self && self->isOnBrowsingThread())
+            self->updateFoundServices(handed);
+    });
+}
+
+void GBCPFavoritesServiceBrowser::checkBrowsingThread() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_browsingLoop)
+        m_browsingThread.check();
+}
+
+void GBCPFavoritesServiceBrowser::updateFoundServices(const std::shared_ptr<GBCPPrintService>& newService)
+{
+    checkBrowsingThread();
     const ServiceList snapshot = registeredPrintServices();
     for (const auto& registered : snapshot) {
         std::lock_guard lock(m_lock);
@@ -306,9 +427,11 @@ void GBCPFavoritesServiceBrowser::browse()
 
 void GBCPFavoritesServiceBrowser::stop()
 {
+    checkBrowsingThread();
     {
         std::lock_guard lock(m_lock);
         m_registered.reset();
+        m_browsingLoop.reset();
     }
     std::lock_guard lock(m_lock);
     GBCPServiceBrowser::stop();
@@ -317,6 +440,18 @@ void GBCPFavoritesServiceBrowser::stop()
 void GBCPFavoritesServiceBrowser::start()
 {
     std::lock_guard lock(m_lock);
+    if (isBrowsing())
+        return;
+    // The thread that starts the browser owns its found services, their
+    // resolution and the browse timer until it stops it. Services found
+    // before were resolved elsewhere: they are let go silently, as stop
+    // does, and the first tick finds the registered printers again.
+    for (const auto& service : services())
+        leaveService(service);
+    m_resolvedServices.clear();
+    m_unresolvedServices.clear();
+    m_browsingThread.rebindToCurrentThread();
+    m_browsingLoop = platform::RunLoop::current();
     GBCPServiceBrowser::start();
 }
 

@@ -6,16 +6,29 @@
 // registered list. One shared browser per process; it answers the print
 // interface's questions (MPCloudPrintFavorites), installed at load.
 //
-// Used from two threads: the devices manager's browsing thread runs the
-// browse timer while the main thread registers, unregisters and asks. The
-// browser's re-entrant lock guards the registered list (its loading and
-// dropping too: readers work on a copy taken under it), the found
-// services, the user-defaults write and every browse step; delegates are
-// held by a thread-safe multiplexer and told on the thread that made the
-// change. Unusable "WendraServices" data gives an empty list.
+// Used from two threads: the devices manager's browsing thread (the one
+// that starts the browser) runs the browse timer while the main thread
+// registers, unregisters and asks. The browser's re-entrant lock guards
+// the registered list (its loading and dropping too: readers work on a
+// copy taken under it), the found services, the user-defaults write and
+// every browse step. The found services and their resolution belong to
+// the browsing thread (checked in Debug builds): bringing them in line
+// with the registered list runs there, so a change made on another
+// thread is written and posted there and then handed to the browsing
+// thread, a newly registered service as a copy of its own (the caller's
+// object was resolved on the caller's thread, and its resolver stays
+// there). While the browser is not browsing, the calling thread brings
+// them in line; start lets go of what was found so, and its first tick
+// finds the registered printers again.
+// Delegates are held by a thread-safe multiplexer and told on the
+// browsing thread; the notification is posted on the thread that made
+// the change. Unusable "WendraServices" data gives an empty list.
 
 #include <mutex>
 #include <optional>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadAffinity.h"
 
 #include "cloudprint/browsers/GBCPServiceBrowser.h"
 #include "devices/MPPrintInterface.h"
@@ -33,6 +46,9 @@ public:
     // "GBCPSharedFavoritesServiceBrowserWillReset", then drops the shared
     // browser; the next one loads the list again.
     static void resetSharedCPFavoritesServiceBrowser();
+    // Installs the print interface's favourites over the shared browser
+    // (done at load; tests that installed others put them back with it).
+    static void installAsCloudPrintFavorites();
 
     // Cloud print services with a cloud printer identifier only; one entry
     // per serial number. Each change is written and posted
@@ -64,7 +80,11 @@ public:
     void serviceDidResolveAttributes(MPService& service) override;
     void serviceDidNotResolve(MPService& service, const std::optional<platform::Error>& error) override;
     void update() { updateWithNewlyRegisteredService(nullptr); }
+    // On the browsing thread at once; from another thread handed to it
+    // (the service as a copy); while not browsing, on the calling thread.
     void updateWithNewlyRegisteredService(const std::shared_ptr<GBCPPrintService>& service);
+    // Whether the calling thread is the one browsing.
+    [[nodiscard]] bool isOnBrowsingThread() const;
     void synchronize();
 
 protected:
@@ -74,7 +94,14 @@ private:
     // Under m_lock.
     ServiceList& loadedList() const;
     void post();
+    // The update itself, on the browsing thread while browsing.
+    void updateFoundServices(const std::shared_ptr<GBCPPrintService>& service);
+    // While browsing, that the caller is the browsing thread (Debug builds).
+    void checkBrowsingThread() const;
 
     mutable std::recursive_mutex m_lock;
     mutable std::optional<ServiceList> m_registered;
+    // The browsing thread's run loop while started (under m_lock).
+    std::shared_ptr<platform::RunLoop> m_browsingLoop;
+    platform::ThreadAffinity m_browsingThread;
 };

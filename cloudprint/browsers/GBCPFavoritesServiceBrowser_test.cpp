@@ -7,11 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 
+#include "cloudprint/printers/testing/CloudPrintersTestSupport.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 
 namespace cp_favorites_browser_test {
@@ -120,13 +127,17 @@ TEST_F(FavoritesBrowser, RegisteredPrintersSurviveARestartOnePerSerialNumber)
     EXPECT_TRUE(restarted()->registeredPrintServices().empty());
 }
 
-// The registered object itself is reported when it was available; an
-// unavailable one is reported through its copy read back, asked to resolve.
+// Registered on the browsing thread (here the test's, which started the
+// browser): the registered object itself is reported when it was
+// available; an unavailable one is reported through its copy read back,
+// asked to resolve.
 TEST_F(FavoritesBrowser, ReportsTheRegisteredServiceOrItsCopy)
 {
     auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
     auto reports = std::make_shared<Reports>();
     browser->addDelegate(reports);
+    browser->start();
+    ASSERT_TRUE(browser->isOnBrowsingThread());
     auto available = service("P-1", "SN1", true);
     browser->registerPrintService(available);
     ASSERT_EQ(reports->found.size(), 1u);
@@ -144,6 +155,45 @@ TEST_F(FavoritesBrowser, ReportsTheRegisteredServiceOrItsCopy)
     browser->unregisterAllPrintServices();
     EXPECT_EQ(reports->removed, 2);
     EXPECT_TRUE(browser->foundServices().empty());
+    browser->stop();
+}
+
+// Registered while the browser does not browse, a printer is found on the
+// registering thread, as designed; start lets go of it, and the first
+// tick finds it again on the browsing thread, through its copy read back.
+// Registered from another thread while browsing, the printer reaches the
+// browsing thread as a copy of its own, available at once.
+TEST_F(FavoritesBrowser, ARegistrationElsewhereReachesTheBrowsingThreadAsACopy)
+{
+    auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    auto reports = std::make_shared<Reports>();
+    browser->addDelegate(reports);
+    auto first = service("P-1", "SN1", true);
+    browser->registerPrintService(first);
+    EXPECT_EQ(posts, 1);
+    ASSERT_EQ(reports->found.size(), 1u);
+    EXPECT_EQ(reports->found[0], first);
+
+    browser->start();
+    EXPECT_TRUE(browser->foundServices().empty()) << "let go of silently";
+    EXPECT_EQ(reports->removed, 0);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return reports->found.size() == 2; }, 10)) << "the first tick, 0.1 s after start";
+    EXPECT_NE(reports->found[1], first);
+    EXPECT_EQ(reports->found[1]->serialNumber(), "SN1");
+
+    auto second = service("P-2", "SN2", true, "two@mail.example.com");
+    const std::size_t resolvedBefore = reports->resolved.size();
+    std::thread elsewhere([&] { browser->registerPrintService(second); });
+    elsewhere.join();
+    EXPECT_EQ(posts, 2) << "posted on the registering thread";
+    EXPECT_EQ(reports->found.size(), 2u) << "nothing reported off the browsing thread";
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return reports->resolved.size() == resolvedBefore + 1; }, 10));
+    ASSERT_EQ(reports->found.size(), 3u);
+    EXPECT_NE(reports->found[2], second) << "the caller's object stays the caller's";
+    EXPECT_EQ(reports->resolved.back(), reports->found[2]);
+    EXPECT_TRUE(reports->found[2]->isAvailable()) << "the copy carries the status";
+    EXPECT_EQ(reports->found[2]->email(), "two@mail.example.com");
+    browser->stop();
 }
 
 // Bad input: damaged "WendraServices" gives an empty list and nothing
@@ -194,6 +244,8 @@ TEST_F(FavoritesBrowser, TwoThreadsBrowsingAndRegistering)
     std::atomic<int> ticks { 0 };
     std::thread browsing([&] {
         while (!done) {
+            // Its run loop never runs: what is handed to it waits there.
+            browser->start();
             browser->browse();
             (void)browser->isPrinterRegisteredWithSerialNumber("SN1");
             (void)browser->foundServices();
@@ -212,8 +264,146 @@ TEST_F(FavoritesBrowser, TwoThreadsBrowsingAndRegistering)
         std::this_thread::yield();
     done = true;
     browsing.join();
-    browser->stop();
     EXPECT_LE(browser->registeredPrintServices().size(), 3u);
+}
+
+} // namespace cp_favorites_browser_test
+
+namespace cp_favorites_browser_test {
+
+// What the devices manager hears while it browses, with the thread.
+struct Heard : MPCloudPrintFavoritesDelegate {
+    void record(const std::string& event, const std::shared_ptr<MPService>& service)
+    {
+        std::lock_guard hold(lock);
+        events.push_back(event + " " + service->serialNumber().value_or("?"));
+        threads.insert(std::this_thread::get_id());
+        services.push_back(service);
+    }
+    void cloudPrintFavoritesDidFindService(const std::shared_ptr<MPService>& service, bool available) override
+    {
+        record(available ? "found available" : "found", service);
+    }
+    void cloudPrintFavoritesDidResolveService(const std::shared_ptr<MPService>& service) override { record("resolved", service); }
+    void cloudPrintFavoritesDidUnresolveService(const std::shared_ptr<MPService>& service) override { record("unresolved", service); }
+    void cloudPrintFavoritesDidRemoveService(const std::shared_ptr<MPService>& service) override { record("removed", service); }
+    bool saw(const std::string& event) const
+    {
+        std::lock_guard hold(lock);
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> events;
+    std::set<std::thread::id> threads;
+    std::vector<std::shared_ptr<MPService>> services;
+};
+
+struct Resolved : MPServiceDelegate {
+    void serviceDidResolveAttributes(MPService&) override { ++resolved; }
+    void serviceDidNotResolve(MPService&, const std::optional<platform::Error>&) override { ++failed; }
+    int resolved { 0 }, failed { 0 };
+};
+
+class FavoritesAgainstTheService : public cloud_printers_testing::CloudPrintersTest {
+protected:
+    void SetUp() override
+    {
+        CloudPrintersTest::SetUp();
+        GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+    }
+    void TearDown() override
+    {
+        GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+        CloudPrintersTest::TearDown();
+    }
+    // As a provider has it: resolved on this thread, with its e-mail address.
+    std::shared_ptr<GBCPPrintService> resolvedHere(const std::string& link)
+    {
+        auto made = GBCPPrintService::serviceWithLink(link);
+        made->setResolvingEmail(true);
+        auto listener = std::make_shared<Resolved>();
+        made->addDelegate(listener);
+        made->resolve();
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return listener->resolved + listener->failed > 0; }, 30));
+        EXPECT_EQ(listener->resolved, 1);
+        made->removeDelegate(listener.get());
+        return made;
+    }
+
+    platform::testing::TemporaryContainer m_container;
+};
+
+// The browsing thread, started through the print interface's favourites as
+// the devices manager starts it, owns every resolution of the found
+// services, while the main thread resolves printers itself (as the
+// providers do), registers, asks and unregisters them. A printer's
+// resolver stays on the thread of its first resolution (checked in Debug
+// builds), so a registration made here reaches the browsing thread as a
+// copy; the saved copies are resolved there. Run under ThreadSanitizer too.
+TEST_F(FavoritesAgainstTheService, RegisteringOnTheMainThreadWhileTheBrowsingThreadResolvesTwoThreads)
+{
+    auto office = cloud_printers_testing::officePrinter();
+    m_service.addPrinter(office);
+    auto lobby = office;
+    lobby.name = "Lobby";
+    lobby.email = "lobby@mail.example.com";
+    lobby.serialNumber = "SN0002";
+    lobby.printerID = "P-0002";
+    m_service.addPrinter(lobby);
+
+    // Registered before browsing begins: saved only.
+    auto first = resolvedHere("/devices/printers/1");
+    ASSERT_EQ(first->serialNumber(), "SN0001");
+    auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    browser->registerPrintService(first);
+
+    auto favorites = MPPrintInterface::cloudPrintFavorites();
+    ASSERT_TRUE(favorites);
+    auto heard = std::make_shared<Heard>();
+    std::atomic<bool> ending { false };
+    std::atomic<bool> ended { false };
+    std::atomic<std::thread::id> browsingId;
+    auto browsing = platform::Thread::detachNewThread([&] {
+        browsingId = std::this_thread::get_id();
+        favorites->startBrowsing(heard);
+        while (!ending)
+            platform::RunLoop::current()->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(0.05));
+        favorites->stopBrowsing(heard.get());
+        ended = true;
+    });
+    auto askAround = [&] {
+        (void)favorites->isPrinterRegisteredWithSerialNumber("SN0001");
+        (void)favorites->registeredEmailForPrinterSerialNumber("SN0002");
+        (void)browser->foundServices();
+        (void)browser->registeredPrintServices();
+        return false;
+    };
+    // The saved copy, unavailable until resolved: resolved on the browsing thread.
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return heard->saw("resolved SN0001") || askAround(); }, 60));
+    EXPECT_TRUE(heard->saw("found SN0001"));
+
+    // Resolved here while the browsing thread works, then registered.
+    auto second = resolvedHere("/devices/printers/2");
+    ASSERT_EQ(second->serialNumber(), "SN0002");
+    browser->registerPrintService(second);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return heard->saw("resolved SN0002") || askAround(); }, 60));
+    EXPECT_TRUE(heard->saw("found available SN0002"));
+    EXPECT_EQ(favorites->registeredEmailForPrinterSerialNumber("SN0002"), "lobby@mail.example.com");
+
+    browser->unregisterPrintServiceWithSerialNumber("SN0001");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return heard->saw("removed SN0001") || askAround(); }, 60));
+
+    ending = true;
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ended.load(); }, 60));
+    browsing->waitUntilFinished();
+    std::lock_guard hold(heard->lock);
+    EXPECT_EQ(heard->threads, std::set<std::thread::id> { browsingId.load() }) << "every report on the browsing thread";
+    for (const auto& reported : heard->services) {
+        EXPECT_NE(reported, first);
+        EXPECT_NE(reported, second);
+    }
+    EXPECT_FALSE(browser->isBrowsing());
+    EXPECT_GE(requestsFor("devices/printers/1/status/"), 2u) << "resolved here, then on the browsing thread";
 }
 
 } // namespace cp_favorites_browser_test

@@ -92,6 +92,14 @@ std::shared_ptr<GBCPPrintService> GBCPPrintService::serviceWithLink(const std::o
     return service;
 }
 
+std::shared_ptr<GBCPPrintService> GBCPPrintService::copyWithAttributes() const
+{
+    auto copy = std::make_shared<GBCPPrintService>();
+    copy->m_mutableAttributes = attributes();
+    copy->m_resolvingEmail = m_resolvingEmail.load();
+    return copy;
+}
+
 GBCPPrintService::~GBCPPrintService()
 {
     if (m_attributesResolver)

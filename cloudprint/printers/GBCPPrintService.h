@@ -50,6 +50,11 @@ public:
         const std::optional<std::string>& name, const std::optional<std::string>& modelNumber,
         const std::optional<std::string>& serialNumber);
 
+    // A new service with this one's attributes (the status too) and
+    // resolving-e-mail flag, but nothing of its resolution or listeners:
+    // what one thread hands to another that keeps it as its own.
+    [[nodiscard]] std::shared_ptr<GBCPPrintService> copyWithAttributes() const;
+
     // A copy taken under the lock.
     [[nodiscard]] platform::Value attributes() const;
     [[nodiscard]] std::optional<std::string> link() const;

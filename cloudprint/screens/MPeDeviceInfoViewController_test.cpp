@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include "cloudprint/browsers/GBCPFavoritesServiceBrowser.h"
+#include "cloudprint/printers/testing/CloudPrintersTestSupport.h"
 #include "cloudprint/screens/MPCloudPrintScreens.h"
 #include "cloudprint/screens/MPWendraConnectionSchemeViewController.h"
 #include "cloudprint/screens/MPeDeviceInfoViewController.h"
+#include "devices/MPDevicesManager.h"
 #include "devices/MPPrintInterface.h"
 #include "devices/screens/MPDeviceInfoViewController.h"
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/net/NetworkFacts.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -132,6 +138,108 @@ TEST_F(EDeviceInfoPanel, TheHomeDevicePanelShowsTheInstalledPanelForADeviceKnown
     EXPECT_EQ(panel->basicInfoViewController()->device(), mail.device) << "handed the device";
     MPDeviceInfoViewController::setEmailPrintingPanelFactory(nullptr);
 }
+
+} // namespace e_device_info_panel_test
+
+namespace e_device_info_panel_test {
+
+struct Resolved : MPServiceDelegate {
+    void serviceDidResolveAttributes(MPService&) override { ++resolved; }
+    void serviceDidNotResolve(MPService&, const std::optional<platform::Error>&) override { ++failed; }
+    int resolved { 0 }, failed { 0 };
+};
+
+class EmailOnlyDevice : public cloud_printers_testing::CloudPrintersTest {
+protected:
+    void SetUp() override
+    {
+        CloudPrintersTest::SetUp();
+        // Off every network: the local browsers stay idle.
+        platform::NetworkFacts::setConnectivityOverrideForTesting(platform::NetworkConnectivity {});
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
+        GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+        GBCPFavoritesServiceBrowser::installAsCloudPrintFavorites();
+    }
+    void TearDown() override
+    {
+        if (manager)
+            manager->stop();
+        manager.reset();
+        MPDeviceInfoViewController::setEmailPrintingPanelFactory(nullptr);
+        GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+        platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+        CloudPrintersTest::TearDown();
+    }
+
+    platform::testing::TemporaryContainer m_container;
+    std::shared_ptr<MPDevicesManager> manager;
+};
+
+// A printer registered for e-mail printing, remembered from an earlier
+// launch and now off the network: the devices manager browses the
+// registered printers on its browsing thread, where the saved copy
+// resolves against the cloud print service; the listed device takes the
+// cloud service as its only one, and the home screen's device panel shows
+// the e-mail printing panel with the printer's address.
+TEST_F(EmailOnlyDevice, IsBrowsedOnTheBrowsingThreadAndShownAtHome)
+{
+    m_service.addPrinter(cloud_printers_testing::officePrinter());
+    // Registered (as a provider does once the service resolved) before
+    // this launch's discovery starts.
+    auto registered = GBCPPrintService::serviceWithLink("/devices/printers/1");
+    registered->setResolvingEmail(true);
+    auto listener = std::make_shared<Resolved>();
+    registered->addDelegate(listener);
+    registered->resolve();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return listener->resolved + listener->failed > 0; }, 30));
+    ASSERT_EQ(listener->resolved, 1);
+    registered->removeDelegate(listener.get());
+    GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(registered);
+    ASSERT_TRUE(MPPrintInterface::cloudPrintFavorites()->isPrinterRegisteredWithSerialNumber("SN0001"));
+
+    // The device as the last launch kept it (with its traits, so its interfaces).
+    // A model the supported-devices list knows.
+    auto remembered = MPDevice::initWithModelName(std::string("Example Laser 5"), std::string("Office"), std::string("SN0001"));
+    remembered->updateWithDeviceTraits(MPDeviceTraits::initWithTraits({}, true, false));
+    platform::Value list = platform::Value::array();
+    list.append(platform::Value(std::static_pointer_cast<platform::Object>(remembered)));
+    auto data = platform::KeyedArchiver::archivedDataWithRootValue(list);
+    ASSERT_TRUE(data);
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(*data), kMPDevicesManagerWendraDevicesKey);
+
+    manager = MPDevicesManager::initWithServiceType(std::nullopt);
+    ASSERT_EQ(manager->deviceItems().size(), 1u) << "listed before discovery finds it";
+    auto device = manager->deviceItems().front()->device();
+    EXPECT_FALSE(device->isAvailable());
+    manager->start();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return device->isOnlyWendraActivated() && device->isAvailable(); }, 60));
+    auto print = std::dynamic_pointer_cast<MPPrintInterface>(device->interfaceForIdentifier(MPPrintInterface::kIdentifier));
+    ASSERT_TRUE(print);
+    EXPECT_TRUE(print->isWendraActivated());
+    EXPECT_TRUE(print->isWendraAvailable());
+    EXPECT_EQ(print->email(), "office@mail.example.com");
+    auto cloud = print->printer()->currentPrintService();
+    ASSERT_TRUE(cloud);
+    EXPECT_EQ(cloud->type(), 2);
+    EXPECT_NE(cloud, registered) << "the main thread holds a copy of its own";
+
+    MPInstallCloudPrintScreens([](const platform::URL&) { });
+    auto home = MPDeviceInfoViewController::create();
+    auto window = showInWindow(home, { 320, 120 });
+    home->setDevice(device);
+    home->updateScreen();
+    auto panel = std::dynamic_pointer_cast<MPeDeviceInfoViewController>(home->infoController());
+    ASSERT_TRUE(panel) << "the e-mail printing panel";
+    panel->updateWendraInfoWithDevice(device);
+    window->layoutIfNeeded();
+    EXPECT_EQ(panel->emailOfDevice()->text(), "office@mail.example.com");
+    EXPECT_EQ(panel->descriptionLabel()->text(), platform::localized("cThisPrinterCanNowBeUsed_Message"));
+    EXPECT_GE(requestsFor("devices/printers/1/status/"), 2u) << "resolved again by the browsing thread";
+}
+
+} // namespace e_device_info_panel_test
+
+namespace e_device_info_panel_test {
 
 TEST_F(EDeviceInfoPanel, TheSchemeScreenIsLandscapeWithItsTexts)
 {
