@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -456,6 +457,43 @@ TEST(MPMainDocumentsStorageFolder, SearchResultsKeepOddNamesAndReuseOnlyItemsOfT
     EXPECT_NE(again.front(), first.back());
     for (std::size_t index = 1; index < again.size(); ++index)
         EXPECT_EQ(again[index], first[index - 1]) << again[index]->name() << " kept";
+}
+
+// Documents of the same date keep the walk's order, which is the order of
+// the folders' listings, depth first: the order `find` lists them in.
+TEST(MPMainDocumentsStorageFolder, SearchResultsOfTheSameDateComeInListingOrder)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    for (int folder = 0; folder < 4; ++folder)
+        for (int file = 0; file < 30; ++file) {
+            const std::string path = docs + "/F" + std::to_string(folder) + "/plan" + std::to_string(file * 7919 % 1000);
+            writeFile(path, "x");
+            setDate(path, 1'000'000);
+        }
+    writeFile(docs + "/top plan", "x");
+    setDate(docs + "/top plan", 1'000'000);
+    auto root = rootAt(docs);
+    auto listener = std::make_shared<SearchListener>();
+    root->setSearchDelegate(listener);
+    bool done = false;
+    root->searchItemsWithText("plan", true, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    std::vector<std::string> found;
+    for (const auto& item : root->storageItemsFound())
+        found.push_back(std::dynamic_pointer_cast<MPLocalStorageItem>(item)->path());
+
+    std::vector<std::string> listed;
+    FILE* find = ::popen(("find '" + root->path() + "' -name '*plan*' -type f").c_str(), "r");
+    ASSERT_NE(find, nullptr);
+    char line[4096];
+    while (std::fgets(line, sizeof line, find)) {
+        listed.emplace_back(line);
+        listed.back().pop_back(); // the newline
+    }
+    ASSERT_EQ(::pclose(find), 0);
+    ASSERT_EQ(listed.size(), 121u);
+    EXPECT_EQ(found, listed);
 }
 
 // The visible children one by one, as the browser's buttons look at them
