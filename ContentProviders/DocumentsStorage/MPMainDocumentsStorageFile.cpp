@@ -6,13 +6,13 @@
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/foundation/FileManager.h"
 
-std::shared_ptr<MPMainDocumentsStorageFile> MPMainDocumentsStorageFile::create(const std::string& path, const std::shared_ptr<MPStorageItem>& parent)
+std::shared_ptr<MPMainDocumentsStorageFile> MPMainDocumentsStorageFile::create(std::string path, const std::shared_ptr<MPStorageItem>& parent)
 {
-    return std::make_shared<MPMainDocumentsStorageFile>(path, parent);
+    return std::make_shared<MPMainDocumentsStorageFile>(std::move(path), parent);
 }
 
-MPMainDocumentsStorageFile::MPMainDocumentsStorageFile(const std::string& path, const std::shared_ptr<MPStorageItem>& parent)
-    : MPMainDocumentsStorageItem(path, parent, false)
+MPMainDocumentsStorageFile::MPMainDocumentsStorageFile(std::string path, const std::shared_ptr<MPStorageItem>& parent)
+    : MPMainDocumentsStorageItem(std::move(path), parent, false)
 {
 }
 

@@ -14,8 +14,8 @@
 class MPMainDocumentsStorageFile : public MPMainDocumentsStorageItem, public virtual MPStoredDocumentItem,
                                    public MPThumbnailGenerationObserver {
 public:
-    static std::shared_ptr<MPMainDocumentsStorageFile> create(const std::string& path, const std::shared_ptr<MPStorageItem>& parent);
-    MPMainDocumentsStorageFile(const std::string& path, const std::shared_ptr<MPStorageItem>& parent);
+    static std::shared_ptr<MPMainDocumentsStorageFile> create(std::string path, const std::shared_ptr<MPStorageItem>& parent);
+    MPMainDocumentsStorageFile(std::string path, const std::shared_ptr<MPStorageItem>& parent);
     ~MPMainDocumentsStorageFile() override;
 
     std::optional<std::string> MIMEType() const override;

@@ -7,9 +7,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPStorageThumbnailManager.h"
@@ -19,6 +23,26 @@
 #include "platform/foundation/FileManager.h"
 
 namespace main_storage_folder_detail {
+
+// Earlier search results found by path, without copying their paths or
+// a node per result: open addressing over their positions, with part of
+// each path's hash beside them.
+class EarlierResults {
+public:
+    explicit EarlierResults(MPStorageItems items);
+    // The earlier item at `path`, a folder or not as asked, handed over
+    // once; null when there is none.
+    [[nodiscard]] MPStorageItemRef take(std::string_view path, bool isDirectory);
+
+private:
+    struct Slot {
+        std::uint32_t hash { 0 }; // the hash's high half
+        std::uint32_t position { 0 }; // position in m_items + 1; 0 for none
+    };
+    static std::uint32_t tag(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+    MPStorageItems m_items;
+    std::vector<Slot> m_slots;
+};
 
 std::string lowered(std::string text)
 {
@@ -47,19 +71,58 @@ std::vector<std::string> components(const std::string& relative)
     return parts;
 }
 
+EarlierResults::EarlierResults(MPStorageItems items)
+    : m_items(std::move(items))
+{
+    if (m_items.empty())
+        return;
+    // At most four slots in five taken.
+    std::size_t size = 16;
+    while (size < m_items.size() + m_items.size() / 4)
+        size *= 2;
+    m_slots.resize(size);
+    for (std::size_t position = 0; position < m_items.size(); ++position) {
+        const auto* item = dynamic_cast<const MPMainDocumentsStorageItem*>(m_items[position].get());
+        if (!item)
+            continue;
+        const std::size_t hash = item->withPath([](std::string_view path) { return std::hash<std::string_view> {}(path); });
+        std::size_t slot = hash & (size - 1);
+        while (m_slots[slot].position != 0)
+            slot = (slot + 1) & (size - 1);
+        m_slots[slot] = { tag(hash), static_cast<std::uint32_t>(position + 1) };
+    }
+}
+
+MPStorageItemRef EarlierResults::take(std::string_view path, bool isDirectory)
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    const std::size_t hash = std::hash<std::string_view> {}(path);
+    for (std::size_t slot = hash & mask; m_slots[slot].position != 0; slot = (slot + 1) & mask) {
+        auto& item = m_items[m_slots[slot].position - 1];
+        if (m_slots[slot].hash != tag(hash) || !item || (item->container() != nullptr) != isDirectory)
+            continue;
+        const auto* earlier = dynamic_cast<const MPMainDocumentsStorageItem*>(item.get());
+        if (earlier->withPath([&](std::string_view own) { return own == path; }))
+            return std::move(item);
+    }
+    return nullptr;
+}
+
 } // namespace main_storage_folder_detail
 
 using main_storage_folder_detail::asItem;
 
-std::shared_ptr<MPMainDocumentsStorageFolder> MPMainDocumentsStorageFolder::create(const std::string& path,
+std::shared_ptr<MPMainDocumentsStorageFolder> MPMainDocumentsStorageFolder::create(std::string path,
     const std::shared_ptr<MPStorageItem>& parent, std::optional<std::set<std::string>> ignore)
 {
-    return std::make_shared<MPMainDocumentsStorageFolder>(path, parent, std::move(ignore));
+    return std::make_shared<MPMainDocumentsStorageFolder>(std::move(path), parent, std::move(ignore));
 }
 
-MPMainDocumentsStorageFolder::MPMainDocumentsStorageFolder(const std::string& path, const std::shared_ptr<MPStorageItem>& parent,
+MPMainDocumentsStorageFolder::MPMainDocumentsStorageFolder(std::string path, const std::shared_ptr<MPStorageItem>& parent,
     std::optional<std::set<std::string>> ignore)
-    : MPMainDocumentsStorageItem(path, parent, true)
+    : MPMainDocumentsStorageItem(std::move(path), parent, true)
     , m_ignoreFoldersList(ignore.value_or(std::set<std::string> {}))
     , m_supportLiveSearch(ignore.has_value())
 {
@@ -744,14 +807,24 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
     std::string top = path();
     searchProcessingQueue()->async([folder, top, text, recursively, completion] {
         const std::string needle = main_storage_folder_detail::lowered(text);
+        // What the walk found. First touches of new memory are what a
+        // search with many results pays most for, so nothing here is one
+        // large block that grows by copying or is mapped afresh for each
+        // search: the matches sit in small blocks (a deque), which reuse
+        // the memory the last results gave back; each holds its name
+        // (short names inside the string, without an allocation) and its
+        // folder's path once for each run of matches in the same folder.
         struct Match {
-            std::string path;
+            std::string name;
             double modified;
+            std::uint32_t sequence; // in the walk's order
+            std::uint32_t folder;
             bool isDirectory;
             bool isLink;
             bool dropped;
         };
-        std::vector<Match> matches;
+        std::deque<Match> matches;
+        std::vector<std::string> folders;
         // One buffer for the lowered names: no allocation per entry.
         std::string name;
         auto nameMatches = [&](std::string_view entryName) {
@@ -769,8 +842,12 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
                 return Walk::Step::SkipDescendants; // hidden, and what is inside
             if (!nameMatches(entry.name()))
                 return Walk::Step::Continue;
+            if (folders.empty() || folders.back() != entry.folderPath())
+                folders.emplace_back(entry.folderPath());
             const bool isDirectory = entry.kind() == Walk::Kind::Directory;
-            matches.push_back({ entry.path(), -std::numeric_limits<double>::infinity(), isDirectory, entry.kind() == Walk::Kind::Link, false });
+            matches.push_back({ std::string(entry.name()), -std::numeric_limits<double>::infinity(),
+                static_cast<std::uint32_t>(matches.size()), static_cast<std::uint32_t>(folders.size() - 1), isDirectory,
+                entry.kind() == Walk::Kind::Link, false });
             if (!isDirectory)
                 entry.requestModificationDate(matches.size() - 1);
             return Walk::Step::Continue;
@@ -783,53 +860,32 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
         };
         Walk::walk(top, recursively, visit, dated).ignore("a folder that cannot be listed has no results");
         // As the folder lists its children: folders first, then documents
-        // newest first, equal ones in the walk's order. Sorted as small
-        // keys, so no path moves.
-        struct Key {
-            double modified;
-            std::uint32_t index;
-            bool isDirectory;
-        };
-        std::vector<Key> order;
-        order.reserve(matches.size());
-        for (std::size_t index = 0; index < matches.size(); ++index)
-            if (!matches[index].dropped)
-                order.push_back({ matches[index].modified, static_cast<std::uint32_t>(index), matches[index].isDirectory });
-        std::stable_sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+        // newest first, equal ones in the walk's order. Sorted in place
+        // (no buffer of its own), the walk's order deciding between equals.
+        std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
             if (a.isDirectory != b.isDirectory)
                 return a.isDirectory;
-            return a.modified > b.modified;
+            if (a.modified != b.modified)
+                return a.modified > b.modified;
+            return a.sequence < b.sequence;
         });
         // The earlier results by path: a search repeated while typing
-        // reuses them without comparing every pair. The keys are this
-        // search's own paths, so only the earlier items' paths are copied.
-        // A first search has none to look up.
-        std::vector<MPStorageItemRef> reused;
-        if (auto earlier = folder->storageItemsFound(); !earlier.empty()) {
-            std::unordered_map<std::string_view, std::size_t> byPath;
-            byPath.reserve(matches.size());
-            for (std::size_t index = 0; index < matches.size(); ++index)
-                byPath.emplace(matches[index].path, index);
-            reused.resize(matches.size());
-            for (auto& old : earlier)
-                if (auto oldItem = asItem(old))
-                    if (auto at = byPath.find(oldItem->path()); at != byPath.end() && (old->container() != nullptr) == matches[at->second].isDirectory)
-                        reused[at->second] = old;
-        }
+        // reuses them without comparing every pair. A first search has
+        // none to look up.
+        main_storage_folder_detail::EarlierResults earlier(folder->storageItemsFound());
         MPStorageItems results;
-        results.reserve(order.size());
-        for (const Key& key : order) {
-            const Match& match = matches[key.index];
-            MPStorageItemRef item = reused.empty() ? nullptr : std::move(reused[key.index]);
+        results.reserve(static_cast<std::size_t>(std::count_if(matches.begin(), matches.end(), [](const Match& match) { return !match.dropped; })));
+        std::string path; // built here, copied into a new item only
+        for (const Match& match : matches) {
+            if (match.dropped)
+                continue;
+            Walk::joinPath(path, folders[match.folder], match.name);
+            MPStorageItemRef item = earlier.take(path, match.isDirectory);
             if (!item) {
-                // The item copies the path (the copy sits beside it); moving
-                // the walk's string in measured slower: the results, freed
-                // together, then give their memory back to the system and
-                // the next search has to fault it in again.
                 if (match.isDirectory)
-                    item = create(match.path, folder, std::nullopt);
+                    item = create(path, folder, std::nullopt);
                 else {
-                    auto file = MPMainDocumentsStorageFile::create(match.path, folder);
+                    auto file = MPMainDocumentsStorageFile::create(path, folder);
                     file->markAsSearchResult();
                     item = std::move(file);
                 }

@@ -21,9 +21,9 @@
 
 class MPMainDocumentsStorageFolder : public MPMainDocumentsStorageItem, public virtual MPLocalStorageItemsContainer {
 public:
-    static std::shared_ptr<MPMainDocumentsStorageFolder> create(const std::string& path,
+    static std::shared_ptr<MPMainDocumentsStorageFolder> create(std::string path,
         const std::shared_ptr<MPStorageItem>& parent, std::optional<std::set<std::string>> folderNamesToIgnore = std::nullopt);
-    MPMainDocumentsStorageFolder(const std::string& path, const std::shared_ptr<MPStorageItem>& parent,
+    MPMainDocumentsStorageFolder(std::string path, const std::shared_ptr<MPStorageItem>& parent,
         std::optional<std::set<std::string>> folderNamesToIgnore);
     ~MPMainDocumentsStorageFolder() override;
 

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
@@ -390,6 +395,105 @@ TEST(MPMainDocumentsStorageFolder, SearchPassesOverBrokenLinksAndClosedFolders)
     for (const auto& item : root->storageItemsFound())
         if (item->name() == "plan-folder-link")
             EXPECT_FALSE(item->container()) << "a link is no folder of the tree";
+}
+
+// Names with odd bytes at several depths (a newline, quotes, a backslash,
+// bytes that are no UTF-8, the longest name the disk takes): each result
+// stands for its own entry. Searched again with fewer letters, each item
+// still found is kept, while a document that became a folder meanwhile
+// is found as a new folder item.
+TEST(MPMainDocumentsStorageFolder, SearchResultsKeepOddNamesAndReuseOnlyItemsOfTheSameKind)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    const std::vector<std::string> oldestFirst {
+        "/A/plan-becomes-folder",
+        "/odd\nline plan.txt",
+        "/A/\"quoted\" 'plan'.pdf",
+        "/A/B/back\\slash plan",
+        "/A/B/C/latin\xff\xe9 plan.txt",
+        "/A/" + std::string(251, 'x') + "plan",
+    };
+    ASSERT_EQ(oldestFirst.back().size() - 3, 255u) << "the longest name ext4 and tmpfs take";
+    long date = 1'000'000;
+    for (const auto& file : oldestFirst) {
+        writeFile(docs + file, "x");
+        setDate(docs + file, date += 1000);
+    }
+    auto root = rootAt(docs);
+    auto listener = std::make_shared<SearchListener>();
+    root->setSearchDelegate(listener);
+    auto searchFor = [&](const std::string& text) {
+        bool done = false;
+        root->searchItemsWithText(text, true, [&] { done = true; });
+        EXPECT_TRUE(spinUntil([&] { return done; }));
+        return root->storageItemsFound();
+    };
+    auto paths = [](const MPStorageItems& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items)
+            out.push_back(std::dynamic_pointer_cast<MPLocalStorageItem>(item)->path());
+        return out;
+    };
+    const std::string top = root->path();
+    std::vector<std::string> newestFirst;
+    for (auto file = oldestFirst.rbegin(); file != oldestFirst.rend(); ++file)
+        newestFirst.push_back(top + *file);
+    const auto first = searchFor("PLAN");
+    EXPECT_EQ(paths(first), newestFirst);
+    for (const auto& item : first) {
+        struct stat info { };
+        EXPECT_EQ(::lstat(std::dynamic_pointer_cast<MPLocalStorageItem>(item)->path().c_str(), &info), 0) << item->name();
+        EXPECT_FALSE(item->container());
+    }
+
+    std::filesystem::remove(docs + oldestFirst.front());
+    std::filesystem::create_directory(docs + oldestFirst.front());
+    const auto again = searchFor("pla");
+    std::vector<std::string> expected { top + oldestFirst.front() };
+    expected.insert(expected.end(), newestFirst.begin(), newestFirst.end() - 1);
+    ASSERT_EQ(paths(again), expected) << "folders first";
+    EXPECT_TRUE(again.front()->container()) << "a new folder item, not the document's";
+    EXPECT_NE(again.front(), first.back());
+    for (std::size_t index = 1; index < again.size(); ++index)
+        EXPECT_EQ(again[index], first[index - 1]) << again[index]->name() << " kept";
+}
+
+// Documents of the same date keep the walk's order, which is the order of
+// the folders' listings, depth first: the order `find` lists them in.
+TEST(MPMainDocumentsStorageFolder, SearchResultsOfTheSameDateComeInListingOrder)
+{
+    FreshContainer container;
+    std::string docs = container.documents();
+    for (int folder = 0; folder < 4; ++folder)
+        for (int file = 0; file < 30; ++file) {
+            const std::string path = docs + "/F" + std::to_string(folder) + "/plan" + std::to_string(file * 7919 % 1000);
+            writeFile(path, "x");
+            setDate(path, 1'000'000);
+        }
+    writeFile(docs + "/top plan", "x");
+    setDate(docs + "/top plan", 1'000'000);
+    auto root = rootAt(docs);
+    auto listener = std::make_shared<SearchListener>();
+    root->setSearchDelegate(listener);
+    bool done = false;
+    root->searchItemsWithText("plan", true, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    std::vector<std::string> found;
+    for (const auto& item : root->storageItemsFound())
+        found.push_back(std::dynamic_pointer_cast<MPLocalStorageItem>(item)->path());
+
+    std::vector<std::string> listed;
+    FILE* find = ::popen(("find '" + root->path() + "' -name '*plan*' -type f").c_str(), "r");
+    ASSERT_NE(find, nullptr);
+    char line[4096];
+    while (std::fgets(line, sizeof line, find)) {
+        listed.emplace_back(line);
+        listed.back().pop_back(); // the newline
+    }
+    ASSERT_EQ(::pclose(find), 0);
+    ASSERT_EQ(listed.size(), 121u);
+    EXPECT_EQ(found, listed);
 }
 
 // The visible children one by one, as the browser's buttons look at them

@@ -75,10 +75,17 @@ std::string MPMainDocumentsStorageItem::standardizedPath(const std::string& path
     return result.empty() ? "/" : result;
 }
 
-MPMainDocumentsStorageItem::MPMainDocumentsStorageItem(const std::string& path, const std::shared_ptr<MPStorageItem>& parent, bool isFolder)
+std::string MPMainDocumentsStorageItem::standardizedPath(std::string&& path)
+{
+    if (main_storage_item_detail::isStandardized(path))
+        return std::move(path);
+    return standardizedPath(static_cast<const std::string&>(path));
+}
+
+MPMainDocumentsStorageItem::MPMainDocumentsStorageItem(std::string path, const std::shared_ptr<MPStorageItem>& parent, bool isFolder)
     : m_isFolder(isFolder)
     , m_parent(parent)
-    , m_path(standardizedPath(path))
+    , m_path(standardizedPath(std::move(path)))
 {
 }
 

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "platform/files/FileCoordinator.h"
@@ -25,8 +27,9 @@
 
 class MPMainDocumentsStorageItem : public virtual MPLocalStorageItem, public platform::FilePresenter {
 public:
-    // `path` is standardised; `isFolder` marks folder URLs (trailing "/").
-    MPMainDocumentsStorageItem(const std::string& path, const std::shared_ptr<MPStorageItem>& parent, bool isFolder);
+    // `path` is standardised (taken over as it is when it already is one);
+    // `isFolder` marks folder URLs (trailing "/").
+    MPMainDocumentsStorageItem(std::string path, const std::shared_ptr<MPStorageItem>& parent, bool isFolder);
     ~MPMainDocumentsStorageItem() override;
 
     static std::shared_ptr<platform::DispatchQueue> sharedItemsProcessingQueue();
@@ -34,6 +37,7 @@ public:
     static std::shared_ptr<platform::DispatchQueue> downloadedFlagCheckingQueue();
     // Lexically standardised: no ".", "..", repeated or trailing "/".
     static std::string standardizedPath(const std::string& path);
+    static std::string standardizedPath(std::string&& path);
 
     // Registers this item with the file coordinator as a presenter.
     void becomeFilePresenter();
@@ -73,6 +77,14 @@ public:
     bool isUbiquitous() const override;
     std::string path() const override;
     void setPath(const std::string& path);
+    // Calls `reader` with the path, not copied, under the item's lock;
+    // `reader` must not call back into the item.
+    template <class Reader>
+    decltype(auto) withPath(Reader&& reader) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::forward<Reader>(reader)(std::string_view(m_path));
+    }
 
     virtual bool isAvailable() const { return true; }
     virtual void update() { notifyDidUpdate(); }

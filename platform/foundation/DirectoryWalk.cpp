@@ -100,14 +100,20 @@ private:
     DateReader* const m_dates;
 };
 
+void DirectoryWalk::joinPath(std::string& out, std::string_view folder, std::string_view name)
+{
+    out.clear();
+    out.reserve(folder.size() + 1 + name.size());
+    out += folder;
+    if (out.empty() || out.back() != '/')
+        out += '/';
+    out += name;
+}
+
 std::string DirectoryWalk::Entry::path() const
 {
     std::string out;
-    out.reserve(m_folderPath->size() + 1 + m_name.size());
-    out += *m_folderPath;
-    if (out.empty() || out.back() != '/')
-        out += '/';
-    out += m_name;
+    joinPath(out, *m_folderPath, m_name);
     return out;
 }
 

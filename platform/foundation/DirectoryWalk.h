@@ -37,6 +37,9 @@ public:
         [[nodiscard]] int depth() const { return m_depth; }
         // The walked folder's path as given, then the folders down to the entry.
         [[nodiscard]] std::string path() const;
+        // The path of the folder the entry is in, valid only during the
+        // call: path() is folderPath() and name() joined by joinPath.
+        [[nodiscard]] std::string_view folderPath() const { return *m_folderPath; }
         // The attributes of the entry, or of what a link leads to (an error
         // for a link that leads nowhere), read from the open folder.
         [[nodiscard]] Result<FileAttributes> attributes() const;
@@ -57,6 +60,10 @@ public:
     };
 
     enum class Step { Continue, SkipDescendants };
+
+    // Puts into `out` (replacing what it held, keeping its memory) an
+    // entry's path from its folder's and its name, as Entry::path makes it.
+    static void joinPath(std::string& out, std::string_view folder, std::string_view name);
 
     // Calls `visit` for every entry but "." and ".."; below a folder only
     // when `recursive` and `visit` answered Continue for it. A folder below

@@ -236,7 +236,7 @@ void MPDocumentTableViewController::updateCell(MPDocumentStorageViewItemCell& ce
     // A local folder's count of documents in its whole subtree.
     std::string count;
     if (auto folder = std::dynamic_pointer_cast<MPLocalStorageItemsContainer>(item->container()))
-        count = "(" + std::to_string(folder->numberOfChildDocuments()) + ")";
+        count = std::string("(").append(std::to_string(folder->numberOfChildDocuments())).append(")");
     auto& information = *cell.informationLabel();
     if (count != information.text() || (count.empty() == (information.superview() != nullptr))) {
         if (count.empty())
