@@ -34,3 +34,10 @@ steward_executable(bench_cloudprint_job
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_job.cpp
   DEPS cloudprint cloud_print_simulator
 )
+
+# A 48-megapixel JPEG to the one-page PDF of a cloud printer's photo
+# against img2pdf on the same file (time, size, the JPEG embedded as it is).
+steward_executable(bench_cloudprint_image
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloudprint_image.cpp
+  DEPS cloudprint platform_photos
+)

@@ -4,7 +4,11 @@
 // floor the design sets: one resolution chain per printer per cycle, the
 // processing elements fetched once (so a resolved printer costs its status
 // and its e-mail address). The cycles are driven one after another rather
-// than every 15 s; the figures are per cycle.
+// than every 15 s; the figures are per cycle. Two configurations in turn:
+// the simulator's certificate exempted from evaluation (each request's
+// verified handshake refused, then the trust question and a handshake of
+// its own), then trusted as a real service's certificate is; the new
+// connections per cycle are printed beside each.
 
 #include <time.h>
 
@@ -15,6 +19,7 @@
 #include "cloudprint/browsers/GBCPFavoritesServiceBrowser.h"
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/URLSession.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
@@ -77,25 +82,36 @@ int main()
         return 1;
     }
     const std::size_t first = simulator.server().requestCount();
-
-    std::size_t requests = 0;
-    double process = 0, thread = 0;
-    for (int cycle = 0; cycle < kCycles; ++cycle) {
-        const std::size_t before = simulator.server().requestCount();
-        const double p0 = seconds(CLOCK_PROCESS_CPUTIME_ID), t0 = seconds(CLOCK_THREAD_CPUTIME_ID);
-        browser->browse();
-        platform::testing::spinUntil([&] { return settled(*browser); }, 120);
-        process += seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
-        thread += seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
-        requests += simulator.server().requestCount() - before;
-    }
     const double floor = 2.0 * kPrinters; // status and e-mail address per printer
     std::printf("%d registered cloud printers, resolving e-mail addresses; first resolution: %zu requests (%.1f per printer)\n",
         kPrinters, first, double(first) / kPrinters);
-    std::printf("requests per 15 s cycle: %.1f   floor (one chain per printer, processing elements once): %.0f   ratio %.2fx\n",
-        double(requests) / kCycles, floor, double(requests) / kCycles / floor);
-    std::printf("processor time per cycle: %.1f ms (browsing thread %.1f ms, %.1f us per request; the rest is the simulator in process)\n",
-        1000 * process / kCycles, 1000 * thread / kCycles, requests ? 1e6 * thread / double(requests) : 0.0);
+
+    auto measure = [&](const char* configuration) {
+        std::size_t requests = 0, connections = 0;
+        double process = 0, thread = 0;
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            const std::size_t before = simulator.server().requestCount();
+            const std::size_t accepted = simulator.server().acceptedConnections();
+            const double p0 = seconds(CLOCK_PROCESS_CPUTIME_ID), t0 = seconds(CLOCK_THREAD_CPUTIME_ID);
+            browser->browse();
+            platform::testing::spinUntil([&] { return settled(*browser); }, 120);
+            process += seconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+            thread += seconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+            requests += simulator.server().requestCount() - before;
+            connections += simulator.server().acceptedConnections() - accepted;
+        }
+        std::printf("%s:\n", configuration);
+        std::printf("  requests per 15 s cycle: %.1f   floor (one chain per printer, processing elements once): %.0f   ratio %.2fx\n",
+            double(requests) / kCycles, floor, double(requests) / kCycles / floor);
+        std::printf("  new connections per cycle: %.1f\n", double(connections) / kCycles);
+        std::printf("  processor time per cycle: %.1f ms (browsing thread %.1f ms, %.1f us per request; the rest is the simulator in process)\n",
+            1000 * process / kCycles, 1000 * thread / kCycles, requests ? 1e6 * thread / double(requests) : 0.0);
+    };
+    measure("certificate exempted from evaluation");
+    exemption.reset();
+    platform::URLSession::setAdditionalTrustedCertificatesForTesting(simulator.server().certificatePEM());
+    measure("certificate trusted (as a real service's)");
+    platform::URLSession::setAdditionalTrustedCertificatesForTesting({});
     browser->stop();
     browser->unregisterAllPrintServices();
     MPOAuthCenter::setDefaultCenter(nullptr);

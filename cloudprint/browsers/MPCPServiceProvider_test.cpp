@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cloudprint/browsers/GBCPFavoritesServiceBrowser.h"
 #include "cloudprint/printers/testing/CloudPrintersTestSupport.h"
 #include "devices/MPDevicesManager.h"
@@ -67,11 +69,14 @@ protected:
     {
         return GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->isPrinterRegisteredWithSerialNumber(serial);
     }
-    // Runs until the first outcome, then a while longer for any second one.
-    void settle(const MPCPServiceProvider& provider)
+    // Runs until the first outcome, then until what searched has finished
+    // (`searchDone`: the white list's browser stopped with no request
+    // unanswered, the typed address's service resolved): a second outcome
+    // counted after that is one that came late.
+    void settle(const MPCPServiceProvider& provider, const std::function<bool()>& searchDone)
     {
         ASSERT_TRUE(platform::testing::spinUntil([&] { return !outcomes->events.empty(); }));
-        platform::testing::spinUntil([] { return false; }, 0.5);
+        ASSERT_TRUE(platform::testing::spinUntil(searchDone));
         EXPECT_FALSE(provider.isStarted());
     }
 
@@ -107,7 +112,11 @@ TEST_F(ServiceProviders, WhiteListOutcomes)
         EXPECT_TRUE(provider->isAbleToWorkInDeviceOfflineState());
         provider->start();
         EXPECT_TRUE(provider->isStarted()) << c.name;
-        settle(*provider);
+        settle(*provider, [&] {
+            const auto& browser = provider->serviceBrowser();
+            return !browser->isStarted() && browser->resolvingServices().empty()
+                && browser->serviceManager()->requestInfoHolder().allInfo().empty();
+        });
         EXPECT_EQ(outcomes->events, std::vector<std::string> { c.outcome }) << c.name;
         EXPECT_FALSE(outcomes->startedWhenTold) << c.name;
         EXPECT_EQ(registered(c.current), std::string(c.outcome) == "found") << c.name;
@@ -176,7 +185,9 @@ TEST_F(ServiceProviders, TypedAddressOutcomes)
         provider->setEmail(c.typed);
         provider->start();
         EXPECT_TRUE(provider->isStarted()) << c.name;
-        settle(*provider);
+        const std::shared_ptr<GBCPPrintService> service = provider->printService();
+        ASSERT_TRUE(service) << c.name;
+        settle(*provider, [&] { return !service->isResolving(); });
         EXPECT_EQ(outcomes->events, c.outcome) << c.name;
         EXPECT_EQ(registered(c.current), c.registers) << c.name;
         EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey(kMPManualWendraerEmailDefaultsKey), c.typed) << c.name;

@@ -68,10 +68,12 @@ protected:
         job->addDelegate(m_listener);
         return job;
     }
-    void waitForCompletion()
+    // Waits for the completion, then until the processing job has nothing
+    // left that could complete it again.
+    void waitForCompletion(const GBCPPrintJob& job)
     {
         ASSERT_TRUE(platform::testing::spinUntil([&] { return m_listener->completions > 0; }, 60));
-        platform::testing::spinUntil([] { return false; }, 0.3);
+        ASSERT_TRUE(m_peer.waitUntilSettled(*job.printJob()));
         EXPECT_EQ(m_listener->completions, 1);
     }
     [[nodiscard]] std::size_t requests(const std::string& method, const std::string& suffix) const
@@ -97,7 +99,7 @@ TEST_F(GBCPPrintJobTest, AcceptedPrintCompletesTheJob)
     EXPECT_TRUE(job->isWendra());
     EXPECT_FALSE(job->isProcessing());
     job->submit();
-    waitForCompletion();
+    waitForCompletion(*job);
     EXPECT_EQ(m_listener->starts, 1);
     EXPECT_TRUE(job->isStarted());
     EXPECT_TRUE(job->isCompletedSuccessfully());
@@ -119,7 +121,7 @@ TEST_F(GBCPPrintJobTest, AcceptedPrintCompletesTheJob)
     // Uploaded as given and printed, no status poll after the acceptance.
     EXPECT_EQ(m_peer.service().uploadedData(1, 1), "%PDF-1.4 minutes of the meeting");
     EXPECT_EQ(m_peer.service().jobState(1), "Pending");
-    platform::testing::spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(m_peer.waitUntilSettled(*job->printJob()));
     EXPECT_EQ(requests("GET", "/status/"), 0u);
     // The history was given the job once it was created: it shows it when
     // it runs.
@@ -168,7 +170,7 @@ TEST_F(GBCPPrintJobTest, PhotoAndPDFFileArriveAsPDF)
         job->addDelegate(m_listener);
         EXPECT_EQ(job->jobDocument(), std::dynamic_pointer_cast<GBDocument>(c.document));
         job->submit();
-        waitForCompletion();
+        waitForCompletion(*job);
         ASSERT_TRUE(job->isCompletedSuccessfully());
         auto uploaded = m_peer.service().uploadedData(++id, 1);
         ASSERT_TRUE(uploaded);
@@ -204,7 +206,7 @@ TEST_F(GBCPPrintJobTest, CancelledBeforeSubmissionWithoutRequests)
 {
     auto job = makeJob();
     job->cancel();
-    waitForCompletion();
+    waitForCompletion(*job);
     EXPECT_TRUE(job->isCancelled());
     EXPECT_TRUE(job->isCompleted());
     EXPECT_FALSE(job->isCompletedSuccessfully());
@@ -242,7 +244,7 @@ TEST_F(GBCPPrintJobTest, FailuresStopTheJob)
         if (c.signOut)
             job->printJob()->addDelegate(signOut);
         job->submit();
-        waitForCompletion();
+        waitForCompletion(*job);
         m_peer.signIn();
         EXPECT_TRUE(job->isStopped());
         EXPECT_TRUE(job->isAborted());
@@ -297,7 +299,7 @@ TEST_F(GBCPPrintJobTest, JobFromAPreview)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !m_history->jobs().empty(); }, 30));
     m_history->stop();
     job->submit();
-    waitForCompletion();
+    waitForCompletion(*job);
     EXPECT_TRUE(job->isCompletedSuccessfully());
     EXPECT_EQ(m_peer.service().dataUploads().size(), 1u);
     EXPECT_EQ(requests("PUT", "/documents/1/processingelements/"), 1u);
@@ -312,7 +314,7 @@ TEST_F(GBCPPrintJobTest, JobFromAPreview)
     m_listener = std::make_shared<FrameworkListener>();
     auto again = makeJob(previewed);
     again->submit();
-    waitForCompletion();
+    waitForCompletion(*again);
     EXPECT_TRUE(again->isAborted());
     ASSERT_TRUE(again->jobError());
     EXPECT_EQ(again->jobError()->domain(), "MPCPOperationErrorDomain");

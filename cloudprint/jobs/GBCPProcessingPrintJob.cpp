@@ -6,7 +6,6 @@
 
 #include "cloudprint/account/MPOAuthCenter.h"
 #include "cloudprint/operations/MPCPPreviewOperation.h"
-#include "platform/foundation/RunLoop.h"
 
 PLATFORM_DEFINE_CLASS(GBCPProcessingPrintJob);
 
@@ -60,10 +59,7 @@ std::shared_ptr<GBCPProcessingPrintJob> GBCPProcessingPrintJob::printJobWithPara
     return job;
 }
 
-GBCPProcessingPrintJob::~GBCPProcessingPrintJob()
-{
-    platform::RunLoop::current()->cancelPerforms(&m_finishKey);
-}
+GBCPProcessingPrintJob::~GBCPProcessingPrintJob() = default;
 
 std::shared_ptr<GBCPProcessingPrintJob> GBCPProcessingPrintJob::self()
 {
@@ -257,7 +253,7 @@ void GBCPProcessingPrintJob::submitJob()
         return;
     if (!isCanUpdate())
         resetParameters();
-    withdrawFinishReport();
+    m_finishReport.withdraw();
     setUpActions();
     runOperation(makeGeneralOperation());
 }
@@ -317,15 +313,9 @@ void GBCPProcessingPrintJob::abortJob()
 
 void GBCPProcessingPrintJob::reportFinishLater()
 {
-    withdrawFinishReport();
-    platform::RunLoop::current()->performAfterDelay(finishReportDelay, &m_finishKey, [job = self()] {
+    m_finishReport.schedule(finishReportDelay, [job = self()] {
         job->notify([&](GBCPProcessingPrintJobDelegate& listener) { listener.cloudPrintPrintJobDidFinish(*job); });
     });
-}
-
-void GBCPProcessingPrintJob::withdrawFinishReport()
-{
-    platform::RunLoop::current()->cancelPerforms(&m_finishKey);
 }
 
 void GBCPProcessingPrintJob::setProcessingStatus(std::uint32_t status)

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "cloudprint/jobs/GBCPJobPrinter.h"
+#include "cloudprint/operations/MPCPFinishReport.h"
 #include "cloudprint/operations/MPCPOperation.h"
 #include "cloudprint/operations/MPCPOperationSlot.h"
 #include "cloudprint/resources/GBCloudPrintJobResources.h"
@@ -129,6 +130,8 @@ public:
     [[nodiscard]] std::uint32_t processingStatus() const { return m_status; }
     // An operation runs.
     [[nodiscard]] bool isProcessing() const { return bool(m_operation); }
+    // A cancel's or abort's finish report waits to be sent.
+    [[nodiscard]] bool isFinishReportPending() const { return m_finishReport.isPending(); }
     // Status 4 or 10: the service holds the job and its data.
     [[nodiscard]] bool isCanUpdate() const
     {
@@ -166,7 +169,6 @@ private:
     void cancelStep();
     void setProcessingStatus(std::uint32_t status);
     void reportFinishLater();
-    void withdrawFinishReport();
     void notify(const std::function<void(GBCPProcessingPrintJobDelegate&)>& message);
     [[nodiscard]] std::shared_ptr<MPCPOperationDelegate> selfAsOperationDelegate();
     [[nodiscard]] std::shared_ptr<GBCPProcessingPrintJob> self();
@@ -181,7 +183,6 @@ private:
     std::shared_ptr<GBCloudPrintServiceManager> m_serviceManager;
     bool m_shouldPreview { false };
     bool m_dataUploaded { false };
-    // The key of the delayed finish report.
-    char m_finishKey { 0 };
+    MPCPFinishReport m_finishReport;
     platform::ThreadAffinity m_thread;
 };

@@ -63,12 +63,13 @@ protected:
         job->setDataSource(m_listener);
         return job;
     }
-    // Submits and waits for the finish report (and any late one).
+    // Waits for the finish report, then until nothing is left that could
+    // send a late one.
     void runUntilFinished(GBCPProcessingPrintJob& job, int finishes = 1)
     {
         ASSERT_TRUE(platform::testing::spinUntil([&] { return m_listener->finishes >= finishes; }, 60))
             << "statuses so far: " << ::testing::PrintToString(m_listener->statuses);
-        platform::testing::spinUntil([] { return false; }, 0.3);
+        ASSERT_TRUE(m_peer.waitUntilSettled(job));
         EXPECT_FALSE(job.isProcessing());
     }
     [[nodiscard]] std::size_t requests(const std::string& method, const std::string& suffix) const

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "cloudprint/account/MPOAuthCenter.h"
-#include "platform/foundation/RunLoop.h"
 
 PLATFORM_DEFINE_CLASS(GBCPProcessingRenderJob);
 
@@ -36,10 +35,7 @@ std::shared_ptr<GBCPProcessingRenderJob> GBCPProcessingRenderJob::renderJobWithP
     return job;
 }
 
-GBCPProcessingRenderJob::~GBCPProcessingRenderJob()
-{
-    platform::RunLoop::current()->cancelPerforms(&m_finishKey);
-}
+GBCPProcessingRenderJob::~GBCPProcessingRenderJob() = default;
 
 std::shared_ptr<GBCPProcessingRenderJob> GBCPProcessingRenderJob::self()
 {
@@ -175,8 +171,7 @@ void GBCPProcessingRenderJob::abortJob()
     m_thread.check();
     retireOperation();
     setProcessingStatus(kGBCPRenderJobFailed);
-    platform::RunLoop::current()->cancelPerforms(&m_finishKey);
-    platform::RunLoop::current()->performAfterDelay(0, &m_finishKey, [job = self()] {
+    m_finishReport.schedule(0, [job = self()] {
         job->notify([&](GBCPProcessingRenderJobDelegate& listener) { listener.cloudPrintRenderJobDidFinish(*job); });
     });
 }

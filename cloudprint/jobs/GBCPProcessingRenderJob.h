@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "cloudprint/operations/MPCPFinishReport.h"
 #include "cloudprint/operations/MPCPOperation.h"
 #include "cloudprint/operations/MPCPOperationSlot.h"
 #include "cloudprint/resources/GBCloudPrintRenderJob.h"
@@ -107,6 +108,8 @@ public:
     [[nodiscard]] std::shared_ptr<GBCPProcessingRenderJobDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const std::shared_ptr<GBCPProcessingRenderJobDataSource>& source) { m_dataSource = source; }
     [[nodiscard]] const std::shared_ptr<MPCPOperation>& operation() const { return m_operation.shared(); }
+    // An abort's finish report waits to be sent.
+    [[nodiscard]] bool isFinishReportPending() const { return m_finishReport.isPending(); }
 
     // Seconds between a status answer and the next read.
     double statusInterval { 5.0 };
@@ -141,6 +144,6 @@ private:
     MPCPOperationSlot m_operation;
     std::shared_ptr<GBCloudPrintServiceManager> m_serviceManager;
     int m_polls { 0 };
-    char m_finishKey { 0 };
+    MPCPFinishReport m_finishReport;
     platform::ThreadAffinity m_thread;
 };

@@ -84,7 +84,8 @@ protected:
     {
         ASSERT_TRUE(platform::testing::spinUntil([&] { return m_listener->finishes >= 1; }, 60))
             << "statuses so far: " << ::testing::PrintToString(m_listener->statuses);
-        platform::testing::spinUntil([] { return false; }, 0.3);
+        // Then until nothing is left that could report again.
+        ASSERT_TRUE(m_peer.waitUntilSettled(job));
         EXPECT_EQ(m_listener->finishes, 1);
         EXPECT_FALSE(job.operation());
     }
@@ -168,8 +169,8 @@ TEST_F(GBCPProcessingRenderJobTest, EndlessRenderIsGivenUp)
     EXPECT_EQ(requests("GET", "/status/"), 4u);
     EXPECT_EQ(requests("GET", "/output"), 0u);
     EXPECT_TRUE(m_listener->outputs.empty());
-    // Nothing polls afterwards.
-    platform::testing::spinUntil([] { return false; }, 0.5);
+    // Nothing polls afterwards: the job has settled.
+    ASSERT_TRUE(m_peer.waitUntilSettled(*job));
     EXPECT_EQ(requests("GET", "/status/"), 4u);
 }
 
@@ -208,7 +209,7 @@ TEST_F(GBCPProcessingRenderJobTest, CancelAtEveryStatus)
     EXPECT_EQ(m_listener->finishes, 1);
     EXPECT_EQ(m_peer.service().server().requestCount(), 0u);
     idle->submitJob(); // runs once: ignored after the cancel
-    platform::testing::spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(m_peer.waitUntilSettled(*idle));
     EXPECT_EQ(m_peer.service().server().requestCount(), 0u);
 
     struct Case {
@@ -257,7 +258,7 @@ TEST_F(GBCPProcessingRenderJobTest, CancelAtEveryStatus)
     runUntilFinished(*done);
     const auto sent = m_peer.service().server().requestCount();
     done->cancelJob();
-    platform::testing::spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(m_peer.waitUntilSettled(*done));
     EXPECT_EQ(m_peer.service().server().requestCount(), sent);
     EXPECT_EQ(done->processingStatus(), kGBCPRenderJobDownloaded);
 }
@@ -274,7 +275,7 @@ TEST_F(GBCPProcessingRenderJobTest, FailuresEndTheJobWithTheirError)
     EXPECT_EQ(m_listener->errors[0].domain(), "MPCPOperationErrorDomain");
     EXPECT_EQ(m_listener->errors[0].code(), -999);
     job->submitJob(); // a render job runs once
-    platform::testing::spinUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(m_peer.waitUntilSettled(*job));
     EXPECT_EQ(m_listener->statuses.size(), 4u);
 
     auto signedOut = makeJob();

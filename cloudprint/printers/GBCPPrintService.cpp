@@ -22,20 +22,7 @@ namespace cp_print_service {
 
 // Entered in the print services' catalogue at load time. It accepts no
 // raw service: cloud services are made by the cloud printer browsers.
-struct Registrar {
-    Registrar()
-    {
-        MPServiceClassDescriptor descriptor;
-        descriptor.serviceClass = &GBCPPrintService::staticClass();
-        descriptor.isAcceptableForService = &GBCPPrintService::isAcceptableForService;
-        descriptor.initWithRawService = [](const std::shared_ptr<MPRawService>& raw) -> std::shared_ptr<MPServiceBase> {
-            return GBCPPrintService::initWithRawService(raw);
-        };
-        GBPrintService::registerServiceClass(descriptor);
-    }
-};
-
-const Registrar registrar;
+const bool registered = GBPrintService::registerServiceClassOf<GBCPPrintService>();
 
 std::string withoutBorderless(std::string name)
 {

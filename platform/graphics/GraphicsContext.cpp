@@ -299,6 +299,15 @@ void GraphicsContext::drawImage(const Image* image, const Rect& r, double alpha)
         return;
     }
     if (in == EdgeInsets {}) {
+        // On a PDF page a picture that carries its JPEG file's bytes is
+        // drawn as those bytes: the page embeds them without first taking
+        // a copy of every pixel, which it would never read.
+        const unsigned char* jpeg = nullptr;
+        unsigned long length = 0;
+        if (m_impl->pdf && alpha >= 1 && image->frames().empty())
+            cairo_surface_get_mime_data(s, CAIRO_MIME_TYPE_JPEG, &jpeg, &length);
+        if (jpeg && length > 0 && drawJPEGData(Data(jpeg, jpeg + length), r))
+            return;
         drawPart(cr, s, { 0, 0, pw, ph }, r, false, sc, alpha);
         return;
     }

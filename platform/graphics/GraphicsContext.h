@@ -53,7 +53,9 @@ public:
     void drawShadow(const Path& path, const Color& color, Size offset, double blurRadius);
 
     // Draws the image into `r`, honouring its cap insets (nine parts,
-    // stretched or tiled); a null image draws nothing.
+    // stretched or tiled); a null image draws nothing. On a PDF page an
+    // opaque, upright picture that keeps its JPEG file's bytes
+    // (Image::keepsJPEGData) is drawn as drawJPEGData draws them.
     void drawImage(const Image* image, const Rect& r, double alpha = 1);
     void drawImage(const std::shared_ptr<Image>& image, const Rect& r, double alpha = 1) { drawImage(image.get(), r, alpha); }
     // JPEG bytes drawn into `r`: a PDF page embeds them as they are,

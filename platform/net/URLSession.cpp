@@ -27,6 +27,7 @@
 #include "platform/net/Stream.h"
 #include "platform/net/private/CookieShare.h"
 #include "platform/net/private/PeerCertificates.h"
+#include "platform/net/private/TrustStore.h"
 
 namespace platform {
 
@@ -1307,6 +1308,13 @@ void Engine::configure(Transfer& t)
     // Cookies live in the process-wide store shared by every handle.
     if (handlesCookies)
         cookie_share::attach(e);
+    // The authorities are not read for each connection: a verifying
+    // handshake takes the process's shared store (onSSLContext), which holds
+    // the same default CA file and folder. The additional certificates'
+    // blob stays an option as well, so that connections made trusting them
+    // are never taken again by a request that does not.
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     if (!extraCertificates.empty()) {
         std::string extra = extraCertificates;
         curl_blob blob { extra.data(), extra.size(), CURL_BLOB_COPY };
@@ -1584,10 +1592,15 @@ CURLcode Engine::onSSLContext(CURL* easy, void* sslContext, void*)
 {
     Transfer* t = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
-    if (t && !t->pin.empty())
+    if (t && !t->pin.empty()) {
         peer_certificates::acceptOnlyPinnedLeaf(sslContext, t->pin);
-    else if (t)
+    } else if (t) {
+        // Without the store (the CA file cannot be read) the connection
+        // fails as libcurl's own reading of it would.
+        if (!trust_store::useSharedStore(sslContext, url_session_trust::additionalCertificates()))
+            return CURLE_SSL_CACERT_BADFILE;
         peer_certificates::recordChain(sslContext, &t->peerChain);
+    }
     return CURLE_OK;
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/net/Stream.h"
+#include "platform/net/private/TrustStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WebServers.h"
 
@@ -575,12 +576,13 @@ TEST_F(URLSessionTest, CertificatesTrustedForTestingReachTheNextRequests)
 // request. It counts the handshakes it began.
 class TLSStatusServer {
 public:
-    bool start()
+    // `altNames`: the served certificate's subject alternative names.
+    bool start(const std::string& altNames = "DNS:printer.example.com")
     {
         const std::string dir = m_dir.path();
         for (const char* name : { "served", "other" }) {
             if (testsupport::runCommand({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                    "-nodes", "-days", "2", "-subj", "/CN=printer.example.com", "-addext", "subjectAltName=DNS:printer.example.com",
+                    "-nodes", "-days", "2", "-subj", "/CN=printer.example.com", "-addext", "subjectAltName=" + altNames,
                     "-keyout", dir + "/" + name + "-key.pem", "-out", dir + "/" + name + ".pem" }, dir + "/openssl.log")
                 != 0)
                 return false;
@@ -610,6 +612,21 @@ public:
         for (std::string line; std::getline(lines, line);) {
             if (line.find("server accepts (SSL_accept())") != std::string::npos)
                 return std::stol(line) - 1 - m_looks++;
+        }
+        return -1;
+    }
+    // Handshakes that resumed an earlier session (a ticket or the cache),
+    // as the status page counts them; the looks never resume.
+    long resumptions() const
+    {
+        const std::string page = m_dir.file("status.html");
+        if (testsupport::runCommand({ "curl", "-sk", "-o", page, url("/") }) != 0)
+            return -1;
+        ++m_looks;
+        std::istringstream lines(testsupport::readFile(page));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("session cache hits") != std::string::npos)
+                return std::stol(line);
         }
         return -1;
     }
@@ -735,6 +752,65 @@ TEST_F(URLSessionTest, APinnedCertificateIsTrustedInOneHandshakeAndAnotherGetsTh
             EXPECT_FALSE(http->pinnedServerTrust()) << c.label;
         }
     }
+    URLSession::setAdditionalTrustedCertificatesForTesting("");
+}
+
+// Verified handshakes of every session read the authorities once, and
+// what one request trusted never reaches another: a server whose
+// certificate names 127.0.0.1, trusted for testing, then no longer; a
+// request that accepted it at the trust question, and one pinned to it,
+// each resume their own sessions (the status page counts resumptions),
+// while a plain request after them is still refused.
+TEST_F(URLSessionTest, HandshakesShareTheAuthoritiesButNeverATrustOfTheirOwn)
+{
+    TLSStatusServer server;
+    ASSERT_TRUE(server.start("IP:127.0.0.1")) << "openssl s_server did not come up";
+    const std::string served = fingerprintOf(server.certificatePath());
+    ASSERT_EQ(served.size(), 64u);
+    std::ifstream file(server.certificatePath());
+    std::stringstream pem;
+    pem << file.rdbuf();
+
+    struct Step {
+        const char* label;
+        bool trustedForTesting;
+        std::string pin;
+        bool acceptTrust;
+        std::size_t trustQuestions;
+        bool succeeds;
+    };
+    const Step steps[] = {
+        { "trusted for testing: verified", true, "", false, 0, true },
+        { "again, a new connection", true, "", false, 0, true },
+        { "no longer trusted: the question, refused", false, "", false, 1, false },
+        { "the question accepted", false, "", true, 1, true },
+        { "accepted again", false, "", true, 1, true },
+        { "plain after the accepted ones: refused", false, "", false, 1, false },
+        { "pinned to it", false, served, false, 0, true },
+        { "pinned again", false, served, false, 0, true },
+        { "plain after the pinned ones: refused", false, "", false, 1, false },
+    };
+    const int storesBefore = trust_store::storesMadeForTesting();
+    const long resumedBefore = server.resumptions();
+    for (const Step& step : steps) {
+        URLSession::setAdditionalTrustedCertificatesForTesting(step.trustedForTesting ? pem.str() : "");
+        auto d = run(pinnedRequest(server.url("/"), step.pin), trustAnswering(step.acceptTrust));
+        EXPECT_EQ(d->challenges.size(), step.trustQuestions) << step.label;
+        if (step.succeeds) {
+            EXPECT_FALSE(d->error) << step.label << ": " << *d->error;
+            EXPECT_EQ(d->status(), 200) << step.label;
+        } else {
+            ASSERT_TRUE(d->error) << step.label;
+            EXPECT_TRUE(d->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << step.label << ": " << *d->error;
+        }
+        if (std::string(step.label) == "again, a new connection")
+            EXPECT_EQ(trust_store::storesMadeForTesting() - storesBefore, 1) << "the authorities read for the first only";
+    }
+    // Sessions were resumed (so refusing the plain ones proves they took
+    // none of them), and the authorities were read once for the trusted
+    // certificate and once after it went.
+    EXPECT_GE(server.resumptions() - resumedBefore, 1);
+    EXPECT_EQ(trust_store::storesMadeForTesting() - storesBefore, 2);
     URLSession::setAdditionalTrustedCertificatesForTesting("");
 }
 

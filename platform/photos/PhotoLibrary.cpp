@@ -385,7 +385,12 @@ std::shared_ptr<Image> PhotoLibrary::image(const PhotoAsset& asset, Size targetP
     if (asset.mediaType != PhotoMediaType::Image)
         return nullptr;
     // The decoder keeps the EXIF orientation; the picture is handed out upright.
-    auto stored = Image::fromFile(asset.path);
+    // The full picture of a JPEG also keeps the file's bytes: printed into
+    // a PDF page (a cloud printer's photo) it is embedded as it is, not
+    // encoded again from its pixels. A picture turned upright has pixels
+    // of its own and no longer carries them.
+    const bool full = targetPixels.width <= 0 || targetPixels.height <= 0;
+    auto stored = full ? Image::fromFileKeepingJPEG(asset.path) : Image::fromFile(asset.path);
     auto decoded = stored ? stored->upright() : nullptr;
     if (!decoded || targetPixels.width <= 0 || targetPixels.height <= 0)
         return decoded;

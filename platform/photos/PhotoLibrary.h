@@ -96,7 +96,9 @@ public:
 
     // The asset's image turned upright, scaled to fit (`fill` false) or to
     // fill `targetPixels` (no scaling for an empty size); null when the file
-    // cannot be decoded.
+    // cannot be decoded. Unscaled and already upright, a JPEG keeps its
+    // file's bytes (Image::keepsJPEGData), so a PDF page embeds them as
+    // they are.
     static std::shared_ptr<Image> image(const PhotoAsset& asset, Size targetPixels, bool fill);
     // The asset's image turned upright, read no larger than showing it
     // scaled down to fit `box` (pixels, as seen) needs: a JPEG is decoded

@@ -132,6 +132,12 @@ TEST_F(PhotoLibraryTest, ImagesAreTurnedByTheirOrientation)
         photos_testing::writeFile(file(name), photos_testing::jpegBytes(32, 16, kRed, kBlue, ExifFields { std::nullopt, c.orientation }));
         auto image = PhotoLibrary::image(assetAt(name), {}, false);
         ASSERT_TRUE(image);
+        // Only a picture stored upright keeps the file's bytes for a PDF page
+        // to embed: turned pixels are no longer what the bytes hold. (Asked
+        // first: reading pixels directly lets them go.)
+        const bool upright = c.orientation == 1 || c.orientation == 0 || c.orientation == 9;
+        EXPECT_EQ(image->keepsJPEGData(), upright);
+        EXPECT_FALSE(PhotoLibrary::image(assetAt(name), { 8, 8 }, false)->keepsJPEGData()) << "a scaled picture";
         const bool swapped = c.orientation >= 5 && c.orientation <= 8;
         EXPECT_EQ(image->pixelWidth(), swapped ? 16 : 32);
         EXPECT_EQ(image->pixelHeight(), swapped ? 32 : 16);

@@ -40,6 +40,19 @@ public:
 
     static MPServiceCatalog* serviceClassesCatalog();
     static void registerServiceClass(const MPServiceClassDescriptor& descriptor);
+    // Enters `Service` with its own acceptance test and maker (its static
+    // isAcceptableForService and initWithRawService); true, so that a
+    // service class registers itself at load time with
+    // `const bool registered = GBPrintService::registerServiceClassOf<Service>();`.
+    template <class Service>
+    static bool registerServiceClassOf()
+    {
+        registerServiceClass({ &Service::staticClass(), &Service::isAcceptableForService,
+            [](const std::shared_ptr<MPRawService>& raw) -> std::shared_ptr<MPServiceBase> {
+                return Service::initWithRawService(raw);
+            } });
+        return true;
+    }
     static void unregisterServiceClass(const platform::ClassObject* serviceClass);
     static std::vector<std::shared_ptr<MPServiceBase>> servicesForRawService(const std::shared_ptr<MPRawService>& rawService,
         const MPDeviceTraits* traits);

@@ -13,6 +13,7 @@
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/CommandOutput.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "tests/support/cloud-print-simulator/BearerTokenCenter.h"
 #include "tests/support/cloud-print-simulator/CloudPrintSimulator.h"
@@ -69,6 +70,19 @@ public:
     [[nodiscard]] testsupport::CloudPrintSimulator& service() { return m_service; }
     [[nodiscard]] const testsupport::CloudPrintSimulator& service() const { return m_service; }
     [[nodiscard]] const std::shared_ptr<GBCloudPrintServiceManager>& manager() const { return m_manager; }
+
+    // Runs the run loop until `job` (a processing print or render job sending
+    // through manager()) has nothing left that could report: no operation,
+    // no finish report waiting, no request of the manager unanswered. A
+    // report counted after this is one that came late; false when the job
+    // does not settle.
+    template <class Job>
+    [[nodiscard]] bool waitUntilSettled(const Job& job) const
+    {
+        return platform::testing::spinUntil([&] {
+            return !job.operation() && !job.isFinishReportPending() && m_manager->requestInfoHolder().allInfo().empty();
+        }, 60);
+    }
 
 private:
     platform::testing::TemporaryContainer m_container;

@@ -28,20 +28,7 @@ PLATFORM_DEFINE_CLASS(TRUXPrintService);
 namespace trux_print_service_detail {
 
 // Registers the service in the print-service catalogue at load time.
-struct TRUXPrintServiceRegistrar {
-    TRUXPrintServiceRegistrar()
-    {
-        MPServiceClassDescriptor descriptor;
-        descriptor.serviceClass = &TRUXPrintService::staticClass();
-        descriptor.isAcceptableForService = &TRUXPrintService::isAcceptableForService;
-        descriptor.initWithRawService = [](const std::shared_ptr<MPRawService>& raw) -> std::shared_ptr<MPServiceBase> {
-            return TRUXPrintService::initWithRawService(raw);
-        };
-        GBPrintService::registerServiceClass(descriptor);
-    }
-};
-
-const TRUXPrintServiceRegistrar registrar;
+const bool registered = GBPrintService::registerServiceClassOf<TRUXPrintService>();
 
 bool isRowliteName(const std::optional<std::string>& name)
 {
