@@ -6,14 +6,15 @@
 #include <functional>
 
 #include "core/http/GBHTTPRequest.h"
-#include "core/http/IMPURLSessionTaskDelegate.h"
-#include "core/http/MPURLSession.h"
-#include "core/http/MPURLTask.h"
+#include "core/http/MPURLSessionConfiguration.h"
+#include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "core/xml/MPXMLCoder.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/URL.h"
 #include "core/network/GBNetworkSettings.h"
+#include "platform/net/URLAuthentication.h"
 #include "platform/net/URLResponse.h"
+#include "platform/net/URLSession.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVAErrors.h"
 #include "tova/MPTOVAManifest.h"
@@ -25,6 +26,9 @@
 namespace {
 
 std::atomic<unsigned> gHTTPPort { 80 };
+
+// The idle limit of an exchange unless the request sets its own.
+constexpr double kSessionTimeout = 60;
 
 double now()
 {
@@ -85,51 +89,64 @@ std::shared_ptr<platform::Object> decodeRootOfClass(const std::optional<platform
 
 } // namespace
 
-// Forwards one exchange's events to its processor, without keeping the
-// processor alive (the session holds its task delegates strongly).
-class MPTOVARequestProcessorTaskDelegate : public IMPURLSessionDataTaskDelegate {
+// Forwards the session's events to its processor, without keeping the
+// processor alive (the session holds its delegate strongly). Each event
+// names its exchange by the task's number, which no other task shares.
+class MPTOVARequestProcessorSessionDelegate : public platform::URLSessionDelegate {
 public:
-    MPTOVARequestProcessorTaskDelegate(std::weak_ptr<MPTOVARequestProcessor> processor,
-        std::uint64_t exchange)
+    explicit MPTOVARequestProcessorSessionDelegate(std::weak_ptr<MPTOVARequestProcessor> processor)
         : m_processor(std::move(processor))
-        , m_exchange(exchange)
     {
     }
 
-    void willPerformHTTPRedirection(MPURLSession&, const MPURLTaskRef& task,
+    void willPerformHTTPRedirection(platform::URLSession&, platform::URLSessionTask& task,
         const std::shared_ptr<platform::HTTPURLResponse>&, const std::shared_ptr<platform::URLRequest>& newRequest,
         std::function<void(std::shared_ptr<platform::URLRequest>)> completion) override
     {
         auto processor = m_processor.lock();
-        completion(processor ? processor->redirectedRequest(task->originalRequest(), newRequest) : newRequest);
+        completion(processor ? processor->redirectedRequest(task.originalRequest(), newRequest) : newRequest);
     }
-    void didReceiveResponse(MPURLSession&, const MPURLTaskRef&, const std::shared_ptr<platform::URLResponse>& response,
+    // Hosts whose any certificate the application accepts are honoured as
+    // everywhere else; every other challenge gets the default handling (a
+    // 401 arrives as the answer).
+    void didReceiveChallenge(platform::URLSession&, platform::URLSessionTask&, const platform::URLAuthenticationChallenge& challenge,
+        std::function<void(platform::URLSessionAuthChallengeDisposition, std::shared_ptr<platform::URLCredential>)> completion) override
+    {
+        const auto& space = challenge.protectionSpace;
+        if (space.authenticationMethod == platform::kURLAuthenticationMethodServerTrust
+            && NSURLRequest_MPRequestCompatibility::allowsAnyHTTPSCertificatesForHost(space.host)) {
+            completion(platform::URLSessionAuthChallengeDisposition::UseCredential,
+                platform::URLCredential::forTrust(space.serverTrust));
+            return;
+        }
+        completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    }
+    void didReceiveResponse(platform::URLSession&, platform::URLSessionDataTask& task,
+        const std::shared_ptr<platform::URLResponse>& response,
         std::function<void(platform::URLSessionResponseDisposition)> completion) override
     {
         if (auto processor = m_processor.lock())
-            processor->didReceiveResponse(m_exchange, response);
+            processor->didReceiveResponse(task.taskIdentifier(), response);
         completion(platform::URLSessionResponseDisposition::Allow);
     }
-    void didReceiveData(MPURLSession&, const MPURLTaskRef&, const platform::Data& data) override
+    void didReceiveData(platform::URLSession&, platform::URLSessionDataTask& task, const platform::Data& data) override
     {
         if (auto processor = m_processor.lock())
-            processor->didReceiveData(m_exchange, platform::Data(data));
+            processor->didReceiveData(task.taskIdentifier(), platform::Data(data));
     }
-    void didReceiveOwnedData(MPURLSession&, const MPURLTaskRef&, platform::Data&& data) override
+    void didReceiveOwnedData(platform::URLSession&, platform::URLSessionDataTask& task, platform::Data&& data) override
     {
         if (auto processor = m_processor.lock())
-            processor->didReceiveData(m_exchange, std::move(data));
+            processor->didReceiveData(task.taskIdentifier(), std::move(data));
     }
-    void didCompleteWithError(MPURLSession&, const MPURLTaskRef&, const std::optional<platform::Error>& error,
-        bool) override
+    void didCompleteWithError(platform::URLSession&, platform::URLSessionTask& task, const std::optional<platform::Error>& error) override
     {
         if (auto processor = m_processor.lock())
-            processor->didCompleteWithError(m_exchange, error);
+            processor->didCompleteWithError(task.taskIdentifier(), error);
     }
 
 private:
     std::weak_ptr<MPTOVARequestProcessor> m_processor;
-    std::uint64_t m_exchange; // the number of the exchange the events belong to
 };
 
 // ---- Identity
@@ -167,7 +184,7 @@ MPTOVARequestProcessor::MPTOVARequestProcessor(std::shared_ptr<MPIPAddress> host
 MPTOVARequestProcessor::~MPTOVARequestProcessor()
 {
     if (m_session)
-        m_session->cancelAllTasksAndInvalidate();
+        m_session->invalidateAndCancel();
 }
 
 MPTOVATreesCacher* MPTOVARequestProcessor::cacher()
@@ -253,7 +270,7 @@ void MPTOVARequestProcessor::scheduleNextRequest()
         m_inactivityStartTimestamp = now();
         return;
     }
-    if (m_exchange)
+    if (m_task)
         return;
     if (!m_discoveryTree) {
         sendGET(MPTOVADiscoveryTree::kPath);
@@ -398,28 +415,29 @@ void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequ
     m_answer.fromCache = false;
     m_responseBuffer.clear();
     // One session serves the processor's exchanges one after another, so
-    // its connection to the printer is kept alive between them.
-    if (!m_session) {
-        m_session = MPURLSession::sessionWithCallBacksQueue(nullptr);
-        // The processor itself keeps to one exchange at a time; the session
-        // must not hold the next one back while the last one's completion
-        // is still being delivered.
-        m_session->setMaxConcurrentRequestsCount(2);
+    // its connection to the printer is kept alive between them. Its events
+    // arrive on this thread's run loop.
+    if (!m_session)
+        m_session = platform::URLSession::create(MPURLSessionConfiguration::sessionConfigurationWithTimeoutInterval(kSessionTimeout),
+            std::make_shared<MPTOVARequestProcessorSessionDelegate>(weak_from_this()));
+    m_task = m_session->dataTaskWithRequest(request);
+    if (!m_task) {
+        notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+        return;
     }
-    m_exchange = request;
-    m_session->addDataTaskWithRequest(request,
-        std::make_shared<MPTOVARequestProcessorTaskDelegate>(weak_from_this(), ++m_exchangeNumber));
+    m_exchangeNumber = m_task->taskIdentifier();
+    m_task->resume();
 }
 
 void MPTOVARequestProcessor::endExchange()
 {
     m_responseBuffer.clear();
-    if (!m_exchange)
+    if (!m_task)
         return;
-    auto exchange = std::move(m_exchange);
-    m_exchange.reset();
-    // Forgets the task: none of its events reach this processor any more.
-    m_session->cancelTaskWithRequest(*exchange);
+    auto task = std::move(m_task);
+    m_task.reset();
+    // None of its events reach this processor any more.
+    task->cancel();
 }
 
 // ---- HTTP events
@@ -428,7 +446,7 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
     const std::shared_ptr<platform::URLResponse>& response)
 {
     m_threadAffinity.check();
-    if (!m_exchange || exchange != m_exchangeNumber)
+    if (!m_task || exchange != m_exchangeNumber)
         return;
     auto http = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
     int status = http ? http->statusCode() : 0;
@@ -451,7 +469,7 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
 void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, platform::Data&& data)
 {
     m_threadAffinity.check();
-    if (!m_exchange || exchange != m_exchangeNumber)
+    if (!m_task || exchange != m_exchangeNumber)
         return;
     // Without an announced length (chunked) the running count decides.
     if (data.size() > kMaximumResponseSize - m_responseBuffer.size()) {
@@ -468,10 +486,10 @@ void MPTOVARequestProcessor::didReceiveData(std::uint64_t exchange, platform::Da
 void MPTOVARequestProcessor::didCompleteWithError(std::uint64_t exchange, const std::optional<platform::Error>& error)
 {
     m_threadAffinity.check();
-    if (!m_exchange || exchange != m_exchangeNumber)
+    if (!m_task || exchange != m_exchangeNumber)
         return;
     // The task is over; nothing is left to cancel.
-    m_exchange.reset();
+    m_task.reset();
     if (error) {
         endExchange();
         notifyDidFailWithError(*error);

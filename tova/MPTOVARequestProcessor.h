@@ -42,10 +42,11 @@ class MPTOVAManifest;
 class MPTOVARequest;
 class MPTOVAResponse;
 class MPTOVATreesCacher;
-class MPURLSession;
 namespace platform {
 class URLRequest;
 class URLResponse;
+class URLSession;
+class URLSessionDataTask;
 }
 
 class MPTOVARequestProcessor : public std::enable_shared_from_this<MPTOVARequestProcessor> {
@@ -85,8 +86,8 @@ public:
     std::shared_ptr<MPTOVAOperation> currentOperation() const;
     const std::shared_ptr<MPTOVADiscoveryTree>& discoveryTree() const { return m_discoveryTree; }
 
-    // HTTP events, forwarded by the task delegate.
-    // HTTP events of the exchange `exchange`; those of an ended one are ignored.
+    // HTTP events of the exchange `exchange` (its task's number), forwarded
+    // by the session's delegate; those of an ended one are ignored.
     void didReceiveResponse(std::uint64_t exchange, const std::shared_ptr<platform::URLResponse>& response);
     // The chunk is taken over.
     void didReceiveData(std::uint64_t exchange, platform::Data&& data);
@@ -160,8 +161,11 @@ private:
     std::shared_ptr<MPIPAddress> m_host;
     std::string m_identifier;
     std::weak_ptr<MPTOVARequestProcessorDelegate> m_delegate;
-    std::shared_ptr<MPURLSession> m_session; // made on first use
-    std::shared_ptr<platform::URLRequest> m_exchange; // the HTTP request in flight
+    // The platform's session itself, made on first use: the processor keeps
+    // to one exchange at a time and needs no queue of the application's
+    // HTTP client in between.
+    std::shared_ptr<platform::URLSession> m_session;
+    std::shared_ptr<platform::URLSessionDataTask> m_task; // the HTTP exchange in flight
     std::uint64_t m_exchangeNumber { 0 };
     std::shared_ptr<MPTOVADiscoveryTree> m_discoveryTree;
     // Newest at the front; the back is the current operation.

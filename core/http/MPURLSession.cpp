@@ -1,4 +1,5 @@
 #include "core/http/MPURLSession.h"
+#include "core/http/MPURLSessionConfiguration.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -243,6 +244,15 @@ std::shared_ptr<MPURLSession> MPURLSession::sessionWithCallBacksQueue(std::share
 std::shared_ptr<MPURLSession> MPURLSession::sessionWithTimeoutInterval(double timeout, std::shared_ptr<RunLoop> callBacksQueue)
 {
     auto session = std::shared_ptr<MPURLSession>(new MPURLSession());
+    auto configuration = MPURLSessionConfiguration::sessionConfigurationWithTimeoutInterval(timeout);
+    auto delegate = std::make_shared<PlatformDelegate>();
+    delegate->owner = session;
+    session->m_session = platform::URLSession::create(configuration, delegate, std::move(callBacksQueue));
+    return session;
+}
+
+platform::URLSessionConfiguration MPURLSessionConfiguration::sessionConfigurationWithTimeoutInterval(double timeout)
+{
     auto configuration = platform::URLSessionConfiguration::defaultSessionConfiguration();
     {
         std::lock_guard lock(providerMutex());
@@ -250,10 +260,7 @@ std::shared_ptr<MPURLSession> MPURLSession::sessionWithTimeoutInterval(double ti
             configuration.protocolClasses = protocolClassesProvider()();
     }
     configuration.timeoutIntervalForRequest = timeout;
-    auto delegate = std::make_shared<PlatformDelegate>();
-    delegate->owner = session;
-    session->m_session = platform::URLSession::create(configuration, delegate, std::move(callBacksQueue));
-    return session;
+    return configuration;
 }
 
 MPURLSession::~MPURLSession()
