@@ -73,7 +73,16 @@ std::string number(double value)
 
 std::string rect(const Rect& r)
 {
-    return "[" + number(r.x()) + "," + number(r.y()) + "," + number(r.width()) + "," + number(r.height()) + "]";
+    std::string out = "[";
+    out += number(r.x());
+    out += ',';
+    out += number(r.y());
+    out += ',';
+    out += number(r.width());
+    out += ',';
+    out += number(r.height());
+    out += ']';
+    return out;
 }
 
 std::string className(const std::type_info& type)
@@ -205,12 +214,18 @@ std::string ViewTreeRecorder::describe(Point origin, double zoom)
             continue;
         window->layoutIfNeeded();
         screen = screen.isEmpty() ? window->frame() : screen.unionWith(window->frame());
-        windowList += (windowList.empty() ? "" : ",") + rect(window->frame());
+        if (!windowList.empty())
+            windowList += ',';
+        windowList += rect(window->frame());
         visit(walk, *window, *window, -1, 0, 1, window->frame(), true);
     }
     std::string missing;
     for (const auto& name : imageNamesNotFound())
-        missing += (missing.empty() ? "" : ",") + jsonQuoted(name);
+    {
+        if (!missing.empty())
+            missing += ',';
+        missing += jsonQuoted(name);
+    }
     std::string key;
     if (auto window = ApplicationWindows::shared().keyWindow())
         key = rect(window->frame());

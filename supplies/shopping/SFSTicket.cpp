@@ -14,7 +14,14 @@ std::optional<platform::URL> SFSTicket::URLForPrinterAddress(const std::string& 
     if (host.find(':') != std::string::npos && host.front() != '[')
         host = "[" + host + "]";
     const unsigned port = MPTOVARequestProcessor::HTTPPort();
-    return platform::URL::parse("http://" + host + (port == 80 ? std::string() : ":" + std::to_string(port)) + "/");
+    std::string text = "http://";
+    text += host;
+    if (port != 80) {
+        text += ':';
+        text += std::to_string(port);
+    }
+    text += '/';
+    return platform::URL::parse(text);
 }
 
 std::shared_ptr<SFSTicket> SFSTicket::ticketForPrinterAddress(const std::string& address)

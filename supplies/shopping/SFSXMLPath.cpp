@@ -23,7 +23,8 @@ std::optional<std::string> SFSXMLPath::appendXMLElement(const char* localName, c
     auto name = formatName(localName, prefix);
     if (!name)
         return std::nullopt;
-    m_path += "/" + SFSLowercase(*name);
+    m_path += '/';
+    m_path += SFSLowercase(*name);
     return name;
 }
 
