@@ -7,7 +7,6 @@
 
 #include "core/http/GBHTTPRequest.h"
 #include "core/http/MPURLSessionConfiguration.h"
-#include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "core/xml/MPXMLCoder.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/URL.h"
@@ -112,14 +111,8 @@ public:
     void didReceiveChallenge(platform::URLSession&, platform::URLSessionTask&, const platform::URLAuthenticationChallenge& challenge,
         std::function<void(platform::URLSessionAuthChallengeDisposition, std::shared_ptr<platform::URLCredential>)> completion) override
     {
-        const auto& space = challenge.protectionSpace;
-        if (space.authenticationMethod == platform::kURLAuthenticationMethodServerTrust
-            && NSURLRequest_MPRequestCompatibility::allowsAnyHTTPSCertificatesForHost(space.host)) {
-            completion(platform::URLSessionAuthChallengeDisposition::UseCredential,
-                platform::URLCredential::forTrust(space.serverTrust));
-            return;
-        }
-        completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+        if (!MPURLSessionConfiguration::answeredChallengeOfAnyCertificateHost(challenge, completion))
+            completion(platform::URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
     }
     void didReceiveResponse(platform::URLSession&, platform::URLSessionDataTask& task,
         const std::shared_ptr<platform::URLResponse>& response,

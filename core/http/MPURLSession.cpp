@@ -146,13 +146,8 @@ struct MPURLSession::PlatformDelegate : platform::URLSessionDelegate {
     void didReceiveChallenge(platform::URLSession&, URLSessionTask& task, const platform::URLAuthenticationChallenge& challenge,
         std::function<void(platform::URLSessionAuthChallengeDisposition, std::shared_ptr<platform::URLCredential>)> completion) override
     {
-        const auto& space = challenge.protectionSpace;
-        if (space.authenticationMethod == platform::kURLAuthenticationMethodServerTrust
-            && NSURLRequest_MPRequestCompatibility::allowsAnyHTTPSCertificatesForHost(space.host)) {
-            completion(platform::URLSessionAuthChallengeDisposition::UseCredential,
-                platform::URLCredential::forTrust(space.serverTrust));
+        if (MPURLSessionConfiguration::answeredChallengeOfAnyCertificateHost(challenge, completion))
             return;
-        }
         auto answer = onCallbackLoop(std::move(completion));
         redeliver<IMPURLSessionTaskDelegate>(task,
             [challenge, answer](IMPURLSessionTaskDelegate& delegate, MPURLSession& session, const MPURLTaskRef& t) {
@@ -261,6 +256,17 @@ platform::URLSessionConfiguration MPURLSessionConfiguration::sessionConfiguratio
     }
     configuration.timeoutIntervalForRequest = timeout;
     return configuration;
+}
+
+bool MPURLSessionConfiguration::answeredChallengeOfAnyCertificateHost(const platform::URLAuthenticationChallenge& challenge,
+    const ChallengeCompletion& completion)
+{
+    const auto& space = challenge.protectionSpace;
+    if (space.authenticationMethod != platform::kURLAuthenticationMethodServerTrust
+        || !NSURLRequest_MPRequestCompatibility::allowsAnyHTTPSCertificatesForHost(space.host))
+        return false;
+    completion(platform::URLSessionAuthChallengeDisposition::UseCredential, platform::URLCredential::forTrust(space.serverTrust));
+    return true;
 }
 
 MPURLSession::~MPURLSession()

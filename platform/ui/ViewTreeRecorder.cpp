@@ -181,12 +181,16 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
     texts(view, shownTexts);
     if (!shownTexts.empty()) {
         entry += ",\"texts\":[";
-        for (std::size_t i = 0; i < shownTexts.size(); ++i)
-            entry += (i ? "," : "") + jsonQuoted(shownTexts[i]);
+        for (std::size_t i = 0; i < shownTexts.size(); ++i) {
+            if (i)
+                entry += ',';
+            entry += jsonQuoted(shownTexts[i]);
+        }
         entry += "]";
     }
     entry += "}";
-    walk.out += (walk.first ? "\n" : ",\n") + entry;
+    walk.out += walk.first ? "\n" : ",\n";
+    walk.out += entry;
     walk.first = false;
 
     Rect inner = view.clipsToBounds() ? clip.intersection(frame) : clip;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentProviders/DocumentsStorage/Screens/SavedDocumentRowTesting.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
 #include "PrintKit/PrintService/Implementation/PDL/TRUX/Sources/TRUXPrintAnalytics.h"
@@ -243,21 +244,10 @@ TEST_F(CloudPrintFromPrintScreens, SavedDocumentPrintsOnTheCloudPrinterAndThroug
     stage.push(task->contentViewController());
     auto storage = task->documentStorageController();
     ASSERT_TRUE(storage);
-    std::shared_ptr<platform::TableViewCell> row;
-    MPStorageItemRef item;
-    ASSERT_TRUE(spinUntil([&] {
-        stage.window->layoutIfNeeded();
-        auto list = storage->contentController();
-        if (!list->isViewLoaded())
-            return false;
-        const auto& items = list->items();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i]->name() == name) {
-                row = list->tableView()->cellForRow(platform::IndexPath::forRow(static_cast<int>(i), 0));
-                item = items[i];
-            }
-        return row != nullptr;
-    }, 10));
+    auto found = documents_screens_testing::savedDocumentRow(*stage.window, *storage, name);
+    auto row = found.cell;
+    auto item = found.item;
+    ASSERT_TRUE(row) << name << " is not listed";
     ASSERT_TRUE(stage.tap(*row));
     auto browser = task->browserController();
     ASSERT_TRUE(browser);

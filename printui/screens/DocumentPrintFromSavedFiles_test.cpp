@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentProviders/DocumentsStorage/Screens/SavedDocumentRowTesting.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
@@ -69,18 +70,8 @@ TEST_P(SavedDocumentPrinting, ATappedPDFPrintsFromItsDocumentScreen)
     }
     auto storage = task->documentStorageController();
     ASSERT_TRUE(storage);
-    std::shared_ptr<platform::TableViewCell> row;
-    ASSERT_TRUE(spinUntil([&] {
-        stage.window->layoutIfNeeded();
-        auto list = storage->contentController();
-        if (!list->isViewLoaded())
-            return false;
-        const auto& items = list->items();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i]->name() == name)
-                row = list->tableView()->cellForRow(platform::IndexPath::forRow(static_cast<int>(i), 0));
-        return row != nullptr;
-    }, 10));
+    const auto row = documents_screens_testing::savedDocumentRow(*stage.window, *storage, name).cell;
+    ASSERT_TRUE(row) << name << " is not listed";
     ASSERT_TRUE(stage.tap(*row));
     auto browser = task->browserController();
     ASSERT_TRUE(browser);

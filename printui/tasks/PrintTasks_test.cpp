@@ -14,6 +14,7 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/PhotoLibraryTesting.h"
+#include "ContentProviders/DocumentsStorage/Screens/SavedDocumentRowTesting.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPAssetsGroupViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesSections.h"
@@ -614,18 +615,8 @@ TEST_P(PrintTasks, ATappedDocumentOpensInABrowserAndPrintsFromIt)
     }
     auto storage = task->documentStorageController();
     ASSERT_TRUE(storage);
-    std::shared_ptr<platform::TableViewCell> row;
-    ASSERT_TRUE(spinUntil([&] {
-        stage.window->layoutIfNeeded();
-        auto list = storage->contentController();
-        if (!list->isViewLoaded())
-            return false;
-        const auto& items = list->items();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i]->name() == name)
-                row = list->tableView()->cellForRow(IndexPath::forRow(static_cast<int>(i), 0));
-        return row != nullptr;
-    }, 10));
+    const auto row = documents_screens_testing::savedDocumentRow(*stage.window, *storage, name).cell;
+    ASSERT_TRUE(row) << name << " is not listed";
     ASSERT_TRUE(stage.tap(*row));
     auto browser = task->browserController();
     ASSERT_TRUE(browser);
