@@ -6,19 +6,11 @@
 
 #include "cloudprint/MPWendraDeviceInfo.h"
 #include "devices/MPPrintInterface.h"
+#include "devices/testing/RegisteredEmailFavorites.h"
 
 namespace wendra_device_info_test {
 
-class Favorites : public MPCloudPrintFavorites {
-public:
-    bool isPrinterRegisteredWithSerialNumber(const std::string& serial) const override { return emails.contains(serial); }
-    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serial) const override
-    {
-        auto found = emails.find(serial);
-        return found == emails.end() ? std::nullopt : std::optional<std::string>(found->second);
-    }
-    std::map<std::string, std::string> emails;
-};
+using Favorites = devices_testing::RegisteredEmailFavorites;
 
 struct Answers : MPInfoDelegate {
     void infoDidRetrieveAttribute(MPInfo&, const platform::Value& value, const std::optional<std::string>& name) override

@@ -78,11 +78,7 @@ protected:
     }
     [[nodiscard]] std::size_t requests(const std::string& method, const std::string& suffix) const
     {
-        std::size_t count = 0;
-        for (const auto& request : m_peer.service().requests())
-            if (request.method == method && request.path.ends_with(suffix))
-                ++count;
-        return count;
+        return m_peer.requestCount(method, suffix);
     }
 
     cloudprint_job_testing::CloudPrintJobTestPeer m_peer;
@@ -136,15 +132,7 @@ TEST_F(GBCPPrintJobTest, PhotoAndPDFFileArriveAsPDF)
 {
     platform::testing::TemporaryFolder folder;
     const std::string file = folder.file("three pages.pdf");
-    {
-        platform::PDFDocument pdf(file);
-        for (int page = 0; page < 3; ++page) {
-            pdf.beginPage({ 595, 842 }).fillRect({ 50, 50, 100, 100 });
-            pdf.endPage();
-        }
-        pdf.close();
-        ASSERT_TRUE(pdf.ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(cloudprint_job_testing::writeSquaresPDF(file, 3));
     platform::ImageRenderer renderer({ 640, 480 }, 1, true);
     renderer.context().setFillColor(platform::Color(0, 0.5, 1, 1));
     renderer.context().fillRect({ 0, 0, 640, 480 });

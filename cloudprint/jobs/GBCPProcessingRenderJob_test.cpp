@@ -99,11 +99,7 @@ protected:
     }
     [[nodiscard]] std::size_t requests(const std::string& method, const std::string& suffix) const
     {
-        std::size_t count = 0;
-        for (const auto& request : m_peer.service().requests())
-            if (request.method == method && request.path.ends_with(suffix))
-                ++count;
-        return count;
+        return m_peer.requestCount(method, suffix);
     }
 
     cloudprint_job_testing::CloudPrintJobTestPeer m_peer;

@@ -381,15 +381,7 @@ TEST_F(ServiceResolutionTest, PhotoAndPDFFilePrintThroughTheService)
 
     platform::testing::TemporaryFolder folder;
     const std::string file = folder.file("two pages.pdf");
-    {
-        platform::PDFDocument pdf(file);
-        for (int page = 0; page < 2; ++page) {
-            pdf.beginPage({ 595, 842 }).fillRect({ 50, 50, 100, 100 });
-            pdf.endPage();
-        }
-        pdf.close();
-        ASSERT_TRUE(pdf.ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(cloudprint_job_testing::writeSquaresPDF(file, 2));
     platform::ImageRenderer renderer({ 640, 480 }, 1, true);
     renderer.context().setFillColor(platform::Color(0, 0.5, 1, 1));
     renderer.context().fillRect({ 0, 0, 640, 480 });

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "devices/testing/RegisteredEmailFavorites.h"
 #include "cloudprint/screens/CloudPrintScreensTestSupport.h"
 #include "cloudprint/screens/MPWendraDetailsViewController.h"
 #include "devices/MPDevicesManager.h"
@@ -18,16 +19,7 @@ using namespace cloudprint_screens_testing;
 
 namespace wendra_details_test {
 
-class Favorites : public MPCloudPrintFavorites {
-public:
-    bool isPrinterRegisteredWithSerialNumber(const std::string& serial) const override { return emails.contains(serial); }
-    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serial) const override
-    {
-        auto found = emails.find(serial);
-        return found == emails.end() ? std::nullopt : std::optional<std::string>(found->second);
-    }
-    std::map<std::string, std::string> emails;
-};
+using Favorites = devices_testing::RegisteredEmailFavorites;
 
 // A current printer with a print interface and registered favourites.
 class Printer {

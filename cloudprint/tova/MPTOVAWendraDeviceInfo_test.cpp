@@ -8,6 +8,7 @@
 #include "cloudprint/tova/MPTOVAWendraDeviceInfo.h"
 #include "devices/MPBasicDeviceInfo.h"
 #include "devices/MPPrintInterface.h"
+#include "devices/testing/RegisteredEmailFavorites.h"
 #include "devices/screens/MPDeviceInfoHolder.h"
 #include "platform/ui/TableView.h"
 #include "ui/MPDynamicStyleTableViewCell.h"
@@ -29,16 +30,7 @@ testsupport::PrinterSimulator::Fault fault(double delay, int status = 0, int cou
 
 constexpr const char* kConfigPath = "/Wendra/WendraConfigDyn.xml";
 
-class Favorites : public MPCloudPrintFavorites {
-public:
-    bool isPrinterRegisteredWithSerialNumber(const std::string& serial) const override { return emails.contains(serial); }
-    std::optional<std::string> registeredEmailForPrinterSerialNumber(const std::string& serial) const override
-    {
-        auto found = emails.find(serial);
-        return found == emails.end() ? std::nullopt : std::optional<std::string>(found->second);
-    }
-    std::map<std::string, std::string> emails;
-};
+using Favorites = devices_testing::RegisteredEmailFavorites;
 
 // "got NAME=VALUE" or "failed NAME code CODE", in order.
 struct Answers : MPInfoDelegate {

@@ -5,6 +5,9 @@
 // (poppler-utils' pdfinfo, qpdf). A container of its own keeps the
 // account's record. Used on the test's thread.
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "cloudprint/service/GBCloudPrintServiceManager.h"
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/foundation/testing/CommandOutput.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -76,6 +80,17 @@ public:
     // no finish report waiting, no request of the manager unanswered. A
     // report counted after this is one that came late; false when the job
     // does not settle.
+    // How many requests the service took with `method` whose path ends in
+    // `suffix`.
+    [[nodiscard]] std::size_t requestCount(const std::string& method, const std::string& suffix) const
+    {
+        std::size_t count = 0;
+        for (const auto& request : m_service.requests())
+            if (request.method == method && request.path.ends_with(suffix))
+                ++count;
+        return count;
+    }
+
     template <class Job>
     [[nodiscard]] bool waitUntilSettled(const Job& job) const
     {
@@ -100,6 +115,18 @@ private:
     if (at == std::string::npos)
         return -1;
     return std::stoi(info.substr(at + 6));
+}
+
+// A PDF file of `pages` A4 pages, each with one filled square.
+inline void writeSquaresPDF(const std::string& path, int pages)
+{
+    platform::PDFDocument pdf(path);
+    for (int page = 0; page < pages; ++page) {
+        pdf.beginPage({ 595, 842 }).fillRect({ 50, 50, 100, 100 });
+        pdf.endPage();
+    }
+    pdf.close();
+    ASSERT_TRUE(pdf.ok()) << path;
 }
 
 // qpdf --check finds no damage (exit status 0).
