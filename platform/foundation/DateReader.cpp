@@ -1,71 +1,86 @@
 #include "platform/foundation/DateReader.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <vector>
+#include <thread>
 
 #include <fcntl.h>
-#include <liburing.h>
 #include <sys/stat.h>
+
+#include "platform/foundation/WorkerPool.h"
 
 namespace platform {
 
-std::atomic<bool> DateReader::s_batched { true };
+std::atomic<bool> DateReader::s_spread { true };
 
 namespace {
 
 // As the file manager turns a stat's date into a Date, to the same value.
-Date dateOf(std::int64_t seconds, std::uint32_t nanoseconds)
+Date dateOf(const timespec& time)
 {
-    const auto since = std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds);
+    const auto since = std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
     return Date(std::chrono::duration<double>(since).count());
 }
 
-// Reads in flight at most, and how many wait before they are handed to the
-// kernel together.
-constexpr unsigned kDepth = 256;
-constexpr unsigned kBatch = 32;
+// Fewer waiting reads than this are read by the draining thread alone: a
+// hand-over costs about as much as that many reads.
+constexpr std::size_t kSpreadFrom = 256;
+// Reads taken at a time by each thread.
+constexpr std::size_t kChunk = 64;
+// Waiting reads at most, so a huge folder's batch stays small in memory.
+constexpr std::size_t kMostWaiting = 8192;
+// Threads reading one batch, the draining one included: the look-ups share
+// the kernel's caches, and more than this gains little.
+constexpr unsigned kMostReaders = 4;
+
+unsigned readerCount()
+{
+    static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders);
+    return count;
+}
 
 } // namespace
 
-struct DateReader::Queue {
-    struct Slot {
-        std::string name;
-        struct statx buffer { };
-        std::size_t tag { 0 };
-        int folder { -1 };
+struct DateReader::Batch {
+    struct Read {
+        int folder;
+        std::uint32_t nameAt; // offset in `names`
+        std::size_t tag;
+        bool found;
+        timespec date;
     };
 
-    io_uring ring { };
-    std::vector<Slot> slots { kDepth };
-    std::vector<unsigned> free;
-    unsigned waiting { 0 }; // prepared, not yet submitted
-    unsigned inFlight { 0 };
+    std::vector<Read> reads;
+    std::string names; // zero-terminated, back to back
+    // A helper that starts late touches only these three.
+    std::atomic<std::size_t> count { 0 };
+    std::atomic<std::size_t> next { 0 }; // first read not yet taken
+    std::atomic<std::size_t> done { 0 };
 
-    // Null where the system gives no queue or no statx through it.
-    static std::unique_ptr<Queue> make()
+    // Reads chunks until none is left to take.
+    void readChunks()
     {
-        auto queue = std::make_unique<Queue>();
-        if (::io_uring_queue_init(kDepth, &queue->ring, 0) < 0)
-            return nullptr;
-        io_uring_probe* probe = ::io_uring_get_probe_ring(&queue->ring);
-        const bool statx = probe && ::io_uring_opcode_supported(probe, IORING_OP_STATX);
-        if (probe)
-            ::io_uring_free_probe(probe);
-        if (!statx) {
-            ::io_uring_queue_exit(&queue->ring);
-            return nullptr;
+        for (;;) {
+            const std::size_t begin = next.fetch_add(kChunk, std::memory_order_acq_rel);
+            const std::size_t total = count.load(std::memory_order_relaxed);
+            if (begin >= total)
+                return;
+            const std::size_t end = std::min(total, begin + kChunk);
+            for (std::size_t index = begin; index < end; ++index) {
+                Read& read = reads[index];
+                struct stat info { };
+                read.found = ::fstatat(read.folder, names.data() + read.nameAt, &info, 0) == 0;
+                read.date = info.st_mtim;
+            }
+            if (done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == total)
+                done.notify_all();
         }
-        for (unsigned index = kDepth; index > 0; --index)
-            queue->free.push_back(index - 1);
-        return queue;
     }
-
-    ~Queue() { ::io_uring_queue_exit(&ring); }
 };
 
 DateReader::DateReader(Handler handler)
     : m_handler(std::move(handler))
+    , m_batch(std::make_shared<Batch>())
 {
 }
 
@@ -74,91 +89,51 @@ DateReader::~DateReader()
     drain();
 }
 
-void DateReader::readAtOnce(int folder, std::string_view name, std::size_t tag)
-{
-    m_name.assign(name);
-    struct stat info { };
-    if (::fstatat(folder, m_name.c_str(), &info, 0) != 0) {
-        m_handler(tag, std::nullopt);
-        return;
-    }
-    m_handler(tag, dateOf(info.st_mtim.tv_sec, static_cast<std::uint32_t>(info.st_mtim.tv_nsec)));
-}
-
 void DateReader::request(int folder, std::string_view name, std::size_t tag)
 {
     m_thread.check();
-    if (!m_queueTried) {
-        m_queueTried = true;
-        if (s_batched)
-            m_queue = Queue::make();
-    }
-    if (!m_queue) {
-        readAtOnce(folder, name, tag);
-        return;
-    }
-    auto& queue = *m_queue;
-    if (queue.free.empty())
-        collect(true);
-    const unsigned index = queue.free.back();
-    queue.free.pop_back();
-    auto& slot = queue.slots[index];
-    slot.name.assign(name);
-    slot.tag = tag;
-    slot.folder = folder;
-    io_uring_sqe* entry = ::io_uring_get_sqe(&queue.ring);
-    if (!entry) { // the submission ring is full: hand it over first
-        ::io_uring_submit(&queue.ring);
-        queue.waiting = 0;
-        entry = ::io_uring_get_sqe(&queue.ring);
-    }
-    ::io_uring_prep_statx(entry, folder, slot.name.c_str(), 0, STATX_MTIME, &slot.buffer);
-    entry->user_data = index;
-    ++queue.inFlight;
-    if (++queue.waiting >= kBatch)
-        collect(false);
-}
-
-void DateReader::collect(bool wait)
-{
-    auto& queue = *m_queue;
-    // Interrupted, or short of kernel memory for a moment: again. (The
-    // other errors come only from a misused ring; the sizes here rule
-    // them out, as the completion ring holds twice the reads in flight.)
-    int submitted = wait ? ::io_uring_submit_and_wait(&queue.ring, 1) : ::io_uring_submit(&queue.ring);
-    while (submitted == -EINTR || submitted == -EAGAIN || submitted == -EBUSY)
-        submitted = wait ? ::io_uring_submit_and_wait(&queue.ring, 1) : ::io_uring_submit(&queue.ring);
-    queue.waiting = 0;
-    // The results first, then the handler: it may ask for more.
-    std::vector<std::pair<unsigned, int>>& done = m_done;
-    done.clear();
-    io_uring_cqe* completion = nullptr;
-    unsigned head = 0;
-    unsigned count = 0;
-    io_uring_for_each_cqe(&queue.ring, head, completion)
-    {
-        done.emplace_back(static_cast<unsigned>(completion->user_data), completion->res);
-        ++count;
-    }
-    ::io_uring_cq_advance(&queue.ring, count);
-    for (const auto& [index, result] : done) {
-        auto& slot = queue.slots[index];
-        --queue.inFlight;
-        if (result == 0)
-            m_handler(slot.tag, dateOf(slot.buffer.stx_mtime.tv_sec, slot.buffer.stx_mtime.tv_nsec));
-        else if (result == -EINVAL || result == -EOPNOTSUPP || result == -ENOSYS)
-            readAtOnce(slot.folder, slot.name, slot.tag); // the queue would not read it: the plain call does
-        else
-            m_handler(slot.tag, std::nullopt);
-        queue.free.push_back(index);
-    }
+    Batch& batch = *m_batch;
+    batch.reads.push_back({ folder, static_cast<std::uint32_t>(batch.names.size()), tag, false, {} });
+    batch.names.append(name);
+    batch.names.push_back('\0');
+    if (batch.reads.size() >= kMostWaiting)
+        readWaiting();
 }
 
 void DateReader::drain()
 {
     m_thread.check();
-    while (m_queue && m_queue->inFlight > 0)
-        collect(true);
+    if (!m_batch->reads.empty())
+        readWaiting();
+}
+
+void DateReader::readWaiting()
+{
+    // Requests the handler makes go into the next batch.
+    std::shared_ptr<Batch> batch = std::move(m_batch);
+    if (m_spare && m_spare.use_count() == 1)
+        m_batch = std::move(m_spare);
+    else
+        m_batch = std::make_shared<Batch>();
+
+    const std::size_t total = batch->reads.size();
+    batch->count.store(total, std::memory_order_relaxed);
+    batch->done.store(0, std::memory_order_relaxed);
+    batch->next.store(0, std::memory_order_release);
+    const unsigned helpers = s_spread && total >= kSpreadFrom ? readerCount() - 1 : 0;
+    for (unsigned helper = 0; helper < helpers; ++helper)
+        WorkerPool::shared().submit([batch] { batch->readChunks(); }, WorkerPool::kHigh);
+    batch->readChunks();
+    // Every chunk is taken; wait for those still being read elsewhere.
+    for (std::size_t done = batch->done.load(std::memory_order_acquire); done != total;
+         done = batch->done.load(std::memory_order_acquire))
+        batch->done.wait(done, std::memory_order_acquire);
+
+    for (const Batch::Read& read : batch->reads)
+        m_handler(read.tag, read.found ? std::optional<Date>(dateOf(read.date)) : std::nullopt);
+    batch->reads.clear();
+    batch->names.clear();
+    m_spare = std::move(batch);
 }
 
 } // namespace platform

@@ -1,19 +1,22 @@
 #pragma once
 // Reads the modification dates of entries named relative to open folders,
-// following links. Where the system has io_uring, many reads are in the
-// kernel's hands at once and a batch costs one system call; otherwise (or
-// when it is switched off) each is read at once with fstatat. Used by the
-// directory walk, whose folders stay open until `drain` returns.
+// following links. Requests wait until `drain` (or until many are waiting);
+// a large batch is read by a few threads at once, since each read is a
+// system call that mostly waits on the kernel's name look-up, and the
+// handler then hears every date on the thread that drained. A small batch,
+// or every batch when spreading is switched off, is read on that thread
+// alone. Used by the directory walk, whose folders stay open until `drain`
+// returns.
 // Not thread-safe: one reader belongs to one walk on one thread.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/foundation/Date.h"
@@ -24,7 +27,7 @@ namespace platform {
 class DateReader {
 public:
     // Hears each requested date (nothing for an entry that cannot be read),
-    // in no particular order, possibly during the `request` that asked.
+    // in the order asked, possibly during the `request` that asked.
     using Handler = std::function<void(std::size_t tag, std::optional<Date> date)>;
 
     explicit DateReader(Handler handler);
@@ -37,23 +40,21 @@ public:
     // Returns when every requested date has been handed over.
     void drain();
 
-    // Tests: false reads each date at once, as a system without io_uring does.
-    static void setBatched(bool batched) { s_batched = batched; }
+    // Tests: false reads every batch on the draining thread alone.
+    static void setSpread(bool spread) { s_spread = spread; }
 
 private:
-    struct Queue;
-    void readAtOnce(int folder, std::string_view name, std::size_t tag);
-    // Hands the waiting reads to the kernel and the finished ones to the
-    // handler; with `wait`, first waits for at least one.
-    void collect(bool wait);
+    struct Batch;
+    void readWaiting();
 
     Handler m_handler;
-    std::unique_ptr<Queue> m_queue;
-    bool m_queueTried { false };
-    std::string m_name; // the name being read at once, zero-terminated
-    std::vector<std::pair<unsigned, int>> m_done; // finished reads: slot, result
+    // The batch filling up, and the last one read, kept for its memory. A
+    // batch is shared with the helping threads, some of which may start
+    // only after it was read: it is reused once none of them holds it.
+    std::shared_ptr<Batch> m_batch;
+    std::shared_ptr<Batch> m_spare;
     ThreadAffinity m_thread;
-    static std::atomic<bool> s_batched;
+    static std::atomic<bool> s_spread;
 };
 
 } // namespace platform

@@ -188,12 +188,12 @@ TEST(DirectoryWalk, MissingTopIsAnErrorAndAnUnreadableFolderBelowIsPassedOver)
         EXPECT_FALSE(seen.contains("Closed/Inside.txt"));
 }
 
-// Dates asked for during the walk, read many at a time (and, switched off,
-// one at a time as a system without io_uring does): each heard once, with
-// the date set on disk, what a link leads to for a link, nothing for a link
-// that leads nowhere. 600 documents in one folder keep more reads in flight
-// than the reader holds at once.
-TEST(DirectoryWalk, RequestedDatesComeBackReadTogetherOrOneAtATime)
+// Dates asked for during the walk, read by several threads at once (and,
+// switched off, by the walking thread alone): each heard once, in the order
+// asked, with the date set on disk, what a link leads to for a link, nothing
+// for a link that leads nowhere. 600 documents in one folder make a batch
+// large enough to be spread.
+TEST(DirectoryWalk, RequestedDatesComeBackReadAcrossThreadsOrOnOne)
 {
     Tree tree;
     setModificationTime(tree.folder.file("Letter.txt"), 1'000'000'000, 250'000'000);
@@ -211,11 +211,12 @@ TEST(DirectoryWalk, RequestedDatesComeBackReadTogetherOrOneAtATime)
         expected[name] = 1'300'000'000 + i + i * 1e-6;
     }
     for (const bool together : { true, false }) {
-        SCOPED_TRACE(together ? "read together" : "read one at a time");
-        platform::DateReader::setBatched(together);
+        SCOPED_TRACE(together ? "read across threads" : "read on one thread");
+        platform::DateReader::setSpread(together);
         std::vector<std::string> asked;
         std::map<std::string, std::optional<double>> heard;
         std::map<std::string, int> times;
+        std::size_t lastTag = 0;
         auto status = DirectoryWalk::walk(
             tree.folder.path(), true,
             [&](const DirectoryWalk::Entry& entry) {
@@ -228,11 +229,13 @@ TEST(DirectoryWalk, RequestedDatesComeBackReadTogetherOrOneAtATime)
             },
             [&](std::size_t tag, std::optional<platform::Date> date) {
                 ASSERT_LT(tag, asked.size());
+                EXPECT_TRUE(heard.empty() || tag > lastTag) << asked[tag];
+                lastTag = tag;
                 ++times[asked[tag]];
                 heard[asked[tag]] = date ? std::optional<double>(date->timeIntervalSince1970()) : std::nullopt;
             });
         EXPECT_TRUE(status.ok());
-        platform::DateReader::setBatched(true);
+        platform::DateReader::setSpread(true);
         ASSERT_EQ(heard.size(), expected.size());
         for (const auto& [path, date] : expected) {
             EXPECT_EQ(times[path], 1) << path;
