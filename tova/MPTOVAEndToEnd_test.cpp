@@ -607,6 +607,48 @@ TEST_F(TOVAEndToEnd, AKnownTreeIsAnsweredOnTheAskingThread)
     EXPECT_EQ(printerA->requestCount(kTree), 1u);
 }
 
+// A new provider's first request, the tree, of a printer whose tree the
+// data-model thread holds: answered on the asking thread once the address is
+// known, as later tree requests are, while the data-model thread is busy;
+// the requests after it still go there and come after it.
+TEST_F(TOVAEndToEnd, ANewProvidersFirstTreeRequestIsAnsweredOnTheAskingThread)
+{
+    ASSERT_EQ(run(provider(), get(tovatest::TOVATestProductStatus::staticClass())).kind, "response");
+
+    std::promise<void> release;
+    bool released = false;
+    auto releaseThread = [&] {
+        if (!std::exchange(released, true))
+            release.set_value();
+    };
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } atEnd { releaseThread };
+    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(thread->perform([held = release.get_future().share()] { held.wait(); }));
+
+    auto fresh = provider();
+    auto tree = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass());
+    auto status = get(tovatest::TOVATestProductStatus::staticClass(), true);
+    fresh->scheduleRequest(tree, recorder->completion());
+    fresh->scheduleRequest(status, recorder->completion());
+    EXPECT_EQ(recorder->count("completion"), 0u) << "never inside the call";
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 1; }, 20)) << "answered while the data-model thread is held";
+    EXPECT_TRUE(recorder->resultsFor(status).empty());
+
+    releaseThread();
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 2; }, 20));
+    std::vector<const Event*> completions;
+    for (const auto& event : recorder->events)
+        if (event.kind == "completion")
+            completions.push_back(&event);
+    EXPECT_TRUE(completions[0]->values[kMPTOVADiscoveryTreeValueKey].as<MPTOVADiscoveryTree>()) << "the tree first";
+    EXPECT_TRUE(completions[1]->values[kMPTOVAResponseValueKey].as<MPTOVAResponse>());
+    EXPECT_EQ(printerA->requestCount(kTree), 1u);
+}
+
 TEST_F(TOVAEndToEnd, SchedulerRoutingAndCancelling)
 {
     auto scheduler = MPTOVARequestScheduler::defaultRequestScheduler();

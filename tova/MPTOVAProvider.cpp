@@ -107,9 +107,13 @@ void MPTOVAProvider::hostResolved(std::shared_ptr<MPIPAddress> host)
     m_requestsQueue.clear();
     if (host) {
         m_resolvedHost = host;
+        // As scheduleRequest does once the host is known: a tree request
+        // first in line (a new provider's usual first) is answered from the
+        // tree the data-model thread holds, without a trip there.
         for (const auto& request : queue) {
             request->setHost(host);
-            sendToScheduler(request);
+            if (!answerFromKnownTree(request))
+                sendToScheduler(request);
         }
         return;
     }
@@ -131,7 +135,12 @@ void MPTOVAProvider::cancelRequest(const std::shared_ptr<MPTOVARequest>& request
 void MPTOVAProvider::cancel()
 {
     m_threadAffinity.check();
-    MPTOVARequestScheduler::defaultRequestScheduler()->cancelAllRequestsForSender(shared_from_this());
+    // The scheduler lets go of a request before its last result comes back
+    // here, so with every request this provider sent answered it holds none
+    // of them: no trip to the data-model thread (owners cancel their
+    // provider whenever they go, mostly with nothing out).
+    if (!m_requestsSent.empty())
+        MPTOVARequestScheduler::defaultRequestScheduler()->cancelAllRequestsForSender(shared_from_this());
     m_requestCompletionsMap.clear();
     m_requestsSent.clear();
     m_treeAnswersDue.clear();

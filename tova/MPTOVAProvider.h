@@ -15,7 +15,8 @@
 // that schedules. A request for the discovery tree of a printer whose tree
 // the data-model thread holds already, while no request this provider sent
 // before it is unanswered, is answered here from that tree (through this
-// thread's run loop) without a trip to the data-model thread.
+// thread's run loop) without a trip to the data-model thread; so is such a
+// request waiting for the printer's address when the address is found.
 
 #include <functional>
 #include <map>

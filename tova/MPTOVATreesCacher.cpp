@@ -51,6 +51,18 @@ std::string lastPathComponentOfURL(std::string_view url)
     return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
 
+// Only names holding one of the disk's keys are ever written there; any
+// other file in the folder is a stray the next validation removes. Other
+// names are never looked for on disk, so an uncached read or a write's
+// removal costs no file-system call.
+bool isKeptOnDisk(std::string_view name)
+{
+    for (const auto& [key, lifetime] : persistentCacheLifetimeMap())
+        if (contains(name, key))
+            return true;
+    return false;
+}
+
 // A name that stays inside the processor folder.
 bool isUsableFileName(std::string_view name)
 {
@@ -119,6 +131,8 @@ std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_
     auto found = m_memoryCache.find(name);
     if (found != m_memoryCache.end())
         return found->second;
+    if (!isKeptOnDisk(name))
+        return std::nullopt;
     std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
     if (!FileManager::fileExists(path) || FileManager::isDirectory(path))
         return std::nullopt;
@@ -133,10 +147,10 @@ void MPTOVATreesCacher::cacheResponseData(platform::Data data, std::string_view 
     std::string name = lastPathComponentOfURL(url);
     if (!isUsableFileName(name))
         return;
-    std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
     for (const auto& [key, lifetime] : persistentCacheLifetimeMap()) {
         if (!contains(name, key))
             continue;
+        std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
         if (isCachedFileValidAtPath(path))
             continue;
         // Best effort: an answer that cannot be stored is asked for again.
@@ -159,6 +173,8 @@ void MPTOVATreesCacher::removeResponseDataForURL(std::string_view url)
     if (!isUsableFileName(name))
         return;
     m_memoryCache.erase(name);
+    if (!isKeptOnDisk(name))
+        return;
     std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
     if (FileManager::fileExists(path) && !FileManager::isDirectory(path))
         FileManager::removeItem(path).ignore("best effort: the next validation tries again");

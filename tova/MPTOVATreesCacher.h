@@ -16,7 +16,9 @@
 // processor identifier (address and Wi-Fi network name): ":" becomes "_",
 // and "/", "%", control characters and a leading "." are percent-escaped, so
 // a network name can neither leave TOVACaches nor name another folder.
-// File-system errors only mean that nothing is cached.
+// File-system errors only mean that nothing is cached. Only names the disk
+// keeps are looked for there; a file of any other name is a stray, never
+// read, and gone at the next validation.
 //
 // Used on the data-model thread only.
 
@@ -37,11 +39,12 @@ public:
     MPTOVATreesCacher(const MPTOVATreesCacher&) = delete;
     MPTOVATreesCacher& operator=(const MPTOVATreesCacher&) = delete;
 
-    // The memory copy, else the file; no age check.
+    // The memory copy, else the file (names the disk keeps); no age check.
     std::optional<platform::Data> responseDataForURL(std::string_view url);
     // Kept as given: pass the body by moving it when it is not needed after.
     void cacheResponseData(platform::Data data, std::string_view url);
-    // Forgets the memory copy and deletes the file kept under the URL's name.
+    // Forgets the memory copy and deletes the file kept under the URL's name
+    // (names the disk keeps).
     void removeResponseDataForURL(std::string_view url);
     void clearCaches();
     // Deletes the expired files, then the memory copies without a file.

@@ -124,3 +124,24 @@ TEST_F(MPTOVATreesCacherTest, ValidatingAllRemovesStrayFilesThenEmptyFolders)
     EXPECT_TRUE(FileManager::contentsOfDirectory(MPTOVATreesCacher::cachesFolder())->empty());
     EXPECT_TRUE(FileManager::fileExists(keep));
 }
+
+// Only names the disk keeps are looked for there: a stray file of another
+// name is never served, whatever the folder holds, and the next validation
+// removes it.
+TEST_F(MPTOVATreesCacherTest, StrayFilesOfNamesTheDiskNeverKeepsAreNotServed)
+{
+    auto cacher = MPTOVATreesCacher::initWithDirectoryName("10.0.0.7");
+    for (const char* name : { "ProductStatusDyn.xml", "Adapters", "ProductConfigCap.xml" }) {
+        std::string stray = FileManager::appendingPathComponent(cacher->directoryPath(), name);
+        ASSERT_FALSE(FileManager::writeAtomically(stray, bytes));
+        EXPECT_FALSE(cacher->responseDataForURL(std::string("/DevMgmt/") + name)) << name;
+        cacher->removeResponseDataForURL(std::string("/DevMgmt/") + name);
+        cacher->validatePersistentCaches();
+        EXPECT_FALSE(FileManager::fileExists(stray)) << name;
+    }
+    std::string manifest = FileManager::appendingPathComponent(cacher->directoryPath(), "JobsManifest.xml");
+    ASSERT_FALSE(FileManager::writeAtomically(manifest, bytes));
+    EXPECT_EQ(cacher->responseDataForURL("/Jobs/JobsManifest.xml"), bytes) << "a kept name is read from disk";
+    cacher->removeResponseDataForURL("/Jobs/JobsManifest.xml");
+    EXPECT_FALSE(FileManager::fileExists(manifest)) << "and removed there";
+}

@@ -4,7 +4,7 @@
 // under a held test clock, so its 3-second checks pass at once: what is
 // measured is the client's own work and the requests. The reference, in
 // the same run, is bare libcurl sending the same requests (method, path,
-// body, as the simulator logged them) one after another on one kept-alive
+// header lines, body, as the simulator logged them) one after another on one kept-alive
 // connection, each series against a fresh set-up printer in the same state
 // as the wizard's, so both sides get the same answers and the simulator
 // (in this process) does the same work for both. Prints the time per
@@ -38,11 +38,12 @@ using testsupport::WirelessSetupPrinter;
 
 namespace {
 
-using benchsupport::best;
+using benchsupport::median;
 using benchsupport::Stopwatch;
 using benchsupport::Timing;
 
 constexpr int kSeries = 50;
+constexpr int kRounds = 7;
 
 class Ending : public MPWirelessSetupWizardDelegate {
 public:
@@ -116,20 +117,23 @@ Timing curlSeconds(PrinterSimulator& simulator, const std::vector<PrinterSimulat
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
+    // The header lines the wizard's client sent with each request: every
+    // encoding libcurl decodes offered, and the XML type where it was given.
+    auto has = [](const PrinterSimulator::Request& request, const char* name) { return request.headers.count(name) > 0; };
     Stopwatch stopwatch;
     for (int i = 0; i < series; ++i) {
         WirelessSetupPrinter printer(simulator, printerOptions());
         for (const auto& request : requests) {
             curl_easy_setopt(easy, CURLOPT_URL, (base + request.path).c_str());
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, has(request, "accept-encoding") ? "" : nullptr);
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, has(request, "content-type") ? headers : nullptr);
             if (request.method == "PUT") {
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
                 curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
-                curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
             } else {
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
                 curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-                curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
             }
             long status = 0;
             if (curl_easy_perform(easy) != CURLE_OK || curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK
@@ -171,34 +175,49 @@ int main()
     // STEWARD_BENCH_SIDE=ours or =reference measures one side only, and
     // =warmup neither, for instruction counts of the whole process
     // (callgrind, perf stat): a side's count less the warm-up's, divided
-    // by 3 x kSeries, is its count per series.
+    // by kRounds x kSeries, is its count per series.
     const char* sideSetting = std::getenv("STEWARD_BENCH_SIDE");
     const std::string side = sideSetting ? sideSetting : "";
     const bool measureOurs = side.empty() || side == "ours";
     const bool measureReference = side.empty() || side == "reference";
 
-    const Timing none { 1e9, 1e9 };
-    Timing wizard = none, curl = none;
+    // The sides take turns round by round, so that a busy stretch of the
+    // machine falls on both alike; the median round decides.
+    std::vector<double> curlTimes, curlCPU, wizardTimes, wizardCPU, ratios;
     std::size_t curlConnections = 0, wizardConnections = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
+        Timing curl, wizard;
         auto before = simulator.acceptedConnections();
-        if (measureReference)
-            curl = best(curl, curlSeconds(simulator, requests, kSeries, failures));
+        if (measureReference) {
+            curl = curlSeconds(simulator, requests, kSeries, failures);
+            curlTimes.push_back(curl.seconds);
+            curlCPU.push_back(curl.cpuSeconds);
+        }
         curlConnections = simulator.acceptedConnections() - before;
         before = simulator.acceptedConnections();
-        if (measureOurs)
-            wizard = best(wizard, wizardSeconds(simulator, device, kSeries, failures));
+        if (measureOurs) {
+            wizard = wizardSeconds(simulator, device, kSeries, failures);
+            wizardTimes.push_back(wizard.seconds);
+            wizardCPU.push_back(wizard.cpuSeconds);
+        }
         wizardConnections = simulator.acceptedConnections() - before;
+        if (measureOurs && measureReference)
+            ratios.push_back(wizard.seconds / curl.seconds);
     }
+    const Timing curl { median(curlTimes), median(curlCPU) };
+    const Timing wizard { median(wizardTimes), median(wizardCPU) };
     if (failures)
         std::fprintf(stderr, "%d failures\n", failures);
-    std::printf("Connection series, %d series of %zu requests each (best of 3)\n", kSeries, requests.size());
+    std::printf("Connection series, %d rounds of %d series of %zu requests each (median round)\n", kRounds, kSeries, requests.size());
     std::printf("  libcurl, same requests  %8.3f ms per series  %7.3f ms processor per series\n", curl.seconds / kSeries * 1e3,
         curl.cpuSeconds / kSeries * 1e3);
     std::printf("  wizard, test clock      %8.3f ms per series  %7.3f ms processor per series\n", wizard.seconds / kSeries * 1e3,
         wizard.cpuSeconds / kSeries * 1e3);
     std::printf("  time ratio %.2fx (goal: within 1.5x); processor time ratio %.2fx\n", wizard.seconds / curl.seconds,
         wizard.cpuSeconds / curl.cpuSeconds);
+    if (!ratios.empty())
+        std::printf("  time ratio of a round %.2f-%.2fx\n", *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()));
     // The simulator runs in this process, a thread per connection: its
     // share of the processor time grows with the connections opened.
     std::printf("  connections per round: libcurl %zu, wizard %zu\n", curlConnections, wizardConnections);

@@ -5,16 +5,25 @@
 // POST. The reference, in the same run, is libcurl sending the requests the
 // job sends (the printer's tree and manifest are kept by the data-model
 // client after the first report: the capability, then the POST) one after
-// another on one kept-alive connection; the requests per report of both
-// sides are printed. 200 rounds a
-// side, best of three, the two sides taking turns; prints the mean time
-// per report and the ratio (goal: within 1.5x).
+// another on one kept-alive connection, with the same header lines, so the
+// bytes on the wire are the same; the requests per report of both sides
+// are printed. Rounds of 200 reports, the two sides taking turns
+// round by round (a busy stretch of the machine falls on both alike);
+// prints the median round's time per report, the rounds' range and the
+// ratio (goal: within 1.5x). STEWARD_BENCH_SIDE=ours or =reference times
+// one side only, and =warmup neither, for instruction counts of the whole
+// process (callgrind, perf stat): a side's count less the warm-up's,
+// divided by kRounds x kReports, is its count per report.
 #include <curl/curl.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/support/Stopwatch.h"
 #include "devices/MPDevice.h"
@@ -30,9 +39,10 @@ using testsupport::PrinterSimulator;
 namespace {
 
 constexpr int kReports = 200;
+constexpr int kRounds = 9;
 constexpr const char* kJobs = "/InternalPrint/Jobs";
 
-using benchsupport::best;
+using benchsupport::median;
 using benchsupport::Stopwatch;
 using benchsupport::Timing;
 
@@ -48,7 +58,11 @@ Timing curlSeconds(PrinterSimulator& printer, int reports)
                              "</ipdyn:InternalPrintDyn>";
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+    // The request bytes the job's client sends, header for header: every
+    // encoding libcurl decodes offered, and the XML type on both requests.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     Stopwatch stopwatch;
     for (int i = 0; i < reports; ++i) {
         // What the job sends once the printer's tree and manifest are known:
@@ -61,11 +75,9 @@ Timing curlSeconds(PrinterSimulator& printer, int reports)
         }
         std::string url = printer.baseURL() + kJobs;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(body.size()));
         curl_easy_perform(easy);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     }
     Timing timing = stopwatch.elapsed();
     curl_slist_free_all(headers);
@@ -125,19 +137,47 @@ int main()
     printer.resetLog();
     curlSeconds(printer, 10);
     const double curlRequests = double(printer.requestCount()) / 10;
-    const Timing none { 1e9, 1e9 };
-    Timing curl = none, reports = none;
-    for (int round = 0; round < 3; ++round) {
-        curl = best(curl, curlSeconds(printer, kReports));
-        reports = best(reports, reportSeconds(printer, device, kReports));
+    const char* sideSetting = std::getenv("STEWARD_BENCH_SIDE");
+    const std::string side = sideSetting ? sideSetting : "";
+    const bool measureOurs = side.empty() || side == "ours";
+    const bool measureReference = side.empty() || side == "reference";
+    // glibc hands the top of the heap back whenever a round's frees leave
+    // it empty, and the next round faults it in again; which side pays
+    // depends on where the last live block lies. Keep the heap, as a
+    // running application does (both sides alike).
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
+    std::vector<double> curlSeconds_, curlCPU, reportSeconds_, reportCPU, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        Timing curl, reports;
+        if (measureReference) {
+            curl = curlSeconds(printer, kReports);
+            curlSeconds_.push_back(curl.seconds);
+            curlCPU.push_back(curl.cpuSeconds);
+        }
+        if (measureOurs) {
+            reports = reportSeconds(printer, device, kReports);
+            reportSeconds_.push_back(reports.seconds);
+            reportCPU.push_back(reports.cpuSeconds);
+        }
+        if (measureOurs && measureReference)
+            ratios.push_back(reports.seconds / curl.seconds);
+        if (std::getenv("STEWARD_BENCH_ROUNDS"))
+            std::fprintf(stderr, "round %d: libcurl %.3f s, report job %.3f s\n", round, curl.seconds, reports.seconds);
     }
-    const double curlMs = curl.seconds / kReports * 1000;
-    const double reportMs = reports.seconds / kReports * 1000;
-    std::printf("Print to the job request reaching the printer, %d reports (best of 3)\n", kReports);
-    std::printf("  libcurl, same requests  %7.3f ms per report  %6.3f ms processor\n", curlMs, curl.cpuSeconds / kReports * 1000);
-    std::printf("  report job              %7.3f ms per report  %6.3f ms processor\n", reportMs, reports.cpuSeconds / kReports * 1000);
+    auto perReport = [](double seconds) { return seconds / kReports * 1000; };
+    const double curlMs = perReport(median(curlSeconds_));
+    const double reportMs = perReport(median(reportSeconds_));
+    std::printf("Print to the job request reaching the printer, %d rounds of %d reports (median round)\n", kRounds, kReports);
+    std::printf("  libcurl, same requests  %7.3f ms per report  %6.3f ms processor\n", curlMs, perReport(median(curlCPU)));
+    std::printf("  report job              %7.3f ms per report  %6.3f ms processor\n", reportMs, perReport(median(reportCPU)));
     std::printf("  requests per report: job %.1f, libcurl %.1f\n", jobRequests, curlRequests);
-    std::printf("  time ratio %.2fx (goal: within 1.5x)\n", reportMs / curlMs);
+    if (measureOurs && measureReference) {
+        std::printf("  time ratio %.2fx (goal: within 1.5x); processor time ratio %.2fx\n", reportMs / curlMs,
+            median(reportCPU) / median(curlCPU));
+        std::printf("  time ratio of a round %.2f-%.2fx\n", *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()));
+    }
 
     auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
     MPTOVARequestScheduler::resetDefaultRequestScheduler();

@@ -3,6 +3,7 @@
 // request processors to the printer simulator: first to one printer, then
 // spread over ten printers (10 loopback addresses). The reference, in the
 // same run, is libcurl fetching the same document from the same simulators
+// (the same request bytes: header lines as the processors send them)
 // with one connection per printer and one request in flight per printer,
 // as the processors do. Prints requests per second, the mean time per
 // request, the time the scheduler adds to each request and the ratio; and
@@ -40,7 +41,7 @@ using testsupport::PrinterSimulator;
 namespace {
 
 constexpr int kRequests = 1000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr const char* kStatusPath = "/DevMgmt/ProductStatusDyn.xml";
 
 using benchsupport::Stopwatch;
@@ -56,12 +57,16 @@ size_t discard(char*, size_t size, size_t count, void*)
 Timing curlSeconds(const std::vector<std::string>& urls, int perPrinter)
 {
     CURLM* multi = curl_multi_init();
+    curl_slist* xmlType = curl_slist_append(nullptr, "Content-Type: text/xml");
     std::vector<CURL*> handles;
     std::vector<int> left(urls.size(), perPrinter);
     for (const auto& url : urls) {
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+        // The request bytes the processors send, header for header.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, xmlType);
         handles.push_back(easy);
     }
     Stopwatch stopwatch;
@@ -91,6 +96,7 @@ Timing curlSeconds(const std::vector<std::string>& urls, int perPrinter)
     for (auto* easy : handles)
         curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
+    curl_slist_free_all(xmlType);
     if (failures)
         std::fprintf(stderr, "libcurl: %d failures\n", failures);
     return timing;
@@ -245,8 +251,8 @@ int main()
         if (at + 1 < answer.size() && answer[at + 1] != '/' && answer[at + 1] != '?' && answer[at + 1] != '!')
             ++elements;
     std::printf("status answer: %s, %zu bytes, %zu elements\n", kStatusPath, answer.size(), elements);
-    report("One printer, 1,000 status requests (median of 7 rounds)", curlOne, schedulerOne, 1);
-    report("Ten printers, 100 status requests each (median of 7 rounds)", curlTen, schedulerTen, 10);
+    report("One printer, 1,000 status requests (median of 15 rounds)", curlOne, schedulerOne, 1);
+    report("Ten printers, 100 status requests each (median of 15 rounds)", curlTen, schedulerTen, 10);
     std::size_t connections = 0;
     for (const auto& printer : printers)
         connections += printer->acceptedConnections();
