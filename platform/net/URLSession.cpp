@@ -790,18 +790,31 @@ private:
     {
         auto* self = static_cast<Engine*>(context);
         if (self->m_processing)
-            self->m_socketWishes[fd] = what;
+            self->noteSocketWish(fd, what);
         else
             self->applySocket(fd, what);
         return 0;
     }
 
+    // The last wish of each socket counts. A pass touches a socket or
+    // two: a short list, kept with its room, allocates nothing.
+    void noteSocketWish(curl_socket_t fd, int what)
+    {
+        for (auto& wish : m_socketWishes) {
+            if (wish.first == fd) {
+                wish.second = what;
+                return;
+            }
+        }
+        m_socketWishes.emplace_back(fd, what);
+    }
+
     void applySocketWishes()
     {
-        auto wishes = std::move(m_socketWishes);
-        m_socketWishes.clear();
-        for (const auto& [fd, what] : wishes)
+        m_applyingWishes.swap(m_socketWishes);
+        for (const auto& [fd, what] : m_applyingWishes)
             applySocket(fd, what);
+        m_applyingWishes.clear();
     }
 
     // A socket libcurl stops watching (a kept-alive connection between two
@@ -841,7 +854,7 @@ private:
 
     void forgetSocket(curl_socket_t fd)
     {
-        m_socketWishes.erase(fd);
+        std::erase_if(m_socketWishes, [fd](const auto& wish) { return wish.first == fd; });
         auto it = m_sockets.find(fd);
         if (it == m_sockets.end())
             return;
@@ -1026,7 +1039,8 @@ private:
     long m_timeoutMs { -1 };
     Date m_deadline { Date::distantFuture() };
     Date m_appliedFire { Date::distantFuture() };
-    std::map<curl_socket_t, int> m_socketWishes;
+    std::vector<std::pair<curl_socket_t, int>> m_socketWishes; // noted during a pass
+    std::vector<std::pair<curl_socket_t, int>> m_applyingWishes;
     struct Socket {
         std::shared_ptr<FileDescriptorSource> source;
         bool parked { false };
