@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -134,13 +135,18 @@ std::string lowercased(std::string text)
     return text;
 }
 
-std::string trimmed(std::string_view text)
+std::string_view trimmedView(std::string_view text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
-    return std::string(text);
+    return text;
+}
+
+std::string trimmed(std::string_view text)
+{
+    return std::string(trimmedView(text));
 }
 
 // Whether libcurl decodes a body sent in `coding`, one entry of a
@@ -1398,7 +1404,9 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return size * count;
-    t.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    // Name and value made in place, without temporaries.
+    t.headers.emplace_back(std::piecewise_construct, std::forward_as_tuple(trimmedView(line.substr(0, colon))),
+        std::forward_as_tuple(trimmedView(line.substr(colon + 1))));
     const auto& [name, value] = t.headers.back();
     if (t.decodesBody && strcasecmp(name.c_str(), "Content-Encoding") == 0 && !curlDecodesAll(value)) {
         // A coding libcurl does not know reaches the caller as it came,
