@@ -1387,8 +1387,14 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
         auto space = line.find(' ');
         t.httpVersion.assign(line.substr(0, space));
         if (space != std::string_view::npos) {
-            // The status: the leading digits of the next three characters.
+            // The status: the number the next three characters start
+            // with, read as atoi would (leading space and a plus sign
+            // allowed).
             std::string_view code = line.substr(space + 1, 3);
+            while (!code.empty() && std::isspace(static_cast<unsigned char>(code.front())))
+                code.remove_prefix(1);
+            if (code.size() > 1 && code.front() == '+' && code[1] >= '0' && code[1] <= '9')
+                code.remove_prefix(1);
             int status = 0;
             std::from_chars(code.data(), code.data() + code.size(), status);
             t.status = status;
