@@ -54,9 +54,24 @@ HTTPURLResponse::HTTPURLResponse(std::optional<URL> url, int statusCode, std::st
     , m_httpVersion(std::move(httpVersion))
     , m_headerFields(headerFields.isDictionary() ? std::move(headerFields) : Value::dictionary())
 {
+    // Both fields found in one pass over the fields held, without copying
+    // them.
+    std::optional<std::string> type;
+    std::optional<std::string> lengthText;
+    auto same = [](const std::string& name, std::string_view field) {
+        return name.size() == field.size() && strncasecmp(name.data(), field.data(), name.size()) == 0;
+    };
+    if (const Dictionary* dict = m_headerFields.asDictionary()) {
+        for (const auto& [name, value] : *dict) {
+            if (!type && same(name, "Content-Type"))
+                type = value.stringValue();
+            else if (!lengthText && same(name, "Content-Length"))
+                lengthText = value.stringValue();
+        }
+    }
     std::string mime;
     std::string encoding;
-    if (auto type = valueForHTTPHeaderField("Content-Type")) {
+    if (type) {
         auto semicolon = type->find(';');
         mime = lowercase(trimmed(type->substr(0, semicolon)));
         if (semicolon != std::string::npos) {
@@ -72,9 +87,9 @@ HTTPURLResponse::HTTPURLResponse(std::optional<URL> url, int statusCode, std::st
         }
     }
     std::int64_t length = -1;
-    if (auto text = valueForHTTPHeaderField("Content-Length")) {
+    if (lengthText) {
         try {
-            length = std::stoll(*text);
+            length = std::stoll(*lengthText);
         } catch (...) {
             length = -1;
         }

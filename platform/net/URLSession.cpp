@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -134,13 +135,18 @@ std::string lowercased(std::string text)
     return text;
 }
 
-std::string trimmed(std::string_view text)
+std::string_view trimmedView(std::string_view text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
-    return std::string(text);
+    return text;
+}
+
+std::string trimmed(std::string_view text)
+{
+    return std::string(trimmedView(text));
 }
 
 // Whether libcurl decodes a body sent in `coding`, one entry of a
@@ -209,12 +215,15 @@ AuthOffer authOfferFrom(const std::vector<std::pair<std::string, std::string>>& 
     return offer;
 }
 
-Value headerDictionary(const std::vector<std::pair<std::string, std::string>>& headers)
+// `without`, when given, names a field left out.
+Value headerDictionary(const std::vector<std::pair<std::string, std::string>>& headers, const char* without = nullptr)
 {
     // Built as a map and wrapped once: a field at a time through the value
     // would look each one up three times.
     Dictionary fields;
     for (const auto& [name, value] : headers) {
+        if (without && strcasecmp(name.c_str(), without) == 0)
+            continue;
         // Keep the first spelling of a field; join repeated fields.
         auto same = std::find_if(fields.begin(), fields.end(),
             [&name](const auto& field) { return strcasecmp(field.first.c_str(), name.c_str()) == 0; });
@@ -242,6 +251,7 @@ std::string temporaryDownloadPath(int& fd)
 struct URLSessionTask::Core {
     std::mutex mutex;
     std::shared_ptr<URLSession> session; // kept until the completion is delivered
+    // Both set when the task is made and never changed.
     std::shared_ptr<RunLoop> loop; // runs the transfer; receives the events unless a queue does
     std::shared_ptr<OperationQueue> queue;
     // Events waiting for the queue, in order; a list, which allocates
@@ -344,13 +354,10 @@ template <class Call>
 void deliver(const TaskRef& task, Call call)
 {
     URLSessionTask::Core& core = URLTaskAccess::coreOf(*task);
-    std::shared_ptr<RunLoop> loop;
-    std::shared_ptr<OperationQueue> queue;
-    {
-        std::lock_guard lock(core.mutex);
-        loop = core.loop;
-        queue = core.queue;
-    }
+    // Set when the task was made, before anyone else could reach it, and
+    // never changed: read without the lock, and without copies.
+    const std::shared_ptr<RunLoop>& loop = core.loop;
+    const std::shared_ptr<OperationQueue>& queue = core.queue;
     // The task keeps its core alive.
     std::function<void()> event = [task, call = std::move(call)]() mutable {
         URLSessionTask::Core& core = URLTaskAccess::coreOf(*task);
@@ -789,18 +796,31 @@ private:
     {
         auto* self = static_cast<Engine*>(context);
         if (self->m_processing)
-            self->m_socketWishes[fd] = what;
+            self->noteSocketWish(fd, what);
         else
             self->applySocket(fd, what);
         return 0;
     }
 
+    // The last wish of each socket counts. A pass touches a socket or
+    // two: a short list, kept with its room, allocates nothing.
+    void noteSocketWish(curl_socket_t fd, int what)
+    {
+        for (auto& wish : m_socketWishes) {
+            if (wish.first == fd) {
+                wish.second = what;
+                return;
+            }
+        }
+        m_socketWishes.emplace_back(fd, what);
+    }
+
     void applySocketWishes()
     {
-        auto wishes = std::move(m_socketWishes);
-        m_socketWishes.clear();
-        for (const auto& [fd, what] : wishes)
+        m_applyingWishes.swap(m_socketWishes);
+        for (const auto& [fd, what] : m_applyingWishes)
             applySocket(fd, what);
+        m_applyingWishes.clear();
     }
 
     // A socket libcurl stops watching (a kept-alive connection between two
@@ -840,7 +860,7 @@ private:
 
     void forgetSocket(curl_socket_t fd)
     {
-        m_socketWishes.erase(fd);
+        std::erase_if(m_socketWishes, [fd](const auto& wish) { return wish.first == fd; });
         auto it = m_sockets.find(fd);
         if (it == m_sockets.end())
             return;
@@ -1025,7 +1045,8 @@ private:
     long m_timeoutMs { -1 };
     Date m_deadline { Date::distantFuture() };
     Date m_appliedFire { Date::distantFuture() };
-    std::map<curl_socket_t, int> m_socketWishes;
+    std::vector<std::pair<curl_socket_t, int>> m_socketWishes; // noted during a pass
+    std::vector<std::pair<curl_socket_t, int>> m_applyingWishes;
     struct Socket {
         std::shared_ptr<FileDescriptorSource> source;
         bool parked { false };
@@ -1165,7 +1186,10 @@ void Engine::configure(Transfer& t)
     const bool handlesCookies = request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies;
 
     // The header lines sent: the request's fields, the configuration's
-    // fields the request lacks, and an empty Expect (no 100-continue).
+    // fields the request lacks, and with a body an empty Expect (no
+    // 100-continue; libcurl asks for one only before a body, so a request
+    // without one goes out the same without the line, and libcurl has one
+    // line fewer to look through for each field it adds).
     auto forEachHeaderLine = [&](auto&& line) {
         for (const auto& [name, value] : request.headerFieldList())
             line(name, value.empty() ? std::string_view(";") : std::string_view(": "), value);
@@ -1176,7 +1200,8 @@ void Engine::configure(Transfer& t)
                 line(name, std::string_view(": "), value.stringValue());
             }
         }
-        line(std::string_view("Expect:"), std::string_view(), std::string_view());
+        if (t.hasBody)
+            line(std::string_view("Expect:"), std::string_view(), std::string_view());
     };
 
     // The pinned certificate this try checks the server against.
@@ -1360,9 +1385,20 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
             curl_easy_setopt(t.easy, CURLOPT_HTTP_CONTENT_DECODING, 1L);
         }
         auto space = line.find(' ');
-        t.httpVersion = std::string(line.substr(0, space));
-        if (space != std::string_view::npos)
-            t.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        t.httpVersion.assign(line.substr(0, space));
+        if (space != std::string_view::npos) {
+            // The status: the number the next three characters start
+            // with, read as atoi would (leading space and a plus sign
+            // allowed).
+            std::string_view code = line.substr(space + 1, 3);
+            while (!code.empty() && std::isspace(static_cast<unsigned char>(code.front())))
+                code.remove_prefix(1);
+            if (code.size() > 1 && code.front() == '+' && code[1] >= '0' && code[1] <= '9')
+                code.remove_prefix(1);
+            int status = 0;
+            std::from_chars(code.data(), code.data() + code.size(), status);
+            t.status = status;
+        }
         return size * count;
     }
     if (line == "\r\n" || line == "\n") {
@@ -1374,7 +1410,9 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     auto colon = line.find(':');
     if (colon == std::string_view::npos)
         return size * count;
-    t.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    // Name and value made in place, without temporaries.
+    t.headers.emplace_back(std::piecewise_construct, std::forward_as_tuple(trimmedView(line.substr(0, colon))),
+        std::forward_as_tuple(trimmedView(line.substr(colon + 1))));
     const auto& [name, value] = t.headers.back();
     if (t.decodesBody && strcasecmp(name.c_str(), "Content-Encoding") == 0 && !curlDecodesAll(value)) {
         // A coding libcurl does not know reaches the caller as it came,
@@ -1396,20 +1434,16 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
         url = URL::parse(effective);
     if (!url)
         url = t.request->url();
-    auto response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, headerDictionary(t.headers));
-    // A decoded body's length is not the transferred length.
-    if (t.decodesBody && response->valueForHTTPHeaderField("Content-Encoding"))
-        response = std::make_shared<HTTPURLResponse>(url, t.status, t.httpVersion, [&] {
-            Value fields = headerDictionary(t.headers);
-            if (const Dictionary* dict = fields.asDictionary()) {
-                Value copy = Value::dictionary();
-                for (const auto& [k, v] : *dict)
-                    if (strcasecmp(k.c_str(), "Content-Length") != 0)
-                        copy.set(k, v);
-                return copy;
-            }
-            return fields;
-        }());
+    // A decoded body's length is not the transferred length: the fields
+    // then go without Content-Length. Judged on the lines read, so the
+    // response and its fields are built once.
+    bool dropsLength = false;
+    if (t.decodesBody)
+        for (const auto& header : t.headers)
+            if (strcasecmp(header.first.c_str(), "Content-Encoding") == 0)
+                dropsLength = true;
+    auto response = std::make_shared<HTTPURLResponse>(std::move(url), t.status, t.httpVersion,
+        headerDictionary(t.headers, dropsLength ? "Content-Length" : nullptr));
     response->setPinnedServerTrust(t.pinnedTrust);
     return response;
 }
@@ -1448,12 +1482,17 @@ size_t Engine::onBody(char* data, size_t size, size_t count, void* context)
     if (t.bodyMode == Transfer::Body::Swallow)
         return length;
     if (t.bodyMode == Transfer::Body::Hold) {
-        if (t.held.size() < kHeldBodyLimit)
-            t.held.insert(t.held.end(), data, data + std::min(length, kHeldBodyLimit - t.held.size()));
+        if (t.held.size() < kHeldBodyLimit) {
+            const auto* bytes = reinterpret_cast<const Data::value_type*>(data);
+            t.held.insert(t.held.end(), bytes, bytes + std::min(length, kHeldBodyLimit - t.held.size()));
+        }
         return length;
     }
     if (t.core->kind != kDownloadTask) {
-        deliverData(t.task, Data(data, data + length));
+        // Copied as bytes of the data's own type: from chars, the copy
+        // would go a byte at a time.
+        const auto* bytes = reinterpret_cast<const Data::value_type*>(data);
+        deliverData(t.task, Data(bytes, bytes + length));
         return length;
     }
     if (t.fileFd < 0) {
@@ -1902,10 +1941,13 @@ void URLSessionTask::resume()
         return;
     }
     URLTaskAccess::started(*session, m_identifier);
-    std::vector<const URLProtocolClass*> classes = session->configuration().protocolClasses;
-    if (session == URLSession::shared())
-        classes = URLProtocol::registeredClasses();
-    if (const URLProtocolClass* cls = URLProtocol::classForRequest(classes, *request)) {
+    std::vector<const URLProtocolClass*> registered;
+    const std::vector<const URLProtocolClass*>* classes = &session->configuration().protocolClasses;
+    if (session == URLSession::shared()) {
+        registered = URLProtocol::registeredClasses();
+        classes = &registered;
+    }
+    if (const URLProtocolClass* cls = URLProtocol::classForRequest(*classes, *request)) {
         auto canonical = cls->canonicalRequestForRequest ? cls->canonicalRequestForRequest(request) : request;
         if (!canonical)
             canonical = request;
@@ -1925,7 +1967,10 @@ void URLSessionTask::resume()
         std::lock_guard lock(m_core->mutex);
         loop = m_core->loop;
     }
-    Engine::forLoop(loop).post([self, configuration = session->configuration()](Engine& engine) { engine.start(self, configuration); });
+    // The command runs once: it hands its copies over.
+    Engine::forLoop(loop).post([self = std::move(self), configuration = session->configuration()](Engine& engine) mutable {
+        engine.start(std::move(self), std::move(configuration));
+    });
 }
 
 void URLSessionTask::cancel()

@@ -951,6 +951,12 @@ TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsThe
         auto http = std::dynamic_pointer_cast<HTTPURLResponse>(d->response);
         ASSERT_TRUE(http) << label;
         EXPECT_EQ(http->valueForHTTPHeaderField("content-encoding").value_or(""), c.contentEncoding) << label;
+        // The length sent counts the coded bytes: a body that arrives
+        // decoded has no length to go by, one that arrives as it came keeps
+        // it.
+        const bool decoded = c.body != c.expected;
+        EXPECT_EQ(http->valueForHTTPHeaderField("Content-Length").has_value(), !decoded) << label;
+        EXPECT_EQ(http->expectedContentLength(), decoded ? -1 : std::int64_t(c.body.size())) << label;
         if (c.acceptEncoding) {
             EXPECT_NE(server.received().find("\r\nAccept-Encoding: " + std::string(c.acceptEncoding) + "\r\n"), std::string::npos)
                 << server.received();
