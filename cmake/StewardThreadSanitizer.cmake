@@ -53,12 +53,12 @@ function(steward_tsan_test program)
 endfunction()
 
 # The foundation's threads, run loops (and what they record of posted
-# work), thread checks, queues and conditions, and the directory walk's
-# dates read across threads. (Not `Locks`:
+# work), thread checks, queues and conditions, work spread over threads
+# and the directory walk's dates read across threads. (Not `Locks`:
 # this TSan runtime does not see a lock taken with a deadline,
 # pthread_mutex_clocklock, and then reports its unlock.)
 steward_tsan_test(platform_foundation_test
-  FILTER "RunLoop.*:Thread.*:ThreadAffinity.*:PostedWork.*:DispatchQueue.*:DispatchGroup.*:DispatchSemaphore.*:OperationQueue.*:NotificationCenter.*:Condition.*:ConditionLock.*:DirectoryWalk.*")
+  FILTER "RunLoop.*:Thread.*:ThreadAffinity.*:PostedWork.*:DispatchQueue.*:DispatchGroup.*:DispatchSemaphore.*:OperationQueue.*:NotificationCenter.*:Condition.*:ConditionLock.*:ConcurrentApply.*:DirectoryWalk.*")
 # Discovery: the service browser base and availability, SNMP, the IPP
 # connection handler.
 steward_tsan_test(discovery_service_test)

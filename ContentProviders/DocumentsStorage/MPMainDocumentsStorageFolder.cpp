@@ -19,8 +19,17 @@
 #include "ContentProviders/DocumentsStorage/MPStorageThumbnailManager.h"
 #include "core/files/MPItemReplacement.h"
 #include "core/files/NSFileManager+MPExtension.h"
+#include "platform/foundation/ConcurrentApply.h"
 #include "platform/foundation/DirectoryWalk.h"
 #include "platform/foundation/FileManager.h"
+
+namespace {
+
+// A search's new document items, made by a few threads at a time.
+constexpr std::size_t kNewItemsChunk = 256;
+constexpr unsigned kMostItemThreads = 4;
+
+} // namespace
 
 namespace main_storage_folder_detail {
 
@@ -875,23 +884,33 @@ void MPMainDocumentsStorageFolder::searchItemsWithText(const std::string& text, 
         main_storage_folder_detail::EarlierResults earlier(folder->storageItemsFound());
         MPStorageItems results;
         results.reserve(static_cast<std::size_t>(std::count_if(matches.begin(), matches.end(), [](const Match& match) { return !match.dropped; })));
+        // New documents' items are made afterwards by a few threads at
+        // once: most of their cost is the first touch of fresh memory.
+        std::vector<std::pair<std::size_t, const Match*>> newDocuments;
         std::string path; // built here, copied into a new item only
         for (const Match& match : matches) {
             if (match.dropped)
                 continue;
             Walk::joinPath(path, folders[match.folder], match.name);
             MPStorageItemRef item = earlier.take(path, match.isDirectory);
-            if (!item) {
-                if (match.isDirectory)
-                    item = create(path, folder, std::nullopt);
-                else {
-                    auto file = MPMainDocumentsStorageFile::create(path, folder);
-                    file->markAsSearchResult();
-                    item = std::move(file);
-                }
-            }
+            if (!item && match.isDirectory)
+                item = create(path, folder, std::nullopt);
+            else if (!item)
+                newDocuments.emplace_back(results.size(), &match);
             results.push_back(std::move(item));
         }
+        const std::shared_ptr<MPStorageItem> parent = folder;
+        platform::concurrentApply(newDocuments.size(), kNewItemsChunk, platform::concurrentThreads(kMostItemThreads),
+            [&](std::size_t begin, std::size_t end) {
+                std::string documentPath;
+                for (std::size_t index = begin; index < end; ++index) {
+                    const auto& [slot, match] = newDocuments[index];
+                    Walk::joinPath(documentPath, folders[match->folder], match->name);
+                    auto file = MPMainDocumentsStorageFile::create(documentPath, parent);
+                    file->markAsSearchResult();
+                    results[slot] = std::move(file);
+                }
+            });
         platform::DispatchQueue::main()->async([folder, text, results = std::move(results), completion]() mutable {
             if (folder->m_searchKey != text)
                 return; // a newer search replaced this one

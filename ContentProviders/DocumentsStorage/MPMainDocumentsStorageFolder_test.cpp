@@ -461,12 +461,14 @@ TEST(MPMainDocumentsStorageFolder, SearchResultsKeepOddNamesAndReuseOnlyItemsOfT
 
 // Documents of the same date keep the walk's order, which is the order of
 // the folders' listings, depth first: the order `find` lists them in.
+// Enough of them that their dates are read, and their items made, by
+// several threads at once.
 TEST(MPMainDocumentsStorageFolder, SearchResultsOfTheSameDateComeInListingOrder)
 {
     FreshContainer container;
     std::string docs = container.documents();
     for (int folder = 0; folder < 4; ++folder)
-        for (int file = 0; file < 30; ++file) {
+        for (int file = 0; file < 300; ++file) {
             const std::string path = docs + "/F" + std::to_string(folder) + "/plan" + std::to_string(file * 7919 % 1000);
             writeFile(path, "x");
             setDate(path, 1'000'000);
@@ -492,7 +494,7 @@ TEST(MPMainDocumentsStorageFolder, SearchResultsOfTheSameDateComeInListingOrder)
         listed.back().pop_back(); // the newline
     }
     ASSERT_EQ(::pclose(find), 0);
-    ASSERT_EQ(listed.size(), 121u);
+    ASSERT_EQ(listed.size(), 1201u);
     EXPECT_EQ(found, listed);
 }
 

@@ -1,13 +1,11 @@
 #include "platform/foundation/DateReader.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/foundation/WorkerPool.h"
+#include "platform/foundation/ConcurrentApply.h"
 
 namespace platform {
 
@@ -33,54 +31,10 @@ constexpr std::size_t kMostWaiting = 8192;
 // the kernel's caches, and more than this gains little.
 constexpr unsigned kMostReaders = 4;
 
-unsigned readerCount()
-{
-    static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, kMostReaders);
-    return count;
-}
-
 } // namespace
-
-struct DateReader::Batch {
-    struct Read {
-        int folder;
-        std::uint32_t nameAt; // offset in `names`
-        std::size_t tag;
-        bool found;
-        timespec date;
-    };
-
-    std::vector<Read> reads;
-    std::string names; // zero-terminated, back to back
-    // A helper that starts late touches only these three.
-    std::atomic<std::size_t> count { 0 };
-    std::atomic<std::size_t> next { 0 }; // first read not yet taken
-    std::atomic<std::size_t> done { 0 };
-
-    // Reads chunks until none is left to take.
-    void readChunks()
-    {
-        for (;;) {
-            const std::size_t begin = next.fetch_add(kChunk, std::memory_order_acq_rel);
-            const std::size_t total = count.load(std::memory_order_relaxed);
-            if (begin >= total)
-                return;
-            const std::size_t end = std::min(total, begin + kChunk);
-            for (std::size_t index = begin; index < end; ++index) {
-                Read& read = reads[index];
-                struct stat info { };
-                read.found = ::fstatat(read.folder, names.data() + read.nameAt, &info, 0) == 0;
-                read.date = info.st_mtim;
-            }
-            if (done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == total)
-                done.notify_all();
-        }
-    }
-};
 
 DateReader::DateReader(Handler handler)
     : m_handler(std::move(handler))
-    , m_batch(std::make_shared<Batch>())
 {
 }
 
@@ -92,48 +46,41 @@ DateReader::~DateReader()
 void DateReader::request(int folder, std::string_view name, std::size_t tag)
 {
     m_thread.check();
-    Batch& batch = *m_batch;
-    batch.reads.push_back({ folder, static_cast<std::uint32_t>(batch.names.size()), tag, false, {} });
-    batch.names.append(name);
-    batch.names.push_back('\0');
-    if (batch.reads.size() >= kMostWaiting)
+    m_reads.push_back({ folder, static_cast<std::uint32_t>(m_names.size()), tag, false, {} });
+    m_names.append(name);
+    m_names.push_back('\0');
+    if (m_reads.size() >= kMostWaiting && !m_handingOver)
         readWaiting();
 }
 
 void DateReader::drain()
 {
     m_thread.check();
-    if (!m_batch->reads.empty())
+    while (!m_reads.empty())
         readWaiting();
 }
 
 void DateReader::readWaiting()
 {
-    // Requests the handler makes go into the next batch.
-    std::shared_ptr<Batch> batch = std::move(m_batch);
-    if (m_spare && m_spare.use_count() == 1)
-        m_batch = std::move(m_spare);
-    else
-        m_batch = std::make_shared<Batch>();
-
-    const std::size_t total = batch->reads.size();
-    batch->count.store(total, std::memory_order_relaxed);
-    batch->done.store(0, std::memory_order_relaxed);
-    batch->next.store(0, std::memory_order_release);
-    const unsigned helpers = s_spread && total >= kSpreadFrom ? readerCount() - 1 : 0;
-    for (unsigned helper = 0; helper < helpers; ++helper)
-        WorkerPool::shared().submit([batch] { batch->readChunks(); }, WorkerPool::kHigh);
-    batch->readChunks();
-    // Every chunk is taken; wait for those still being read elsewhere.
-    for (std::size_t done = batch->done.load(std::memory_order_acquire); done != total;
-         done = batch->done.load(std::memory_order_acquire))
-        batch->done.wait(done, std::memory_order_acquire);
-
-    for (const Batch::Read& read : batch->reads)
+    // Requests the handler makes wait for the next batch.
+    m_reading.swap(m_reads);
+    m_readingNames.swap(m_names);
+    const std::size_t total = m_reading.size();
+    const unsigned threads = s_spread && total >= kSpreadFrom ? concurrentThreads(kMostReaders) : 1;
+    concurrentApply(total, kChunk, threads, [this](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            Read& read = m_reading[index];
+            struct stat info { };
+            read.found = ::fstatat(read.folder, m_readingNames.data() + read.nameAt, &info, 0) == 0;
+            read.date = info.st_mtim;
+        }
+    });
+    m_handingOver = true;
+    for (const Read& read : m_reading)
         m_handler(read.tag, read.found ? std::optional<Date>(dateOf(read.date)) : std::nullopt);
-    batch->reads.clear();
-    batch->names.clear();
-    m_spare = std::move(batch);
+    m_handingOver = false;
+    m_reading.clear();
+    m_readingNames.clear();
 }
 
 } // namespace platform

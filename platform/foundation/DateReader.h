@@ -13,11 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <time.h>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/ThreadAffinity.h"
@@ -44,15 +45,21 @@ public:
     static void setSpread(bool spread) { s_spread = spread; }
 
 private:
-    struct Batch;
+    struct Read {
+        int folder;
+        std::uint32_t nameAt; // offset in `m_names`
+        std::size_t tag;
+        bool found;
+        timespec date;
+    };
     void readWaiting();
 
     Handler m_handler;
-    // The batch filling up, and the last one read, kept for its memory. A
-    // batch is shared with the helping threads, some of which may start
-    // only after it was read: it is reused once none of them holds it.
-    std::shared_ptr<Batch> m_batch;
-    std::shared_ptr<Batch> m_spare;
+    std::vector<Read> m_reads;
+    std::string m_names; // zero-terminated, back to back
+    std::vector<Read> m_reading; // the batch being handed over
+    std::string m_readingNames;
+    bool m_handingOver { false };
     ThreadAffinity m_thread;
     static std::atomic<bool> s_spread;
 };
