@@ -222,6 +222,9 @@ public:
         manager->setCurrentDevice(nullptr);
         for (auto index = manager->deviceItems().size(); index-- > 0;)
             manager->removeDeviceAtIndex(index);
+        // A printer registered for e-mail printing (the demo printer too)
+        // is also held in that list.
+        manager->releaseWendraDevicesAtExit();
         auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
         MPTOVARequestScheduler::resetDefaultRequestScheduler();
         if (thread)

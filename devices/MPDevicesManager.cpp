@@ -561,6 +561,12 @@ void MPDevicesManager::wendraDevicesListDidChange()
     });
 }
 
+void MPDevicesManager::releaseWendraDevicesAtExit()
+{
+    m_threadAffinity.check();
+    m_wendraDevices.clear();
+}
+
 void MPDevicesManager::synchronizeWendraDevices()
 {
     auto favorites = MPPrintInterface::cloudPrintFavorites();

@@ -186,6 +186,11 @@ public:
     const std::vector<std::shared_ptr<MPDevice>>& wendraDevices() const { return m_wendraDevices; }
     void synchronizeWendraDevices();
     void wendraDevicesListDidChange();
+    // At exit, once the devices have left the list: lets go of the
+    // e-mail-print devices as well (their stored list stays as it is), so
+    // that none outlives the process's statics its services use (the demo
+    // printer's URL protocol). Main thread.
+    void releaseWendraDevicesAtExit();
     bool hasCurrentDeviceEPathEnabled() const;
     bool hasBackgroundActivity() const { return m_hasBackgroundActivityFlag.load(); }
 

@@ -290,6 +290,36 @@ TEST_F(DevicesManager, EmailPrintDevicesStayListedWhileUnreachable)
     MPPrintInterface::setCloudPrintFavorites(nullptr);
 }
 
+// At exit the e-mail-print devices are let go (the demo printer's, held
+// there, once outlived the statics of its URL protocol), and the stored
+// list still lists them at the next launch.
+TEST_F(DevicesManager, EmailPrintDevicesAreLetGoAtExitAndKept)
+{
+    auto favorites = std::make_shared<RegisteredPrinters>();
+    favorites->serials = { "SN-E" };
+    MPPrintInterface::setCloudPrintFavorites(favorites);
+    std::weak_ptr<MPDevice> held;
+    {
+        auto manager = makeManager();
+        auto emailed = discover(*manager, "SN-E", "127.0.0.21");
+        held = emailed;
+        manager->synchronizeWendraDevices();
+        ASSERT_EQ(manager->wendraDevices().size(), 1u);
+        manager->setCurrentDevice(nullptr);
+        for (auto index = manager->deviceItems().size(); index-- > 0;)
+            manager->removeDeviceAtIndex(index);
+        emailed.reset();
+        EXPECT_FALSE(held.expired()) << "the e-mail-print list still holds it";
+        manager->releaseWendraDevicesAtExit();
+        EXPECT_TRUE(manager->wendraDevices().empty());
+        EXPECT_TRUE(held.expired()) << "let go while the manager lives";
+    }
+    auto relaunched = makeManager();
+    EXPECT_TRUE(relaunched->indexOfDevice(MPDevice::initWithModelName("Example Laser 5", "x", "SN-E")));
+    ASSERT_EQ(relaunched->wendraDevices().size(), 1u);
+    MPPrintInterface::setCloudPrintFavorites(nullptr);
+}
+
 } // namespace devices_manager_test
 
 namespace devices_manager_test {

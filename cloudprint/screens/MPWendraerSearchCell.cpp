@@ -43,7 +43,10 @@ platform::Rect MPWendraerSearchTextField::textRectForBounds(const platform::Rect
 
 platform::Rect MPWendraerSearchTextField::editingRectForBounds(const platform::Rect& bounds) const
 {
-    return platform::TextField::editingRectForBounds(bounds).insetBy(textInset(), textInset());
+    // The platform's editing rect is the text rect, which this field
+    // already insets: insetting it again left the typed text a line 4
+    // points high on the tablet (11 on the phone), cut through its letters.
+    return textRectForBounds(bounds);
 }
 
 MPWendraerSearchCell::MPWendraerSearchCell(platform::TableViewCellStyle style, std::string reuseIdentifier)

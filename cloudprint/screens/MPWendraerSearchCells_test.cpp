@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "cloudprint/screens/MPWendraerSearchCell.h"
 #include "cloudprint/screens/MPWendraerSearchInfoCell.h"
 #include "cloudprint/screens/MPWendraerSearchStepCell.h"
@@ -45,6 +47,11 @@ TEST_F(WendraerSearchCells, FixedSizesPerIdiom)
         const platform::Rect plain = entry->textField()->platform::TextField::textRectForBounds({ 0, 0, 200, c.fieldHeight });
         EXPECT_EQ(text.origin.x - plain.origin.x, c.textInset);
         EXPECT_EQ(plain.size.width - text.size.width, 2 * c.textInset);
+        // While editing the text stands where it stood, a whole line of
+        // the field's font high.
+        const platform::Rect editing = entry->textField()->editingRectForBounds({ 0, 0, 200, c.fieldHeight });
+        EXPECT_EQ(editing, text);
+        EXPECT_GE(editing.size.height, std::ceil(entry->textField()->font().lineHeight()));
         EXPECT_EQ(entry->textField()->placeholder(), platform::localized("cVQWendraEmailAddress"));
 
         auto info = platform::makeView<MPWendraerSearchInfoCell>();

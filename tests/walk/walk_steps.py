@@ -1441,10 +1441,17 @@ class CloudPrintServices:
         portal_certificate = os.path.join(w.work, "portal-certificate.pem")
         portal_args = ["--client-id", defaults["AccountPortalClientID"], "--client-secret", defaults["AccountPortalClientSecret"],
                        "--portal-certificate", portal_certificate] if portal else []
+        # The account's cloud printer is the demo printer (its serial number
+        # and cloud identifier as its canned data gives them), on the
+        # account's white list.
+        self.printer_email = CLOUD_PRINTER_NAME + "@" + defaults["WendraMailDomain"]
+        self.printer_serial, identifier = demo_printer_identity(w)
+        printer_args = ["--printer-serial", self.printer_serial, "--printer-id", identifier, "--printer-email", self.printer_email,
+                        "--printer-name", "Demo Printer"]
         self.process = subprocess.Popen(
             [w.args.service_tool, "--consumer-key", defaults["OAuthConsumerKey"],
              "--consumer-secret", defaults["OAuthConsumerSecret"], "--mail-folder", self.mail,
-             "--certificates", certificates, *portal_args],
+             "--certificates", certificates, *portal_args, *printer_args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         ready, _, _ = select.select([self.process.stdout], [], [], 60)
         line = self.process.stdout.readline() if ready else ""
@@ -1483,6 +1490,16 @@ class CloudPrintServices:
             raise WalkError(f"{w.screen}: the mail holds no link")
         return found.group(1)
 
+    def white_list(self, w, state):
+        """The account's white list "full" (the printer on it) or "empty"."""
+        import select
+        self.process.stdin.write(f"white-list {state}\n")
+        self.process.stdin.flush()
+        ready, _, _ = select.select([self.process.stdout], [], [], 60)
+        line = self.process.stdout.readline() if ready else ""
+        if line.strip() != f"white-list {state}":
+            raise WalkError(f"{w.screen}: the services did not take the white list {state}: {line!r}")
+
     def restore(self, w):
         w.program = self.program
         w.extra_env = {}
@@ -1493,6 +1510,27 @@ class CloudPrintServices:
             self.process.wait(timeout=30)
         except Exception:
             self.process.kill()
+
+
+# The part before the e-mail printing service's mail domain of the address
+# the walk's cloud printer has.
+CLOUD_PRINTER_NAME = "walk-printer"
+
+
+def demo_printer_identity(w):
+    """The demo printer's serial number and cloud printer identifier, as
+    its canned product and e-mail printing configurations give them."""
+    import re
+    source = os.environ.get("STEWARD_RESOURCES") or os.path.join(os.path.dirname(__file__), "..", "..", "resources")
+    found = []
+    for relative, pattern in ((("DevMgmt", "ProductConfigDyn.xml"), r"<dd:SerialNumber>([^<]+)</dd:SerialNumber>"),
+                              (("Wendra", "WendraConfigDyn.xml"), r"<ep:PrinterID>([^<]+)</ep:PrinterID>")):
+        path = os.path.join(source, "VirtualPrinter", *relative)
+        match = re.search(pattern, open(path, encoding="utf-8").read())
+        if not match:
+            raise WalkError(f"no {pattern} in {path}")
+        found.append(match.group(1))
+    return tuple(found)
 
 
 # The jobs of the last week that the cloud print services tool lists.
@@ -1652,6 +1690,171 @@ def web_printing_served(w):
         services.close()
 
 
+def desktop_address_book(w):
+    """The desktop's address book in the walk's home folder: a program
+    that takes the vCards handed to it (text/vcard) into a folder, whose
+    path it returns. Written before a launch: the program reads the
+    desktop's programs as it first opens a file."""
+    env = w.env()
+    cards = os.path.join(w.work, "address-book")
+    os.makedirs(cards, exist_ok=True)
+    applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "walk-address-book.desktop"), "w", encoding="utf-8") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Address book\nNoDisplay=true\n"
+                f"Exec=/bin/cp %f {cards}/\nMimeType=text/vcard;\n")
+    os.makedirs(env["XDG_CONFIG_HOME"], exist_ok=True)
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w", encoding="utf-8") as f:
+        f.write("[Default Applications]\ntext/vcard=walk-address-book.desktop\n")
+    return cards
+
+
+def leave_app_settings(w):
+    """From a screen of the application settings back to the home screen:
+    Back, then the settings' Close."""
+    settings = showing(w, "MPApplicationSettingsViewController")
+    pushed = lambda tree: bool(w.find(tree, controller="Email|Verification|JobHistory|OAuthLogin"))
+    if pushed(w.tree):
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[-1], lambda tree: settings(tree) and not pushed(tree)), "Back")
+        w.settle()
+    step(w, w.tap("Close", not_showing(w, "MPApplicationSettingsViewController"), text=w.strings["cClose"]), "Close")
+    w.settle()
+    settle_home(w, hint_expected=False)
+
+
+def registered_for_email_printing(w, serial):
+    """Whether the saved registered cloud printers (the program writes them
+    as they change) hold the serial number."""
+    stored = saved_default(w, "WendraServices")
+    return isinstance(stored, bytes) and serial.encode() in stored
+
+
+def switch_web_printing_off(w, serial, screen):
+    """Taps the e-mail printing switch off: with nothing to search the
+    screen may draw only the switch anew (the view tree holds no switch
+    state), so the saved setting tells the tap was taken, and the saved
+    registered printers that the printer was forgotten."""
+    switch = w.find(w.tree, cls="MPSwitcher")
+    if not switch:
+        raise WalkError(f"{w.screen}: no e-mail printing switch")
+    x, y, width, height = switch[0]["shown"]
+    w.say("  tap the switch off")
+    w.click_at(w.tree, (x + width / 2, y + height / 2))
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while saved_default(w, "WendraEnabledForCurrentDevice") is not False or registered_for_email_printing(w, serial):
+        if time.monotonic() > deadline:
+            raise WalkError(f"{w.screen}: switched off, the printer stays registered")
+        time.sleep(0.1)
+    w.tree = w.read_tree() or w.tree
+    w.settle()
+    w.check_screen(screen)
+
+
+def email_printing_contact(w, address, cards):
+    """The details' address row: the printer as a contact, which leaves the
+    window for the desktop's address book as a vCard; then back to the
+    details."""
+    contact = showing(w, "UnknownPersonViewController")
+    step(w, w.tap("the address row", contact, text=address), "the address row")
+    w.settle()
+    w.check_screen("web-printing-contact")
+    handed = len(os.listdir(cards))
+    buttons = w.find(w.tree, text="Create New Contact")
+    if not buttons:
+        raise WalkError(f"{w.screen}: no Create New Contact")
+    # The screen stays as it is; the card arrives at the address book.
+    x, y, width, height = buttons[0]["shown"]
+    w.say("  tap Create New Contact")
+    w.click_at(w.tree, (x + width / 2, y + height / 2))
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while len(os.listdir(cards)) <= handed:
+        if time.monotonic() > deadline:
+            raise WalkError(f"{w.screen}: no vCard reached the desktop's address book")
+        time.sleep(0.1)
+    card = os.path.join(cards, max(os.listdir(cards), key=lambda n: os.path.getmtime(os.path.join(cards, n))))
+    reader = os.path.join(os.path.dirname(__file__), "..", "..", "cloudprint", "screens", "testing", "read_vcard.py")
+    read = subprocess.run(["/usr/bin/python3", reader, card], capture_output=True, text=True, timeout=60)
+    if read.returncode != 0 or read.stdout != f"VERSION:4.0\nFN:Demo Printer\nEMAIL:{address}\n":
+        raise WalkError(f"{w.screen}: the vCard handed over reads {read.stdout!r} {read.stderr!r}")
+    details = showing(w, "MPWendraDetailsViewController")
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[-1], lambda t: not contact(t) and details(t)), "Back")
+    else:
+        step(w, w.tap("Close", lambda t: not contact(t) and details(t), text=w.strings["cClose"]), "Close")
+    w.settle()
+
+
+def web_printing_found(w, services, cards):
+    """Signed in against the services on loopback, whose account has the
+    demo printer as its cloud printer: on the printer settings' e-mail
+    printing screen the white list finds it and the screen says so; the
+    printer's address row (and through it the printer as a contact handed
+    to the desktop's address book) follows where the printer's print
+    interface knows the registration; switched off the printer is
+    forgotten; with the white list emptied, the address typed finds it;
+    switched off again."""
+    address = services.printer_email
+    serial = services.printer_serial
+    success = w.strings["cSuccess!VQWendraIsNow_Message"]
+    searching = w.strings["cSearchingPrinterEmailEllipsis"]
+    # The details' address row: its title and the address (the entry of a
+    # typed address has no such title).
+    mail_row = lambda tree: bool(w.find(tree, text=w.strings["cEmail"])) and w.has_text(address)(tree)
+    # Found: the success shows for a moment, then only the switch stays
+    # (the address row above it, where known).
+    settled = lambda tree: (not w.find(tree, text=success) and not w.find(tree, text=searching)
+                            and not w.find(tree, cls="TextField$"))
+    leave_app_settings(w)
+    open_web_printing_details(w, "web-printing-found-details")
+    found = lambda tree: w.has_text(success)(tree) or (settled(tree) and registered_for_email_printing(w, serial))
+    flip_web_printing_switch(w, found, "the switch on", "web-printing-found")
+    if not registered_for_email_printing(w, serial):
+        raise WalkError(f"{w.screen}: found, the printer is not registered")
+    w.tree = current_or_next(w, settled, "the search's end", STEP_TIMEOUT) or w.tree
+    w.settle()
+    w.check_screen("web-printing-found-registered")
+    w.dump()
+    # The address row is updated as the search ends, before the success
+    # goes: it is there now or not at all.
+    if mail_row(w.tree):
+        email_printing_contact(w, address, cards)
+    else:
+        w.fault("wrong-screen", "the registered printer's e-mail address row")
+    switch_web_printing_off(w, serial, "web-printing-forgotten")
+    # The white list without the printer: switched on, the search finds
+    # nothing by itself; the address typed before the service's domain,
+    # which the entry puts in, finds it.
+    services.white_list(w, "empty")
+    flip_web_printing_switch(w, w.has_text(searching), "the switch on", "web-printing-searching")
+    fields = w.find(w.tree, cls="TextField$")
+    if not fields:
+        raise WalkError(f"{w.screen}: no printer address entry")
+    fx, fy, fwidth, fheight = fields[0]["shown"]
+    w.click_at(w.tree, (fx + fwidth / 2, fy + fheight / 2))
+    domain = "@" + address.split("@")[1]
+    w.tree = w.wait_for(w.has_text(domain), "the entry filled with the mail domain") or w.tree
+    if not w.has_text(domain)(w.tree):
+        raise WalkError(f"{w.screen}: the entry was not filled with the mail domain")
+    w.type_text(CLOUD_PRINTER_NAME)
+    w.tree = w.wait_for(w.has_text(address), "the typed address") or w.tree
+    w.check_screen("web-printing-typed")
+    if not w.has_text(address)(w.tree):
+        raise WalkError(f"{w.screen}: the entry does not hold the typed address")
+    if not w.press_key("Return", found):
+        raise WalkError(f"{w.screen}: the typed address found nothing")
+    w.settle()
+    w.check_screen("web-printing-typed-found")
+    if not registered_for_email_printing(w, serial):
+        raise WalkError(f"{w.screen}: found by its address, the printer is not registered")
+    w.tree = current_or_next(w, settled, "the search's end", STEP_TIMEOUT) or w.tree
+    w.settle()
+    w.check_screen("web-printing-typed-registered")
+    switch_web_printing_off(w, serial, "web-printing-typed-off")
+    w.dump()
+
+
 def web_printing_portal_served(w):
     """The account portal on loopback: its login form in the web view, the
     e-mail address and password typed into the page as a person would,
@@ -1661,6 +1864,7 @@ def web_printing_portal_served(w):
     through the link of the mail opened as `steward LINK`."""
     import subprocess
     services = CloudPrintServices(w, portal=True)
+    cards = desktop_address_book(w)
     try:
         set_account(w, "portal", services.urls)
         open_web_printing_entry(w, "Web Printing", "MPOAuthLoginViewController", "web-printing-portal-served-login")
@@ -1726,6 +1930,7 @@ def web_printing_portal_served(w):
         # Registered again by e-mail, this time through the mailed link.
         register_by_mailed_link(w, services)
         w.dump()
+        web_printing_found(w, services, cards)
     finally:
         services.restore(w)
         services.close()

@@ -5,6 +5,8 @@
 //   steward-cloud-print-service --consumer-key K --consumer-secret S
 //       --mail-folder DIR --certificates FILE
 //       [--client-id ID --client-secret SECRET --portal-certificate FILE]
+//       [--printer-serial SERIAL --printer-id ID --printer-email ADDRESS
+//        --printer-name NAME]
 //
 // Writes the servers' certificates (PEM) to FILE, then one line
 // "ready <token service URL> <cloud print root URL>" on standard output.
@@ -13,7 +15,12 @@
 // both files and its host ends the line.
 // The access token the token service hands out is accepted by the cloud
 // print service from then on, and so are the portal's live access tokens. The account has a few jobs of the last days,
-// one of them still printing and one waiting. Ends when standard input closes.
+// one of them still printing and one waiting. With a printer, the account
+// has that cloud printer (its serial number, identifier, e-mail address
+// and name) on
+// its white list; a line "white-list empty" on standard input empties the
+// white list (the printer stays, found by its address), "white-list full"
+// lists it again. Ends when standard input closes.
 
 #include <poll.h>
 #include <unistd.h>
@@ -22,8 +29,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cloudprint/account/MPOAuth2Center.h"
 #include "platform/foundation/Date.h"
@@ -42,6 +51,10 @@ struct Options {
     std::string clientID;
     std::string clientSecret;
     std::string portalCertificate;
+    std::string printerSerial;
+    std::string printerID;
+    std::string printerEmail;
+    std::string printerName;
 };
 
 std::optional<Options> parse(int argc, char** argv)
@@ -56,6 +69,10 @@ std::optional<Options> parse(int argc, char** argv)
             : name == "--client-id"                    ? &options.clientID
             : name == "--client-secret"                ? &options.clientSecret
             : name == "--portal-certificate"           ? &options.portalCertificate
+            : name == "--printer-serial"               ? &options.printerSerial
+            : name == "--printer-id"                   ? &options.printerID
+            : name == "--printer-email"                ? &options.printerEmail
+            : name == "--printer-name"                 ? &options.printerName
                                                        : nullptr;
         if (!target)
             return std::nullopt;
@@ -65,6 +82,9 @@ std::optional<Options> parse(int argc, char** argv)
         || options.certificates.empty())
         return std::nullopt;
     if (options.clientID.empty() != options.clientSecret.empty() || options.clientID.empty() != options.portalCertificate.empty())
+        return std::nullopt;
+    if (options.printerSerial.empty() != options.printerEmail.empty() || options.printerSerial.empty() != options.printerName.empty()
+        || options.printerSerial.empty() != options.printerID.empty())
         return std::nullopt;
     return options;
 }
@@ -86,14 +106,32 @@ void addJobs(testsupport::CloudPrintSimulator& service)
     service.scriptJobStates(printing, { "Processing", "Completed" });
 }
 
-// True once standard input has closed (the walk ended or went away).
-bool inputClosed(int timeoutMilliseconds)
+// The account's one printer (the first added): on the white list, or not.
+void listPrinter(testsupport::CloudPrintSimulator& service, const Options& options, bool listed)
+{
+    std::vector<testsupport::CloudPrintSimulator::WhiteListEntry> entries;
+    if (listed)
+        entries.push_back({ "/devices/printers/1", options.printerName, options.printerSerial });
+    service.setWhiteList(std::move(entries));
+}
+
+// Reads what standard input holds; true once it has closed (the walk
+// ended or went away). Whole lines go to `command`.
+bool inputClosed(int timeoutMilliseconds, std::string& pending, const std::function<void(const std::string&)>& command)
 {
     pollfd input { STDIN_FILENO, POLLIN, 0 };
     if (::poll(&input, 1, timeoutMilliseconds) <= 0)
         return false;
     char buffer[256];
-    return ::read(STDIN_FILENO, buffer, sizeof buffer) <= 0;
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0)
+        return true;
+    pending.append(buffer, static_cast<std::size_t>(count));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        command(pending.substr(0, end));
+        pending.erase(0, end + 1);
+    }
+    return false;
 }
 
 } // namespace cloud_print_service_tool
@@ -104,7 +142,8 @@ int main(int argc, char** argv)
     const auto options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: steward-cloud-print-service --consumer-key K --consumer-secret S --mail-folder DIR --certificates FILE"
-                             " [--client-id ID --client-secret SECRET --portal-certificate FILE]\n");
+                             " [--client-id ID --client-secret SECRET --portal-certificate FILE]"
+                             " [--printer-serial SERIAL --printer-id ID --printer-email ADDRESS --printer-name NAME]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -116,6 +155,13 @@ int main(int argc, char** argv)
     if (!tokens.start() || !service.start() || (portal && !portal->start()))
         return 1;
     addJobs(service);
+    const bool withPrinter = !options->printerSerial.empty();
+    if (withPrinter) {
+        testsupport::CloudPrintSimulator::Printer printer { options->printerName, options->printerEmail, options->printerSerial };
+        printer.printerID = options->printerID;
+        service.addPrinter(printer);
+        listPrinter(service, *options, true);
+    }
     if (portal)
         service.acceptBearerWhen([&portal](const std::string& token) { return portal->isAccessTokenValid(token); });
     {
@@ -137,7 +183,17 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     std::string accepted;
-    while (!inputClosed(50)) {
+    std::string pending;
+    const auto command = [&](const std::string& line) {
+        if (withPrinter && (line == "white-list empty" || line == "white-list full")) {
+            listPrinter(service, *options, line == "white-list full");
+            std::printf("%s\n", line.c_str());
+        } else {
+            std::printf("unknown command: %s\n", line.c_str());
+        }
+        std::fflush(stdout);
+    };
+    while (!inputClosed(50, pending, command)) {
         const auto issued = tokens.lastAccessToken();
         if (issued && issued->token != accepted) {
             service.acceptOAuth1(options->consumerKey, options->consumerSecret, issued->token, issued->secret);
