@@ -73,7 +73,10 @@ int main()
         GBCPPrinterAttributesResolver resolver;
         service->printerAttributesResolverDidResolveAttributes(resolver,
             platform::Value::dictionary({ { "ID", std::to_string(i) }, { "serialNumber", serial } }));
-        browser->registerPrintService(service);
+        if (!browser->registerPrintService(service)) {
+            std::fprintf(stderr, "printer %d was not registered\n", i);
+            return 1;
+        }
     }
     browser->setResolvingEmail(true);
     // The first resolutions (registration asked each copy to resolve).

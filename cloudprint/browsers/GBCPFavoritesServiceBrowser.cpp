@@ -290,11 +290,11 @@ std::optional<std::string> GBCPFavoritesServiceBrowser::registeredEmailForPrinte
     return std::nullopt;
 }
 
-void GBCPFavoritesServiceBrowser::registerPrintService(const std::shared_ptr<MPService>& given)
+bool GBCPFavoritesServiceBrowser::registerPrintService(const std::shared_ptr<MPService>& given)
 {
     auto service = std::dynamic_pointer_cast<GBCPPrintService>(given);
     if (!service || !service->WendraerID())
-        return;
+        return false;
     if (auto previous = registeredPrintServiceWithPrintService(service))
         unregisterPrintService(previous);
     {
@@ -306,6 +306,7 @@ void GBCPFavoritesServiceBrowser::registerPrintService(const std::shared_ptr<MPS
     }
     updateWithNewlyRegisteredService(service);
     post();
+    return true;
 }
 
 void GBCPFavoritesServiceBrowser::unregisterPrintService(const std::shared_ptr<MPService>& given)

@@ -52,8 +52,10 @@ public:
 
     // Cloud print services with a cloud printer identifier only; one entry
     // per serial number. Each change is written and posted
-    // ("GBCPFavoritesBrowserDidUpdateServicesListNotification").
-    void registerPrintService(const std::shared_ptr<MPService>& service);
+    // ("GBCPFavoritesBrowserDidUpdateServicesListNotification"). False when
+    // the service was not registered (not a cloud print service, or none
+    // with an identifier).
+    [[nodiscard]] bool registerPrintService(const std::shared_ptr<MPService>& service);
     void unregisterPrintService(const std::shared_ptr<MPService>& service);
     void unregisterPrintServiceWithSerialNumber(const std::string& serialNumber);
     void unregisterAllPrintServices() override;

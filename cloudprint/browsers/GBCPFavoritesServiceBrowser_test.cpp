@@ -89,16 +89,16 @@ TEST_F(FavoritesBrowser, RegisteredPrintersSurviveARestartOnePerSerialNumber)
     auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
     EXPECT_EQ(browser, GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser());
     // Without a cloud printer identifier, or not a cloud service: ignored.
-    browser->registerPrintService(service(std::nullopt, "SN1"));
-    browser->registerPrintService(nullptr);
+    EXPECT_FALSE(browser->registerPrintService(service(std::nullopt, "SN1")));
+    EXPECT_FALSE(browser->registerPrintService(nullptr));
     EXPECT_EQ(posts, 0);
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->dataForKey(kGBCPFavoritesServicesDefaultsKey));
 
-    browser->registerPrintService(service("P-1", "SN1", false, "one@mail.example.com"));
-    browser->registerPrintService(service("P-2", "SN2", false, "two@mail.example.com"));
+    EXPECT_TRUE(browser->registerPrintService(service("P-1", "SN1", false, "one@mail.example.com")));
+    EXPECT_TRUE(browser->registerPrintService(service("P-2", "SN2", false, "two@mail.example.com")));
     EXPECT_EQ(posts, 2);
     // The same serial number again replaces the entry: a removal and an addition.
-    browser->registerPrintService(service("P-1b", "SN1", false, "one-b@mail.example.com"));
+    EXPECT_TRUE(browser->registerPrintService(service("P-1b", "SN1", false, "one-b@mail.example.com")));
     EXPECT_EQ(posts, 4);
 
     auto after = restarted();
@@ -139,14 +139,14 @@ TEST_F(FavoritesBrowser, ReportsTheRegisteredServiceOrItsCopy)
     browser->start();
     ASSERT_TRUE(browser->isOnBrowsingThread());
     auto available = service("P-1", "SN1", true);
-    browser->registerPrintService(available);
+    EXPECT_TRUE(browser->registerPrintService(available));
     ASSERT_EQ(reports->found.size(), 1u);
     EXPECT_EQ(reports->found[0], available);
     ASSERT_EQ(reports->resolved.size(), 1u);
     EXPECT_NE(browser->registeredPrintServices()[0], available) << "reads give the objects read back";
 
     auto unavailable = service("P-2", "SN2", false);
-    browser->registerPrintService(unavailable);
+    EXPECT_TRUE(browser->registerPrintService(unavailable));
     ASSERT_EQ(reports->found.size(), 2u);
     EXPECT_NE(reports->found[1], unavailable);
     EXPECT_EQ(reports->found[1]->serialNumber(), "SN2");
@@ -169,7 +169,7 @@ TEST_F(FavoritesBrowser, ARegistrationElsewhereReachesTheBrowsingThreadAsACopy)
     auto reports = std::make_shared<Reports>();
     browser->addDelegate(reports);
     auto first = service("P-1", "SN1", true);
-    browser->registerPrintService(first);
+    EXPECT_TRUE(browser->registerPrintService(first));
     EXPECT_EQ(posts, 1);
     ASSERT_EQ(reports->found.size(), 1u);
     EXPECT_EQ(reports->found[0], first);
@@ -183,7 +183,7 @@ TEST_F(FavoritesBrowser, ARegistrationElsewhereReachesTheBrowsingThreadAsACopy)
 
     auto second = service("P-2", "SN2", true, "two@mail.example.com");
     const std::size_t resolvedBefore = reports->resolved.size();
-    std::thread elsewhere([&] { browser->registerPrintService(second); });
+    std::thread elsewhere([&] { EXPECT_TRUE(browser->registerPrintService(second)); });
     elsewhere.join();
     EXPECT_EQ(posts, 2) << "posted on the registering thread";
     EXPECT_EQ(reports->found.size(), 2u) << "nothing reported off the browsing thread";
@@ -227,7 +227,7 @@ TEST_F(FavoritesBrowser, DamagedSavedListGivesNoRegisteredPrintersAndLosesNothin
         EXPECT_EQ(browser->registeredPrintServices().size(), c.registered) << c.name;
         EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("SomethingElse"), "kept") << c.name;
         // The browser still works: a registration replaces the damaged value.
-        browser->registerPrintService(service("P-3", "SN3"));
+        EXPECT_TRUE(browser->registerPrintService(service("P-3", "SN3")));
         EXPECT_TRUE(restarted()->isPrinterRegisteredWithSerialNumber("SN3")) << c.name;
         defaults = platform::UserDefaults::standardUserDefaults();
     }
@@ -254,7 +254,7 @@ TEST_F(FavoritesBrowser, TwoThreadsBrowsingAndRegistering)
         }
     });
     for (int round = 0; round < 60; ++round) {
-        browser->registerPrintService(service("P-" + std::to_string(round), "SN" + std::to_string(round % 3), round % 2 == 0));
+        EXPECT_TRUE(browser->registerPrintService(service("P-" + std::to_string(round), "SN" + std::to_string(round % 3), round % 2 == 0)));
         (void)browser->registeredEmailForPrinterSerialNumber("SN1");
         (void)browser->registeredPrintServices();
         if (round % 7 == 6)
@@ -355,7 +355,7 @@ TEST_F(FavoritesAgainstTheService, RegisteringOnTheMainThreadWhileTheBrowsingThr
     auto first = resolvedHere("/devices/printers/1");
     ASSERT_EQ(first->serialNumber(), "SN0001");
     auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
-    browser->registerPrintService(first);
+    EXPECT_TRUE(browser->registerPrintService(first));
 
     auto favorites = MPPrintInterface::cloudPrintFavorites();
     ASSERT_TRUE(favorites);
@@ -385,7 +385,7 @@ TEST_F(FavoritesAgainstTheService, RegisteringOnTheMainThreadWhileTheBrowsingThr
     // Resolved here while the browsing thread works, then registered.
     auto second = resolvedHere("/devices/printers/2");
     ASSERT_EQ(second->serialNumber(), "SN0002");
-    browser->registerPrintService(second);
+    EXPECT_TRUE(browser->registerPrintService(second));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return heard->saw("resolved SN0002") || askAround(); }, 60));
     EXPECT_TRUE(heard->saw("found available SN0002"));
     EXPECT_EQ(favorites->registeredEmailForPrinterSerialNumber("SN0002"), "lobby@mail.example.com");

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "cloudprint/browsers/GBCPFavoritesServiceBrowser.h"
+#include "cloudprint/printers/GBCPPrinterAttributesResolver.h"
 #include "cloudprint/printers/testing/CloudPrintersTestSupport.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Clock.h"
@@ -99,7 +100,11 @@ TEST_F(ServiceProviders, WhiteListOutcomes)
         { "an empty white list", std::vector<CloudPrintSimulator::WhiteListEntry> {}, false, false, "SN0001", "not found" },
         { "a failed white-list fetch", std::nullopt, true, false, "SN0001", "not found" },
         { "links missing or repeated", std::vector<CloudPrintSimulator::WhiteListEntry> { { "", "None", "SN0001" }, { "/devices/printers/1", "Office", "SN0001" }, { "/devices/printers/1", "Office", "SN0001" } }, false, false, "SN0001", "found" },
+        // The service names no identifier for it, so it cannot be kept:
+        // reporting it found would tell the user it was remembered.
+        { "the current printer without an identifier", std::vector<CloudPrintSimulator::WhiteListEntry> { { "/devices/printers/4", "Unnamed", "SN0004" } }, false, false, "SN0004", "not found" },
     };
+    m_service.addPrinter({ "Unnamed", "unnamed@mail.example.com", "SN0004" }); // 4, no identifier
     for (const auto& c : cases) {
         if (c.whiteList)
             m_service.setWhiteList(*c.whiteList);
@@ -141,6 +146,8 @@ TEST_F(ServiceProviders, WhiteListSearchReportsOnce)
     provider->start();
     auto& browser = *provider->serviceBrowser();
     auto current = GBCPPrintService::serviceWithLink("/devices/printers/1", "Office", "M100", "SN0001");
+    GBCPPrinterAttributesResolver resolver; // resolved as the service's answer would resolve it
+    current->printerAttributesResolverDidResolveAttributes(resolver, platform::Value::dictionary({ { "ID", "P-0001" }, { "serialNumber", "SN0001" } }));
     auto other = GBCPPrintService::serviceWithLink("/devices/printers/9", "Other", "M100", "SN0009");
     // Events arriving together: the current printer resolves, then the last other one fails.
     provider->cloudPrintServiceBrowserDidResolvzAdadeService(browser, current, true);

@@ -51,8 +51,8 @@ void MPEmailCPServiceProvider::serviceDidResolveAttributes(MPService& service)
     auto self = shared_from_this();
     cancel();
     auto current = currentDeviceSerialNumber();
-    if (current && resolved->serialNumber() == current) {
-        GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(resolved);
+    if (current && resolved->serialNumber() == current
+        && GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(resolved)) {
         notifyDidFindService();
     } else {
         notifyDidNotFindService();

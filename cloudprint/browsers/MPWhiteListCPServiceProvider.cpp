@@ -87,8 +87,9 @@ void MPWhiteListCPServiceProvider::cloudPrintServiceBrowserDidResolvzAdadeServic
 {
     if (!isStarted() || m_finishScheduled)
         return;
-    if (checkPrintService(service)) {
-        GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(service);
+    // A printer the favourites cannot keep (the service gave it no
+    // identifier) is not reported found: it would not be remembered.
+    if (checkPrintService(service) && GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(service)) {
         scheduleFinish(true);
     } else if (!moreComing) {
         scheduleFinish(false);

@@ -154,9 +154,12 @@ void MPWiFiCPServiceProvider::serviceDidResolveAttributes(MPService& service)
         return;
     auto resolved = m_printService;
     auto self = shared_from_this();
-    GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(resolved);
+    const bool kept = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(resolved);
     cancel();
-    notifyDidFindService();
+    if (kept)
+        notifyDidFindService();
+    else
+        notifyDidNotFindService();
 }
 
 void MPWiFiCPServiceProvider::serviceDidNotResolve(MPService& service, const std::optional<platform::Error>&)

@@ -194,7 +194,7 @@ TEST_F(EmailOnlyDevice, IsBrowsedOnTheBrowsingThreadAndShownAtHome)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return listener->resolved + listener->failed > 0; }, 30));
     ASSERT_EQ(listener->resolved, 1);
     registered->removeDelegate(listener.get());
-    GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(registered);
+    ASSERT_TRUE(GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser()->registerPrintService(registered));
     ASSERT_TRUE(MPPrintInterface::cloudPrintFavorites()->isPrinterRegisteredWithSerialNumber("SN0001"));
 
     // The device as the last launch kept it (with its traits, so its interfaces).
