@@ -102,6 +102,31 @@ PrinterSimulator::Fault fault(double delay, int status = 0, BodyFault body = Bod
     return { delay, status, body, count, {} };
 }
 
+// Keeps the data-model thread busy until `release` (or the end of the
+// test), so what is answered meanwhile is answered elsewhere.
+class HeldDataModelThread {
+public:
+    HeldDataModelThread()
+    {
+        auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
+        m_held = thread && thread->perform([held = m_release.get_future().share()] { held.wait(); });
+    }
+    ~HeldDataModelThread() { release(); }
+    HeldDataModelThread(const HeldDataModelThread&) = delete;
+    HeldDataModelThread& operator=(const HeldDataModelThread&) = delete;
+    [[nodiscard]] bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_release.set_value();
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released { false };
+    bool m_held { false };
+};
+
 class TOVAEndToEnd : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -558,19 +583,8 @@ TEST_F(TOVAEndToEnd, AKnownTreeIsAnsweredOnTheAskingThread)
     const std::size_t treesHeard = recorder->count("tree");
 
     // The data-model thread is held until the end of the test.
-    std::promise<void> release;
-    bool released = false;
-    auto releaseThread = [&] {
-        if (!std::exchange(released, true))
-            release.set_value();
-    };
-    struct AtEnd {
-        std::function<void()> run;
-        ~AtEnd() { run(); }
-    } atEnd { releaseThread };
-    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-    ASSERT_TRUE(thread);
-    ASSERT_TRUE(thread->perform([held = release.get_future().share()] { held.wait(); }));
+    HeldDataModelThread held;
+    ASSERT_TRUE(held.isHeld());
 
     auto tree = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass());
     printer->scheduleRequest(tree, recorder->completion());
@@ -594,7 +608,7 @@ TEST_F(TOVAEndToEnd, AKnownTreeIsAnsweredOnTheAskingThread)
     spinUntil([] { return false; }, 0.2);
     EXPECT_EQ(recorder->count("completion"), 1u) << "nothing answered past the request still out";
 
-    releaseThread();
+    held.release();
     ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 3; }, 20));
     std::vector<const Event*> completions;
     for (const auto& event : recorder->events)
@@ -615,19 +629,8 @@ TEST_F(TOVAEndToEnd, ANewProvidersFirstTreeRequestIsAnsweredOnTheAskingThread)
 {
     ASSERT_EQ(run(provider(), get(tovatest::TOVATestProductStatus::staticClass())).kind, "response");
 
-    std::promise<void> release;
-    bool released = false;
-    auto releaseThread = [&] {
-        if (!std::exchange(released, true))
-            release.set_value();
-    };
-    struct AtEnd {
-        std::function<void()> run;
-        ~AtEnd() { run(); }
-    } atEnd { releaseThread };
-    auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
-    ASSERT_TRUE(thread);
-    ASSERT_TRUE(thread->perform([held = release.get_future().share()] { held.wait(); }));
+    HeldDataModelThread held;
+    ASSERT_TRUE(held.isHeld());
 
     auto fresh = provider();
     auto tree = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVADiscoveryTree::staticClass());
@@ -638,7 +641,7 @@ TEST_F(TOVAEndToEnd, ANewProvidersFirstTreeRequestIsAnsweredOnTheAskingThread)
     ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 1; }, 20)) << "answered while the data-model thread is held";
     EXPECT_TRUE(recorder->resultsFor(status).empty());
 
-    releaseThread();
+    held.release();
     ASSERT_TRUE(spinUntil([&] { return recorder->count("completion") == 2; }, 20));
     std::vector<const Event*> completions;
     for (const auto& event : recorder->events)

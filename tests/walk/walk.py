@@ -423,6 +423,13 @@ class Walk:
             subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"],
                            env=self.env(), check=True, timeout=STEP_TIMEOUT)
 
+    def click_centre(self, view, name):
+        """Clicks the centre of `view` once, waiting for nothing."""
+        x, y, width, height = view["shown"]
+        point = (x + width / 2, y + height / 2)
+        self.say(f"  tap {name} at ({point[0]:.0f}, {point[1]:.0f})")
+        self.click_at(self.tree, point)
+
     def tap(self, name, expect, text=None, cls=None, controller=None):
         """Clicks the centre of the view found, waits for the screen `expect` takes."""
         found = self.find(self.tree, text=text, cls=cls, controller=controller)

@@ -297,9 +297,7 @@ def notifications(w):
     # Only an alert has details; a plain state's row changes nothing, so
     # the rows are tried top to bottom until details come.
     for row in sorted(rows, key=lambda v: v["shown"][1]):
-        x, y, width, height = row["shown"]
-        w.say(f"  tap a state at ({x + width / 2:.0f}, {y + height / 2:.0f})")
-        w.click_at(w.tree, (x + width / 2, y + height / 2))
+        w.click_centre(row, "a state")
         pushed = w.wait_for(showing(w, DETAILS), "the alert's details", timeout=3)
         if pushed is not None:
             w.tree = pushed
@@ -1321,8 +1319,7 @@ def open_web_printing_entry(w, entry, controller, screen):
 def type_into(w, field, text):
     """Taps a text field and types into it, as a person would."""
     import subprocess
-    x, y, width, height = field["shown"]
-    w.click_at(w.tree, (x + width / 2, y + height / 2))
+    w.click_centre(field, "the text field")
     subprocess.run(["xdotool", "type", "--delay", "20", text], env=w.env(), timeout=60)
     w.tree = w.wait_for(w.has_text(text), "the typed text") or w.tree
 
@@ -1593,9 +1590,7 @@ def register_by_mailed_link(w, services):
         if not entry:
             raise WalkError(f"{w.screen}: no Web Printing entry")
         before = json.dumps(w.tree["views"])
-        x, y, width, height = entry[0]["shown"]
-        w.say(f"  tap Web Printing (try {attempt + 1}) at ({x + width / 2:.0f}, {y + height / 2:.0f})")
-        w.click_at(w.tree, (x + width / 2, y + height / 2))
+        w.click_centre(entry[0], f"Web Printing (try {attempt + 1})")
         changed = w.wait_for(lambda tree: json.dumps(tree["views"]) != before, "the entry's screen", timeout=5)
         if changed is None:
             continue
@@ -1738,9 +1733,7 @@ def switch_web_printing_off(w, serial, screen):
     switch = w.find(w.tree, cls="MPSwitcher")
     if not switch:
         raise WalkError(f"{w.screen}: no e-mail printing switch")
-    x, y, width, height = switch[0]["shown"]
-    w.say("  tap the switch off")
-    w.click_at(w.tree, (x + width / 2, y + height / 2))
+    w.click_centre(switch[0], "the switch off")
     deadline = time.monotonic() + STEP_TIMEOUT
     while saved_default(w, "WendraEnabledForCurrentDevice") is not False or registered_for_email_printing(w, serial):
         if time.monotonic() > deadline:
@@ -1764,9 +1757,7 @@ def email_printing_contact(w, address, cards):
     if not buttons:
         raise WalkError(f"{w.screen}: no Create New Contact")
     # The screen stays as it is; the card arrives at the address book.
-    x, y, width, height = buttons[0]["shown"]
-    w.say("  tap Create New Contact")
-    w.click_at(w.tree, (x + width / 2, y + height / 2))
+    w.click_centre(buttons[0], "Create New Contact")
     deadline = time.monotonic() + STEP_TIMEOUT
     while len(os.listdir(cards)) <= handed:
         if time.monotonic() > deadline:
