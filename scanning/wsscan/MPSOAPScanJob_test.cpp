@@ -341,7 +341,8 @@ TEST(SOAPScanJob, ACancelDuringAPageRefusesTheRestAndCancelsTheJobOnTheScanner)
     rig.service->cancelJob();
     rig.scanner.openGate("page");
     ASSERT_TRUE(platform::testing::spinUntil([&] { return rig.recorder->count("canceled-by-client") > 0; }, 120));
-    EXPECT_EQ(rig.names().back(), "CancelJobRequest");
+    // The cancel is reported as it is sent; the scanner has it a moment later.
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !rig.names().empty() && rig.names().back() == "CancelJobRequest"; }, 60));
     EXPECT_NE(rig.body(rig.names().size() - 1).find("<wscn:CancelJobRequest><JobId>7</JobId></wscn:CancelJobRequest>"), std::string::npos);
     EXPECT_EQ(rig.recorder->count("uploaded"), 0u);
     EXPECT_LT(rig.recorder->pages.back().size(), page.size());
