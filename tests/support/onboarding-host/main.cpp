@@ -27,6 +27,7 @@
 #include "onboarding/session/ULMSettings.h"
 #include "onboarding/testing/OnboardingTestDoubles.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/NavigationController.h"
@@ -145,9 +146,25 @@ private:
                 self->m_session->cancel();
                 self->m_session->waitForShuttingDownWithCompletion([weak] {
                     if (auto self = weak.lock())
-                        self->end("cSetupNotFinished_NotificationMessage");
+                        self->endOnceAnswered("cSetupNotFinished_NotificationMessage", 300);
                 });
             }
+        });
+    }
+
+    // The page's answer may reach the service a moment after the session
+    // has shut down: the report waits for it, a tenth of a second at a
+    // time, up to `triesLeft` times.
+    void endOnceAnswered(const char* messageKey, int triesLeft)
+    {
+        if (!m_service.publishedResults().empty() || triesLeft <= 0) {
+            end(messageKey);
+            return;
+        }
+        std::weak_ptr<Workflow> weak = weak_from_this();
+        platform::Clock::performAfterDelay(0.1, this, [weak, messageKey, triesLeft] {
+            if (auto self = weak.lock())
+                self->endOnceAnswered(messageKey, triesLeft - 1);
         });
     }
 
