@@ -85,7 +85,7 @@ public:
     void resetContentWebView();
 
     std::shared_ptr<platform::ViewController> rootViewControllerForModalOperationInterface() override;
-    [[nodiscard]] platform::ModalPresentationStyle modalPresentationStyle() const { return platform::ModalPresentationStyle::FormSheet; }
+    [[nodiscard]] std::optional<platform::ModalPresentationStyle> modalPresentationStyle() const override { return platform::ModalPresentationStyle::FormSheet; }
 
     void clearResources() override;
 

@@ -1,32 +1,61 @@
 #pragma once
 // The base of every cloud account: a document storage that also plays the
-// account-provider role. This first form holds the upload queue and the
-// sign-in that an upload may need; adapters supply the service calls
-// (sign-in, the transfer of one file) and report back through the
-// operations below. The upload progress screen, the download and metadata
-// queues, alerts on screen and reachability tracking come later; until
-// then the storage keeps its status text and its last alert for its owner
-// to read. Lives on the main thread.
+// account-provider role. It runs what is the same for every service: the
+// sign-in (with the screen that asked for it, the issuer, and the special
+// case of a sign-in handed to another application), three work queues
+// (downloads and folder listings, metadata updates, uploads; each first
+// come first served, one item of each at a time, the three side by side),
+// the upload progress screen, alerts, the host's reachability, the
+// temporary folder of downloaded copies and the analytics event of a
+// failed sign-in. Adapters supply the service calls and report back
+// through the operations below.
+//
+// Alerts: below system 8.0 an alert view, from 8.0 an alert controller
+// shown by the main toolbar controller; either hands its tag back to
+// handleAlertWasDismissedWithTag when it closes.
+//
+// Lives on the main thread.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageItem.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPModalOperationIssuer.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPUploadViewController.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ThreadAffinity.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/AlertView.h"
+#include "ui/shell/MPModalActivityTask.h"
 
-class MPCloudStorage : public MPDocumentsStorage {
+class MPReachability;
+class MPUploadToCloudStorageViewController;
+
+// Posted after a successful sign-in; sender the storage, user information
+// kMPUserInfoCloudStorageKey holding an MPCloudStorageReference.
+inline constexpr const char* kMPCloudStorageSuccessAuthorizationNotificationName = "MPCloudStorageSuccessAuthorizationNotificationName";
+inline constexpr const char* kMPUserInfoCloudStorageKey = "MPUserInfoCloudStorageKey";
+inline constexpr const char* kMPCloudStorageErrorDomain = "MPCloudStorageErrorDomain";
+
+class MPCloudStorage : public MPDocumentsStorage,
+                       public MPUploadViewControllerDelegate,
+                       public platform::AlertViewDelegate,
+                       public MPModalActivityTask {
 public:
     // Bits of `providerType`.
     static constexpr unsigned kProviderTypeNone = 1;
     static constexpr unsigned kProviderTypeDownload = 2;
     static constexpr unsigned kProviderTypeUpload = 4;
-    // Tag of the alert of a failed upload.
+    // Alert tags: an upload failed; no internet connection or a failed
+    // sign-in; a sign-in that failed while handed to another application.
     static constexpr int kUploadFailedAlertTag = 10;
+    static constexpr int kNoConnectionAlertTag = 11;
+    static constexpr int kNativeSignInFailedAlertTag = 12;
 
-    ~MPCloudStorage() override = default;
+    ~MPCloudStorage() override;
 
     // Account-provider role.
     [[nodiscard]] std::string providerName() const { return storageName(); }
@@ -38,23 +67,42 @@ public:
     [[nodiscard]] virtual bool supportsUpload() const = 0;
     [[nodiscard]] virtual bool supportsDownload() const = 0;
     [[nodiscard]] virtual bool isConfigured() const = 0;
-    [[nodiscard]] virtual bool isReachable() const { return true; }
+    // Adapters that sign in through another application take its callback
+    // here; the base answers yes and does nothing.
+    [[nodiscard]] virtual bool handleURL(const platform::URL& url) { return true; }
+    // The service's host as reachability follows it.
+    [[nodiscard]] virtual std::string hostReachabilityName() const { return "reachability name"; }
+    // The host reachability's answer, read now.
+    [[nodiscard]] virtual bool isReachable() const;
     // The sharing list puts such a storage (the photo-sharing service) first.
     [[nodiscard]] virtual bool offeredFirstForSharing() const { return false; }
     std::optional<std::string> storageReadableName() const override { return storageName(); }
 
     // Sign-in. After a successful sign-in an adapter calls
-    // onConfigurationSuccess and then startDocumentUpload when an upload
-    // waits (currentlyUploadedItem).
+    // onConfigurationSuccess, postSuccessAuthNotification, then
+    // startDocumentUpload when an upload waits (currentlyUploadedItem), and
+    // drops the configure issuer.
     void configureWithIssuer(const std::shared_ptr<MPModalOperationIssuer>& issuer);
     virtual void configureForUploadingWithIssuer(const std::shared_ptr<MPModalOperationIssuer>& issuer) { configureWithIssuer(issuer); }
     virtual void onConfigurationSuccess();
     virtual void onConfigurationCancel();
     void cancelConfiguration() { onConfigurationCancel(); }
+    // Adapters sign out first and then call the base.
+    virtual void invalidateConfiguration() { stopAppStateObserving(); }
     [[nodiscard]] bool configurationStarted() const { return m_configurationStarted; }
     [[nodiscard]] bool waitingForMoveToBackground() const { return m_waitingForMoveToBackground; }
     void setWaitingForMoveToBackground(bool waiting) { m_waitingForMoveToBackground = waiting; }
     [[nodiscard]] const std::shared_ptr<MPModalOperationIssuer>& configureIssuer() const { return m_configureIssuer; }
+    void setConfigureIssuer(std::shared_ptr<MPModalOperationIssuer> issuer) { m_configureIssuer = std::move(issuer); }
+    [[nodiscard]] bool loginControllerVisible() const { return m_loginControllerVisible; }
+    [[nodiscard]] bool isAnimationDisabled() const { return m_animationDisabled; }
+    void setAnimationDisabled(bool disabled) { m_animationDisabled = disabled; }
+    // Yes for adapters that hand the sign-in to another application.
+    [[nodiscard]] virtual bool supportsLoginViaNativeApp() const { return false; }
+    // Whether the application's state is observed for such a sign-in.
+    [[nodiscard]] bool isObservingAppState() const { return m_observingBackground || m_observingResignActive; }
+    void stopAppStateObserving();
+    void postSuccessAuthNotification();
 
     // Upload: only documents of the local store can be uploaded.
     [[nodiscard]] virtual bool canUploadItem(const MPStorageItemRef& item) const;
@@ -67,50 +115,151 @@ public:
     void startDocumentUpload();
     void uploadNextItemIfNeeded();
     void popCurrentlyUploadedItem();
-    void cancelDocumentItemsUploading();
+    virtual void cancelDocumentItemsUploading();
     void uploadFileFailedWithError(const std::optional<platform::Error>& error);
     [[nodiscard]] MPStorageItemRef currentlyUploadedItem() const;
     [[nodiscard]] const MPStorageItems& documentItemsToUploadQueue() const { return m_uploadQueue; }
     [[nodiscard]] int currentlyUploadedItemIndex() const { return m_uploadIndex; }
     [[nodiscard]] bool currentlyUploadedItemInProgress() const { return m_uploadInProgress; }
     [[nodiscard]] const std::shared_ptr<MPModalOperationIssuer>& uploadIssuer() const { return m_uploadIssuer; }
-    // What the upload screen would show now.
+    // The progress screen while a batch runs.
+    [[nodiscard]] const std::shared_ptr<MPUploadToCloudStorageViewController>& uploadToCloudStorageViewController() const { return m_uploadScreen; }
+    // The upload screen's latest status text (kept after it closed).
     [[nodiscard]] const std::string& uploadStatusMessage() const { return m_statusMessage; }
+    void uploadViewControllerDidCancel(MPUploadViewController& controller) override;
 
-    // The last alert the storage raised (title, message, tag).
-    struct Alert {
-        std::string title;
-        std::string message;
-        int tag { 0 };
-    };
-    [[nodiscard]] const std::optional<Alert>& lastAlert() const { return m_lastAlert; }
-    virtual void handleAlertWasDismissedWithTag(int tag) { m_lastAlert.reset(); }
+    // Downloads and folder listings; metadata updates. New requests go to
+    // the front, work is taken from the end.
+    void downloadItem(const std::shared_ptr<MPCloudStorageItem>& item);
+    virtual void cancelItemDownloading(const std::shared_ptr<MPCloudStorageItem>& item);
+    void downloadNextItemIfNeeded();
+    void popCurrentlyDownloadedItem();
+    [[nodiscard]] std::shared_ptr<MPCloudStorageItem> currentlyDownloadedItem() const;
+    [[nodiscard]] bool currentlyDownloadedItemInProgress() const { return m_downloadInProgress; }
+    [[nodiscard]] const std::vector<std::shared_ptr<MPCloudStorageItem>>& scheduledDownloadingItems() const { return m_downloadQueue; }
+    void updateMetadataForItem(const std::shared_ptr<MPCloudStorageItem>& item);
+    void updateMetadataForNextItemIfNeeded();
+    void popCurrentlyUpdatingItem();
+    [[nodiscard]] std::shared_ptr<MPCloudStorageItem> currentlyUpdatingItem() const;
+    [[nodiscard]] bool currentlyUpdatingItemInProgress() const { return m_updateInProgress; }
+    [[nodiscard]] const std::vector<std::shared_ptr<MPCloudStorageItem>>& scheduledUpdatingItems() const { return m_updateQueue; }
+
+    // Search of a folder's children by name.
+    void searchChildrenOfFolder(const std::shared_ptr<MPStorageItemsContainer>& folder, const std::string& text);
+    [[nodiscard]] const std::shared_ptr<MPStorageItemsContainer>& currentlySearchedContainer() const { return m_searchedContainer; }
+    void setCurrentlySearchedContainer(std::shared_ptr<MPStorageItemsContainer> folder) { m_searchedContainer = std::move(folder); }
+
+    // Downloaded copies: "tmp_<UUID>_TempStorage" in the temporary folder's
+    // "Printing", chosen once per storage.
+    [[nodiscard]] const std::string& tempStorageRootPath();
+    // The copy of a file: the folder part of its path below the root item,
+    // then its name's stem, a new UUID and its extension. Each component is
+    // made safe (no "..", no separators), so the path stays under the root.
+    [[nodiscard]] virtual std::string pathForTempRepresentationOfCloudDocument(const MPCloudStorageFile& file);
+
+    // Alerts.
+    [[nodiscard]] const std::shared_ptr<platform::AlertView>& alert() const { return m_alertView; }
+    [[nodiscard]] const std::shared_ptr<platform::AlertController>& alertController() const { return m_alertController; }
+    virtual void handleAlertWasDismissedWithTag(int tag);
+    void clickedButtonAtIndex(platform::AlertView& alert, int index) override;
+
+    // Modal activity: an alert or a sign-in screen is up.
+    bool hasModalActivity() const override;
+    bool implementsCanInterruptModalActivity() const override { return true; }
+    bool canInterruptModalActivity() const override { return true; }
+    bool implementsInterruptModalActivity() const override { return true; }
+    void interruptModalActivity() override;
 
     // "c%1$@HasNoAccessToYour%2$@_Message" with the application's and the
     // storage's names, as an error of "MPCloudStorageErrorDomain", code -1.
     [[nodiscard]] platform::Error noAccessError() const;
+    // The error with that text as its description; same domain and code.
+    [[nodiscard]] std::optional<platform::Error> revokedAccessErrorFromError(const std::optional<platform::Error>& error) const;
 
 protected:
-    MPCloudStorage() = default;
+    MPCloudStorage();
     // Adapters: present the sign-in and report through onConfigurationSuccess
     // or onConfigurationCancel.
     virtual void onConfigureWithIssuer(const std::shared_ptr<MPModalOperationIssuer>& issuer) = 0;
+    // Adapters: the service's name in the failed sign-in event.
+    [[nodiscard]] virtual std::string GANLabelName() const = 0;
     // Adapters: transfer the item's document into the root folder (`folderURL`),
     // then popCurrentlyUploadedItem and uploadNextItemIfNeeded, or
     // uploadFileFailedWithError.
     virtual void uploadFile(const MPStorageItemRef& item, const std::optional<platform::URL>& folderURL) = 0;
+    // Adapters: list the folder, answer it, then popCurrentlyDownloadedItem
+    // and downloadNextItemIfNeeded. The base fails the folder.
+    virtual void downloadMetadataForItem(const std::shared_ptr<MPCloudStorageFolder>& folder);
+    // Adapters: transfer the file to `path`, set its downloadedFilePath and
+    // MIME type, answer it, then pop and go on. The base fails the file.
+    virtual void downloadFile(const std::shared_ptr<MPCloudStorageFile>& file, const std::string& path);
+    // Adapters: check the file's remote state (see the update queue). The
+    // base answers "unchanged".
+    virtual void updateMetadataForFile(const std::shared_ptr<MPCloudStorageItem>& file);
+    // Adapters: run the search and deliver with the folder's
+    // finishSearchItemsWithResults, then drop currentlySearchedContainer.
+    // The base finds nothing.
+    virtual void onSearchChildrenOfFolder(const std::shared_ptr<MPStorageItemsContainer>& folder, const std::string& text);
+    virtual void cancelSearchingOfContainer(const std::shared_ptr<MPStorageItemsContainer>& folder) { }
     virtual void finishUploadDelayed();
     void abortUpload();
+    // Answers yes when the host is reachable; otherwise the no-connection
+    // alert (tag 11) and the failed sign-in event.
+    virtual bool validateHostReachability();
+    virtual void onAuthenticationFailure() { trackFailureGANEvent(); }
+    void trackFailureGANEvent();
+    // One alert at a time: nothing while one is up.
     void setupAlertWithTitle(const std::string& title, const std::string& message, int tag);
 
+    // Sign-in screens through the configure issuer.
+    void presentConfigurationController(const platform::ViewControllerRef& controller, std::function<void()> completion);
+    void presentLoginController(const platform::ViewControllerRef& controller, std::function<void()> completion);
+    void dismissConfigurationControllerWithCompletion(std::function<void()> completion);
+    void enableWindowUserInteraction();
+    void disableWindowUserInteraction();
+
+    platform::ThreadAffinity m_threadAffinity;
+
 private:
-    bool m_configurationStarted { false };
-    bool m_waitingForMoveToBackground { false };
+    void startAppStateObserving();
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    MPReachability* hostReachability() const;
+    void failItem(const std::shared_ptr<MPCloudStorageItem>& item, const std::optional<platform::Error>& error);
+
+    bool m_downloadInProgress { false };
     bool m_uploadInProgress { false };
+    bool m_loginControllerVisible { false };
+    bool m_updateInProgress { false };
+    bool m_configurationStarted { false };
+    bool m_animationDisabled { false };
+    bool m_waitingForMoveToBackground { false };
+    bool m_observingBackground { false };
+    bool m_observingResignActive { false };
+    bool m_uploadScreenClosing { false };
     int m_uploadIndex { 0 };
     MPStorageItems m_uploadQueue;
+    std::shared_ptr<MPUploadToCloudStorageViewController> m_uploadScreen;
+    std::string m_tempStorageRootPath;
+    std::shared_ptr<platform::AlertView> m_alertView;
+    mutable std::shared_ptr<MPReachability> m_hostReachability;
+    std::vector<std::shared_ptr<MPCloudStorageItem>> m_downloadQueue;
+    std::vector<std::shared_ptr<MPCloudStorageItem>> m_updateQueue;
     std::shared_ptr<MPModalOperationIssuer> m_uploadIssuer;
     std::shared_ptr<MPModalOperationIssuer> m_configureIssuer;
+    std::shared_ptr<platform::AlertController> m_alertController;
+    std::shared_ptr<MPStorageItemsContainer> m_searchedContainer;
     std::string m_statusMessage;
-    std::optional<Alert> m_lastAlert;
+};
+
+// The storage as the value of the success notification's user information.
+class MPCloudStorageReference : public platform::Object {
+    PLATFORM_CLASS(MPCloudStorageReference, platform::Object)
+public:
+    MPCloudStorageReference() = default;
+    explicit MPCloudStorageReference(std::shared_ptr<MPCloudStorage> storage) : m_storage(std::move(storage)) { }
+    [[nodiscard]] const std::shared_ptr<MPCloudStorage>& storage() const { return m_storage; }
+
+private:
+    std::shared_ptr<MPCloudStorage> m_storage;
 };

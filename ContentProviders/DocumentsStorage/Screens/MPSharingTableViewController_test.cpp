@@ -51,6 +51,7 @@ public:
     bool offeredFirstForSharing() const override { return m_first; }
     void onConfigureWithIssuer(const std::shared_ptr<MPModalOperationIssuer>&) override { }
     void uploadFile(const MPStorageItemRef&, const std::optional<platform::URL>&) override { }
+    std::string GANLabelName() const override { return "Test"; }
 
 private:
     std::string m_name;

@@ -64,13 +64,13 @@ public:
     // Remembers the view and marks the sending as under way; shows nothing.
     virtual void showInView(const std::shared_ptr<platform::View>& view);
     // The panel slides in at the bottom of the application.
-    void showUploadProgress();
+    virtual void showUploadProgress();
     [[nodiscard]] std::string statusMessage();
     // On screen, the label (and the bar) grow or shrink to the text.
-    void setStatusMessage(const std::string& message);
+    virtual void setStatusMessage(const std::string& message);
     [[nodiscard]] bool canCancel();
     // Spinner turning and Cancel on, or both off.
-    void setCanCancel(bool canCancel);
+    virtual void setCanCancel(bool canCancel);
     // After kDismissDelay when `delayed`, else at once; the completion runs
     // once, after the panel has gone.
     void dismissDelayed(bool delayed, std::function<void()> completion);
@@ -98,6 +98,17 @@ protected:
     // for its whole life (the e-mail sender is not).
     explicit MPUploadViewController(MPStorageItems items, bool performsInBackground = true);
     void postBackgroundTaskDidFinish();
+    // For a subclass that closes its own way.
+    void markClosed()
+    {
+        m_closed = true;
+        m_hasBackgroundActivity = false;
+    }
+
+    // Made by loadView (a subclass's own layout sets them instead).
+    std::shared_ptr<platform::Label> m_statusLabel;
+    std::shared_ptr<platform::Button> m_cancelButton;
+    std::shared_ptr<MPActivityIndicatorView> m_activityView;
 
 private:
     // The close after `seconds`, keeping the panel alive until then.
@@ -115,9 +126,6 @@ private:
     bool m_registered { false };
     double m_dismissingDelay { 0 };
     std::function<void()> m_dismissCompletion;
-    std::shared_ptr<platform::Label> m_statusLabel;
-    std::shared_ptr<platform::Button> m_cancelButton;
-    std::shared_ptr<MPActivityIndicatorView> m_activityView;
     std::shared_ptr<MPToolbarViewController> m_toolbarViewController;
     std::shared_ptr<platform::View> m_backgroundView;
 };
