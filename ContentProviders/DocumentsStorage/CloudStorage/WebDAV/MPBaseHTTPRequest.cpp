@@ -1,0 +1,12 @@
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPBaseHTTPRequest.h"
+
+#include "platform/net/Stream.h"
+
+PLATFORM_DEFINE_CLASS(MPBaseHTTPRequest);
+
+platform::Status MPBaseHTTPRequest::serializeWithError()
+{
+    setHTTPBody(std::nullopt);
+    setHTTPBodyStream(nullptr);
+    return {};
+}
