@@ -1,7 +1,5 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPBaseHTTPRequest.h"
 
-#include "platform/net/Stream.h"
-
 PLATFORM_DEFINE_CLASS(MPBaseHTTPRequest);
 
 platform::Status MPBaseHTTPRequest::serializeWithError()
