@@ -305,6 +305,8 @@ std::map<std::string, std::string> GBXMLFlatDocument::attributes(Index element) 
     std::map<std::string, std::string> result;
     for (Index child = m_nodes[element].firstChild; child != kNone; child = m_nodes[child].nextSibling) {
         const Node& node = m_nodes[child];
+        if (!isDeclared(node))
+            break;
         if (node.kind != GBXMLNode::kAttribute || !node.hasText)
             continue;
         std::string name;
@@ -326,6 +328,8 @@ std::optional<std::map<std::string, std::string>> GBXMLFlatDocument::XMLNamespac
     for (Index owner = element; owner != kNone && owner != kDocument; owner = m_nodes[owner].parent) {
         for (Index child = m_nodes[owner].firstChild; child != kNone; child = m_nodes[child].nextSibling) {
             const Node& node = m_nodes[child];
+            if (!isDeclared(node))
+                break;
             if (node.kind != GBXMLNode::kNamespace || !node.hasText)
                 continue;
             any = true;

@@ -101,6 +101,14 @@ private:
     static thread_local Spare t_spare;
 
     static std::string_view nameOf(const std::string* name) { return name ? std::string_view(*name) : std::string_view(); }
+    // An element's attributes and namespace declarations are recorded with
+    // its start, before any of its content: a scan for them ends at the
+    // first other child (the root of a listing of thousands of entries
+    // need not be walked for every entry's namespaces).
+    static bool isDeclared(const Node& node)
+    {
+        return node.kind == GBXMLNode::kAttribute || node.kind == GBXMLNode::kNamespace;
+    }
     std::string_view storedText(const Node& node) const
     {
         return std::string_view(m_text).substr(node.textOffset, node.textLength);

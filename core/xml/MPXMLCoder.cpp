@@ -451,6 +451,34 @@ std::optional<std::map<std::string, std::string>> MPXMLCoder::XMLNamespaces() co
     return element() ? element()->XMLNamespaces() : std::nullopt;
 }
 
+std::string MPXMLCoder::localName() const
+{
+    if (readsRecord())
+        return m_current.index != GBXMLFlatDocument::kNone ? std::string(m_flat->localName(m_current.index))
+                                                           : std::string();
+    return element() ? element()->localName() : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> MPXMLCoder::childElementNames() const
+{
+    std::vector<std::pair<std::string, std::string>> names;
+    if (readsRecord()) {
+        if (m_current.index == GBXMLFlatDocument::kNone)
+            return names;
+        for (auto child = m_flat->firstChild(m_current.index); child != GBXMLFlatDocument::kNone;
+             child = m_flat->nextSibling(child))
+            if (m_flat->kind(child) == GBXMLNode::kElement)
+                names.emplace_back(std::string(m_flat->storedPrefix(child)), std::string(m_flat->localName(child)));
+        return names;
+    }
+    if (!element())
+        return names;
+    for (const auto& child : element()->children())
+        if (child->kind() == GBXMLNode::kElement)
+            names.emplace_back(child->prefix(), child->localName());
+    return names;
+}
+
 bool MPXMLCoder::setupObject(MPXMLCoding* object, std::string_view key)
 {
     if (!object)

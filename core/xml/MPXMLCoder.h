@@ -176,6 +176,11 @@ public:
     // children, in document order; nothing when there are none.
     std::optional<std::map<std::string, std::vector<std::string>>> allKeysByNamespacePrefix() const;
     std::optional<std::map<std::string, std::string>> XMLNamespaces() const;
+    // The current element's local name; empty without a current element.
+    std::string localName() const;
+    // Prefix (empty when written without one) and local name of each of
+    // the current element's element children, in document order.
+    std::vector<std::pair<std::string, std::string>> childElementNames() const;
 
     // Updates `object` from the last node at the path; false when there is
     // none or the object cannot set itself up.

@@ -86,6 +86,18 @@ std::string encode(F body, std::string_view key = "r", const GBXMLAttributes& at
     return asText(coder.serializeRootObject(Encoder<F>(std::move(body)), key, attributes, prefix, uri));
 }
 
+// What the coder sees from an element.
+struct NamespacesProbe : MPXMLCoding {
+    std::optional<std::map<std::string, std::string>> namespaces;
+    std::map<std::string, std::string> attributes;
+    bool initWithXMLCoder(MPXMLCoder& coder) override
+    {
+        namespaces = coder.XMLNamespaces();
+        attributes = coder.decodeAttributes();
+        return true;
+    }
+};
+
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 } // namespace
@@ -330,4 +342,31 @@ TEST(MPXMLCoder, MalformedDataGivesAnError)
         auto coder = MPXMLCoder::initWithXMLData(platform::dataFromString(text));
         EXPECT_FALSE(coder.ok()) << text;
     }
+}
+
+TEST(MPXMLCoder, NamesTheCurrentElementAndItsElementChildrenAsWritten)
+{
+    const std::string_view text = R"(<d:r xmlns:d="DAV:" xmlns="urn:default" a="1">t<d:x/>
+        <y>text</y><!-- c --><z:w xmlns:z="urn:z"/><?pi data?></d:r>)";
+    const std::vector<std::pair<std::string, std::string>> expected { { "d", "x" }, { "", "y" }, { "z", "w" } };
+    auto read = coderFor(text);
+    EXPECT_EQ(read->localName(), "r");
+    EXPECT_EQ(read->childElementNames(), expected);
+    // The same document as a tree answers the same.
+    auto tree = coderFor(text);
+    tree->setCurrentElement(tree->document()->rootElement());
+    EXPECT_EQ(tree->localName(), "r");
+    EXPECT_EQ(tree->childElementNames(), expected);
+    // Declarations are found on the element and its ancestors however many
+    // children come after them.
+    std::string wide = R"(<r xmlns:a="urn:a" b="2">)";
+    for (int i = 0; i < 100; ++i)
+        wide += "<a:e/>";
+    wide += R"(<a:last xmlns:c="urn:c" d="4"/></r>)";
+    auto many = coderFor(wide);
+    EXPECT_EQ(many->decodeAttributes(), (std::map<std::string, std::string> { { "b", "2" } }));
+    auto last = many->decodeObject<NamespacesProbe>("last");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->namespaces, (std::map<std::string, std::string> { { "a", "urn:a" }, { "c", "urn:c" } }));
+    EXPECT_EQ(last->attributes, (std::map<std::string, std::string> { { "d", "4" } }));
 }

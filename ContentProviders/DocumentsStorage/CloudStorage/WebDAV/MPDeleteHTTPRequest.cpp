@@ -1,0 +1,3 @@
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPDeleteHTTPRequest.h"
+
+PLATFORM_DEFINE_CLASS(MPDeleteHTTPRequest);

@@ -1,0 +1,3 @@
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPGetHTTPRequest.h"
+
+PLATFORM_DEFINE_CLASS(MPGetHTTPRequest);

@@ -1,0 +1,8 @@
+# The WebDAV client's multistatus decoder on a 10,000-entry listing of
+# Apache's mod_dav, against xmllint reading the same bytes.
+steward_executable(bench_webdav_multistatus
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/webdav_multistatus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fileserver/WebDAVBenchServers.cpp
+  DEPS cloud_storage_webdav fileserver_server platform_net_testing
+)
