@@ -3,6 +3,7 @@
 // gives the controller that presents the storage's screens and hears how
 // the operation goes. Every notice is optional. Lives on the main thread.
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/ViewController.h"
@@ -19,4 +20,12 @@ public:
     virtual void modalOperationDidCancel() { }
     virtual void modalOperationDidPause() { }
     virtual void modalOperationWillContinue() { }
+    // Optional: the presentation style of the operation's screens.
+    [[nodiscard]] virtual bool implementsModalPresentationStyle() const { return false; }
+    [[nodiscard]] virtual platform::ModalPresentationStyle modalPresentationStyle() const { return platform::ModalPresentationStyle::FullScreen; }
+    // Optional: the issuer presents and dismisses the operation's screens itself.
+    [[nodiscard]] virtual bool implementsPresentContentViewController() const { return false; }
+    virtual void presentContentViewController(const platform::ViewControllerRef&, bool /*animated*/, std::function<void()> /*completion*/) { }
+    [[nodiscard]] virtual bool implementsDismissContentViewController() const { return false; }
+    virtual void dismissContentViewController(bool /*animated*/, std::function<void()> /*completion*/) { }
 };
