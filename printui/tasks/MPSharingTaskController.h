@@ -85,7 +85,8 @@ public:
     void resetContentWebView();
 
     std::shared_ptr<platform::ViewController> rootViewControllerForModalOperationInterface() override;
-    [[nodiscard]] platform::ModalPresentationStyle modalPresentationStyle() const { return platform::ModalPresentationStyle::FormSheet; }
+    [[nodiscard]] bool implementsModalPresentationStyle() const override { return true; }
+    [[nodiscard]] platform::ModalPresentationStyle modalPresentationStyle() const override { return platform::ModalPresentationStyle::FormSheet; }
 
     void clearResources() override;
 
