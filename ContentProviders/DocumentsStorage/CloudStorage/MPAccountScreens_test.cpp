@@ -11,7 +11,9 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPProviderDetailsController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPSettingsAccountSection.h"
+#include "app/analytics/MPGANEnvironment.h"
 #include "app/shell/MPModalActivityTaskManager.h"
+#include <mutex>
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "ui/MPNavigationController.h"
+#include "ui/UIViewController+UIAdditions.h"
 #include "ui/testing/UITestImages.h"
 #include "ui/testing/UITestStage.h"
 
@@ -380,6 +383,14 @@ TEST_F(AccountScreens, TheAccountsEntryListEditAndDelete)
         EXPECT_EQ(std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(table->cellForRow(IndexPath::forRow(0, 1)))->title(),
             localized("cAddAccountEllipsis"));
 
+        // In and out of edit mode: the left button becomes the themed back
+        // button, which pops the list without asking the settings item.
+        EXPECT_EQ(list->navigationItem().leftBarButtonItem(), list->backButton()) << "the list's own back button";
+        ASSERT_TRUE(stage.tapItem(list->editButton()));
+        ASSERT_TRUE(stage.tapItem(list->editButton()));
+        ASSERT_TRUE(list->navigationItem().leftBarButtonItem());
+        EXPECT_EQ(list->navigationItem().leftBarButtonItem()->tag(), UIViewController_UIAdditions::kThemedBackItemTag);
+        EXPECT_EQ(table->numberOfSections(), 2);
         // Edit mode: the add-account row and the back button go.
         ASSERT_TRUE(stage.tapItem(list->editButton()));
         EXPECT_TRUE(table->isEditing());
@@ -518,6 +529,40 @@ TEST_F(AccountScreens, ReferencePictures)
         TearDown();
         m_identifiers.clear();
     }
+}
+
+// One "Accounts" event per configured account when the list's section is
+// made, only while the user allows analytics.
+TEST_F(AccountScreens, TheAccountsSectionCountsTheAccountsOnceWhileAllowed)
+{
+    std::mutex mutex;
+    std::vector<MPGANHit> hits;
+    MPGANClient::sharedInstance()->setTransport([&](const MPGANHit& hit) {
+        std::lock_guard lock(mutex);
+        hits.push_back(hit);
+    });
+    auto events = [&] {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> found;
+        for (const auto& hit : hits)
+            if (hit.count("&ec") && hit.at("&ec") == "Accounts")
+                found.push_back(hit.at("&ea") + "/" + (hit.count("&cd1") ? hit.at("&cd1") : "-") + "/" + (hit.count("&el") ? "label" : "no label"));
+        return found;
+    };
+    add("test.drive", storage("Drive", 1, true));
+    add("test.home", storage("Home", 2, true));
+    add("test.signed-out", storage("Signed out", 1));
+    MPGANEnvironment::environment().enableGATracking(false);
+    (void)std::make_shared<MPFavoriteAccountsTableViewSection>();
+    MPGANEnvironment::environment().enableGATracking(true);
+    auto section = std::make_shared<MPFavoriteAccountsTableViewSection>();
+    const std::string id = MPGANUniqueUserIdentifier();
+    const std::vector<std::string> expected { "Drive/" + id + "/no label", "Home/" + id + "/no label" };
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return events().size() >= 2; }, 10));
+    section->update();
+    EXPECT_EQ(events(), expected) << "nothing while off, nothing on update";
+    MPGANEnvironment::environment().enableGATracking(false);
+    MPGANClient::sharedInstance()->setTransport(nullptr);
 }
 
 TEST(AccountScreensShell, ThePickerIsAModalActivityWhileItLives)
