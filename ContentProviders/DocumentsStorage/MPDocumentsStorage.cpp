@@ -13,6 +13,8 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
+PLATFORM_DEFINE_ABSTRACT_CLASS(MPDocumentsStorage);
+
 namespace documents_storage_detail {
 
 std::string timeText(std::time_t when, const char* pattern)

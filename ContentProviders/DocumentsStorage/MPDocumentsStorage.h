@@ -3,6 +3,9 @@
 // class operations, the application-state hooks, the size and date texts
 // lists show, and where generated thumbnails are kept.
 //
+// A class object of the object model (a registry makes cloud storages
+// from their classes).
+//
 // Lives on the main thread, except defaultMainDocumentsStorage() and the
 // thumbnail location, which are safe from any thread.
 
@@ -11,11 +14,14 @@
 #include <string>
 
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
+#include "platform/foundation/Object.h"
 
 class MPMainDocumentsStorage;
 class MPSharedDocumentsStorage;
 
-class MPDocumentsStorage : public std::enable_shared_from_this<MPDocumentsStorage> {
+class MPDocumentsStorage : public platform::Object {
+    PLATFORM_CLASS(MPDocumentsStorage, platform::Object)
+
 public:
     virtual ~MPDocumentsStorage() = default;
 

@@ -10,6 +10,7 @@
 #include "app/launch/MPCurrentDeviceSetupController.h"
 #include "app/settings/IMPiPadSettingsMaster.h"
 #include "app/settings/MPApplicationSettingsViewController.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPSettingsAccountSection.h"
 #include "cloudprint/screens/MPCloudPrintScreens.h"
 #include "cloudprint/screens/MPWendraRegistrationController.h"
 #include "ui/UIViewController+UIAdditions.h"
@@ -227,6 +228,8 @@ void installSettingsScreens()
     MPSettingsSeams::resourceHubEntryMaker()
         = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPResourceHubContentSource>(); };
     MPSettingsSeams::aboutEntryMaker() = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPAboutContentSource>(); };
+    // The cloud storage accounts: the settings' first section.
+    MPSettingsSeams::accountSectionMaker() = []() -> std::shared_ptr<MPTableViewSection> { return std::make_shared<MPSettingsAccountSection>(); };
     installCloudPrintScreens();
 }
 

@@ -1159,9 +1159,27 @@ def second_launch(w):
     if step(w, w.tap_view("the Settings row", rows[-1], showing(w, "MPApplicationSettingsViewController")), "the Settings row"):
         w.settle()
         w.check_screen("application-settings")
+        accounts(w)
         go(w, "Privacy Settings", "privacy-settings", text="Privacy Settings")
         if not w.find(w.tree, text="SUPPLIES SHOPPING"):
             w.fault("wrong-screen", "the supplies-shopping switch in the privacy settings")
+
+
+def accounts(w):
+    """Settings, Accounts: with no account configured the row opens the
+    settings' provider picker (the cloud services' adapters are not built
+    yet, so it lists none); its Back returns to the application settings."""
+    picker = "MPSettingsAccountProviderPickerViewController"
+    go(w, "Accounts", "accounts", text="Accounts", ready=showing(w, picker))
+    if not w.find(w.tree, controller=picker):
+        w.fault("wrong-screen", "the accounts row opens the provider picker")
+        return
+    back = w.find(w.tree, cls="MPBackButton")
+    if not back:
+        raise WalkError(f"{w.screen}: no Back on the provider picker")
+    settings = lambda t: not w.find(t, controller=picker) and bool(w.find(t, controller="MPApplicationSettingsViewController"))
+    step(w, w.tap_view("Back", back[0], settings), "Back")
+    w.settle()
 
 
 def printer_tools(w):

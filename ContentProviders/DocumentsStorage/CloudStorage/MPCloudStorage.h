@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageItem.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvider.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPModalOperationIssuer.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPUploadViewController.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/AlertView.h"
 #include "ui/shell/MPModalActivityTask.h"
 
+class MPMutableAccount;
 class MPReachability;
 class MPUploadToCloudStorageViewController;
 
@@ -41,14 +43,13 @@ inline constexpr const char* kMPUserInfoCloudStorageKey = "MPUserInfoCloudStorag
 inline constexpr const char* kMPCloudStorageErrorDomain = "MPCloudStorageErrorDomain";
 
 class MPCloudStorage : public MPDocumentsStorage,
+                       public MPAccountProvider,
                        public MPUploadViewControllerDelegate,
                        public platform::AlertViewDelegate,
                        public MPModalActivityTask {
+    PLATFORM_CLASS(MPCloudStorage, MPDocumentsStorage)
+
 public:
-    // Bits of `providerType`.
-    static constexpr unsigned kProviderTypeNone = 1;
-    static constexpr unsigned kProviderTypeDownload = 2;
-    static constexpr unsigned kProviderTypeUpload = 4;
     // Alert tags: an upload failed; no internet connection or a failed
     // sign-in; a sign-in that failed while handed to another application.
     static constexpr int kUploadFailedAlertTag = 10;
@@ -57,19 +58,32 @@ public:
 
     ~MPCloudStorage() override;
 
-    // Account-provider role.
-    [[nodiscard]] std::string providerName() const { return storageName(); }
+    // Account-provider role (MPAccountProvider; definitions in
+    // MPCloudStorageAccountProvider.cpp but providerType).
+    [[nodiscard]] std::string providerName() const override { return storageName(); }
     // 6, 4, 3 or 1: upload (4, else 1) plus download (2).
-    [[nodiscard]] virtual unsigned providerType() const;
+    [[nodiscard]] unsigned providerType() const override;
     // 2 for storages of the base (WebDAV); adapters of a named service say 1.
-    [[nodiscard]] virtual unsigned providerGroup() const { return 2; }
-    [[nodiscard]] virtual bool isSupported() const { return true; }
+    [[nodiscard]] unsigned providerGroup() const override { return 2; }
+    [[nodiscard]] bool isSupported() const override { return true; }
+    [[nodiscard]] bool isConfigured() const override = 0;
+    // A fresh record from newAccountImpl on every call.
+    [[nodiscard]] std::shared_ptr<MPAccount> account() override;
+    // Adapters call the base and add the identity and the display name.
+    [[nodiscard]] virtual std::shared_ptr<MPMutableAccount> newAccountImpl();
+    // Adapters sign out first, then call the base.
+    void invalidateConfiguration() override { stopAppStateObserving(); }
+    // Adapters that sign in through another application take the callback here.
+    bool handleURL(const platform::URL&) override { return true; }
+    // Class-level: none in the base; adapters name their identifier and images.
+    [[nodiscard]] std::optional<std::string> identifier() const override { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<std::string> logoName() const { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<std::string> smallLogoName() const { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<std::string> pressedSmallLogoName() const { return std::nullopt; }
+    // The image named by logoName.
+    [[nodiscard]] std::shared_ptr<platform::Image> providerLogo() const override;
     [[nodiscard]] virtual bool supportsUpload() const = 0;
     [[nodiscard]] virtual bool supportsDownload() const = 0;
-    [[nodiscard]] virtual bool isConfigured() const = 0;
-    // Adapters that sign in through another application take its callback
-    // here; the base answers yes and does nothing.
-    [[nodiscard]] virtual bool handleURL(const platform::URL& url) { return true; }
     // The service's host as reachability follows it.
     [[nodiscard]] virtual std::string hostReachabilityName() const { return "reachability name"; }
     // The host reachability's answer, read now.
@@ -82,13 +96,11 @@ public:
     // onConfigurationSuccess, postSuccessAuthNotification, then
     // startDocumentUpload when an upload waits (currentlyUploadedItem), and
     // drops the configure issuer.
-    void configureWithIssuer(const std::shared_ptr<MPModalOperationIssuer>& issuer);
+    void configureWithIssuer(const std::shared_ptr<MPModalOperationIssuer>& issuer) override;
     virtual void configureForUploadingWithIssuer(const std::shared_ptr<MPModalOperationIssuer>& issuer) { configureWithIssuer(issuer); }
     virtual void onConfigurationSuccess();
     virtual void onConfigurationCancel();
-    void cancelConfiguration() { onConfigurationCancel(); }
-    // Adapters sign out first and then call the base.
-    virtual void invalidateConfiguration() { stopAppStateObserving(); }
+    void cancelConfiguration() override { onConfigurationCancel(); }
     [[nodiscard]] bool configurationStarted() const { return m_configurationStarted; }
     [[nodiscard]] bool waitingForMoveToBackground() const { return m_waitingForMoveToBackground; }
     void setWaitingForMoveToBackground(bool waiting) { m_waitingForMoveToBackground = waiting; }

@@ -86,6 +86,8 @@ protected:
     {
         for (const auto& id : m_registered)
             MPAccountProvidersRegistry::unregisterAccountProvider(id);
+        // The instances go with the next refresh: the next test registers its own.
+        MPAccountProvidersRegistry::updateRegisteredAccounts();
         platform::MailComposeViewController::setCanSendMail(false);
     }
     std::shared_ptr<MPCloudStorage> registerStorage(const std::string& id, std::shared_ptr<MPCloudStorage> storage)
