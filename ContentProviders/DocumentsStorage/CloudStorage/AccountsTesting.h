@@ -47,6 +47,7 @@ public:
         MPCloudStorage::onConfigurationCancel();
     }
     void uploadFile(const MPStorageItemRef&, const std::optional<platform::URL>&) override { }
+    std::string GANLabelName() const override { return name; }
     // The service accepted the sign-in.
     void signInSucceeds()
     {

@@ -343,7 +343,7 @@ void MPCloudStorage::finishUploadDelayed()
 {
     // A screen already closing (a cancel that ends in a failure) closes once.
     if (auto screen = m_uploadScreen; screen && !screen->isClosed()) {
-        std::weak_ptr<MPDocumentsStorage> weak = weak_from_this();
+        std::weak_ptr<platform::Object> weak = weak_from_this();
         const auto* shown = screen.get();
         m_uploadScreenClosing = true;
         screen->dismissDelayed(true, [this, weak, shown] {
@@ -357,7 +357,7 @@ void MPCloudStorage::finishUploadDelayed()
 void MPCloudStorage::abortUpload()
 {
     if (auto screen = m_uploadScreen; screen && !screen->isClosed()) {
-        std::weak_ptr<MPDocumentsStorage> weak = weak_from_this();
+        std::weak_ptr<platform::Object> weak = weak_from_this();
         const auto* shown = screen.get();
         m_uploadScreenClosing = true;
         screen->dismissDelayed(false, [this, weak, shown] {
@@ -592,7 +592,7 @@ void MPCloudStorage::setupAlertWithTitle(const std::string& title, const std::st
         return;
     }
     m_alertController = platform::AlertController::make(title, message, platform::AlertControllerStyle::Alert);
-    std::weak_ptr<MPDocumentsStorage> weak = weak_from_this();
+    std::weak_ptr<platform::Object> weak = weak_from_this();
     m_alertController->addAction(platform::AlertAction::make(platform::localized("cOk"), platform::AlertActionStyle::Cancel, [weak, tag](platform::AlertAction&) {
         if (auto self = std::dynamic_pointer_cast<MPCloudStorage>(weak.lock()))
             self->handleAlertWasDismissedWithTag(tag);
