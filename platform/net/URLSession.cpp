@@ -1835,6 +1835,13 @@ void Engine::askRedirection(Transfer& t)
                     return;
                 Transfer& t = *it->second;
                 if (request) {
+                    // A credential answered for one server never goes to
+                    // another: a redirection elsewhere asks again.
+                    if (serverOf(request->url()) != serverOf(t.request->url())) {
+                        t.credential.reset();
+                        t.authMethod.clear();
+                        t.failures = 0;
+                    }
                     t.request = request;
                     engine.restart(t);
                     return;
