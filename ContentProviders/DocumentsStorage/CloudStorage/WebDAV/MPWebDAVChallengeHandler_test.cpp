@@ -345,3 +345,47 @@ TEST_F(ServerTrust, ASelfSignedServerAsksOnceContinueIsRememberedCancelFailsAndA
 }
 
 } // namespace
+
+namespace {
+
+// The Apache starter itself, checked with curl and xmllint: the read-only
+// folder, the many entries and the access log's fields.
+TEST(ApacheDAVServerOptions, ReadOnlyFolderManyEntriesAndTheAccessLog)
+{
+    testsupport::ApacheDAVOptions options;
+    options.authentication = testsupport::ApacheDAVOptions::Authentication::Digest;
+    options.readOnlySubfolder = true;
+    options.entries = 200;
+    testsupport::ApacheDAVServer apache(options);
+    ASSERT_TRUE(apache.start()) << apache.reason();
+    testsupport::TemporaryDirectory dir("apache-options");
+    int calls = 0;
+    auto curl = [&](std::vector<std::string> arguments) {
+        const std::string code = dir.file("code" + std::to_string(++calls));
+        std::vector<std::string> argv { "curl", "-s", "--digest", "-u", "user:secret", "-o", dir.file("body"), "-w", "%{http_code}" };
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        testsupport::runCommand(argv, code);
+        return std::atoi(testsupport::readFile(code).c_str());
+    };
+    testsupport::writeFile(dir.file("upload"), "abc");
+    EXPECT_EQ(curl({ "-X", "PROPFIND", "-H", "Depth: 1", apache.url("/many/") }), 207);
+    testsupport::runCommand({ "xmllint", "--xpath", "count(//*[local-name()='response'])", dir.file("body") }, dir.file("count"));
+    EXPECT_EQ(testsupport::readFile(dir.file("count")), "201\n"); // the folder and its entries
+    EXPECT_EQ(curl({ apache.url("/readonly/read-me.txt") }), 200);
+    EXPECT_EQ(curl({ "-T", dir.file("upload"), "-H", "Content-Type: text/plain", apache.url("/readonly/new.txt") }), 403);
+    EXPECT_EQ(curl({ "-T", dir.file("upload"), "-H", "Content-Type: text/plain", apache.url("/new.txt") }), 201);
+    EXPECT_EQ(testsupport::readFile(apache.documents() + "/new.txt"), "abc");
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto log = apache.accessLog();
+        return !log.empty() && log.back().path == "/new.txt" && log.back().status == 201;
+    }, 30));
+    const auto last = apache.accessLog().back();
+    EXPECT_EQ(last.method, "PUT");
+    EXPECT_EQ(last.contentType, "text/plain");
+    EXPECT_EQ(last.contentLength, "3");
+    EXPECT_EQ(last.user, "user");
+    EXPECT_EQ(last.localAddress, "127.0.0.1");
+    EXPECT_NE(last.userAgent.find("curl/"), std::string::npos);
+}
+
+} // namespace
