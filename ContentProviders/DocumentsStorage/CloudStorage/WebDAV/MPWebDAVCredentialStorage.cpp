@@ -45,7 +45,7 @@ std::map<std::string, std::shared_ptr<T>> unarchiveMap(const char* key)
         return map;
     }
     for (const auto& [hostURL, entry] : *entries) {
-        auto object = entry.as<T>();
+        auto object = std::dynamic_pointer_cast<T>(entry.asObject());
         if (!object) {
             reportDamaged(key, "an entry of another kind");
             return {};
