@@ -252,7 +252,8 @@ protected:
                 return false;
             asked = true;
             EXPECT_EQ(alert->title(), "Cannot Verify Server Identity");
-            EXPECT_NE(alert->message().find("cannot verify the identity of the server"), std::string::npos) << alert->message();
+            // The message names the server (the strings file's own text).
+            EXPECT_NE(alert->message().find("cannot verify the identity of the server " + host + "."), std::string::npos) << alert->message();
             std::vector<std::string> titles;
             for (const auto& action : alert->actions())
                 titles.push_back(action->title());
@@ -268,7 +269,6 @@ protected:
             return false;
         })) << url;
         session->finishTasksAndInvalidate();
-        static_cast<void>(host);
         return asked;
     }
 
