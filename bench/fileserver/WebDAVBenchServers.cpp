@@ -244,28 +244,16 @@ bool NginxDAVServer::start(const std::string& folder)
 
 bool ApacheDAVServer::start(const std::string& folder)
 {
-    const std::string dir = m_dir.path();
-    std::filesystem::create_directories(dir + "/run");
-    m_port = testsupport::freeLoopbackPort();
-    const std::string modules = "/usr/lib/apache2/modules/";
-    testsupport::writeFile(dir + "/httpd.conf",
-        "ServerRoot \"" + dir + "\"\n"
-        "ServerName 127.0.0.1\n"
-        "Listen 127.0.0.1:" + std::to_string(m_port) + "\n"
-        "PidFile \"" + dir + "/run/httpd.pid\"\n"
-        "ErrorLog \"" + dir + "/run/error.log\"\n"
-        "LoadModule mpm_prefork_module " + modules + "mod_mpm_prefork.so\n"
-        "LoadModule authz_core_module " + modules + "mod_authz_core.so\n"
-        "LoadModule dav_module " + modules + "mod_dav.so\n"
-        "LoadModule dav_fs_module " + modules + "mod_dav_fs.so\n"
-        "StartServers 1\nServerLimit 128\nMaxRequestWorkers 128\n"
-        "KeepAlive Off\nLimitRequestBody 0\n"
-        "DocumentRoot \"" + folder + "\"\n"
-        "DavLockDB \"" + dir + "/run/DavLock\"\n"
-        "<Directory \"" + folder + "\">\n  Dav On\n  Require all granted\n</Directory>\n");
-    handToUnprivilegedUser(dir);
-    return m_process.start(servers_detail::asNobody({ "apache2", "-f", dir + "/httpd.conf", "-DFOREGROUND" }), dir + "/apache.log")
-        && m_process.waitForPort(m_port, 60);
+    testsupport::ApacheDAVOptions options;
+    options.documentRoot = folder;
+    options.keepAlive = false;
+    options.unlimitedRequestBody = true;
+    options.maxWorkers = 128;
+    m_server = std::make_unique<testsupport::ApacheDAVServer>(options);
+    if (!m_server->start())
+        return false;
+    m_port = m_server->port();
+    return true;
 }
 
 } // namespace webdav_bench

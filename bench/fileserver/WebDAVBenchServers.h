@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/ApacheDAVServer.h"
 #include "tests/support/ChildProcess.h"
 
 namespace webdav_bench {
@@ -83,13 +84,12 @@ private:
 class ApacheDAVServer final : public BenchServer {
 public:
     [[nodiscard]] bool start(const std::string& folder) override;
-    void stop() override { m_process.stop(); }
+    void stop() override { m_server.reset(); }
     [[nodiscard]] std::string name() const override { return "apache"; }
-    [[nodiscard]] pid_t processGroup() const override { return m_process.pid(); }
+    [[nodiscard]] pid_t processGroup() const override { return m_server ? m_server->processGroup() : -1; }
 
 private:
-    testsupport::TemporaryDirectory m_dir { "bench-apache-dav" };
-    testsupport::ChildProcess m_process;
+    std::unique_ptr<testsupport::ApacheDAVServer> m_server;
 };
 
 // The serving side of OurServer: shares the documents of the container

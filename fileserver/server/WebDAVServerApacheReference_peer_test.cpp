@@ -3,14 +3,12 @@
 // hidden and odd names), and the answers compared. Where they differ, the
 // rule of this server that decides it is named.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <regex>
 
 #include "fileserver/server/WebDAVServerTesting.h"
+#include "tests/support/ApacheDAVServer.h"
 #include "tests/support/ChildProcess.h"
 
 namespace webdav_apache_test {
@@ -71,45 +69,6 @@ std::vector<Outcome> play(const std::string& base, const std::vector<Step>& step
     return outcomes;
 }
 
-class ApacheReference {
-public:
-    bool start()
-    {
-        port = testsupport::freeLoopbackPort();
-        docs = dir.file("docs");
-        fillFolder(docs);
-        std::filesystem::create_directories(dir.file("run"));
-        writeFile(dir.file("httpd.conf"),
-            "ServerRoot \"" + dir.path() + "\"\n"
-            "ServerName 127.0.0.1\n"
-            "Listen 127.0.0.1:" + std::to_string(port) + "\n"
-            "PidFile \"" + dir.file("run/httpd.pid") + "\"\n"
-            "ErrorLog \"" + dir.file("run/error.log") + "\"\n"
-            "LoadModule mpm_prefork_module /usr/lib/apache2/modules/mod_mpm_prefork.so\n"
-            "LoadModule authz_core_module /usr/lib/apache2/modules/mod_authz_core.so\n"
-            "LoadModule dav_module /usr/lib/apache2/modules/mod_dav.so\n"
-            "LoadModule dav_fs_module /usr/lib/apache2/modules/mod_dav_fs.so\n"
-            "StartServers 1\nMaxRequestWorkers 4\n"
-            "DocumentRoot \"" + docs + "\"\n"
-            "DavLockDB \"" + dir.file("run/DavLock") + "\"\n"
-            "DavDepthInfinity On\n"
-            "<Directory \"" + docs + "\">\n  Dav On\n  Require all granted\n</Directory>\n");
-        std::vector<std::string> argv { "apache2", "-f", dir.file("httpd.conf"), "-DFOREGROUND" };
-        if (::getuid() == 0) {
-            // Never as root: the folder is handed to nobody, who runs it.
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-                static_cast<void>(::chown(entry.path().c_str(), 65534, 65534));
-            static_cast<void>(::chown(dir.path().c_str(), 65534, 65534));
-            argv.insert(argv.begin(), { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
-        }
-        return process.start(argv, dir.file("apache.log")) && process.waitForPort(port, 60);
-    }
-    testsupport::TemporaryDirectory dir { "apache-dav" };
-    testsupport::ChildProcess process;
-    std::string docs;
-    int port { 0 };
-};
-
 const std::string kLockBody = "--data-binary '<?xml version=\"1.0\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope>"
                               "<D:locktype><D:write/></D:locktype><D:owner>tester</D:owner></D:lockinfo>' -H 'Timeout: Second-60'";
 
@@ -118,8 +77,12 @@ TEST(WebDAVServerApacheReference, AnswersAgreeExceptWhereTheRulesDecide)
     webdav_server_testing::SharedFolderServer shared;
     fillFolder(shared.documents());
     ASSERT_TRUE(shared.start());
-    ApacheReference apache;
-    ASSERT_TRUE(apache.start()) << testsupport::readFile(apache.dir.file("apache.log"));
+    testsupport::ApacheDAVOptions options;
+    options.depthInfinity = true;
+    options.maxWorkers = 4;
+    testsupport::ApacheDAVServer apache(options);
+    fillFolder(apache.documents());
+    ASSERT_TRUE(apache.start()) << apache.reason();
 
     const std::vector<Step> steps {
         { "options", "OPTIONS", "/", "" },
@@ -167,7 +130,7 @@ TEST(WebDAVServerApacheReference, AnswersAgreeExceptWhereTheRulesDecide)
         { "propfind root", "PROPFIND", "/", "-H 'Depth: 1'" },
     };
     const auto ours = play(shared.base, steps);
-    const auto theirs = play("http://127.0.0.1:" + std::to_string(apache.port), steps);
+    const auto theirs = play(apache.base(), steps);
 
     // Where the answers differ by this server's rules: step, our status,
     // Apache's status (0: any refusal), and the rule.

@@ -25,7 +25,9 @@ Error keychainError(long status, const std::string& description)
 
 bool KeychainAttributes::matches(const KeychainItem& item) const
 {
-    return (!service || *service == item.service) && (!account || *account == item.account)
+    return itemClass == item.itemClass && (!server || *server == item.server) && (!port || *port == item.port)
+        && (!path || *path == item.path) && (!protocol || *protocol == item.protocol)
+        && (!authenticationType || *authenticationType == item.authenticationType) && (!service || *service == item.service) && (!account || *account == item.account)
         && (!label || *label == item.label) && (!description || *description == item.description)
         && (!accessGroup || *accessGroup == item.accessGroup) && (!generic || *generic == item.generic);
 }
@@ -39,13 +41,23 @@ void KeychainAttributes::applyTo(KeychainItem& item) const
     if (accessGroup) item.accessGroup = *accessGroup;
     if (generic) item.generic = *generic;
     if (data) item.data = *data;
+    if (server) item.server = *server;
+    if (port) item.port = *port;
+    if (path) item.path = *path;
+    if (protocol) item.protocol = *protocol;
+    if (authenticationType) item.authenticationType = *authenticationType;
 }
 
 namespace {
 
 bool sameKey(const KeychainItem& a, const KeychainItem& b)
 {
-    return a.service == b.service && a.account == b.account && a.accessGroup == b.accessGroup;
+    if (a.itemClass != b.itemClass || a.account != b.account || a.accessGroup != b.accessGroup)
+        return false;
+    if (a.itemClass == KeychainItemClass::GenericPassword)
+        return a.service == b.service;
+    return a.server == b.server && a.port == b.port && a.path == b.path && a.protocol == b.protocol
+        && a.authenticationType == b.authenticationType;
 }
 
 void putField(Data& out, const std::uint8_t* bytes, std::size_t length)
@@ -94,6 +106,17 @@ private:
     const Data& m_data;
     std::size_t m_offset { 0 };
 };
+
+// A port: decimal digits, 0 to 65535.
+std::optional<int> parseDecimal(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    int value = std::stoi(text);
+    if (value > 65535)
+        return std::nullopt;
+    return value;
+}
 
 constexpr char kMagic[4] = { 'S', 'T', 'K', 'C' };
 constexpr std::uint8_t kFormatVersion = 1;
@@ -318,10 +341,12 @@ std::string defaultStoreDirectory()
 
 } // namespace
 
+// The first form ("items") held generic passwords only; the second
+// ("items2") adds each item's class and internet attributes.
 Data Keychain::encodeItems(const std::vector<KeychainItem>& items)
 {
     Data out;
-    putField(out, std::string("items"));
+    putField(out, std::string("items2"));
     std::uint32_t count = static_cast<std::uint32_t>(items.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(count >> shift));
@@ -333,6 +358,12 @@ Data Keychain::encodeItems(const std::vector<KeychainItem>& items)
         putField(out, item.accessGroup);
         putField(out, item.generic);
         putField(out, item.data);
+        putField(out, std::to_string(static_cast<int>(item.itemClass)));
+        putField(out, item.server);
+        putField(out, std::to_string(item.port));
+        putField(out, item.path);
+        putField(out, item.protocol);
+        putField(out, item.authenticationType);
     }
     return out;
 }
@@ -342,8 +373,9 @@ std::optional<std::vector<KeychainItem>> Keychain::decodeItems(const Data& data)
     Reader reader(data);
     std::string tag;
     std::uint32_t count = 0;
-    if (!reader.text(tag) || tag != "items" || !reader.u32(count))
+    if (!reader.text(tag) || (tag != "items" && tag != "items2") || !reader.u32(count))
         return std::nullopt;
+    const bool internet = tag == "items2";
     std::vector<KeychainItem> items;
     for (std::uint32_t i = 0; i < count; ++i) {
         KeychainItem item;
@@ -351,6 +383,20 @@ std::optional<std::vector<KeychainItem>> Keychain::decodeItems(const Data& data)
             || !reader.text(item.description) || !reader.text(item.accessGroup) || !reader.bytes(item.generic)
             || !reader.bytes(item.data))
             return std::nullopt;
+        if (internet) {
+            std::string itemClass, port;
+            if (!reader.text(itemClass) || !reader.text(item.server) || !reader.text(port) || !reader.text(item.path)
+                || !reader.text(item.protocol) || !reader.text(item.authenticationType))
+                return std::nullopt;
+            if (itemClass == "1")
+                item.itemClass = KeychainItemClass::InternetPassword;
+            else if (itemClass != "0")
+                return std::nullopt;
+            auto number = parseDecimal(port);
+            if (!number)
+                return std::nullopt;
+            item.port = *number;
+        }
         items.push_back(std::move(item));
     }
     if (!reader.atEnd())

@@ -1,7 +1,10 @@
 #pragma once
 // The keychain: generic-password items (service, account, label,
-// description, generic attribute, access group, secret data) that survive
-// the process and are never stored in the clear.
+// description, generic attribute, access group, secret data) and
+// internet-password items (server, port, path, protocol, authentication
+// type, account, description, secret data) that survive the process and
+// are never stored in the clear. A search or change reaches items of its
+// own class only.
 //
 // Where a desktop secret service runs (a D-Bus session bus with a
 // org.freedesktop.secrets provider, reached through libsecret), the items
@@ -42,7 +45,18 @@ enum KeychainStatus : long {
     kKeychainDecodeError = -26275,
 };
 
+enum class KeychainItemClass { GenericPassword = 0, InternetPassword = 1 };
+
+// The authentication types of internet-password items.
+inline constexpr const char* kKeychainAuthenticationTypeHTTPBasic = "http";
+inline constexpr const char* kKeychainAuthenticationTypeHTTPDigest = "httd";
+inline constexpr const char* kKeychainAuthenticationTypeDefault = "dflt";
+
+// An item. Generic passwords are keyed by service, account and access
+// group; internet passwords by server, port, path, protocol,
+// authentication type, account and access group.
 struct KeychainItem {
+    KeychainItemClass itemClass { KeychainItemClass::GenericPassword };
     std::string service;
     std::string account;
     std::string label;
@@ -50,10 +64,17 @@ struct KeychainItem {
     std::string accessGroup;
     Data generic;
     Data data;
+    // Internet passwords.
+    std::string server;
+    int port { 0 };
+    std::string path;
+    std::string protocol; // "http", "https"
+    std::string authenticationType; // kKeychainAuthenticationType...
 };
 
 // A search or a change: only the attributes that are set take part.
 struct KeychainAttributes {
+    KeychainItemClass itemClass { KeychainItemClass::GenericPassword }; // always matched; never changed
     std::optional<std::string> service;
     std::optional<std::string> account;
     std::optional<std::string> label;
@@ -61,6 +82,11 @@ struct KeychainAttributes {
     std::optional<std::string> accessGroup;
     std::optional<Data> generic;
     std::optional<Data> data; // changes only; never matched
+    std::optional<std::string> server;
+    std::optional<int> port;
+    std::optional<std::string> path;
+    std::optional<std::string> protocol;
+    std::optional<std::string> authenticationType;
 
     bool matches(const KeychainItem& item) const;
     void applyTo(KeychainItem& item) const;
@@ -77,8 +103,8 @@ public:
 
     virtual ~Keychain() = default;
 
-    // Adds an item; kKeychainDuplicateItem when one with the same service,
-    // account and access group exists.
+    // Adds an item; kKeychainDuplicateItem when one of its class with the
+    // same key exists (see KeychainItem).
     Status add(const KeychainItem& item);
     // The first item that matches; kKeychainItemNotFound when none does.
     Result<KeychainItem> find(const KeychainAttributes& query);

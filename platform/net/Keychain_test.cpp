@@ -136,8 +136,178 @@ TEST(Keychain, EncodedItemsRejectBadLengths)
     for (std::size_t cut : { std::size_t(0), std::size_t(3), encoded.size() / 2, encoded.size() - 1 })
         EXPECT_FALSE(Keychain::decodeItems(Data(encoded.begin(), encoded.begin() + static_cast<long>(cut)))) << cut;
     Data huge = encoded;
-    huge[9] = 0xff; // the count becomes enormous
+    huge[10] = 0xff; // the count (after the tag "items2") becomes enormous
     EXPECT_FALSE(Keychain::decodeItems(huge));
+}
+
+KeychainItem internetItem(const std::string& server, int port, const std::string& account, const std::string& secret,
+    const char* authenticationType = kKeychainAuthenticationTypeHTTPBasic)
+{
+    KeychainItem i;
+    i.itemClass = KeychainItemClass::InternetPassword;
+    i.server = server;
+    i.port = port;
+    i.path = "/dav/";
+    i.protocol = "https";
+    i.authenticationType = authenticationType;
+    i.account = account;
+    i.description = "Example WebDAV client";
+    i.data = dataFromString(secret);
+    return i;
+}
+
+KeychainAttributes internetQuery(const std::string& server, int port, const std::string& account)
+{
+    KeychainAttributes q;
+    q.itemClass = KeychainItemClass::InternetPassword;
+    q.server = server;
+    q.port = port;
+    q.path = "/dav/";
+    q.protocol = "https";
+    q.account = account;
+    return q;
+}
+
+// Internet passwords are keyed by every attribute of the server and the
+// account; generic searches never reach them and the other way round.
+void exerciseInternetPasswords(Keychain& keychain)
+{
+    ASSERT_FALSE(keychain.add(item("alice", "generic-secret")));
+    ASSERT_FALSE(keychain.add(internetItem("dav.example.com", 443, "alice", "pw-443")));
+    EXPECT_TRUE(keychain.add(internetItem("dav.example.com", 443, "alice", "again"))->is(kKeychainErrorDomain, kKeychainDuplicateItem));
+    // Each attribute that differs makes another item.
+    ASSERT_FALSE(keychain.add(internetItem("dav.example.com", 8443, "alice", "pw-8443")));
+    ASSERT_FALSE(keychain.add(internetItem("dav.example.org", 443, "alice", "pw-org")));
+    ASSERT_FALSE(keychain.add(internetItem("dav.example.com", 443, "bob", "pw-bob")));
+    ASSERT_FALSE(keychain.add(internetItem("dav.example.com", 443, "alice", "pw-digest", kKeychainAuthenticationTypeHTTPDigest)));
+    auto otherPath = internetItem("dav.example.com", 443, "alice", "pw-path");
+    otherPath.path = "/other/";
+    ASSERT_FALSE(keychain.add(otherPath));
+    auto plain = internetItem("dav.example.com", 443, "alice", "pw-http");
+    plain.protocol = "http";
+    ASSERT_FALSE(keychain.add(plain));
+
+    struct Lookup {
+        const char* label;
+        KeychainAttributes query;
+        std::optional<std::string> password; // none: not found
+    };
+    auto digest = internetQuery("dav.example.com", 443, "alice");
+    digest.authenticationType = kKeychainAuthenticationTypeHTTPDigest;
+    auto basic = internetQuery("dav.example.com", 443, "alice");
+    basic.authenticationType = kKeychainAuthenticationTypeHTTPBasic;
+    auto byPath = internetQuery("dav.example.com", 443, "alice");
+    byPath.path = "/other/";
+    auto byProtocol = internetQuery("dav.example.com", 443, "alice");
+    byProtocol.protocol = "http";
+    auto byDescription = internetQuery("dav.example.com", 8443, "alice");
+    byDescription.description = "Example WebDAV client";
+    auto wrongDescription = internetQuery("dav.example.com", 8443, "alice");
+    wrongDescription.description = "Another client";
+    KeychainAttributes genericAlice;
+    genericAlice.account = "alice";
+    KeychainAttributes internetAlice;
+    internetAlice.itemClass = KeychainItemClass::InternetPassword;
+    internetAlice.account = "alice";
+    internetAlice.server = "dav.example.org";
+    const Lookup lookups[] = {
+        { "basic", basic, "pw-443" },
+        { "digest", digest, "pw-digest" },
+        { "other port", internetQuery("dav.example.com", 8443, "alice"), "pw-8443" },
+        { "other server", internetQuery("dav.example.org", 443, "alice"), "pw-org" },
+        { "other account", internetQuery("dav.example.com", 443, "bob"), "pw-bob" },
+        { "other path", byPath, "pw-path" },
+        { "other protocol", byProtocol, "pw-http" },
+        { "description", byDescription, "pw-8443" },
+        { "wrong description", wrongDescription, std::nullopt },
+        { "unknown server", internetQuery("dav.example.net", 443, "alice"), std::nullopt },
+        { "unknown port", internetQuery("dav.example.com", 80, "alice"), std::nullopt },
+        { "a generic search finds the generic item only", genericAlice, "generic-secret" },
+        { "an internet search by account", internetAlice, "pw-org" },
+    };
+    for (const Lookup& lookup : lookups) {
+        auto found = keychain.findAll(lookup.query);
+        if (!lookup.password) {
+            ASSERT_FALSE(found.ok()) << lookup.label;
+            EXPECT_TRUE(found.error().is(kKeychainErrorDomain, kKeychainItemNotFound)) << lookup.label;
+            continue;
+        }
+        ASSERT_TRUE(found.ok()) << lookup.label << ": " << found.error();
+        ASSERT_EQ(found->size(), 1u) << lookup.label;
+        EXPECT_EQ(stringFromData(found->front().data), *lookup.password) << lookup.label;
+    }
+    // Found with its attributes.
+    auto found = keychain.find(digest);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found->itemClass, KeychainItemClass::InternetPassword);
+    EXPECT_EQ(found->server, "dav.example.com");
+    EXPECT_EQ(found->port, 443);
+    EXPECT_EQ(found->path, "/dav/");
+    EXPECT_EQ(found->protocol, "https");
+    EXPECT_EQ(found->authenticationType, kKeychainAuthenticationTypeHTTPDigest);
+    EXPECT_EQ(found->account, "alice");
+    EXPECT_EQ(found->description, "Example WebDAV client");
+
+    // Deleting one internet item leaves its neighbours and the generic one.
+    ASSERT_FALSE(keychain.remove(basic));
+    EXPECT_TRUE(keychain.remove(basic)->is(kKeychainErrorDomain, kKeychainItemNotFound));
+    EXPECT_EQ(stringFromData(keychain.find(digest)->data), "pw-digest");
+    EXPECT_EQ(stringFromData(keychain.find(byGeneric())->data), "generic-secret");
+    // A generic delete never takes internet items.
+    ASSERT_FALSE(keychain.remove(genericAlice));
+    EXPECT_TRUE(keychain.find(internetQuery("dav.example.com", 8443, "alice")).ok());
+}
+
+TEST(Keychain, InternetPasswordsInTheFileStore)
+{
+    testsupport::TemporaryDirectory dir("keychain");
+    auto keychain = Keychain::fileStore(dir.file("store"));
+    exerciseInternetPasswords(*keychain);
+    // What was written reads back in a new instance, still sealed.
+    auto reopened = Keychain::fileStore(dir.file("store"));
+    EXPECT_EQ(stringFromData(reopened->find(internetQuery("dav.example.org", 443, "alice"))->data), "pw-org");
+    std::string database = testsupport::readFile(dir.file("store/keychain.db"));
+    EXPECT_EQ(database.find("pw-org"), std::string::npos);
+    EXPECT_EQ(database.find("dav.example"), std::string::npos);
+}
+
+// A store written before internet passwords existed (tag "items", no class
+// or server fields) still reads: its items are generic passwords.
+TEST(Keychain, TheFirstEncodedFormStillReads)
+{
+    auto field = [](Data& out, const std::string& text) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(text.size() >> shift));
+        out.insert(out.end(), text.begin(), text.end());
+    };
+    Data old;
+    field(old, "items");
+    old.insert(old.end(), { 0, 0, 0, 1 });
+    for (const char* text : { "Steward Cloud", "alice", "label", "", "", "com.steward.token", "s3cret" })
+        field(old, text);
+    auto items = Keychain::decodeItems(old);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(items->front().itemClass, KeychainItemClass::GenericPassword);
+    EXPECT_EQ(items->front().service, "Steward Cloud");
+    EXPECT_EQ(stringFromData(items->front().data), "s3cret");
+    // The new form round-trips both classes.
+    auto again = Keychain::decodeItems(Keychain::encodeItems({ item("alice", "one"), internetItem("dav.example.com", 65535, "bob", "two") }));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 2u);
+    EXPECT_EQ((*again)[1].itemClass, KeychainItemClass::InternetPassword);
+    EXPECT_EQ((*again)[1].port, 65535);
+    EXPECT_EQ((*again)[1].authenticationType, kKeychainAuthenticationTypeHTTPBasic);
+}
+
+TEST(Keychain, InternetPasswordsInTheSecretServiceWhenOneRuns)
+{
+    auto keychain = Keychain::secretService("steward-test-internet");
+    if (!keychain)
+        GTEST_SKIP() << "no desktop secret service on this machine's session bus";
+    ASSERT_FALSE(keychain->reset());
+    exerciseInternetPasswords(*keychain);
+    EXPECT_FALSE(keychain->reset());
 }
 
 TEST(Keychain, SecretServiceBackendWhenOneRuns)

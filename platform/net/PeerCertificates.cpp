@@ -4,7 +4,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "platform/foundation/Base64.h"
 #include "platform/foundation/Data.h"
 
 namespace platform::peer_certificates {
@@ -118,24 +117,6 @@ std::string sha256Hex(std::string_view bytes)
         hex += digits[byte & 15];
     }
     return hex;
-}
-
-std::optional<std::string> publicKeyPin(std::string_view certificateDER)
-{
-    const auto* cursor = reinterpret_cast<const unsigned char*>(certificateDER.data());
-    X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(certificateDER.size()));
-    if (!certificate)
-        return std::nullopt;
-    unsigned char* keyInfo = nullptr;
-    int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &keyInfo);
-    X509_free(certificate);
-    if (length <= 0)
-        return std::nullopt;
-    std::string digest = sha256(std::string_view(reinterpret_cast<const char*>(keyInfo), static_cast<std::size_t>(length)));
-    OPENSSL_free(keyInfo);
-    if (digest.empty())
-        return std::nullopt;
-    return "sha256//" + Base64::encode(digest);
 }
 
 } // namespace platform::peer_certificates

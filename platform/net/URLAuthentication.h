@@ -6,9 +6,11 @@
 // Server trust: certificates are verified against the system's authorities.
 // When verification fails, the task's delegate gets a challenge whose
 // method is kURLAuthenticationMethodServerTrust with the failure reason in
-// the trust; answering with a credential for that trust accepts this host's
-// certificate for the task (the connection is made again without
-// verification), anything else fails the task with
+// the trust; answering with a credential for that trust accepts the leaf
+// certificate of its chain for the task's connections to that server (the
+// connection is made again and accepts exactly that certificate; a server
+// that then shows another, or a trust without a chain, fails the task),
+// anything else fails the task with
 // kURLErrorServerCertificateUntrusted. A request that carries the
 // certificate its caller accepted before (URLRequest::
 // pinnedServerCertificateSHA256) is trusted in its first handshake when
@@ -33,8 +35,8 @@ inline constexpr const char* kURLAuthenticationMethodServerTrust = "NSURLAuthent
 
 // The outcome of certificate evaluation for one host. The chain is the
 // one the server presented on the refused connection; answering with a
-// credential for this trust accepts that leaf certificate's public key
-// only: a later connection of the task that presents another fails.
+// credential for this trust accepts that leaf certificate only: a later
+// connection of the task that presents another fails.
 struct ServerTrust {
     std::string host;
     int port { 0 };

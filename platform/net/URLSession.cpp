@@ -128,6 +128,17 @@ long urlErrorCodeForCurl(CURLcode code)
     }
 }
 
+std::string lowercased(std::string text);
+
+// "scheme://host:port" of a URL, the host in lower case; empty without one.
+std::string serverOf(const std::optional<URL>& url)
+{
+    auto parts = partsOf(url);
+    if (!parts)
+        return {};
+    return parts->scheme + "://" + lowercased(parts->host) + ":" + std::to_string(parts->port);
+}
+
 std::string lowercased(std::string text)
 {
     for (char& c : text)
@@ -686,11 +697,18 @@ struct Transfer {
     std::shared_ptr<URLCredential> credential;
     std::string authMethod;
     long failures { 0 };
+    // A trust the delegate accepted: the server (scheme, host, port) it
+    // was asked for and its leaf certificate (SHA-256 hex). Connections of
+    // the task to that server accept exactly that certificate, as a pinned
+    // request does, and fail on any other; `trustApplies`: this try goes
+    // to that server.
     bool trustAccepted { false };
+    std::string acceptedServer;
+    std::string acceptedLeaf;
+    bool trustApplies { false };
     // The certificates the server presented, while the handshake verifies
-    // them; an accepted trust pins the connection to the leaf's key.
+    // them.
     std::vector<std::string> peerChain;
-    std::string pinnedPublicKey;
     // The request's pinned certificate (SHA-256 hex) the connection must
     // show, for this try; empty: none. `pinRefused`: the server showed
     // another, so the task goes on verified as if it had no pin.
@@ -1208,8 +1226,15 @@ void Engine::configure(Transfer& t)
     t.pin.clear();
     t.pinMismatch = false;
     t.pinnedTrust.reset();
-    if (!t.trustAccepted && !t.pinRefused && request.url() && request.url()->scheme() == "https")
-        t.pin = request.pinnedServerCertificateSHA256();
+    t.trustApplies = false;
+    if (request.url() && request.url()->scheme() == "https") {
+        if (t.trustAccepted && serverOf(request.url()) == t.acceptedServer) {
+            t.pin = t.acceptedLeaf;
+            t.trustApplies = true;
+        } else if (!t.pinRefused) {
+            t.pin = request.pinnedServerCertificateSHA256();
+        }
+    }
 
     // A plain GET (no body, no credential, no exception for a certificate)
     // is described whole by its timeouts, cookie handling, header lines and
@@ -1345,14 +1370,7 @@ void Engine::configure(Transfer& t)
         curl_blob blob { extra.data(), extra.size(), CURL_BLOB_COPY };
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
-    if (t.trustAccepted) {
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
-        if (!t.pinnedPublicKey.empty())
-            curl_easy_setopt(e, CURLOPT_PINNEDPUBLICKEY, t.pinnedPublicKey.c_str());
-    } else {
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Engine::onSSLContext);
-    }
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Engine::onSSLContext);
     if (!t.pin.empty()) {
         // The handshake accepts exactly the pinned certificate (see
         // onSSLContext), whatever name it bears; a connection kept from an
@@ -1590,13 +1608,19 @@ void Engine::finish(Transfer& t, CURLcode result)
         askForNewBodyStream(t);
         return;
     }
+    if (t.trustApplies && (result == CURLE_PEER_FAILED_VERIFICATION || (result == CURLE_ABORTED_BY_CALLBACK && t.pinMismatch))) {
+        // The server no longer shows the certificate the delegate accepted.
+        complete(id, urlError(kURLErrorServerCertificateUntrusted,
+            "The certificate for this server is not the one accepted for it.", t.request->urlString()));
+        return;
+    }
     if (!t.pin.empty() && (result == CURLE_PEER_FAILED_VERIFICATION || (result == CURLE_ABORTED_BY_CALLBACK && t.pinMismatch))) {
         // Another certificate than the pinned one: verified as usual.
         t.pinRefused = true;
         restart(t);
         return;
     }
-    if (result == CURLE_PEER_FAILED_VERIFICATION && !t.trustAccepted) {
+    if (result == CURLE_PEER_FAILED_VERIFICATION) {
         askServerTrust(t);
         return;
     }
@@ -1654,6 +1678,8 @@ int Engine::onPrerequest(void* context, char*, char*, int, int)
         t.pinMismatch = true;
         return CURL_PREREQFUNC_ABORT;
     }
+    if (t.trustApplies)
+        return CURL_PREREQFUNC_OK; // the accepted trust, not a pin the request carried
     auto parts = partsOf(t.request->url());
     auto trust = std::make_shared<ServerTrust>();
     trust->host = parts ? parts->host : std::string();
@@ -1683,17 +1709,21 @@ void Engine::askServerTrust(Transfer& t)
     std::uint64_t id = t.task->taskIdentifier();
     std::string url = t.request->urlString();
     std::string reason = trust->failureReason;
+    std::string server = serverOf(t.request->url());
     Engine* self = this;
-    deliver(t.task, [self, challenge, id, url, reason](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
-        auto answer = [self, id, url, reason](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
+    deliver(t.task, [self, challenge, id, url, reason, server](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        auto answer = [self, id, url, reason, server](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
             self->post([=](Engine& engine) {
                 auto it = engine.m_transfers.find(id);
                 if (it == engine.m_transfers.end())
                     return;
-                if (disposition == URLSessionAuthChallengeDisposition::UseCredential && credential && credential->serverTrust()) {
-                    const auto& chain = credential->serverTrust()->certificateChain;
+                // Accepting a trust accepts its leaf certificate only: a
+                // trust without one accepts nothing.
+                if (disposition == URLSessionAuthChallengeDisposition::UseCredential && credential && credential->serverTrust()
+                    && !credential->serverTrust()->certificateChain.empty()) {
                     it->second->trustAccepted = true;
-                    it->second->pinnedPublicKey = chain.empty() ? std::string() : peer_certificates::publicKeyPin(chain.front()).value_or(std::string());
+                    it->second->acceptedServer = server;
+                    it->second->acceptedLeaf = peer_certificates::sha256Hex(credential->serverTrust()->certificateChain.front());
                     engine.restart(*it->second);
                     return;
                 }
@@ -1805,6 +1835,13 @@ void Engine::askRedirection(Transfer& t)
                     return;
                 Transfer& t = *it->second;
                 if (request) {
+                    // A credential answered for one server never goes to
+                    // another: a redirection elsewhere asks again.
+                    if (serverOf(request->url()) != serverOf(t.request->url())) {
+                        t.credential.reset();
+                        t.authMethod.clear();
+                        t.failures = 0;
+                    }
                     t.request = request;
                     engine.restart(t);
                     return;

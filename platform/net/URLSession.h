@@ -18,7 +18,9 @@
 //
 // Events of one task arrive in order: response, data, then completion;
 // redirection and authentication questions come before the response they
-// lead to.
+// lead to. A credential the delegate gave for one server (scheme, host,
+// port) is not sent to another one a redirection leads to: that server's
+// challenge is asked anew.
 //
 // A request claimed by a protocol class of the session's configuration (or,
 // for the shared session, of the process-wide registry) is answered by that

@@ -587,6 +587,12 @@ public:
                 != 0)
                 return false;
         }
+        // "rekeyed": another certificate over the served one's key.
+        if (testsupport::runCommand({ "openssl", "req", "-x509", "-key", dir + "/served-key.pem", "-days", "3", "-subj",
+                "/CN=printer.example.com", "-addext", "subjectAltName=" + altNames, "-out", dir + "/rekeyed.pem" }, dir + "/openssl.log")
+            != 0)
+            return false;
+        testsupport::writeFile(dir + "/rekeyed-key.pem", testsupport::readFile(dir + "/served-key.pem"));
         for (int attempt = 0; attempt < 5; ++attempt) {
             m_port = testsupport::freeLoopbackPort();
             if (!m_process.start({ "openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + std::to_string(m_port), "-cert",
@@ -600,6 +606,16 @@ public:
     }
     std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(m_port) + path; }
     std::string certificatePath(const char* name = "served") const { return m_dir.file(std::string(name) + ".pem"); }
+    // Serves certificate `name` ("served", "other", "rekeyed") from now on,
+    // on the same port.
+    bool serve(const std::string& name)
+    {
+        m_process.stop();
+        const std::string dir = m_dir.path();
+        return m_process.start({ "openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + std::to_string(m_port), "-cert",
+                   dir + "/" + name + ".pem", "-key", dir + "/" + name + "-key.pem" }, dir + "/server-" + name + ".log")
+            && m_process.waitForPort(m_port, 60);
+    }
 
     // Handshakes the server began, less the looks (made with the curl
     // tool) and whatever connected before the first look: compare two.
@@ -753,6 +769,52 @@ TEST_F(URLSessionTest, APinnedCertificateIsTrustedInOneHandshakeAndAnotherGetsTh
         }
     }
     URLSession::setAdditionalTrustedCertificatesForTesting("");
+}
+
+// Accepting a trust accepts the leaf certificate of its chain only: the
+// connection made again after the answer fails when the server shows
+// another certificate by then (another key, or the same key in another
+// certificate), and a trust without a chain accepts nothing; no
+// connection is opened unverified.
+TEST_F(URLSessionTest, AnAcceptedTrustPinsTheRetryToThatLeafOnly)
+{
+    struct Case {
+        const char* label;
+        const char* servedOnRetry; // the certificate the server shows after the question
+        bool dropChain; // the answer's trust has no chain
+        bool succeeds;
+    };
+    const Case cases[] = {
+        { "the same certificate", "served", false, true },
+        { "another certificate and key", "other", false, false },
+        { "another certificate over the same key", "rekeyed", false, false },
+        { "a trust without its chain", "served", true, false },
+    };
+    for (const Case& c : cases) {
+        TLSStatusServer server;
+        ASSERT_TRUE(server.start()) << "openssl s_server did not come up";
+        auto delegate = std::make_shared<RecordingDelegate>();
+        bool switched = false;
+        delegate->onChallenge = [&](const URLAuthenticationChallenge& challenge, auto completion) {
+            switched = server.serve(c.servedOnRetry);
+            auto trust = std::make_shared<ServerTrust>(*challenge.protectionSpace.serverTrust);
+            if (c.dropChain)
+                trust->certificateChain.clear();
+            completion(URLSessionAuthChallengeDisposition::UseCredential, URLCredential::forTrust(trust));
+        };
+        auto d = run(request(server.url("/AuthChk")), delegate);
+        EXPECT_TRUE(switched) << c.label;
+        ASSERT_EQ(d->challenges.size(), 1u) << c.label;
+        EXPECT_EQ(d->challenges[0].protectionSpace.serverTrust->leafCertificateSHA256, fingerprintOf(server.certificatePath())) << c.label;
+        if (c.succeeds) {
+            EXPECT_FALSE(d->error) << c.label << ": " << *d->error;
+            EXPECT_NE(d->text().find("server accepts"), std::string::npos) << c.label;
+            continue;
+        }
+        ASSERT_TRUE(d->error) << c.label;
+        EXPECT_TRUE(d->error->is(kURLErrorDomain, kURLErrorServerCertificateUntrusted)) << c.label << ": " << *d->error;
+        EXPECT_TRUE(d->body.empty()) << c.label;
+    }
 }
 
 // Verified handshakes of every session read the authorities once, and

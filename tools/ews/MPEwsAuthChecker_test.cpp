@@ -163,7 +163,11 @@ TEST_F(EwsAuthCheckerTest, APinnedPrinterIsCheckedInOneConnectionAndItsCertifica
     storePassword(m_server.host(), "s3cret");
     const std::size_t before = m_server.server().acceptedConnections();
     EXPECT_EQ(check(m_server).status, 200);
-    EXPECT_EQ(m_server.server().acceptedConnections() - before, 1u);
+    // One connection at most: the connection the first check made after its
+    // certificate was accepted admits exactly the pinned certificate too, so
+    // it may be kept and taken again (its certificate is checked against
+    // the pin before anything is sent).
+    EXPECT_LE(m_server.server().acceptedConnections() - before, 1u);
     EXPECT_EQ(platform::URLCredentialStorage::shared().acceptedCertificate(m_server.host()), accepted);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The certificates a TLS server presents, as libcurl's OpenSSL backend sees
 // them during the handshake, and the digests made of them: the SHA-256 of a
-// certificate and the public-key pin libcurl checks a connection against.
+// certificate.
 
 #include <optional>
 #include <string>
@@ -30,9 +30,5 @@ void acceptOnlyPinnedLeaf(void* sslContext, const std::string& leafSHA256Hex);
 
 // Lower-case hexadecimal SHA-256 of `bytes`.
 [[nodiscard]] std::string sha256Hex(std::string_view bytes);
-
-// "sha256//<base64 of the SHA-256 of the certificate's public key info>",
-// libcurl's pinned public key form; none when `certificateDER` does not read.
-[[nodiscard]] std::optional<std::string> publicKeyPin(std::string_view certificateDER);
 
 } // namespace platform::peer_certificates
