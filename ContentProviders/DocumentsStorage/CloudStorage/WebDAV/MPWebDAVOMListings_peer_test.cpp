@@ -20,6 +20,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVOMResourceType.h"
 #include "fileserver/server/WebDAVServerTesting.h"
 #include "platform/foundation/testing/XPath.h"
+#include "tests/support/ApacheDAVServer.h"
 #include "tests/support/ChildProcess.h"
 
 namespace webdav_om_listings_test {
@@ -48,43 +49,6 @@ void fill(const std::string& folder)
             testsupport::writeFile(folder + "/" + name, contents);
     }
 }
-
-// Apache's mod_dav on loopback over a folder, run as nobody when the test
-// runs as root. To be replaced by the shared Apache starter of
-// tests/support once it exists.
-class ApacheListing {
-public:
-    [[nodiscard]] bool start(const std::string& documentRoot)
-    {
-        port = testsupport::freeLoopbackPort();
-        std::filesystem::create_directories(dir.file("run"));
-        const std::string modules = "/usr/lib/apache2/modules/";
-        testsupport::writeFile(dir.file("httpd.conf"),
-            "ServerRoot \"" + dir.path() + "\"\nServerName 127.0.0.1\n"
-            "Listen 127.0.0.1:" + std::to_string(port) + "\n"
-            "PidFile \"" + dir.file("run/httpd.pid") + "\"\nErrorLog \"" + dir.file("run/error.log") + "\"\n"
-            "LoadModule mpm_prefork_module " + modules + "mod_mpm_prefork.so\n"
-            "LoadModule authz_core_module " + modules + "mod_authz_core.so\n"
-            "LoadModule dav_module " + modules + "mod_dav.so\n"
-            "LoadModule dav_fs_module " + modules + "mod_dav_fs.so\n"
-            "StartServers 1\nMaxRequestWorkers 4\n"
-            "DocumentRoot \"" + documentRoot + "\"\nDavLockDB \"" + dir.file("run/DavLock") + "\"\n"
-            "<Directory \"" + documentRoot + "\">\n  Dav On\n  Require all granted\n</Directory>\n");
-        std::vector<std::string> argv { "apache2", "-f", dir.file("httpd.conf"), "-DFOREGROUND" };
-        if (::getuid() == 0) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-                static_cast<void>(::chown(entry.path().c_str(), 65534, 65534));
-            static_cast<void>(::chown(dir.path().c_str(), 65534, 65534));
-            argv.insert(argv.begin(), { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
-        }
-        return process.start(argv, dir.file("apache.log")) && process.waitForPort(port, 60);
-    }
-    std::string log() { return testsupport::readFile(dir.file("apache.log")) + testsupport::readFile(dir.file("run/error.log")); }
-
-    testsupport::TemporaryDirectory dir { "webdav-om-apache" };
-    testsupport::ChildProcess process;
-    int port { 0 };
-};
 
 // The listing's answer as curl gets it for the client's own propfind body.
 std::string propfind(const std::string& url, const std::string& bodyFile)
@@ -220,11 +184,10 @@ TEST(MPWebDAVOMListings, DecodedListingsSayWhatXmllintReadsFromApacheAndOurServe
     const std::string bodyFile = work.file("propfind.xml");
     testsupport::writeFile(bodyFile, platform::stringFromData(*request->httpBody()));
 
-    ApacheListing apache;
-    const std::string apacheRoot = apache.dir.file("docs");
-    fill(apacheRoot + "/folder");
-    ASSERT_TRUE(apache.start(apacheRoot)) << apache.log();
-    const auto apacheFolder = *platform::URL::parse("http://127.0.0.1:" + std::to_string(apache.port) + "/folder/");
+    testsupport::ApacheDAVServer apache;
+    fill(apache.documents() + "/folder");
+    ASSERT_TRUE(apache.start()) << apache.reason() << apache.errorLog();
+    const auto apacheFolder = *platform::URL::parse(apache.url("/folder/"));
     const std::string apacheBody = propfind(apacheFolder.absoluteString(), bodyFile);
     EXPECT_EQ(checkListing(apacheBody, apacheFolder, "Apache"), expectedNames()) << apacheBody;
 
