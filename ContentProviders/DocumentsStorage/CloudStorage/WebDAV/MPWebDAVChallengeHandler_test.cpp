@@ -15,6 +15,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLRequest.h"
@@ -29,17 +30,8 @@ namespace {
 using namespace platform;
 using testsupport::ApacheDAVOptions;
 using testsupport::ApacheDAVServer;
+using platform::testing::spinUntil;
 
-bool runUntil(const std::function<bool()>& done, double seconds = 30)
-{
-    auto deadline = Date::now().addingTimeInterval(seconds);
-    while (!done()) {
-        if (Date::now() > deadline)
-            return false;
-        RunLoop::current()->runInMode(kDefaultRunLoopMode, 0.05, true);
-    }
-    return true;
-}
 
 // One PROPFIND with the challenges answered by the handlers, as an
 // operation will: the operation is the credential provider.
@@ -59,7 +51,7 @@ public:
         request->setValue(std::string("StewardTest/1"), "User-Agent");
         auto session = URLSession::create(URLSessionConfiguration::defaultSessionConfiguration(), shared_from_this());
         session->dataTaskWithRequest(request)->resume();
-        EXPECT_TRUE(runUntil([&] { return completed; })) << url;
+        EXPECT_TRUE(spinUntil([&] { return completed; })) << url;
         session->finishTasksAndInvalidate();
     }
 
@@ -244,7 +236,7 @@ protected:
         request->setValue(std::string("0"), "Depth");
         auto session = URLSession::create(URLSessionConfiguration::defaultSessionConfiguration(), e.shared_from_this());
         session->dataTaskWithRequest(request)->resume();
-        EXPECT_TRUE(runUntil([&] {
+        EXPECT_TRUE(spinUntil([&] {
             if (e.completed)
                 return true;
             auto* alert = dynamic_cast<AlertController*>(stage.window->topViewController());
