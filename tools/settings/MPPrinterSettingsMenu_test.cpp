@@ -143,7 +143,7 @@ TEST_F(PrinterInfoTest, TheRowsShowThePrintersIdentityAfterOneReloadForTheBurst)
     ASSERT_EQ(screen->deviceInfoHolders().size(), 2u);
     EXPECT_EQ(screen->deviceInfoHolders()[0].rows.size(), 7u);
     EXPECT_EQ(screen->deviceInfoHolders()[1].rows.size(), 2u);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 4) == "SIM0000001"; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 4) == "Virtual_EXAMPLE0000001"; }));
     EXPECT_EQ(detail(*screen, 0, 2), "Steward Demo Printer 100 series");
     EXPECT_EQ(detail(*screen, 0, 3), "SDP100");
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !detail(*screen, 1, 1).empty(); }));
