@@ -322,13 +322,16 @@ platform::TableViewCellRef MPPrinterSettingsTableViewController::cellForRow(plat
     auto cell = holder->cellForTableView(table, path);
     holder->updateTableViewCell(*cell);
     // A row's cell of its own style has its own title label: the built-in
-    // one stays empty, or it shows the title a second time once the row
+    // one stays empty (whatever the holder put there), or it shows the
+    // title a second time, over the first, and apart from it once the row
     // grows to hold a long value under its title.
     const std::string title = platform::localized(holder->title());
-    if (auto* styled = dynamic_cast<MPDynamicStyleTableViewCell*>(cell.get()))
+    if (auto* styled = dynamic_cast<MPDynamicStyleTableViewCell*>(cell.get())) {
         styled->textLabel()->setText(title);
-    else
+        cell->textLabel().setText({});
+    } else {
         cell->textLabel().setText(title);
+    }
     if (holder->contentViewControllerClass())
         cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
