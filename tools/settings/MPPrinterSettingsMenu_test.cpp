@@ -206,7 +206,7 @@ TEST_F(PrinterInfoTest, APhoneRowTooNarrowForTitleAndValueShowsTheValueWhole)
     struct Case {
         int row;
         bool wraps;
-    } cases[] = { { 2, true }, { 4, false } }; // model name, serial number
+    } cases[] = { { 2, true }, { 3, false }, { 4, true } }; // model name, product number, serial number
     for (const auto& c : cases) {
         const auto path = platform::IndexPath::forRow(c.row, 0);
         auto cell = std::dynamic_pointer_cast<MPDynamicStyleTableViewCell>(table->cellForRow(path));
