@@ -1219,6 +1219,12 @@ def printer_reports(w):
     w.dump()
     # The language row opens the picker of the printer's display languages
     # (the next segment starts with a new launch).
+    # Below the printer's details (its serial number goes under its title
+    # on a phone) the row may lie under the screen's edge: the wheel brings it.
+    language = lambda tree: bool(w.find(tree, text="Language"))
+    if not language(w.tree):
+        _, _, width, height = w.tree["keyWindow"]
+        wheel_down_until(w, language, "the Language row", (width / 2, height * 0.6))
     rows = w.find(w.tree, text="Language")
     if not rows:
         raise WalkError(f"{w.screen}: no Language row")
@@ -1227,6 +1233,22 @@ def printer_reports(w):
         w.settle()
         w.check_screen("language-picker")
         w.dump()
+
+
+def wheel_down_until(w, accept, what, at, turns=8):
+    """Turns the mouse wheel down over `at` (a point of the window) until
+    `accept` takes the screen."""
+    ox, oy = w.tree["origin"]
+    zoom = w.tree["zoom"]
+    x, y = int(ox + at[0] * zoom), int(oy + at[1] * zoom)
+    for _ in range(turns):
+        subprocess.run(["xdotool", "mousemove", "--window", w.window, str(x), str(y), "click", "5"],
+                       env=w.env(), check=True, timeout=STEP_TIMEOUT)
+        w.tree = w.wait_for(accept, what, timeout=2) or w.read_tree() or w.tree
+        if accept(w.tree):
+            w.settle()
+            return True
+    return False
 
 
 def advanced_settings(w):
