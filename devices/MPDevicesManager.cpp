@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/network/GBNetworkSettings.h"
+#include "devices/MPCloudPrintFavoritesNotifications.h"
 #include "devices/MPDeviceInfoManager.h"
 #include "devices/MPDevicesAnalytics.h"
 #include "devices/MPPrintInterface.h"
@@ -88,6 +89,20 @@ void MPDevicesManager::setUp(std::optional<std::string> serviceType)
         kGBCPFavoritesBrowserDidUpdateServicesListNotification, nullptr, [weakSelf](const platform::Notification&) {
             if (auto self = weakSelf.lock())
                 self->wendraDevicesListDidChange();
+        });
+    // cloudPrintServiceBrowserWillReset: the manager leaves the browser
+    // that is being dropped. On the browsing thread, which owns what it
+    // browses: that browser, which nobody else uses from now on, stops
+    // there too. Ended by removeObserver(this) at destruction.
+    (void)platform::NotificationCenter::defaultCenter().addObserver(this,
+        kGBCPSharedFavoritesServiceBrowserWillResetNotification, nullptr, [weakSelf](const platform::Notification&) {
+            if (auto self = weakSelf.lock())
+                self->performOnBrowsingThread([](MPDevicesManager& manager) {
+                    if (!manager.m_browsedFavorites)
+                        return;
+                    manager.m_browsedFavorites->stopBrowsing(&manager);
+                    manager.m_browsedFavorites.reset();
+                });
         });
     m_resignActiveObservation = platform::NotificationCenter::defaultCenter().addObserver(this,
         platform::kApplicationWillResignActiveNotification, nullptr, [weakSelf](const platform::Notification&) {

@@ -67,12 +67,12 @@ TEST(DevicesManagerBonjourPeer, AnnouncedPrinterBecomesACurrentDeviceWithItsIden
     auto manager = MPDevicesManager::initWithServiceType(std::nullopt);
     manager->addDelegate(recorder);
     manager->start();
-    ASSERT_TRUE(spinUntil([&] { return recorder->saw("current:SIM0000001"); }, 120));
-    EXPECT_TRUE(recorder->saw("found:SIM0000001"));
+    ASSERT_TRUE(spinUntil([&] { return recorder->saw("current:Virtual_EXAMPLE0000001"); }, 120));
+    EXPECT_TRUE(recorder->saw("found:Virtual_EXAMPLE0000001"));
     EXPECT_EQ(recorder->offMain, 0) << "the manager's notices reach the main thread";
     ASSERT_EQ(manager->devices().size(), 1u);
     auto device = manager->devices().front();
-    EXPECT_EQ(device->serialNumber(), "SIM0000001");
+    EXPECT_EQ(device->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_EQ(device->modelName(), "Steward Demo Printer 100 series");
     EXPECT_TRUE(device->deviceTraits());
     EXPECT_FALSE(device->interfaces().empty());
@@ -86,7 +86,7 @@ TEST(DevicesManagerBonjourPeer, AnnouncedPrinterBecomesACurrentDeviceWithItsIden
     platform::UserDefaults::resetStandardUserDefaults();
     auto restarted = MPDevicesManager::initWithServiceType(std::nullopt);
     ASSERT_TRUE(restarted->currentDevice()) << "the current device of the network survives";
-    EXPECT_EQ(restarted->currentDevice()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(restarted->currentDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_TRUE(restarted->currentDevice()->deviceTraits());
     restarted.reset();
 

@@ -150,8 +150,8 @@ TEST_F(DevicesManagerDiscovery, PrinterAtATypedAddressBecomesTheCurrentDevice)
     typeAddresses({ "127.0.0.2" });
     makeManager();
     manager->start();
-    ASSERT_TRUE(spinUntil([&] { return recorder->saw("current:SIM0000001"); }, 60));
-    EXPECT_TRUE(recorder->saw("found:SIM0000001"));
+    ASSERT_TRUE(spinUntil([&] { return recorder->saw("current:Virtual_EXAMPLE0000001"); }, 60));
+    EXPECT_TRUE(recorder->saw("found:Virtual_EXAMPLE0000001"));
     ASSERT_EQ(manager->devices().size(), 1u);
     auto device = manager->devices().front();
     EXPECT_EQ(device->modelName(), "Steward Demo Printer 100 series");
@@ -166,7 +166,7 @@ TEST_F(DevicesManagerDiscovery, PrinterAtATypedAddressBecomesTheCurrentDevice)
     platform::UserDefaults::resetStandardUserDefaults();
     makeManager();
     ASSERT_TRUE(manager->currentDevice()) << "the current device of the network survives";
-    EXPECT_EQ(manager->currentDevice()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(manager->currentDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
 }
 
 TEST_F(DevicesManagerDiscovery, SetupByAnAddressNobodyAnswersFails)

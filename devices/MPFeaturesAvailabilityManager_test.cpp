@@ -59,7 +59,7 @@ protected:
         platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
         printer->waitUntilIdle(10);
         printer->reset();
-        device = MPDevice::initWithModelName("Example Laser 5", "Office", "SIM0000001");
+        device = MPDevice::initWithModelName("Example Laser 5", "Office", "Virtual_EXAMPLE0000001");
         device->setIPAddresses({ devices_testing::address("127.0.0.2") });
         manager = MPFeaturesAvailabilityManager::initWithDevice(device);
         ASSERT_TRUE(manager);

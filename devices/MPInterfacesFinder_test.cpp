@@ -101,7 +101,7 @@ protected:
     }
     std::shared_ptr<FakeRawService> printerService(const char* model = "Example Inkdesk 1 series", bool isVirtual = false)
     {
-        auto service = FakeRawService::make("SIM0000001", "Office", { "127.0.0.2" }, isVirtual);
+        auto service = FakeRawService::make("Virtual_EXAMPLE0000001", "Office", { "127.0.0.2" }, isVirtual);
         service->setModel(model);
         return service;
     }

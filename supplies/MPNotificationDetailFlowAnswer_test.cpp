@@ -161,7 +161,7 @@ protected:
     void SetUp() override
     {
         session.setUp();
-        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("SIM0000001"));
+        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("Virtual_EXAMPLE0000001"));
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
         MPDevicesManager::defaultManager()->setCurrentDevice(device);
     }

@@ -52,7 +52,7 @@ protected:
         windowDelegate->root = stage.root;
         windowDelegate->mainWindow = stage.window;
         platform::Application::sharedApplication()->setDelegate(windowDelegate);
-        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("SIM0000001"));
+        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("Virtual_EXAMPLE0000001"));
         device->setIPAddresses({ address() });
         MPDevicesManager::defaultManager()->setCurrentDevice(device);
         alert = std::make_shared<MPAlertInfo>(std::string("mediaSizeMismatch"), 65809);

@@ -233,7 +233,7 @@ TEST_F(TOVAEndToEnd, TreeOnceThenTreeAndManifestResolutionAnsweredOnTheAskingThr
     ASSERT_EQ(configEvent.kind, "response");
     auto decoded = configEvent.response->objectAs<MPTOVAProductConfigDyn>();
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->productInformation()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(decoded->productInformation()->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_TRUE(configEvent.response->resolvedHost()->isEqual(*address("127.0.0.1")));
     auto jobList = recorder->resultsFor(jobs).at(0).response->objectAs<tovatest::TOVATestJobList>();
     ASSERT_TRUE(jobList);

@@ -106,7 +106,7 @@ TEST_F(RawServiceResolution, TheAnsweringAddressComesFirstWithSerialAndModel)
     ASSERT_TRUE(spinUntil([&] { return finished(); }, 30));
     EXPECT_EQ(listener->resolved, 1);
     EXPECT_FALSE(raw->isResolving());
-    EXPECT_EQ(raw->serialNumber(), "SIM0000001");
+    EXPECT_EQ(raw->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_EQ(raw->makeAndModelName(), "Steward Demo Printer 100 series");
     EXPECT_EQ(raw->humanReadableName(), raw->makeAndModelName());
     EXPECT_EQ(raw->name(), raw->makeAndModelName());
@@ -195,7 +195,7 @@ TEST_F(RawServiceResolution, AStoppedResolutionFreesThePrinterForTheNextRequest)
         // Well below the stopped exchange's 60 s idle limit.
         ASSERT_TRUE(spinUntil([&] { return finished(); }, 40)) << "the next request waited for the stopped one";
         EXPECT_EQ(listener->resolved, 1);
-        EXPECT_EQ(next->serialNumber(), "SIM0000001");
+        EXPECT_EQ(next->serialNumber(), "Virtual_EXAMPLE0000001");
         // The printer saw the stopped exchange end unanswered.
         EXPECT_TRUE(printer->waitForLog([](const auto& log) {
             auto first = std::find_if(log.begin(), log.end(), [](const auto& request) { return request.path == kConfig; });

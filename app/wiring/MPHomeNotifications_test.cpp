@@ -97,7 +97,7 @@ protected:
         printer.waitUntilIdle(10);
         printer.reset();
         device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
-            std::string("SIM0000001"));
+            std::string("Virtual_EXAMPLE0000001"));
         device->setIPAddresses({ tovatest::TOVASimulatorSession::printerAddress() });
     }
     void TearDown() override

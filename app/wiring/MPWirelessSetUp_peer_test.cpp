@@ -153,7 +153,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return stageIs(MPWSOWDefaultWorkflowController::kConnectPrinterToNetworkStage); }));
         auto found = workflow->WSOWContext()->setupDevice();
         ASSERT_TRUE(found) << "the device is made";
-        EXPECT_EQ(found->serialNumber(), std::optional<std::string>("SIM0000001"));
+        EXPECT_EQ(found->serialNumber(), std::optional<std::string>("Virtual_EXAMPLE0000001"));
         EXPECT_EQ(found->humanReadableAddressString(), std::optional<std::string>(kSetupAddress));
         EXPECT_EQ(workflow->WSOWContext()->setupServiceName(), std::optional<std::string>(kServiceName));
 
@@ -215,7 +215,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return homeScreenShown(); })) << "the home screen follows";
         auto device = MPDevicesManager::defaultManager()->currentDevice();
         ASSERT_TRUE(device);
-        EXPECT_EQ(device->serialNumber(), std::optional<std::string>("SIM0000001"));
+        EXPECT_EQ(device->serialNumber(), std::optional<std::string>("Virtual_EXAMPLE0000001"));
         EXPECT_EQ(device->humanReadableAddressString(), std::optional<std::string>(kHomeAddress));
     }
 

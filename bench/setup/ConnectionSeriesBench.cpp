@@ -161,7 +161,7 @@ int main()
     if (!simulator.start())
         return 1;
     MPTOVARequestProcessor::setHTTPPortForTesting(simulator.port());
-    auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+    auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
     device->setIPAddresses({ MPIPAddress::addressWithString("127.0.0.1", 0) });
 
     // Warm up, and learn the requests of one series.

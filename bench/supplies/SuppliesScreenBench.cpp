@@ -72,7 +72,7 @@ int main()
         return 1;
     MPTOVARequestProcessor::setHTTPPortForTesting(printer.port());
     platform::NetworkFacts::setConnectivityOverrideForTesting(onWiFi());
-    auto device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("SIM0000001"));
+    auto device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("Virtual_EXAMPLE0000001"));
     device->setIPAddresses({ MPIPAddress::addressWithString(std::string_view("127.0.0.1"), 0) });
     MPDevicesManager::defaultManager()->setCurrentDevice(device);
 

@@ -31,10 +31,10 @@
 #include "platform/foundation/ThreadAffinity.h"
 
 #include "cloudprint/browsers/GBCPServiceBrowser.h"
+#include "devices/MPCloudPrintFavoritesNotifications.h"
 #include "devices/MPPrintInterface.h"
 
 inline constexpr const char* kGBCPFavoritesServicesDefaultsKey = "WendraServices";
-inline constexpr const char* kGBCPSharedFavoritesServiceBrowserWillResetNotification = "GBCPSharedFavoritesServiceBrowserWillReset";
 
 class GBCPFavoritesServiceBrowser : public GBCPServiceBrowser, public MPCloudPrintFavorites {
     PLATFORM_CLASS(GBCPFavoritesServiceBrowser, GBCPServiceBrowser)

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "cloudprint/printers/testing/CloudPrintersTestSupport.h"
+#include "devices/MPDevicesManager.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -404,6 +406,70 @@ TEST_F(FavoritesAgainstTheService, RegisteringOnTheMainThreadWhileTheBrowsingThr
     }
     EXPECT_FALSE(browser->isBrowsing());
     EXPECT_GE(requestsFor("devices/printers/1/status/"), 2u) << "resolved here, then on the browsing thread";
+}
+
+// The shared browser reset while the devices manager browses it: the
+// manager leaves it, on its browsing thread, where that browser (no longer
+// anybody's) stops; what it reports afterwards reaches no device.
+TEST_F(FavoritesAgainstTheService, TheDevicesManagerLeavesTheBrowserBeingReset)
+{
+    struct Stops : GBCPServiceBrowserDelegate {
+        void cloudPrintServiceBrowserDidStopSearch(GBCPServiceBrowser&) override { stopped = true; }
+        void cloudPrintServiceBrowserDidFindPrintService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& s, bool) override
+        {
+            std::lock_guard hold(lock);
+            found.push_back(s->serialNumber().value_or("?"));
+        }
+        std::atomic<bool> stopped { false };
+        std::mutex lock;
+        std::vector<std::string> found;
+    };
+    auto office = cloud_printers_testing::officePrinter();
+    m_service.addPrinter(office);
+    auto lobby = office;
+    lobby.name = "Lobby";
+    lobby.email = "lobby@mail.example.com";
+    lobby.serialNumber = "SN0002";
+    lobby.printerID = "P-0002";
+    m_service.addPrinter(lobby);
+
+    GBCPFavoritesServiceBrowser::installAsCloudPrintFavorites();
+    auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    // Kept here: the objects resolved on this thread end on it.
+    auto first = resolvedHere("/devices/printers/1");
+    EXPECT_TRUE(browser->registerPrintService(first));
+    auto stops = std::make_shared<Stops>();
+    browser->addDelegate(stops);
+    auto manager = MPDevicesManager::initWithServiceType(std::nullopt);
+    auto listed = [&](const std::string& serial) {
+        auto devices = manager->devices();
+        return std::any_of(devices.begin(), devices.end(), [&](const auto& device) { return device->serialNumber() == serial; });
+    };
+    // The saved printer, resolved on the browsing thread, gives a device.
+    manager->start();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return listed("SN0001"); }, 60)) << "browsed by the manager";
+
+    GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return stops->stopped.load(); }, 60)) << "left and stopped";
+    EXPECT_NE(GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser(), browser);
+    // Not browsing any more, the old browser reports a new registration on
+    // this thread: to its remaining delegate, not to the manager. Anything
+    // handed on to this thread before the marker has run when it runs.
+    auto second = resolvedHere("/devices/printers/2");
+    EXPECT_TRUE(browser->registerPrintService(second));
+    {
+        std::lock_guard hold(stops->lock);
+        EXPECT_NE(std::find(stops->found.begin(), stops->found.end(), "SN0002"), stops->found.end());
+    }
+    bool marker = false;
+    platform::RunLoop::main()->perform([&] { marker = true; });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return marker; }, 30));
+    EXPECT_FALSE(listed("SN0002"));
+    EXPECT_TRUE(listed("SN0001"));
+
+    manager->stop();
+    browser->removeDelegate(stops.get());
+    browser->unregisterAllPrintServices();
 }
 
 } // namespace cp_favorites_browser_test

@@ -53,9 +53,9 @@ protected:
         session.setUp();
         favorites = std::make_shared<Favorites>();
         MPPrintInterface::setCloudPrintFavorites(favorites);
-        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("SIM0000001"));
+        device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("Virtual_EXAMPLE0000001"));
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
-        device->addInterface(MPInterface::interfaceWithIdentifier(MPPrintInterface::kIdentifier, std::string("SIM0000001")));
+        device->addInterface(MPInterface::interfaceWithIdentifier(MPPrintInterface::kIdentifier, std::string("Virtual_EXAMPLE0000001")));
         answers = std::make_shared<Answers>();
     }
     void TearDown() override
@@ -130,7 +130,7 @@ TEST_F(TOVAWendraDeviceInfo, RegistrationStatesOtherThanRegisteredAreNotActivate
 
 TEST_F(TOVAWendraDeviceInfo, NamesOfThePrintInterfaceAreAnsweredAtOnce)
 {
-    favorites->emails["SIM0000001"] = "demo@print.example.com";
+    favorites->emails["Virtual_EXAMPLE0000001"] = "demo@print.example.com";
     auto info = holder();
     info->scheduleRetrievingAttributeWithName(std::string("email"));
     info->scheduleRetrievingAttributeWithName(std::string("isWendraActivated"));
@@ -233,7 +233,7 @@ TEST_F(TOVAWendraDeviceInfo, TheDeviceInformationRowFollowsTheDataModelHolder)
     auto table = platform::makeView<platform::TableView>(platform::Rect { 0, 0, 320, 480 }, platform::TableViewStyle::Grouped);
     EXPECT_EQ(detail(row->cellForTableView(*table, platform::IndexPath::forRow(0, 0))), "Off");
 
-    favorites->emails["SIM0000001"] = "demo@print.example.com";
+    favorites->emails["Virtual_EXAMPLE0000001"] = "demo@print.example.com";
     row->updateWithBasicInfo(basic);
     EXPECT_EQ(detail(row->cellForTableView(*table, platform::IndexPath::forRow(0, 0))), "demo@print.example.com");
     EXPECT_EQ(TOVASimulatorSession::printer().requestCount(kConfigPath), 0u) << "the address needs no data-model read";

@@ -100,7 +100,7 @@ struct Outcome {
 std::shared_ptr<MPDevice> simulatedDevice()
 {
     auto device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
-        std::string("SIM0000001"));
+        std::string("Virtual_EXAMPLE0000001"));
     device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
     return device;
 }
@@ -215,7 +215,7 @@ TEST_F(WendraClaimStatus, CancelEndsTheRunWithoutEitherBlockAndARunMayStartAgain
 
 TEST_F(WendraClaimStatus, ADeviceWithoutAddressFailsWithNoHost)
 {
-    auto device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("SIM0000001"));
+    auto device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"), std::string("Virtual_EXAMPLE0000001"));
     auto check = MPWendraClaimStatus::initWithDevice(device);
     EXPECT_FALSE(check->TOVAProvider());
     Outcome outcome;

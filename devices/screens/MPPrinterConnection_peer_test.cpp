@@ -67,7 +67,7 @@ TEST(PrinterConnectionPeer, AFoundPrinterReplacesTheSearchViewAndATapMakesItCurr
         EXPECT_FALSE(screen->searchProblemController());
         EXPECT_FALSE(screen->showPrinterConnectionButton()->isHidden());
         auto device = list->deviceHolders().front()->device();
-        EXPECT_EQ(device->serialNumber(), "SIM0000001");
+        EXPECT_EQ(device->serialNumber(), "Virtual_EXAMPLE0000001");
 
         window->layoutIfNeeded();
         auto table = list->tableView();

@@ -172,7 +172,7 @@ TEST_F(VirtualPrinter, DemoPrinterBecomesTheCurrentDevice)
     ASSERT_TRUE(spinUntil([&] { return manager->currentDevice() != nullptr; }, 60));
     auto device = manager->currentDevice();
     EXPECT_TRUE(device->isVirtual());
-    EXPECT_EQ(device->serialNumber(), "SIM0000001");
+    EXPECT_EQ(device->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_EQ(device->serviceContainers().size(), 1u);
     EXPECT_FALSE(manager->lastUsedDeviceForSSID(std::string("Home"))) << "the demo printer is never remembered";
     manager->stop();

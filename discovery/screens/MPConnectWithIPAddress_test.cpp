@@ -174,12 +174,12 @@ TEST_F(ConnectByAddress, TheSimulatedPrinterBecomesTheCurrentDevice)
         EXPECT_EQ(found->deviceSource(), kMPDeviceSourceConnectByIP);
         EXPECT_EQ(found->preferedTitle(), selection_screens::localized("cPrinterFound"));
         ASSERT_TRUE(found->currentDevice());
-        EXPECT_EQ(found->currentDevice()->serialNumber(), "SIM0000001");
+        EXPECT_EQ(found->currentDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
         EXPECT_EQ(found->printerModelLabel->text(), "Steward Demo Printer 100 series");
         window->layoutIfNeeded();
         selection_testing::tapView(*window, *found->yesButton);
         ASSERT_TRUE(environment->manager()->currentDevice());
-        EXPECT_EQ(environment->manager()->currentDevice()->serialNumber(), "SIM0000001");
+        EXPECT_EQ(environment->manager()->currentDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
         EXPECT_EQ(end->dismissals, 1);
     }
 }

@@ -293,8 +293,10 @@ void TableViewCell::layoutSubviews()
             m_textLabel->setFrame({ x, 0, avail, c.height() });
         break;
     case TableViewCellStyle::Value1: {
-        double dw = std::min(detail.width, avail);
-        double tw = std::min(text.width, std::max(0.0, avail - dw - 8));
+        // Too long to sit side by side, the detail gives way (it truncates)
+        // until the title has half the width, or all it needs if less.
+        double tw = std::min(text.width, std::max(avail - detail.width - 8, avail / 2));
+        double dw = std::min(detail.width, std::max(0.0, avail - tw - 8));
         if (m_textLabel)
             m_textLabel->setFrame({ x, std::round((c.height() - text.height) / 2), tw, text.height });
         if (m_detailTextLabel)

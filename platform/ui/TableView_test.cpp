@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableView.h"
@@ -201,6 +203,42 @@ TEST(TableViewCell, ASubtitleOfSeveralLinesGetsTheHeightOfItsWrappedText)
     ASSERT_GT(frame.width(), 0);
     // Two lines or more: the label is as high as the wrapped text needs.
     EXPECT_GE(frame.height(), detail.sizeThatFits({ frame.width(), 100000 }).height);
+}
+
+// Side by side, a title and a value each keep what they need while both
+// fit; a value too long gives way (it truncates) and the title keeps its
+// width, up to half the row.
+TEST(TableViewCell, AValueTooLongToSitBesideItsTitleGivesWay)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* value;
+    };
+    const Case cases[] = {
+        { "both fit", "E-mail", "a@example.com" },
+        { "a long value", "E-mail", "walk-printer@print.example.com, and a good deal more besides" },
+        { "both long", "A title of some length for a row", "walk-printer@print.example.com, and a good deal more besides" },
+    };
+    for (const auto& c : cases) {
+        auto cell = makeView<TableViewCell>(TableViewCellStyle::Value1, "Value");
+        cell->setFrame({ 0, 0, 300, 44 });
+        cell->textLabel().setText(c.title);
+        cell->detailTextLabel()->setText(c.value);
+        cell->layoutIfNeeded();
+        const Rect title = cell->textLabel().frame();
+        const Rect value = cell->detailTextLabel()->frame();
+        const double titleNeeds = cell->textLabel().intrinsicContentSize().width;
+        const double valueNeeds = cell->detailTextLabel()->intrinsicContentSize().width;
+        const double room = cell->contentView().bounds().width() - 2 * 15;
+        EXPECT_GE(title.width(), std::min(titleNeeds, room / 2) - 0.5) << c.name;
+        EXPECT_LE(title.maxX(), value.minX()) << c.name << ": side by side, not over each other";
+        EXPECT_LE(value.maxX(), cell->contentView().bounds().width()) << c.name;
+        if (titleNeeds + valueNeeds + 8 <= room) {
+            EXPECT_NEAR(title.width(), titleNeeds, 0.5) << c.name;
+            EXPECT_NEAR(value.width(), valueNeeds, 0.5) << c.name;
+        }
+    }
 }
 
 } // namespace table_view_test

@@ -77,7 +77,7 @@ public:
     const std::string& failure() const { return m_failure; }
 
     // The serial number the simulator's data model reports.
-    static constexpr const char* kSerialNumber = "SIM0000001";
+    static constexpr const char* kSerialNumber = "Virtual_EXAMPLE0000001";
 
 private:
     Options m_options;

@@ -265,7 +265,7 @@ TEST(SOAPScanService, TheSerialNumberComesFromTheDataModelOnceAndASecondResoluti
     scanner.enqueue(WSScanSimulator::Answer::reply(wsscan_testing::elementsReply(ScannerSpec {})));
     auto service = wsscan_testing::serviceOn(printer.address());
     ASSERT_EQ(resolveOnce(service), "resolved");
-    EXPECT_EQ(service->serialNumber(), "SIM0000001");
+    EXPECT_EQ(service->serialNumber(), "Virtual_EXAMPLE0000001");
     std::size_t asked = printer.requestCount("/DevMgmt/ProductConfigDyn.xml");
     EXPECT_EQ(asked, 1u);
     ASSERT_EQ(resolveOnce(service), "resolved");

@@ -84,7 +84,7 @@ TEST_F(AutoEstablishPeer, ThePrinterAnnouncedAtHomeIsFoundAndMadeADevice)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
     EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
     ASSERT_TRUE(context->setupDevice());
-    EXPECT_EQ(context->setupDevice()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(context->setupDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_EQ(context->setupServiceName(), "VQ Steward Setup");
     EXPECT_FALSE(stage->isRetrying());
     EXPECT_EQ(clock.pendingDelayedPerforms(), 0u) << "the attempt's time-out is stopped";

@@ -119,7 +119,7 @@ TEST_F(ChangeNetworkPeer, BothStagesFindThePrinterOnceThePhoneIsOnTheRightNetwor
         ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
         EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
         ASSERT_TRUE(context->setupDevice());
-        EXPECT_EQ(context->setupDevice()->serialNumber(), "SIM0000001");
+        EXPECT_EQ(context->setupDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
         EXPECT_TRUE(context->setupServiceName());
         EXPECT_EQ(clock.pendingDelayedPerforms(), 0u) << "the attempt's time-out is stopped";
         EXPECT_FALSE(stage->changeNetworkScreen()->isHelpShown());
@@ -161,7 +161,7 @@ TEST_F(ChangeNetworkPeer, ABadTextRecordStillFindsThePrinter)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
     EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
     ASSERT_TRUE(context->setupDevice());
-    EXPECT_EQ(context->setupDevice()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(context->setupDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_EQ(context->setupServiceName(), std::optional<std::string>("VQ Steward Setup"));
 }
 
@@ -193,7 +193,7 @@ TEST_F(ChangeNetworkPeer, AServiceOnAHostWithoutAddressMakesNoDeviceAndAGoodOneI
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !owner->results.empty(); }, 60));
     EXPECT_EQ(owner->results, std::vector<MPWSOWFinishResult> { MPWSOWFinishResultSucceeded });
     ASSERT_TRUE(context->setupDevice());
-    EXPECT_EQ(context->setupDevice()->serialNumber(), "SIM0000001");
+    EXPECT_EQ(context->setupDevice()->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_EQ(context->setupDevice()->humanReadableAddressString(), std::optional<std::string>(kNamespaceAddress));
 }
 

@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(reachability);
         reachability->addDelegate(counter);
         joinWiFi("VQ-Setup-Steward");
-        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
         context->setSetupDevice(device);
         context->setSourceWiFiNetworkSSID("HomeNet");

@@ -115,7 +115,7 @@ protected:
     {
         options.networks = { { "HomeNet", "WPA2", "correct horse", 4 } };
         printer = std::make_unique<WirelessSetupPrinter>(TOVASimulatorSession::printer(), std::move(options));
-        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
         context->setSetupDevice(device);
         context->setDestinationWiFiNetwork(destination("HomeNet", key));

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(reachability);
         reachability->addDelegate(counter);
         joinWiFi("VQ-Setup-Steward", true);
-        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
         context->setSetupDevice(device);
         auto home = std::make_shared<MPNetworkInfo>();

@@ -217,7 +217,7 @@ TEST(WSOWWorkflow, FinishingNeedsTheConnectionAndHandsOverTheContextsDevice)
     WorkflowRun run({ { Workflow::kConnectToPrinterStage, { 2 } }, { Workflow::kConnectPrinterToNetworkStage, { 2 } }, { Workflow::kConnectingStage, { 2 } },
                 { Workflow::kDropSetupNetworkStage, { 0 } }, { Workflow::kAutoEstablishConnectionStage, { 2 } } });
     run.workflow->start();
-    auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+    auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
     run.workflow->WSOWContext()->setSetupDevice(device);
     auto drop = run.made.at(Workflow::kDropSetupNetworkStage);
     drop->completeWithFinishResult(MPWSOWFinishResultSucceeded);

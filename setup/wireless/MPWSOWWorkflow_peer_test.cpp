@@ -222,7 +222,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return stageIs(MPWSOWDefaultWorkflowController::kConnectPrinterToNetworkStage); }));
         auto found = workflow->WSOWContext()->setupDevice();
         ASSERT_TRUE(found) << "the device is made";
-        EXPECT_EQ(found->serialNumber(), std::optional<std::string>("SIM0000001"));
+        EXPECT_EQ(found->serialNumber(), std::optional<std::string>("Virtual_EXAMPLE0000001"));
         EXPECT_EQ(found->humanReadableAddressString(), std::optional<std::string>(kNamespaceAddress));
         EXPECT_EQ(workflow->WSOWContext()->setupServiceName(), std::optional<std::string>(kServiceName));
 
@@ -281,7 +281,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return !owner->ends.empty(); }));
         EXPECT_EQ(owner->ends, std::vector<std::string> { "finished" });
         ASSERT_TRUE(owner->finishedWith);
-        EXPECT_EQ(owner->finishedWith->serialNumber(), std::optional<std::string>("SIM0000001"));
+        EXPECT_EQ(owner->finishedWith->serialNumber(), std::optional<std::string>("Virtual_EXAMPLE0000001"));
         EXPECT_EQ(owner->finishedWith->humanReadableAddressString(), std::optional<std::string>(kHomeAddress));
     }
 

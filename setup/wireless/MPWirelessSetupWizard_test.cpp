@@ -103,7 +103,7 @@ public:
         wizard.reset();
         printer.reset(); // takes its request handler away
         printer = std::make_unique<WirelessSetupPrinter>(TOVASimulatorSession::printer(), std::move(options));
-        device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+        device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
         wizard = MPWirelessSetupWizard::wirelessSetupWizardForDevice(device);
         wizard->setDelegate(recorder);

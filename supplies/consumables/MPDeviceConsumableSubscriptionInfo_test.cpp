@@ -48,7 +48,7 @@ protected:
     {
         session.setUp();
         device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
-            std::string("SIM0000001"));
+            std::string("Virtual_EXAMPLE0000001"));
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
         recorder = std::make_shared<Recorder>();
     }

@@ -135,7 +135,7 @@ protected:
         const bool pad = GetParam() == platform::UserInterfaceIdiom::Pad;
         stage = std::make_unique<ui_testing::MainWindowStage>(pad ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, GetParam());
         device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
-            std::string("SIM0000001"));
+            std::string("Virtual_EXAMPLE0000001"));
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
         MPDevicesManager::defaultManager()->setCurrentDevice(device);
     }

@@ -25,7 +25,7 @@ protected:
     {
         session.setUp();
         device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
-            std::string("SIM0000001"));
+            std::string("Virtual_EXAMPLE0000001"));
         device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
     }
     void TearDown() override
@@ -65,8 +65,8 @@ TEST_F(SupplyLandingPage, PathSegmentsThenOneQueryItemPerCartridge)
         const char* expectedStart;
     };
     const Case cases[] = {
-        { "https://shop.example.com", "https://shop.example.com/slp/direct/en/US/REF-1/SIM0000001/" },
-        { "https://shop.example.com/store/", "https://shop.example.com/store/slp/direct/en/US/REF-1/SIM0000001/" },
+        { "https://shop.example.com", "https://shop.example.com/slp/direct/en/US/REF-1/Virtual_EXAMPLE0000001/" },
+        { "https://shop.example.com/store/", "https://shop.example.com/store/slp/direct/en/US/REF-1/Virtual_EXAMPLE0000001/" },
     };
     for (const Case& c : cases) {
         auto outcome = build(c.root, device);

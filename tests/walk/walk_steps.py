@@ -1231,12 +1231,18 @@ def printer_reports(w):
         w.settle()
     step(w, w.tap("Printer Information", showing(w, "MPPrinterInfoTableViewController"), text="Printer Information"),
          "Printer Information")
-    w.tree = current_or_next(w, w.has_text("SIM0000001"), "the printer's serial number", STEP_TIMEOUT) or w.tree
+    w.tree = current_or_next(w, w.has_text("Virtual_EXAMPLE0000001"), "the printer's serial number", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("printer-information")
     w.dump()
     # The language row opens the picker of the printer's display languages
     # (the next segment starts with a new launch).
+    # Below the printer's details (its serial number goes under its title
+    # on a phone) the row may lie under the screen's edge: the wheel brings it.
+    language = lambda tree: bool(w.find(tree, text="Language"))
+    if not language(w.tree):
+        _, _, width, height = w.tree["keyWindow"]
+        wheel_down_until(w, language, "the Language row", (width / 2, height * 0.6))
     rows = w.find(w.tree, text="Language")
     if not rows:
         raise WalkError(f"{w.screen}: no Language row")
@@ -1245,6 +1251,22 @@ def printer_reports(w):
         w.settle()
         w.check_screen("language-picker")
         w.dump()
+
+
+def wheel_down_until(w, accept, what, at, turns=8):
+    """Turns the mouse wheel down over `at` (a point of the window) until
+    `accept` takes the screen."""
+    ox, oy = w.tree["origin"]
+    zoom = w.tree["zoom"]
+    x, y = int(ox + at[0] * zoom), int(oy + at[1] * zoom)
+    for _ in range(turns):
+        subprocess.run(["xdotool", "mousemove", "--window", w.window, str(x), str(y), "click", "5"],
+                       env=w.env(), check=True, timeout=STEP_TIMEOUT)
+        w.tree = w.wait_for(accept, what, timeout=2) or w.read_tree() or w.tree
+        if accept(w.tree):
+            w.settle()
+            return True
+    return False
 
 
 def advanced_settings(w):
@@ -1743,11 +1765,12 @@ def registered_for_email_printing(w, serial):
     return isinstance(stored, bytes) and serial.encode() in stored
 
 
-def switch_web_printing_off(w, serial, screen):
+def switch_web_printing_off(w, serial, screen, address):
     """Taps the e-mail printing switch off: with nothing to search the
     screen may draw only the switch anew (the view tree holds no switch
     state), so the saved setting tells the tap was taken, and the saved
-    registered printers that the printer was forgotten."""
+    registered printers that the printer was forgotten; then the printer's
+    address goes (its row, and the entry's text), which moves the switch."""
     switch = w.find(w.tree, cls="MPSwitcher")
     if not switch:
         raise WalkError(f"{w.screen}: no e-mail printing switch")
@@ -1758,8 +1781,11 @@ def switch_web_printing_off(w, serial, screen):
             raise WalkError(f"{w.screen}: switched off, the printer stays registered")
         time.sleep(0.1)
     w.tree = w.read_tree() or w.tree
+    w.tree = current_or_next(w, lambda tree: not w.has_text(address)(tree), "the printer's address gone", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen(screen)
+    if w.has_text(address)(w.tree):
+        w.fault("wrong-screen", "the forgotten printer's e-mail address row")
 
 
 def email_printing_contact(w, address, cards):
@@ -1795,13 +1821,34 @@ def email_printing_contact(w, address, cards):
     w.settle()
 
 
+def web_printing_row_registered(w, address):
+    """The printer settings' e-mail printing row shows the registered
+    printer's address, not "Off": on the tablet beside the details, on the
+    phone back on the printer settings, which then open the details again."""
+    details = showing(w, "MPWendraDetailsViewController")
+    # The settings menu's rows are of their own cell class (the details'
+    # address row shows the address too).
+    row = lambda tree: bool(w.find(tree, cls="MPDynamicStyleTableViewCell", text=address))
+    if w.args.idiom == "phone":
+        back = w.find(w.tree, cls="MPBackButton")
+        step(w, back and w.tap_view("Back", back[-1], lambda tree: not details(tree)), "Back")
+    w.tree = current_or_next(w, row, "the web printing row's address", STEP_TIMEOUT) or w.tree
+    w.settle()
+    w.check_screen("printer-settings-web-printing-registered")
+    if not row(w.tree):
+        w.fault("wrong-screen", "the printer settings' web printing row of the registered printer")
+    if w.args.idiom == "phone":
+        step(w, w.tap("Web Printing", details, text="Web Printing"), "Web Printing")
+        w.settle()
+
+
 def web_printing_found(w, services, cards):
     """Signed in against the services on loopback, whose account has the
     demo printer as its cloud printer: on the printer settings' e-mail
     printing screen the white list finds it and the screen says so; the
     printer's address row (and through it the printer as a contact handed
-    to the desktop's address book) follows where the printer's print
-    interface knows the registration; switched off the printer is
+    to the desktop's address book) follows, and the printer settings' row
+    shows the address; switched off the printer is
     forgotten; with the white list emptied, the address typed finds it;
     switched off again."""
     address = services.printer_email
@@ -1831,7 +1878,8 @@ def web_printing_found(w, services, cards):
         email_printing_contact(w, address, cards)
     else:
         w.fault("wrong-screen", "the registered printer's e-mail address row")
-    switch_web_printing_off(w, serial, "web-printing-forgotten")
+    web_printing_row_registered(w, address)
+    switch_web_printing_off(w, serial, "web-printing-forgotten", address)
     # The white list without the printer: switched on, the search finds
     # nothing by itself; the address typed before the service's domain,
     # which the entry puts in, finds it.
@@ -1860,7 +1908,7 @@ def web_printing_found(w, services, cards):
     w.tree = current_or_next(w, settled, "the search's end", STEP_TIMEOUT) or w.tree
     w.settle()
     w.check_screen("web-printing-typed-registered")
-    switch_web_printing_off(w, serial, "web-printing-typed-off")
+    switch_web_printing_off(w, serial, "web-printing-typed-off", address)
     w.dump()
 
 

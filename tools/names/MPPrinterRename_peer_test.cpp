@@ -118,7 +118,7 @@ TEST(PrinterRenamePeer, ARenamedPrinterAnnouncedAgainStaysTheSameCurrentDeviceAn
     auto manager = MPDevicesManager::defaultManager();
     manager->addDelegate(recorder);
     manager->start();
-    ASSERT_TRUE(spinUntil([&] { return recorder->count("current:SIM0000001") > 0; }, 120));
+    ASSERT_TRUE(spinUntil([&] { return recorder->count("current:Virtual_EXAMPLE0000001") > 0; }, 120));
     const auto device = manager->currentDevice();
     ASSERT_TRUE(device);
     EXPECT_EQ(announcedNames(*device), (std::vector<std::string> { oldName }));
@@ -127,7 +127,7 @@ TEST(PrinterRenamePeer, ARenamedPrinterAnnouncedAgainStaysTheSameCurrentDeviceAn
     auto informationNavigation = std::make_shared<platform::NavigationController>(information);
     information->view();
     information->viewWillAppear(false);
-    ASSERT_TRUE(spinUntil([&] { return detail(*information, 0, 4) == "SIM0000001"; }, 60));
+    ASSERT_TRUE(spinUntil([&] { return detail(*information, 0, 4) == "Virtual_EXAMPLE0000001"; }, 60));
     EXPECT_EQ(detail(*information, 0, 0), device->name().value_or(""));
 
     {
@@ -164,8 +164,8 @@ TEST(PrinterRenamePeer, ARenamedPrinterAnnouncedAgainStaysTheSameCurrentDeviceAn
     ASSERT_EQ(manager->devices().size(), 1u) << "no second device for the new announcement";
     EXPECT_EQ(manager->devices().front(), device);
     EXPECT_EQ(manager->currentDevice(), device);
-    EXPECT_EQ(recorder->count("found:SIM0000001"), 1) << "the same printer is not found twice";
-    EXPECT_EQ(recorder->count("removed:SIM0000001"), 0);
+    EXPECT_EQ(recorder->count("found:Virtual_EXAMPLE0000001"), 1) << "the same printer is not found twice";
+    EXPECT_EQ(recorder->count("removed:Virtual_EXAMPLE0000001"), 0);
     EXPECT_EQ(device->name(), newName);
     EXPECT_TRUE(device->isAvailable());
     ASSERT_TRUE(spinUntil([&] { return detail(*information, 0, 0) == newName; }, 30)) << detail(*information, 0, 0);

@@ -66,6 +66,40 @@ TEST(MPPrinterSettingsMenu, ThePhoneMenuListsSuppliesFirstAndPushesTheToolsScree
     EXPECT_TRUE(std::dynamic_pointer_cast<MPPrinterToolsViewController>(navigation->viewControllers().back()));
 }
 
+// A row whose value (a registered printer's e-mail address) is too long
+// to sit beside its title on a phone: its cell puts the value under the
+// title and the row grows to hold both, and the title shows once.
+TEST(MPPrinterSettingsMenu, ARowWithALongValueGrowsToHoldItAndShowsItsTitleOnce)
+{
+    struct LongValue : MPDeviceInfoHolder {
+        using MPDeviceInfoHolder::MPDeviceInfoHolder;
+        void updateTableViewCell(platform::TableViewCell& cell) override
+        {
+            if (auto* styled = dynamic_cast<MPDynamicStyleTableViewCell*>(&cell))
+                styled->detailTextLabel()->setText("walk-printer@print.example.com");
+        }
+    };
+    IdiomScope phone(platform::UserInterfaceIdiom::Phone);
+    auto tile = std::make_shared<MPGeneralSettingsDeviceInfoHolder>();
+    auto menu = std::dynamic_pointer_cast<MPiPhonzAdadeerSettingsViewController>(tile->contentViewController());
+    ASSERT_TRUE(menu);
+    auto navigation = std::make_shared<platform::NavigationController>(menu);
+    menu->view();
+    menu->viewWillAppear(false);
+    menu->deviceInfoHolders().push_back({ "cWebServices", { std::make_shared<LongValue>("cVQWendra", "email") } });
+    auto table = menu->tableView();
+    table->reloadData();
+    const auto path = platform::IndexPath::forRow(0, static_cast<int>(menu->deviceInfoHolders().size()) - 1);
+    auto cell = std::dynamic_pointer_cast<MPDynamicStyleTableViewCell>(menu->cellForRow(*table, path));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), platform::localized("cVQWendra"));
+    EXPECT_TRUE(cell->platform::TableViewCell::textLabel().text().empty()) << "no second title";
+    const double height = menu->heightForRow(*table, path);
+    EXPECT_GT(height, 48.0) << "the value goes under the title";
+    EXPECT_GE(height, cell->calculateHeigthForWidth(table->frame().size.width));
+    EXPECT_EQ(menu->heightForRow(*table, platform::IndexPath::forRow(0, 0)), 48.0) << "a short row keeps the least height";
+}
+
 TEST(MPPrinterSettingsMenu, TheTabletMenuShowsItsFirstRowsScreenOnAppear)
 {
     IdiomScope pad(platform::UserInterfaceIdiom::Pad);
@@ -143,7 +177,7 @@ TEST_F(PrinterInfoTest, TheRowsShowThePrintersIdentityAfterOneReloadForTheBurst)
     ASSERT_EQ(screen->deviceInfoHolders().size(), 2u);
     EXPECT_EQ(screen->deviceInfoHolders()[0].rows.size(), 7u);
     EXPECT_EQ(screen->deviceInfoHolders()[1].rows.size(), 2u);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 4) == "SIM0000001"; }));
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return detail(*screen, 0, 4) == "Virtual_EXAMPLE0000001"; }));
     EXPECT_EQ(detail(*screen, 0, 2), "Steward Demo Printer 100 series");
     EXPECT_EQ(detail(*screen, 0, 3), "SDP100");
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !detail(*screen, 1, 1).empty(); }));
@@ -172,7 +206,7 @@ TEST_F(PrinterInfoTest, APhoneRowTooNarrowForTitleAndValueShowsTheValueWhole)
     struct Case {
         int row;
         bool wraps;
-    } cases[] = { { 2, true }, { 4, false } }; // model name, serial number
+    } cases[] = { { 2, true }, { 3, false }, { 4, true } }; // model name, product number, serial number
     for (const auto& c : cases) {
         const auto path = platform::IndexPath::forRow(c.row, 0);
         auto cell = std::dynamic_pointer_cast<MPDynamicStyleTableViewCell>(table->cellForRow(path));

@@ -14,6 +14,9 @@
 #include "tools/MPToolsAnalytics.h"
 #include "tools/ews/MPEWSDeviceInfoHolder.h"
 #include "ui/MPDecoratedProgressViewController.h"
+#include "ui/MPDynamicStyleTableViewCell.h"
+#include "ui/MPSelfAligningTableViewCell.h"
+#include "ui/shell/MPUIScreenBuilding.h"
 #include "ui/UIViewController+UIAdditions.h"
 
 PLATFORM_DEFINE_CLASS(MPPrinterSettingsTableViewController);
@@ -318,7 +321,17 @@ platform::TableViewCellRef MPPrinterSettingsTableViewController::cellForRow(plat
         return std::make_shared<platform::TableViewCell>();
     auto cell = holder->cellForTableView(table, path);
     holder->updateTableViewCell(*cell);
-    cell->textLabel().setText(platform::localized(holder->title()));
+    // A row's cell of its own style has its own title label: the built-in
+    // one stays empty (whatever the holder put there), or it shows the
+    // title a second time, over the first, and apart from it once the row
+    // grows to hold a long value under its title.
+    const std::string title = platform::localized(holder->title());
+    if (auto* styled = dynamic_cast<MPDynamicStyleTableViewCell*>(cell.get())) {
+        styled->textLabel()->setText(title);
+        cell->textLabel().setText({});
+    } else {
+        cell->textLabel().setText(title);
+    }
     if (holder->contentViewControllerClass())
         cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
@@ -332,9 +345,17 @@ std::optional<std::string> MPPrinterSettingsTableViewController::titleForHeader(
     return printer_settings_menu::upperCased(platform::localized(sections[static_cast<std::size_t>(section)].titleKey));
 }
 
-double MPPrinterSettingsTableViewController::heightForRow(platform::TableView&, const platform::IndexPath&)
+double MPPrinterSettingsTableViewController::heightForRow(platform::TableView& table, const platform::IndexPath& path)
 {
-    return isPhone() ? 48 : 46;
+    // The theme's rule, the cell's own height (on a phone a value too long
+    // to sit beside its title goes under it, and the row grows to hold
+    // both), but at least 48 points on a phone and 46 on a tablet.
+    double height = 0;
+    if (auto builder = UIViewController_UIAdditions::UIBuilder(*this))
+        height = builder->heightForRowAtIndexPath(path, table);
+    else if (auto* cell = dynamic_cast<MPSelfAligningTableViewCell*>(cellForRow(table, path).get()))
+        height = cell->calculateHeigthForWidth(table.frame().size.width);
+    return std::max(height, isPhone() ? 48.0 : 46.0);
 }
 
 double MPPrinterSettingsTableViewController::heightForHeader(platform::TableView&, int)

@@ -61,7 +61,7 @@ public:
 std::shared_ptr<MPDevice> simulatedDevice()
 {
     auto device = MPDevice::initWithModelName(std::string("Steward Demo Printer 100 series"), std::string("Demo"),
-        std::string("SIM0000001"));
+        std::string("Virtual_EXAMPLE0000001"));
     device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
     return device;
 }
@@ -122,7 +122,7 @@ TEST_F(TOVAHolders, BasicInformationNamesForOneResourceShareOneRequest)
     waitFor([&] { return recorder->count(true) == 2; });
     EXPECT_FALSE(info->isLoading());
     EXPECT_EQ(requestsFor("GET", kConfigPath), 1u);
-    EXPECT_EQ(info->attributeWithName(std::string("serialNumber")), platform::Value("SIM0000001"));
+    EXPECT_EQ(info->attributeWithName(std::string("serialNumber")), platform::Value("Virtual_EXAMPLE0000001"));
     EXPECT_EQ(info->attributeWithName(std::string("makeAndModel")), platform::Value("Steward Demo Printer 100 series"));
     EXPECT_EQ(info->attributeWithName(std::string("fwVersion")), platform::Value("SIM-FW-1.0"));
     auto language = info->attributeWithName(std::string("language")).as<MPDeviceLanguageInfo>();
@@ -233,7 +233,7 @@ TEST_F(TOVAHolders, APrinterWithoutAddressesFailsItsWaitingNamesAndForgetsItsVal
     info->addDelegate(recorder);
     info->scheduleRetrievingAttributeWithName(std::string("serialNumber"));
     waitFor([&] { return recorder->count(true) == 1; });
-    EXPECT_EQ(info->MPBasicDeviceInfo::serialNumber(), "SIM0000001");
+    EXPECT_EQ(info->MPBasicDeviceInfo::serialNumber(), "Virtual_EXAMPLE0000001");
 
     testsupport::PrinterSimulator::Fault slow;
     slow.delaySeconds = 30;
@@ -253,7 +253,7 @@ TEST_F(TOVAHolders, APrinterWithoutAddressesFailsItsWaitingNamesAndForgetsItsVal
         }
     EXPECT_FALSE(info->isLoading());
     EXPECT_FALSE(info->productNumber());
-    EXPECT_EQ(info->MPBasicDeviceInfo::serialNumber(), "SIM0000001") << "the device's own serial number remains";
+    EXPECT_EQ(info->MPBasicDeviceInfo::serialNumber(), "Virtual_EXAMPLE0000001") << "the device's own serial number remains";
     EXPECT_FALSE(info->fwVersion());
 }
 

@@ -38,7 +38,7 @@ public:
 
 std::shared_ptr<MPDevice> simulatedDevice(bool isVirtual = false)
 {
-    auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+    auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
     device->setIPAddresses({ TOVASimulatorSession::printerAddress() });
     device->setIsVirtual(isVirtual);
     return device;
@@ -376,7 +376,7 @@ public:
 
 TEST_F(TOVANetworkHolders, SwitchingWirelessDirectNeedsAnAvailablePrinter)
 {
-    auto unreachable = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+    auto unreachable = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
     ASSERT_FALSE(unreachable->isAvailable()) << "a device without addresses or services";
     auto switcher = MPTOVADirectNetworkSwitcher::initWithDevice(unreachable);
     auto events = std::make_shared<SwitcherEvents>();

@@ -26,7 +26,7 @@ TEST(MPTOVAProductConfigDyn, ReadsTheSimulatorsDocument)
     auto config = decode<MPTOVAProductConfigDyn>(fixture("ProductConfigDyn.xml"));
     ASSERT_TRUE(config && config->productInformation() && config->productSettings());
     auto info = config->productInformation();
-    EXPECT_EQ(info->serialNumber(), "SIM0000001");
+    EXPECT_EQ(info->serialNumber(), "Virtual_EXAMPLE0000001");
     EXPECT_EQ(info->makeAndModel(), "Steward Demo Printer 100 series");
     EXPECT_EQ(info->fwVersion(), "SIM-FW-1.0");
     EXPECT_FALSE(info->isPasswordStateSet());

@@ -93,7 +93,7 @@ TEST_F(PrinterSimulatorTest, PutMergesLeavesSoALaterGetReadsThem)
     std::string after = send(simulator, "GET", "/DevMgmt/ProductConfigDyn.xml").body;
     EXPECT_NE(after.find(">de</dd:DeviceLanguage>"), std::string::npos);
     EXPECT_EQ(after.find(">en</dd:DeviceLanguage>"), std::string::npos);
-    EXPECT_NE(after.find("SIM0000001"), std::string::npos) << "untouched elements stay";
+    EXPECT_NE(after.find("Virtual_EXAMPLE0000001"), std::string::npos) << "untouched elements stay";
 }
 
 TEST_F(PrinterSimulatorTest, PostCreatesAndDeleteRemoves)

@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         platform::NetworkFacts::setWiFiNetworkForTesting(stageName == "connect-to-printer" ? "HomeNet" : "VQ-Setup-Steward", facts);
         auto context = std::make_shared<MPWSOWContext>();
         context->setSourceWiFiNetworkSSID("HomeNet");
-        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "SIM0000001");
+        auto device = MPDevice::initWithModelName("Steward Demo Printer 100 series", "Steward Demo", "Virtual_EXAMPLE0000001");
         device->setIPAddresses({ MPIPAddress::addressWithString("127.0.0.1", 0) });
         context->setSetupDevice(device);
 
