@@ -314,26 +314,32 @@ TEST_F(WebDAVConfiguration, TheUserFillsTheFormAndLogsInByTapsAndTyping)
         stage.main.window->pressReturn();
         stage.main.window->typeText("pw");
         stage.main.window->pressReturn();
-        stage.main.window->typeText("dav.example.com");
+        stage.main.window->typeText("dav.example.com:8080//files");
+        // No scheme: Done stays off and a tap on it starts nothing.
         EXPECT_FALSE(screen->logInButton()->isEnabled());
-        ASSERT_TRUE(stage.tap(*screen->cells()[3]));
-        stage.main.window->typeText("/x");
         ASSERT_TRUE(stage.tapItem(screen->logInButton()));
-        EXPECT_TRUE(fake->logins.empty()) << "an address without scheme";
-        // Done comes alive with a full address and starts the log-in.
+        EXPECT_TRUE(fake->logins.empty());
+        // The scheme typed in front of the address brings Done to life.
         ASSERT_TRUE(stage.tap(*screen->cells()[3]));
-        for (int i = 0; i < 17; ++i)
-            stage.main.window->typeText("\b");
-        screen->cells()[3]->setValueText("");
-        screen->onDidUpdateAttribute(kMPProviderAttributeServerURL, "");
-        stage.main.window->typeText("http://dav.example.com:8080/files");
+        stage.main.window->pressArrow(platform::Responder::CaretMove::Start);
+        stage.main.window->typeText("http://");
+        EXPECT_EQ(screen->cells()[3]->valueText(), "http://dav.example.com:8080//files");
         EXPECT_TRUE(screen->logInButton()->isEnabled());
         ASSERT_TRUE(stage.tapItem(screen->logInButton()));
         ASSERT_EQ(fake->logins, (std::vector<std::string> { "http://dav.example.com:8080/files/ Home ann" }));
         EXPECT_NE(screen->tableView()->tableFooterView(), nullptr);
+        fake->failures.clear();
         fake->finish(platform::Error("MPWebDAVErrorDomain", 401));
         stage.settle();
         EXPECT_EQ(screen->tableView()->tableFooterView(), nullptr);
+        ASSERT_EQ(fake->failures.size(), 1u);
+        EXPECT_EQ(fake->failures[0].localizedDescription(), localized("cTheUserNameOrPasswordYou_Message"));
+        // Return on the last row of a valid form tries again.
+        ASSERT_TRUE(stage.tap(*screen->cells()[3]));
+        stage.main.window->pressReturn();
+        EXPECT_EQ(fake->logins.size(), 2u);
+        fake->finish(std::nullopt);
+        stage.settle();
         ASSERT_TRUE(stage.tapItem(screen->closeButton()));
         EXPECT_EQ(fake->cancels, 1);
         stage.main.root->dismissViewController(false);
