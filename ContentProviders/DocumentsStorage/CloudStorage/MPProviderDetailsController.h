@@ -60,7 +60,7 @@ public:
     void alignValueTextFields();
     // The row for a key, or none for a key the form does not know.
     [[nodiscard]] std::shared_ptr<MPEditControlCell> tableViewCellForAttributeName(const std::string& key, const std::string& value);
-    void onDidUpdateAttribute(const std::string& key, const std::string& value);
+    virtual void onDidUpdateAttribute(const std::string& key, const std::string& value);
 
     void viewDidLoad() override;
     bool shouldAutorotate() const override { return true; }
