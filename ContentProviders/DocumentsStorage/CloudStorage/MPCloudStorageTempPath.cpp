@@ -50,7 +50,7 @@ std::string MPCloudStorageTempPath::copyPath(const std::string& root, std::strin
         const std::size_t slash = folder.find('/', start);
         const std::size_t end = slash == std::string_view::npos ? folder.size() : slash;
         if (std::string part = safeComponent(folder.substr(start, end - start)); !part.empty())
-            path += "/" + part;
+            path.append("/").append(part); // piece by piece: GCC 12's -Wrestrict misreads "/" + string
         if (slash == std::string_view::npos)
             break;
         start = slash + 1;
@@ -60,6 +60,6 @@ std::string MPCloudStorageTempPath::copyPath(const std::string& root, std::strin
     const std::string safeExtension = cutToBytes(withoutSeparators(extension), 32);
     const std::string tail = std::string(uuid) + (safeExtension.empty() ? std::string() : "." + safeExtension);
     const std::size_t room = kMaxNameBytes > tail.size() ? kMaxNameBytes - tail.size() : 0;
-    path += "/" + cutToBytes(withoutSeparators(stem), room) + tail;
+    path.append("/").append(cutToBytes(withoutSeparators(stem), room)).append(tail);
     return path;
 }
