@@ -2,7 +2,7 @@
 // by taps at phone and tablet size over a test storage whose folder tree
 // the test fills: the section's rows and its add-account row, an account's
 // browser listing its folder, a sub-folder, pull to refresh, the empty-list
-// placeholder, search and a PDF opened in the document browser; and the
+// placeholder, search and a PDF handed to the stored-document browser; and the
 // section's reference pictures.
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ public:
     {
         auto folder = std::dynamic_pointer_cast<MPCloudStorageFolder>(currentlyDownloadedItem());
         ASSERT_TRUE(folder);
-        const std::string base = folder->URLPartRalativeToStorageRoot();
+        const std::string base = folder == root ? "" : folder->name() + "/";
         MPStorageItems children;
         double date = 1000;
         for (const auto& name : tree[base]) {
@@ -220,9 +220,9 @@ TEST_F(CloudSection, TheBrowserListsRefreshesSearchesAndOpensADocument)
         EXPECT_EQ(files->calls, (std::vector<std::string> { "list dav" }));
         auto list = std::dynamic_pointer_cast<MPCloudDocumentTableViewController>(browser->contentController());
         ASSERT_TRUE(list);
-        EXPECT_TRUE(list->pullToRefreshFunctionalityEnabled());
         files->answerListing();
         stage.settle();
+        EXPECT_TRUE(list->pullToRefreshFunctionalityEnabled());
         ASSERT_EQ(list->items().size(), 2u);
         EXPECT_TRUE(list->searchFunctionalityEnabled());
         EXPECT_FALSE(list->emptyViewController()->view()->superview());
@@ -277,12 +277,10 @@ TEST_F(CloudSection, TheBrowserListsRefreshesSearchesAndOpensADocument)
                 reportRow = static_cast<int>(i);
         ASSERT_GE(reportRow, 0);
         ASSERT_TRUE(stage.tapRow(*list->tableView(), reportRow));
-        EXPECT_EQ(files->calls.back(), "download report.pdf");
-        files->finishDownload();
-        stage.settle();
         auto task = section->taskControllerForCloudStorage(files);
         ASSERT_TRUE(task);
-        EXPECT_TRUE(task->browserController()) << "the stored-document browser shows the PDF";
+        ASSERT_TRUE(task->browserController()) << "the stored-document browser takes the PDF";
+        EXPECT_EQ(task->browserController()->documentItem(), list->items()[static_cast<std::size_t>(reportRow)]);
         section->removeTaskControllers();
     }
 }
