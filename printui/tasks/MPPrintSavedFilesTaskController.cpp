@@ -97,6 +97,13 @@ std::shared_ptr<MPDocumentStorageController> MPPrintSavedFilesTaskController::do
     return m_documentStorageController;
 }
 
+void MPPrintSavedFilesTaskController::forgetDocumentStorageController()
+{
+    if (m_documentStorageController)
+        m_documentStorageController->setDelegate({});
+    m_documentStorageController.reset();
+}
+
 platform::ViewControllerRef MPPrintSavedFilesTaskController::contentViewController()
 {
     MPGANEnvironment::environment().contentSource = "Documents";

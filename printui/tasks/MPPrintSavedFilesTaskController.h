@@ -89,6 +89,8 @@ public:
 protected:
     // A new storage screen on the main storage's root, of the idiom's class.
     [[nodiscard]] virtual std::shared_ptr<MPDocumentStorageController> newDocumentStorageController();
+    // The storage screen is dropped; the next use makes a new one.
+    void forgetDocumentStorageController();
 
 private:
     [[nodiscard]] std::shared_ptr<MPPrintSavedFilesTaskController> savedSelf();

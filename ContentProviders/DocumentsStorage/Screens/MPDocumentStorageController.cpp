@@ -58,10 +58,15 @@ void MPDocumentStorageController::becomeRootItemDelegate()
         container->setContainerDelegate(std::shared_ptr<MPStorageItemsContainerDelegate>(self, static_cast<MPStorageItemsContainerDelegate*>(this)));
 }
 
+std::shared_ptr<MPDocumentTableViewController> MPDocumentStorageController::newContentController() const
+{
+    return MPDocumentTableViewController::controllerForRootStorageItem(m_rootItem);
+}
+
 std::shared_ptr<MPDocumentTableViewController> MPDocumentStorageController::contentController()
 {
     if (!m_contentController) {
-        m_contentController = MPDocumentTableViewController::controllerForRootStorageItem(m_rootItem);
+        m_contentController = newContentController();
         auto self = selfRef();
         m_contentController->setDataSource(std::shared_ptr<IMPDocumentTableViewControllerDataSource>(self, static_cast<IMPDocumentTableViewControllerDataSource*>(this)));
         m_contentController->setDocumentDelegate(std::shared_ptr<IMPDocumentTableViewControllerDelegate>(self, static_cast<IMPDocumentTableViewControllerDelegate*>(this)));
@@ -99,7 +104,7 @@ void MPDocumentStorageController::viewWillAppear(bool animated)
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(true, animated);
     becomeRootItemDelegate();
-    if (m_rootItem)
+    if (m_rootItem && needsReloadRootItem())
         m_rootItem->prepareForPresentation();
     setSelectedItemController(nullptr);
 }

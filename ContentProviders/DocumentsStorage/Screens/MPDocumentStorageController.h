@@ -64,6 +64,10 @@ public:
     [[nodiscard]] std::shared_ptr<MPDocumentStorageControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<MPDocumentStorageControllerDelegate> delegate) { m_delegate = std::move(delegate); }
     [[nodiscard]] std::shared_ptr<MPDocumentTableViewController> contentController();
+    // The list of the browser's class, made once by `contentController`.
+    [[nodiscard]] virtual std::shared_ptr<MPDocumentTableViewController> newContentController() const;
+    // Whether the folder is prepared each time the browser comes on screen.
+    [[nodiscard]] virtual bool needsReloadRootItem() const { return true; }
     [[nodiscard]] std::shared_ptr<MPEmptyHolderViewController> emptyContentController();
     [[nodiscard]] const std::shared_ptr<MPDocumentStorageController>& selectedItemController() const { return m_selectedItemController; }
     void setSelectedItemController(std::shared_ptr<MPDocumentStorageController> controller);

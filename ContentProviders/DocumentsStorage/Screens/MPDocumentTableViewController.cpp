@@ -87,6 +87,12 @@ void MPDocumentTableViewController::viewDidLoad()
     table->setTableFooterView(makeView<View>(Rect {}));
 }
 
+void MPDocumentTableViewController::pullToRefreshAction()
+{
+    if (auto source = m_dataSource.lock())
+        source->documentTableViewControllerPullToRefreshActionTriggeredForRootStorageItem(*this, m_root);
+}
+
 void MPDocumentTableViewController::forceReloadDataWithDelay(double seconds)
 {
     if (!isViewLoaded() || !view()->superview())

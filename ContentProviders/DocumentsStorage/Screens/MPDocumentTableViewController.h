@@ -31,6 +31,11 @@ public:
     virtual bool documentTableViewControllerCanEditStorageItem(MPDocumentTableViewController& list, const MPStorageItemRef& item) { return true; }
     // Asked after the list left the screen while it searched.
     virtual bool documentTableViewControllerShouldDismissSearch(MPDocumentTableViewController& list) { return false; }
+    // Whether the list offers pull to refresh; none keeps the list's own choice.
+    virtual std::optional<bool> documentTableViewControllerShouldEnablePullToRefresh(MPDocumentTableViewController& list) { return std::nullopt; }
+    // The user pulled the list down to refresh its folder.
+    virtual void documentTableViewControllerPullToRefreshActionTriggeredForRootStorageItem(MPDocumentTableViewController& list,
+        const MPStorageItemRef& item) { }
 };
 
 class IMPDocumentTableViewControllerDelegate {
@@ -65,7 +70,7 @@ public:
     [[nodiscard]] const MPStorageItems& items() const { return m_items; }
     // Nothing while the list is off screen; at once for no delay.
     void forceReloadDataWithDelay(double seconds);
-    void reloadData();
+    virtual void reloadData();
     // Selects the item's row (none clears the selection).
     void updateSelectionWithStorageItem(const MPStorageItemRef& item);
     void deleteDocumentAtIndex(std::size_t index);
@@ -93,6 +98,7 @@ public:
     [[nodiscard]] MPStorageItemRef storageItemForRow(int row, const platform::TableView& table) const;
 
     void viewDidLoad() override;
+    void pullToRefreshAction() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
@@ -122,6 +128,9 @@ public:
     void searchDisplayControllerWantsScrollEnabled(MPSearchDisplayController&, bool enabled) override;
     void searchDisplayControllerWantsToShowView(MPSearchDisplayController& controller, platform::View& view) override;
     void searchDisplayControllerWantsToRemoveView(MPSearchDisplayController& controller, platform::View& view) override;
+
+protected:
+    [[nodiscard]] std::shared_ptr<IMPDocumentTableViewControllerDataSource> dataSource() const { return m_dataSource.lock(); }
 
 private:
     [[nodiscard]] MPStorageItemRef itemAt(const platform::IndexPath& path) const;

@@ -1,6 +1,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesSections.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ClassObject.h"
 #include "platform/foundation/Device.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPFilesSourceSection);
@@ -15,6 +16,12 @@ namespace files_sections_detail {
 bool pad() { return Device::currentDevice()->userInterfaceIdiom() == UserInterfaceIdiom::Pad; }
 
 } // namespace files_sections_detail
+
+std::shared_ptr<MPTableViewSection> cloudStoragesSection()
+{
+    const auto* cls = ClassObject::named("MPCloudStoragesTableViewSection");
+    return cls ? std::dynamic_pointer_cast<MPTableViewSection>(cls->instantiate()) : nullptr;
+}
 
 // Held by the section, weakly by the task: the task's requests reach the
 // section only while it lives.

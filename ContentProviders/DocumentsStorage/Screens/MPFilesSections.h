@@ -11,6 +11,18 @@
 #include "ui/MPPrintShareItemTableViewCell.h"
 #include "ui/MPTableViewSection.h"
 
+// A section whose rows show their content in the tablet's display area
+// (the cloud section, which lives above this library and is made by class
+// name: `cloudStoragesSection`).
+class MPDocumentDisplaySection {
+public:
+    virtual ~MPDocumentDisplaySection() = default;
+    virtual void setDisplayController(std::weak_ptr<MPDocumentDisplayController> controller) = 0;
+};
+
+// The cloud storages section when its class is linked in, else none.
+[[nodiscard]] std::shared_ptr<MPTableViewSection> cloudStoragesSection();
+
 // The common part: the task, the one cell, URL forwarding.
 class MPFilesSourceSection : public MPTableViewSection, public MPURLHandler {
     PLATFORM_CLASS(MPFilesSourceSection, MPTableViewSection)

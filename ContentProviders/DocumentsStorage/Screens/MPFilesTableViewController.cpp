@@ -185,6 +185,8 @@ const std::vector<std::shared_ptr<MPTableViewSection>>& MPiPhoneFilesContentView
 {
     if (m_sections.empty()) {
         m_sections = { std::make_shared<MPSavedFilesTableViewSection>(), std::make_shared<MPPhotoAlbumsSection>() };
+        if (auto cloud = cloudStoragesSection())
+            m_sections.push_back(cloud);
         const std::weak_ptr<MPTableViewSectionDelegate> delegate = std::static_pointer_cast<MPiPhoneFilesContentViewController>(selfRef());
         for (const auto& section : m_sections)
             section->setDelegate(delegate);
@@ -321,6 +323,11 @@ const std::vector<std::shared_ptr<MPTableViewSection>>& MPiPadFilesContentViewCo
         saved->setDisplayController(m_displayController);
         photos->setDisplayController(m_displayController);
         m_sections = { saved, photos };
+        if (auto cloud = cloudStoragesSection()) {
+            if (auto* display = dynamic_cast<MPDocumentDisplaySection*>(cloud.get()))
+                display->setDisplayController(m_displayController);
+            m_sections.push_back(cloud);
+        }
     }
     return m_sections;
 }
@@ -331,6 +338,8 @@ void MPiPadFilesContentViewController::setDocumentDisplayController(std::weak_pt
     for (const auto& section : m_sections)
         if (auto source = std::dynamic_pointer_cast<MPFilesSourceSection>(section))
             source->setDisplayController(m_displayController);
+        else if (auto* display = dynamic_cast<MPDocumentDisplaySection*>(section.get()))
+            display->setDisplayController(m_displayController);
 }
 
 void MPiPadFilesContentViewController::viewDidLoad()
