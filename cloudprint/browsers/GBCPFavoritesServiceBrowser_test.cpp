@@ -474,9 +474,9 @@ TEST_F(FavoritesAgainstTheService, StartLetsGoOfAServiceResolvingElsewhereOnItsO
     ASSERT_TRUE(platform::testing::spinUntil([&] { return ended.load(); }, 60));
     browsing->waitUntilFinished();
     browser->removeDelegate(resolutions.get());
+    browser->unregisterAllPrintServices();
     std::lock_guard hold(resolutions->lock);
     EXPECT_EQ(resolutions->threads, std::set<std::thread::id> { browsingId.load() }) << "resolved on the browsing thread only";
-    browser->unregisterAllPrintServices();
 }
 
 // The shared browser reset while the devices manager browses it: the
