@@ -368,9 +368,12 @@ void GBCPFavoritesServiceBrowser::updateWithNewlyRegisteredService(const std::sh
     {
         std::lock_guard lock(m_lock);
         loop = m_browsingLoop;
+        // Not browsing: start lets go of what is found now back on this
+        // thread.
+        if (!loop)
+            m_foundLoop = platform::RunLoop::current();
     }
-    // Not browsing: on the calling thread, as designed (start forgets what
-    // it found).
+    // Not browsing: on the calling thread, as designed.
     if (!loop || loop == platform::RunLoop::current()) {
         updateFoundServices(newService);
         return;
@@ -446,11 +449,20 @@ void GBCPFavoritesServiceBrowser::start()
     // The thread that starts the browser owns its found services, their
     // resolution and the browse timer until it stops it. Services found
     // before were resolved elsewhere: they are let go silently, as stop
-    // does, and the first tick finds the registered printers again.
-    for (const auto& service : services())
+    // does, and the first tick finds the registered printers again. Their
+    // resolvers belong to the thread that found them, so their last
+    // references drop there.
+    auto letGo = std::make_shared<ServiceList>(services());
+    for (const auto& service : *letGo)
         leaveService(service);
     m_resolvedServices.clear();
     m_unresolvedServices.clear();
+    auto foundLoop = m_foundLoop.lock();
+    m_foundLoop.reset();
+    if (!letGo->empty() && foundLoop && foundLoop != platform::RunLoop::current())
+        foundLoop->perform([letGo] { letGo->clear(); });
+    else
+        letGo->clear();
     m_browsingThread.rebindToCurrentThread();
     m_browsingLoop = platform::RunLoop::current();
     GBCPServiceBrowser::start();

@@ -18,8 +18,9 @@
 // thread, a newly registered service as a copy of its own (the caller's
 // object was resolved on the caller's thread, and its resolver stays
 // there). While the browser is not browsing, the calling thread brings
-// them in line; start lets go of what was found so, and its first tick
-// finds the registered printers again.
+// them in line; start lets go of what was found so (their last
+// references drop on that thread's run loop, where they resolved), and
+// its first tick finds the registered printers again.
 // Delegates are held by a thread-safe multiplexer and told on the
 // browsing thread; the notification is posted on the thread that made
 // the change. Unusable "WendraServices" data gives an empty list.
@@ -105,5 +106,8 @@ private:
     mutable std::optional<ServiceList> m_registered;
     // The browsing thread's run loop while started (under m_lock).
     std::shared_ptr<platform::RunLoop> m_browsingLoop;
+    // The run loop of the last update made while not browsing: where the
+    // services start lets go of were found and resolved (under m_lock).
+    std::weak_ptr<platform::RunLoop> m_foundLoop;
     platform::ThreadAffinity m_browsingThread;
 };

@@ -408,6 +408,77 @@ TEST_F(FavoritesAgainstTheService, RegisteringOnTheMainThreadWhileTheBrowsingThr
     EXPECT_GE(requestsFor("devices/printers/1/status/"), 2u) << "resolved here, then on the browsing thread";
 }
 
+// Registered while nobody browses, a printer is found on the registering
+// thread and resolves there; start, on the browsing thread, lets go of it.
+// Its resolver belongs to this thread (checked in Debug builds): where the
+// browser held the last reference, the object ends on this thread, when
+// its run loop runs, not on the browsing one. The first tick finds the
+// printer again and resolves its saved copy on the browsing thread.
+TEST_F(FavoritesAgainstTheService, StartLetsGoOfAServiceResolvingElsewhereOnItsOwnThreadTwoThreads)
+{
+    struct Resolutions : GBCPServiceBrowserDelegate {
+        void cloudPrintServiceBrowserDidResolvzAdadeService(GBCPServiceBrowser&, const std::shared_ptr<GBCPPrintService>& s, bool) override
+        {
+            std::lock_guard hold(lock);
+            resolved.push_back(s->serialNumber().value_or("?"));
+            threads.insert(std::this_thread::get_id());
+        }
+        bool saw(const std::string& serial)
+        {
+            std::lock_guard hold(lock);
+            return std::find(resolved.begin(), resolved.end(), serial) != resolved.end();
+        }
+        std::mutex lock;
+        std::vector<std::string> resolved;
+        std::set<std::thread::id> threads;
+    };
+    m_service.addPrinter(cloud_printers_testing::officePrinter());
+    auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
+    std::weak_ptr<GBCPPrintService> letGo;
+    {
+        auto first = resolvedHere("/devices/printers/1");
+        ASSERT_TRUE(first->isAvailable());
+        EXPECT_TRUE(browser->registerPrintService(first));
+        const auto found = browser->foundServices();
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(found[0], first) << "found on this thread: the registered object itself";
+        // A resolution under way on this thread when the browser lets go.
+        first->resolve();
+        letGo = first;
+    }
+    ASSERT_FALSE(letGo.expired()) << "held by the browser alone";
+    auto resolutions = std::make_shared<Resolutions>();
+    browser->addDelegate(resolutions);
+
+    std::atomic<bool> started { false };
+    std::atomic<bool> ending { false };
+    std::atomic<bool> ended { false };
+    std::atomic<std::thread::id> browsingId;
+    auto browsing = platform::Thread::detachNewThread([&] {
+        browsingId = std::this_thread::get_id();
+        browser->start();
+        started = true;
+        while (!ending)
+            platform::RunLoop::current()->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::now().addingTimeInterval(0.05));
+        browser->stop();
+        ended = true;
+    });
+    // This run loop does not run meanwhile: what start hands to it waits.
+    while (!started)
+        std::this_thread::yield();
+    EXPECT_FALSE(letGo.expired()) << "handed to the thread that resolved it";
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return letGo.expired(); }, 30)) << "released here";
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return resolutions->saw("SN0001"); }, 60)) << "found again and resolved";
+
+    ending = true;
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ended.load(); }, 60));
+    browsing->waitUntilFinished();
+    browser->removeDelegate(resolutions.get());
+    browser->unregisterAllPrintServices();
+    std::lock_guard hold(resolutions->lock);
+    EXPECT_EQ(resolutions->threads, std::set<std::thread::id> { browsingId.load() }) << "resolved on the browsing thread only";
+}
+
 // The shared browser reset while the devices manager browses it: the
 // manager leaves it, on its browsing thread, where that browser (no longer
 // anybody's) stops; what it reports afterwards reaches no device.
