@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ContentProviders/DocumentsStorage/CloudStorage/AccountScreensStage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountsTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderLogoCell.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
@@ -31,6 +32,7 @@
 namespace account_screens_test {
 
 using accounts_testing::AccountTestStorage;
+using accounts_testing::Stage;
 using accounts_testing::storage;
 using platform::IndexPath;
 using platform::localized;
@@ -43,70 +45,6 @@ std::string idiomName(UserInterfaceIdiom idiom)
     return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone";
 }
 
-// The window of the idiom (a tablet in landscape) with the shell's main
-// controller, and a navigation controller shown over it.
-class Stage {
-public:
-    explicit Stage(UserInterfaceIdiom idiom)
-        : main(idiom == UserInterfaceIdiom::Pad ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, idiom)
-    {
-    }
-    void show(const platform::ViewControllerRef& root)
-    {
-        navigation = std::make_shared<MPNavigationController>(root);
-        main.root->showModalController(navigation, false, {});
-        settle();
-    }
-    void settle()
-    {
-        (void)platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5);
-        main.window->layoutIfNeeded();
-    }
-    platform::ViewController* top() const { return navigation->topViewController(); }
-    bool tap(const platform::View& view)
-    {
-        if (view.window() != main.window.get() || view.isHidden())
-            return false;
-        main.window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
-        settle();
-        return true;
-    }
-    bool tapRow(platform::TableViewController& screen, int row, int section = 0)
-    {
-        auto table = screen.tableView();
-        auto cell = table->cellForRow(IndexPath::forRow(row, section));
-        return cell && tap(*cell);
-    }
-    bool tapItem(const std::shared_ptr<platform::BarButtonItem>& item)
-    {
-        main.window->layoutIfNeeded();
-        auto view = navigation->navigationBar().viewForItem(item.get());
-        return view && tap(*view);
-    }
-    // The first button inside `view` whose normal title is `title`.
-    static std::shared_ptr<platform::Button> button(const std::shared_ptr<platform::View>& view, const std::string& title)
-    {
-        if (auto found = std::dynamic_pointer_cast<platform::Button>(view))
-            if (found->titleForState(platform::ControlStateNormal) == title)
-                return found;
-        for (const auto& child : view->subviews())
-            if (auto found = button(child, title))
-                return found;
-        return nullptr;
-    }
-    std::shared_ptr<platform::Image> picture() const
-    {
-        main.window->layoutIfNeeded();
-        auto image = platform::snapshotView(*main.window, 1);
-        return image.ok() ? image.value() : nullptr;
-    }
-
-    ui_testing::MainWindowStage main;
-    std::shared_ptr<MPNavigationController> navigation;
-
-private:
-    double m_time { 100 };
-};
 
 class AccountScreens : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ContentProviders/DocumentsStorage/CloudStorage/AccountScreensStage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountsTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVStorageConfigurationController.h"
@@ -23,6 +24,7 @@
 
 namespace webdav_configuration_test {
 
+using accounts_testing::Stage;
 using accounts_testing::storage;
 using platform::localized;
 using platform::UserInterfaceIdiom;
@@ -249,51 +251,6 @@ TEST_F(WebDAVConfiguration, LogInRunsWithTheFooterAndFailuresBecomeMessages)
     EXPECT_EQ(screen->tableView()->tableFooterView(), nullptr);
 }
 
-// The window of the idiom with the form shown in a navigation controller.
-class Stage {
-public:
-    explicit Stage(UserInterfaceIdiom idiom)
-        : main(idiom == UserInterfaceIdiom::Pad ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, idiom)
-    {
-    }
-    void show(const platform::ViewControllerRef& root)
-    {
-        navigation = std::make_shared<MPNavigationController>(root);
-        main.root->showModalController(navigation, false, {});
-        settle();
-    }
-    void settle()
-    {
-        (void)platform::testing::spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5);
-        main.window->layoutIfNeeded();
-    }
-    bool tap(const platform::View& view)
-    {
-        if (view.window() != main.window.get() || view.isHidden())
-            return false;
-        main.window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
-        settle();
-        return true;
-    }
-    bool tapItem(const std::shared_ptr<platform::BarButtonItem>& item)
-    {
-        main.window->layoutIfNeeded();
-        auto view = navigation->navigationBar().viewForItem(item.get());
-        return view && tap(*view);
-    }
-    std::shared_ptr<platform::Image> picture() const
-    {
-        main.window->layoutIfNeeded();
-        auto image = platform::snapshotView(*main.window, 1);
-        return image.ok() ? image.value() : nullptr;
-    }
-
-    ui_testing::MainWindowStage main;
-    std::shared_ptr<MPNavigationController> navigation;
-
-private:
-    double m_time { 100 };
-};
 
 TEST_F(WebDAVConfiguration, TheUserFillsTheFormAndLogsInByTapsAndTyping)
 {
