@@ -318,6 +318,18 @@ protected:
         GBCPFavoritesServiceBrowser::resetSharedCPFavoritesServiceBrowser();
         CloudPrintersTest::TearDown();
     }
+    // The account's two printers: the office printer (SN0001) and the lobby's (SN0002).
+    void addOfficeAndLobby()
+    {
+        auto office = cloud_printers_testing::officePrinter();
+        m_service.addPrinter(office);
+        auto lobby = office;
+        lobby.name = "Lobby";
+        lobby.email = "lobby@mail.example.com";
+        lobby.serialNumber = "SN0002";
+        lobby.printerID = "P-0002";
+        m_service.addPrinter(lobby);
+    }
     // As a provider has it: resolved on this thread, with its e-mail address.
     std::shared_ptr<GBCPPrintService> resolvedHere(const std::string& link)
     {
@@ -344,14 +356,7 @@ protected:
 // copy; the saved copies are resolved there. Run under ThreadSanitizer too.
 TEST_F(FavoritesAgainstTheService, RegisteringOnTheMainThreadWhileTheBrowsingThreadResolvesTwoThreads)
 {
-    auto office = cloud_printers_testing::officePrinter();
-    m_service.addPrinter(office);
-    auto lobby = office;
-    lobby.name = "Lobby";
-    lobby.email = "lobby@mail.example.com";
-    lobby.serialNumber = "SN0002";
-    lobby.printerID = "P-0002";
-    m_service.addPrinter(lobby);
+    addOfficeAndLobby();
 
     // Registered before browsing begins: saved only.
     auto first = resolvedHere("/devices/printers/1");
@@ -495,14 +500,7 @@ TEST_F(FavoritesAgainstTheService, TheDevicesManagerLeavesTheBrowserBeingReset)
         std::mutex lock;
         std::vector<std::string> found;
     };
-    auto office = cloud_printers_testing::officePrinter();
-    m_service.addPrinter(office);
-    auto lobby = office;
-    lobby.name = "Lobby";
-    lobby.email = "lobby@mail.example.com";
-    lobby.serialNumber = "SN0002";
-    lobby.printerID = "P-0002";
-    m_service.addPrinter(lobby);
+    addOfficeAndLobby();
 
     GBCPFavoritesServiceBrowser::installAsCloudPrintFavorites();
     auto browser = GBCPFavoritesServiceBrowser::sharedCPFavoritesServiceBrowser();
