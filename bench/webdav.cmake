@@ -6,3 +6,10 @@ steward_executable(bench_webdav_multistatus
     ${CMAKE_CURRENT_LIST_DIR}/fileserver/WebDAVBenchServers.cpp
   DEPS cloud_storage_webdav fileserver_server platform_net_testing
 )
+
+# Listing a 10,000-file folder on Apache's mod_dav through the WebDAV
+# client, against `rclone lsf` of the same folder.
+steward_executable(bench_webdav_client_listing
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/webdav_client_listing.cpp
+  DEPS cloud_storage_webdav platform_net_testing
+)
