@@ -176,6 +176,23 @@ platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
     return TemporaryCopy { copy.path, size };
 }
 
+platform::Result<TemporaryCopy> takeOverTemporaryFile(std::string_view sourcePath)
+{
+    std::string name = platform::FileManager::lastPathComponent(sourcePath);
+    struct stat sourceInfo;
+    std::string source(sourcePath);
+    if (!isSafeNameComponent(name) || ::stat(source.c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
+        return createTemporaryFile(sourcePath);
+    auto folder = makeCopyFolder();
+    if (!folder)
+        return folder.error();
+    std::string path = platform::FileManager::appendingPathComponent(*folder, name);
+    if (::link(source.c_str(), path.c_str()) == 0)
+        return TemporaryCopy { path, static_cast<std::uint64_t>(sourceInfo.st_size) };
+    ::rmdir(folder->c_str());
+    return createTemporaryFile(sourcePath);
+}
+
 namespace {
 
 platform::Result<std::vector<std::string>> visibleItems(std::string_view folder)

@@ -45,6 +45,13 @@ platform::Result<TemporaryCopy> createTemporaryFile(std::string_view sourcePath,
     const std::optional<platform::Data>& prefix = std::nullopt,
     const std::optional<platform::Data>& suffix = std::nullopt);
 
+// The same as createTemporaryFile for a file that its owner is about to
+// remove (a finished download): the file is linked into the new folder
+// where the file system allows, so no byte is copied, and copied
+// otherwise. Later changes through the owner's name would show in the
+// link: only for files nobody writes again.
+platform::Result<TemporaryCopy> takeOverTemporaryFile(std::string_view sourcePath);
+
 // Copies (or, with `removeSourceItem`, moves) an item to `destination`,
 // replacing what stands there. A file is copied beside the destination and
 // renamed over it, so a copy that fails leaves the old one in place. A

@@ -209,6 +209,35 @@ TEST_F(FileUtilities, FailedTemporaryCopiesReportAndLeaveNothing)
     EXPECT_TRUE(fs::is_empty(platform::Container::temporaryDirectory()));
 }
 
+// A finished download handed over: the caller's file outlives the owner's
+// removal of its own, and on one file system no byte was copied.
+TEST_F(FileUtilities, TakenOverFilesOutliveTheirOwnersNameWithoutACopy)
+{
+    write(at("URLDownload-abc123"), "downloaded bytes");
+    struct stat source;
+    ASSERT_EQ(::stat(at("URLDownload-abc123").c_str(), &source), 0);
+    auto taken = takeOverTemporaryFile(at("URLDownload-abc123"));
+    ASSERT_TRUE(taken) << taken.error();
+    EXPECT_EQ(taken->size, 16u);
+    EXPECT_EQ(fs::path(taken->path).filename(), "URLDownload-abc123");
+    EXPECT_EQ(fs::path(taken->path).parent_path().parent_path(), fs::path(platform::Container::temporaryDirectory()));
+    struct stat result;
+    ASSERT_EQ(::stat(taken->path.c_str(), &result), 0);
+    if (result.st_dev == source.st_dev)
+        EXPECT_EQ(result.st_ino, source.st_ino) << "linked, not copied";
+    fs::remove(at("URLDownload-abc123"));
+    EXPECT_EQ(read(taken->path), "downloaded bytes");
+
+    // What cannot be linked is copied; what does not exist fails as a copy does.
+    fs::create_directories(at("folder"));
+    auto folder = takeOverTemporaryFile(at("folder"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().code(), 256);
+    auto missing = takeOverTemporaryFile(at("missing"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code(), 260);
+}
+
 TEST_F(FileUtilities, RecursiveMoveMergesFoldersAndKeepsTheSourceFolder)
 {
     write(at("src/a.txt"), "A");

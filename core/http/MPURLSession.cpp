@@ -537,7 +537,7 @@ void MPURLSession::handleDownloadFinished(platform::URLSessionDownloadTask& plat
     if (statusError(task, platformTask))
         return;
     auto self = shared_from_this();
-    auto copy = NSFileManager_MPExtension::createTemporaryFile(location.path());
+    auto copy = NSFileManager_MPExtension::takeOverTemporaryFile(location.path());
     if (!copy) {
         auto delegate = task->delegate();
         bool more = moreComing(task.get());
