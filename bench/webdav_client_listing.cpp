@@ -11,9 +11,7 @@
 // `--quick` (or STEWARD_BENCH_QUICK=1) lists 1,000.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +24,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVClient.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVCredentialStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVOMMultistatus.h"
+#include "bench/support/GnuTimeRun.h"
 #include "bench/support/ProcessMemory.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -33,7 +32,6 @@
 #include "tests/support/ApacheDAVServer.h"
 #include "tests/support/ChildProcess.h"
 
-extern char** environ;
 
 namespace webdav_client_listing_bench {
 
@@ -73,37 +71,15 @@ public:
     bool failed { false };
 };
 
-// rclone run to its end, its listing into `output`: wall and processor
-// time and peak resident size (GNU time starts it and reports its peak).
+// rclone run to its end, its listing into `output`; the best of the rounds.
 bool runRclone(const std::vector<std::string>& program, const std::string& output, const std::string& peakFile, Figures& best)
 {
-    std::vector<std::string> argv { "/usr/bin/time", "-f", "%M", "-o", peakFile };
-    argv.insert(argv.end(), program.begin(), program.end());
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const double start = now();
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    auto run = benchsupport::runUnderGnuTime(program, peakFile, output);
+    if (!run)
         return false;
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    const double wall = now() - start;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    best.wallSeconds = std::min(best.wallSeconds, wall);
-    best.cpuSeconds = std::min(best.cpuSeconds, seconds(usage.ru_utime) + seconds(usage.ru_stime));
-    const long peak = std::atol(testsupport::readFile(peakFile).c_str());
-    if (peak <= 0)
-        return false;
-    best.peakKiB = std::max(best.peakKiB, peak);
+    best.wallSeconds = std::min(best.wallSeconds, run->wallSeconds);
+    best.cpuSeconds = std::min(best.cpuSeconds, run->cpuSeconds);
+    best.peakKiB = std::max(best.peakKiB, run->peakKiB);
     return true;
 }
 

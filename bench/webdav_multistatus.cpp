@@ -10,9 +10,6 @@
 // `--quick` (or STEWARD_BENCH_QUICK=1) lists 1,000 files.
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -27,10 +24,10 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVOMMultistatus.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVOMProperty.h"
 #include "bench/fileserver/WebDAVBenchServers.h"
+#include "bench/support/GnuTimeRun.h"
 #include "bench/support/ProcessMemory.h"
 #include "tests/support/ChildProcess.h"
 
-extern char** environ;
 
 namespace webdav_multistatus_bench {
 
@@ -46,36 +43,14 @@ double threadCPUSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// A program run to its end: its processor time and peak resident size.
-// GNU time starts it and reports its peak: a child spawned straight from
-// here would count this process's pages, which it shares until it
-// executes the program, in its own peak.
+// The best of the rounds: least processor time, largest peak.
 bool runMeasured(const std::vector<std::string>& program, const std::string& peakFile, Figures& best)
 {
-    std::vector<std::string> argv { "/usr/bin/time", "-f", "%M", "-o", peakFile };
-    argv.insert(argv.end(), program.begin(), program.end());
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    auto run = benchsupport::runUnderGnuTime(program, peakFile);
+    if (!run)
         return false;
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    best.cpuSeconds = std::min(best.cpuSeconds, seconds(usage.ru_utime) + seconds(usage.ru_stime));
-    const long peak = std::atol(testsupport::readFile(peakFile).c_str());
-    if (peak <= 0)
-        return false;
-    best.peakKiB = std::max(best.peakKiB, peak);
+    best.cpuSeconds = std::min(best.cpuSeconds, run->cpuSeconds);
+    best.peakKiB = std::max(best.peakKiB, run->peakKiB);
     return true;
 }
 

@@ -18,9 +18,6 @@
 // STEWARD_BENCH_QUICK=1 makes it 64 MiB and the listing 1,000 files.
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +32,7 @@
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVDownloadOperation.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVUploadOperation.h"
+#include "bench/support/GnuTimeRun.h"
 #include "bench/support/ProcessMemory.h"
 #include "core/files/NSFileManager+MPExtension.h"
 #include "platform/foundation/FileManager.h"
@@ -43,7 +41,6 @@
 #include "tests/support/ApacheDAVServer.h"
 #include "tests/support/ChildProcess.h"
 
-extern char** environ;
 
 namespace webdav_operations_bench {
 
@@ -60,30 +57,13 @@ struct Measured {
     long peakKiB { 0 };
 };
 
-// A program run to its end under GNU time: wall time and peak resident
-// size of the program alone.
 bool runMeasured(const std::vector<std::string>& program, const std::string& peakFile, Measured& out)
 {
-    std::vector<std::string> argv { "/usr/bin/time", "-f", "%M", "-o", peakFile };
-    argv.insert(argv.end(), program.begin(), program.end());
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const auto start = Clock::now();
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    auto run = benchsupport::runUnderGnuTime(program, peakFile);
+    if (!run)
         return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    out.seconds = secondsSince(start);
-    out.peakKiB = std::atol(testsupport::readFile(peakFile).c_str());
+    out.seconds = run->wallSeconds;
+    out.peakKiB = run->peakKiB;
     return true;
 }
 
