@@ -1,0 +1,349 @@
+// A WebDAV account end to end in the window, at phone and tablet size,
+// against Apache's mod_dav on loopback with HTTP Basic: the files screen's
+// add-account row, the picker's "Other" entry, the form typed in and Done
+// (with a reference picture of the form logging in), the account's row,
+// the server's folder listed and a PDF opened; a saved document uploaded;
+// the settings' accounts list showing the account; a restart that finds it
+// linked again from the keychain; its deletion. Also a wrong password, and
+// a server that asks for no login (no account is made).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ContentProviders/DocumentsStorage/CloudStorage/AccountScreensStage.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudDocumentTableViewController.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudDocumentsStorageController.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTaskController.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStoragesTableViewSection.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPFavouriteAccountsViewController.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPSettingsAccountSection.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPUploadToCloudStorageViewController.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVCredentialStorage.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVStorage.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
+#include "app/shell/MPModalActivityTaskManager.h"
+#include "core/values/NSString+MPExtension.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
+#include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/graphics/testing/PDFTestFiles.h"
+#include "platform/net/Keychain.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/testing/ReferenceImage.h"
+#include "tests/support/ApacheDAVServer.h"
+#include "ui/MPDefaultStyleTableViewCell.h"
+
+namespace webdav_window_test {
+
+using accounts_testing::Stage;
+using platform::IndexPath;
+using platform::localized;
+using platform::UserInterfaceIdiom;
+using platform::testing::spinUntil;
+
+constexpr UserInterfaceIdiom kIdioms[] = { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad };
+constexpr double kDeadline = 60;
+
+std::string idiomName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone"; }
+
+void writeFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+}
+
+class WebDAVWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cloud_storage_testing::setNetwork(true);
+        MPModalActivityTaskManaging::setDefaultManager(MPModalActivityTaskManager::defaultManager());
+        m_keychain = platform::Keychain::fileStore(m_container.file("keychain"));
+        MPWebDAVCredentialStorage::setKeychainForTesting(m_keychain.get());
+        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
+        MPWebDAVStorage::resetForTesting();
+    }
+    void TearDown() override
+    {
+        forgetRegistry();
+        MPWebDAVStorage::resetForTesting();
+        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
+        MPWebDAVCredentialStorage::setKeychainForTesting(nullptr);
+        MPModalActivityTaskManaging::setDefaultManager(nullptr);
+        platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
+    }
+    static void forgetRegistry()
+    {
+        std::vector<std::string> ours;
+        for (const auto& [identifier, providerClass] : MPAccountProvidersRegistry::registeredAccountProvidersClasses())
+            if (identifier.starts_with(MPWebDAVStorage::kClassIdentifier))
+                ours.push_back(identifier);
+        for (const auto& identifier : ours)
+            MPAccountProvidersRegistry::unregisterAccountIdentifier(identifier);
+        MPAccountProvidersRegistry::updateRegisteredAccounts();
+    }
+    // A new launch: the stores are read again from the container.
+    static void restart()
+    {
+        forgetRegistry();
+        MPWebDAVStorage::resetForTesting();
+        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
+        platform::UserDefaults::resetStandardUserDefaults();
+        MPWebDAVStorage::registerAtStartup();
+    }
+    static std::unique_ptr<testsupport::ApacheDAVServer> startApache(testsupport::ApacheDAVOptions::Authentication authentication)
+    {
+        testsupport::ApacheDAVOptions options;
+        options.authentication = authentication;
+        options.user = "ann";
+        options.password = "s3cret";
+        auto apache = std::make_unique<testsupport::ApacheDAVServer>(options);
+        platform::testing::PDFTestPage page;
+        page.rects.push_back({ 100, 100, 200, 300, 0.2, 0.4, 0.8 });
+        writeFile(apache->documents() + "/report.pdf", platform::testing::pdfTestFileContents({ page }));
+        (void)platform::FileManager::createDirectory(apache->documents() + "/Docs", true);
+        if (!apache->start())
+            return nullptr;
+        return apache;
+    }
+    // The storage's configured accounts in the registry.
+    static std::vector<std::shared_ptr<MPWebDAVStorage>> accounts()
+    {
+        std::vector<std::shared_ptr<MPWebDAVStorage>> found;
+        for (const auto& provider : MPAccountProvidersRegistry::registeredAccountProviders())
+            if (auto storage = std::dynamic_pointer_cast<MPWebDAVStorage>(provider); storage && storage->isConfigured())
+                found.push_back(storage);
+        return found;
+    }
+    // The form on screen, once the picker's entry was tapped.
+    static std::shared_ptr<MPWebDAVStorageConfigurationController> shownForm(const std::shared_ptr<MPWebDAVStorage>& entry)
+    {
+        return entry && entry->hasConfigurationController() ? entry->configurationController() : nullptr;
+    }
+    static void fillForm(Stage& stage, MPWebDAVStorageConfigurationController& form, const std::string& name, const std::string& password,
+        const std::string& address)
+    {
+        form.activateFirstResponder();
+        stage.main.window->typeText(name);
+        stage.main.window->pressReturn();
+        stage.main.window->typeText("ann");
+        stage.main.window->pressReturn();
+        stage.main.window->typeText(password);
+        stage.main.window->pressReturn();
+        stage.main.window->typeText(address);
+    }
+    static bool tapView(Stage& stage, const std::shared_ptr<platform::View>& view) { return view && stage.tap(*view); }
+    static bool tapRow(Stage& stage, platform::TableView& table, int row, int section = 0)
+    {
+        auto cell = table.cellForRow(IndexPath::forRow(row, section));
+        return cell && stage.tap(*cell);
+    }
+
+    platform::testing::TemporaryContainer m_container;
+    std::unique_ptr<platform::Keychain> m_keychain;
+};
+
+TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
+{
+    for (auto idiom : kIdioms) {
+        SCOPED_TRACE(idiomName(idiom));
+        auto apache = startApache(testsupport::ApacheDAVOptions::Authentication::Basic);
+        if (!apache)
+            GTEST_SKIP() << "no Apache here";
+        const std::string address = apache->url("/");
+        MPWebDAVStorage::registerAtStartup();
+
+        // Documents: the cloud section's add-account row opens the picker,
+        // whose one entry is the WebDAV server's "Other".
+        Stage stage(idiom);
+        std::shared_ptr<MPFilesTableViewController> files;
+        if (idiom == UserInterfaceIdiom::Pad)
+            files = std::make_shared<MPiPadFilesContentViewController>();
+        else
+            files = std::make_shared<MPiPhoneFilesContentViewController>();
+        stage.show(files);
+        auto cloud = std::dynamic_pointer_cast<MPCloudStoragesTableViewSection>(files->sections().at(2));
+        ASSERT_TRUE(cloud);
+        ASSERT_EQ(files->tableView()->numberOfRowsInSection(2), 1);
+        ASSERT_TRUE(tapRow(stage, *files->tableView(), 0, 2));
+        auto picker = std::dynamic_pointer_cast<MPAccountProviderPickerViewController>(stage.navigation->viewControllers().back());
+        ASSERT_TRUE(picker);
+        ASSERT_EQ(picker->tableView()->numberOfRowsInSection(0), 1);
+        auto other = picker->tableView()->cellForRow(IndexPath::forRow(0, 0));
+        EXPECT_EQ(other->textLabel().text(), localized("cOther"));
+        auto entry = std::dynamic_pointer_cast<MPWebDAVStorage>(picker->configurableAccountProvidersOfType(MPAccountProvider::kProviderTypeDownload).at(0));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->registryIdentifier(), "KELWebdavCloudStorage_0");
+
+        // The form: typed in, Done; the footer while the server answers.
+        ASSERT_TRUE(stage.tapRow(*picker, 0));
+        auto form = shownForm(entry);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(form->view()->window()) << "the form is on screen";
+        fillForm(stage, *form, "Home files", "s3cret", address);
+        ASSERT_TRUE(form->logInButton()->isEnabled());
+        ASSERT_TRUE(tapView(stage, form->logInButton()->customView()));
+        EXPECT_EQ(form->tableView()->tableFooterView(), form->activityProgressView());
+        if (auto image = stage.picture())
+            platform::testing::expectMatchesReference(*image, "webdav-window-logging-in-" + idiomName(idiom) + ".png");
+        ASSERT_TRUE(spinUntil([&] { return entry->isConfigured() && !entry->configurationStarted(); }, kDeadline));
+        stage.settle();
+        EXPECT_FALSE(form->view()->window()) << "the form went";
+        EXPECT_EQ(entry->providerName(), "Home files");
+        EXPECT_EQ(entry->storageURL()->absoluteString(), apache->url("/"));
+        EXPECT_EQ(MPWebDAVStorage::favouriteCloudStorages().size(), 1u);
+        const auto identifiers = MPAccountProvidersRegistry::registeredAccountProvidersClasses();
+        EXPECT_TRUE(identifiers.count("KELWebdavCloudStorage_1")) << "the next entry for another server";
+        EXPECT_EQ(stage.top(), files.get()) << "back on the files screen";
+
+        // The account's row; its folder listed from the server.
+        ASSERT_EQ(files->tableView()->numberOfRowsInSection(2), 2);
+        ASSERT_TRUE(tapRow(stage, *files->tableView(), 0, 2));
+        auto browser = dynamic_cast<MPCloudDocumentsStorageController*>(stage.top());
+        ASSERT_TRUE(browser);
+        auto list = std::dynamic_pointer_cast<MPCloudDocumentTableViewController>(browser->contentController());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(spinUntil([&] { return list->items().size() == 2; }, kDeadline));
+        stage.settle();
+        int reportRow = -1;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < list->items().size(); ++i) {
+            names.push_back(list->items()[i]->name());
+            if (list->items()[i]->name() == "report.pdf")
+                reportRow = static_cast<int>(i);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> { "Docs", "report.pdf" }));
+        ASSERT_GE(reportRow, 0);
+        if (auto image = stage.picture())
+            platform::testing::expectMatchesReference(*image, "webdav-window-folder-" + idiomName(idiom) + ".png");
+        // The PDF: downloaded and handed to the document browser.
+        ASSERT_TRUE(tapRow(stage, *list->tableView(), reportRow));
+        auto report = std::dynamic_pointer_cast<MPCloudStorageFile>(list->items()[static_cast<std::size_t>(reportRow)]);
+        ASSERT_TRUE(spinUntil([&] { return report->downloadedFilePath().has_value(); }, kDeadline));
+        auto task = cloud->taskControllerForCloudStorage(entry);
+        ASSERT_TRUE(task);
+        ASSERT_TRUE(spinUntil([&] { return task->browserController() != nullptr; }, kDeadline));
+        EXPECT_EQ(task->browserController()->documentItem(), report);
+        auto copied = platform::FileManager::contentsOfFile(*report->downloadedFilePath());
+        ASSERT_TRUE(copied.ok());
+        EXPECT_EQ(std::string(copied.value().begin(), copied.value().begin() + 8), "%PDF-1.4");
+        cloud->removeTaskControllers();
+
+        // A saved document shared to the account: the upload screen, then
+        // the file on the server.
+        const std::string documents = platform::Container::documentsDirectory();
+        writeFile(documents + "/notes.pdf", platform::testing::pdfTestFileContents({ platform::testing::PDFTestPage {} }));
+        auto local = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+        auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
+        issuer->root = stage.navigation;
+        entry->uploadDocumentItems({ local->childWithName("notes.pdf") }, issuer);
+        ASSERT_TRUE(entry->uploadToCloudStorageViewController());
+        ASSERT_TRUE(spinUntil([&] { return platform::FileManager::fileExists(apache->documents() + "/notes.pdf"); }, kDeadline));
+        const std::string completed = NSString_MPExtension::stringWithPositionalArguments(localized("cUploadTo%@Completed_Message"), { "Home files" });
+        ASSERT_TRUE(spinUntil([&] { return entry->uploadStatusMessage() == completed; }, kDeadline));
+        EXPECT_FALSE(entry->alertController()) << "no failure";
+        stage.settle();
+
+        // Settings, Accounts: the account's row.
+        auto settingsSection = std::make_shared<MPSettingsAccountSection>();
+        auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
+        ASSERT_TRUE(accountsList);
+        stage.navigation->pushViewController(accountsList, false);
+        stage.settle();
+        ASSERT_EQ(accountsList->tableView()->numberOfRowsInSection(0), 1);
+        auto row = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsList->tableView()->cellForRow(IndexPath::forRow(0, 0)));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title(), "Home files");
+        EXPECT_EQ(row->details(), "ann");
+        stage.main.root->dismissViewController(false);
+        stage.settle();
+
+        // A restart: the account is there again, linked from the keychain.
+        restart();
+        auto again = accounts();
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0]->providerName(), "Home files");
+        EXPECT_EQ(again[0]->registryIdentifier(), "KELWebdavCloudStorage_0");
+        EXPECT_EQ(again[0]->account()->accountIdentifier(), "ann");
+
+        // Deleted from the accounts list: gone from the registry, the saved
+        // list and the credential storage.
+        again[0]->invalidateConfiguration();
+        EXPECT_TRUE(accounts().empty());
+        EXPECT_TRUE(MPWebDAVStorage::favouriteCloudStorages().empty());
+        EXPECT_TRUE(MPWebDAVCredentialStorage::sharedCredentialStorage().credentialsByHostURL().empty());
+        restart();
+        EXPECT_TRUE(accounts().empty()) << "still gone after a restart";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WebDAVWindow, AWrongPasswordOrAServerWithoutLoginMakesNoAccount)
+{
+    struct Case {
+        const char* what;
+        testsupport::ApacheDAVOptions::Authentication authentication;
+        std::string password;
+        std::optional<std::string> message; // of the alert
+    };
+    const Case cases[] = {
+        { "wrong password", testsupport::ApacheDAVOptions::Authentication::Basic, "wrong", "cTheUserNameOrPasswordYou_Message" },
+        { "no login asked", testsupport::ApacheDAVOptions::Authentication::None, "s3cret", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto apache = startApache(c.authentication);
+        if (!apache)
+            GTEST_SKIP() << "no Apache here";
+        MPWebDAVStorage::registerAtStartup();
+        Stage stage(UserInterfaceIdiom::Phone);
+        auto picker = std::make_shared<MPAccountProviderPickerViewController>(MPAccountProvider::kProviderTypeAny);
+        stage.show(picker);
+        ASSERT_EQ(picker->tableView()->numberOfRowsInSection(0), 1);
+        auto entry = std::dynamic_pointer_cast<MPWebDAVStorage>(picker->configurableAccountProvidersOfType(MPAccountProvider::kProviderTypeAny).at(0));
+        ASSERT_TRUE(stage.tapRow(*picker, 0));
+        auto form = shownForm(entry);
+        ASSERT_TRUE(form);
+        fillForm(stage, *form, "Home files", c.password, apache->url("/"));
+        ASSERT_TRUE(tapView(stage, form->logInButton()->customView()));
+        // The log-in ends: the form is usable again, still on screen.
+        ASSERT_TRUE(spinUntil([&] { return form->isEditingEnabled(); }, kDeadline));
+        stage.settle();
+        EXPECT_TRUE(form->view()->window());
+        EXPECT_EQ(form->tableView()->tableFooterView(), nullptr);
+        EXPECT_FALSE(entry->isConfigured());
+        EXPECT_TRUE(entry->configurationStarted()) << "the form can try again";
+        EXPECT_TRUE(MPWebDAVStorage::favouriteCloudStorages().empty());
+        EXPECT_TRUE(accounts().empty());
+        if (c.message) {
+            ASSERT_TRUE(entry->alertController());
+            EXPECT_EQ(entry->alertController()->title(), localized("cCannotAddAccount"));
+            EXPECT_EQ(entry->alertController()->message(), localized(*c.message));
+            entry->alertController()->choose(entry->alertController()->actions().front());
+            stage.settle();
+        } else {
+            EXPECT_FALSE(entry->alertController());
+        }
+        ASSERT_TRUE(tapView(stage, form->closeButton()->customView()));
+        EXPECT_FALSE(entry->configurationStarted());
+        stage.main.root->dismissViewController(false);
+        stage.settle();
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace webdav_window_test
