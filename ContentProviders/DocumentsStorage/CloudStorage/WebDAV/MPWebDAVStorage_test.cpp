@@ -388,13 +388,13 @@ TEST_F(WebDAVStorage, TheSearchFiltersTheNamesListedWhenItStarted)
     };
     const Case cases[] = {
         { "", {} },
-        { "report", { "Report-2026.pdf", "old report.pdf" } },
-        { "PDF", { "Report-2026.pdf", "old report.pdf", "plan.pdf" } },
+        { "report", { "Report-2026.pdf", "old-report.pdf" } },
+        { "PDF", { "Report-2026.pdf", "old-report.pdf", "plan.pdf" } },
         { "nothing", {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        fill({ "Report-2026.pdf", "old report.pdf", "plan.pdf", "notes.txt" });
+        fill({ "Report-2026.pdf", "old-report.pdf", "plan.pdf", "notes.txt" });
         const int before = results->finished;
         home->searchChildrenOfFolder(root, c.text);
         // The main thread lists the folder again while the search runs.
