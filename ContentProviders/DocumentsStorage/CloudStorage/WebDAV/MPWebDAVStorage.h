@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorage.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPBaseHTTPRequest.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVClientDelegate.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVStorageConfigurationController.h"
 #include "platform/foundation/Coding.h"
@@ -34,10 +35,6 @@
 
 class MPWebDAVClient;
 class MPWebDAVStorageFolder;
-
-// The domain of the storage's own errors (code -1: the server cannot be
-// reached).
-inline constexpr const char* kMPWebDAVErrorDomain = "MPWebDAVErrorDomain";
 
 class MPWebDAVStorage : public MPCloudStorage,
                         public MPWebDAVClientDelegate,
@@ -50,6 +47,7 @@ public:
     static constexpr const char* kFavouritesKey = "FavouriteWebDAVStorages";
     static constexpr const char* kStorageNameKey = "storageName";
     static constexpr const char* kStorageURLKey = "storageURL";
+    // In kMPWebDAVErrorDomain: the server cannot be reached.
     static constexpr std::int64_t kUnreachableErrorCode = -1;
 
     // Each takes the next instance number.

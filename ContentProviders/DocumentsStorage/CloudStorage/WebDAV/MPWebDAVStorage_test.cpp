@@ -79,6 +79,14 @@ protected:
         MPWebDAVCredentialStorage::setKeychainForTesting(nullptr);
         MPDocumentsStorageAnalytics::setScreensSink({});
     }
+    // Nothing saved: no list, no logins, nothing registered.
+    void emptyContainer()
+    {
+        TearDown();
+        for (const char* key : { MPWebDAVStorage::kFavouritesKey, MPWebDAVCredentialStorage::kCredentialsKey, MPWebDAVCredentialStorage::kProtectionSpacesKey })
+            platform::UserDefaults::standardUserDefaults()->removeObjectForKey(key);
+        SetUp();
+    }
     // The WebDAV entries of the registry, in identifier order.
     static std::vector<std::string> registeredWebDAV()
     {
@@ -147,9 +155,7 @@ TEST_F(WebDAVStorage, StartUpRegistersTheConfiguredSavedStoragesThenTheEntryForA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPWebDAVStorage::kFavouritesKey);
-        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
+        emptyContainer();
         saveList(c.saved);
         for (const auto& repository : c.logins)
             storeLogin(repository, "ann", "secret");
@@ -307,8 +313,7 @@ TEST_F(WebDAVStorage, ARevokedLoginInvalidatesTheStorage)
         const auto registered = registeredWebDAV();
         EXPECT_EQ(std::find(registered.begin(), registered.end(), home->registryIdentifier()) != registered.end(), !c.invalidated);
         EXPECT_EQ(MPWebDAVStorage::favouriteCloudStorages().size(), c.invalidated ? 0u : 1u);
-        TearDown();
-        SetUp();
+        emptyContainer();
     }
 }
 
