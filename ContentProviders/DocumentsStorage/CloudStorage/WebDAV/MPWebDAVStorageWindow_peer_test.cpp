@@ -11,7 +11,6 @@
 
 #include <fstream>
 
-#include "ContentProviders/DocumentsStorage/CloudStorage/AccountScreensStage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
@@ -28,6 +27,8 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
+#include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
+#include "platform/ui/Renderer.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "core/values/NSString+MPExtension.h"
 #include "platform/foundation/Bundle.h"
@@ -46,7 +47,6 @@
 
 namespace webdav_window_test {
 
-using accounts_testing::Stage;
 using platform::IndexPath;
 using platform::localized;
 using platform::UserInterfaceIdiom;
@@ -56,6 +56,42 @@ constexpr UserInterfaceIdiom kIdioms[] = { UserInterfaceIdiom::Phone, UserInterf
 constexpr double kDeadline = 60;
 
 std::string idiomName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone"; }
+
+// A key window of the idiom's size whose root is a navigation controller.
+class Stage {
+public:
+    explicit Stage(UserInterfaceIdiom idiom) : m_stage(idiom), navigation(m_stage.navigation), window(m_stage.window) { }
+    void show(const platform::ViewControllerRef& root)
+    {
+        m_stage.push(root);
+        settle();
+    }
+    void settle()
+    {
+        (void)spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5);
+        window->layoutIfNeeded();
+    }
+    bool tap(const platform::View& view)
+    {
+        const bool tapped = m_stage.tap(view);
+        settle();
+        return tapped;
+    }
+    platform::ViewController* top() const { return navigation->topViewController(); }
+    std::shared_ptr<platform::Image> picture() const
+    {
+        window->layoutIfNeeded();
+        auto image = platform::snapshotView(*window, 1);
+        return image.ok() ? image.value() : nullptr;
+    }
+
+private:
+    documents_screens_testing::NavigationStage m_stage;
+
+public:
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<platform::Window> window;
+};
 
 void writeFile(const std::string& path, const std::string& contents)
 {
@@ -135,13 +171,13 @@ protected:
         const std::string& address)
     {
         form.activateFirstResponder();
-        stage.main.window->typeText(name);
-        stage.main.window->pressReturn();
-        stage.main.window->typeText("ann");
-        stage.main.window->pressReturn();
-        stage.main.window->typeText(password);
-        stage.main.window->pressReturn();
-        stage.main.window->typeText(address);
+        stage.window->typeText(name);
+        stage.window->pressReturn();
+        stage.window->typeText("ann");
+        stage.window->pressReturn();
+        stage.window->typeText(password);
+        stage.window->pressReturn();
+        stage.window->typeText(address);
     }
     static bool tapView(Stage& stage, const std::shared_ptr<platform::View>& view) { return view && stage.tap(*view); }
     static bool tapRow(Stage& stage, platform::TableView& table, int row, int section = 0)
@@ -187,7 +223,7 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         EXPECT_EQ(entry->registryIdentifier(), "KELWebdavCloudStorage_0");
 
         // The form: typed in, Done; the footer while the server answers.
-        ASSERT_TRUE(stage.tapRow(*picker, 0));
+        ASSERT_TRUE(tapRow(stage, *picker->tableView(), 0));
         auto form = shownForm(entry);
         ASSERT_TRUE(form);
         ASSERT_TRUE(form->view()->window()) << "the form is on screen";
@@ -267,7 +303,7 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         ASSERT_TRUE(row);
         EXPECT_EQ(row->title(), "Home files");
         EXPECT_EQ(row->details(), "ann");
-        stage.main.root->dismissViewController(false);
+        stage.navigation->dismissViewController(false);
         stage.settle();
 
         // A restart: the account is there again, linked from the keychain.
@@ -314,7 +350,7 @@ TEST_F(WebDAVWindow, AWrongPasswordOrAServerWithoutLoginMakesNoAccount)
         stage.show(picker);
         ASSERT_EQ(picker->tableView()->numberOfRowsInSection(0), 1);
         auto entry = std::dynamic_pointer_cast<MPWebDAVStorage>(picker->configurableAccountProvidersOfType(MPAccountProvider::kProviderTypeAny).at(0));
-        ASSERT_TRUE(stage.tapRow(*picker, 0));
+        ASSERT_TRUE(tapRow(stage, *picker->tableView(), 0));
         auto form = shownForm(entry);
         ASSERT_TRUE(form);
         fillForm(stage, *form, "Home files", c.password, apache->url("/"));
@@ -339,7 +375,7 @@ TEST_F(WebDAVWindow, AWrongPasswordOrAServerWithoutLoginMakesNoAccount)
         }
         ASSERT_TRUE(tapView(stage, form->closeButton()->customView()));
         EXPECT_FALSE(entry->configurationStarted());
-        stage.main.root->dismissViewController(false);
+        stage.navigation->dismissViewController(false);
         stage.settle();
         TearDown();
         SetUp();
