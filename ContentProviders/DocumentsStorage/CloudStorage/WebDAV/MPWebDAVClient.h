@@ -16,6 +16,7 @@
 // never start. Not thread-safe: lives on the main thread (checked in debug
 // builds), as do its operations.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,9 @@ private:
     class OperationDelegate;
     explicit MPWebDAVClient(const platform::URL& repositoryURL);
     void scheduleOperation(const std::shared_ptr<MPWebDAVOperation>& operation);
+    void cancelOperationsWhere(const std::function<bool(const MPWebDAVOperation&)>& matches);
+    // Every operation's success, before its own report.
+    void operationDidFinishSuccessfully(MPWebDAVOperation& operation);
 
     platform::ThreadAffinity m_threadAffinity;
     std::weak_ptr<MPWebDAVClientDelegate> m_delegate;

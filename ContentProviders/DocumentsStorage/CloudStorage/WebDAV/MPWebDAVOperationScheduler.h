@@ -52,7 +52,7 @@ private:
     struct Observation;
     void startOperation(const std::shared_ptr<MPWebDAVOperation>& operation);
     void startPendingOperationsIfNeeded();
-    void operationDidFinish(const std::shared_ptr<MPWebDAVOperation>& operation);
+    void operationDidFinish(const MPWebDAVOperation* operation);
     void stopObserving(const MPWebDAVOperation* operation);
 
     platform::ThreadAffinity m_threadAffinity;
