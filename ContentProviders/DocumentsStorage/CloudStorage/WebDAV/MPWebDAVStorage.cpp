@@ -334,6 +334,8 @@ void MPWebDAVStorage::onConfigureWithIssuer(const std::shared_ptr<MPModalOperati
     platform::ViewControllerRef shown = form;
     if (webdav_storage_detail::isPad()) {
         auto container = MPModalViewController::create(form);
+        // The container's bar shows the form's title and buttons.
+        container->setTitle(form->title());
         form->setPresentedModalViewController(container);
         shown = container;
     }

@@ -4,8 +4,8 @@
 // (with a reference picture of the form logging in), the account's row,
 // the server's folder listed and a PDF opened; a saved document uploaded;
 // the settings' accounts list showing the account; a restart that finds it
-// linked again from the keychain; its deletion. Also a wrong password, and
-// a server that asks for no login (no account is made).
+// linked again from the keychain; its deletion. Also a wrong password (no
+// account is made).
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
-#include "ContentProviders/DocumentsStorage/Screens/ScreensTesting.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/WebDAVWindowStage.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 #include "platform/ui/Renderer.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "core/values/NSString+MPExtension.h"
@@ -57,13 +58,15 @@ constexpr double kDeadline = 60;
 
 std::string idiomName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone"; }
 
-// A key window of the idiom's size whose root is a navigation controller.
+// The shell's window of the idiom's size with the screen under test in a
+// navigation controller over the main controller.
 class Stage {
 public:
-    explicit Stage(UserInterfaceIdiom idiom) : m_stage(idiom), navigation(m_stage.navigation), window(m_stage.window) { }
-    void show(const platform::ViewControllerRef& root)
+    Stage(UserInterfaceIdiom idiom, const platform::ViewControllerRef& root)
+        : m_main(showOverMainController(idiom, root))
+        , navigation(m_main.navigation)
+        , window(m_main.window)
     {
-        m_stage.push(root);
         settle();
     }
     void settle()
@@ -73,11 +76,12 @@ public:
     }
     bool tap(const platform::View& view)
     {
-        const bool tapped = m_stage.tap(view);
+        if (view.window() != window.get() || view.isHidden())
+            return false;
+        window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
         settle();
-        return tapped;
+        return true;
     }
-    platform::ViewController* top() const { return navigation->topViewController(); }
     std::shared_ptr<platform::Image> picture() const
     {
         window->layoutIfNeeded();
@@ -86,7 +90,8 @@ public:
     }
 
 private:
-    documents_screens_testing::NavigationStage m_stage;
+    MainWindow m_main;
+    double m_time { 100 };
 
 public:
     std::shared_ptr<platform::NavigationController> navigation;
@@ -201,19 +206,30 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         MPWebDAVStorage::registerAtStartup();
 
         // Documents: the cloud section's add-account row opens the picker,
-        // whose one entry is the WebDAV server's "Other".
-        Stage stage(idiom);
+        // whose one entry is the WebDAV server's "Other". The tablet's files
+        // screen is the sources list of the split screen.
         std::shared_ptr<MPFilesTableViewController> files;
-        if (idiom == UserInterfaceIdiom::Pad)
-            files = std::make_shared<MPiPadFilesContentViewController>();
-        else
+        std::shared_ptr<MPiPadFilesRootViewController> split;
+        platform::ViewControllerRef root;
+        if (idiom == UserInterfaceIdiom::Pad) {
+            split = std::make_shared<MPiPadFilesRootViewController>();
+            root = split;
+        } else {
             files = std::make_shared<MPiPhoneFilesContentViewController>();
-        stage.show(files);
+            root = files;
+        }
+        Stage stage(idiom, root);
+        if (split)
+            files = split->contentNavigationController()->contentViewController();
+        ASSERT_TRUE(files->view()->window());
+        auto* filesNavigation = files->navigationController();
+        ASSERT_TRUE(filesNavigation);
+        const auto top = [&] { return filesNavigation->topViewController(); };
         auto cloud = std::dynamic_pointer_cast<MPCloudStoragesTableViewSection>(files->sections().at(2));
         ASSERT_TRUE(cloud);
         ASSERT_EQ(files->tableView()->numberOfRowsInSection(2), 1);
         ASSERT_TRUE(tapRow(stage, *files->tableView(), 0, 2));
-        auto picker = std::dynamic_pointer_cast<MPAccountProviderPickerViewController>(stage.navigation->viewControllers().back());
+        auto picker = std::dynamic_pointer_cast<MPAccountProviderPickerViewController>(filesNavigation->viewControllers().back());
         ASSERT_TRUE(picker);
         ASSERT_EQ(picker->tableView()->numberOfRowsInSection(0), 1);
         auto other = picker->tableView()->cellForRow(IndexPath::forRow(0, 0));
@@ -241,12 +257,12 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         EXPECT_EQ(MPWebDAVStorage::favouriteCloudStorages().size(), 1u);
         const auto identifiers = MPAccountProvidersRegistry::registeredAccountProvidersClasses();
         EXPECT_TRUE(identifiers.count("KELWebdavCloudStorage_1")) << "the next entry for another server";
-        EXPECT_EQ(stage.top(), files.get()) << "back on the files screen";
+        EXPECT_EQ(top(), files.get()) << "back on the files screen";
 
         // The account's row; its folder listed from the server.
         ASSERT_EQ(files->tableView()->numberOfRowsInSection(2), 2);
         ASSERT_TRUE(tapRow(stage, *files->tableView(), 0, 2));
-        auto browser = dynamic_cast<MPCloudDocumentsStorageController*>(stage.top());
+        auto browser = dynamic_cast<MPCloudDocumentsStorageController*>(top());
         ASSERT_TRUE(browser);
         auto list = std::dynamic_pointer_cast<MPCloudDocumentTableViewController>(browser->contentController());
         ASSERT_TRUE(list);
@@ -268,10 +284,16 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         ASSERT_TRUE(tapRow(stage, *list->tableView(), reportRow));
         auto report = std::dynamic_pointer_cast<MPCloudStorageFile>(list->items()[static_cast<std::size_t>(reportRow)]);
         ASSERT_TRUE(spinUntil([&] { return report->downloadedFilePath().has_value(); }, kDeadline));
+        // The phone's task shows it over the list, the tablet's split screen
+        // on its right.
         auto task = cloud->taskControllerForCloudStorage(entry);
         ASSERT_TRUE(task);
-        ASSERT_TRUE(spinUntil([&] { return task->browserController() != nullptr; }, kDeadline));
-        EXPECT_EQ(task->browserController()->documentItem(), report);
+        const auto shown = [&] { return split ? split->browserController() : task->browserController(); };
+        ASSERT_TRUE(spinUntil([&] { return shown() != nullptr; }, kDeadline));
+        EXPECT_EQ(shown()->documentItem(), report);
+        stage.settle();
+        if (auto image = stage.picture())
+            platform::testing::expectMatchesReference(*image, "webdav-window-document-" + idiomName(idiom) + ".png");
         auto copied = platform::FileManager::contentsOfFile(*report->downloadedFilePath());
         ASSERT_TRUE(copied.ok());
         EXPECT_EQ(std::string(copied.value().begin(), copied.value().begin() + 8), "%PDF-1.4");
@@ -296,15 +318,13 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         auto settingsSection = std::make_shared<MPSettingsAccountSection>();
         auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
         ASSERT_TRUE(accountsList);
-        stage.navigation->pushViewController(accountsList, false);
+        filesNavigation->pushViewController(accountsList, false);
         stage.settle();
         ASSERT_EQ(accountsList->tableView()->numberOfRowsInSection(0), 1);
         auto row = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsList->tableView()->cellForRow(IndexPath::forRow(0, 0)));
         ASSERT_TRUE(row);
         EXPECT_EQ(row->title(), "Home files");
         EXPECT_EQ(row->details(), "ann");
-        stage.navigation->dismissViewController(false);
-        stage.settle();
 
         // A restart: the account is there again, linked from the keychain.
         restart();
@@ -327,7 +347,7 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
     }
 }
 
-TEST_F(WebDAVWindow, AWrongPasswordOrAServerWithoutLoginMakesNoAccount)
+TEST_F(WebDAVWindow, AWrongPasswordMakesNoAccount)
 {
     struct Case {
         const char* what;
@@ -337,7 +357,6 @@ TEST_F(WebDAVWindow, AWrongPasswordOrAServerWithoutLoginMakesNoAccount)
     };
     const Case cases[] = {
         { "wrong password", testsupport::ApacheDAVOptions::Authentication::Basic, "wrong", "cTheUserNameOrPasswordYou_Message" },
-        { "no login asked", testsupport::ApacheDAVOptions::Authentication::None, "s3cret", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,9 +364,8 @@ TEST_F(WebDAVWindow, AWrongPasswordOrAServerWithoutLoginMakesNoAccount)
         if (!apache)
             GTEST_SKIP() << "no Apache here";
         MPWebDAVStorage::registerAtStartup();
-        Stage stage(UserInterfaceIdiom::Phone);
         auto picker = std::make_shared<MPAccountProviderPickerViewController>(MPAccountProvider::kProviderTypeAny);
-        stage.show(picker);
+        Stage stage(UserInterfaceIdiom::Phone, picker);
         ASSERT_EQ(picker->tableView()->numberOfRowsInSection(0), 1);
         auto entry = std::dynamic_pointer_cast<MPWebDAVStorage>(picker->configurableAccountProvidersOfType(MPAccountProvider::kProviderTypeAny).at(0));
         ASSERT_TRUE(tapRow(stage, *picker->tableView(), 0));
@@ -375,8 +393,6 @@ TEST_F(WebDAVWindow, AWrongPasswordOrAServerWithoutLoginMakesNoAccount)
         }
         ASSERT_TRUE(tapView(stage, form->closeButton()->customView()));
         EXPECT_FALSE(entry->configurationStarted());
-        stage.navigation->dismissViewController(false);
-        stage.settle();
         TearDown();
         SetUp();
     }

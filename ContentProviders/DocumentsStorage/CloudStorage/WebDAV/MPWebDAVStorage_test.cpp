@@ -495,4 +495,35 @@ TEST_F(WebDAVStorage, ASignInThatCannotStartIsReportedOnTheForm)
     MPAccountProvidersRegistry::unregisterAccountIdentifier("test.drive");
 }
 
+TEST_F(WebDAVStorage, AListingThatLeavesTheSessionUnlinkedMakesNoAccount)
+{
+    recordEvents();
+    MPWebDAVStorage::registerAtStartup();
+    auto entry = std::dynamic_pointer_cast<MPWebDAVStorage>(MPAccountProvidersRegistry::registeredAccountProviderWithIdentifier("KELWebdavCloudStorage_0"));
+    ASSERT_TRUE(entry);
+    auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
+    entry->configureWithIssuer(issuer);
+    auto form = entry->configurationController();
+    (void)form->view();
+    form->onDidUpdateAttribute(kMPProviderAttributeName, "Home");
+    form->onDidUpdateAttribute(kMPProviderAttributeServerURL, "http://127.0.0.1:9/");
+    form->logIn();
+    ASSERT_TRUE(entry->client()) << "the log-in went to a new client";
+    EXPECT_FALSE(form->isEditingEnabled());
+    // The listing succeeds, yet no login was stored for the server.
+    entry->DAVClientLoadedMultistatus(*entry->client(), nullptr);
+    EXPECT_TRUE(form->isEditingEnabled()) << "the form is usable again";
+    EXPECT_FALSE(entry->isConfigured());
+    EXPECT_TRUE(entry->configurationStarted());
+    EXPECT_EQ(entry->providerName(), "");
+    EXPECT_TRUE(MPWebDAVStorage::favouriteCloudStorages().empty());
+    EXPECT_EQ(registeredWebDAV(), (std::vector<std::string> { "KELWebdavCloudStorage_0" })) << "no new entry";
+    EXPECT_TRUE(events.empty()) << "no success reported";
+    EXPECT_EQ(issuer->notices, (std::vector<std::string> { "start" }));
+    EXPECT_TRUE(form->validateAttributesBeforeLogin()) << "the same name may be tried again";
+    form->cancel();
+    EXPECT_FALSE(entry->configurationStarted());
+    EXPECT_FALSE(entry->storageURL());
+}
+
 } // namespace webdav_storage_test
