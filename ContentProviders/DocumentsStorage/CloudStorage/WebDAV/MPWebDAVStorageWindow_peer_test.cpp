@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
@@ -153,6 +156,9 @@ protected:
         platform::testing::PDFTestPage page;
         page.rects.push_back({ 100, 100, 200, 300, 0.2, 0.4, 0.8 });
         writeFile(apache->documents() + "/report.pdf", platform::testing::pdfTestFileContents({ page }));
+        // A fixed date, so the listing's pictures stay the same: 2026-12-15 10:00:00 UTC.
+        const struct timespec times[2] = { { 1797328800, 0 }, { 1797328800, 0 } };
+        (void)::utimensat(AT_FDCWD, (apache->documents() + "/report.pdf").c_str(), times, 0);
         (void)platform::FileManager::createDirectory(apache->documents() + "/Docs", true);
         if (!apache->start())
             return nullptr;
