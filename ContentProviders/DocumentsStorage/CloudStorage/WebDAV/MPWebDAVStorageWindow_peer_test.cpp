@@ -27,6 +27,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPUploadToCloudStorageViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVCredentialStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVStorage.h"
+#include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
@@ -45,6 +46,9 @@
 #include "platform/net/Keychain.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "ui/MPActionController.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "tests/support/ApacheDAVServer.h"
 #include "ui/MPDefaultStyleTableViewCell.h"
@@ -191,6 +195,17 @@ protected:
         stage.window->typeText(address);
     }
     static bool tapView(Stage& stage, const std::shared_ptr<platform::View>& view) { return view && stage.tap(*view); }
+    // The first button inside `view` whose normal title is `title`.
+    static std::shared_ptr<platform::Button> findButton(const std::shared_ptr<platform::View>& view, const std::string& title)
+    {
+        if (auto found = std::dynamic_pointer_cast<platform::Button>(view))
+            if (found->titleForState(platform::ControlStateNormal) == title)
+                return found;
+        for (const auto& child : view->subviews())
+            if (auto found = findButton(child, title))
+                return found;
+        return nullptr;
+    }
     static bool tapRow(Stage& stage, platform::TableView& table, int row, int section = 0)
     {
         auto cell = table.cellForRow(IndexPath::forRow(row, section));
@@ -210,6 +225,12 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
             GTEST_SKIP() << "no Apache here";
         const std::string address = apache->url("/");
         MPWebDAVStorage::registerAtStartup();
+        std::vector<std::string> events;
+        platform::UserDefaults::standardUserDefaults()->setBool(true, "MPGANEnable");
+        MPDocumentsStorageAnalytics::setScreensSink({ [&events](const std::string& category, const std::optional<std::string>& action) {
+                                                         events.push_back(category + "/" + action.value_or("-"));
+                                                     },
+            {} });
 
         // Documents: the cloud section's add-account row opens the picker,
         // whose one entry is the WebDAV server's "Other". The tablet's files
@@ -313,24 +334,18 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
         issuer->root = stage.navigation;
         entry->uploadDocumentItems({ local->childWithName("notes.pdf") }, issuer);
-        ASSERT_TRUE(entry->uploadToCloudStorageViewController());
+        auto uploadScreen = entry->uploadToCloudStorageViewController();
+        ASSERT_TRUE(uploadScreen);
         ASSERT_TRUE(spinUntil([&] { return platform::FileManager::fileExists(apache->documents() + "/notes.pdf"); }, kDeadline));
         const std::string completed = NSString_MPExtension::stringWithPositionalArguments(localized("cUploadTo%@Completed_Message"), { "Home files" });
         ASSERT_TRUE(spinUntil([&] { return entry->uploadStatusMessage() == completed; }, kDeadline));
         EXPECT_FALSE(entry->alertController()) << "no failure";
+        if (split)
+            EXPECT_TRUE(uploadScreen->shownCheckMark()) << "the tablet's check mark";
         stage.settle();
 
-        // Settings, Accounts: the account's row.
-        auto settingsSection = std::make_shared<MPSettingsAccountSection>();
-        auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
-        ASSERT_TRUE(accountsList);
-        filesNavigation->pushViewController(accountsList, false);
-        stage.settle();
-        ASSERT_EQ(accountsList->tableView()->numberOfRowsInSection(0), 1);
-        auto row = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsList->tableView()->cellForRow(IndexPath::forRow(0, 0)));
-        ASSERT_TRUE(row);
-        EXPECT_EQ(row->title(), "Home files");
-        EXPECT_EQ(row->details(), "ann");
+        MPDocumentsStorageAnalytics::setScreensSink({});
+        EXPECT_EQ(events, (std::vector<std::string> { "Success create account/WebDAV", "Download document from/WebDAV", "Perform drop document to/WebDAV" }));
 
         // A restart: the account is there again, linked from the keychain.
         restart();
@@ -339,10 +354,46 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         EXPECT_EQ(again[0]->providerName(), "Home files");
         EXPECT_EQ(again[0]->registryIdentifier(), "KELWebdavCloudStorage_0");
         EXPECT_EQ(again[0]->account()->accountIdentifier(), "ann");
+        EXPECT_TRUE(MPAccountProvidersRegistry::registeredAccountProvidersClasses().count("KELWebdavCloudStorage_1"));
 
-        // Deleted from the accounts list: gone from the registry, the saved
-        // list and the credential storage.
-        again[0]->invalidateConfiguration();
+        // Settings, Accounts: the account's row, deleted through edit mode.
+        auto settingsSection = std::make_shared<MPSettingsAccountSection>();
+        auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
+        ASSERT_TRUE(accountsList) << "an account: the list";
+        filesNavigation->pushViewController(accountsList, false);
+        stage.settle();
+        auto accountsTable = accountsList->tableView();
+        ASSERT_EQ(accountsTable->numberOfRowsInSection(0), 1);
+        auto row = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsTable->cellForRow(IndexPath::forRow(0, 0)));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title(), "Home files");
+        EXPECT_EQ(row->details(), "ann");
+        if (auto image = stage.picture())
+            platform::testing::expectMatchesReference(*image, "webdav-window-accounts-" + idiomName(idiom) + ".png");
+        ASSERT_TRUE(tapView(stage, accountsList->editButton()->customView()));
+        ASSERT_TRUE(accountsTable->isEditing());
+        auto editingRow = accountsTable->cellForRow(IndexPath::forRow(0, 0));
+        ASSERT_TRUE(editingRow);
+        auto minus = findButton(editingRow, "\u2296");
+        ASSERT_TRUE(minus);
+        ASSERT_TRUE(stage.tap(*minus));
+        auto remove = findButton(editingRow, "Delete");
+        ASSERT_TRUE(remove);
+        ASSERT_TRUE(stage.tap(*remove));
+        if (auto ipad = std::dynamic_pointer_cast<MPiPadFavoriteAccountsViewController>(accountsList)) {
+            ASSERT_TRUE(ipad->deleteAlert());
+            auto controller = ipad->deleteAlert()->controller();
+            ASSERT_TRUE(controller);
+            auto button = controller->buttonForAction(controller->actions().at(1).get());
+            ASSERT_TRUE(button);
+            ASSERT_TRUE(stage.tap(*button));
+        } else {
+            auto iphone = std::dynamic_pointer_cast<MPiPhoneFavoriteAccountsViewController>(accountsList);
+            ASSERT_TRUE(iphone && iphone->deleteSheetController());
+            ASSERT_TRUE(stage.tap(*iphone->deleteSheetController()->actionContentViewController()->buttons().at(0)));
+        }
+        stage.settle();
+        // Gone from the registry, the saved list and the credential storage.
         EXPECT_TRUE(accounts().empty());
         EXPECT_TRUE(MPWebDAVStorage::favouriteCloudStorages().empty());
         EXPECT_TRUE(MPWebDAVCredentialStorage::sharedCredentialStorage().credentialsByHostURL().empty());
