@@ -328,15 +328,19 @@ TEST_P(WebDAVClientPeers, OperationsReachTheirSlots)
     EXPECT_TRUE(client.operationScheduler().operationQueue().empty());
 }
 
-TEST_P(WebDAVClientPeers, ADownloadCancelledWhileWaitingBehindAListingNeverStarts)
+TEST_P(WebDAVClientPeers, ADownloadOrUploadCancelledWhileWaitingBehindAListingNeverStarts)
 {
     auto& client = loggedIn();
     const std::string output = m_work.file("never.pdf");
+    const std::string input = m_work.file("in.pdf");
+    testsupport::writeFile(input, "never sent");
     const auto getsBefore = requests("GET").size();
     client.loadMultistatus(url("/folder/"));
     client.downloadFile(url("/folder/report.pdf"), platform::URL::fileURLWithPath(output));
-    ASSERT_EQ(client.operationScheduler().operationQueue().size(), 2u);
+    client.uploadFile("never.pdf", url("/folder/"), platform::URL::fileURLWithPath(input));
+    ASSERT_EQ(client.operationScheduler().operationQueue().size(), 3u);
     client.cancelFileDownload(url("/folder/report.pdf"));
+    client.cancelFileUpload(platform::URL::fileURLWithPath(input));
     EXPECT_EQ(client.operationScheduler().operationQueue().size(), 1u);
 
     // The listing goes on; a later listing runs after it, and nothing else.
@@ -344,8 +348,28 @@ TEST_P(WebDAVClientPeers, ADownloadCancelledWhileWaitingBehindAListingNeverStart
     ASSERT_TRUE(m_delegate->waitForReports(2));
     EXPECT_EQ(m_delegate->slots(), (std::vector<std::string> { "loadedMultistatus", "loadedMultistatus" }));
     EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(local("/folder/never.pdf")));
     EXPECT_EQ(requests("GET").size(), getsBefore);
+    EXPECT_TRUE(requests("PUT").empty());
     EXPECT_TRUE(client.operationScheduler().operationQueue().empty());
+}
+
+TEST_P(WebDAVClientPeers, ACancelledRunningUploadReportsNothing)
+{
+    auto& client = loggedIn();
+    const std::string input = m_work.file("in.pdf");
+    testsupport::writeFile(input, std::string(4096, 'u'));
+    client.uploadFile("taken back.pdf", url("/folder/"), platform::URL::fileURLWithPath(input));
+    ASSERT_EQ(client.operationScheduler().operationQueueSize(), 1u);
+    client.cancelFileUpload(platform::URL::fileURLWithPath(input));
+    EXPECT_TRUE(client.operationScheduler().operationQueue().empty());
+
+    // A listing after it is reported alone, and the upload's file is not
+    // in the folder.
+    client.loadMultistatus(url("/folder/"));
+    ASSERT_TRUE(m_delegate->waitForReports(1));
+    EXPECT_EQ(m_delegate->slots(), std::vector<std::string> { "loadedMultistatus" });
+    EXPECT_FALSE(std::filesystem::exists(local("/folder/taken back.pdf")));
 }
 
 TEST_P(WebDAVClientPeers, CancelMultistatusLoadCancelsTheListingsAndMetadataReloadsOfThatURL)

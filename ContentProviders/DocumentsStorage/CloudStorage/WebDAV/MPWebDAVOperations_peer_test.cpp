@@ -293,6 +293,29 @@ TEST_F(Operations, ARefusedPasswordFailsWith401AndItsTextAndTheRedirectedServerG
     EXPECT_FALSE(MPWebDAVCredentialStorage::sharedCredentialStorage().credentialForHostURL(*URL::parse(apache.url("/")), &space));
 }
 
+TEST_F(Operations, RunningObserversHearEveryAssignmentAndMayLeaveWhileCalled)
+{
+    // Without a request the operation ends at once, without a report.
+    auto operation = MPWebDAVOperation::create(*URL::parse("http://127.0.0.1:9/dav/"), *URL::parse("http://127.0.0.1:9/dav/"));
+    auto recorder = std::make_shared<Recorder>();
+    operation->setDelegate(std::shared_ptr<MPWebDAVOperationDelegate>(recorder));
+    std::vector<std::string> leaving, staying;
+    MPWebDAVOperation::RunningObserverToken token = 0;
+    token = operation->addRunningObserver([&](MPWebDAVOperation& op, bool running) {
+        leaving.push_back(running ? "YES" : "NO");
+        op.removeRunningObserver(token);
+    });
+    (void)operation->addRunningObserver([&](MPWebDAVOperation&, bool running) { staying.push_back(running ? "YES" : "NO"); });
+    operation->start();
+    EXPECT_EQ(leaving, (std::vector<std::string> { "YES" }));
+    EXPECT_EQ(staying, (std::vector<std::string> { "YES", "NO" }));
+    EXPECT_FALSE(operation->isRunning());
+    EXPECT_TRUE(recorder->events.empty());
+    // An ended operation is not cancelled again.
+    operation->cancel();
+    EXPECT_EQ(staying, (std::vector<std::string> { "YES", "NO" }));
+}
+
 TEST_F(Operations, CancellingARunningOperationReportsNothingAndEndsAtOnce)
 {
     Responder responder(207, "", true);
@@ -532,6 +555,13 @@ TEST_F(Operations, AnUploadGoesToAFreeNameAndSendsTheFileByteForByte)
             if (present.back() != '/')
                 EXPECT_EQ(testsupport::readFile(apache.documents() + "/up/" + present), "present");
         EXPECT_TRUE(operation->tempFileURL());
+        // A cancel after the end takes nothing back.
+        operation->cancel();
+        EXPECT_FALSE(operation->isRunning());
+        spinUntil([] { return false; }, 0.3);
+        EXPECT_EQ(apache.accessLog().size(), 2u) << "no DELETE after the upload ended";
+        if (c.status == 201)
+            EXPECT_TRUE(std::filesystem::exists(apache.documents() + c.expectedPath));
     }
 }
 

@@ -156,7 +156,9 @@ std::optional<platform::URL> MPWebDAVUploadOperation::matchedResourceURLInRespon
             continue;
         // "./" keeps a name with a colon from reading as a scheme. Paths
         // are compared decoded: servers spell escapes differently.
-        auto candidate = platform::URL::parse("./" + segment, parent);
+        std::string relative = "./";
+        relative += segment;
+        auto candidate = platform::URL::parse(relative, parent);
         if (candidate && candidate->path() == wanted)
             return candidate;
     }
