@@ -30,6 +30,7 @@
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPSharingTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/WebDAVWindowStage.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
@@ -212,6 +213,19 @@ protected:
         return cell && stage.tap(*cell);
     }
 
+    // The sharing list's side of the sharing task: it offers uploads and
+    // keeps the storage of the row chosen.
+    struct Sharer : IMPSharingTableViewControllerDataSource, IMPSharingTableViewControllerDelegate {
+        std::vector<unsigned> supportedTasks() override { return { kMPSharingTaskUploadToCloudStorage }; }
+        void sharingTableViewControllerDidFinishWithTask(MPSharingTableViewController&, unsigned task,
+            const std::optional<MPSharingAdditionalInfo>& info) override
+        {
+            if (task == kMPSharingTaskUploadToCloudStorage)
+                chosen = info;
+        }
+        std::optional<MPSharingAdditionalInfo> chosen;
+    };
+
     platform::testing::TemporaryContainer m_container;
     std::unique_ptr<platform::Keychain> m_keychain;
 };
@@ -326,14 +340,30 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         EXPECT_EQ(std::string(copied.value().begin(), copied.value().begin() + 8), "%PDF-1.4");
         cloud->removeTaskControllers();
 
-        // A saved document shared to the account: the upload screen, then
-        // the file on the server.
+        // A saved document shared to the account: the sharing list offers
+        // it by name; the row chosen, the upload screen, then the file on
+        // the server.
         const std::string documents = platform::Container::documentsDirectory();
         writeFile(documents + "/notes.pdf", platform::testing::pdfTestFileContents({ platform::testing::PDFTestPage {} }));
         auto local = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+        const MPStorageItems shared { local->childWithName("notes.pdf") };
+        auto sharer = std::make_shared<Sharer>();
+        auto sharing = std::make_shared<MPSharingTableViewController>(shared);
+        sharing->setDataSource(sharer);
+        sharing->setDelegate(sharer);
+        filesNavigation->pushViewController(sharing, false);
+        stage.settle();
+        // The account by its name, and the entry for another server.
+        std::vector<std::string> offered;
+        for (const auto& cell : sharing->sharingCells())
+            offered.push_back(cell.title);
+        ASSERT_EQ(offered, (std::vector<std::string> { "Home files", localized("cOther") }));
+        ASSERT_TRUE(tapRow(stage, *sharing->tableView(), 0));
+        ASSERT_TRUE(sharer->chosen && sharer->chosen->cloudStorage == entry);
+        // What the sharing task does with the row: the storage uploads.
         auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
         issuer->root = stage.navigation;
-        entry->uploadDocumentItems({ local->childWithName("notes.pdf") }, issuer);
+        entry->uploadDocumentItems(shared, issuer);
         auto uploadScreen = entry->uploadToCloudStorageViewController();
         ASSERT_TRUE(uploadScreen);
         ASSERT_TRUE(spinUntil([&] { return platform::FileManager::fileExists(apache->documents() + "/notes.pdf"); }, kDeadline));
