@@ -222,23 +222,35 @@ int run(bool quick)
     const std::string repository = apache.url("/");
     const std::string credentials = "user:secret";
 
+    const int rounds = 3;
+    auto keepBest = [](Measured& best, const Measured& round) {
+        if (best.seconds == 0 || round.seconds < best.seconds)
+            best.seconds = round.seconds;
+        best.peakKiB = std::max(best.peakKiB, round.peakKiB);
+    };
+
     // ---- download
     Measured ours, curl;
     const std::string ourOutput = work.file("ours.bin");
     const std::string curlOutput = work.file("curl.bin");
-    auto download = MPWebDAVDownloadOperation::create(*URL::parse(apache.url("/big.bin")), *URL::parse(repository),
-        URL::fileURLWithPath(ourOutput));
-    if (!runOperation(download, ours) || !sameFiles(served, ourOutput)) {
-        std::fprintf(stderr, "our download failed\n");
-        return 1;
+    for (int round = 0; round < rounds; ++round) {
+        Measured one;
+        auto download = MPWebDAVDownloadOperation::create(*URL::parse(apache.url("/big.bin")), *URL::parse(repository),
+            URL::fileURLWithPath(ourOutput));
+        if (!runOperation(download, one) || !sameFiles(served, ourOutput)) {
+            std::fprintf(stderr, "our download failed\n");
+            return 1;
+        }
+        keepBest(ours, one);
+        if (!runMeasured({ "curl", "-s", "-f", "-u", credentials, "-o", curlOutput, apache.url("/big.bin") }, work.file("peak"), one)
+            || !sameFiles(served, curlOutput)) {
+            std::fprintf(stderr, "curl's download failed\n");
+            return 1;
+        }
+        keepBest(curl, one);
+        std::filesystem::remove(curlOutput);
     }
-    if (!runMeasured({ "curl", "-s", "-f", "-u", credentials, "-o", curlOutput, apache.url("/big.bin") }, work.file("peak"), curl)
-        || !sameFiles(served, curlOutput)) {
-        std::fprintf(stderr, "curl's download failed\n");
-        return 1;
-    }
-    std::filesystem::remove(curlOutput);
-    std::printf("download of %ld MiB from Apache mod_dav (loopback, Basic)\n", mib);
+    std::printf("download of %ld MiB from Apache mod_dav (loopback, Basic), best of %d\n", mib, rounds);
     std::printf("  %-44s %8.2f s, %7.1f MiB/s, %7ld KiB peak above start\n", "ours (MPWebDAVDownloadOperation)", ours.seconds,
         double(mib) / ours.seconds, ours.peakKiB);
     std::printf("  %-44s %8.2f s, %7.1f MiB/s, %7ld KiB peak (whole process)\n", "curl -o", curl.seconds, double(mib) / curl.seconds,
@@ -247,29 +259,37 @@ int run(bool quick)
 
     // ---- upload (the downloaded copy is the input)
     Measured oursUp, curlUp;
-    auto upload = MPWebDAVUploadOperation::create(*URL::parse(apache.url("/up/big.bin")), *URL::parse(repository),
-        URL::fileURLWithPath(ourOutput));
-    const bool uploaded = runOperation(upload, oursUp);
-    upload.reset();
-    if (!uploaded || !sameFiles(ourOutput, apache.documents() + "/up/big.bin")) {
-        std::fprintf(stderr, "our upload failed\n");
-        return 1;
+    double copySeconds = 1e9;
+    const std::string uploaded = apache.documents() + "/up/big.bin";
+    for (int round = 0; round < rounds; ++round) {
+        std::filesystem::remove(uploaded);
+        Measured one;
+        auto upload = MPWebDAVUploadOperation::create(*URL::parse(apache.url("/up/big.bin")), *URL::parse(repository),
+            URL::fileURLWithPath(ourOutput));
+        const bool done = runOperation(upload, one);
+        upload.reset();
+        if (!done || !sameFiles(ourOutput, uploaded)) {
+            std::fprintf(stderr, "our upload failed\n");
+            return 1;
+        }
+        keepBest(oursUp, one);
+        // The copy alone, on the same file.
+        const auto copyStart = Clock::now();
+        auto copy = NSFileManager_MPExtension::createTemporaryFile(ourOutput);
+        copySeconds = std::min(copySeconds, secondsSince(copyStart));
+        if (!copy) {
+            std::fprintf(stderr, "the copy failed\n");
+            return 1;
+        }
+        platform::FileManager::removeItem(platform::FileManager::deletingLastPathComponent(copy->path)).ignore("bench clean-up");
+        if (!runMeasured({ "curl", "-s", "-f", "-u", credentials, "-T", ourOutput, apache.url("/up/curl.bin") }, work.file("peak"), one)
+            || !sameFiles(ourOutput, apache.documents() + "/up/curl.bin")) {
+            std::fprintf(stderr, "curl's upload failed\n");
+            return 1;
+        }
+        keepBest(curlUp, one);
     }
-    // The copy alone, on the same file.
-    const auto copyStart = Clock::now();
-    auto copy = NSFileManager_MPExtension::createTemporaryFile(ourOutput);
-    const double copySeconds = secondsSince(copyStart);
-    if (!copy) {
-        std::fprintf(stderr, "the copy failed\n");
-        return 1;
-    }
-    platform::FileManager::removeItem(platform::FileManager::deletingLastPathComponent(copy->path)).ignore("bench clean-up");
-    if (!runMeasured({ "curl", "-s", "-f", "-u", credentials, "-T", ourOutput, apache.url("/up/curl.bin") }, work.file("peak"), curlUp)
-        || !sameFiles(ourOutput, apache.documents() + "/up/curl.bin")) {
-        std::fprintf(stderr, "curl's upload failed\n");
-        return 1;
-    }
-    std::printf("upload of %ld MiB to Apache mod_dav (loopback, Basic)\n", mib);
+    std::printf("upload of %ld MiB to Apache mod_dav (loopback, Basic), best of %d\n", mib, rounds);
     std::printf("  %-44s %8.2f s, %7.1f MiB/s, %7ld KiB peak above start\n", "ours (listing, temporary copy, PUT)", oursUp.seconds,
         double(mib) / oursUp.seconds, oursUp.peakKiB);
     std::printf("  %-44s %8.2f s (the copy alone: %.2f s)\n", "ours without the copy", oursUp.seconds - copySeconds, copySeconds);

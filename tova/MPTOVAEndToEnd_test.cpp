@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/xml/GBXMLNodeElement.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Thread.h"
@@ -91,6 +92,23 @@ public:
     }
     std::vector<Event> events;
 };
+
+// A status whose reader keeps the element it was made from, as a reader
+// that takes a node of the coder's tree may.
+class StatusKeepingItsElement : public platform::Object, public MPXMLCoding, public MPTOVATree {
+    PLATFORM_CLASS(StatusKeepingItsElement, platform::Object)
+public:
+    bool initWithXMLCoder(MPXMLCoder& coder) override
+    {
+        element = coder.currentElement();
+        return element != nullptr;
+    }
+    std::optional<std::string> manifestResourceType() const override { return std::nullopt; }
+    std::optional<std::string> resourceType() const override { return "tova:vqTovaProductStatusDyn"; }
+    std::optional<std::string> name() const override { return "psdyn:ProductStatusDyn"; }
+    std::shared_ptr<GBXMLNodeElement> element;
+};
+PLATFORM_DEFINE_CLASS(StatusKeepingItsElement);
 
 std::shared_ptr<MPIPAddress> address(const char* text)
 {
@@ -287,6 +305,57 @@ TEST_F(TOVAEndToEnd, CacheHitsAndMisses)
     EXPECT_EQ(paths(*printerA), (std::vector<std::string> { "GET /Jobs/JobList.xml" }));
     EXPECT_TRUE(platform::FileManager::fileExists(
         MPTOVATreesCacher::cachesFolder() + "/127.0.0.1Home/DiscoveryTree.xml"));
+}
+
+// A status asked for again mostly comes back as the same bytes: every
+// request still gets an object of its own, made from what the printer
+// said last.
+TEST_F(TOVAEndToEnd, EveryAnswerMakesAnObjectOfItsOwnFromTheBytesLastRead)
+{
+    auto printer = provider();
+    auto status = [&] {
+        Event event = run(printer, get(tovatest::TOVATestProductStatus::staticClass(), true));
+        EXPECT_EQ(event.kind, "response");
+        return event.response ? event.response->objectAs<tovatest::TOVATestProductStatus>() : nullptr;
+    };
+    auto first = status();
+    auto second = status();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->category, "ready");
+    first->category = "changed by its owner";
+    auto third = status();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->category, "ready");
+
+    const std::string original = printerA->document(kStatus).value_or("");
+    const std::string ready = "<pscat:StatusCategory>ready</pscat:StatusCategory>";
+    auto at = original.find(ready);
+    ASSERT_NE(at, std::string::npos);
+    std::string processing = original;
+    processing.replace(at, ready.size(), "<pscat:StatusCategory>processing</pscat:StatusCategory>");
+    printerA->setDocument(kStatus, processing);
+    auto changed = status();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->category, "processing");
+    printerA->setDocument(kStatus, original);
+    auto back = status();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->category, "ready");
+
+    // Readers that keep a node of the document each get nodes of their own.
+    auto keeping = [&] {
+        Event event = run(printer, get(StatusKeepingItsElement::staticClass(), true));
+        EXPECT_EQ(event.kind, "response");
+        auto object = event.response ? event.response->objectAs<StatusKeepingItsElement>() : nullptr;
+        return object ? object->element : nullptr;
+    };
+    auto element = keeping();
+    auto again = keeping();
+    ASSERT_TRUE(element && again);
+    EXPECT_NE(element, again);
+    EXPECT_EQ(again->localName(), "ProductStatusDyn");
+    EXPECT_EQ(printerA->requestCount(kStatus), 7u) << "every request reached the printer";
 }
 
 // A manifest is read once and kept; a path is resolved by the manifest the

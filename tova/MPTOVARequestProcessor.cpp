@@ -227,6 +227,7 @@ void MPTOVARequestProcessor::clearCaches()
     if (m_cacher)
         m_cacher->clearCaches();
     m_decodedManifests.clear();
+    m_parsedAnswers.clear();
 }
 
 void MPTOVARequestProcessor::validatePersistentCaches()
@@ -611,7 +612,7 @@ MPTOVARequestProcessor::News MPTOVARequestProcessor::finishOperationWithAnswer(
     const auto& request = operation->TOVARequest();
     std::shared_ptr<MPTOVAResponse> response;
     if (const platform::ClassObject* cls = request->responseObjectClass()) {
-        auto object = decodeRootOfClass(data, *cls);
+        auto object = objectForAnswer(data, answer, *cls);
         if (!object) {
             forgetCachedAnswer(answer);
             return { News::Kind::Failure, request, nullptr, nullptr, MPTOVAError(kMPTOVAErrorDecoding) };
@@ -674,6 +675,38 @@ std::shared_ptr<MPTOVAManifest> MPTOVARequestProcessor::manifestForAnswer(const 
     if (manifest && keepable)
         m_decodedManifests.emplace(answer.URL, DecodedManifest { *data, manifest });
     return manifest;
+}
+
+std::shared_ptr<platform::Object> MPTOVARequestProcessor::objectForAnswer(const std::optional<platform::Data>& data,
+    const Answer& answer, const platform::ClassObject& cls)
+{
+    if (!data)
+        return nullptr;
+    const bool keepable = answer.method == "GET" && !answer.URL.empty() && data->size() <= kKeptDocumentBytes;
+    if (!keepable)
+        return decodeRootOfClass(data, cls);
+    auto kept = m_parsedAnswers.find(answer.URL);
+    if (kept != m_parsedAnswers.end()) {
+        if (kept->second.data == *data) {
+            auto object = kept->second.coder->deserializeRootObjectOfClass(cls);
+            // An object that took a node of the document leaves it to that
+            // object alone.
+            if (!kept->second.coder->readsRecordAtRootOnly())
+                m_parsedAnswers.erase(kept);
+            return object;
+        }
+        m_parsedAnswers.erase(kept);
+    }
+    auto coder = MPXMLCoder::initWithXMLData(*data);
+    if (!coder)
+        return nullptr;
+    auto object = (*coder)->deserializeRootObjectOfClass(cls);
+    if (object && (*coder)->readsRecordAtRootOnly()) {
+        if (m_parsedAnswers.size() >= kKeptDocuments)
+            m_parsedAnswers.erase(m_parsedAnswers.begin());
+        m_parsedAnswers.emplace(answer.URL, ParsedAnswer { *data, std::shared_ptr<MPXMLCoder>(std::move(*coder)) });
+    }
+    return object;
 }
 
 // Only answers of GET describe the resource at that URL; an answer read

@@ -39,6 +39,7 @@
 
 class MPTOVADiscoveryTree;
 class MPTOVAManifest;
+class MPXMLCoder;
 class MPTOVARequest;
 class MPTOVAResponse;
 class MPTOVATreesCacher;
@@ -144,6 +145,12 @@ private:
     // are the same, else decoded (and kept when it decoded). Null when it
     // does not decode.
     std::shared_ptr<MPTOVAManifest> manifestForAnswer(const std::optional<platform::Data>& data, const Answer& answer);
+    // The object of the class the answer holds, made from the document
+    // kept for its URL when the bytes are the same, else from the bytes
+    // parsed now (kept when that parse can serve again). Null when it
+    // does not decode.
+    std::shared_ptr<platform::Object> objectForAnswer(const std::optional<platform::Data>& data, const Answer& answer,
+        const platform::ClassObject& cls);
     void storeAnswer(const std::optional<platform::Data>& data, const Answer& answer);
     // The same for a body not needed afterwards: the cache takes it over.
     void storeAnswer(std::optional<platform::Data>&& data, const Answer& answer);
@@ -179,6 +186,20 @@ private:
         std::shared_ptr<MPTOVAManifest> manifest;
     };
     std::unordered_map<std::string, DecodedManifest> m_decodedManifests;
+    // Documents parsed from GET answers of resources, by URL, with the
+    // bytes they came from: a printer asked again mostly answers the same
+    // bytes (a status polled), and each request's object is then made from
+    // the parsed document without parsing it anew. Only documents whose
+    // objects took nothing from them but copies are kept (see
+    // MPXMLCoder::readsRecordAtRootOnly), up to kKeptDocuments of up to
+    // kKeptDocumentBytes each.
+    static constexpr std::size_t kKeptDocuments = 16;
+    static constexpr std::size_t kKeptDocumentBytes = 64 * 1024;
+    struct ParsedAnswer {
+        platform::Data data;
+        std::shared_ptr<MPXMLCoder> coder;
+    };
+    std::unordered_map<std::string, ParsedAnswer> m_parsedAnswers;
     platform::Data m_responseBuffer;
     double m_inactivityStartTimestamp { 0 };
     std::string m_lastURLText;

@@ -71,6 +71,8 @@ public:
 
     // The same document as a node tree, made on the first call.
     [[nodiscard]] const std::shared_ptr<GBXMLNodeDocument>& tree() const;
+    // Whether tree() has been made.
+    [[nodiscard]] bool hasTree() const { return m_tree != nullptr; }
     // The node of tree() that stands for `node`.
     [[nodiscard]] std::shared_ptr<GBXMLNode> nodeInTree(Index node) const;
     // `node` and its descendants as nodes of their own, without the

@@ -346,6 +346,12 @@ std::shared_ptr<platform::Object> MPXMLCoder::deserializeRootObjectOfClass(const
     return makeObjectOfClass(cls, m_current, nullptr);
 }
 
+bool MPXMLCoder::readsRecordAtRootOnly() const
+{
+    return readsRecord() && !m_document && !m_flat->hasTree() && !m_current.element
+        && m_current.index == m_flat->rootElement() && m_defaultXMLNamespace.empty() && !m_notImplemented;
+}
+
 std::shared_ptr<platform::Object> MPXMLCoder::decodeObjectOfClass(const platform::ClassObject& cls, std::string_view key)
 {
     NodeRef node = lastNode(key);

@@ -121,6 +121,11 @@ public:
 
     // An object of the class made from the current element.
     std::shared_ptr<platform::Object> deserializeRootObjectOfClass(const platform::ClassObject& cls);
+    // Whether everything read so far came from the parsed record alone, at
+    // its root: no node tree was made (objects hold only copies of what
+    // they read, never a node of the coder's) and nothing was set on the
+    // coder. Such a coder reads the same data again for the next object.
+    [[nodiscard]] bool readsRecordAtRootOnly() const;
     template <class T>
     std::shared_ptr<T> deserializeRootObject()
     {

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -369,4 +370,36 @@ TEST(MPXMLCoder, NamesTheCurrentElementAndItsElementChildrenAsWritten)
     ASSERT_TRUE(last);
     EXPECT_EQ(last->namespaces, (std::map<std::string, std::string> { { "a", "urn:a" }, { "c", "urn:c" } }));
     EXPECT_EQ(last->attributes, (std::map<std::string, std::string> { { "d", "4" } }));
+}
+
+// A coder whose readers took only copies can read its record again for the
+// next object; one that made the tree (whose nodes an object may keep) or
+// had something set on it cannot.
+TEST(MPXMLCoder, ReadsRecordAtRootOnlyUntilATreeIsMadeOrTheCoderChanged)
+{
+    const char* text = "<r><Item><Count>1</Count></Item><v>2</v></r>";
+    struct Case {
+        const char* what;
+        std::function<void(MPXMLCoder&)> read;
+        bool readsRecordOnly;
+    };
+    const Case cases[] = {
+        { "nothing read", [](MPXMLCoder&) { }, true },
+        { "a string", [](MPXMLCoder& c) { (void)c.decodeStringForKey("v"); }, true },
+        { "a nested object", [](MPXMLCoder& c) { (void)c.decodeObject<Item>("Item"); }, true },
+        { "a node of its own", [](MPXMLCoder& c) { (void)c.decodeElementForKey("Item"); }, true },
+        { "the document", [](MPXMLCoder& c) { (void)c.document(); }, false },
+        { "the current element", [](MPXMLCoder& c) { (void)c.currentElement(); }, false },
+        { "a default namespace set", [](MPXMLCoder& c) { c.setDefaultXMLNamespace("urn:x"); }, false },
+    };
+    for (const auto& entry : cases) {
+        auto coder = coderFor(text);
+        entry.read(*coder);
+        EXPECT_EQ(coder->readsRecordAtRootOnly(), entry.readsRecordOnly) << entry.what;
+        // Read again, the record gives the same as the first time.
+        auto item = coder->decodeObject<Item>("Item");
+        ASSERT_TRUE(item) << entry.what;
+        EXPECT_EQ(item->count, platform::Value(1)) << entry.what;
+    }
+    EXPECT_FALSE(MPXMLCoder().readsRecordAtRootOnly()) << "a coder for writing reads no record";
 }

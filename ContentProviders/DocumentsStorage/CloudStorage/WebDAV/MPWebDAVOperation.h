@@ -42,6 +42,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVProtectionSpace.h"
 #include "core/http/IMPURLSessionTaskDelegate.h"
 #include "core/http/MPURLSession.h"
+#include "core/xml/GBXMLNodeDocument.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ThreadAffinity.h"
@@ -57,7 +58,7 @@ class MPWebDAVOperation : public std::enable_shared_from_this<MPWebDAVOperation>
                           public virtual IMPURLSessionDataTaskDelegate {
 public:
     // The most answer bytes kept in memory: the XML reader's own limit.
-    static constexpr std::size_t kMaximumResponseDataLength = std::size_t(64) << 20;
+    static constexpr std::size_t kMaximumResponseDataLength = GBXMLNodeDocument::kMaximumDataLength;
 
     // Called with the operation and the value assigned to `running`.
     using RunningObserver = std::function<void(MPWebDAVOperation& operation, bool running)>;

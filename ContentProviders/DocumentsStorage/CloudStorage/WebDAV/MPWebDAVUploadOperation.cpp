@@ -1,6 +1,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVUploadOperation.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPDeleteHTTPRequest.h"
@@ -36,23 +37,24 @@ bool responseIsCollection(const MPWebDAVOMResponse& response)
 
 // The href's last path segment as written (escapes kept), without the
 // slash a collection's href ends with.
-std::string lastSegmentAsWritten(std::string href)
+std::string_view lastSegmentAsWritten(std::string_view href)
 {
-    if (auto query = href.find_first_of("?#"); query != std::string::npos)
-        href.erase(query);
+    if (auto query = href.find_first_of("?#"); query != std::string_view::npos)
+        href = href.substr(0, query);
     while (!href.empty() && href.back() == '/')
-        href.pop_back();
+        href.remove_suffix(1);
     const auto slash = href.rfind('/');
-    return slash == std::string::npos ? href : href.substr(slash + 1);
+    return slash == std::string_view::npos ? href : href.substr(slash + 1);
 }
 
-// The decoded last path component of the resource the href names.
-std::optional<std::string> takenName(const std::string& href, const platform::URL& repositoryURL)
+// A name as it reads: escapes decoded (one that does not decode stays as
+// written).
+std::string decodedName(std::string_view segment)
 {
-    auto url = href.find("://") != std::string::npos ? platform::URL::parse(href) : platform::URL::parse(href, repositoryURL);
-    if (!url)
-        return std::nullopt;
-    return url->lastPathComponent();
+    if (segment.find('%') == std::string_view::npos)
+        return std::string(segment);
+    auto decoded = platform::percentDecode(segment);
+    return decoded ? std::move(*decoded) : std::string(segment);
 }
 
 void removeTemporaryCopy(const std::optional<platform::URL>& copy)
@@ -146,20 +148,20 @@ MPWebDAVUploadOperation::Responses MPWebDAVUploadOperation::filteredResponsesWit
 
 std::optional<platform::URL> MPWebDAVUploadOperation::matchedResourceURLInResponses(const Responses& responses) const
 {
-    const platform::URL parent = resourceURL().deletingLastPathComponent();
-    const std::string wanted = resourceURL().path();
+    // Names are compared decoded: servers spell escapes differently. The
+    // href's last segment, resolved against the resource's folder, names
+    // the resource exactly when it reads as the resource's own name.
+    const std::string wanted = resourceURL().lastPathComponent();
     for (const auto& response : responses) {
-        if (!response || !response->href() || responseIsCollection(*response))
+        if (!response || !response->href())
             continue;
-        const std::string segment = lastSegmentAsWritten(*response->href());
-        if (segment.empty())
+        const std::string_view segment = lastSegmentAsWritten(*response->href());
+        if (segment.empty() || decodedName(segment) != wanted || responseIsCollection(*response))
             continue;
-        // "./" keeps a name with a colon from reading as a scheme. Paths
-        // are compared decoded: servers spell escapes differently.
+        // "./" keeps a name with a colon from reading as a scheme.
         std::string relative = "./";
         relative += segment;
-        auto candidate = platform::URL::parse(relative, parent);
-        if (candidate && candidate->path() == wanted)
+        if (auto candidate = platform::URL::parse(relative, resourceURL().deletingLastPathComponent()))
             return candidate;
     }
     return std::nullopt;
@@ -169,18 +171,20 @@ platform::URL MPWebDAVUploadOperation::uniqueResourceURLInResponses(const Respon
 {
     if (!matchedResourceURLInResponses(responses))
         return resourceURL();
+    // Every listed name is taken (the last segment of an absolute href and
+    // of one resolved against the repository is the same).
     std::unordered_set<std::string> taken;
     taken.reserve(responses.size());
     for (const auto& response : responses)
         if (response && response->href())
-            if (auto name = takenName(*response->href(), repositoryURL()))
-                taken.insert(std::move(*name));
+            taken.insert(decodedName(lastSegmentAsWritten(*response->href())));
     const std::string name = resourceURL().lastPathComponent();
     const std::string extension = platform::FileManager::pathExtension(name);
     const std::string base = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
     const platform::URL parent = resourceURL().deletingLastPathComponent();
+    std::string candidate;
     for (long n = 1;; ++n) {
-        std::string candidate = base;
+        candidate = base;
         candidate += " (";
         candidate += std::to_string(n);
         candidate += ')';

@@ -8,9 +8,9 @@
 // when another name was chosen.
 //
 // Choosing the name: an existing file (a response that is not a
-// collection) whose decoded path equals the requested target's decoded
-// path takes the name; then "name (n).ext" for n = 1, 2, … is the first
-// name no response's decoded last path component holds.
+// collection) whose href's last segment, escapes decoded, is the requested
+// name takes the name; then "name (n).ext" for n = 1, 2, … is the first
+// name no response's decoded last segment holds.
 //
 // Cancelling during the listing sends nothing; cancelling later stops the
 // PUT and sends a DELETE for its target (reported to nobody), the operation
@@ -64,8 +64,9 @@ public:
     [[nodiscard]] static Responses filteredResponsesWithResponses(const Responses& responses);
     // The target for the PUT among the (filtered) responses.
     [[nodiscard]] platform::URL uniqueResourceURLInResponses(const Responses& responses) const;
-    // The first response that is no collection and names the resource,
-    // paths compared decoded; none without one.
+    // The first response that is no collection and names the resource
+    // (names compared with escapes decoded), resolved against the
+    // resource's folder; none without one.
     [[nodiscard]] std::optional<platform::URL> matchedResourceURLInResponses(const Responses& responses) const;
 
     // MPWebDAVListOperationDelegate (its own listing).
