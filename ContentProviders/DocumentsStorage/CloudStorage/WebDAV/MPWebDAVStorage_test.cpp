@@ -452,14 +452,21 @@ TEST_F(WebDAVStorage, ASignInThatCannotStartIsReportedOnTheForm)
         std::string name, server;
         bool network;
         std::string title, message;
+        bool saved { false }; // "Home" on https://dav.example.com/files/ for "ann"
     };
     const Case cases[] = {
         { "no network", "Home", "http://dav.example.com/", false, "cCannotAddAccount", "cCheckTheServerUrlAndYour_Message" },
         { "the name of a configured service", "Drive", "http://dav.example.com/", true, "cCouldNotAddAccount", "cAnAccountWithThisName_Message" },
+        { "a saved server's host for the same user", "Work", "http://DAV.example.com:8080/other", true, "cCouldNotAddAccount",
+            "cThisAccountNameIsTakenDot_Message", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         events.clear();
+        if (c.saved) {
+            storeLogin(kServer, "ann", "secret");
+            MPWebDAVStorage::addFavouriteCloudStorage(std::make_shared<MPWebDAVStorage>(std::string("Home"), platform::URL::parse(kServer)));
+        }
         cloud_storage_testing::setNetwork(true);
         auto entry = std::make_shared<MPWebDAVStorage>();
         auto issuer = std::make_shared<Issuer>();
@@ -479,7 +486,7 @@ TEST_F(WebDAVStorage, ASignInThatCannotStartIsReportedOnTheForm)
         EXPECT_TRUE(form->isEditingEnabled()) << "the form can try again";
         EXPECT_TRUE(entry->configurationStarted());
         EXPECT_FALSE(entry->isConfigured());
-        EXPECT_TRUE(MPWebDAVStorage::favouriteCloudStorages().empty());
+        EXPECT_EQ(MPWebDAVStorage::favouriteCloudStorages().size(), c.saved ? 1u : 0u);
         if (c.network)
             EXPECT_TRUE(events.empty());
         else
@@ -524,6 +531,42 @@ TEST_F(WebDAVStorage, AListingThatLeavesTheSessionUnlinkedMakesNoAccount)
     form->cancel();
     EXPECT_FALSE(entry->configurationStarted());
     EXPECT_FALSE(entry->storageURL());
+}
+
+TEST_F(WebDAVStorage, AServerAddedThroughTheEntryIsSavedAndTheNextEntryFollows)
+{
+    recordEvents();
+    saveList({ { "Home", "https://dav.example.com/files/" }, { "Work", "http://work.example.com:8080/dav/" } });
+    storeLogin("https://dav.example.com/files/", "ann", "secret");
+    storeLogin("http://work.example.com:8080/dav/", "ann", "secret");
+    MPWebDAVStorage::registerAtStartup();
+    auto entry = std::dynamic_pointer_cast<MPWebDAVStorage>(MPAccountProvidersRegistry::registeredAccountProviderWithIdentifier("KELWebdavCloudStorage_2"));
+    ASSERT_TRUE(entry);
+    auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
+    entry->configureWithIssuer(issuer);
+    auto form = entry->configurationController();
+    (void)form->view();
+    form->onDidUpdateAttribute(kMPProviderAttributeName, "Third");
+    form->onDidUpdateAttribute(kMPProviderAttributeUsername, "bob");
+    form->onDidUpdateAttribute(kMPProviderAttributePassword, "pw");
+    form->onDidUpdateAttribute(kMPProviderAttributeServerURL, "http://127.0.0.1:9/third");
+    form->logIn();
+    ASSERT_EQ(entry->storageURL()->absoluteString(), "http://127.0.0.1:9/third/");
+    // The server accepted the login (the client stored it) and listed the folder.
+    storeLogin("http://127.0.0.1:9/third/", "bob", "pw");
+    entry->setClient(nullptr);
+    entry->DAVClientLoadedMultistatus(*entry->client(), nullptr);
+    EXPECT_TRUE(entry->isConfigured());
+    EXPECT_FALSE(entry->configurationStarted());
+    EXPECT_FALSE(entry->hasConfigurationController());
+    EXPECT_EQ(entry->providerName(), "Third");
+    EXPECT_EQ(registeredWebDAV(),
+        (std::vector<std::string> { "KELWebdavCloudStorage_0", "KELWebdavCloudStorage_1", "KELWebdavCloudStorage_2", "KELWebdavCloudStorage_3" }));
+    ASSERT_EQ(MPWebDAVStorage::favouriteCloudStorages().size(), 3u);
+    EXPECT_EQ(MPWebDAVStorage::favouriteCloudStorages().back(), entry);
+    EXPECT_EQ(events, (std::vector<std::string> { "Success create account/WebDAV" }));
+    EXPECT_EQ(issuer->notices.back(), "finish");
+    EXPECT_FALSE(entry->configureIssuer()) << "dropped after the sign-in";
 }
 
 } // namespace webdav_storage_test
