@@ -658,7 +658,9 @@ void MPWebDAVStorage::onSearchChildrenOfFolder(const std::shared_ptr<MPStorageIt
         matches.reserve(candidates.size());
         for (const auto& candidate : candidates)
             matches.push_back(NSString_MPExtension::containsSubstring(candidate.second, text, NSString_MPExtension::kCaseInsensitiveSearch));
-        main->perform([weak, folder, search, candidates = std::move(candidates), matches = std::move(matches)] {
+        // Everything of the main thread's goes back with the answer, so the
+        // last reference to an item or the folder is never dropped here.
+        main->perform([weak, folder = std::move(folder), search, candidates = std::move(candidates), matches = std::move(matches)] {
             MPStorageItems results;
             for (std::size_t i = 0; i < candidates.size(); ++i)
                 if (matches[i])
