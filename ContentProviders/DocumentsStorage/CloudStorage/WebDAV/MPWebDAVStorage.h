@@ -18,6 +18,12 @@
 // registers the saved storages that are configured, then the class under
 // the next instance number (the unconfigured entry).
 //
+// A first listing that succeeds while the session stays unlinked leaves
+// the configuration running with the form up and usable (no account, no
+// name taken). A download answered without a content type keeps the type
+// the listing gave. A client dropped inside its own report goes once the
+// report has returned.
+//
 // Lives on the main thread (checked in debug builds); only the name search
 // filters on a worker, over a copy of the names taken on the main thread.
 
