@@ -1167,13 +1167,25 @@ def second_launch(w):
 
 def accounts(w):
     """Settings, Accounts: with no account configured the row opens the
-    settings' provider picker (the cloud services' adapters are not built
-    yet, so it lists none); its Back returns to the application settings."""
+    settings' provider picker, which offers the WebDAV server entry
+    ("Other"; the named services' adapters are not built yet); it opens the
+    WebDAV form, whose Close returns to the picker, and the picker's Back
+    returns to the application settings."""
     picker = "MPSettingsAccountProviderPickerViewController"
+    form = "MPWebDAVStorageConfigurationController"
     go(w, "Accounts", "accounts", text="Accounts", ready=showing(w, picker))
     if not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", "the accounts row opens the provider picker")
         return
+    if not w.find(w.tree, text="Other"):
+        w.fault("wrong-screen", "the provider picker offers the WebDAV server (Other)")
+    else:
+        go(w, "Other", "webdav-form", text="Other", ready=showing(w, form))
+        closes = w.find(w.tree, text="Close")
+        if not closes:
+            raise WalkError(f"{w.screen}: no Close on the WebDAV form")
+        step(w, w.tap_view("Close", closes[0], not_showing(w, form)), "Close")
+        w.settle()
     back = w.find(w.tree, cls="MPBackButton")
     if not back:
         raise WalkError(f"{w.screen}: no Back on the provider picker")

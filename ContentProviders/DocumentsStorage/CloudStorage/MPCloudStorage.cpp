@@ -179,9 +179,14 @@ void MPCloudStorage::dismissConfigurationControllerWithCompletion(std::function<
         return;
     if (issuer->dismissContentViewController(!m_animationDisabled, completion))
         return;
+    // The screen was presented from the root's outermost container (a
+    // root inside a navigation controller does not present itself).
     auto root = issuer->rootViewControllerForModalOperationInterface();
-    if (root && root->presentedViewController())
-        root->dismissViewController(true, std::move(completion));
+    platform::ViewController* presenter = root.get();
+    while (presenter && !presenter->presentedViewController() && presenter->parentViewController())
+        presenter = presenter->parentViewController();
+    if (presenter && presenter->presentedViewController())
+        presenter->dismissViewController(true, std::move(completion));
 }
 
 void MPCloudStorage::enableWindowUserInteraction() { cloud_storage_detail::setWindowInteraction(true); }
