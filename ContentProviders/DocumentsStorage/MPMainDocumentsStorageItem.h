@@ -65,6 +65,7 @@ public:
     void downloadItem() override;
     bool isDownloaded() override;
     double percentDownloaded() override;
+    bool implementsPercentDownloaded() const override { return true; }
 
     // MPLocalStorageItem
     bool lock() override;

@@ -84,6 +84,9 @@ public:
     virtual void cancelItemDownloading() { }
     virtual bool isDownloaded() { return true; }
     virtual double percentDownloaded() { return 100; }
+    // Whether the item reports download progress (percentDownloaded);
+    // lists show progress only for such items.
+    virtual bool implementsPercentDownloaded() const { return false; }
 };
 
 class MPStoredDocumentItem : public virtual MPStorageItem {

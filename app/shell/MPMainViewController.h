@@ -22,9 +22,8 @@
 #include "app/shell/MPShellScreens.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/shell/MPApplicationURLScheme.h"
 #include "ui/shell/MPMainController.h"
-
-inline constexpr const char* kMPApplicationURLScheme = "wexmoor";
 
 class MPMainViewController : public platform::ViewController,
                              public MPMainController,

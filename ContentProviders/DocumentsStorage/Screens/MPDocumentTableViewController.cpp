@@ -233,7 +233,7 @@ void MPDocumentTableViewController::updateCell(MPDocumentStorageViewItemCell& ce
         cell.titleLabel()->setTextColor(Color::gray());
     cell.setCheckable(isEditing() && canEditItem(item) && isInEditSelectionMode());
     auto document = item->document();
-    if (item->isDownloaded() || !document) {
+    if (!item->implementsPercentDownloaded() || item->isDownloaded() || !document) {
         cell.dismissProgressView();
     } else {
         cell.setupProgressView();

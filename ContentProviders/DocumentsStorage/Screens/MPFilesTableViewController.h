@@ -16,10 +16,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "supplies/MPNotificationBannerController.h"
+#include "ui/shell/MPApplicationURLScheme.h"
 #include "ui/shell/MPModalActivityTask.h"
-
-// The application's own URL scheme.
-inline constexpr const char* kMPApplicationURLScheme = "wexmoor";
 
 class MPFilesTableViewController : public platform::ViewController,
                                    public MPModalOperationIssuer,

@@ -27,6 +27,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPUploadToCloudStorageViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVCredentialStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVStorage.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageViewItemCell.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
@@ -319,6 +320,11 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string> { "Docs", "report.pdf" }));
         ASSERT_GE(reportRow, 0);
+        // A file not fetched yet shows no progress bar: cloud items report none.
+        auto reportCell = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(
+            list->tableView()->cellForRow(IndexPath::forRow(reportRow, 0)));
+        ASSERT_TRUE(reportCell);
+        EXPECT_FALSE(reportCell->progressView()) << "no download progress for a file that was never fetched";
         if (auto image = stage.picture())
             platform::testing::expectMatchesReference(*image, "webdav-window-folder-" + idiomName(idiom) + ".png");
         // The PDF: downloaded and handed to the document browser.

@@ -1,9 +1,8 @@
 #pragma once
 // The window of the WebDAV end-to-end test: the shell's main controller in
 // a key window of the idiom's size (the tablet in landscape), with a
-// navigation controller over it holding the screen under test. Made in a
-// file of its own: the shell's and the files screen's headers cannot be
-// included together. Main thread only.
+// navigation controller over it holding the screen under test. Main
+// thread only.
 
 #include <memory>
 
