@@ -339,12 +339,18 @@ std::string MPTOVARequestProcessor::URLForPath(const std::string& path) const
 
 std::optional<platform::URL> MPTOVARequestProcessor::parsedURLForPath(const std::string& path)
 {
+    constexpr std::size_t kRecentURLs = 8;
     std::string text = URLForPath(path);
-    if (!m_lastURL || text != m_lastURLText) {
-        m_lastURL = platform::URL::parse(text);
-        m_lastURLText = std::move(text);
+    auto found = std::find_if(m_recentURLs.begin(), m_recentURLs.end(), [&](const auto& entry) { return entry.first == text; });
+    if (found == m_recentURLs.end()) {
+        if (m_recentURLs.size() >= kRecentURLs)
+            m_recentURLs.pop_back();
+        auto parsed = platform::URL::parse(text);
+        m_recentURLs.emplace(m_recentURLs.begin(), std::move(text), std::move(parsed));
+    } else if (found != m_recentURLs.begin()) {
+        std::rotate(m_recentURLs.begin(), found, found + 1);
     }
-    return m_lastURL;
+    return m_recentURLs.front().second;
 }
 
 void MPTOVARequestProcessor::sendGET(const std::string& path)

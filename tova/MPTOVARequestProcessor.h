@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/network/MPIPAddress.h"
@@ -130,8 +131,8 @@ private:
     void sendGET(const std::string& path);
     void sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache);
     std::string URLForPath(const std::string& path) const;
-    // URLForPath parsed; the last one is kept, as a printer is mostly asked
-    // for the same resource again.
+    // URLForPath parsed; the last few are kept, as a printer is mostly asked
+    // for the same few resources in turn (a capability, then its job).
     std::optional<platform::URL> parsedURLForPath(const std::string& path);
     void handleDidFinishLoadingWithResponseData(std::optional<platform::Data> data);
     // Decodes and keeps the answer that ends `operation` (taken off the
@@ -202,8 +203,8 @@ private:
     std::unordered_map<std::string, ParsedAnswer> m_parsedAnswers;
     platform::Data m_responseBuffer;
     double m_inactivityStartTimestamp { 0 };
-    std::string m_lastURLText;
-    std::optional<platform::URL> m_lastURL;
+    // Most recently used first.
+    std::vector<std::pair<std::string, std::optional<platform::URL>>> m_recentURLs;
     // The answer being received or handled.
     Answer m_answer;
     // While m_holdingNews, news for the delegate waits in m_heldNews: an

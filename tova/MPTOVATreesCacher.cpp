@@ -42,9 +42,13 @@ std::string lastPathComponentOfURL(std::string_view url)
         std::size_t path = url.find('/', scheme + 3);
         url = path == std::string_view::npos ? std::string_view() : url.substr(path);
     }
-    std::size_t end = url.find_first_of("?#");
-    if (end != std::string_view::npos)
-        url = url.substr(0, end);
+    // One pass over the text (find_first_of looks for each of its
+    // characters at every position).
+    for (std::size_t i = 0; i < url.size(); ++i)
+        if (url[i] == '?' || url[i] == '#') {
+            url = url.substr(0, i);
+            break;
+        }
     while (url.size() > 1 && url.back() == '/')
         url.remove_suffix(1);
     std::size_t slash = url.rfind('/');
@@ -133,10 +137,9 @@ std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_
         return found->second;
     if (!isKeptOnDisk(name))
         return std::nullopt;
-    std::string path = FileManager::appendingPathComponent(m_directoryPath, name);
-    if (!FileManager::fileExists(path) || FileManager::isDirectory(path))
-        return std::nullopt;
-    auto contents = FileManager::contentsOfFile(path);
+    // A missing file does not open and a folder does not read: no
+    // separate look at the file first.
+    auto contents = FileManager::contentsOfFile(FileManager::appendingPathComponent(m_directoryPath, name));
     if (!contents)
         return std::nullopt;
     return std::move(*contents);

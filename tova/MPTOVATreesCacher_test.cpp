@@ -145,3 +145,27 @@ TEST_F(MPTOVATreesCacherTest, StrayFilesOfNamesTheDiskNeverKeepsAreNotServed)
     cacher->removeResponseDataForURL("/Jobs/JobsManifest.xml");
     EXPECT_FALSE(FileManager::fileExists(manifest)) << "and removed there";
 }
+
+// A kept name is looked up by the last component of the URL's path, query
+// and fragment dropped; a folder or nothing at that name serves nothing.
+TEST_F(MPTOVATreesCacherTest, KeptNamesAreReadFromFilesOnly)
+{
+    auto cacher = MPTOVATreesCacher::initWithDirectoryName("10.0.0.8");
+    ASSERT_TRUE(cacher);
+    cacher->cacheResponseData(bytes, "http://10.0.0.8/DevMgmt/DiscoveryTree.xml");
+    struct Case {
+        const char* url;
+        bool served;
+    };
+    for (const Case& c : { Case { "http://10.0.0.8/DevMgmt/DiscoveryTree.xml?a=1/b#c", true },
+             Case { "http://10.0.0.8/DevMgmt/DiscoveryTree.xml#top", true }, Case { "/Other/DiscoveryTree.xml/", true },
+             Case { "http://10.0.0.8/IoMgmt/IoMgmtManifest.xml?DiscoveryTree.xml", false } }) {
+        auto data = cacher->responseDataForURL(c.url);
+        EXPECT_EQ(data.has_value(), c.served) << c.url;
+        if (data)
+            EXPECT_EQ(*data, bytes) << c.url;
+    }
+    std::string folder = FileManager::appendingPathComponent(cacher->directoryPath(), "IoMgmtManifest.xml");
+    ASSERT_FALSE(FileManager::createDirectory(folder, true));
+    EXPECT_FALSE(cacher->responseDataForURL("http://10.0.0.8/IoMgmt/IoMgmtManifest.xml")) << "a folder is not an answer";
+}

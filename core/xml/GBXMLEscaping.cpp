@@ -32,8 +32,19 @@ void appendEscaped(std::string& out, std::string_view text, Context context)
     const bool raw = context == Context::ProcessingInstruction;
     const char* p = text.data();
     const char* end = p + text.size();
+    // Plain characters go over in runs rather than one by one.
+    auto plain = [raw](unsigned char byte) {
+        return byte >= 0x20 && byte < 0x80 && (raw || (byte != '&' && byte != '<' && byte != '>' && byte != '"' && byte != '\''));
+    };
     while (p < end) {
         unsigned char byte = static_cast<unsigned char>(*p);
+        if (plain(byte)) {
+            const char* run = p;
+            while (p < end && plain(static_cast<unsigned char>(*p)))
+                ++p;
+            out.append(run, p);
+            continue;
+        }
         if (byte < 0x80) {
             if (raw && byte >= 0x20) {
                 out += static_cast<char>(byte);

@@ -66,13 +66,14 @@ std::optional<UUID> UUID::fromString(std::string_view text)
 std::string UUID::string() const
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
+    // Written in place: a request's identifier is made for every request.
+    std::string text(36, '-');
+    std::size_t at = 0;
     for (std::size_t i = 0; i < m_bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += kDigits[m_bytes[i] >> 4];
-        text += kDigits[m_bytes[i] & 0x0F];
+            ++at;
+        text[at++] = kDigits[m_bytes[i] >> 4];
+        text[at++] = kDigits[m_bytes[i] & 0x0F];
     }
     return text;
 }
