@@ -60,7 +60,12 @@ inline std::string escapedText(const std::string& text)
 
 inline std::string element(const char* name, const std::optional<std::string>& text)
 {
-    return text ? "<" + std::string(name) + ">" + escapedText(*text) + "</" + name + ">" : std::string();
+    std::string out;
+    if (!text)
+        return out;
+    // Piece by piece: GCC 12 warns falsely (-Wrestrict) about a chain of +.
+    out.append("<").append(name).append(">").append(escapedText(*text)).append("</").append(name).append(">");
+    return out;
 }
 
 inline std::string consumableConfigDyn(const std::vector<Cartridge>& cartridges, const std::vector<Supported>& supported = {})

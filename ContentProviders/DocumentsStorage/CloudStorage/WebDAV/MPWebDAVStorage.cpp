@@ -578,10 +578,17 @@ void MPWebDAVStorage::DAVClientDidUpdatedMetadataForUrl(MPWebDAVClient&, const s
         if (response && response->propstat() && !response->propstat()->empty())
             stat = response->propstat()->front();
     }
-    std::optional<platform::Date> date = platform::Date::now();
-    if (stat && stat->status() == webdav_storage_detail::kStatusOK)
-        date = stat->property() ? stat->property()->lastModifiedDate() : std::nullopt;
-    if (item->modificationDate() != date) {
+    // The server's date of the file; now when the server gave no good status.
+    bool hasDate = true;
+    double date = platform::Date::now().timeIntervalSince1970();
+    if (stat && stat->status() == webdav_storage_detail::kStatusOK) {
+        auto lastModified = stat->property() ? stat->property()->lastModifiedDate() : std::nullopt;
+        hasDate = lastModified.has_value();
+        date = hasDate ? lastModified->timeIntervalSince1970() : 0;
+    }
+    const auto modified = item->modificationDate();
+    const bool unchanged = modified ? hasDate && modified->timeIntervalSince1970() == date : !hasDate;
+    if (!unchanged) {
         onUpdatingMetadataFinish();
         if (auto file = std::dynamic_pointer_cast<MPWebDAVStorageFile>(item); file && stat)
             file->updateWithMetadata(*stat);
