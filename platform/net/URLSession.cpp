@@ -81,6 +81,8 @@ enum TaskKind { kDataTask = 0, kDownloadTask = 1, kUploadTask = 2 };
 
 constexpr int kMaximumRedirections = 16;
 constexpr std::size_t kHeldBodyLimit = 1 << 20;
+// The receive buffer of a download into a file.
+constexpr long kDownloadBufferSize = 128 * 1024;
 
 std::atomic<std::uint64_t> g_nextTaskIdentifier { 1 };
 
@@ -732,6 +734,7 @@ struct Transfer {
     std::int64_t bodyLength { -1 };
     bool hasBody { false };
     std::int64_t lastSent { 0 };
+    std::int64_t unreportedSent { 0 };
 
     // The download file.
     int fileFd { -1 };
@@ -987,6 +990,7 @@ private:
     static size_t onRead(char* buffer, size_t size, size_t count, void* context);
     static int onSeek(void* context, curl_off_t offset, int origin);
     static int onProgress(void* context, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
+    static void reportSent(Transfer& t, std::int64_t expected, bool pending);
     static CURLcode onSSLContext(CURL* easy, void* sslContext, void* unused);
     static int onPrerequest(void* context, char* primaryIP, char* localIP, int primaryPort, int localPort);
     void headersComplete(Transfer& t);
@@ -1252,7 +1256,7 @@ void Engine::configure(Transfer& t)
             t.plainSetup.append(digits, end);
         };
         t.plainSetup.reserve(128 + extraCertificates.size());
-        t.plainSetup += "GET ";
+        t.plainSetup += t.core->kind == kDownloadTask ? "GET file " : "GET ";
         appendNumber(connectMs);
         t.plainSetup += ' ';
         appendNumber(lowSpeedSeconds);
@@ -1297,6 +1301,8 @@ void Engine::configure(Transfer& t)
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Engine::onBody);
+    if (t.core->kind == kDownloadTask) // a file: fewer and larger writes, as curl's own tool does
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
     if (t.hasBody) { // progress is reported for bodies sent
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
@@ -1588,16 +1594,30 @@ int Engine::onProgress(void* context, curl_off_t, curl_off_t, curl_off_t ultotal
     auto& t = *static_cast<Transfer*>(context);
     if (!t.hasBody || ulnow <= t.lastSent)
         return 0;
-    std::int64_t delta = ulnow - t.lastSent;
+    t.unreportedSent += ulnow - t.lastSent;
     t.lastSent = ulnow;
     std::int64_t expected = t.bodyLength >= 0 ? t.bodyLength : ultotal;
     URLTaskAccess::setSent(*t.task, ulnow, expected);
-    std::int64_t sent = ulnow;
-    deliver(t.task, [delta, sent, expected](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+    // One report on its way at a time: the bytes sent meanwhile go with the
+    // next one (or the last, when the transfer ends).
+    if (t.core->progressPending.exchange(true))
+        return 0;
+    reportSent(t, expected, true);
+    return 0;
+}
+
+void Engine::reportSent(Transfer& t, std::int64_t expected, bool pending)
+{
+    std::int64_t delta = t.unreportedSent;
+    std::int64_t sent = t.lastSent;
+    t.unreportedSent = 0;
+    auto core = t.core;
+    deliver(t.task, [core, delta, sent, expected, pending](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {
+        if (pending)
+            core->progressPending = false;
         if (delegate)
             delegate->didSendBodyData(session, task, delta, sent, expected);
     });
-    return 0;
 }
 
 void Engine::finish(Transfer& t, CURLcode result)
@@ -1641,6 +1661,8 @@ void Engine::finish(Transfer& t, CURLcode result)
         headersComplete(t);
     if (t.core->kind == kDownloadTask && t.fileFd < 0)
         t.filePath = temporaryDownloadPath(t.fileFd);
+    if (t.hasBody && t.unreportedSent > 0)
+        reportSent(t, t.bodyLength >= 0 ? t.bodyLength : t.lastSent, false);
     if (t.core->kind == kDownloadTask && t.unreportedWritten > 0 && !t.core->downloadCompletion) {
         std::int64_t chunk = t.unreportedWritten, total = t.written, expected = t.task->countOfBytesExpectedToReceive();
         deliver(t.task, [chunk, total, expected](URLSession& session, URLSessionDelegate* delegate, URLSessionTask& task) {

@@ -45,6 +45,7 @@ public:
     bool downloadedFileExisted { false };
     std::string downloadedPath;
     std::int64_t bytesSent { 0 };
+    std::int64_t sentInReports { 0 }; // the sum of the reports' increments
     int newStreamsAsked { 0 };
     bool invalidated { false };
     bool completedBeforeInvalidation { false };
@@ -78,7 +79,11 @@ public:
         else
             completion(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
     }
-    void didSendBodyData(URLSession&, URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t) override { bytesSent = total; }
+    void didSendBodyData(URLSession&, URLSessionTask&, std::int64_t sent, std::int64_t total, std::int64_t) override
+    {
+        sentInReports += sent;
+        bytesSent = total;
+    }
     void needNewBodyStream(URLSession&, URLSessionTask&, std::function<void(std::shared_ptr<InputStream>)> completion) override
     {
         ++newStreamsAsked;
@@ -225,6 +230,7 @@ TEST_F(URLSessionTest, PostSendsItsBodyAndUploadTasksReportProgress)
     EXPECT_FALSE(u->error);
     EXPECT_EQ(u->status(), 201);
     EXPECT_EQ(u->bytesSent, static_cast<std::int64_t>(payload.size()));
+    EXPECT_EQ(u->sentInReports, static_cast<std::int64_t>(payload.size())) << "every byte sent is reported once";
     EXPECT_EQ(testsupport::readFile(s_nginx->files() + "/upload/put.bin"), payload);
 
     // A body held in memory goes out again after a challenge, with nothing
