@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVCredentialStorage.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVTestingStores.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVServerTrustHandler.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -97,31 +98,9 @@ TEST(MPWebDAVProtectionSpace, TheSessionsSpaceGivesTheMethodAndNoPath)
 
 class CredentialStorage : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_keychain = platform::Keychain::fileStore(m_container.file("keychain"));
-        MPWebDAVCredentialStorage::setKeychainForTesting(m_keychain.get());
-        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
-    }
-    void TearDown() override
-    {
-        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
-        MPWebDAVCredentialStorage::setKeychainForTesting(nullptr);
-    }
     // A new run: the stores are read again.
-    static MPWebDAVCredentialStorage& restarted()
-    {
-        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
-        platform::UserDefaults::resetStandardUserDefaults();
-        return MPWebDAVCredentialStorage::sharedCredentialStorage();
-    }
-    std::vector<platform::KeychainItem> internetPasswords()
-    {
-        platform::KeychainAttributes all;
-        all.itemClass = KeychainItemClass::InternetPassword;
-        auto found = m_keychain->findAll(all);
-        return found.ok() ? *found : std::vector<platform::KeychainItem>();
-    }
+    static MPWebDAVCredentialStorage& restarted() { return webdav_client_testing::FreshCredentialStores::restarted(); }
+    std::vector<platform::KeychainItem> internetPasswords() const { return m_stores.internetPasswords(); }
     // The host URLs in the archive under `key`, read by the archive's reader.
     static std::vector<std::string> archivedHostURLs(const char* key)
     {
@@ -136,8 +115,7 @@ protected:
         return urls;
     }
 
-    platform::testing::TemporaryContainer m_container;
-    std::unique_ptr<platform::Keychain> m_keychain;
+    webdav_client_testing::FreshCredentialStores m_stores;
 };
 
 TEST_F(CredentialStorage, AStoredLoginIsInBothArchivesAndTheKeychainAndComesBackInANewRun)
@@ -200,7 +178,7 @@ TEST_F(CredentialStorage, PasswordsAndSpacesByCase)
     };
     for (const Case& c : cases) {
         MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
-        ASSERT_FALSE(m_keychain->reset());
+        ASSERT_FALSE(m_stores.keychain().reset());
         platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPWebDAVCredentialStorage::kCredentialsKey);
         platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPWebDAVCredentialStorage::kProtectionSpacesKey);
         auto space = MPWebDAVProtectionSpace::protectionSpaceWithHost("127.0.0.1", 8080, "http", "R", c.method, "/dav");

@@ -18,6 +18,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVDownloadOperation.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVListOperation.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVOperationsResponder.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVTestingStores.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVUpdatingMetadataOperation.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVUploadOperation.h"
 #include "platform/foundation/Bundle.h"
@@ -81,17 +82,6 @@ public:
 // A fresh container, keychain and credential storage for each test.
 class Operations : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_keychain = platform::Keychain::fileStore(m_container.file("keychain"));
-        MPWebDAVCredentialStorage::setKeychainForTesting(m_keychain.get());
-        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
-    }
-    void TearDown() override
-    {
-        MPWebDAVCredentialStorage::resetSharedCredentialStorageForTesting();
-        MPWebDAVCredentialStorage::setKeychainForTesting(nullptr);
-    }
 
     // Sets the operation up as the client does, starts it and waits for
     // its end (the assignment of NO and the reports that go with it).
@@ -114,8 +104,7 @@ protected:
         return MPWebDAVListOperation::create(*URL::parse(url), *URL::parse(repository));
     }
 
-    platform::testing::TemporaryContainer m_container;
-    std::unique_ptr<platform::Keychain> m_keychain;
+    webdav_client_testing::FreshCredentialStores m_stores;
 };
 
 // A path as Apache's log writes it: bytes past ASCII as "\xhh".
