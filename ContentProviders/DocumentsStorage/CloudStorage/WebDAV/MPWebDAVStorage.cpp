@@ -388,6 +388,12 @@ void MPWebDAVStorage::dropLoginCallback()
 
 void MPWebDAVStorage::webDAVStorageConfigurationControllerDidCancel(MPWebDAVStorageConfigurationController&)
 {
+    endCancelledConfiguration();
+}
+
+// The form's Close, or a cancel from outside (with or without the form).
+void MPWebDAVStorage::endCancelledConfiguration()
+{
     m_threadAffinity.check();
     if (configurationStarted()) {
         logout();
@@ -410,18 +416,7 @@ void MPWebDAVStorage::webDAVStorageConfigurationControllerDidInvalidateStorage(M
 
 void MPWebDAVStorage::cancelConfiguration()
 {
-    if (m_configurationController) {
-        auto form = m_configurationController;
-        webDAVStorageConfigurationControllerDidCancel(*form);
-        return;
-    }
-    if (configurationStarted()) {
-        logout();
-        dropLoginCallback();
-        if (currentlyUploadedItem())
-            cancelDocumentItemsUploading();
-    }
-    onConfigurationCancel();
+    endCancelledConfiguration();
 }
 
 // ---- Listings

@@ -153,6 +153,7 @@ protected:
     void onSearchChildrenOfFolder(const std::shared_ptr<MPStorageItemsContainer>& folder, const std::string& text) override;
 
 private:
+    void endCancelledConfiguration();
     [[nodiscard]] std::shared_ptr<MPWebDAVStorage> selfRef();
     void failCurrentDownload(const platform::Error& error);
     // A log-in or folder listing failed (also without a client: no address).
