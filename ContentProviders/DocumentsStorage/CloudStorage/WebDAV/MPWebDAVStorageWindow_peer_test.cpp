@@ -2,7 +2,8 @@
 // against Apache's mod_dav on loopback with HTTP Basic: the files screen's
 // add-account row, the picker's "Other" entry, the form typed in and Done
 // (with a reference picture of the form logging in), the account's row,
-// the server's folder listed and a PDF opened; a saved document uploaded;
+// the server's folder listed, pulled to refresh (a file added on the
+// server appears) and searched by name (no request), and a PDF opened; a saved document uploaded;
 // the settings' accounts list showing the account; a restart that finds it
 // linked again from the keychain; its deletion. Also a wrong password (no
 // account is made).
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
@@ -90,6 +92,25 @@ public:
         window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
         settle();
         return true;
+    }
+    // A finger put on the list's top and moved down in small steps until
+    // the list is pulled beyond `beyond` points, then lifted. False when
+    // the list never got that far.
+    bool pullDown(platform::ScrollView& list, double beyond)
+    {
+        const platform::Rect frame = list.convertRectTo(list.bounds(), nullptr);
+        const platform::Point start { frame.center().x, frame.origin.y + 40 };
+        window->touchDown(start, m_time += 1);
+        platform::Point at = start;
+        for (int step = 0; step < 60 && list.contentOffset().y > -beyond; ++step) {
+            at.y += 10;
+            window->touchMove(at, m_time += 0.02);
+        }
+        const bool far = list.contentOffset().y <= -beyond;
+        window->touchUp(at, m_time += 0.02);
+        (void)spinUntil([&list] { return !list.isDecelerating(); }, 5);
+        settle();
+        return far;
     }
     std::shared_ptr<platform::Image> picture() const
     {
@@ -208,6 +229,24 @@ protected:
                 return found;
         return nullptr;
     }
+    // The folder's PROPFINDs of depth 1 answered with a listing (207) in
+    // the server's access log; each is preceded by the login challenge.
+    static std::size_t folderListings(const testsupport::ApacheDAVServer& apache)
+    {
+        std::size_t count = 0;
+        for (const auto& line : apache.accessLog())
+            if (line.method == "PROPFIND" && line.path == "/" && line.depth == "1" && line.status == 207)
+                ++count;
+        return count;
+    }
+    static std::vector<std::string> sortedNames(const MPStorageItems& items)
+    {
+        std::vector<std::string> names;
+        for (const auto& item : items)
+            names.push_back(item->name());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static bool tapRow(Stage& stage, platform::TableView& table, int row, int section = 0)
     {
         auto cell = table.cellForRow(IndexPath::forRow(row, section));
@@ -310,15 +349,14 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         ASSERT_TRUE(list);
         ASSERT_TRUE(spinUntil([&] { return list->items().size() == 2; }, kDeadline));
         stage.settle();
-        int reportRow = -1;
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < list->items().size(); ++i) {
-            names.push_back(list->items()[i]->name());
-            if (list->items()[i]->name() == "report.pdf")
-                reportRow = static_cast<int>(i);
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string> { "Docs", "report.pdf" }));
+        const auto rowNamed = [&](const std::string& name) {
+            for (std::size_t i = 0; i < list->items().size(); ++i)
+                if (list->items()[i]->name() == name)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        EXPECT_EQ(sortedNames(list->items()), (std::vector<std::string> { "Docs", "report.pdf" }));
+        int reportRow = rowNamed("report.pdf");
         ASSERT_GE(reportRow, 0);
         // A file not fetched yet shows no progress bar: cloud items report none.
         auto reportCell = std::dynamic_pointer_cast<MPDocumentStorageViewItemCell>(
@@ -327,6 +365,50 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         EXPECT_FALSE(reportCell->progressView()) << "no download progress for a file that was never fetched";
         if (auto image = stage.picture())
             platform::testing::expectMatchesReference(*image, "webdav-window-folder-" + idiomName(idiom) + ".png");
+
+        // Pull to refresh: a file put in the server's folder behind the
+        // list's back shows up once the list is pulled down and let go,
+        // after a new listing of the folder.
+        writeFile(apache->documents() + "/minutes.txt", "minutes\n");
+        const struct timespec minutesTimes[2] = { { 1797328800, 0 }, { 1797328800, 0 } };
+        (void)::utimensat(AT_FDCWD, (apache->documents() + "/minutes.txt").c_str(), minutesTimes, 0);
+        const std::size_t listings = folderListings(*apache);
+        ASSERT_GE(listings, 1u);
+        ASSERT_TRUE(list->pullToRefreshFunctionalityEnabled());
+        auto table = list->tableView();
+        ASSERT_TRUE(stage.pullDown(*table, list->pullHeaderView()->frame().size.height + 10)) << "the list follows the finger";
+        ASSERT_TRUE(spinUntil([&] { return list->items().size() == 3 && !list->isLoading(); }, kDeadline));
+        stage.settle();
+        EXPECT_EQ(sortedNames(list->items()), (std::vector<std::string> { "Docs", "minutes.txt", "report.pdf" }));
+        EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+        EXPECT_EQ(folderListings(*apache), listings + 1) << "one more listing of the folder";
+
+        // Search: the search bar pulled into view and tapped, a part of a
+        // name typed in another case; only the matching file is shown, and
+        // the server is not asked.
+        const std::size_t requests = apache->accessLog().size();
+        ASSERT_TRUE(list->searchFunctionalityEnabled());
+        auto bar = list->searchBar();
+        ASSERT_TRUE(stage.pullDown(*table, bar->frame().size.height + 4)) << "the search bar pulled into view";
+        ASSERT_TRUE(stage.tap(*bar->searchTextField())) << "the search bar on screen";
+        stage.window->typeText("REP");
+        auto display = list->searchController();
+        ASSERT_TRUE(spinUntil([&] { return list->searchedDocuments() && display->tableView()->numberOfRowsInSection(0) == 1; }, kDeadline));
+        stage.settle();
+        EXPECT_EQ(sortedNames(*list->searchedDocuments()), (std::vector<std::string> { "report.pdf" }));
+        EXPECT_EQ(display->contentView(), display->tableView()) << "the results are shown";
+        EXPECT_TRUE(display->tableView()->window()) << "the results are on screen";
+        EXPECT_EQ(apache->accessLog().size(), requests) << "a search is not a request";
+        if (auto image = stage.picture())
+            platform::testing::expectMatchesReference(*image, "webdav-window-search-" + idiomName(idiom) + ".png");
+        // Cancelled: the whole list again.
+        ASSERT_TRUE(stage.tap(*bar->cancelButton()));
+        EXPECT_FALSE(list->searchedDocuments());
+        EXPECT_FALSE(display->tableView()->window()) << "the results are gone";
+        EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+        EXPECT_EQ(apache->accessLog().size(), requests);
+        reportRow = rowNamed("report.pdf");
+        ASSERT_GE(reportRow, 0);
         // The PDF: downloaded and handed to the document browser.
         ASSERT_TRUE(tapRow(stage, *list->tableView(), reportRow));
         auto report = std::dynamic_pointer_cast<MPCloudStorageFile>(list->items()[static_cast<std::size_t>(reportRow)]);
