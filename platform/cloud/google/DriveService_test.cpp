@@ -37,6 +37,15 @@ private:
     std::string m_token;
 };
 
+testsupport::PrinterSimulator::ScriptedAnswer reply(int status, std::string body, std::string type)
+{
+    testsupport::PrinterSimulator::ScriptedAnswer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    answer.contentType = std::move(type);
+    return answer;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -143,7 +152,7 @@ TEST_F(DriveServiceTest, OneEntry)
     EXPECT_EQ((*outcome)->name, "a.txt");
     EXPECT_EQ((*outcome)->modifiedTime, platform::DateFormatting::parseISO8601("2026-12-10T08:00:00Z"));
     EXPECT_FALSE((*outcome)->quotaBytesUsed);
-    const auto& last = simulator.server().requests().back();
+    const auto last = simulator.server().requests().back();
     EXPECT_EQ(last.path, "/drive/v3/files/" + id);
     EXPECT_EQ(last.query, "fields=mimeType,id,kind,name,webContentLink,modifiedTime");
 }
@@ -178,7 +187,7 @@ TEST_F(DriveServiceTest, DownloadAddressesAndFetches)
     EXPECT_EQ(simulator.server().requests().back().query, "alt=media");
 
     // An answer without the redirection.
-    simulator.server().queueAnswers("/drive/v3/files/" + stored, { { 200, "{}", "application/json" } });
+    simulator.server().queueAnswers("/drive/v3/files/" + stored, { reply(200, "{}", "application/json") });
     std::optional<platform::Result<platform::URL>> plain;
     auto ticket = service->downloadAddress(stored, [&](const platform::Result<platform::URL>& answer) { plain.emplace(answer); });
     ASSERT_TRUE(wait(plain));
@@ -204,7 +213,7 @@ TEST_F(DriveServiceTest, DownloadAddressesAndFetches)
     EXPECT_EQ(readFile(into), DriveSimulator::exportedPDF("Plan"));
     ASSERT_TRUE(platform::FileManager::removeItem(into).ok());
     for (int status : { 300, 404, 500 }) {
-        simulator.server().queueAnswers("/content/" + stored, { { status, "<html>no</html>", "text/html" } });
+        simulator.server().queueAnswers("/content/" + stored, { reply(status, "<html>no</html>", "text/html") });
         auto failed = fetch(*stored303);
         ASSERT_TRUE(failed) << status;
         EXPECT_EQ(platform::cloud::httpStatusOfError(failed.error()), std::optional<int>(status));
@@ -268,10 +277,10 @@ TEST_F(DriveServiceTest, DamagedListAnswers)
         std::vector<testsupport::PrinterSimulator::ScriptedAnswer> answers;
     };
     const Case cases[] = {
-        { "a page token given twice", { { 200, R"({"nextPageToken":"o1","files":[]})", "application/json" }, { 200, R"({"nextPageToken":"o1","files":[]})", "application/json" } } },
-        { "no JSON", { { 200, "<html></html>", "text/html" } } },
-        { "files of the wrong type", { { 200, R"({"files":"none"})", "application/json" } } },
-        { "a server failure", { { 503, R"({"error":{"code":503}})", "application/json" } } },
+        { "a page token given twice", { reply(200, R"({"nextPageToken":"o1","files":[]})", "application/json"), reply(200, R"({"nextPageToken":"o1","files":[]})", "application/json") } },
+        { "no JSON", { reply(200, "<html></html>", "text/html") } },
+        { "files of the wrong type", { reply(200, R"({"files":"none"})", "application/json") } },
+        { "a server failure", { reply(503, R"({"error":{"code":503}})", "application/json") } },
     };
     for (const auto& c : cases) {
         simulator.server().queueAnswers("/drive/v3/files", c.answers);

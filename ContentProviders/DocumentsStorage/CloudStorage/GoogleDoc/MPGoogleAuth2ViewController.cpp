@@ -1,7 +1,6 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleAuth2ViewController.h"
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
-#include "platform/cloud/CloudSecrets.h"
 #include "platform/cloud/CloudServiceSettings.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -15,7 +14,7 @@
 #include "ui/MPBarItemButton.h"
 #include "ui/UIViewController+UIAdditions.h"
 
-PLATFORM_DEFINE_CLASS(MPGoogleAuth2ViewController)
+PLATFORM_DEFINE_CLASS(MPGoogleAuth2ViewController);
 
 namespace google_auth2_detail {
 
@@ -60,10 +59,11 @@ std::shared_ptr<platform::cloud::OAuth2Client> MPGoogleAuth2ViewController::auth
 
 void MPGoogleAuth2ViewController::removeAuthFromKeychainForName(const std::string& keychainItemName)
 {
-    for (const auto& account : platform::cloud::CloudSecrets::accounts(keychainItemName)) {
-        if (auto failure = platform::cloud::CloudSecrets::setSecret(keychainItemName, account, std::nullopt))
-            failure.ignore("best effort: a kept authorisation without the e-mail default is removed again at the next start");
-    }
+    auto settings = platform::cloud::CloudServiceSettings::forService(platform::cloud::CloudService::Google);
+    auto client = platform::cloud::OAuth2Client::create(
+        google_auth2_detail::configuration(settings.scope, settings.clientId, settings.clientSecret, keychainItemName));
+    for (const auto& account : client->accounts())
+        client->forget(account);
 }
 
 std::string MPGoogleAuth2ViewController::authorizationPageHost()

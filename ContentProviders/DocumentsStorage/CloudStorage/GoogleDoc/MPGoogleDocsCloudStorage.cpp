@@ -19,7 +19,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/MPContainers.h"
 
-PLATFORM_DEFINE_CLASS(MPGoogleDocsCloudStorage)
+PLATFORM_DEFINE_CLASS(MPGoogleDocsCloudStorage);
 
 namespace google_docs_storage_detail {
 

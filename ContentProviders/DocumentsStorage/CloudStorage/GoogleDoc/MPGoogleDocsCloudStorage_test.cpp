@@ -61,6 +61,15 @@ struct Listener : MPStorageItemDelegate, MPLocalSearchContainerDelegate {
     std::vector<platform::Error> errors;
 };
 
+testsupport::PrinterSimulator::ScriptedAnswer reply(int status, std::string body, std::string type)
+{
+    testsupport::PrinterSimulator::ScriptedAnswer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    answer.contentType = std::move(type);
+    return answer;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -108,6 +117,10 @@ protected:
         client->setCurrentAccount((*outcome)->account);
         storage->loginViewControllerFinished(*controller, client, (*outcome)->account, std::nullopt);
         ASSERT_TRUE(storage->isConfigured());
+    }
+    static Lines keptAccounts()
+    {
+        return MPGoogleAuth2ViewController::authForGoogleFromKeychainForName(MPGoogleDocsCloudStorage::kKeychainItemName, "", "")->accounts();
     }
     std::shared_ptr<MPGoogleDocsCloudStorageFolder> root() { return std::dynamic_pointer_cast<MPGoogleDocsCloudStorageFolder>(storage->rootItem()); }
     // Lists the folder and waits for its answer.
@@ -190,7 +203,7 @@ TEST_F(GoogleDocsStorage, SignInAndOut)
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey(MPGoogleDocsCloudStorage::kEmailAddressKey), std::optional<std::string>(email));
     EXPECT_EQ(storage->account()->accountIdentifier(), std::optional<std::string>(email));
     EXPECT_FALSE(storage->hasLoginController());
-    EXPECT_EQ(platform::cloud::CloudSecrets::accounts(MPGoogleDocsCloudStorage::kKeychainItemName), (Lines { email }));
+    EXPECT_EQ(keptAccounts(), (Lines { email }));
 
     // A new storage (the next launch) finds the account.
     auto again = std::make_shared<MPGoogleDocsCloudStorage>();
@@ -201,7 +214,7 @@ TEST_F(GoogleDocsStorage, SignInAndOut)
     EXPECT_FALSE(storage->isConfigured());
     EXPECT_NE(storage->driveService(), before);
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->stringForKey(MPGoogleDocsCloudStorage::kEmailAddressKey));
-    EXPECT_TRUE(platform::cloud::CloudSecrets::accounts(MPGoogleDocsCloudStorage::kKeychainItemName).empty());
+    EXPECT_TRUE(keptAccounts().empty());
 
     // Signing in again gives the new service the new authorisation.
     signIn();
@@ -228,10 +241,13 @@ TEST_F(GoogleDocsStorage, SignInFailures)
     EXPECT_FALSE(storage->hasLoginController());
     EXPECT_FALSE(storage->alert() && storage->alert()->isVisible());
 
-    // A kept authorisation without the account's default is removed.
-    ASSERT_FALSE(platform::cloud::CloudSecrets::setSecret(MPGoogleDocsCloudStorage::kKeychainItemName, "left@example.com", std::string("{}")));
+    // A kept authorisation without the account's default (an interrupted
+    // sign-out) is removed when the next storage is made.
+    signIn();
+    ASSERT_EQ(keptAccounts().size(), 1u);
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPGoogleDocsCloudStorage::kEmailAddressKey);
     auto fresh = std::make_shared<MPGoogleDocsCloudStorage>();
-    EXPECT_TRUE(platform::cloud::CloudSecrets::accounts(MPGoogleDocsCloudStorage::kKeychainItemName).empty());
+    EXPECT_TRUE(keptAccounts().empty());
     EXPECT_FALSE(fresh->isConfigured());
 }
 
@@ -268,11 +284,11 @@ TEST_F(GoogleDocsStorage, ListingsAndDownloads)
     for (int status : { 302, 404, 500 }) {
         auto file = std::make_shared<MPGoogleDocsCloudStorageFile>(storage, root()->URL().appendingPathComponent("again.pdf"), root());
         MPGoogleDocsCloudStorageFolder::fillPropertiesOfItem(*file, *child(root(), "scan.pdf")->driveFile(), std::string("application/pdf"));
-        simulator.server().queueAnswers("/content/" + scan, { { status, "<html>moved</html>", "text/html" } });
+        simulator.server().queueAnswers("/content/" + scan, { reply(status, "<html>moved</html>", "text/html") });
         EXPECT_EQ(download(file), "failed again.pdf") << status;
         EXPECT_FALSE(file->downloadedFilePath()) << status;
     }
-    simulator.server().queueAnswers("/drive/v3/files/" + scan, { { 303, "", "text/html" } });
+    simulator.server().queueAnswers("/drive/v3/files/" + scan, { reply(303, "", "text/html") });
     auto lost = std::make_shared<MPGoogleDocsCloudStorageFile>(storage, root()->URL().appendingPathComponent("lost.pdf"), root());
     MPGoogleDocsCloudStorageFolder::fillPropertiesOfItem(*lost, *child(root(), "scan.pdf")->driveFile(), std::string("application/pdf"));
     EXPECT_EQ(download(lost), "failed lost.pdf");
@@ -290,7 +306,7 @@ TEST_F(GoogleDocsStorage, RevokedAndFailedListings)
         bool revoked;
     };
     for (const Case c : { Case { 403, true }, Case { 400, true }, Case { 500, false } }) {
-        simulator.server().queueAnswers("/drive/v3/files", { { c.status, R"({"error":{"code":1}})", "application/json" } });
+        simulator.server().queueAnswers("/drive/v3/files", { reply(c.status, R"({"error":{"code":1}})", "application/json") });
         list(root());
         EXPECT_EQ(listener->lines.back(), "failed ") << c.status;
         ASSERT_FALSE(listener->errors.empty());
@@ -368,7 +384,7 @@ TEST_F(GoogleDocsStorage, Searches)
         EXPECT_FALSE(storage->currentlySearchedContainer()) << c.what;
     }
     // A search the service refuses gives nothing.
-    simulator.server().queueAnswers("/drive/v3/files", { { 500, "{}", "application/json" } });
+    simulator.server().queueAnswers("/drive/v3/files", { reply(500, "{}", "application/json") });
     const auto before = listener->lines.size();
     storage->searchChildrenOfFolder(root(), "report");
     ASSERT_TRUE(spinUntil([&] { return listener->lines.size() > before; }, 60));
