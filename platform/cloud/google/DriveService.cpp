@@ -6,6 +6,7 @@
 
 #include "platform/cloud/CloudError.h"
 #include "platform/cloud/CloudRequests.h"
+#include "platform/cloud/google/DriveQuery.h"
 #include "platform/foundation/JSON.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLRequest.h"
