@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/cloud/CloudError.h"
 #include "platform/cloud/CloudRequests.h"
@@ -297,11 +299,15 @@ std::shared_ptr<DriveTicket> DriveService::createFile(const std::string& name, c
 {
     m_thread.check();
     auto ticket = std::make_shared<DriveTicket>();
-    // The document must open before anything is asked of the service.
-    if (FILE* file = std::fopen(sourcePath.c_str(), "rb"))
-        std::fclose(file);
-    else {
-        const int code = errno;
+    // The document must open for reading, as a file, before anything is
+    // asked of the service.
+    const int descriptor = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    const bool readable = descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const int code = descriptor < 0 ? errno : (readable ? 0 : EISDIR);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (!readable) {
         completion(serviceError(kDriveServiceUnreadableFileError, "The document cannot be read.").withUnderlyingError(posixError(code, sourcePath)));
         return ticket;
     }

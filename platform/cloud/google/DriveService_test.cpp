@@ -240,14 +240,15 @@ TEST_F(DriveServiceTest, Uploads)
     EXPECT_EQ(uploads[0].content, "%PDF-1.4 letter");
     EXPECT_EQ((*outcome)->identifier, uploads[0].id);
 
-    // A document that will not open fails at once; nothing is asked.
+    // A document that will not open as a file fails at once; nothing is asked.
     const auto asked = simulator.server().requests().size();
-    std::optional<platform::Result<DriveFile>> unreadable;
-    auto none = service->createFile("Gone.pdf", container.path() + "/missing.pdf", "application/pdf",
-        [&](const platform::Result<DriveFile>& answer) { unreadable.emplace(answer); });
-    ASSERT_TRUE(unreadable);
-    ASSERT_FALSE(*unreadable);
-    EXPECT_TRUE(unreadable->error().is(kDriveServiceErrorDomain, kDriveServiceUnreadableFileError));
+    for (const std::string& path : { container.path() + "/missing.pdf", container.path() }) {
+        std::optional<platform::Result<DriveFile>> unreadable;
+        auto none = service->createFile("Gone.pdf", path, "application/pdf", [&](const platform::Result<DriveFile>& answer) { unreadable.emplace(answer); });
+        ASSERT_TRUE(unreadable) << path;
+        ASSERT_FALSE(*unreadable) << path;
+        EXPECT_TRUE(unreadable->error().is(kDriveServiceErrorDomain, kDriveServiceUnreadableFileError)) << path;
+    }
     EXPECT_EQ(simulator.server().requests().size(), asked);
 }
 
@@ -259,11 +260,15 @@ TEST_F(DriveServiceTest, CancelledTicketsNeverComplete)
     bool completed = false;
     auto ticket = service->listFiles({ 1000, childrenQuery(folder), listFields(kDriveFileFields) },
         [&](const platform::Result<DriveFileList>&) { completed = true; });
-    ASSERT_TRUE(simulator.server().waitForLog([](const auto& log) { return !log.empty() && log.back().path == "/drive/v3/files"; }, 30));
+    // The request goes out as the run loop turns.
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return simulator.server().requestCount("/drive/v3/files") > 0; }, 60));
     ticket->cancel();
     EXPECT_TRUE(ticket->isCancelled());
     // The connection goes; the completion still does not come.
-    ASSERT_TRUE(simulator.server().waitForLog([](const auto& log) { return !log.empty() && log.back().abandoned; }, 60));
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        auto log = simulator.server().requests();
+        return !log.empty() && log.back().abandoned;
+    }, 60));
     bool settled = false;
     platform::RunLoop::main()->perform([&] { settled = true; });
     ASSERT_TRUE(platform::testing::spinUntil([&] { return settled; }));

@@ -125,6 +125,7 @@ TEST_F(GoogleAuth2Screen, AlertAnswersAndCancel)
     EXPECT_EQ(delegate->cancels, 1);
 
     // Retry: the sign-in page is asked for anew (a new sign-in begins).
+    ASSERT_TRUE(screen->view());
     client->cancelAuthorization();
     ASSERT_FALSE(client->isAuthorizing());
     screen->failedToLoad(platform::Error(platform::kURLErrorDomain, -1005));

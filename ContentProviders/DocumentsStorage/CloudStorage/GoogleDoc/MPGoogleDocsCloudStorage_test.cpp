@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -266,7 +264,7 @@ TEST_F(GoogleDocsStorage, ListingsAndDownloads)
     signIn();
 
     list(root());
-    EXPECT_EQ(listener->lines.back(), "done ");
+    EXPECT_EQ(listener->lines.back(), "done /");
     EXPECT_EQ(names(root()->children()), (Lines { "Plan.pdf", "Reports", "scan.pdf" }));
     auto folder = std::dynamic_pointer_cast<MPGoogleDocsCloudStorageFolder>(root()->childWithName("Reports"));
     ASSERT_TRUE(folder);
@@ -308,19 +306,21 @@ TEST_F(GoogleDocsStorage, RevokedAndFailedListings)
     for (const Case c : { Case { 403, true }, Case { 400, true }, Case { 500, false } }) {
         simulator.server().queueAnswers("/drive/v3/files", { reply(c.status, R"({"error":{"code":1}})", "application/json") });
         list(root());
-        EXPECT_EQ(listener->lines.back(), "failed ") << c.status;
+        EXPECT_EQ(listener->lines.back(), "failed /") << c.status;
         ASSERT_FALSE(listener->errors.empty());
-        const bool revoked = listener->errors.back().domain() == kMPCloudStorageErrorDomain;
+        // The revoked-access error keeps the failure's domain and code and
+        // names the application and the storage.
+        const auto& error = listener->errors.back();
+        EXPECT_EQ(platform::cloud::httpStatusOfError(error), std::optional<int>(c.status));
+        const bool revoked = error.localizedDescription() == storage->noAccessError().localizedDescription();
         EXPECT_EQ(revoked, c.revoked) << c.status;
-        if (c.revoked)
-            EXPECT_EQ(listener->errors.back().localizedDescription(), storage->noAccessError().localizedDescription());
         EXPECT_TRUE(root()->children().empty());
     }
     // The token no longer counts: 401 after the one refresh.
     simulator.core().revokeAll();
     list(root());
-    EXPECT_EQ(listener->lines.back(), "failed ");
-    EXPECT_EQ(listener->errors.back().domain(), kMPCloudStorageErrorDomain);
+    EXPECT_EQ(listener->lines.back(), "failed /");
+    EXPECT_EQ(listener->errors.back().localizedDescription(), storage->noAccessError().localizedDescription());
 }
 
 TEST_F(GoogleDocsStorage, Refreshes)
@@ -409,19 +409,18 @@ TEST_F(GoogleDocsStorage, Uploads)
     EXPECT_EQ(uploads[1].name, "Memo.txt");
     EXPECT_EQ(uploads[1].mimeType, "text/plain");
 
-    // A document that will not open fails the upload; the queue is free again.
-    auto gone = local->childWithName("Letter.pdf");
-    ASSERT_TRUE(gone);
-    ASSERT_EQ(::chmod((documents + "/Letter.pdf").c_str(), 0), 0);
-    if (FILE* probe = std::fopen((documents + "/Letter.pdf").c_str(), "rb")) {
-        std::fclose(probe);
-        GTEST_SKIP() << "running as a user who reads every file";
-    }
-    storage->uploadDocumentItems({ gone }, issuer);
+    // A failed upload fails the batch with the alert and frees the queue:
+    // the next batch goes (the client fails a document that will not open
+    // the same way, at once).
+    simulator.server().queueAnswers("/upload/drive/v3/files", { reply(500, "{}", "application/json") });
+    storage->uploadDocumentItems({ local->childWithName("Letter.pdf"), local->childWithName("Memo.txt") }, issuer);
     ASSERT_TRUE(spinUntil([&] { return !storage->currentlyUploadedItem(); }, 60));
     EXPECT_EQ(simulator.uploads().size(), 2u);
     ASSERT_TRUE(storage->alert() || storage->alertController());
-    ASSERT_TRUE(::chmod((documents + "/Letter.pdf").c_str(), 0644) == 0);
+    EXPECT_TRUE(storage->documentItemsToUploadQueue().empty());
+    storage->handleAlertWasDismissedWithTag(MPCloudStorage::kUploadFailedAlertTag);
+    storage->uploadDocumentItems({ local->childWithName("Memo.txt") }, issuer);
+    ASSERT_TRUE(spinUntil([&] { return simulator.uploads().size() == 3 && !storage->currentlyUploadedItem(); }, 60));
 }
 
 } // namespace google_docs_storage_test
