@@ -80,8 +80,9 @@ int main()
     const std::string certificate = work + "/simulator.pem";
     std::ofstream(certificate) << simulator.core().certificatePEM();
     std::string command = "curl -s -f --cacert '" + certificate + "' -H 'Authorization: Bearer " + token + "'";
-    const std::string fields = platform::percentEncode(std::string("nextPageToken,") + query.fields, platform::URLCharacters::QueryValueAllowed);
-    const std::string q = platform::percentEncode(query.query, platform::URLCharacters::QueryValueAllowed);
+    // Quotes escaped too, for the shell.
+    const std::string fields = platform::percentEncode(std::string("nextPageToken,") + query.fields, std::string_view(",()"));
+    const std::string q = platform::percentEncode(query.query, std::string_view());
     for (int page = 0; page < kEntries / kPage; ++page) {
         std::string address = simulator.baseURL() + "/drive/v3/files?pageSize=1000&q=" + q + "&fields=" + fields;
         if (page > 0)
