@@ -22,6 +22,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleDocsCloudStorageFile.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleDocsCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
@@ -32,6 +33,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/DateFormatting.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -191,6 +193,18 @@ TEST_F(GoogleDocsStorage, Identity)
         EXPECT_FALSE(MPGoogleDocsCloudStorage::isRevokeAccessError(platform::cloud::httpStatusError("Google Drive", status, ""))) << status;
     EXPECT_EQ(MPGoogleDocsCloudStorage::mimeTypeFromURL(*platform::URL::parse("file:///a/b.pdf")), "application/pdf");
     EXPECT_EQ(MPGoogleDocsCloudStorage::mimeTypeFromURL(*platform::URL::parse("file:///a/b.unknownext")), "binary/octet-stream");
+}
+
+TEST_F(GoogleDocsStorage, RegisteredAtStartUp)
+{
+    // The library queued its registration when it loaded.
+    bool turned = false;
+    platform::RunLoop::main()->perform([&] { turned = true; });
+    ASSERT_TRUE(spinUntil([&] { return turned; }));
+    const auto& classes = MPAccountProvidersRegistry::registeredAccountProvidersClasses();
+    const auto found = classes.find(MPGoogleDocsCloudStorage::kClassIdentifier);
+    ASSERT_NE(found, classes.end());
+    EXPECT_EQ(found->second, &MPGoogleDocsCloudStorage::staticClass());
 }
 
 TEST_F(GoogleDocsStorage, SignInAndOut)
