@@ -24,11 +24,28 @@ Error serviceError(int code, const std::string& description)
     return Error(kDriveServiceErrorDomain, code, Value::dictionary({ { Error::kLocalizedDescriptionKey, Value(description) } }));
 }
 
-std::string withoutFinalSlash(std::string text)
+// "scheme://host[:port]": the client's paths are the Drive API's own, so a
+// path in a configured address is not used.
+std::string origin(const std::string& text)
 {
-    while (!text.empty() && text.back() == '/')
-        text.pop_back();
-    return text;
+    auto url = URL::parse(text);
+    if (!url || !url->host())
+        return text;
+    std::string result = url->scheme();
+    result += "://";
+    const std::string host = *url->host();
+    if (host.find(':') != std::string::npos) {
+        result += '[';
+        result += host;
+        result += ']';
+    } else {
+        result += host;
+    }
+    if (url->port()) {
+        result += ':';
+        result += std::to_string(*url->port());
+    }
+    return result;
 }
 
 bool sameOrigin(const URL& a, const URL& b)
@@ -77,9 +94,9 @@ DriveService::DriveService(DriveEndpoints endpoints, std::shared_ptr<platform::c
     , m_authorizer(std::move(authorizer))
     , m_requests(std::make_unique<platform::cloud::CloudRequests>("Google Drive", m_authorizer))
 {
-    m_endpoints.apiBaseURL = withoutFinalSlash(m_endpoints.apiBaseURL);
-    m_endpoints.uploadBaseURL = withoutFinalSlash(m_endpoints.uploadBaseURL);
-    m_endpoints.contentBaseURL = withoutFinalSlash(m_endpoints.contentBaseURL);
+    m_endpoints.apiBaseURL = origin(m_endpoints.apiBaseURL);
+    m_endpoints.uploadBaseURL = origin(m_endpoints.uploadBaseURL);
+    m_endpoints.contentBaseURL = origin(m_endpoints.contentBaseURL);
     if (m_endpoints.uploadBaseURL.empty())
         m_endpoints.uploadBaseURL = m_endpoints.apiBaseURL;
     if (m_endpoints.contentBaseURL.empty())

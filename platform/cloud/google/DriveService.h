@@ -53,6 +53,8 @@ inline constexpr int kDriveServiceUnreadableFileError = -3002;
 // an upload address off its upload host.
 inline constexpr int kDriveServiceBadAnswerError = -3003;
 
+// Only the scheme, host and port of each address count: the paths are the
+// Drive API's own ("/drive/v3/...", "/upload/drive/v3/...").
 struct DriveEndpoints {
     std::string apiBaseURL;    // "https://<api host>"
     std::string uploadBaseURL; // "https://<upload host>"; empty: the API host

@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(simulator.start());
         platform::URLSession::setAdditionalTrustedCertificatesForTesting(simulator.core().certificatePEM());
         DriveEndpoints endpoints;
-        endpoints.apiBaseURL = simulator.baseURL();
+        // A path in the configured address is not used.
+        endpoints.apiBaseURL = simulator.baseURL() + "/drive/v2";
         service = DriveService::create(endpoints, std::make_shared<Bearer>(simulator.core().issueTokens().accessToken));
         folder = simulator.addFolder("Reports");
     }
