@@ -4,7 +4,8 @@
 // screen (in the modal container on a tablet), the user and password are
 // typed into the service's page by script and approved, the storage is
 // signed in under the account's e-mail address, lists the top of the
-// Drive, opens a document as PDF, and signs out. The page's Cancel
+// Drive, opens a document as PDF, and signs out (a reference picture of
+// the screen with the service's page in each idiom). The page's Cancel
 // button closes the screen without signing in.
 
 #include <gtest/gtest.h>
@@ -28,9 +29,11 @@
 #include "platform/net/URLCredentialStorage.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/WebKitWebViewEngine.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
 #include "tests/support/cloud/google/DriveSimulator.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/MPContainers.h"
@@ -137,6 +140,9 @@ TEST_P(GoogleDocsSignInWebKit, SignInBrowseOpenAndSignOut)
     m_simulator.addDocument("Plan");
     auto screen = presentSignIn();
     ASSERT_TRUE(screen);
+    m_stage->window->layoutIfNeeded();
+    if (auto image = platform::snapshotView(*m_stage->window, 1); image && *image)
+        platform::testing::expectMatchesReference(**image, std::string("google-sign-in-") + (GetParam() == platform::UserInterfaceIdiom::Pad ? "pad" : "phone") + ".png");
     (void)screen->webView()->stringByEvaluatingJavaScript("document.getElementById('user').value = '" + m_simulator.core().options().user + "';"
         + "document.getElementById('password').value = '" + m_simulator.core().options().password + "';"
         + "document.getElementById('approve').click(); 'sent'");
