@@ -2,7 +2,8 @@
 // engine (WebKitGTK on the tests' private X server) against the Drive
 // simulator: the storage asked to sign in presents the Google sign-in
 // screen (in the modal container on a tablet), the user and password are
-// typed into the service's page by script and approved, the storage is
+// typed into the service's page by script and approved (also from the
+// provider picker's Google Drive row), the storage is
 // signed in under the account's e-mail address, lists the top of the
 // Drive, opens a document as PDF, and signs out (a reference picture of
 // the screen with the service's page in each idiom). The page's Cancel
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,11 +19,14 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleDocsCloudStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleDocsCloudStorageFile.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleDocsCloudStorageFolder.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "platform/cloud/CloudSecrets.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -34,6 +39,8 @@
 #include "tests/support/cloud/google/DriveSimulator.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "ui/MPContainers.h"
@@ -184,6 +191,44 @@ TEST_P(GoogleDocsSignInWebKit, CancelClosesTheScreenWithoutSigningIn)
     EXPECT_FALSE(m_storage->hasLoginController());
     EXPECT_FALSE(m_storage->configurationStarted());
     EXPECT_EQ(m_issuer->notices.back(), "cancel");
+}
+
+TEST_P(GoogleDocsSignInWebKit, FromTheProviderPicker)
+{
+    // The storage registered itself when its library loaded.
+    bool turned = false;
+    platform::RunLoop::main()->perform([&] { turned = true; });
+    ASSERT_TRUE(spinUntil([&] { return turned; }));
+    auto picker = std::make_shared<MPAccountProviderPickerViewController>(MPAccountProvider::kProviderTypeDownload);
+    auto navigation = std::make_shared<platform::NavigationController>(picker);
+    m_stage->root->presentViewController(navigation, false);
+    ASSERT_TRUE(spinUntil([&] { return picker->view()->window() != nullptr; }));
+    picker->reload();
+    const auto& offered = picker->notConfiguredProviders();
+    const auto found = std::find_if(offered.begin(), offered.end(), [](const auto& provider) {
+        return provider->identifier() == std::optional<std::string>(MPGoogleDocsCloudStorage::kClassIdentifier);
+    });
+    ASSERT_NE(found, offered.end()) << "the picker offers Google Drive";
+    auto provider = std::dynamic_pointer_cast<MPGoogleDocsCloudStorage>(*found);
+    ASSERT_TRUE(provider);
+    const int row = static_cast<int>(found - offered.begin());
+    auto cell = picker->tableView()->cellForRow(platform::IndexPath::forRow(row, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->imageView().image()) << "the row shows the service's logo";
+
+    picker->didSelectRow(*picker->tableView(), platform::IndexPath::forRow(row, 0));
+    ASSERT_TRUE(provider->hasLoginController());
+    auto screen = provider->loginController();
+    ASSERT_TRUE(spinUntil([&] { return screen->isWebViewLoaded(); }, 60));
+    (void)screen->webView()->stringByEvaluatingJavaScript("document.getElementById('user').value = '" + m_simulator.core().options().user + "';"
+        + "document.getElementById('password').value = '" + m_simulator.core().options().password + "';"
+        + "document.getElementById('approve').click(); 'sent'");
+    ASSERT_TRUE(spinUntil([&] { return provider->isConfigured(); }, 60));
+    EXPECT_FALSE(provider->hasLoginController());
+    EXPECT_EQ(provider->account()->accountIdentifier(), std::optional<std::string>(m_simulator.core().options().user));
+    provider->invalidateConfiguration();
+    EXPECT_FALSE(provider->isConfigured());
+    m_stage->root->dismissViewController(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, GoogleDocsSignInWebKit, ::testing::Values(platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad),
