@@ -5,7 +5,8 @@
 // typed into the service's page by script and approved (also from the
 // provider picker's Google Drive row), the storage is
 // signed in under the account's e-mail address, lists the top of the
-// Drive, opens a document as PDF, and signs out (a reference picture of
+// Drive, opens a document as PDF, refreshes it unchanged, shares three
+// documents to the top of the Drive, and signs out (a reference picture of
 // the screen with the service's page in each idiom). The page's Cancel
 // button closes the screen without signing in.
 
@@ -22,10 +23,13 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "platform/cloud/CloudSecrets.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -176,6 +180,22 @@ TEST_P(GoogleDocsSignInWebKit, SignInBrowseOpenAndSignOut)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str(), DriveSimulator::exportedPDF("Plan"));
+
+    // Refreshed unchanged: nothing downloaded again.
+    const auto exports = m_simulator.core().requestCount("/drive/v3/files/" + *plan->identifier() + "/export");
+    m_storage->updateMetadataForItem(plan);
+    ASSERT_TRUE(spinUntil([&] { return !m_storage->currentlyUpdatingItemInProgress() && m_storage->scheduledUpdatingItems().empty(); }, 60));
+    EXPECT_EQ(m_simulator.core().requestCount("/drive/v3/files/" + *plan->identifier() + "/export"), exports);
+
+    // Three documents shared to the account land at the top of the Drive.
+    const std::string documents = platform::Container::documentsDirectory();
+    for (const char* name : { "one.pdf", "two.pdf", "three.pdf" })
+        documents_storage_testing::writeFile(documents + "/" + name, std::string("%PDF-1.4 ") + name);
+    auto local = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    m_storage->uploadDocumentItems({ local->childWithName("one.pdf"), local->childWithName("two.pdf"), local->childWithName("three.pdf") }, m_issuer);
+    ASSERT_TRUE(spinUntil([&] { return m_simulator.uploads().size() == 3 && !m_storage->currentlyUploadedItem(); }, 60));
+    for (const auto& upload : m_simulator.uploads())
+        EXPECT_EQ(upload.parent, "root") << upload.name;
 
     m_storage->invalidateConfiguration();
     EXPECT_FALSE(m_storage->isConfigured());
