@@ -1,0 +1,93 @@
+#pragma once
+// The Facebook sign-in: asks for read or publish permissions through the
+// service's web sign-in page (OAuth 2 code flow with a checked "state",
+// platform/cloud/OAuth2Client.h), shown in a sign-in screen presented from
+// the given controller with a Cancel button. The token answer names the
+// user ("user_id") and the permissions granted ("scope"); the token is kept
+// in the keychain and becomes the current access token. Logging out forgets
+// it.
+//
+// The handler runs once on the main thread with a result (cancelled, or the
+// token with the permissions granted) or an error: the user's Cancel and a
+// refusal on the page are a cancelled result; any other failure (the
+// page's load, the token exchange, a forged callback that ends nothing)
+// comes as the error. Starting a login while one runs cancels the first.
+//
+// Lives on the main thread (checked in Debug builds).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/ThreadAffinity.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform::cloud {
+class OAuth2Client;
+class CloudSignInViewController;
+} // namespace platform::cloud
+
+namespace platform::facebook {
+
+class AccessToken;
+
+// How a login reaches the user. Only the web page exists here; the
+// behaviours are kept as set.
+enum class LoginBehavior { Native = 0, Browser = 1, SystemAccount = 2, Web = 3 };
+
+struct LoginManagerLoginResult {
+    std::shared_ptr<const AccessToken> token;
+    bool isCancelled { false };
+    std::set<std::string> grantedPermissions;
+};
+
+class LoginManager : public std::enable_shared_from_this<LoginManager> {
+public:
+    using Handler = std::function<void(const std::optional<LoginManagerLoginResult>& result, const std::optional<Error>& error)>;
+
+    [[nodiscard]] static std::shared_ptr<LoginManager> create();
+    ~LoginManager();
+
+    [[nodiscard]] LoginBehavior loginBehavior() const { return m_loginBehavior; }
+    void setLoginBehavior(LoginBehavior behavior) { m_loginBehavior = behavior; }
+
+    void logInWithReadPermissions(const std::vector<std::string>& permissions, const ViewControllerRef& from, Handler handler);
+    void logInWithPublishPermissions(const std::vector<std::string>& permissions, const ViewControllerRef& from, Handler handler);
+    // Forgets the current token (here and in the keychain).
+    void logOut();
+
+    // The sign-in screen while a login runs (inside its navigation
+    // controller); tests drive it.
+    [[nodiscard]] const std::shared_ptr<cloud::CloudSignInViewController>& signInViewController() const { return m_screen; }
+    [[nodiscard]] bool isLoggingIn() const { return m_handler != nullptr; }
+
+    // ---- The application's hooks (installed by the storage at launch)
+    // The kept sign-in becomes the current token (an expired one is
+    // forgotten).
+    static void restoreSignIn();
+    // Takes the sign-in's redirect address when it arrives from outside
+    // (another browser): a running login finishes with it (its state
+    // checked); without one it is refused. Other URLs are not taken.
+    static bool handleOpenURL(const URL& url);
+    // The application became active: an expired current token is dropped.
+    static void applicationDidBecomeActive();
+
+private:
+    LoginManager() = default;
+    void logIn(const std::vector<std::string>& permissions, const ViewControllerRef& from, Handler handler);
+    void finish(const std::optional<LoginManagerLoginResult>& result, const std::optional<Error>& error);
+
+    ThreadAffinity m_threadAffinity;
+    LoginBehavior m_loginBehavior { LoginBehavior::Native };
+    Handler m_handler;
+    std::shared_ptr<cloud::OAuth2Client> m_client;
+    std::shared_ptr<cloud::CloudSignInViewController> m_screen;
+    ViewControllerRef m_presented;
+};
+
+} // namespace platform::facebook
