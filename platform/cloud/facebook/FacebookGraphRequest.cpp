@@ -117,13 +117,16 @@ std::shared_ptr<GraphRequestConnection> GraphRequest::start(Completion completio
     auto connection = std::shared_ptr<GraphRequestConnection>(new GraphRequestConnection());
     connection->m_completion = std::move(completion);
     std::weak_ptr<GraphRequestConnection> weak = connection;
-    auto token = AccessToken::current();
+    std::optional<std::string> token = m_tokenString;
+    if (!token)
+        if (auto current = AccessToken::current())
+            token = current->tokenString();
     std::shared_ptr<URLRequest> request;
     std::optional<Error> refusal;
     if (!token)
         refusal = Error(kCoreErrorDomain, kAccessTokenRequiredErrorCode,
             Value::dictionary({ { Error::kLocalizedDescriptionKey, Value("Nobody is signed in to Facebook.") } }));
-    else if (!(request = urlRequest(token->tokenString(), "Boundary-" + UUID::createUnpredictable().string())))
+    else if (!(request = urlRequest(*token, "Boundary-" + UUID::createUnpredictable().string())))
         refusal = Error(kCoreErrorDomain, kGraphRequestBadResponseErrorCode,
             Value::dictionary({ { Error::kLocalizedDescriptionKey, Value("The Graph address of the settings is unusable.") } }));
     if (refusal) {

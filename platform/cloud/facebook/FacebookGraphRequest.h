@@ -41,6 +41,9 @@ public:
     [[nodiscard]] const std::string& graphPath() const { return m_graphPath; }
     [[nodiscard]] const Value& parameters() const { return m_parameters; }
     [[nodiscard]] const std::string& httpMethod() const { return m_httpMethod; }
+    // Sends this token instead of the current one (a sign-in that is not
+    // current yet).
+    void setTokenString(std::string token) { m_tokenString = std::move(token); }
 
     // The HTTP request for the token given; none when the Graph address of
     // the settings is unusable. `boundary` separates a POST's parts.
@@ -54,6 +57,7 @@ private:
     std::string m_graphPath;
     Value m_parameters;
     std::string m_httpMethod;
+    std::optional<std::string> m_tokenString;
 };
 
 class GraphRequestConnection : public std::enable_shared_from_this<GraphRequestConnection> {

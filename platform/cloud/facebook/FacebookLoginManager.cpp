@@ -1,11 +1,13 @@
 #include "platform/cloud/facebook/FacebookLoginManager.h"
 
 #include "platform/cloud/CloudError.h"
+#include "platform/cloud/CloudSecrets.h"
 #include "platform/cloud/CloudServiceSettings.h"
 #include "platform/cloud/CloudSignInViewController.h"
 #include "platform/cloud/OAuth2Client.h"
 #include "platform/cloud/facebook/FacebookAccessToken.h"
 #include "platform/cloud/facebook/FacebookErrors.h"
+#include "platform/cloud/facebook/FacebookGraphRequest.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/BarButtonItem.h"
@@ -42,9 +44,38 @@ cloud::OAuth2Configuration configuration(const std::vector<std::string>& permiss
     return configuration;
 }
 
-std::shared_ptr<const AccessToken> tokenFromTokens(const cloud::OAuth2Tokens& tokens)
+// The permissions granted with a sign-in, kept beside its tokens (the
+// token answer does not list them).
+constexpr const char* kPermissionsSecretService = "Facebook.permissions";
+
+std::shared_ptr<const AccessToken> tokenFromTokens(const cloud::OAuth2Tokens& tokens, std::set<std::string> permissions)
 {
-    return std::make_shared<AccessToken>(tokens.accessToken, tokens.account, AccessToken::permissionsFromScope(tokens.scope), tokens.expiresAt);
+    return std::make_shared<AccessToken>(tokens.accessToken, tokens.account, std::move(permissions), tokens.expiresAt);
+}
+
+// The granted entries of a "me/permissions" answer.
+std::set<std::string> grantedPermissions(const Value& answer)
+{
+    std::set<std::string> granted;
+    if (const auto* entries = answer["data"].asArray())
+        for (const auto& entry : *entries) {
+            const auto* name = entry["permission"].asString();
+            const auto* status = entry["status"].asString();
+            if (name && status && *status == "granted")
+                granted.insert(*name);
+        }
+    return granted;
+}
+
+std::string joined(const std::set<std::string>& names)
+{
+    std::string text;
+    for (const auto& name : names) {
+        if (!text.empty())
+            text += ',';
+        text += name;
+    }
+    return text;
 }
 
 } // namespace
@@ -86,9 +117,7 @@ void LoginManager::logIn(const std::vector<std::string>& permissions, const View
         if (!self)
             return;
         if (outcome) {
-            auto token = tokenFromTokens(*outcome);
-            AccessToken::setCurrent(token);
-            self->finish(LoginManagerLoginResult { token, false, token->permissions() }, std::nullopt);
+            self->completeSignIn(*outcome);
             return;
         }
         const auto& error = outcome.error();
@@ -108,6 +137,32 @@ void LoginManager::logIn(const std::vector<std::string>& permissions, const View
         from->presentViewController(navigation, true);
 }
 
+void LoginManager::completeSignIn(const cloud::OAuth2Tokens& tokens)
+{
+    GraphRequest request("me/permissions");
+    request.setTokenString(tokens.accessToken);
+    std::weak_ptr<LoginManager> weak = weak_from_this();
+    m_permissionsRequest = request.start([weak, tokens](const std::shared_ptr<GraphRequestConnection>&, const Value& answer, const std::optional<Error>& error) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_permissionsRequest.reset();
+        auto client = self->m_client;
+        if (error) {
+            if (client)
+                client->forget(tokens.account);
+            self->finish(std::nullopt, error);
+            return;
+        }
+        auto granted = grantedPermissions(answer);
+        cloud::CloudSecrets::setSecret(kPermissionsSecretService, tokens.account, joined(granted))
+            .ignore("best effort: a sign-in whose permissions are not kept is asked again after a restart");
+        auto token = tokenFromTokens(tokens, granted);
+        AccessToken::setCurrent(token);
+        self->finish(LoginManagerLoginResult { token, false, granted }, std::nullopt);
+    });
+}
+
 void LoginManager::finish(const std::optional<LoginManagerLoginResult>& result, const std::optional<Error>& error)
 {
     auto handler = std::move(m_handler);
@@ -118,6 +173,9 @@ void LoginManager::finish(const std::optional<LoginManagerLoginResult>& result, 
     m_presented = nullptr;
     // The screen reports from inside its own call: it goes once that has
     // returned.
+    if (m_permissionsRequest)
+        m_permissionsRequest->cancel();
+    m_permissionsRequest.reset();
     RunLoop::current()->perform([screen = std::move(m_screen), client = std::move(m_client)] { });
     m_screen = nullptr;
     m_client = nullptr;
@@ -132,8 +190,10 @@ void LoginManager::logOut()
     m_threadAffinity.check();
     auto token = AccessToken::current();
     auto client = cloud::OAuth2Client::create(configuration({}));
-    for (const auto& account : client->accounts())
+    for (const auto& account : client->accounts()) {
         client->forget(account);
+        cloud::CloudSecrets::setSecret(kPermissionsSecretService, account, std::nullopt).ignore("best effort: nothing to forget");
+    }
     if (token)
         AccessToken::setCurrent(nullptr);
 }
@@ -145,11 +205,12 @@ void LoginManager::restoreSignIn()
         auto tokens = client->tokens(account);
         if (!tokens)
             continue;
-        if (tokens->isExpired(Date::now())) {
+        auto permissions = cloud::CloudSecrets::secret(kPermissionsSecretService, account);
+        if (tokens->isExpired(Date::now()) || !permissions) {
             client->forget(account);
             continue;
         }
-        AccessToken::setCurrent(tokenFromTokens(*tokens));
+        AccessToken::setCurrent(tokenFromTokens(*tokens, AccessToken::permissionsFromScope(*permissions)));
         return;
     }
 }
@@ -171,13 +232,10 @@ bool LoginManager::handleOpenURL(const URL& url)
             return;
         if (!outcome && cloud::isCloudError(outcome.error(), cloud::kCloudServiceErrorForgedCallback))
             return; // not this sign-in's: it goes on
-        if (outcome) {
-            auto token = tokenFromTokens(*outcome);
-            AccessToken::setCurrent(token);
-            self->finish(LoginManagerLoginResult { token, false, token->permissions() }, std::nullopt);
-        } else {
+        if (outcome)
+            self->completeSignIn(*outcome);
+        else
             self->finish(std::nullopt, outcome.error());
-        }
     });
     return true;
 }

@@ -3,9 +3,10 @@
 // service's web sign-in page (OAuth 2 code flow with a checked "state",
 // platform/cloud/OAuth2Client.h), shown in a sign-in screen presented from
 // the given controller with a Cancel button. The token answer names the
-// user ("user_id") and the permissions granted ("scope"); the token is kept
-// in the keychain and becomes the current access token. Logging out forgets
-// it.
+// user ("user_id"); the permissions granted are then read from the Graph
+// API ("me/permissions"). Token and permissions are kept in the keychain
+// and the token becomes the current access token. Logging out forgets
+// them.
 //
 // The handler runs once on the main thread with a result (cancelled, or the
 // token with the permissions granted) or an error: the user's Cancel and a
@@ -28,6 +29,7 @@
 #include "platform/ui/ViewController.h"
 
 namespace platform::cloud {
+struct OAuth2Tokens;
 class OAuth2Client;
 class CloudSignInViewController;
 } // namespace platform::cloud
@@ -35,6 +37,7 @@ class CloudSignInViewController;
 namespace platform::facebook {
 
 class AccessToken;
+class GraphRequestConnection;
 
 // How a login reaches the user. Only the web page exists here; the
 // behaviours are kept as set.
@@ -80,6 +83,8 @@ public:
 private:
     LoginManager() = default;
     void logIn(const std::vector<std::string>& permissions, const ViewControllerRef& from, Handler handler);
+    // The tokens came: the permissions granted are read ("me/permissions").
+    void completeSignIn(const cloud::OAuth2Tokens& tokens);
     void finish(const std::optional<LoginManagerLoginResult>& result, const std::optional<Error>& error);
 
     ThreadAffinity m_threadAffinity;
@@ -87,6 +92,7 @@ private:
     Handler m_handler;
     std::shared_ptr<cloud::OAuth2Client> m_client;
     std::shared_ptr<cloud::CloudSignInViewController> m_screen;
+    std::shared_ptr<GraphRequestConnection> m_permissionsRequest;
     ViewControllerRef m_presented;
 };
 
