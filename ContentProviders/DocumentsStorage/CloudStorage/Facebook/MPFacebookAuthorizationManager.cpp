@@ -37,7 +37,7 @@ void MPFacebookAuthorizationManager::startObservingProfile()
             auto self = weak.lock();
             if (!self)
                 return;
-            auto profile = notification.userInfo()[facebook::kProfileChangeNewKey].as<facebook::FacebookProfile>();
+            auto profile = notification.userInfo[facebook::kProfileChangeNewKey].as<facebook::FacebookProfile>();
             if (auto delegate = self->delegate())
                 delegate->facebookAuthorizationManagerDidChangeProfile(*self, profile);
         });

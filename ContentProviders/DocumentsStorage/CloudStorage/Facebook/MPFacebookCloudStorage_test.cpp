@@ -18,10 +18,12 @@
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "platform/cloud/CloudSecrets.h"
+#include "platform/cloud/CloudSignInViewController.h"
 #include "platform/cloud/facebook/FacebookAccessToken.h"
 #include "platform/cloud/facebook/FacebookErrors.h"
 #include "platform/cloud/facebook/FacebookLoginManager.h"
 #include "platform/cloud/facebook/FacebookProfile.h"
+#include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
@@ -32,6 +34,8 @@
 #include "platform/net/Keychain.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
+#include "ui/MPDecoratedProgressViewController.h"
+#include "ui/shell/MPMainController.h"
 #include "ui/testing/UITestStage.h"
 
 namespace facebook_storage_test {
@@ -53,6 +57,12 @@ std::string pictureBytes(char seed)
     return bytes;
 }
 
+// The stage's delegate that also owns the window (where progress dialogs go).
+struct WindowOwningDelegate : ui_testing::MainViewControllerDelegate, MPApplicationWindowOwner {
+    std::shared_ptr<platform::View> window() const override { return shownWindow; }
+    std::shared_ptr<platform::View> shownWindow;
+};
+
 class FacebookStorage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,6 +83,9 @@ protected:
         documents_storage_testing::writeFile(documents + "/paper.pdf", "%PDF-1.4\n");
         folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
         issuer->root = stage.root;
+        m_delegate->root = stage.root;
+        m_delegate->shownWindow = stage.window;
+        platform::Application::sharedApplication()->setDelegate(m_delegate);
         storage = std::make_shared<MPFacebookCloudStorage>();
         MPDocumentsStorageAnalytics::setScreensSink({ [this](const std::string& category, const std::optional<std::string>& action) {
             events.push_back(category + "/" + action.value_or(""));
@@ -131,6 +144,7 @@ protected:
     SignInAnswer answer { SignInAnswer::Approve };
     int pagesShown { 0 };
     ui_testing::MainWindowStage stage;
+    std::shared_ptr<WindowOwningDelegate> m_delegate = std::make_shared<WindowOwningDelegate>();
     std::shared_ptr<MPMainDocumentsStorageFolder> folder;
     std::shared_ptr<MPFacebookCloudStorage> storage;
     std::shared_ptr<RecordingIssuer> issuer = std::make_shared<RecordingIssuer>();
@@ -223,7 +237,7 @@ TEST_F(FacebookStorage, SignsInForReadingFromThePickerAndKeepsTheName)
     setDeviceAccount("granted");
     std::vector<const void*> nameChanges;
     auto observation = platform::NotificationCenter::defaultCenter().addObserver(MPFacebookCloudStorage::kUserNameDidChangeNotification, nullptr,
-        [&](const platform::Notification& notification) { nameChanges.push_back(notification.object().get()); });
+        [&](const platform::Notification& notification) { nameChanges.push_back(notification.object.get()); });
     signInForReading();
     platform::NotificationCenter::defaultCenter().removeObserver(observation);
     EXPECT_EQ(pagesShown, 1);

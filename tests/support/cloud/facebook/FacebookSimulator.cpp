@@ -1,6 +1,7 @@
 #include "tests/support/cloud/facebook/FacebookSimulator.h"
 
 #include "platform/foundation/URL.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace testsupport::cloud {
 
@@ -88,7 +89,14 @@ bool FacebookSimulator::start()
 
 std::vector<std::string> FacebookSimulator::pointSettings() const
 {
-    return pointSettingsAt("Facebook", *m_core);
+    auto keys = pointSettingsAt("Facebook", *m_core);
+    // The storage follows the simulator's host.
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    (void)defaults->setObject(platform::Value(m_core->options().address), "MPFacebookTrackedHost");
+    (void)defaults->setObject(platform::Value(m_core->baseURL()), "MPFacebookAPIBaseURL");
+    keys.push_back("MPFacebookTrackedHost");
+    keys.push_back("MPFacebookAPIBaseURL");
+    return keys;
 }
 
 void FacebookSimulator::withholdPermissions(std::set<std::string> names)
