@@ -11,6 +11,8 @@
 #include "platform/cloud/facebook/FacebookDeviceAccountStore.h"
 #include "platform/cloud/facebook/FacebookErrors.h"
 #include "platform/cloud/facebook/FacebookGraphRequest.h"
+#include "platform/cloud/facebook/FacebookLoginManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Condition.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLError.h"
@@ -176,6 +178,52 @@ TEST(FacebookDeviceAccountStore, AnswersFromTheSetting)
         }
         EXPECT_EQ(facebook::DeviceAccountStore::receivedRequests(), std::vector<facebook::DeviceAccountAccessOptions> { options }) << c.state;
     }
+}
+
+TEST(FacebookLoginManager, TakesOnlyItsRedirectAddressFromOutside)
+{
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    (void)defaults->setObject(Value("fb123456789012345://authorize"), "MPFacebookRedirectURL");
+    struct Case {
+        const char* url;
+        bool taken;
+    };
+    // Without a running sign-in the redirect address is taken and refused;
+    // anything else goes on to the request manager.
+    const Case cases[] = {
+        { "fb123456789012345://authorize?code=K&state=S", true },
+        { "fb123456789012345://authorize", true },
+        { "fb123456789012345://authorize/other", false },
+        { "fb999999999999999://authorize?code=K", false },
+        { "wexmoor://print?file=a.pdf", false },
+        { "https://www.example.com/authorize?code=K", false },
+    };
+    for (const Case& c : cases) {
+        auto url = platform::URL::parse(c.url);
+        ASSERT_TRUE(url) << c.url;
+        EXPECT_EQ(facebook::LoginManager::handleOpenURL(*url), c.taken) << c.url;
+    }
+    EXPECT_FALSE(facebook::AccessToken::current());
+}
+
+TEST(FacebookLoginManager, ActivationDropsAnExpiredSignIn)
+{
+    int changes = 0;
+    auto observation = platform::NotificationCenter::defaultCenter().addObserver(facebook::kAccessTokenDidChangeNotification, nullptr,
+        [&](const platform::Notification&) { ++changes; });
+    facebook::AccessToken::setCurrent(std::make_shared<facebook::AccessToken>("t", "1", std::set<std::string> { "public_profile" }));
+    facebook::LoginManager::applicationDidBecomeActive();
+    EXPECT_TRUE(facebook::AccessToken::current());
+    EXPECT_EQ(changes, 1);
+    facebook::AccessToken::setCurrent(std::make_shared<facebook::AccessToken>("t", "1", std::set<std::string> { "public_profile" },
+        platform::Date::now().addingTimeInterval(-1)));
+    EXPECT_FALSE(facebook::AccessToken::current());
+    EXPECT_EQ(changes, 2);
+    facebook::LoginManager::applicationDidBecomeActive();
+    EXPECT_EQ(changes, 3);
+    facebook::LoginManager::applicationDidBecomeActive();
+    EXPECT_EQ(changes, 3);
+    platform::NotificationCenter::defaultCenter().removeObserver(observation);
 }
 
 } // namespace facebook_client_test
