@@ -152,9 +152,12 @@ std::set<std::string> FacebookSimulator::grantedFor(const std::string& accessTok
     std::lock_guard lock(m_mutex);
     if (auto known = m_grantedByToken.find(accessToken); known != m_grantedByToken.end())
         return known->second;
-    // A token seen for the first time: what the latest sign-in page asked
-    // for, less what the test withholds.
+    // A token seen for the first time: the public profile (which the
+    // service always grants) and what the latest sign-in page asked for,
+    // less what the test withholds.
     std::set<std::string> granted;
+    if (!m_withheld.count("public_profile"))
+        granted.insert("public_profile");
     const auto log = m_core->requests();
     for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
         if (entry->method != "GET" || entry->path != CloudServiceSimulator::kAuthorizePath)

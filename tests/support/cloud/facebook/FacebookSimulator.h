@@ -4,8 +4,9 @@
 //
 //   GET  /me                 {"id": user id, "name": full name}
 //   GET  /me/permissions     {"data": [{"permission": p, "status": "granted"}, ...]}:
-//                            the permissions the latest sign-in page asked
-//                            for ("scope"), less those the test withholds
+//                            "public_profile" and the permissions the latest
+//                            sign-in page asked for ("scope"), less those the
+//                            test withholds
 //   POST /me/photos          multipart/form-data with one part "picture":
 //                            the bytes are kept; answers {"id", "post_id"}.
 //                            Without "publish_actions" granted: Graph error
