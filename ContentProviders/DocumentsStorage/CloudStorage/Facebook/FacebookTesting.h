@@ -40,9 +40,9 @@ public:
             view->notifyDidStart();
             std::optional<std::string> redirect;
             if (signInPage && answer == SignInAnswer::Approve)
-                redirect = simulator.core().approve(url);
+                redirect = simulator.approve(url);
             else if (signInPage && answer == SignInAnswer::Deny)
-                redirect = simulator.core().deny(url);
+                redirect = simulator.deny(url);
             if (redirect && !view->shouldStartPageNavigation(platform::WebRequest(*redirect), platform::WebViewNavigationType::FormSubmitted))
                 return;
             view->notifyDidFinish();

@@ -7,6 +7,21 @@ namespace testsupport::cloud {
 
 namespace {
 
+std::vector<std::string> splitScope(const std::string& scope)
+{
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= scope.size()) {
+        auto end = scope.find_first_of(", ", start);
+        if (end == std::string::npos)
+            end = scope.size();
+        if (end > start)
+            names.push_back(scope.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 std::string lowercase(std::string text)
 {
     for (auto& c : text)
@@ -147,6 +162,44 @@ std::optional<std::string> FacebookSimulator::lastAuthorizeURL() const
     return std::nullopt;
 }
 
+std::string FacebookSimulator::latestScope() const
+{
+    const auto log = m_core->requests();
+    for (std::size_t index = log.size(); index-- > 0;) {
+        const auto& entry = log[index];
+        if (entry.method != "GET" || entry.path != CloudServiceSimulator::kAuthorizePath)
+            continue;
+        if (m_approvedScope && m_approvedScope->second > index)
+            break;
+        auto url = platform::URL::parse("https://example.com/?" + entry.query);
+        if (url)
+            for (const auto& item : url->queryItems())
+                if (item.name == "scope" && item.value)
+                    return *item.value;
+        return {};
+    }
+    return m_approvedScope ? m_approvedScope->first : std::string();
+}
+
+std::optional<std::string> FacebookSimulator::approve(const std::string& authorizeURL)
+{
+    std::string scope;
+    if (auto url = platform::URL::parse(authorizeURL))
+        for (const auto& item : url->queryItems())
+            if (item.name == "scope" && item.value)
+                scope = *item.value;
+    {
+        std::lock_guard lock(m_mutex);
+        m_approvedScope = std::make_pair(scope, m_core->requests().size());
+    }
+    return m_core->approve(authorizeURL);
+}
+
+std::optional<std::string> FacebookSimulator::deny(const std::string& authorizeURL)
+{
+    return m_core->deny(authorizeURL);
+}
+
 std::set<std::string> FacebookSimulator::grantedFor(const std::string& accessToken)
 {
     std::lock_guard lock(m_mutex);
@@ -158,32 +211,9 @@ std::set<std::string> FacebookSimulator::grantedFor(const std::string& accessTok
     std::set<std::string> granted;
     if (!m_withheld.count("public_profile"))
         granted.insert("public_profile");
-    const auto log = m_core->requests();
-    for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
-        if (entry->method != "GET" || entry->path != CloudServiceSimulator::kAuthorizePath)
-            continue;
-        auto url = platform::URL::parse("https://example.com/?" + entry->query);
-        if (!url)
-            break;
-        for (const auto& item : url->queryItems()) {
-            if (item.name != "scope" || !item.value)
-                continue;
-            std::size_t start = 0;
-            const std::string& scope = *item.value;
-            while (start <= scope.size()) {
-                auto end = scope.find_first_of(", ", start);
-                if (end == std::string::npos)
-                    end = scope.size();
-                if (end > start) {
-                    auto name = scope.substr(start, end - start);
-                    if (!m_withheld.count(name))
-                        granted.insert(std::move(name));
-                }
-                start = end + 1;
-            }
-        }
-        break;
-    }
+    for (const auto& name : splitScope(latestScope()))
+        if (!m_withheld.count(name))
+            granted.insert(name);
     m_grantedByToken[accessToken] = granted;
     m_lastGranted = granted;
     return granted;

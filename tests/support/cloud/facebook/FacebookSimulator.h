@@ -64,9 +64,12 @@ public:
     [[nodiscard]] std::vector<std::string> pictures() const;
     // The permissions granted to the latest sign-in.
     [[nodiscard]] std::set<std::string> grantedPermissions() const;
-    // The sign-in page's address as the program should open it, and
-    // a form approval of it without a browser (the redirect address).
+    // The sign-in page's address as the program last opened it.
     [[nodiscard]] std::optional<std::string> lastAuthorizeURL() const;
+    // The form's buttons without a browser (core().approve and deny), the
+    // permissions asked for noted as a page shown would note them.
+    [[nodiscard]] std::optional<std::string> approve(const std::string& authorizeURL);
+    [[nodiscard]] std::optional<std::string> deny(const std::string& authorizeURL);
 
     // The parts of a multipart/form-data body by name (RFC 7578); none when
     // the body does not parse.
@@ -76,6 +79,8 @@ public:
 private:
     Reply photos(const Request& request, const CloudServiceSimulator::Caller& caller);
     std::set<std::string> grantedFor(const std::string& accessToken);
+    // Called with the lock held.
+    std::string latestScope() const;
 
     std::unique_ptr<CloudServiceSimulator> m_core;
     mutable std::mutex m_mutex;
@@ -84,6 +89,9 @@ private:
     std::vector<std::string> m_pictures;
     std::map<std::string, std::set<std::string>> m_grantedByToken;
     std::set<std::string> m_lastGranted;
+    // The scope of the latest approval without a browser, and how many
+    // requests the log held then.
+    std::optional<std::pair<std::string, std::size_t>> m_approvedScope;
     int m_nextPhoto { 1 };
 };
 
