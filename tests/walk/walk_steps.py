@@ -1168,9 +1168,9 @@ def second_launch(w):
 def accounts(w):
     """Settings, Accounts: with no account configured the row opens the
     settings' provider picker, which offers the WebDAV server entry
-    ("Other"; the named services' adapters are not built yet); it opens the
-    WebDAV form, whose Close returns to the picker, and the picker's Back
-    returns to the application settings."""
+    ("Other") and the named services; "Other" opens the WebDAV form, whose
+    Close returns to the picker, Facebook its sign-in page, and the
+    picker's Back returns to the application settings."""
     picker = "MPSettingsAccountProviderPickerViewController"
     form = "MPWebDAVStorageConfigurationController"
     go(w, "Accounts", "accounts", text="Accounts", ready=showing(w, picker))
@@ -1186,11 +1186,36 @@ def accounts(w):
             raise WalkError(f"{w.screen}: no Close on the WebDAV form")
         step(w, w.tap_view("Close", closes[0], not_showing(w, form)), "Close")
         w.settle()
+    facebook_sign_in(w, picker)
     back = w.find(w.tree, cls="MPBackButton")
     if not back:
         raise WalkError(f"{w.screen}: no Back on the provider picker")
     settings = lambda t: not w.find(t, controller=picker) and bool(w.find(t, controller="MPApplicationSettingsViewController"))
     step(w, w.tap_view("Back", back[0], settings), "Back")
+    w.settle()
+
+
+def facebook_sign_in(w, picker):
+    """The provider picker's Facebook row (found by its provider's
+    identifier) opens the service's sign-in page, or without a network the
+    no-connection alert; Cancel (or OK) returns to the picker."""
+    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELFacebookManager"]
+    if not rows:
+        w.fault("wrong-screen", "the provider picker offers Facebook")
+        return
+    page = "CloudSignInViewController"
+    alert = lambda t: bool(w.find(t, text="No Internet Connection"))
+    if not step(w, w.tap_view("Facebook", rows[0], lambda t: bool(w.find(t, controller=page)) or alert(t)), "Facebook"):
+        return
+    w.settle()
+    if alert(w.tree):
+        w.check_screen("facebook-no-connection")
+        step(w, w.tap("OK", lambda t: not alert(t) and bool(w.find(t, controller=picker)), text="OK"), "OK")
+        w.settle()
+        return
+    w.check_screen("facebook-sign-in")
+    back_on_picker = lambda t: not w.find(t, controller=page) and bool(w.find(t, controller=picker))
+    step(w, w.tap("Cancel", back_on_picker, text="Cancel"), "Cancel on the sign-in page")
     w.settle()
 
 

@@ -295,6 +295,12 @@ void MPFacebookCloudStorage::askPublishPermissionForUpload()
     m_publishAskedForUpload = true;
     authManager()->setPermissionsType(MPFacebookAuthorizationManager::kPublishPermissions);
     configureForUploadingWithIssuer(uploadIssuer());
+    if (!configurationStarted() && m_publishAskedForUpload && currentlyUploadedItem()) {
+        // No sign-in could start (one already runs): the upload ends here
+        // rather than wait for a sign-in that never comes.
+        cancelDocumentItemsUploading();
+        handleUploadErrorWithType(kUploadErrorOther);
+    }
 }
 
 void MPFacebookCloudStorage::uploadFile(const MPStorageItemRef& item, const std::optional<platform::URL>&)
