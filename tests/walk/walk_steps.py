@@ -1197,26 +1197,33 @@ def accounts(w):
 
 def facebook_sign_in(w, picker):
     """The provider picker's Facebook row (found by its provider's
-    identifier) opens the service's sign-in page, or without a network the
-    no-connection alert; Cancel (or OK) returns to the picker."""
+    identifier) opens the service's sign-in page; Cancel returns to the
+    picker. The shipped addresses are placeholders that do not load, so
+    the page may end in the failed sign-in's alert (or, without a network,
+    the no-connection one) instead, whose OK returns to the picker."""
     rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELFacebookManager"]
     if not rows:
         w.fault("wrong-screen", "the provider picker offers Facebook")
         return
-    page = "CloudSignInViewController"
-    alert = lambda t: bool(w.find(t, text="No Internet Connection"))
+    page = "FacebookSignInViewController"
+    alert = lambda t: bool(w.find(t, text="OK")) and not w.find(t, controller=page)
     if not step(w, w.tap_view("Facebook", rows[0], lambda t: bool(w.find(t, controller=page)) or alert(t)), "Facebook"):
         return
     w.settle()
+    if w.find(w.tree, controller=page):
+        w.check_screen("facebook-sign-in")
+        # The page's load may fail meanwhile: its alert replaces the page.
+        gone = lambda t: not w.find(t, controller=page)
+        found = w.find(w.tree, text="Cancel")
+        if found and not gone(w.tree):
+            step(w, w.tap_view("Cancel", found[0], gone), "Cancel on the sign-in page")
+            w.settle()
     if alert(w.tree):
-        w.check_screen("facebook-no-connection")
-        step(w, w.tap("OK", lambda t: not alert(t) and bool(w.find(t, controller=picker)), text="OK"), "OK")
+        w.check_screen("facebook-sign-in-failed")
+        step(w, w.tap("OK", lambda t: not w.find(t, text="OK") and bool(w.find(t, controller=picker)), text="OK"), "OK")
         w.settle()
-        return
-    w.check_screen("facebook-sign-in")
-    back_on_picker = lambda t: not w.find(t, controller=page) and bool(w.find(t, controller=picker))
-    step(w, w.tap("Cancel", back_on_picker, text="Cancel"), "Cancel on the sign-in page")
-    w.settle()
+    if not w.find(w.tree, controller=picker):
+        w.fault("wrong-screen", "back on the provider picker after the Facebook sign-in")
 
 
 def printer_tools(w):

@@ -112,9 +112,20 @@ void LoginManager::logIn(const std::vector<std::string>& permissions, const View
     m_client = cloud::OAuth2Client::create(configuration(permissions));
     runningLogin() = weak_from_this();
     std::weak_ptr<LoginManager> weak = weak_from_this();
-    m_screen = std::make_shared<cloud::CloudSignInViewController>(m_client, [weak](const Result<cloud::OAuth2Tokens>& outcome) {
+    // Reports of an earlier login's screen are not this login's.
+    const auto login = ++m_logins;
+    auto loadFailed = [weak, login](const Error& error) {
         auto self = weak.lock();
-        if (!self)
+        if (!self || self->m_logins != login || !self->m_handler || error.is(kURLErrorDomain, kURLErrorCancelled))
+            return;
+        // A page that cannot load: the sign-in ends with its error.
+        if (self->m_client)
+            self->m_client->cancelAuthorization();
+        self->finish(std::nullopt, error);
+    };
+    m_screen = std::make_shared<FacebookSignInViewController>(m_client, [weak, login](const Result<cloud::OAuth2Tokens>& outcome) {
+        auto self = weak.lock();
+        if (!self || self->m_logins != login || !self->m_handler)
             return;
         if (outcome) {
             self->completeSignIn(*outcome);
@@ -125,7 +136,7 @@ void LoginManager::logIn(const std::vector<std::string>& permissions, const View
             self->finish(LoginManagerLoginResult { nullptr, true, {} }, std::nullopt);
         else
             self->finish(std::nullopt, error);
-    });
+    }, loadFailed);
     std::weak_ptr<cloud::CloudSignInViewController> weakScreen = m_screen;
     m_screen->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [weakScreen](BarButtonItem&) {
         if (auto screen = weakScreen.lock())

@@ -10,9 +10,10 @@
 //
 // The handler runs once on the main thread with a result (cancelled, or the
 // token with the permissions granted) or an error: the user's Cancel and a
-// refusal on the page are a cancelled result; any other failure (the
-// page's load, the token exchange, a forged callback that ends nothing)
-// comes as the error. Starting a login while one runs cancels the first.
+// refusal on the page are a cancelled result; any other failure (a sign-in
+// page that cannot load, in the URL loading system's codes; the token
+// exchange; the permissions' read) comes as the error, and the screen
+// closes. Starting a login while one runs cancels the first.
 //
 // Lives on the main thread (checked in Debug builds).
 
@@ -23,21 +24,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/cloud/CloudSignInViewController.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ThreadAffinity.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/ViewController.h"
 
-namespace platform::cloud {
-struct OAuth2Tokens;
-class OAuth2Client;
-class CloudSignInViewController;
-} // namespace platform::cloud
-
 namespace platform::facebook {
 
 class AccessToken;
 class GraphRequestConnection;
+
+// The sign-in page's screen: a load failure ends the sign-in.
+class FacebookSignInViewController : public cloud::CloudSignInViewController {
+public:
+    FacebookSignInViewController(std::shared_ptr<cloud::OAuth2Client> client, Completion completion, std::function<void(const Error&)> loadFailed)
+        : CloudSignInViewController(std::move(client), std::move(completion)), m_loadFailed(std::move(loadFailed)) { }
+
+protected:
+    void failedToLoad(const Error& error) override
+    {
+        if (m_loadFailed)
+            m_loadFailed(error);
+    }
+
+private:
+    std::function<void(const Error&)> m_loadFailed;
+};
 
 // How a login reaches the user. Only the web page exists here; the
 // behaviours are kept as set.
@@ -89,6 +102,7 @@ private:
 
     ThreadAffinity m_threadAffinity;
     LoginBehavior m_loginBehavior { LoginBehavior::Native };
+    unsigned m_logins { 0 };
     Handler m_handler;
     std::shared_ptr<cloud::OAuth2Client> m_client;
     std::shared_ptr<cloud::CloudSignInViewController> m_screen;

@@ -10,12 +10,15 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/cloud/facebook/FacebookSimulator.h"
 
 namespace facebook_testing {
 
-enum class SignInAnswer { Approve, Deny, Nothing };
+// Approve or deny on the page, do nothing, or the page fails to load with
+// `loadError` (SignInPageEngine::loadError).
+enum class SignInAnswer { Approve, Deny, Nothing, LoadFails };
 
 // Loads of the simulator's authorize page are answered as the form's
 // button would: the page's own navigation to the redirect address (which
@@ -38,6 +41,10 @@ public:
             if (!view)
                 return;
             view->notifyDidStart();
+            if (signInPage && answer == SignInAnswer::LoadFails) {
+                view->notifyDidFail(platform::Error(platform::kURLErrorDomain, loadError()));
+                return;
+            }
             std::optional<std::string> redirect;
             if (signInPage && answer == SignInAnswer::Approve)
                 redirect = simulator.approve(url);
@@ -48,6 +55,13 @@ public:
             view->notifyDidFinish();
         });
     }
+    // The URL loading system's code of a page that fails to load.
+    static std::int64_t& loadError()
+    {
+        static std::int64_t code = platform::kURLErrorCannotConnectToHost;
+        return code;
+    }
+
     void loadContent(platform::WebView& view, const platform::Data&, const std::string&, const std::string&) override { view.notifyDidFinish(); }
 
 private:

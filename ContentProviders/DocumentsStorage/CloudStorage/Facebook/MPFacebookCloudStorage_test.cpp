@@ -338,6 +338,34 @@ TEST_F(FacebookStorage, ACancelledOrRefusedSignInEnds)
     EXPECT_FALSE(storage->alertController());
 }
 
+TEST_F(FacebookStorage, ASignInPageThatCannotLoadEndsTheSignIn)
+{
+    struct Case {
+        std::int64_t code;
+        const char* title;
+        const char* message; // empty: none
+    };
+    const Case cases[] = {
+        { platform::kURLErrorCannotConnectToHost, "cCannotLogInToFacebook", "" },
+        { platform::kURLErrorNotConnectedToInternet, "cCannotLogInToFacebook", "" },
+        { platform::kURLErrorNetworkConnectionLost, "cNoInternetConnection", "cTryAgainAfterYouHaveAn_Message" },
+    };
+    setDeviceAccount("granted");
+    answer = SignInAnswer::LoadFails;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        facebook_testing::SignInPageEngine::loadError() = c.code;
+        issuer->notices.clear();
+        storage->configureWithIssuer(issuer);
+        ASSERT_TRUE(spinUntil([&] { return !storage->configurationStarted(); }));
+        EXPECT_FALSE(storage->isConfigured());
+        EXPECT_EQ(issuer->notices, (std::vector<std::string> { "start", "cancel" }));
+        EXPECT_EQ(alertShown(), std::make_pair(localized(c.title), *c.message ? localized(c.message) : std::string()));
+        dismissAlert();
+    }
+    facebook_testing::SignInPageEngine::loadError() = platform::kURLErrorCannotConnectToHost;
+}
+
 TEST_F(FacebookStorage, ASignInGrantingNeitherPermissionFails)
 {
     setDeviceAccount("granted");
