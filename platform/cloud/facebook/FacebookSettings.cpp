@@ -1,13 +1,14 @@
 #include "platform/cloud/facebook/FacebookSettings.h"
 
+#include "platform/cloud/CloudServiceSettings.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace platform::facebook {
 
 std::optional<URL> graphBaseURL()
 {
-    auto text = UserDefaults::standardUserDefaults()->stringForKey("MPFacebookAPIBaseURL");
-    auto url = text ? URL::parse(*text) : std::nullopt;
+    const auto text = cloud::CloudServiceSettings::forService(cloud::CloudService::Facebook).apiBaseURL;
+    auto url = URL::parse(text);
     if (!url || (url->scheme() != "https" && url->scheme() != "http") || !url->host())
         return std::nullopt;
     return url;
