@@ -28,6 +28,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -332,6 +333,22 @@ TEST_F(FacebookStorage, ACancelledOrRefusedSignInEnds)
     issuer->notices.clear();
     storage->configureWithIssuer(issuer);
     ASSERT_TRUE(spinUntil([&] { return storage->hasAuthManager() && storage->authManager()->loginManager()->signInViewController(); }));
+    // Forged callbacks from outside (another state, none, an error with
+    // another state) are taken from the request manager but end nothing.
+    const int exchanges = simulator.core().codeExchanges();
+    const std::string redirect = simulator.core().options().redirectURL;
+    for (const std::string query : { "?code=K&state=forged", "?code=K", "?error=access_denied&state=forged" }) {
+        auto url = platform::URL::parse(redirect + query);
+        ASSERT_TRUE(url);
+        EXPECT_TRUE(facebook::LoginManager::handleOpenURL(*url)) << query;
+    }
+    // Everything posted meanwhile has run once this has.
+    bool turned = false;
+    platform::RunLoop::main()->perform([&] { turned = true; });
+    ASSERT_TRUE(spinUntil([&] { return turned; }));
+    EXPECT_TRUE(storage->configurationStarted()) << "the sign-in goes on";
+    EXPECT_EQ(simulator.core().codeExchanges(), exchanges);
+    EXPECT_FALSE(facebook::AccessToken::current());
     storage->authManager()->loginManager()->signInViewController()->cancel();
     ASSERT_TRUE(spinUntil([&] { return !storage->configurationStarted(); }));
     EXPECT_EQ(issuer->notices, (std::vector<std::string> { "start", "cancel" }));
