@@ -178,8 +178,7 @@ void GraphRequestConnection::finish(int httpStatus, std::string_view body, const
     }
     auto answer = decodeGraphAnswer(httpStatus, body);
     if (!answer) {
-        // An error status whose body is no JSON object is still an error
-        // of the service, not a bad answer to a success.
+        // No JSON object (whatever the status): a bad answer, with the status.
         completion(self, Value(), answer.error());
         return;
     }
