@@ -8,7 +8,8 @@
 #include "platform/foundation/UUID.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
-#include "platform/net/URLSession.h"
+#include "platform/cloud/CloudError.h"
+#include "platform/cloud/CloudRequests.h"
 
 namespace platform::facebook {
 
@@ -136,20 +137,47 @@ std::shared_ptr<GraphRequestConnection> GraphRequest::start(Completion completio
         });
         return connection;
     }
-    connection->m_task = URLSession::shared()->dataTaskWithRequest(request,
-        [weak](const Data& data, std::shared_ptr<URLResponse> response, const std::optional<Error>& error) {
+    // The token is this request's own header: nothing else signs it.
+    connection->m_requests = std::make_unique<cloud::CloudRequests>("Facebook", nullptr);
+    cloud::CloudRequestOptions options;
+    options.maximumAnswerBytes = kMaximumAnswerBytes;
+    options.authorized = false;
+    connection->m_task = connection->m_requests->sendData(*request,
+        [weak](const Result<Data>& answer, const std::shared_ptr<HTTPURLResponse>& response) {
             auto self = weak.lock();
             if (!self)
                 return;
-            auto http = std::dynamic_pointer_cast<HTTPURLResponse>(response);
-            self->finish(http ? http->statusCode() : 0, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), error);
-        });
-    connection->m_task->resume();
+            const int status = response ? response->statusCode() : 0;
+            if (answer) {
+                self->finish(status, std::string_view(reinterpret_cast<const char*>(answer->data()), answer->size()), std::nullopt);
+                return;
+            }
+            const auto& error = answer.error();
+            if (auto failed = cloud::httpStatusOfError(error)) {
+                // The service's error answer, as read (JSON, or its text).
+                const Value body = cloud::serviceBodyOfError(error);
+                if (const auto* text = body.asString())
+                    self->finish(*failed, *text, std::nullopt);
+                else
+                    self->finishWithAnswer(*failed, body);
+                return;
+            }
+            if (cloud::isCloudError(error, cloud::kCloudServiceErrorAnswerTooLarge)) {
+                self->finish(status, {}, Error(kCoreErrorDomain, kGraphRequestBadResponseErrorCode,
+                    Value::dictionary({ { Error::kLocalizedDescriptionKey, Value("The service's answer is too large.") },
+                        { kHTTPStatusCodeKey, Value(status) } })));
+                return;
+            }
+            self->finish(status, {}, error);
+        },
+        options);
     return connection;
 }
 
 GraphRequestConnection::~GraphRequestConnection()
 {
+    m_completion = nullptr;
+    m_cancelled = true;
     if (m_task && !m_finished)
         m_task->cancel();
 }
@@ -163,7 +191,7 @@ void GraphRequestConnection::cancel()
         m_task->cancel();
 }
 
-void GraphRequestConnection::finish(int httpStatus, std::string_view body, const std::optional<Error>& transportError)
+void GraphRequestConnection::finish(int httpStatus, std::string_view body, const std::optional<Error>& failure)
 {
     m_threadAffinity.check();
     m_finished = true;
@@ -172,8 +200,8 @@ void GraphRequestConnection::finish(int httpStatus, std::string_view body, const
     auto completion = std::move(m_completion);
     m_completion = nullptr;
     auto self = shared_from_this();
-    if (transportError) {
-        completion(self, Value(), transportError);
+    if (failure) {
+        completion(self, Value(), failure);
         return;
     }
     auto answer = decodeGraphAnswer(httpStatus, body);
@@ -187,6 +215,26 @@ void GraphRequestConnection::finish(int httpStatus, std::string_view body, const
         return;
     }
     completion(self, *answer, std::nullopt);
+}
+
+void GraphRequestConnection::finishWithAnswer(int httpStatus, const Value& answer)
+{
+    m_threadAffinity.check();
+    m_finished = true;
+    if (m_cancelled || !m_completion)
+        return;
+    auto completion = std::move(m_completion);
+    m_completion = nullptr;
+    auto self = shared_from_this();
+    if (!answer.isDictionary()) {
+        completion(self, Value(), decodeGraphAnswer(httpStatus, "").error());
+        return;
+    }
+    if (auto error = graphErrorFromAnswer(httpStatus, answer)) {
+        completion(self, Value(), error);
+        return;
+    }
+    completion(self, answer, std::nullopt);
 }
 
 } // namespace platform::facebook

@@ -6,7 +6,8 @@
 // data parameter as a part of type application/octet-stream without a
 // file name. The answer is a JSON object; a Graph error answer becomes an
 // error of the core domain with the service's code and subcode
-// (FacebookErrors.h). The library never tries to recover from a Graph
+// (FacebookErrors.h). Answers are read up to kMaximumAnswerBytes (the
+// shared cloud requests, platform/cloud/CloudRequests.h). The library never tries to recover from a Graph
 // error on its own: every error reaches the completion unchanged.
 //
 // start() returns the running connection; its completion runs on the run
@@ -24,8 +25,12 @@
 
 namespace platform {
 class URLRequest;
-class URLSessionDataTask;
 } // namespace platform
+
+namespace platform::cloud {
+class CloudRequests;
+class CloudRequestTask;
+} // namespace platform::cloud
 
 namespace platform::facebook {
 
@@ -70,11 +75,16 @@ public:
 private:
     friend class GraphRequest;
     GraphRequestConnection() = default;
-    void finish(int httpStatus, std::string_view body, const std::optional<Error>& transportError);
+    // A failure that needs no reading (transport, or an answer too large),
+    // else the answer's body.
+    void finish(int httpStatus, std::string_view body, const std::optional<Error>& failure);
+    // An error answer already read as JSON.
+    void finishWithAnswer(int httpStatus, const Value& answer);
 
     ThreadAffinity m_threadAffinity;
     GraphRequest::Completion m_completion;
-    std::shared_ptr<URLSessionDataTask> m_task;
+    std::unique_ptr<cloud::CloudRequests> m_requests;
+    std::shared_ptr<cloud::CloudRequestTask> m_task;
     bool m_cancelled { false };
     bool m_finished { false };
 };

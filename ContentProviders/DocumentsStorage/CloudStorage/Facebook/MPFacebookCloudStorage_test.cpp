@@ -448,6 +448,23 @@ TEST_F(FacebookStorage, AnUploadFailureShowsTheMessageOfItsType)
         EXPECT_FALSE(storage->uploadConnection());
         dismissAlert();
     }
+    // Answers that are no Graph answer: an error page, a body past the
+    // bound, an answer of the wrong shape. The upload fails without a
+    // message.
+    const testsupport::cloud::Reply odd[] = {
+        testsupport::cloud::CloudServiceSimulator::htmlReply(502, "<html><body>Bad gateway</body></html>"),
+        testsupport::cloud::CloudServiceSimulator::jsonReply(200, "{\"id\":\"" + std::string(2 * facebook::kMaximumAnswerBytes, '7') + "\"}"),
+        testsupport::cloud::CloudServiceSimulator::jsonReply(200, "[\"id\"]"),
+    };
+    for (const auto& reply : odd) {
+        SCOPED_TRACE(reply.status);
+        simulator.core().server().queueAnswers("/me/photos", { reply });
+        storage->uploadDocumentItems(items({ "one.png" }), issuer);
+        ASSERT_TRUE(spinUntil([&] { return bool(storage->alertController()); }));
+        EXPECT_EQ(alertShown(), std::make_pair(localized("cCannotUploadToFacebookDot"), std::string()));
+        EXPECT_FALSE(storage->currentlyUploadedItem());
+        dismissAlert();
+    }
     EXPECT_EQ(simulator.pictures().size(), 1u);
     // Unreachable: at once, without a message.
     cloud_storage_testing::setNetwork(false);
