@@ -1168,9 +1168,9 @@ def second_launch(w):
 def accounts(w):
     """Settings, Accounts: with no account configured the row opens the
     settings' provider picker, which offers the WebDAV server entry
-    ("Other"; the named services' adapters are not built yet); it opens the
-    WebDAV form, whose Close returns to the picker, and the picker's Back
-    returns to the application settings."""
+    ("Other") and the named services; "Other" opens the WebDAV form, whose
+    Close returns to the picker, Facebook its sign-in page, and the
+    picker's Back returns to the application settings."""
     picker = "MPSettingsAccountProviderPickerViewController"
     form = "MPWebDAVStorageConfigurationController"
     go(w, "Accounts", "accounts", text="Accounts", ready=showing(w, picker))
@@ -1186,12 +1186,44 @@ def accounts(w):
             raise WalkError(f"{w.screen}: no Close on the WebDAV form")
         step(w, w.tap_view("Close", closes[0], not_showing(w, form)), "Close")
         w.settle()
+    facebook_sign_in(w, picker)
     back = w.find(w.tree, cls="MPBackButton")
     if not back:
         raise WalkError(f"{w.screen}: no Back on the provider picker")
     settings = lambda t: not w.find(t, controller=picker) and bool(w.find(t, controller="MPApplicationSettingsViewController"))
     step(w, w.tap_view("Back", back[0], settings), "Back")
     w.settle()
+
+
+def facebook_sign_in(w, picker):
+    """The provider picker's Facebook row (found by its provider's
+    identifier) opens the service's sign-in page; Cancel returns to the
+    picker. The shipped addresses are placeholders that do not load, so
+    the page may end in the failed sign-in's alert (or, without a network,
+    the no-connection one) instead, whose OK returns to the picker."""
+    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELFacebookManager"]
+    if not rows:
+        w.fault("wrong-screen", "the provider picker offers Facebook")
+        return
+    page = "FacebookSignInViewController"
+    alert = lambda t: bool(w.find(t, text="OK")) and not w.find(t, controller=page)
+    if not step(w, w.tap_view("Facebook", rows[0], lambda t: bool(w.find(t, controller=page)) or alert(t)), "Facebook"):
+        return
+    w.settle()
+    if w.find(w.tree, controller=page):
+        w.check_screen("facebook-sign-in")
+        # The page's load may fail meanwhile: its alert replaces the page.
+        gone = lambda t: not w.find(t, controller=page)
+        found = w.find(w.tree, text="Cancel")
+        if found and not gone(w.tree):
+            step(w, w.tap_view("Cancel", found[0], gone), "Cancel on the sign-in page")
+            w.settle()
+    if alert(w.tree):
+        w.check_screen("facebook-sign-in-failed")
+        step(w, w.tap("OK", lambda t: not w.find(t, text="OK") and bool(w.find(t, controller=picker)), text="OK"), "OK")
+        w.settle()
+    if not w.find(w.tree, controller=picker):
+        w.fault("wrong-screen", "back on the provider picker after the Facebook sign-in")
 
 
 def printer_tools(w):

@@ -175,6 +175,9 @@ platform::TableViewCellRef MPAccountProviderPickerViewController::cellForRow(pla
     if (path.row < 0 || static_cast<std::size_t>(path.row) >= m_notConfiguredProviders.size())
         return cell;
     const auto& provider = m_notConfiguredProviders[static_cast<std::size_t>(path.row)];
+    // A logo row names its provider by its registry identifier (the window
+    // walk finds a service's row by it).
+    cell->setAccessibilityIdentifier(provider->identifier().value_or(""));
     if (provider->providerGroup() == MPAccountProvider::kProviderGroupNamedService) {
         cell->imageView().setImage(provider->providerLogo());
         cell->textLabel().setText("");
