@@ -15,7 +15,7 @@ Error invalid(std::string_view what)
     std::string text = "The service's answer is not valid: ";
     text += what;
     text += '.';
-    return Error(kErrorDomain, kInvalidAnswerError,
+    return Error(kMalformedAnswerDomain, kMalformedAnswerError,
         Value::dictionary({ { Error::kLocalizedDescriptionKey, Value(std::move(text)) } }));
 }
 

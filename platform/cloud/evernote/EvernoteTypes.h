@@ -13,7 +13,7 @@
 // Reading is strict about types: a member of the wrong type, a negative
 // size, an integer outside its range (or written as a real), Base64 that
 // does not decode, nesting past the JSON reader's bound or a text longer
-// than the caller's bound give kErrorDomain / kInvalidAnswerError naming
+// than the caller's bound give kMalformedAnswerDomain / kMalformedAnswerError naming
 // the member. Unknown members are ignored; missing optional members stay
 // unset.
 
@@ -32,8 +32,8 @@
 namespace platform::cloud::evernote {
 
 // Answers that are no JSON, or JSON of the wrong shape.
-inline constexpr const char* kErrorDomain = "NSCocoaErrorDomain";
-inline constexpr int kInvalidAnswerError = 3840;
+inline constexpr const char* kMalformedAnswerDomain = "NSCocoaErrorDomain";
+inline constexpr int kMalformedAnswerError = 3840;
 
 // The longest answer text the decoders read by default: a note with its
 // resources' bytes may reach the service's note size limit, Base64 makes

@@ -109,8 +109,8 @@ TEST(EvernoteTypes, RefusesBadAnswers)
     for (const Case& c : cases) {
         auto r = parseNoteList(c.json);
         ASSERT_FALSE(r) << c.name;
-        EXPECT_EQ(r.error().domain(), kErrorDomain) << c.name;
-        EXPECT_EQ(r.error().code(), kInvalidAnswerError) << c.name;
+        EXPECT_EQ(r.error().domain(), kMalformedAnswerDomain) << c.name;
+        EXPECT_EQ(r.error().code(), kMalformedAnswerError) << c.name;
         EXPECT_FALSE(r.error().localizedDescription().empty()) << c.name;
     }
 
