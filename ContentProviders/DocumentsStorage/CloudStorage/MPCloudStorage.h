@@ -102,6 +102,10 @@ public:
     virtual void onConfigurationCancel();
     void cancelConfiguration() override { onConfigurationCancel(); }
     [[nodiscard]] bool configurationStarted() const { return m_configurationStarted; }
+    // Adapters whose service library closes its own sign-in screens end
+    // the sign-in themselves.
+    void setConfigurationStarted(bool started) { m_configurationStarted = started; }
+    void setLoginControllerVisible(bool visible) { m_loginControllerVisible = visible; }
     [[nodiscard]] bool waitingForMoveToBackground() const { return m_waitingForMoveToBackground; }
     void setWaitingForMoveToBackground(bool waiting) { m_waitingForMoveToBackground = waiting; }
     [[nodiscard]] const std::shared_ptr<MPModalOperationIssuer>& configureIssuer() const { return m_configureIssuer; }
