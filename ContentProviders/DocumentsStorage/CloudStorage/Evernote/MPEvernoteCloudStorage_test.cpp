@@ -80,19 +80,13 @@ protected:
         sim.installSettings();
         platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::string("notes-cn.example.com")), "MPEvernoteChinaHost");
         evernote::Session::resetSharedSessionForTesting();
-        // A page made of the note's ENML as it came (the library's converter
-        // has tests of its own).
-        MPEvernoteCloudStorage::setNoteConverter([this](const evernote::Note& note, std::function<void(platform::Result<std::string>)> done) {
-            if (failConversion) {
-                done(platform::Error("ENMLConversion", 7));
-                return;
-            }
-            done(std::string("<html><body>") + note.content.value_or("") + "</body></html>");
-        });
         sim.addNotebook({ "nb-1", "Travel" });
         sim.addNotebook({ "nb-2", "Recipes" });
         sim.addNote({ "n-1", "nb-1", "Train times", "<en-note>Leaves at 9</en-note>", 1'700'000'000'000, {} });
-        sim.addNote({ "n-2", "nb-1", "Hotel booking", "<en-note>Room 12</en-note>", 1'700'000'100'000,
+        const std::string enml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><en-note>Room 12<en-media type=\"application/pdf\" hash=\""
+            + EvernoteSimulator::md5Hex("%PDF-1.4 booking") + "\"/><en-media type=\"image/png\" hash=\"" + EvernoteSimulator::md5Hex("png")
+            + "\"/></en-note>";
+        sim.addNote({ "n-2", "nb-1", "Hotel booking", enml, 1'700'000'100'000,
             { { "r-1", "application/pdf", "booking.pdf", "%PDF-1.4 booking" }, { "r-2", "image/png", "", "png" } } });
         sim.addNote({ "n-3", "nb-2", "Bread", "<en-note>Flour</en-note>", 1'700'000'200'000, {} });
         sim.addNote({ "n-4", "nb-1", "Train to the coast", "<en-note>Platform 3</en-note>", 1'700'000'300'000, {} });
@@ -175,7 +169,6 @@ protected:
     std::unique_ptr<platform::Keychain> m_keychain;
     EvernoteSimulator sim;
     std::shared_ptr<MPEvernoteCloudStorage> storage;
-    bool failConversion { false };
 };
 
 // ---- Identity
@@ -305,8 +298,6 @@ TEST_F(EvernoteStorageTest, FailedListingsReachTheFolderRewrittenAndTheQueueGoes
         EXPECT_EQ(list(notebook("Travel"))->events, Lines { c.expected });
     }
     // An attachments folder is never listed.
-    auto hotel = std::make_shared<MPEvernoteCloudStorageFolder>(MPEvernoteCloudStorageFolder::Kind::Note, storage,
-        *platform::URL::parse("evernote://notes/n-2"), root());
     auto noteFolder = MPEvernoteCloudStorageFolder::folderForNote(
         evernote::Note { "n-2", "Hotel booking", {}, {}, {}, {}, {}, {} }, storage, root());
     EXPECT_EQ(list(noteFolder)->events, Lines { "fail EvernoteCloudStorageDomain 1000" });
@@ -423,7 +414,14 @@ TEST_F(EvernoteStorageTest, ANoteDownloadsAsAnHTMLPageAndAnAttachmentAsItsBytes)
     EXPECT_EQ(list(hotel)->events, Lines { "finish" });
     ASSERT_TRUE(hotel->downloadedFilePath());
     EXPECT_TRUE(hotel->downloadedFilePath()->ends_with(".html")) << *hotel->downloadedFilePath();
-    EXPECT_EQ(readFile(*hotel->downloadedFilePath()), "<html><body><en-note>Room 12</en-note></body></html>");
+    // The library's page: the text, the attachment by name, the picture
+    // from a file beside the page.
+    const std::string page = readFile(*hotel->downloadedFilePath());
+    EXPECT_NE(page.find("Room 12"), std::string::npos) << page;
+    EXPECT_NE(page.find("booking.pdf"), std::string::npos) << page;
+    const std::string picture = std::filesystem::path(*hotel->downloadedFilePath()).filename().string() + "_files/" + EvernoteSimulator::md5Hex("png");
+    EXPECT_NE(page.find(picture), std::string::npos) << page;
+    EXPECT_EQ(readFile(*hotel->downloadedFilePath() + "_files/" + EvernoteSimulator::md5Hex("png")), "png");
     const auto getNote = storeCalls("getNote");
     ASSERT_EQ(getNote.size(), 1u);
     EXPECT_NE(getNote[0].find("\"withResourcesData\":true"), std::string::npos) << getNote[0];
@@ -445,13 +443,15 @@ TEST_F(EvernoteStorageTest, ANoteWhoseENMLCannotBeConvertedFailsItsDownload)
     list(root());
     auto travel = notebook("Travel");
     list(travel);
-    failConversion = true;
+    MPEvernoteCloudStorage::setNoteConverter([](const evernote::Note&, std::function<void(platform::Result<std::string>)> done) {
+        done(platform::Error("ENMLConversion", 7));
+    });
     auto train = std::dynamic_pointer_cast<MPEvernote>(travel->childWithName("Train times"));
     ASSERT_TRUE(train);
     EXPECT_EQ(list(train)->events, Lines { "fail ENMLConversion 7" });
     EXPECT_FALSE(train->downloadedFilePath());
     // The queue goes on.
-    failConversion = false;
+    MPEvernoteCloudStorage::setNoteConverter(nullptr);
     EXPECT_EQ(list(train)->events, Lines { "finish" });
 }
 

@@ -58,6 +58,10 @@ public:
         bool stall { false }; // held until releaseStalls() (or the client hangs up)
     };
 
+    // The lower-case hexadecimal MD5 digest of the bytes: a resource's body
+    // hash, as en-media elements name it.
+    [[nodiscard]] static std::string md5Hex(const std::string& bytes);
+
     static constexpr const char* kConsumerKey = "sample-notes-0000";
     static constexpr const char* kConsumerSecret = "5f3a9c0e7b21d846";
     static constexpr const char* kUserName = "reader";
