@@ -17,6 +17,7 @@
 #include "app/shell/MPMainViewController.h"
 #include "platform/cloud/evernote/ENML.h"
 #include "platform/cloud/evernote/EvernoteErrors.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -305,14 +306,14 @@ void MPEvernoteCloudStorage::onAuthenticationFailure()
 {
     MPCloudStorage::onAuthenticationFailure();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kSharedUserKey);
-    setupAlertWithTitle("cCouldNotLoginToEvernote", "", kNoConnectionAlertTag);
+    setupAlertWithTitle(platform::localized("cCouldNotLoginToEvernote"), "", kNoConnectionAlertTag);
 }
 
 void MPEvernoteCloudStorage::onAuthenticationFailureWithLostConnection()
 {
     MPCloudStorage::onAuthenticationFailure();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kSharedUserKey);
-    setupAlertWithTitle("cNoInternetConnection", "cTryAgainAfterYouHaveAn_Message", kNoConnectionAlertTag);
+    setupAlertWithTitle(platform::localized("cNoInternetConnection"), platform::localized("cTryAgainAfterYouHaveAn_Message"), kNoConnectionAlertTag);
 }
 
 void MPEvernoteCloudStorage::runSuccessSteps(const evernote::User& user)

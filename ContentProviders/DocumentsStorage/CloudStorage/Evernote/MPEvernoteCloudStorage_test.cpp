@@ -22,7 +22,11 @@
 #include "platform/cloud/CloudSecrets.h"
 #include "platform/cloud/evernote/EvernoteErrors.h"
 #include "platform/cloud/evernote/EvernoteOAuth.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/foundation/Environment.h"
+#include "platform/ui/AlertController.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -504,6 +508,184 @@ TEST_F(EvernoteStorageTest, CancellingTheCurrentDownloadPopsItOnceAndItsAnswerCh
     sim.releaseStalls();
     EXPECT_TRUE(spinUntil([&] { return !storage->currentlyDownloadedItem(); }));
     EXPECT_TRUE(trainEvents->events.empty());
+}
+
+// ---- Sign-in
+
+class EvernoteSignInTest : public EvernoteStorageTest {
+protected:
+    void SetUp() override
+    {
+        EvernoteStorageTest::SetUp();
+        issuer->root = stage.root;
+        makeStorage();
+    }
+    void TearDown() override
+    {
+        platform::Application::sharedApplication()->setURLOpener(nullptr);
+        EvernoteStorageTest::TearDown();
+    }
+    // The library's web screen, once it shows the authorisation page's address.
+    std::shared_ptr<MPEvernoteAuthViewController> webScreen()
+    {
+        std::shared_ptr<MPEvernoteAuthViewController> screen;
+        spinUntil([&] {
+            auto* navigation = dynamic_cast<platform::NavigationController*>(stage.root->presentedViewController());
+            if (navigation && !navigation->viewControllers().empty())
+                screen = std::dynamic_pointer_cast<MPEvernoteAuthViewController>(navigation->viewControllers().front());
+            return screen && screen->authorizationURL();
+        });
+        return screen;
+    }
+    static std::string temporaryToken(const MPEvernoteAuthViewController& screen)
+    {
+        for (const auto& item : screen.authorizationURL()->queryItems())
+            if (item.name == "oauth_token")
+                return item.value.value_or("");
+        return {};
+    }
+    // The page redirects to the callback (the engine asks the screen).
+    static bool redirect(MPEvernoteAuthViewController& screen, const std::string& url)
+    {
+        return screen.shouldStartLoad(*screen.webView(), platform::WebRequest(url), platform::WebViewNavigationType::Other);
+    }
+    std::string alertTitle() const
+    {
+        if (auto controller = storage->alertController())
+            return controller->title();
+        return storage->alert() ? storage->alert()->title() : std::string();
+    }
+    bool storedUser() const
+    {
+        return !platform::UserDefaults::standardUserDefaults()->objectForKey(MPEvernoteCloudStorage::kSharedUserKey).isNull();
+    }
+
+    ui_testing::MainWindowStage stage;
+    std::shared_ptr<cloud_storage_testing::RecordingIssuer> issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
+};
+
+TEST_F(EvernoteSignInTest, ApprovingOnTheServicesPageSignsTheUserIn)
+{
+    storage->configureWithIssuer(issuer);
+    auto screen = webScreen();
+    ASSERT_TRUE(screen);
+    const std::string token = temporaryToken(*screen);
+    ASSERT_FALSE(token.empty());
+    const std::string callback = sim.authorize(token, true);
+    ASSERT_TRUE(callback.starts_with("en-sample-notes-0000://response?")) << callback;
+    EXPECT_FALSE(redirect(*screen, callback));
+    ASSERT_TRUE(spinUntil([&] { return storage->isConfigured(); }));
+    EXPECT_EQ(storage->user()->userName, EvernoteSimulator::kUserName);
+    EXPECT_TRUE(storedUser());
+    EXPECT_TRUE(platform::cloud::CloudSecrets::secret("Evernote", "127.0.0.1").has_value());
+    // The library closed its screens (the loading one, then the web one).
+    EXPECT_EQ(issuer->notices, (Lines { "start", "dismiss animated", "dismiss animated", "finish" }));
+    EXPECT_FALSE(storage->configurationStarted());
+    EXPECT_EQ(alertTitle(), "");
+    EXPECT_TRUE(spinUntil([&] { return stage.window->isUserInteractionEnabled(); }));
+    // Temporary credentials, the token, then the user.
+    const auto log = sim.log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "POST /oauth");
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "getUser {}") != log.end());
+    // The store works with the access the sign-in got.
+    EXPECT_EQ(list(root())->events, Lines { "finish" });
+}
+
+TEST_F(EvernoteSignInTest, DecliningOrCancellingEndsTheSignInWithoutAnAlert)
+{
+    for (const bool useCancelButton : { false, true }) {
+        SCOPED_TRACE(useCancelButton ? "cancel button" : "declined on the page");
+        issuer->notices.clear();
+        storage->configureWithIssuer(issuer);
+        auto screen = webScreen();
+        ASSERT_TRUE(screen);
+        if (useCancelButton)
+            screen->cancel();
+        else
+            EXPECT_FALSE(redirect(*screen, sim.authorize(temporaryToken(*screen), false)));
+        ASSERT_TRUE(spinUntil([&] { return !storage->configurationStarted() && !storage->session()->isAuthenticating(); }));
+        EXPECT_FALSE(storage->isConfigured());
+        EXPECT_FALSE(storedUser());
+        EXPECT_EQ(alertTitle(), "");
+        ASSERT_FALSE(issuer->notices.empty());
+        EXPECT_EQ(issuer->notices.front(), "start");
+        EXPECT_EQ(issuer->notices.back(), "cancel");
+        EXPECT_EQ(std::count(issuer->notices.begin(), issuer->notices.end(), "cancel"), 1);
+        EXPECT_FALSE(storage->configureIssuer());
+        ASSERT_TRUE(spinUntil([&] { return !stage.root->presentedViewController(); }));
+    }
+}
+
+TEST_F(EvernoteSignInTest, OnlyTheRunningSignInsOwnCallbackIsTaken)
+{
+    storage->configureWithIssuer(issuer);
+    auto screen = webScreen();
+    ASSERT_TRUE(screen);
+    const std::string token = temporaryToken(*screen);
+    const std::string callback = sim.authorize(token, true);
+    const std::string verifier = callback.substr(callback.find("oauth_verifier="));
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const Case forged[] = {
+        { "another scheme", "en-other-key-0000://response?oauth_token=" + token + "&" + verifier },
+        { "no token", "en-sample-notes-0000://response?" + verifier },
+        { "another token", "en-sample-notes-0000://response?oauth_token=T-forged&" + verifier },
+    };
+    for (const auto& c : forged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(storage->handleURL(*platform::URL::parse(c.url)));
+        EXPECT_TRUE(storage->configurationStarted());
+    }
+    EXPECT_TRUE(storage->handleURL(*platform::URL::parse(callback)));
+    // Once only.
+    EXPECT_FALSE(storage->handleURL(*platform::URL::parse(callback)));
+    ASSERT_TRUE(spinUntil([&] { return storage->isConfigured(); }));
+    // After the sign-in, a callback belongs to none.
+    EXPECT_FALSE(storage->handleURL(*platform::URL::parse(callback)));
+}
+
+TEST_F(EvernoteSignInTest, AFailedSignInShowsTheAlertAndItsDismissalSignsTheSessionOut)
+{
+    sim.queueFault("oauth", { 503, std::nullopt, "busy", false });
+    storage->configureWithIssuer(issuer);
+    ASSERT_TRUE(spinUntil([&] { return !alertTitle().empty(); }));
+    EXPECT_EQ(alertTitle(), platform::localized("cCouldNotLoginToEvernote"));
+    EXPECT_FALSE(storage->configurationStarted());
+    EXPECT_FALSE(storedUser());
+    auto controller = storage->alertController();
+    ASSERT_TRUE(controller);
+    controller->choose(controller->actions().front());
+    ASSERT_TRUE(spinUntil([&] { return !storage->alertController(); }));
+    EXPECT_FALSE(storage->isConfigured());
+    EXPECT_FALSE(storage->session()->isAuthenticated());
+}
+
+TEST_F(EvernoteSignInTest, TheEvernoteApplicationTakesTheSignInWhenItCountsAsInstalled)
+{
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(true), "MPEvernoteAppInstalled");
+    std::vector<std::string> opened;
+    platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    storage->configureWithIssuer(issuer);
+    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
+    ASSERT_TRUE(opened[0].starts_with("en-application://authorize?oauth_token=T-")) << opened[0];
+    EXPECT_NE(opened[0].find("callback=en-sample-notes-0000"), std::string::npos) << opened[0];
+    EXPECT_TRUE(storage->waitingForMoveToBackground());
+    // The application answers through the shell's URL handling.
+    auto url = *platform::URL::parse(opened[0]);
+    std::string token;
+    for (const auto& item : url.queryItems())
+        if (item.name == "oauth_token")
+            token = item.value.value_or("");
+    EXPECT_TRUE(storage->handleURL(*platform::URL::parse(sim.authorize(token, true))));
+    ASSERT_TRUE(spinUntil([&] { return storage->isConfigured(); }));
+    EXPECT_FALSE(storage->waitingForMoveToBackground());
+    EXPECT_TRUE(storedUser());
 }
 
 } // namespace evernote_storage_test

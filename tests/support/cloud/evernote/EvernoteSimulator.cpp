@@ -303,8 +303,15 @@ std::optional<PrinterSimulator::ScriptedAnswer> EvernoteSimulator::answer(const 
         return store("getUser", request, hungUp);
     std::lock_guard lock(m_mutex);
     m_log.push_back(request.method + " " + request.path);
-    if (request.path == "/oauth" && request.method == "POST")
+    if (request.path == "/oauth" && request.method == "POST") {
+        auto& faults = m_faults["oauth"];
+        if (!faults.empty()) {
+            Fault fault = faults.front();
+            faults.erase(faults.begin());
+            return answerWith(fault.status, fault.body, "text/plain");
+        }
         return oauthToken(request);
+    }
     if (request.path == "/OAuth.action" && request.method == "GET")
         return authorizePage(request);
     if (request.path == "/OAuth.action" && request.method == "POST")

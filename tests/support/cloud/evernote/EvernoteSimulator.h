@@ -50,7 +50,8 @@ public:
         std::string guid;
         std::string name;
     };
-    // A scripted answer of a note store operation, given once, in order.
+    // A scripted answer of a note store operation (or of "oauth", the
+    // token endpoint), given once, in order.
     struct Fault {
         int status { 500 };
         std::optional<int> errorCode; // the service's error object, when set
