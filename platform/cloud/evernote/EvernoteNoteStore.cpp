@@ -33,7 +33,7 @@ Transport::Completion decoding(Decode decode, std::function<void(T)> success, Fa
 void NoteStore::listNotebooks(std::function<void(std::vector<Notebook>)> success, Failure failure)
 {
     m_transport->post("listNotebooks", Value::dictionary(),
-        decoding<std::vector<Notebook>>([](std::string_view json) { return decodeNotebooks(json); }, std::move(success), std::move(failure)));
+        decoding<std::vector<Notebook>>([](std::string_view json) { return parseNotebooks(json); }, std::move(success), std::move(failure)));
 }
 
 void NoteStore::createNotebook(const Notebook& notebook, std::function<void(Notebook)> success, Failure failure)
@@ -41,7 +41,7 @@ void NoteStore::createNotebook(const Notebook& notebook, std::function<void(Note
     Value body = Value::dictionary();
     body.set("name", Value(notebook.name));
     m_transport->post("createNotebook", body,
-        decoding<Notebook>([](std::string_view json) { return decodeNotebook(json); }, std::move(success), std::move(failure)));
+        decoding<Notebook>([](std::string_view json) { return parseNotebook(json); }, std::move(success), std::move(failure)));
 }
 
 void NoteStore::findNotes(const NoteFilter& filter, std::int32_t offset, std::int32_t maxNotes,
@@ -52,7 +52,7 @@ void NoteStore::findNotes(const NoteFilter& filter, std::int32_t offset, std::in
     body.set("offset", Value(static_cast<std::int64_t>(offset)));
     body.set("maxNotes", Value(static_cast<std::int64_t>(maxNotes)));
     m_transport->post("findNotes", body,
-        decoding<NoteList>([](std::string_view json) { return decodeNoteList(json); }, std::move(success), std::move(failure)));
+        decoding<NoteList>([](std::string_view json) { return parseNoteList(json); }, std::move(success), std::move(failure)));
 }
 
 void NoteStore::getNote(const std::string& guid, bool withContent, bool withResourcesData, bool withResourcesRecognition,
@@ -65,7 +65,7 @@ void NoteStore::getNote(const std::string& guid, bool withContent, bool withReso
     body.set("withResourcesRecognition", Value(withResourcesRecognition));
     body.set("withResourcesAlternateData", Value(withResourcesAlternateData));
     m_transport->post("getNote", body,
-        decoding<Note>([](std::string_view json) { return decodeNote(json); }, std::move(success), std::move(failure)));
+        decoding<Note>([](std::string_view json) { return parseNote(json); }, std::move(success), std::move(failure)));
 }
 
 void NoteStore::getResourceData(const std::string& guid, std::function<void(Data)> success, Failure failure)
@@ -96,7 +96,7 @@ void NoteStore::createNote(const Note& note, std::function<void(Note)> success, 
         resource.data.body = std::move(*bytes);
     }
     m_transport->post("createNote", encode(sent, true),
-        decoding<Note>([](std::string_view json) { return decodeNote(json); }, std::move(success), std::move(failure)));
+        decoding<Note>([](std::string_view json) { return parseNote(json); }, std::move(success), std::move(failure)));
 }
 
 void NoteStore::deleteNote(const std::string& guid)
@@ -109,7 +109,7 @@ void NoteStore::deleteNote(const std::string& guid)
 void UserStore::getUser(std::function<void(User)> success, Failure failure)
 {
     m_transport->post("getUser", Value::dictionary(),
-        decoding<User>([](std::string_view json) { return decodeUser(json); }, std::move(success), std::move(failure)));
+        decoding<User>([](std::string_view json) { return parseUser(json); }, std::move(success), std::move(failure)));
 }
 
 } // namespace platform::cloud::evernote

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPENLoadingViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernote.h"
@@ -14,7 +15,9 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageFile.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "app/shell/MPMainViewController.h"
+#include "platform/cloud/evernote/ENML.h"
 #include "platform/cloud/evernote/EvernoteErrors.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -303,14 +306,14 @@ void MPEvernoteCloudStorage::onAuthenticationFailure()
 {
     MPCloudStorage::onAuthenticationFailure();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kSharedUserKey);
-    setupAlertWithTitle("cCouldNotLoginToEvernote", "", kNoConnectionAlertTag);
+    setupAlertWithTitle(platform::localized("cCouldNotLoginToEvernote"), "", kNoConnectionAlertTag);
 }
 
 void MPEvernoteCloudStorage::onAuthenticationFailureWithLostConnection()
 {
     MPCloudStorage::onAuthenticationFailure();
     platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kSharedUserKey);
-    setupAlertWithTitle("cNoInternetConnection", "cTryAgainAfterYouHaveAn_Message", kNoConnectionAlertTag);
+    setupAlertWithTitle(platform::localized("cNoInternetConnection"), platform::localized("cTryAgainAfterYouHaveAn_Message"), kNoConnectionAlertTag);
 }
 
 void MPEvernoteCloudStorage::runSuccessSteps(const evernote::User& user)
@@ -603,27 +606,49 @@ void MPEvernoteCloudStorage::downloadNote(const std::shared_ptr<MPEvernote>& not
 void MPEvernoteCloudStorage::processNote(const evernote::Note& note, const std::string& path,
     std::function<void(const std::optional<platform::Error>&)> completion)
 {
-    const auto& converter = evernote_storage_detail::noteConverter();
-    if (!converter) {
-        completion(platform::Error(kStorageErrorDomain, kNoteFolderListingError));
-        return;
-    }
-    converter(note, [path, completion](platform::Result<std::string> html) {
+    // The resources the note came with are written beside the page, in
+    // "<page>_files", and the page refers to them there.
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    const std::string filesFolder = path + "_files";
+    auto referenced = std::make_shared<std::vector<std::pair<std::string, platform::Data>>>();
+    auto referencer = [fileName, referenced](const evernote::Resource& resource) -> std::optional<std::string> {
+        const std::string hash = evernote::hexadecimalBodyHash(resource);
+        if (!resource.data.body || hash.empty())
+            return std::nullopt;
+        referenced->emplace_back(hash, *resource.data.body);
+        std::string reference = fileName;
+        reference += "_files/";
+        reference += hash;
+        return reference;
+    };
+    auto written = [path, filesFolder, referenced, completion](platform::Result<std::string> html) {
         if (!html) {
             completion(html.error());
             return;
         }
-        platform::DispatchQueue::global()->async([path, completion, text = std::move(*html)] {
-            auto written = platform::FileManager::writeAtomically(path, platform::dataFromString(text));
-            platform::DispatchQueue::main()->async([completion, written] {
+        platform::DispatchQueue::global()->async([path, filesFolder, referenced, completion, text = std::move(*html)] {
+            platform::Status outcome;
+            if (!referenced->empty())
+                outcome = platform::FileManager::createDirectory(filesFolder, true);
+            for (const auto& [hash, bytes] : *referenced)
+                if (!outcome)
+                    outcome = platform::FileManager::writeAtomically(filesFolder + "/" + hash, bytes);
+            if (!outcome)
+                outcome = platform::FileManager::writeAtomically(path, platform::dataFromString(text));
+            platform::DispatchQueue::main()->async([completion, outcome] {
                 // A page that could not be written is no downloaded note.
-                if (written)
-                    completion(written.error());
+                if (outcome)
+                    completion(outcome.error());
                 else
                     completion(std::nullopt);
             });
         });
-    });
+    };
+    if (const auto& converter = evernote_storage_detail::noteConverter()) {
+        converter(note, std::move(written));
+        return;
+    }
+    written(evernote::convertENMLToHTML(note.content.value_or(std::string()), note.resources, referencer));
 }
 
 void MPEvernoteCloudStorage::cancelItemDownloading(const std::shared_ptr<MPCloudStorageItem>& item)

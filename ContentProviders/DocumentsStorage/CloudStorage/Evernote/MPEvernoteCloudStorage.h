@@ -129,9 +129,8 @@ public:
     // Takes that very folder out of the stack; false when it is not there.
     bool removeSearchFolder(const MPEvernoteCloudStorageFolder* folder);
 
-    // The ENML converter: the note's page (its resources referenced, not
-    // inlined), or the error that stopped it. The library's converter is
-    // installed at start-up; tests put in their own.
+    // Test equipment: a converter in place of the library's ENML one (the
+    // note's page, or the error that stopped it); none: the library's.
     using NoteConverter = std::function<void(const platform::cloud::evernote::Note& note,
         std::function<void(platform::Result<std::string> html)> completion)>;
     static void setNoteConverter(NoteConverter converter);

@@ -22,7 +22,11 @@
 #include "platform/cloud/CloudSecrets.h"
 #include "platform/cloud/evernote/EvernoteErrors.h"
 #include "platform/cloud/evernote/EvernoteOAuth.h"
+#include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/foundation/Environment.h"
+#include "platform/ui/AlertController.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
@@ -80,19 +84,13 @@ protected:
         sim.installSettings();
         platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::string("notes-cn.example.com")), "MPEvernoteChinaHost");
         evernote::Session::resetSharedSessionForTesting();
-        // A page made of the note's ENML as it came (the library's converter
-        // has tests of its own).
-        MPEvernoteCloudStorage::setNoteConverter([this](const evernote::Note& note, std::function<void(platform::Result<std::string>)> done) {
-            if (failConversion) {
-                done(platform::Error("ENMLConversion", 7));
-                return;
-            }
-            done(std::string("<html><body>") + note.content.value_or("") + "</body></html>");
-        });
         sim.addNotebook({ "nb-1", "Travel" });
         sim.addNotebook({ "nb-2", "Recipes" });
         sim.addNote({ "n-1", "nb-1", "Train times", "<en-note>Leaves at 9</en-note>", 1'700'000'000'000, {} });
-        sim.addNote({ "n-2", "nb-1", "Hotel booking", "<en-note>Room 12</en-note>", 1'700'000'100'000,
+        const std::string enml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><en-note>Room 12<en-media type=\"application/pdf\" hash=\""
+            + EvernoteSimulator::md5Hex("%PDF-1.4 booking") + "\"/><en-media type=\"image/png\" hash=\"" + EvernoteSimulator::md5Hex("png")
+            + "\"/></en-note>";
+        sim.addNote({ "n-2", "nb-1", "Hotel booking", enml, 1'700'000'100'000,
             { { "r-1", "application/pdf", "booking.pdf", "%PDF-1.4 booking" }, { "r-2", "image/png", "", "png" } } });
         sim.addNote({ "n-3", "nb-2", "Bread", "<en-note>Flour</en-note>", 1'700'000'200'000, {} });
         sim.addNote({ "n-4", "nb-1", "Train to the coast", "<en-note>Platform 3</en-note>", 1'700'000'300'000, {} });
@@ -175,7 +173,6 @@ protected:
     std::unique_ptr<platform::Keychain> m_keychain;
     EvernoteSimulator sim;
     std::shared_ptr<MPEvernoteCloudStorage> storage;
-    bool failConversion { false };
 };
 
 // ---- Identity
@@ -305,8 +302,6 @@ TEST_F(EvernoteStorageTest, FailedListingsReachTheFolderRewrittenAndTheQueueGoes
         EXPECT_EQ(list(notebook("Travel"))->events, Lines { c.expected });
     }
     // An attachments folder is never listed.
-    auto hotel = std::make_shared<MPEvernoteCloudStorageFolder>(MPEvernoteCloudStorageFolder::Kind::Note, storage,
-        *platform::URL::parse("evernote://notes/n-2"), root());
     auto noteFolder = MPEvernoteCloudStorageFolder::folderForNote(
         evernote::Note { "n-2", "Hotel booking", {}, {}, {}, {}, {}, {} }, storage, root());
     EXPECT_EQ(list(noteFolder)->events, Lines { "fail EvernoteCloudStorageDomain 1000" });
@@ -423,7 +418,14 @@ TEST_F(EvernoteStorageTest, ANoteDownloadsAsAnHTMLPageAndAnAttachmentAsItsBytes)
     EXPECT_EQ(list(hotel)->events, Lines { "finish" });
     ASSERT_TRUE(hotel->downloadedFilePath());
     EXPECT_TRUE(hotel->downloadedFilePath()->ends_with(".html")) << *hotel->downloadedFilePath();
-    EXPECT_EQ(readFile(*hotel->downloadedFilePath()), "<html><body><en-note>Room 12</en-note></body></html>");
+    // The library's page: the text, the attachment by name, the picture
+    // from a file beside the page.
+    const std::string page = readFile(*hotel->downloadedFilePath());
+    EXPECT_NE(page.find("Room 12"), std::string::npos) << page;
+    EXPECT_NE(page.find("booking.pdf"), std::string::npos) << page;
+    const std::string picture = std::filesystem::path(*hotel->downloadedFilePath()).filename().string() + "_files/" + EvernoteSimulator::md5Hex("png");
+    EXPECT_NE(page.find(picture), std::string::npos) << page;
+    EXPECT_EQ(readFile(*hotel->downloadedFilePath() + "_files/" + EvernoteSimulator::md5Hex("png")), "png");
     const auto getNote = storeCalls("getNote");
     ASSERT_EQ(getNote.size(), 1u);
     EXPECT_NE(getNote[0].find("\"withResourcesData\":true"), std::string::npos) << getNote[0];
@@ -445,13 +447,15 @@ TEST_F(EvernoteStorageTest, ANoteWhoseENMLCannotBeConvertedFailsItsDownload)
     list(root());
     auto travel = notebook("Travel");
     list(travel);
-    failConversion = true;
+    MPEvernoteCloudStorage::setNoteConverter([](const evernote::Note&, std::function<void(platform::Result<std::string>)> done) {
+        done(platform::Error("ENMLConversion", 7));
+    });
     auto train = std::dynamic_pointer_cast<MPEvernote>(travel->childWithName("Train times"));
     ASSERT_TRUE(train);
     EXPECT_EQ(list(train)->events, Lines { "fail ENMLConversion 7" });
     EXPECT_FALSE(train->downloadedFilePath());
     // The queue goes on.
-    failConversion = false;
+    MPEvernoteCloudStorage::setNoteConverter(nullptr);
     EXPECT_EQ(list(train)->events, Lines { "finish" });
 }
 
@@ -504,6 +508,184 @@ TEST_F(EvernoteStorageTest, CancellingTheCurrentDownloadPopsItOnceAndItsAnswerCh
     sim.releaseStalls();
     EXPECT_TRUE(spinUntil([&] { return !storage->currentlyDownloadedItem(); }));
     EXPECT_TRUE(trainEvents->events.empty());
+}
+
+// ---- Sign-in
+
+class EvernoteSignInTest : public EvernoteStorageTest {
+protected:
+    void SetUp() override
+    {
+        EvernoteStorageTest::SetUp();
+        issuer->root = stage.root;
+        makeStorage();
+    }
+    void TearDown() override
+    {
+        platform::Application::sharedApplication()->setURLOpener(nullptr);
+        EvernoteStorageTest::TearDown();
+    }
+    // The library's web screen, once it shows the authorisation page's address.
+    std::shared_ptr<MPEvernoteAuthViewController> webScreen()
+    {
+        std::shared_ptr<MPEvernoteAuthViewController> screen;
+        spinUntil([&] {
+            auto* navigation = dynamic_cast<platform::NavigationController*>(stage.root->presentedViewController());
+            if (navigation && !navigation->viewControllers().empty())
+                screen = std::dynamic_pointer_cast<MPEvernoteAuthViewController>(navigation->viewControllers().front());
+            return screen && screen->authorizationURL();
+        });
+        return screen;
+    }
+    static std::string temporaryToken(const MPEvernoteAuthViewController& screen)
+    {
+        for (const auto& item : screen.authorizationURL()->queryItems())
+            if (item.name == "oauth_token")
+                return item.value.value_or("");
+        return {};
+    }
+    // The page redirects to the callback (the engine asks the screen).
+    static bool redirect(MPEvernoteAuthViewController& screen, const std::string& url)
+    {
+        return screen.shouldStartLoad(*screen.webView(), platform::WebRequest(url), platform::WebViewNavigationType::Other);
+    }
+    std::string alertTitle() const
+    {
+        if (auto controller = storage->alertController())
+            return controller->title();
+        return storage->alert() ? storage->alert()->title() : std::string();
+    }
+    bool storedUser() const
+    {
+        return !platform::UserDefaults::standardUserDefaults()->objectForKey(MPEvernoteCloudStorage::kSharedUserKey).isNull();
+    }
+
+    ui_testing::MainWindowStage stage;
+    std::shared_ptr<cloud_storage_testing::RecordingIssuer> issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
+};
+
+TEST_F(EvernoteSignInTest, ApprovingOnTheServicesPageSignsTheUserIn)
+{
+    storage->configureWithIssuer(issuer);
+    auto screen = webScreen();
+    ASSERT_TRUE(screen);
+    const std::string token = temporaryToken(*screen);
+    ASSERT_FALSE(token.empty());
+    const std::string callback = sim.authorize(token, true);
+    ASSERT_TRUE(callback.starts_with("en-sample-notes-0000://response?")) << callback;
+    EXPECT_FALSE(redirect(*screen, callback));
+    ASSERT_TRUE(spinUntil([&] { return storage->isConfigured(); }));
+    EXPECT_EQ(storage->user()->userName, EvernoteSimulator::kUserName);
+    EXPECT_TRUE(storedUser());
+    EXPECT_TRUE(platform::cloud::CloudSecrets::secret("Evernote", "127.0.0.1").has_value());
+    // The library closed its screens (the loading one, then the web one).
+    EXPECT_EQ(issuer->notices, (Lines { "start", "dismiss animated", "dismiss animated", "finish" }));
+    EXPECT_FALSE(storage->configurationStarted());
+    EXPECT_EQ(alertTitle(), "");
+    EXPECT_TRUE(spinUntil([&] { return stage.window->isUserInteractionEnabled(); }));
+    // Temporary credentials, the token, then the user.
+    const auto log = sim.log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "POST /oauth");
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "getUser {}") != log.end());
+    // The store works with the access the sign-in got.
+    EXPECT_EQ(list(root())->events, Lines { "finish" });
+}
+
+TEST_F(EvernoteSignInTest, DecliningOrCancellingEndsTheSignInWithoutAnAlert)
+{
+    for (const bool useCancelButton : { false, true }) {
+        SCOPED_TRACE(useCancelButton ? "cancel button" : "declined on the page");
+        issuer->notices.clear();
+        storage->configureWithIssuer(issuer);
+        auto screen = webScreen();
+        ASSERT_TRUE(screen);
+        if (useCancelButton)
+            screen->cancel();
+        else
+            EXPECT_FALSE(redirect(*screen, sim.authorize(temporaryToken(*screen), false)));
+        ASSERT_TRUE(spinUntil([&] { return !storage->configurationStarted() && !storage->session()->isAuthenticating(); }));
+        EXPECT_FALSE(storage->isConfigured());
+        EXPECT_FALSE(storedUser());
+        EXPECT_EQ(alertTitle(), "");
+        ASSERT_FALSE(issuer->notices.empty());
+        EXPECT_EQ(issuer->notices.front(), "start");
+        EXPECT_EQ(issuer->notices.back(), "cancel");
+        EXPECT_EQ(std::count(issuer->notices.begin(), issuer->notices.end(), "cancel"), 1);
+        EXPECT_FALSE(storage->configureIssuer());
+        ASSERT_TRUE(spinUntil([&] { return !stage.root->presentedViewController(); }));
+    }
+}
+
+TEST_F(EvernoteSignInTest, OnlyTheRunningSignInsOwnCallbackIsTaken)
+{
+    storage->configureWithIssuer(issuer);
+    auto screen = webScreen();
+    ASSERT_TRUE(screen);
+    const std::string token = temporaryToken(*screen);
+    const std::string callback = sim.authorize(token, true);
+    const std::string verifier = callback.substr(callback.find("oauth_verifier="));
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const Case forged[] = {
+        { "another scheme", "en-other-key-0000://response?oauth_token=" + token + "&" + verifier },
+        { "no token", "en-sample-notes-0000://response?" + verifier },
+        { "another token", "en-sample-notes-0000://response?oauth_token=T-forged&" + verifier },
+    };
+    for (const auto& c : forged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(storage->handleURL(*platform::URL::parse(c.url)));
+        EXPECT_TRUE(storage->configurationStarted());
+    }
+    EXPECT_TRUE(storage->handleURL(*platform::URL::parse(callback)));
+    // Once only.
+    EXPECT_FALSE(storage->handleURL(*platform::URL::parse(callback)));
+    ASSERT_TRUE(spinUntil([&] { return storage->isConfigured(); }));
+    // After the sign-in, a callback belongs to none.
+    EXPECT_FALSE(storage->handleURL(*platform::URL::parse(callback)));
+}
+
+TEST_F(EvernoteSignInTest, AFailedSignInShowsTheAlertAndItsDismissalSignsTheSessionOut)
+{
+    sim.queueFault("oauth", { 503, std::nullopt, "busy", false });
+    storage->configureWithIssuer(issuer);
+    ASSERT_TRUE(spinUntil([&] { return !alertTitle().empty(); }));
+    EXPECT_EQ(alertTitle(), platform::localized("cCouldNotLoginToEvernote"));
+    EXPECT_FALSE(storage->configurationStarted());
+    EXPECT_FALSE(storedUser());
+    auto controller = storage->alertController();
+    ASSERT_TRUE(controller);
+    controller->choose(controller->actions().front());
+    ASSERT_TRUE(spinUntil([&] { return !storage->alertController(); }));
+    EXPECT_FALSE(storage->isConfigured());
+    EXPECT_FALSE(storage->session()->isAuthenticated());
+}
+
+TEST_F(EvernoteSignInTest, TheEvernoteApplicationTakesTheSignInWhenItCountsAsInstalled)
+{
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(true), "MPEvernoteAppInstalled");
+    std::vector<std::string> opened;
+    platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    storage->configureWithIssuer(issuer);
+    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
+    ASSERT_TRUE(opened[0].starts_with("en-application://authorize?oauth_token=T-")) << opened[0];
+    EXPECT_NE(opened[0].find("callback=en-sample-notes-0000"), std::string::npos) << opened[0];
+    EXPECT_TRUE(storage->waitingForMoveToBackground());
+    // The application answers through the shell's URL handling.
+    auto url = *platform::URL::parse(opened[0]);
+    std::string token;
+    for (const auto& item : url.queryItems())
+        if (item.name == "oauth_token")
+            token = item.value.value_or("");
+    EXPECT_TRUE(storage->handleURL(*platform::URL::parse(sim.authorize(token, true))));
+    ASSERT_TRUE(spinUntil([&] { return storage->isConfigured(); }));
+    EXPECT_FALSE(storage->waitingForMoveToBackground());
+    EXPECT_TRUE(storedUser());
 }
 
 } // namespace evernote_storage_test

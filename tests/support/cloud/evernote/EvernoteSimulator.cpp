@@ -100,7 +100,7 @@ std::string hex(std::uint64_t value)
 
 Json resourceJson(const EvernoteSimulator::Resource& resource, const std::string& noteGuid, bool withData)
 {
-    Json data { { "size", resource.bytes.size() } };
+    Json data { { "size", resource.bytes.size() }, { "bodyHash", EvernoteSimulator::md5Hex(resource.bytes) } };
     if (withData)
         data["body"] = base64(reinterpret_cast<const unsigned char*>(resource.bytes.data()), resource.bytes.size());
     Json json { { "guid", resource.guid }, { "noteGuid", noteGuid }, { "mime", resource.mime }, { "data", data } };
@@ -134,6 +134,20 @@ bool containsIgnoringCase(const std::string& text, const std::string& part)
 } // namespace evernote_simulator_detail
 
 using namespace evernote_simulator_detail;
+
+std::string EvernoteSimulator::md5Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string text;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        text += pair;
+    }
+    return text;
+}
 
 EvernoteSimulator::EvernoteSimulator()
     : m_server(PrinterSimulator::Options { .documentsFolder = {}, .address = "127.0.0.1", .port = 0, .https = true })
@@ -321,8 +335,15 @@ std::optional<PrinterSimulator::ScriptedAnswer> EvernoteSimulator::answer(const 
         return store("getUser", request, hungUp);
     std::lock_guard lock(m_mutex);
     m_log.push_back(request.method + " " + request.path);
-    if (request.path == "/oauth" && request.method == "POST")
+    if (request.path == "/oauth" && request.method == "POST") {
+        auto& faults = m_faults["oauth"];
+        if (!faults.empty()) {
+            Fault fault = faults.front();
+            faults.erase(faults.begin());
+            return answerWith(fault.status, fault.body, "text/plain");
+        }
         return oauthToken(request);
+    }
     if (request.path == "/OAuth.action" && request.method == "GET")
         return authorizePage(request);
     if (request.path == "/OAuth.action" && request.method == "POST")

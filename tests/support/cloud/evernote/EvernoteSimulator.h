@@ -50,13 +50,18 @@ public:
         std::string guid;
         std::string name;
     };
-    // A scripted answer of a note store operation, given once, in order.
+    // A scripted answer of a note store operation (or of "oauth", the
+    // token endpoint), given once, in order.
     struct Fault {
         int status { 500 };
         std::optional<int> errorCode; // the service's error object, when set
         std::string body; // else this body
         bool stall { false }; // held until releaseStalls() (or the client hangs up)
     };
+
+    // The lower-case hexadecimal MD5 digest of the bytes: a resource's body
+    // hash, as en-media elements name it.
+    [[nodiscard]] static std::string md5Hex(const std::string& bytes);
 
     static constexpr const char* kConsumerKey = "sample-notes-0000";
     static constexpr const char* kConsumerSecret = "5f3a9c0e7b21d846";
