@@ -17,6 +17,8 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorageFile.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
+#include "app/shell/MPMainViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "platform/cloud/CloudSecrets.h"
@@ -205,6 +207,20 @@ TEST_F(EvernoteStorageTest, TheLocaleChoosesTheEdition)
 }
 
 // ---- Start-up
+
+TEST_F(EvernoteStorageTest, TheStartUpRegistersTheProviderAndItsCallbackScheme)
+{
+    leaveSignedIn();
+    MPEvernoteCloudStorage::registerAtStartup();
+    EXPECT_TRUE(MPAccountProvidersRegistry::registeredAccountProvidersClasses().count("KELEvernoteCloudStorage"));
+    EXPECT_TRUE(MPMainViewController::isCloudCallbackURL(*platform::URL::parse("en-sample-notes-0000://response?oauth_token=T")));
+    EXPECT_FALSE(MPMainViewController::isCloudCallbackURL(*platform::URL::parse("en-other-key-0000://response?oauth_token=T")));
+    auto provider = MPAccountProvidersRegistry::registeredAccountProviderWithIdentifier("KELEvernoteCloudStorage");
+    ASSERT_TRUE(std::dynamic_pointer_cast<MPEvernoteCloudStorage>(provider));
+    EXPECT_TRUE(provider->isConfigured());
+    MPAccountProvidersRegistry::unregisterAccountIdentifier("KELEvernoteCloudStorage");
+    MPAccountProvidersRegistry::updateRegisteredAccounts();
+}
 
 TEST_F(EvernoteStorageTest, TheStoredUserAndTheLibrarysAccessDecideWhetherTheStorageIsSignedIn)
 {
