@@ -142,6 +142,10 @@ public:
     [[nodiscard]] const std::shared_ptr<MPUploadToCloudStorageViewController>& uploadToCloudStorageViewController() const { return m_uploadScreen; }
     // The upload screen's latest status text (kept after it closed).
     [[nodiscard]] const std::string& uploadStatusMessage() const { return m_statusMessage; }
+    // An adapter that sends the whole queue at once says so on the screen
+    // and, when it is done, moves the index past the last item.
+    void setUploadStatusMessage(std::string message);
+    void setCurrentlyUploadedItemIndex(int index) { m_uploadIndex = index; }
     void uploadViewControllerDidCancel(MPUploadViewController& controller) override;
 
     // Downloads and folder listings; metadata updates. New requests go to

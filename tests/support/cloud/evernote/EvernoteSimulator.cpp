@@ -40,6 +40,38 @@ std::string header(const PrinterSimulator::Request& request, const std::string& 
     return found == request.headers.end() ? std::string() : found->second;
 }
 
+// Base64 text to bytes; none when it does not decode.
+std::optional<std::string> unbase64(const std::string& text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::string bytes(text.size() / 4 * 3, '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (length < 0)
+        return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=')
+        padding = text.size() > 1 && text[text.size() - 2] == '=' ? 2 : 1;
+    bytes.resize(static_cast<std::size_t>(length) - padding);
+    return bytes;
+}
+
+// The lower-case hexadecimal MD5 digest of the bytes.
+std::string md5Text(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kDigits[digest[i] >> 4];
+        text += kDigits[digest[i] & 0xf];
+    }
+    return text;
+}
+
 PrinterSimulator::ScriptedAnswer answerWith(int status, std::string body, std::string type)
 {
     PrinterSimulator::ScriptedAnswer answer;
@@ -468,6 +500,44 @@ std::optional<PrinterSimulator::ScriptedAnswer> EvernoteSimulator::store(const s
                 if (resource.guid == guid)
                     return answerWith(200, resource.bytes, "application/octet-stream");
         return serviceError(404, 2, "No such resource");
+    }
+    if (operation == "createNotebook") {
+        const std::string name = body.value("name", std::string());
+        if (name.empty())
+            return serviceError(400, 1, "A notebook needs a name");
+        Notebook notebook { "nb-new-" + hex(++m_serial), name };
+        m_notebooks.push_back(notebook);
+        return json(Json { { "guid", notebook.guid }, { "name", notebook.name } });
+    }
+    if (operation == "createNote") {
+        // The service's checks: a title, a known notebook, content, and
+        // each resource's bytes matching its size and body hash (the
+        // lower-case hexadecimal MD5 text).
+        Note note;
+        note.guid = "n-new-" + hex(++m_serial);
+        note.title = body.value("title", std::string());
+        note.notebookGuid = body.value("notebookGuid", std::string());
+        note.content = body.value("content", std::string());
+        note.updated = 1'800'000'000'000 + static_cast<std::int64_t>(m_serial);
+        if (note.title.empty() || note.content.empty()
+            || std::none_of(m_notebooks.begin(), m_notebooks.end(), [&](const Notebook& n) { return n.guid == note.notebookGuid; }))
+            return serviceError(400, 1, "Incomplete note");
+        const Json resources = body.value("resources", Json::array());
+        for (const auto& item : resources) {
+            const Json data = item.value("data", Json::object());
+            auto bytes = unbase64(data.value("body", std::string()));
+            if (!bytes || data.value("size", std::int64_t(-1)) != static_cast<std::int64_t>(bytes->size())
+                || data.value("bodyHash", std::string()) != md5Text(*bytes))
+                return serviceError(400, 1, "A resource's data does not match its size or hash");
+            Resource resource;
+            resource.guid = "r-new-" + hex(++m_serial);
+            resource.mime = item.value("mime", std::string());
+            resource.fileName = item.value("attributes", Json::object()).value("fileName", std::string());
+            resource.bytes = std::move(*bytes);
+            note.resources.push_back(std::move(resource));
+        }
+        m_notes.push_back(note);
+        return json(noteJson(note, false, false));
     }
     if (operation == "deleteNote") {
         const std::string guid = body.value("guid", std::string());
