@@ -20,6 +20,9 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "app/shell/MPMainViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+#include "platform/foundation/Container.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "platform/cloud/CloudSecrets.h"
 #include "platform/cloud/evernote/EvernoteErrors.h"
@@ -524,6 +527,31 @@ TEST_F(EvernoteStorageTest, CancellingTheCurrentDownloadPopsItOnceAndItsAnswerCh
     sim.releaseStalls();
     EXPECT_TRUE(spinUntil([&] { return !storage->currentlyDownloadedItem(); }));
     EXPECT_TRUE(trainEvents->events.empty());
+}
+
+// ---- Upload through the storage's own wiring
+
+TEST_F(EvernoteStorageTest, SharingThreeDocumentsMakesOneNoteOfThem)
+{
+    leaveSignedIn();
+    makeStorage();
+    const std::string documents = platform::Container::documentsDirectory();
+    for (const char* name : { "a.pdf", "b.txt", "c.png" })
+        documents_storage_testing::writeFile(documents + "/" + name, std::string("bytes of ") + name);
+    auto folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    MPStorageItems batch;
+    for (const char* name : { "a.pdf", "b.txt", "c.png" })
+        batch.push_back(folder->childWithName(name));
+    auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
+    storage->uploadDocumentItems(batch, issuer);
+    ASSERT_TRUE(spinUntil([&] { return !storage->currentlyUploadedItem(); }));
+    std::vector<EvernoteSimulator::Note> made;
+    for (const auto& note : sim.notes())
+        if (note.guid.rfind("n-new-", 0) == 0)
+            made.push_back(note);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].resources.size(), 3u);
+    EXPECT_EQ(storeCalls("createNote").size(), 1u);
 }
 
 // ---- Sign-in
