@@ -201,6 +201,10 @@ TEST_F(EvernoteStorageTest, TheLocaleChoosesTheEdition)
         EXPECT_EQ(storage->storageReadableName(), c.china ? "印象笔记" : "Evernote");
         EXPECT_EQ(storage->hostReachabilityName(), c.china ? "notes-cn.example.com" : "127.0.0.1");
         EXPECT_EQ(storage->storageName(), "Evernote");
+        // Mainland China keeps the service (its own edition), unlike the
+        // storages that step aside there.
+        platform::environment::Scoped language("LANGUAGE", std::string(c.locale));
+        EXPECT_TRUE(storage->isSupported());
     }
     EXPECT_EQ(storage->identifier(), "KELEvernoteCloudStorage");
     EXPECT_EQ(storage->smallLogoName(), "icon-evernote-normal");
