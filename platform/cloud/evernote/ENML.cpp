@@ -318,7 +318,12 @@ std::string escapeXML(std::string_view text)
             ++index; // not UTF-8: the byte is left out
             continue;
         }
-        if (xmlIsCharQ(code))
+        // Only the shortest form of a character XML can hold is kept
+        // (an overlong form is no UTF-8).
+        xmlChar canonical[8] = {};
+        const int canonicalLength = xmlCopyCharMultiByte(canonical, code);
+        if (xmlIsCharQ(code) && canonicalLength == length
+            && std::equal(canonical, canonical + length, reinterpret_cast<const unsigned char*>(text.data() + index)))
             out.append(text.data() + index, static_cast<std::size_t>(length));
         index += static_cast<std::size_t>(length);
     }

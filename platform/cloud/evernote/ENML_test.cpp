@@ -203,6 +203,8 @@ TEST(ENML, NewNoteMarkup)
             "<en-media type=\"a/b&quot;/&gt;&lt;script&gt;x&lt;/script&gt;&lt;en-media type=&quot;c\" hash=\"h\"/>\nl" },
         { "control characters and bad UTF-8", "text/plain", std::string("a\x01" "b\xff" "c\t\xC3\xA9"),
             "<en-media type=\"text/plain\" hash=\"h\"/>\nabc\t\xC3\xA9" },
+        { "overlong forms and surrogates", "text/plain", std::string("a\xC1\xBF" "b\xE0\x80\xAF" "c\xED\xA0\x80" "d"),
+            "<en-media type=\"text/plain\" hash=\"h\"/>\nabcd" },
     };
     for (const Case& c : cases) {
         Resource r;

@@ -88,6 +88,15 @@ public:
         return std::move(*s);
     }
 
+    // An identifier: a string that is not empty.
+    std::string identifier(std::string_view key)
+    {
+        std::string s = requiredString(key);
+        if (ok() && s.empty())
+            fail(key, "is empty");
+        return s;
+    }
+
     std::optional<std::int64_t> integer(std::string_view key, std::int64_t minimum, std::int64_t maximum)
     {
         const Value* v = member(key);
@@ -242,7 +251,7 @@ Result<Notebook> decodeNotebook(const Value& value)
 {
     Reader r(value, "notebook");
     Notebook n;
-    n.guid = r.requiredString("guid");
+    n.guid = r.identifier("guid");
     n.name = r.requiredString("name");
     n.serviceCreated = r.int64("serviceCreated");
     n.serviceUpdated = r.int64("serviceUpdated");
@@ -279,7 +288,7 @@ Result<Note> decodeNote(const Value& value)
 {
     Reader r(value, "note");
     Note n;
-    n.guid = r.requiredString("guid");
+    n.guid = r.identifier("guid");
     n.title = r.requiredString("title");
     n.content = r.string("content");
     n.contentLength = r.int32("contentLength", 0);

@@ -92,6 +92,7 @@ TEST(EvernoteTypes, RefusesBadAnswers)
         { "notes is an object", R"({"totalNotes":1,"notes":{}})" },
         { "note is a string", R"({"totalNotes":1,"notes":["x"]})" },
         { "note without guid", R"({"totalNotes":1,"notes":[{"title":"t"}]})" },
+        { "note with an empty guid", R"({"totalNotes":1,"notes":[{"guid":"","title":"t"}]})" },
         { "title is a number", R"({"totalNotes":1,"notes":[{"guid":"g","title":5}]})" },
         { "updated is a string", R"({"totalNotes":1,"notes":[{"guid":"g","title":"t","updated":"1"}]})" },
         { "updated past 64 bits", R"({"totalNotes":1,"notes":[{"guid":"g","title":"t","updated":18446744073709551615}]})" },
@@ -116,6 +117,7 @@ TEST(EvernoteTypes, RefusesBadAnswers)
 
     EXPECT_FALSE(parseNotebooks(R"({"guid":"a","name":"A"})"));
     EXPECT_FALSE(parseNotebooks(R"([{"guid":"a"}])"));
+    EXPECT_FALSE(parseNotebooks(R"([{"guid":"","name":"A"}])"));
     EXPECT_FALSE(parseUser(R"({"id":"7","username":"u"})"));
     EXPECT_FALSE(parseUser(R"({"id":7})"));
 }

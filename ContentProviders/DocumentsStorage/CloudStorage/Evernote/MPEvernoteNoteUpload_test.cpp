@@ -171,7 +171,7 @@ TEST_F(EvernoteNoteUploadTest, OneNoteHoldsTheWholeQueueInTheApplicationsNoteboo
             batch.push_back(folder->childWithName(name));
         upload(batch);
         EXPECT_EQ(storage->uploadStatusMessage(), "Upload to Evernote completed.");
-        EXPECT_EQ(alertTitle(), "") << alertMessage() << [&] { std::string l; l = std::to_string(sim.log().size()) + " requests\n"; for (auto& x : sim.log()) l += x.substr(0, 300) + "\n"; for (auto& r : sim.requests()) l += r.method + " " + r.path + "\n"; return l; }();
+        EXPECT_EQ(alertTitle(), "") << alertMessage();
         ASSERT_EQ(madeNotes().size(), ++made);
         const auto note = madeNotes().back();
 
