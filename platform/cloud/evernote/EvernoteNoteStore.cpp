@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "platform/cloud/evernote/EvernoteErrors.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSON.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform::cloud::evernote {
 
@@ -83,20 +86,41 @@ void NoteStore::getResourceData(const std::string& guid, std::function<void(Data
 
 void NoteStore::createNote(const Note& note, std::function<void(Note)> success, Failure failure)
 {
-    // Resources kept in files are read in here: the request carries them.
-    Note sent = note;
-    for (auto& resource : sent.resources) {
-        if (resource.data.body || !resource.data.bodyFilePath)
-            continue;
-        auto bytes = FileManager::contentsOfFile(*resource.data.bodyFilePath);
-        if (!bytes) {
-            failure(bytes.error());
-            return;
+    // The body (the resources' bytes, from memory or their files, in
+    // Base64) is made on a global queue: a note may near the service's
+    // size limit. The request goes from this thread.
+    auto thread = RunLoop::current();
+    std::weak_ptr<Transport> weakTransport = m_transport;
+    auto completion = decoding<Note>([](std::string_view json) { return parseNote(json); }, std::move(success), std::move(failure));
+    DispatchQueue::global()->async([note, thread, weakTransport, completion = std::move(completion)]() mutable {
+        Note sent = note;
+        std::optional<Error> readFailure;
+        for (auto& resource : sent.resources) {
+            if (resource.data.body || !resource.data.bodyFilePath)
+                continue;
+            auto bytes = FileManager::contentsOfFile(*resource.data.bodyFilePath);
+            if (!bytes) {
+                readFailure = bytes.error();
+                break;
+            }
+            resource.data.body = std::move(*bytes);
         }
-        resource.data.body = std::move(*bytes);
-    }
-    m_transport->post("createNote", encode(sent, true),
-        decoding<Note>([](std::string_view json) { return parseNote(json); }, std::move(success), std::move(failure)));
+        std::optional<Data> body;
+        if (!readFailure) {
+            if (auto text = JSON::serialize(encode(sent, true)))
+                body = dataFromString(*text);
+            else
+                readFailure = text.error();
+        }
+        thread->perform([weakTransport, completion = std::move(completion), body = std::move(body), readFailure]() mutable {
+            auto transport = weakTransport.lock();
+            if (readFailure || !transport) {
+                completion(Result<Data>(readFailure ? *readFailure : clientError(kCancelledError, "The note store went away")));
+                return;
+            }
+            transport->postBody("createNote", std::move(*body), std::move(completion));
+        });
+    });
 }
 
 void NoteStore::deleteNote(const std::string& guid)

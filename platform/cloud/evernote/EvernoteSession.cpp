@@ -89,8 +89,19 @@ Session::Session(std::string key, std::string secret, std::optional<std::string>
 
 Session::~Session()
 {
-    if (m_signIn && m_signIn->request)
-        m_signIn->request->cancel();
+    // A running sign-in ends silently: its screens forget the session
+    // before its request is cancelled.
+    auto signIn = std::move(m_signIn);
+    if (!signIn)
+        return;
+    if (signIn->oauthScreen) {
+        signIn->oauthScreen->setCallbackHandler(nullptr);
+        signIn->oauthScreen->setCancelHandler(nullptr);
+    }
+    if (signIn->loadingScreen)
+        signIn->loadingScreen->setCancelHandler(nullptr);
+    if (signIn->request)
+        signIn->request->cancel();
 }
 
 std::string Session::keychainAccount() const
@@ -329,6 +340,12 @@ void Session::unauthenticate()
     m_threadAffinity.check();
     if (m_signIn) {
         auto signIn = std::move(m_signIn);
+        if (signIn->oauthScreen) {
+            signIn->oauthScreen->setCallbackHandler(nullptr);
+            signIn->oauthScreen->setCancelHandler(nullptr);
+        }
+        if (signIn->loadingScreen)
+            signIn->loadingScreen->setCancelHandler(nullptr);
         if (signIn->request)
             signIn->request->cancel();
     }

@@ -25,21 +25,30 @@ Transport::~Transport()
 
 void Transport::post(const std::string& operation, const Value& body, Completion completion, bool cancellable)
 {
+    auto text = JSON::serialize(body);
+    if (!text) {
+        completion(Result<Data>(clientError(kUnknownError, "The request cannot be made")));
+        return;
+    }
+    postBody(operation, dataFromString(*text), std::move(completion), cancellable);
+}
+
+void Transport::postBody(const std::string& operation, Data body, Completion completion, bool cancellable)
+{
     m_threadAffinity.check();
     std::string address = m_base.absoluteString();
     if (address.empty() || address.back() != '/')
         address += '/';
     address += operation;
     auto url = URL::parse(address);
-    auto text = JSON::serialize(body);
-    if (!url || !text) {
+    if (!url) {
         completion(Result<Data>(clientError(kUnknownError, "The request cannot be made")));
         return;
     }
     URLRequest request(url);
     request.setHTTPMethod("POST");
     request.setValue(std::string("application/json"), "Content-Type");
-    request.setHTTPBody(dataFromString(*text));
+    request.setHTTPBody(std::move(body));
 
     const std::uint64_t serial = m_nextSerial++;
     std::weak_ptr<Transport> weakSelf = weak_from_this();

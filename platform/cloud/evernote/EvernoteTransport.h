@@ -54,6 +54,9 @@ public:
     // `cancellable` is left out of cancelFirst (one whose answer nobody
     // waits for).
     void post(const std::string& operation, const Value& body, Completion completion, bool cancellable = true);
+    // The same with the JSON text made already (a large body made off the
+    // main thread).
+    void postBody(const std::string& operation, Data body, Completion completion, bool cancellable = true);
     // The oldest running cancellable request ends with kCancelledError;
     // nothing when none runs.
     void cancelFirst();

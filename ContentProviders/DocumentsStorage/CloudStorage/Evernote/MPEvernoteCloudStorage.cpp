@@ -10,6 +10,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteAuthViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorageFile.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorageFolder.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteNoteUpload.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageFile.h"
@@ -781,9 +782,23 @@ void MPEvernoteCloudStorage::cancelSearchingOfContainer(const std::shared_ptr<MP
 
 // ---- Uploads
 
+const std::shared_ptr<MPEvernoteNoteUpload>& MPEvernoteCloudStorage::noteUpload()
+{
+    if (!m_noteUpload)
+        m_noteUpload = std::make_shared<MPEvernoteNoteUpload>(selfRef());
+    return m_noteUpload;
+}
+
 void MPEvernoteCloudStorage::uploadFile(const MPStorageItemRef&, const std::optional<platform::URL>&)
 {
-    // The one-note upload is wired in with the upload building.
-    popCurrentlyUploadedItem();
-    uploadFileFailedWithError(platform::Error(kEvernoteErrorDomain, kUploadUnreachableError));
+    m_threadAffinity.check();
+    // The whole queue becomes one note.
+    noteUpload()->uploadQueue();
+}
+
+void MPEvernoteCloudStorage::cancelDocumentItemsUploading()
+{
+    if (currentlyUploadedItem() && m_noteUpload)
+        m_noteUpload->cancel();
+    MPCloudStorage::cancelDocumentItemsUploading();
 }

@@ -39,6 +39,7 @@
 
 class MPEvernote;
 class MPEvernoteCloudStorageFolder;
+class MPEvernoteNoteUpload;
 
 class MPEvernoteCloudStorage : public MPCloudStorage,
                                public platform::cloud::evernote::LoginPresenter,
@@ -115,6 +116,8 @@ public:
 
     // ---- Work
     std::string pathForTempRepresentationOfCloudDocument(const MPCloudStorageFile& file) override;
+    // The one-note upload's cancel, then the base's.
+    void cancelDocumentItemsUploading() override;
     void cancelItemDownloading(const std::shared_ptr<MPCloudStorageItem>& item) override;
     // Code 9 in any domain: the no-access text, and the user is signed
     // out. The library's cancel passes as it is; any other error keeps its
@@ -166,6 +169,7 @@ private:
     void processNote(const platform::cloud::evernote::Note& note, const std::string& path,
         std::function<void(const std::optional<platform::Error>&)> completion);
     [[nodiscard]] std::shared_ptr<platform::cloud::evernote::NoteStore> noteStore() const;
+    [[nodiscard]] const std::shared_ptr<MPEvernoteNoteUpload>& noteUpload();
 
     std::optional<platform::cloud::evernote::User> m_user;
     std::shared_ptr<MPEvernoteCloudStorageFolder> m_rootItem;
@@ -173,6 +177,7 @@ private:
     mutable std::mutex m_searchFoldersLock;
     std::vector<std::shared_ptr<MPEvernoteCloudStorageFolder>> m_scheduledSearchFolders;
     std::optional<platform::cloud::evernote::Note> m_uploadingNote;
+    std::shared_ptr<MPEvernoteNoteUpload> m_noteUpload;
     const platform::ClassObject* m_oauthScreenClass { nullptr };
     const platform::ClassObject* m_loadingScreenClass { nullptr };
 };

@@ -17,7 +17,12 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorageFile.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
+#include "app/shell/MPMainViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
+#include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
+#include "platform/foundation/Container.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "platform/cloud/CloudSecrets.h"
 #include "platform/cloud/evernote/EvernoteErrors.h"
@@ -196,6 +201,10 @@ TEST_F(EvernoteStorageTest, TheLocaleChoosesTheEdition)
         EXPECT_EQ(storage->storageReadableName(), c.china ? "印象笔记" : "Evernote");
         EXPECT_EQ(storage->hostReachabilityName(), c.china ? "notes-cn.example.com" : "127.0.0.1");
         EXPECT_EQ(storage->storageName(), "Evernote");
+        // Mainland China keeps the service (its own edition), unlike the
+        // storages that step aside there.
+        platform::environment::Scoped language("LANGUAGE", std::string(c.locale));
+        EXPECT_TRUE(storage->isSupported());
     }
     EXPECT_EQ(storage->identifier(), "KELEvernoteCloudStorage");
     EXPECT_EQ(storage->smallLogoName(), "icon-evernote-normal");
@@ -205,6 +214,20 @@ TEST_F(EvernoteStorageTest, TheLocaleChoosesTheEdition)
 }
 
 // ---- Start-up
+
+TEST_F(EvernoteStorageTest, TheStartUpRegistersTheProviderAndItsCallbackScheme)
+{
+    leaveSignedIn();
+    MPEvernoteCloudStorage::registerAtStartup();
+    EXPECT_TRUE(MPAccountProvidersRegistry::registeredAccountProvidersClasses().count("KELEvernoteCloudStorage"));
+    EXPECT_TRUE(MPMainViewController::isCloudCallbackURL(*platform::URL::parse("en-sample-notes-0000://response?oauth_token=T")));
+    EXPECT_FALSE(MPMainViewController::isCloudCallbackURL(*platform::URL::parse("en-other-key-0000://response?oauth_token=T")));
+    auto provider = MPAccountProvidersRegistry::registeredAccountProviderWithIdentifier("KELEvernoteCloudStorage");
+    ASSERT_TRUE(std::dynamic_pointer_cast<MPEvernoteCloudStorage>(provider));
+    EXPECT_TRUE(provider->isConfigured());
+    MPAccountProvidersRegistry::unregisterAccountIdentifier("KELEvernoteCloudStorage");
+    MPAccountProvidersRegistry::updateRegisteredAccounts();
+}
 
 TEST_F(EvernoteStorageTest, TheStoredUserAndTheLibrarysAccessDecideWhetherTheStorageIsSignedIn)
 {
@@ -508,6 +531,31 @@ TEST_F(EvernoteStorageTest, CancellingTheCurrentDownloadPopsItOnceAndItsAnswerCh
     sim.releaseStalls();
     EXPECT_TRUE(spinUntil([&] { return !storage->currentlyDownloadedItem(); }));
     EXPECT_TRUE(trainEvents->events.empty());
+}
+
+// ---- Upload through the storage's own wiring
+
+TEST_F(EvernoteStorageTest, SharingThreeDocumentsMakesOneNoteOfThem)
+{
+    leaveSignedIn();
+    makeStorage();
+    const std::string documents = platform::Container::documentsDirectory();
+    for (const char* name : { "a.pdf", "b.txt", "c.png" })
+        documents_storage_testing::writeFile(documents + "/" + name, std::string("bytes of ") + name);
+    auto folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    MPStorageItems batch;
+    for (const char* name : { "a.pdf", "b.txt", "c.png" })
+        batch.push_back(folder->childWithName(name));
+    auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
+    storage->uploadDocumentItems(batch, issuer);
+    ASSERT_TRUE(spinUntil([&] { return !storage->currentlyUploadedItem(); }));
+    std::vector<EvernoteSimulator::Note> made;
+    for (const auto& note : sim.notes())
+        if (note.guid.rfind("n-new-", 0) == 0)
+            made.push_back(note);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].resources.size(), 3u);
+    EXPECT_EQ(storeCalls("createNote").size(), 1u);
 }
 
 // ---- Sign-in

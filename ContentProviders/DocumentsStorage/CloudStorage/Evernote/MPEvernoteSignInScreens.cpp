@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/WebKitWebViewEngine.h"
 #include "ui/MPActivityIndicatorView.h"
 #include "ui/MPBarItemButton.h"
 #include "ui/UIView+MPExtension.h"
@@ -97,8 +98,10 @@ void MPEvernoteAuthViewController::didFinishLoad(platform::WebView& view)
     m_webViewLoaded = true;
 }
 
-void MPEvernoteAuthViewController::didFailLoad(platform::WebView& view, const platform::Error& error)
+void MPEvernoteAuthViewController::didFailLoad(platform::WebView& view, const platform::Error& engineError)
 {
+    // The engine's own errors read in the URL loading system's codes.
+    const platform::Error error = platform::webLoadErrorInURLCodes(engineError);
     const bool noConnection = error.domain() == platform::kURLErrorDomain
         && (error.code() == platform::kURLErrorNotConnectedToInternet || error.code() == platform::kURLErrorNetworkConnectionLost);
     if (!noConnection) {
