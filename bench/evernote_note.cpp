@@ -42,19 +42,6 @@ namespace evernote_note_bench {
 namespace evernote = platform::cloud::evernote;
 using Clock = std::chrono::steady_clock;
 
-class UploadingStorage : public MPEvernoteCloudStorage {
-public:
-    std::shared_ptr<MPEvernoteNoteUpload> noteUpload;
-    void cancelDocumentItemsUploading() override
-    {
-        if (currentlyUploadedItem() && noteUpload)
-            noteUpload->cancel();
-        MPEvernoteCloudStorage::cancelDocumentItemsUploading();
-    }
-
-protected:
-    void uploadFile(const MPStorageItemRef&, const std::optional<platform::URL>&) override { noteUpload->uploadQueue(); }
-};
 
 int run()
 {
@@ -106,8 +93,7 @@ int run()
     auto files = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
     auto item = files->childWithName("note.pdf");
 
-    auto storage = std::make_shared<UploadingStorage>();
-    storage->noteUpload = std::make_shared<MPEvernoteNoteUpload>(storage);
+    auto storage = std::make_shared<MPEvernoteCloudStorage>();
     auto issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
 
     // The main loop's longest gap between two ticks of a 5 ms timer.
