@@ -303,15 +303,18 @@ void MPCloudStorage::startDocumentUpload()
     uploadNextItemIfNeeded();
 }
 
+void MPCloudStorage::setUploadStatusMessage(std::string message)
+{
+    m_statusMessage = std::move(message);
+    if (m_uploadScreen)
+        m_uploadScreen->setStatusMessage(m_statusMessage);
+}
+
 void MPCloudStorage::uploadNextItemIfNeeded()
 {
     if (m_uploadInProgress)
         return;
-    auto setStatus = [this](std::string message) {
-        m_statusMessage = std::move(message);
-        if (m_uploadScreen)
-            m_uploadScreen->setStatusMessage(m_statusMessage);
-    };
+    auto setStatus = [this](std::string message) { setUploadStatusMessage(std::move(message)); };
     const auto item = currentlyUploadedItem();
     if (!item) {
         setStatus(stringWithPositionalArguments(platform::localized("cUploadTo%@Completed_Message"), { storageName() }));

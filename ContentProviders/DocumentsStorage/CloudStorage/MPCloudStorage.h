@@ -102,6 +102,10 @@ public:
     virtual void onConfigurationCancel();
     void cancelConfiguration() override { onConfigurationCancel(); }
     [[nodiscard]] bool configurationStarted() const { return m_configurationStarted; }
+    // Adapters whose service library closes its own sign-in screens end
+    // the sign-in themselves.
+    void setConfigurationStarted(bool started) { m_configurationStarted = started; }
+    void setLoginControllerVisible(bool visible) { m_loginControllerVisible = visible; }
     [[nodiscard]] bool waitingForMoveToBackground() const { return m_waitingForMoveToBackground; }
     void setWaitingForMoveToBackground(bool waiting) { m_waitingForMoveToBackground = waiting; }
     [[nodiscard]] const std::shared_ptr<MPModalOperationIssuer>& configureIssuer() const { return m_configureIssuer; }
@@ -138,6 +142,10 @@ public:
     [[nodiscard]] const std::shared_ptr<MPUploadToCloudStorageViewController>& uploadToCloudStorageViewController() const { return m_uploadScreen; }
     // The upload screen's latest status text (kept after it closed).
     [[nodiscard]] const std::string& uploadStatusMessage() const { return m_statusMessage; }
+    // An adapter that sends the whole queue at once says so on the screen
+    // and, when it is done, moves the index past the last item.
+    void setUploadStatusMessage(std::string message);
+    void setCurrentlyUploadedItemIndex(int index) { m_uploadIndex = index; }
     void uploadViewControllerDidCancel(MPUploadViewController& controller) override;
 
     // Downloads and folder listings; metadata updates. New requests go to
