@@ -1,0 +1,3 @@
+#include "ContentProviders/DocumentsStorage/CloudStorage/Box/MPBoxLoginViewController.h"
+
+PLATFORM_DEFINE_CLASS(MPBoxLoginViewController);
