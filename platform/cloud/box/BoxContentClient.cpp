@@ -1,5 +1,7 @@
 #include "platform/cloud/box/BoxContentClient.h"
 
+#include "platform/cloud/box/BoxServiceClient.h"
+
 namespace platform::box {
 
 namespace {
@@ -20,6 +22,8 @@ Shared& shared()
 
 std::shared_ptr<ContentClient> ContentClient::defaultClient()
 {
+    if (!shared().client)
+        shared().client = makeDefaultContentClient();
     return shared().client;
 }
 

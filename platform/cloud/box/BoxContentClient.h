@@ -20,17 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/cloud/box/BoxAuthorizationViewController.h"
 #include "platform/cloud/box/BoxItem.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
 
-namespace platform {
-class ViewController;
-}
-
 namespace platform::box {
-
-class AuthorizationViewController;
 
 class Request {
 public:
@@ -62,7 +57,8 @@ struct ClientCredentials {
 
 // The sign-in screen of a class the caller chooses (a subclass of the
 // client's authorization screen), made by the client for each sign-in.
-using AuthorizationScreenFactory = std::function<std::shared_ptr<AuthorizationViewController>()>;
+using AuthorizationScreenFactory = std::function<std::shared_ptr<AuthorizationViewController>(
+    std::shared_ptr<cloud::OAuth2Client> client, AuthorizationViewController::Outcome outcome)>;
 
 class ContentClient {
 public:

@@ -1,6 +1,6 @@
 #include "platform/cloud/box/BoxErrors.h"
 
-#include "platform/foundation/JSON.h"
+#include "platform/cloud/CloudError.h"
 
 namespace platform::box {
 
@@ -12,24 +12,36 @@ Error makeError(std::int64_t code, std::string_view description)
     return Error(kErrorDomain, code, std::move(info));
 }
 
-Error errorForHTTPStatus(int status, std::string_view body)
+Error errorForHTTPStatus(int status, const Value& body)
 {
     const std::int64_t code = status == 401 ? kErrorAccessTokenExpired : status;
     Value info;
-    // Box's error bodies are small; anything large is not one.
-    constexpr std::size_t kLargestErrorBody = 64 * 1024;
-    if (!body.empty() && body.size() <= kLargestErrorBody) {
-        if (auto parsed = JSON::parse(body); parsed && parsed->isDictionary()) {
-            const Value& answer = *parsed;
-            if (const auto* type = answer["type"].asString(); type && *type == "error") {
-                if (const auto* boxCode = answer["code"].asString())
-                    info.set(kBoxCodeKey, Value(*boxCode));
-                if (const auto* message = answer["message"].asString(); message && !message->empty())
-                    info.set(Error::kLocalizedDescriptionKey, Value(*message));
-            }
+    if (body.isDictionary()) {
+        if (const auto* type = body["type"].asString(); type && *type == "error") {
+            if (const auto* boxCode = body["code"].asString())
+                info.set(kBoxCodeKey, Value(*boxCode));
+            if (const auto* message = body["message"].asString(); message && !message->empty())
+                info.set(Error::kLocalizedDescriptionKey, Value(*message));
         }
     }
     return Error(kErrorDomain, code, std::move(info));
+}
+
+Error errorFromCloudError(const Error& error)
+{
+    if (error.domain() != cloud::kCloudServiceErrorDomain)
+        return error;
+    if (auto status = cloud::httpStatusOfError(error))
+        return errorForHTTPStatus(*status, cloud::serviceBodyOfError(error));
+    switch (error.code()) {
+    case cloud::kCloudServiceErrorBadAnswer:
+    case cloud::kCloudServiceErrorAnswerTooLarge:
+        return makeError(kErrorBadAnswer, error.localizedDescription());
+    case cloud::kCloudServiceErrorNotSignedIn:
+        return makeError(kErrorNotSignedIn);
+    default:
+        return error;
+    }
 }
 
 } // namespace platform::box

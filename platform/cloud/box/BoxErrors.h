@@ -39,6 +39,12 @@ inline constexpr const char* kBoxCodeKey = "BoxCode";
 // A refused request: the HTTP status as the code, the answer's Box error
 // object ({"type":"error","status":..,"code":..,"message":..}) read when
 // it is one. A 401 becomes kErrorAccessTokenExpired.
-[[nodiscard]] Error errorForHTTPStatus(int status, std::string_view body);
+[[nodiscard]] Error errorForHTTPStatus(int status, const Value& body);
+
+// The shared requests' errors in the client's terms: an HTTP failure as
+// above, an unreadable or too large answer kErrorBadAnswer, no tokens
+// kErrorNotSignedIn; the URL-loading system's errors (cancellation
+// included) and anything else as they are.
+[[nodiscard]] Error errorFromCloudError(const Error& error);
 
 } // namespace platform::box

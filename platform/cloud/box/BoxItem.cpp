@@ -108,31 +108,25 @@ std::optional<Item> itemFromValue(const Value& value)
     return item;
 }
 
-Result<Item> decodeItem(std::string_view body)
+Result<Item> itemFromAnswer(const Value& answer)
 {
-    auto object = parseObject(body);
-    if (!object)
-        return object.error();
-    auto item = itemFromValue(*object);
+    auto item = itemFromValue(answer);
     if (!item)
         return badAnswer("not a file or a folder");
     return std::move(*item);
 }
 
-Result<ItemPage> decodeItemPage(std::string_view body)
+Result<ItemPage> itemPageFromAnswer(const Value& answer)
 {
-    auto object = parseObject(body);
-    if (!object)
-        return object.error();
-    const auto* entries = (*object)["entries"].asArray();
-    if (!entries)
+    const auto* entries = answer["entries"].asArray();
+    if (!answer.isDictionary() || !entries)
         return badAnswer("no list of entries");
     ItemPage page;
     page.entries.reserve(entries->size());
     for (const auto& entry : *entries)
         if (auto item = itemFromValue(entry))
             page.entries.push_back(std::move(*item));
-    const Value& total = (*object)["total_count"];
+    const Value& total = answer["total_count"];
     if (total.isNull())
         page.totalCount = static_cast<std::int64_t>(entries->size());
     else if (total.isInteger() && total.integerValue() >= 0)
@@ -142,9 +136,9 @@ Result<ItemPage> decodeItemPage(std::string_view body)
     return page;
 }
 
-Result<Item> decodeUploadedFile(std::string_view body)
+Result<Item> uploadedFileFromAnswer(const Value& answer)
 {
-    auto page = decodeItemPage(body);
+    auto page = itemPageFromAnswer(answer);
     if (!page)
         return page.error();
     for (auto& item : page->entries)
@@ -153,20 +147,49 @@ Result<Item> decodeUploadedFile(std::string_view body)
     return badAnswer("no file in the upload's answer");
 }
 
+Result<User> userFromAnswer(const Value& answer)
+{
+    const auto* type = answer["type"].asString();
+    const auto* id = answer["id"].asString();
+    const auto* name = answer["name"].asString();
+    if (!type || *type != "user" || !id || !name)
+        return badAnswer("not a user");
+    User user { *id, *name, {} };
+    if (const auto* login = answer["login"].asString())
+        user.login = *login;
+    return user;
+}
+
+Result<Item> decodeItem(std::string_view body)
+{
+    auto object = parseObject(body);
+    if (!object)
+        return object.error();
+    return itemFromAnswer(*object);
+}
+
+Result<ItemPage> decodeItemPage(std::string_view body)
+{
+    auto object = parseObject(body);
+    if (!object)
+        return object.error();
+    return itemPageFromAnswer(*object);
+}
+
+Result<Item> decodeUploadedFile(std::string_view body)
+{
+    auto object = parseObject(body);
+    if (!object)
+        return object.error();
+    return uploadedFileFromAnswer(*object);
+}
+
 Result<User> decodeUser(std::string_view body)
 {
     auto object = parseObject(body);
     if (!object)
         return object.error();
-    const auto* type = (*object)["type"].asString();
-    const auto* id = (*object)["id"].asString();
-    const auto* name = (*object)["name"].asString();
-    if (!type || *type != "user" || !id || !name)
-        return badAnswer("not a user");
-    User user { *id, *name, {} };
-    if (const auto* login = (*object)["login"].asString())
-        user.login = *login;
-    return user;
+    return userFromAnswer(*object);
 }
 
 } // namespace platform::box

@@ -56,6 +56,12 @@ struct User {
 
 // {"type":"file"|"folder","id":..,"name":..,"modified_at":..,"size":..}.
 [[nodiscard]] std::optional<Item> itemFromValue(const Value& value);
+// The same from answers already decoded.
+[[nodiscard]] Result<Item> itemFromAnswer(const Value& answer);
+[[nodiscard]] Result<ItemPage> itemPageFromAnswer(const Value& answer);
+[[nodiscard]] Result<Item> uploadedFileFromAnswer(const Value& answer);
+[[nodiscard]] Result<User> userFromAnswer(const Value& answer);
+
 // A file's or a folder's own answer.
 [[nodiscard]] Result<Item> decodeItem(std::string_view body);
 // {"total_count":..,"entries":[..],"offset":..,"limit":..}.

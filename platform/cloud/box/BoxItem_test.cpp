@@ -9,6 +9,8 @@
 
 #include "platform/cloud/box/BoxErrors.h"
 #include "platform/cloud/box/BoxItem.h"
+#include "platform/cloud/CloudError.h"
+#include "platform/net/URLError.h"
 #include "platform/foundation/DateFormatting.h"
 
 namespace box_item_test {
@@ -146,13 +148,36 @@ TEST(BoxErrors, RefusedRequestsCarryTheStatusAndBoxsWords)
         { 400, "", 400, nullptr, nullptr },
     };
     for (const auto& c : cases) {
-        auto error = box::errorForHTTPStatus(c.status, c.body);
+        auto error = box::errorFromCloudError(platform::cloud::httpStatusError("Box", c.status, c.body));
         EXPECT_EQ(error.domain(), box::kErrorDomain);
         EXPECT_EQ(error.code(), c.code) << c.status;
         const auto* boxCode = error.userInfo()[box::kBoxCodeKey].asString();
         EXPECT_EQ(boxCode ? *boxCode : std::string(), c.boxCode ? c.boxCode : "") << c.status;
         const auto* description = error.userInfo()[platform::Error::kLocalizedDescriptionKey].asString();
         EXPECT_EQ(description ? *description : std::string(), c.description ? c.description : "") << c.status;
+    }
+}
+
+TEST(BoxErrors, OtherFailuresInTheClientsTerms)
+{
+    namespace cloud = platform::cloud;
+    struct Case {
+        platform::Error error;
+        const char* domain;
+        std::int64_t code;
+    };
+    const Case cases[] = {
+        { cloud::cloudError(cloud::kCloudServiceErrorBadAnswer, "x"), box::kErrorDomain, box::kErrorBadAnswer },
+        { cloud::cloudError(cloud::kCloudServiceErrorAnswerTooLarge, "x"), box::kErrorDomain, box::kErrorBadAnswer },
+        { cloud::cloudError(cloud::kCloudServiceErrorNotSignedIn, "x"), box::kErrorDomain, box::kErrorNotSignedIn },
+        { cloud::cloudError(cloud::kCloudServiceErrorCannotWriteFile, "x"), cloud::kCloudServiceErrorDomain, cloud::kCloudServiceErrorCannotWriteFile },
+        { platform::Error(platform::kURLErrorDomain, platform::kURLErrorCancelled), platform::kURLErrorDomain, -999 },
+        { platform::Error(platform::kURLErrorDomain, -1009), platform::kURLErrorDomain, -1009 },
+    };
+    for (const auto& c : cases) {
+        auto mapped = box::errorFromCloudError(c.error);
+        EXPECT_EQ(mapped.domain(), c.domain) << c.error;
+        EXPECT_EQ(mapped.code(), c.code) << c.error;
     }
 }
 

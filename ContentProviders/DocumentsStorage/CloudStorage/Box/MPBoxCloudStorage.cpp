@@ -152,7 +152,10 @@ void MPBoxCloudStorage::onConfigureWithIssuer(const std::shared_ptr<MPModalOpera
 {
     auto self = selfRef();
     client()->setLoginPresenter(std::weak_ptr<platform::box::LoginPresenter>(self));
-    client()->authenticateInApp([] { return std::make_shared<MPBoxLoginViewController>(); },
+    client()->authenticateInApp(
+        [](std::shared_ptr<platform::cloud::OAuth2Client> oauth, platform::box::AuthorizationViewController::Outcome outcome) {
+            return std::make_shared<MPBoxLoginViewController>(std::move(oauth), std::move(outcome));
+        },
         [self](std::optional<platform::box::User> user, std::optional<platform::Error> error) {
             self->m_threadAffinity.check();
             if (error && error->is(platform::box::kErrorDomain, platform::box::kErrorUserCancelledSignIn)) {

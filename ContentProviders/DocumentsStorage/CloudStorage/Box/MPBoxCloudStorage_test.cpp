@@ -448,7 +448,7 @@ TEST_F(BoxStorage, UploadsGoToTheRootUnderTheFirstFreeName)
     ASSERT_EQ(client->last()->what, "upload 0 a.pdf");
     EXPECT_EQ(storage->currentRequest(MPBoxCloudStorage::kUploadingRequestKey), client->last());
     EXPECT_EQ(client->paths.back(), platform::Container::documentsDirectory() + "/a.pdf");
-    client->last()->fail(platform::box::errorForHTTPStatus(409, R"({"type":"error","status":409,"code":"item_name_in_use"})"));
+    client->last()->fail(platform::box::errorForHTTPStatus(409, platform::Value::dictionary({ { "type", platform::Value(std::string("error")) }, { "code", platform::Value(std::string("item_name_in_use")) } })));
     // One root listing, without all fields, under the upload's key.
     EXPECT_EQ(client->last()->what, "list 0");
     EXPECT_EQ(storage->currentRequest(MPBoxCloudStorage::kUploadingRequestKey), client->last());

@@ -1,3 +1,3 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Box/MPBoxLoginViewController.h"
 
-PLATFORM_DEFINE_CLASS(MPBoxLoginViewController);
+PLATFORM_DEFINE_ABSTRACT_CLASS(MPBoxLoginViewController);

@@ -5,4 +5,6 @@
 
 class MPBoxLoginViewController : public platform::box::AuthorizationViewController {
     PLATFORM_CLASS(MPBoxLoginViewController, platform::box::AuthorizationViewController)
+public:
+    using platform::box::AuthorizationViewController::AuthorizationViewController;
 };

@@ -89,7 +89,7 @@ public:
     platform::URL authorizeURL() const override { return *platform::URL::parse("https://account.box.example.com/api/oauth2/authorize"); }
     void authenticateInApp(box::AuthorizationScreenFactory makeScreen, box::UserCompletion completion) override
     {
-        screen = makeScreen();
+        screen = makeScreen(nullptr, {});
         signIn = std::move(completion);
         if (auto presenter = loginPresenter())
             presenter->presentConnectController(screen, true, {});
