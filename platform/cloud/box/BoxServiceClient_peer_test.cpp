@@ -149,7 +149,7 @@ TEST_F(BoxServiceClient, ListingsComeInPagesOfAThousand)
     EXPECT_EQ(answer.items->back().name, "f2344.pdf");
     EXPECT_EQ(answer.items->back().size, 1);
     const std::string path = "/2.0/folders/" + docs + "/items";
-    const std::string fields = "&fields=type%2Cid%2Cname%2Cmodified_at%2Csize";
+    const std::string fields = "&fields=type,id,name,modified_at,size";
     EXPECT_EQ(requestLines(), (std::vector<std::string> { "GET " + path + "?limit=1000&offset=0" + fields,
                                   "GET " + path + "?limit=1000&offset=1000" + fields, "GET " + path + "?limit=1000&offset=2000" + fields }));
     // Every request carried the bearer token.
@@ -173,12 +173,13 @@ TEST_F(BoxServiceClient, DownloadsBecomeTheFileOnlyWhenTheAnswerIsTheFile)
     const Case cases[] = { { 404, nullptr }, { 500, nullptr }, { 302, "/nowhere" }, { 304, nullptr }, { 300, nullptr } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        PrinterSimulator::Fault fault;
-        fault.status = c.status;
-        fault.count = 1;
+        testsupport::cloud::Reply refusal;
+        refusal.status = c.status;
+        refusal.body = "<html>not the file</html>";
         if (c.location)
-            fault.location = c.location;
-        simulator.core().server().setFault("/2.0/files/" + id + "/content", fault);
+            refusal.headers.emplace_back("Location", c.location);
+        const std::string route = "/2.0/files/" + id + "/content";
+        simulator.core().server().queueAnswers(route, { refusal });
         // Nothing there: nothing appears.
         const std::string fresh = m_container.path() + "/fresh-" + std::to_string(c.status) + ".pdf";
         auto error = download(id, fresh);
@@ -186,7 +187,7 @@ TEST_F(BoxServiceClient, DownloadsBecomeTheFileOnlyWhenTheAnswerIsTheFile)
         EXPECT_FALSE(std::filesystem::exists(fresh));
         // A file there stays as it was.
         writeFile(path, "kept");
-        simulator.core().server().setFault("/2.0/files/" + id + "/content", fault);
+        simulator.core().server().queueAnswers(route, { refusal });
         EXPECT_TRUE(download(id, path));
         EXPECT_EQ(readFile(path), "kept");
     }
@@ -249,7 +250,7 @@ TEST_F(BoxServiceClient, InformationSearchAndTheUser)
     run(search, found);
     ASSERT_TRUE(found.items);
     EXPECT_TRUE(found.items->empty());
-    EXPECT_EQ(requestLines().back(), "GET /2.0/search?query=report%20a%26b&offset=0&limit=1000&fields=type%2Cid%2Cname%2Cmodified_at%2Csize&ancestor_folder_ids=" + docs);
+    EXPECT_EQ(requestLines().back(), "GET /2.0/search?query=report%20a%26b&offset=0&limit=1000&fields=type,id,name,modified_at,size&ancestor_folder_ids=" + docs);
     Items below;
     run(client->searchRequest("report", 0, 1000, { docs }, [&](auto items, auto error) {
         below.items = std::move(items);
