@@ -1,6 +1,5 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Box/MPBoxUploadName.h"
 
-#include <unordered_set>
 
 namespace MPBoxUploadName {
 
@@ -33,16 +32,41 @@ std::string candidateName(std::string_view sourceName, long n)
 
 std::string uniqueUploadName(std::string_view sourceName, const std::vector<std::string>& taken)
 {
-    // One pass over the listing, then as many look-ups as names are taken.
-    std::unordered_set<std::string_view> names;
-    names.reserve(taken.size());
-    for (const auto& name : taken)
-        names.insert(name);
-    for (long n = 1;; ++n) {
-        std::string candidate = candidateName(sourceName, n);
-        if (!names.contains(candidate))
-            return candidate;
+    // One walk over the listing marks the numbers whose candidate is taken;
+    // the first number not marked is the design's first free candidate.
+    // More names than the listing holds cannot be taken, so the answer is
+    // at most taken.size() + 1.
+    const auto dot = extensionDot(sourceName);
+    const std::string_view stem = sourceName.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : sourceName.substr(dot);
+    std::vector<bool> used(taken.size() + 2, false);
+    for (const std::string& name : taken) {
+        const std::string_view text(name);
+        if (text.size() < stem.size() + extension.size() + 3 || !text.starts_with(stem) || !text.ends_with(extension))
+            continue;
+        std::string_view number = text.substr(stem.size(), text.size() - stem.size() - extension.size());
+        if (number.front() != '(' || number.back() != ')')
+            continue;
+        number = number.substr(1, number.size() - 2);
+        // "%ld" of a positive number: digits, no leading zero.
+        if (number.empty() || number.size() > 18 || number.front() == '0')
+            continue;
+        std::size_t n = 0;
+        bool digits = true;
+        for (char c : number) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (digits && n < used.size())
+            used[n] = true;
     }
+    std::size_t n = 1;
+    while (used[n])
+        ++n;
+    return candidateName(sourceName, static_cast<long>(n));
 }
 
 } // namespace MPBoxUploadName

@@ -43,6 +43,10 @@ TEST(MPBoxUploadName, FirstFreeNumberedName)
         { "a.pdf", { "A(1).pdf", "a(1).PDF" }, "a(1).pdf" },
         // No blank before the parenthesis; names that only look alike do not count.
         { "a.pdf", { "a (1).pdf", "a(1).pdf.bak" }, "a(1).pdf" },
+        // Only what "%ld" writes is a candidate: no leading zeros, signs or empty numbers.
+        { "a.pdf", { "a(01).pdf", "a(-1).pdf", "a().pdf", "a(+1).pdf", "a(99999999999999999999999).pdf" }, "a(1).pdf" },
+        // Numbers past the listing's length cannot block the first free one.
+        { "a.pdf", { "a(1).pdf", "a(3).pdf", "a(1000000).pdf" }, "a(2).pdf" },
         // The last extension only.
         { "archive.tar.gz", {}, "archive.tar(1).gz" },
         // No extension: no dot added; a dot that opens or ends the name is no extension's.
