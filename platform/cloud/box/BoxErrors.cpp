@@ -1,6 +1,5 @@
 #include "platform/cloud/box/BoxErrors.h"
 
-#include "platform/cloud/CloudError.h"
 
 namespace platform::box {
 
@@ -25,23 +24,6 @@ Error errorForHTTPStatus(int status, const Value& body)
         }
     }
     return Error(kErrorDomain, code, std::move(info));
-}
-
-Error errorFromCloudError(const Error& error)
-{
-    if (error.domain() != cloud::kCloudServiceErrorDomain)
-        return error;
-    if (auto status = cloud::httpStatusOfError(error))
-        return errorForHTTPStatus(*status, cloud::serviceBodyOfError(error));
-    switch (error.code()) {
-    case cloud::kCloudServiceErrorBadAnswer:
-    case cloud::kCloudServiceErrorAnswerTooLarge:
-        return makeError(kErrorBadAnswer, error.localizedDescription());
-    case cloud::kCloudServiceErrorNotSignedIn:
-        return makeError(kErrorNotSignedIn);
-    default:
-        return error;
-    }
 }
 
 } // namespace platform::box
