@@ -175,6 +175,8 @@ platform::TableViewCellRef MPAccountProviderPickerViewController::cellForRow(pla
     if (path.row < 0 || static_cast<std::size_t>(path.row) >= m_notConfiguredProviders.size())
         return cell;
     const auto& provider = m_notConfiguredProviders[static_cast<std::size_t>(path.row)];
+    // The provider's identifier names the row for accessibility (and the window walk).
+    cell->setAccessibilityIdentifier(provider->identifier().value_or(std::string()));
     if (provider->providerGroup() == MPAccountProvider::kProviderGroupNamedService) {
         cell->imageView().setImage(provider->providerLogo());
         cell->textLabel().setText("");

@@ -27,6 +27,8 @@ std::shared_ptr<ContentClient> ContentClient::defaultClient()
     return shared().client;
 }
 
+std::shared_ptr<ContentClient> ContentClient::existingDefaultClient() { return shared().client; }
+
 void ContentClient::setDefaultClient(std::shared_ptr<ContentClient> client) { shared().client = std::move(client); }
 
 void ContentClient::configure(ClientCredentials credentials) { shared().credentials = std::move(credentials); }

@@ -70,6 +70,8 @@ public:
     // The process's client, made on first use; tests put their own.
     [[nodiscard]] static std::shared_ptr<ContentClient> defaultClient();
     static void setDefaultClient(std::shared_ptr<ContentClient> client);
+    // The process's client when one has been made; none otherwise.
+    [[nodiscard]] static std::shared_ptr<ContentClient> existingDefaultClient();
     // The application's credentials (the client id and secret), installed at launch.
     static void configure(ClientCredentials credentials);
     [[nodiscard]] static std::optional<ClientCredentials> credentials();

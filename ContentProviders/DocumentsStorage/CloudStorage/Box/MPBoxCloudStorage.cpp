@@ -64,7 +64,7 @@ MPBoxCloudStorage::MPBoxCloudStorage()
 
 MPBoxCloudStorage::~MPBoxCloudStorage()
 {
-    if (auto made = platform::box::ContentClient::defaultClient())
+    if (auto made = platform::box::ContentClient::existingDefaultClient())
         if (made->loginPresenter().get() == this)
             made->setLoginPresenter({});
 }
@@ -450,7 +450,7 @@ void MPBoxCloudStorage::uploadFile(const MPStorageItemRef& item, const std::opti
     uploadFileWithResolvingNameConflict(*localPath, item->URL().lastPathComponent());
 }
 
-void MPBoxCloudStorage::uploadFileWithResolvingNameConflict(const std::string& localPath, const std::string& name)
+void MPBoxCloudStorage::uploadFileWithResolvingNameConflict(const std::string& localPath, const std::string& name, int conflicts)
 {
     const auto slash = localPath.rfind('/');
     const std::string localName = slash == std::string::npos ? localPath : localPath.substr(slash + 1);
@@ -461,7 +461,7 @@ void MPBoxCloudStorage::uploadFileWithResolvingNameConflict(const std::string& l
     auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
     std::weak_ptr<MPBoxCloudStorage> weak = selfRef();
     auto request = client()->fileUploadRequest(MPBoxCloudStorageFolder::kRootFolderId, localPath, name,
-        [weak, localPath, name, cell](std::optional<platform::box::Item>, std::optional<platform::Error> error) {
+        [weak, localPath, name, cell, conflicts](std::optional<platform::box::Item>, std::optional<platform::Error> error) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -478,13 +478,13 @@ void MPBoxCloudStorage::uploadFileWithResolvingNameConflict(const std::string& l
             if (isCancelError(*error))
                 return;
             self->forgetRequest(kUploadingRequestKey, mine);
-            if (error->is(platform::box::kErrorDomain, platform::box::kErrorNameConflict)) {
-                self->generateUniqueUploadName(name, [weak, localPath](std::optional<std::string> freeName, std::optional<platform::Error> failure) {
+            if (error->is(platform::box::kErrorDomain, platform::box::kErrorNameConflict) && conflicts + 1 < kMostNameConflicts) {
+                self->generateUniqueUploadName(name, [weak, localPath, conflicts](std::optional<std::string> freeName, std::optional<platform::Error> failure) {
                     auto again = weak.lock();
                     if (!again)
                         return;
                     if (freeName)
-                        again->uploadFileWithResolvingNameConflict(localPath, *freeName);
+                        again->uploadFileWithResolvingNameConflict(localPath, *freeName, conflicts + 1);
                     else if (failure && !isCancelError(*failure))
                         again->uploadFileFailedWithError(again->errorWithBoxError(*failure));
                 });

@@ -46,6 +46,9 @@ public:
     static constexpr int kSearchLength = 1000;
     // In platform::box::kErrorDomain: a local file name Box does not take.
     static constexpr std::int64_t kIncompatibleNameErrorCode = -1;
+    // An upload whose free names keep turning out taken fails after this
+    // many tries (a service that answers 409 to every name).
+    static constexpr int kMostNameConflicts = 10;
 
     MPBoxCloudStorage();
     ~MPBoxCloudStorage() override;
@@ -120,7 +123,8 @@ private:
     // The sign-in failed otherwise than by the user's cancel.
     void cancelConfigurationFromSelf();
     void onUpdatingOperationFinish();
-    void uploadFileWithResolvingNameConflict(const std::string& localPath, const std::string& name);
+    // `conflicts`: how many names of this upload were taken so far.
+    void uploadFileWithResolvingNameConflict(const std::string& localPath, const std::string& name, int conflicts = 0);
     void generateUniqueUploadName(const std::string& sourceName,
         std::function<void(std::optional<std::string> name, std::optional<platform::Error> error)> completion);
     void onUploadingFinishForRequest(const platform::box::Request* request);

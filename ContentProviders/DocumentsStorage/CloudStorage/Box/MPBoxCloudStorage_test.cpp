@@ -484,6 +484,20 @@ TEST_F(BoxStorage, UploadFailuresAndCancel)
             },
             { "upload 0 d.pdf", "list 0" }, true },
         { "cancelled", "e.pdf", [](ScriptedClient&) { }, { "upload 0 e.pdf" }, false },
+        { "every free name taken too", "f.pdf",
+            [](ScriptedClient& c) {
+                for (int i = 0; i < MPBoxCloudStorage::kMostNameConflicts; ++i) {
+                    c.last()->fail(platform::Error(box::kErrorDomain, 409));
+                    if (c.last()->what == "list 0")
+                        c.last()->answerItems({});
+                }
+            },
+            // Each free name is made from the one just refused.
+            { "upload 0 f.pdf", "list 0", "upload 0 f(1).pdf", "list 0", "upload 0 f(1)(1).pdf", "list 0", "upload 0 f(1)(1)(1).pdf",
+                "list 0", "upload 0 f(1)(1)(1)(1).pdf", "list 0", "upload 0 f(1)(1)(1)(1)(1).pdf", "list 0",
+                "upload 0 f(1)(1)(1)(1)(1)(1).pdf", "list 0", "upload 0 f(1)(1)(1)(1)(1)(1)(1).pdf", "list 0",
+                "upload 0 f(1)(1)(1)(1)(1)(1)(1)(1).pdf", "list 0", "upload 0 f(1)(1)(1)(1)(1)(1)(1)(1)(1).pdf" },
+            true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
