@@ -1167,9 +1167,10 @@ def second_launch(w):
 
 def accounts(w):
     """Settings, Accounts: with no account configured the row opens the
-    settings' provider picker, which offers the WebDAV server entry
-    ("Other") and the named services; "Other" opens the WebDAV form, whose
-    Close returns to the picker, Facebook its sign-in page, and the
+    settings' provider picker, which offers the named services by their
+    logos and the WebDAV server entry ("Other"); Box opens its sign-in
+    screen (box_sign_in), Facebook its sign-in page (facebook_sign_in), the
+    WebDAV entry its form, whose Close returns to the picker, and the
     picker's Back returns to the application settings."""
     picker = "MPSettingsAccountProviderPickerViewController"
     form = "MPWebDAVStorageConfigurationController"
@@ -1177,6 +1178,7 @@ def accounts(w):
     if not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", "the accounts row opens the provider picker")
         return
+    box_sign_in(w, picker)
     if not w.find(w.tree, text="Other"):
         w.fault("wrong-screen", "the provider picker offers the WebDAV server (Other)")
     else:
@@ -1224,6 +1226,47 @@ def facebook_sign_in(w, picker):
         w.settle()
     if not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", "back on the provider picker after the Facebook sign-in")
+
+
+BOX_SIGN_IN = "MPBoxLoginViewController"
+
+
+def box_sign_in(w, picker):
+    """The picker's Box logo: the Box sign-in screen (its page cannot load
+    here, the service's address being a placeholder: its own alert, or the
+    storage's "could not sign in" alert over it), or, where the host counts
+    as unreachable, the no-connection alert. The alert's OK and the
+    screen's Cancel return to the picker."""
+    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELBoxCloudStorage"]
+    if not rows:
+        w.fault("wrong-screen", "the provider picker offers Box")
+        return
+    def oks(tree):
+        return [v for v in w.find(tree, cls="Button$") if w.label(v, tree).endswith('"OK"')]
+    screen = showing(w, BOX_SIGN_IN)
+    if not step(w, w.tap_view("Box", rows[0], lambda t: bool(oks(t)) or screen(t)), "Box"):
+        return
+    w.settle()
+    w.check_screen("box-sign-in")
+    w.dump()
+    # Alerts first (frontmost), then the screen's Cancel.
+    for _ in range(3):
+        found = oks(w.tree)
+        if found:
+            step(w, w.tap_view("OK", found[0], lambda t: len(oks(t)) < len(found) or not screen(t)), "OK")
+            w.settle()
+            continue
+        if w.find(w.tree, controller=BOX_SIGN_IN):
+            cancels = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Cancel"')]
+            if not cancels:
+                raise WalkError(f"{w.screen}: no Cancel on the Box sign-in screen")
+            step(w, w.tap_view("Cancel", cancels[0], not_showing(w, BOX_SIGN_IN)), "Cancel")
+            w.settle()
+            continue
+        break
+    w.tree = w.wait_for(showing(w, picker), "the provider picker again") or w.tree
+    if w.find(w.tree, controller=BOX_SIGN_IN) or not w.find(w.tree, controller=picker):
+        w.fault("wrong-screen", "the provider picker after the Box sign-in")
 
 
 def printer_tools(w):

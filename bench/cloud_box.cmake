@@ -1,0 +1,6 @@
+# Cloud services: Box's free upload name in a 10,000-name root against a
+# one-pass pick.
+steward_executable(bench_cloud_box_free_name
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud/BoxFreeNameBench.cpp
+  DEPS cloud_storage_box
+)
