@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "platform/cloud/evernote/EvernoteErrors.h"
+#include "platform/foundation/Container.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UUID.h"
 
 namespace platform::cloud::evernote {
 
@@ -87,38 +89,60 @@ void NoteStore::getResourceData(const std::string& guid, std::function<void(Data
 void NoteStore::createNote(const Note& note, std::function<void(Note)> success, Failure failure)
 {
     // The body (the resources' bytes, from memory or their files, in
-    // Base64) is made on a global queue: a note may near the service's
-    // size limit. The request goes from this thread.
+    // Base64) is written to a temporary file on a global queue, and sent
+    // from that file: a note may near the service's size limit. The
+    // request goes from this thread.
     auto thread = RunLoop::current();
     std::weak_ptr<Transport> weakTransport = m_transport;
-    auto completion = decoding<Note>([](std::string_view json) { return parseNote(json); }, std::move(success), std::move(failure));
-    DispatchQueue::global()->async([note, thread, weakTransport, completion = std::move(completion)]() mutable {
-        Note sent = note;
-        std::optional<Error> readFailure;
-        for (auto& resource : sent.resources) {
-            if (resource.data.body || !resource.data.bodyFilePath)
-                continue;
-            auto bytes = FileManager::contentsOfFile(*resource.data.bodyFilePath);
-            if (!bytes) {
-                readFailure = bytes.error();
-                break;
+    auto done = [success = std::move(success), failure = std::move(failure)](Result<Value> answer) {
+        if (!answer) {
+            failure(answer.error());
+            return;
+        }
+        auto created = decodeNote(*answer);
+        if (!created) {
+            failure(clientError(kInvalidAnswerError, created.error().localizedDescription()));
+            return;
+        }
+        success(std::move(*created));
+    };
+    DispatchQueue::global()->async([note, thread, weakTransport, done = std::move(done)]() mutable {
+        std::optional<Error> problem;
+        std::string path = Container::temporaryDirectory();
+        path += "/evernote-note-";
+        path += UUID::create().string();
+        path += ".json";
+        {
+            Note sent = note;
+            for (auto& resource : sent.resources) {
+                if (resource.data.body || !resource.data.bodyFilePath)
+                    continue;
+                auto bytes = FileManager::contentsOfFile(*resource.data.bodyFilePath);
+                if (!bytes) {
+                    problem = bytes.error();
+                    break;
+                }
+                resource.data.body = std::move(*bytes);
             }
-            resource.data.body = std::move(*bytes);
+            if (!problem) {
+                auto text = JSON::serialize(encode(sent, true));
+                if (!text)
+                    problem = text.error();
+                else if (auto written = FileManager::writeAtomically(path, dataFromString(*text)))
+                    problem = written.error();
+            }
         }
-        std::optional<Data> body;
-        if (!readFailure) {
-            if (auto text = JSON::serialize(encode(sent, true)))
-                body = dataFromString(*text);
-            else
-                readFailure = text.error();
-        }
-        thread->perform([weakTransport, completion = std::move(completion), body = std::move(body), readFailure]() mutable {
+        thread->perform([weakTransport, done = std::move(done), path, problem]() mutable {
             auto transport = weakTransport.lock();
-            if (readFailure || !transport) {
-                completion(Result<Data>(readFailure ? *readFailure : clientError(kCancelledError, "The note store went away")));
+            if (problem || !transport) {
+                FileManager::removeItem(path).ignore("best effort: the body may not have been written");
+                done(Result<Value>(problem ? *problem : clientError(kCancelledError, "The note store went away")));
                 return;
             }
-            transport->postBody("createNote", std::move(*body), std::move(completion));
+            transport->postFile("createNote", path, [done = std::move(done), path](Result<Value> answer) {
+                FileManager::removeItem(path).ignore("best effort: a temporary file");
+                done(std::move(answer));
+            });
         });
     });
 }
