@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "platform/cloud/evernote/EvernoteErrors.h"
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
@@ -34,6 +38,94 @@ Transport::Completion decoding(Decode decode, std::function<void(T)> success, Fa
 }
 
 } // namespace
+
+namespace note_store_detail {
+
+// The JSON of a new note, written to `path` with each resource's bytes in
+// Base64 streamed from memory or from its file in pieces: the text is
+// made with a short marker in place of each body, and the file gets the
+// text between the markers and the bodies in turn.
+std::optional<Error> writeNoteBody(const Note& note, const std::string& path)
+{
+    Note marked = note;
+    std::vector<std::string> markers;
+    for (std::size_t index = 0; index < marked.resources.size(); ++index) {
+        auto& data = marked.resources[index].data;
+        if (!data.body && !data.bodyFilePath)
+            continue;
+        std::string marker = "evernote-body-";
+        marker += std::to_string(index);
+        marker += "-";
+        marker += UUID::create().string();
+        // Base64 of the marker text is the marker the JSON text carries.
+        data.body = dataFromString(marker);
+        markers.push_back(Base64::encode(marker));
+    }
+    auto text = JSON::serialize(encode(marked, true));
+    if (!text)
+        return text.error();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return posixError(errno, path);
+    std::optional<Error> problem;
+    auto put = [&](const char* bytes, std::size_t length) {
+        if (!problem && length && std::fwrite(bytes, 1, length, out) != length)
+            problem = posixError(errno, path);
+    };
+    std::size_t from = 0;
+    std::size_t marker = 0;
+    for (std::size_t index = 0; index < note.resources.size() && !problem; ++index) {
+        const auto& data = note.resources[index].data;
+        if (!data.body && !data.bodyFilePath)
+            continue;
+        const auto at = text->find(markers[marker++], from);
+        if (at == std::string::npos) {
+            problem = clientError(kUnknownError, "The note cannot be written");
+            break;
+        }
+        put(text->data() + from, at - from);
+        from = at + markers[marker - 1].size();
+        // Pieces of a multiple of three bytes keep the Base64 seamless.
+        constexpr std::size_t kPiece = 3u << 20;
+        if (data.body) {
+            for (std::size_t offset = 0; offset < data.body->size() && !problem; offset += kPiece) {
+                const std::string piece = Base64::encode(data.body->data() + offset, std::min(kPiece, data.body->size() - offset));
+                put(piece.data(), piece.size());
+            }
+            continue;
+        }
+        std::FILE* in = std::fopen(data.bodyFilePath->c_str(), "rb");
+        if (!in) {
+            problem = posixError(errno, *data.bodyFilePath);
+            break;
+        }
+        std::vector<std::uint8_t> buffer(kPiece);
+        while (!problem) {
+            std::size_t got = 0;
+            while (got < kPiece) {
+                const std::size_t read = std::fread(buffer.data() + got, 1, kPiece - got, in);
+                if (read == 0)
+                    break;
+                got += read;
+            }
+            if (got == 0)
+                break;
+            const std::string piece = Base64::encode(buffer.data(), got);
+            put(piece.data(), piece.size());
+            if (got < kPiece)
+                break;
+        }
+        if (std::ferror(in) && !problem)
+            problem = posixError(EIO, *data.bodyFilePath);
+        std::fclose(in);
+    }
+    put(text->data() + from, text->size() - from);
+    if (std::fclose(out) != 0 && !problem)
+        problem = posixError(errno, path);
+    return problem;
+}
+
+} // namespace note_store_detail
 
 void NoteStore::listNotebooks(std::function<void(std::vector<Notebook>)> success, Failure failure)
 {
@@ -107,31 +199,11 @@ void NoteStore::createNote(const Note& note, std::function<void(Note)> success, 
         success(std::move(*created));
     };
     DispatchQueue::global()->async([note, thread, weakTransport, done = std::move(done)]() mutable {
-        std::optional<Error> problem;
         std::string path = Container::temporaryDirectory();
         path += "/evernote-note-";
         path += UUID::create().string();
         path += ".json";
-        {
-            Note sent = note;
-            for (auto& resource : sent.resources) {
-                if (resource.data.body || !resource.data.bodyFilePath)
-                    continue;
-                auto bytes = FileManager::contentsOfFile(*resource.data.bodyFilePath);
-                if (!bytes) {
-                    problem = bytes.error();
-                    break;
-                }
-                resource.data.body = std::move(*bytes);
-            }
-            if (!problem) {
-                auto text = JSON::serialize(encode(sent, true));
-                if (!text)
-                    problem = text.error();
-                else if (auto written = FileManager::writeAtomically(path, dataFromString(*text)))
-                    problem = written.error();
-            }
-        }
+        std::optional<Error> problem = note_store_detail::writeNoteBody(note, path);
         thread->perform([weakTransport, done = std::move(done), path, problem]() mutable {
             auto transport = weakTransport.lock();
             if (problem || !transport) {
