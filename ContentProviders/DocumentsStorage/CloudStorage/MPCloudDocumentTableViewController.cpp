@@ -1,9 +1,34 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudDocumentTableViewController.h"
 
 #include <algorithm>
+#include <vector>
 
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPCloudDocumentTableViewController);
+
+namespace {
+
+std::vector<MPCloudDocumentTableViewController::ListMaker>& listMakers()
+{
+    static std::vector<MPCloudDocumentTableViewController::ListMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void MPCloudDocumentTableViewController::registerListMaker(ListMaker maker)
+{
+    if (maker)
+        listMakers().push_back(std::move(maker));
+}
+
+std::shared_ptr<MPCloudDocumentTableViewController> MPCloudDocumentTableViewController::listForRootItem(const MPStorageItemRef& root)
+{
+    for (const auto& maker : listMakers())
+        if (auto list = maker(root))
+            return list;
+    return std::make_shared<MPCloudDocumentTableViewController>(root);
+}
 
 using namespace platform;
 

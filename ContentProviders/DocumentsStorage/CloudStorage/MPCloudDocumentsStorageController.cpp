@@ -16,7 +16,7 @@ std::shared_ptr<MPCloudDocumentsStorageController> MPCloudDocumentsStorageContro
 
 std::shared_ptr<MPDocumentTableViewController> MPCloudDocumentsStorageController::newContentController() const
 {
-    return std::make_shared<MPCloudDocumentTableViewController>(rootItem());
+    return MPCloudDocumentTableViewController::listForRootItem(rootItem());
 }
 
 std::shared_ptr<MPDocumentStorageController> MPCloudDocumentsStorageController::newControllerForItem(const MPStorageItemRef& item) const

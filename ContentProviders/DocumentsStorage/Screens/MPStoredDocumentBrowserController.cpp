@@ -44,7 +44,7 @@ std::string withoutLastComponent(std::string path)
 } // namespace stored_document_browser_detail
 
 MPStoredDocumentBrowserController::MPStoredDocumentBrowserController(MPStorageItemRef item)
-    : m_viewer(std::make_shared<MPStoredDocumentViewController>(std::move(item)))
+    : m_viewer(MPStoredDocumentViewController::viewerForItem(item))
 {
     ViewController::setTitle(localized("cPreview"));
     if (auto manager = MPDevicesManager::defaultManager())
@@ -253,6 +253,23 @@ void MPStoredDocumentBrowserController::storedDocumentViewControllerDidProcessin
 void MPStoredDocumentBrowserController::storedDocumentViewControllerDidCancelProcessingImage(MPStoredDocumentViewController&)
 {
     setupToolbarButtons();
+}
+
+void MPStoredDocumentBrowserController::storedDocumentViewControllerWantsToPushContentPreviewForDocument(MPStoredDocumentViewController&,
+    const MPStorageItemRef& item)
+{
+    auto navigation = navigationController();
+    if (!item || !navigation)
+        return;
+    std::shared_ptr<MPStoredDocumentBrowserController> browser;
+    if (dynamic_cast<MPiPadStoredDocumentBrowserController*>(this))
+        browser = std::make_shared<MPiPadStoredDocumentBrowserController>(item);
+    else
+        browser = std::make_shared<MPiPhoneStoredDocumentBrowserController>(item);
+    browser->setHideDelete(true);
+    browser->setHideRename(true);
+    browser->setDelegate(m_delegate);
+    navigation->pushViewController(browser, true);
 }
 
 bool MPStoredDocumentBrowserController::delegateAllowsRename()

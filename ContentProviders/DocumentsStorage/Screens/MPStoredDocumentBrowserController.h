@@ -127,6 +127,9 @@ public:
     void storedDocumentViewControllerWillProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) override;
     void storedDocumentViewControllerDidProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) override;
     void storedDocumentViewControllerDidCancelProcessingImage(MPStoredDocumentViewController& viewer) override;
+    // A browser of the same idiom for the item, pushed (without delete and rename).
+    void storedDocumentViewControllerWantsToPushContentPreviewForDocument(MPStoredDocumentViewController& viewer,
+        const MPStorageItemRef& item) override;
     // The printer.
     void devicesManagerDidChangeCurrentDevice(MPDevicesManager& manager) override;
     void deviceStateDidChange(MPDevice& device) override;

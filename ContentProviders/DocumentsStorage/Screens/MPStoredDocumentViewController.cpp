@@ -95,6 +95,30 @@ std::optional<std::string> MPStoredDocumentViewController::previewLinkForFileNam
         folder, NSString_MPExtension::persentEncodedString(fileName) + "_" + stored_document_viewer_detail::linkTimeStamp());
 }
 
+namespace {
+
+std::vector<MPStoredDocumentViewController::ViewerMaker>& viewerMakers()
+{
+    static std::vector<MPStoredDocumentViewController::ViewerMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void MPStoredDocumentViewController::registerViewerMaker(ViewerMaker maker)
+{
+    if (maker)
+        viewerMakers().push_back(std::move(maker));
+}
+
+std::shared_ptr<MPStoredDocumentViewController> MPStoredDocumentViewController::viewerForItem(const MPStorageItemRef& item)
+{
+    for (const auto& maker : viewerMakers())
+        if (auto viewer = maker(item))
+            return viewer;
+    return std::make_shared<MPStoredDocumentViewController>(item);
+}
+
 MPStoredDocumentViewController::MPStoredDocumentViewController(MPStorageItemRef item) : m_documentItem(std::move(item))
 {
     if (m_documentItem)

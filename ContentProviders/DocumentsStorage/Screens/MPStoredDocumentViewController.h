@@ -20,6 +20,7 @@
 // still loading, saying so. Lives on the main thread.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@ public:
     virtual void storedDocumentViewControllerWillProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) { }
     virtual void storedDocumentViewControllerDidProcessingDocument(MPStoredDocumentViewController& viewer, const MPStorageItemRef& item) { }
     virtual void storedDocumentViewControllerDidCancelProcessingImage(MPStoredDocumentViewController& viewer) { }
+    // A viewer shows a further document of its own (an attachment of the
+    // shown one): the browser pushes a viewer for it.
+    virtual void storedDocumentViewControllerWantsToPushContentPreviewForDocument(MPStoredDocumentViewController& viewer,
+        const MPStorageItemRef& item) { }
 };
 
 class MPStoredDocumentViewController : public platform::ViewController,
@@ -68,6 +73,13 @@ public:
 
     explicit MPStoredDocumentViewController(MPStorageItemRef item);
     ~MPStoredDocumentViewController() override;
+
+    // The viewer's class follows the item: a service's screens register a
+    // maker that answers for its own items (none for others); the first
+    // that answers makes the viewer, else this class does.
+    using ViewerMaker = std::function<std::shared_ptr<MPStoredDocumentViewController>(const MPStorageItemRef& item)>;
+    static void registerViewerMaker(ViewerMaker maker);
+    [[nodiscard]] static std::shared_ptr<MPStoredDocumentViewController> viewerForItem(const MPStorageItemRef& item);
 
     // The document type of the item's MIME type (unknown without one).
     [[nodiscard]] static MPDocumentType documentTypeOfItem(const MPStorageItemRef& item);
@@ -114,7 +126,7 @@ public:
     void updateDocumentItem(const MPStorageItemRef& item);
     // Starts showing `item`: nothing for none or one already preparing.
     void setupDocument(const MPStorageItemRef& item);
-    void loadDocument();
+    virtual void loadDocument();
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

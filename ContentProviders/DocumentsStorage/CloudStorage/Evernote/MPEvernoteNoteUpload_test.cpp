@@ -38,21 +38,6 @@ using Lines = std::vector<std::string>;
 constexpr const char* kMD5OfABC = "900150983cd24fb0d6963f7d28e17f72";
 constexpr const char* kMD5OfMessageDigest = "f96b697d7cb7938d525a2f31aaf161d0";
 
-// The storage with its upload wired as the storage wires it.
-class UploadingStorage : public MPEvernoteCloudStorage {
-public:
-    std::shared_ptr<MPEvernoteNoteUpload> noteUpload;
-
-    void cancelDocumentItemsUploading() override
-    {
-        if (currentlyUploadedItem() && noteUpload)
-            noteUpload->cancel();
-        MPEvernoteCloudStorage::cancelDocumentItemsUploading();
-    }
-
-protected:
-    void uploadFile(const MPStorageItemRef&, const std::optional<platform::URL>&) override { noteUpload->uploadQueue(); }
-};
 
 class EvernoteNoteUploadTest : public ::testing::Test {
 protected:
@@ -78,8 +63,7 @@ protected:
         ASSERT_TRUE(data);
         platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(*data), MPEvernoteCloudStorage::kSharedUserKey);
 
-        storage = std::make_shared<UploadingStorage>();
-        storage->noteUpload = std::make_shared<MPEvernoteNoteUpload>(storage);
+        storage = std::make_shared<MPEvernoteCloudStorage>();
         ASSERT_TRUE(storage->isConfigured());
 
         documents = platform::Container::documentsDirectory();
@@ -140,7 +124,7 @@ protected:
     platform::testing::TemporaryFolder m_folder;
     std::unique_ptr<platform::Keychain> m_keychain;
     EvernoteSimulator sim;
-    std::shared_ptr<UploadingStorage> storage;
+    std::shared_ptr<MPEvernoteCloudStorage> storage;
     std::shared_ptr<cloud_storage_testing::RecordingIssuer> issuer = std::make_shared<cloud_storage_testing::RecordingIssuer>();
     std::string documents;
     std::shared_ptr<MPMainDocumentsStorageFolder> folder;
