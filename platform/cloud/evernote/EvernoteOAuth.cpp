@@ -12,7 +12,10 @@ void signRequest(URLRequest& request, const OAuthCredentials& credentials, const
     signedRequest.method = request.httpMethod();
     signedRequest.url = request.url();
     signedRequest.contentType = request.valueForHTTPHeaderField("Content-Type");
-    signedRequest.body = request.httpBody();
+    // Only a form-encoded body takes part in the signature (RFC 5849
+    // section 3.4.1.3.1); a JSON body, which may be large, is not copied.
+    if (signedRequest.contentType && signedRequest.contentType->rfind("application/x-www-form-urlencoded", 0) == 0)
+        signedRequest.body = request.httpBody();
     std::optional<OAuth1Token> token;
     if (!credentials.token.empty())
         token = OAuth1Token(credentials.token, credentials.tokenSecret);

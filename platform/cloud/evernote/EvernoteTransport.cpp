@@ -69,6 +69,40 @@ void Transport::postBody(const std::string& operation, Data body, Completion com
         m_running.push_back(Running { serial, std::move(task) });
 }
 
+void Transport::postFile(const std::string& operation, const std::string& path, JSONCompletion completion)
+{
+    m_threadAffinity.check();
+    std::string address = m_base.absoluteString();
+    if (address.empty() || address.back() != '/')
+        address += '/';
+    address += operation;
+    auto url = URL::parse(address);
+    if (!url) {
+        completion(Result<Value>(clientError(kUnknownError, "The request cannot be made")));
+        return;
+    }
+    URLRequest request(url);
+    request.setHTTPMethod("POST");
+    request.setValue(std::string("application/json"), "Content-Type");
+    const std::uint64_t serial = m_nextSerial++;
+    std::weak_ptr<Transport> weakSelf = weak_from_this();
+    CloudRequestOptions options;
+    options.maximumAnswerBytes = m_maximumAnswerBytes;
+    auto task = m_requests->uploadFile(std::move(request), path,
+        [weakSelf, serial, completion = std::move(completion)](const Result<Value>& answer, const std::shared_ptr<HTTPURLResponse>&) {
+            if (auto self = weakSelf.lock())
+                self->finished(serial);
+            if (!answer) {
+                completion(Result<Value>(clientErrorFor(answer.error())));
+                return;
+            }
+            completion(Result<Value>(*answer));
+        },
+        {}, options);
+    if (task && !task->isFinished())
+        m_running.push_back(Running { serial, std::move(task) });
+}
+
 void Transport::finished(std::uint64_t serial)
 {
     for (auto entry = m_running.begin(); entry != m_running.end(); ++entry)

@@ -54,9 +54,13 @@ public:
     // `cancellable` is left out of cancelFirst (one whose answer nobody
     // waits for).
     void post(const std::string& operation, const Value& body, Completion completion, bool cancellable = true);
-    // The same with the JSON text made already (a large body made off the
-    // main thread).
+    // The same with the JSON text made already.
     void postBody(const std::string& operation, Data body, Completion completion, bool cancellable = true);
+    // The same with the JSON text in a file, sent from there (a note near
+    // the size limit never goes through memory on this thread); the answer
+    // is JSON.
+    using JSONCompletion = std::function<void(Result<Value>)>;
+    void postFile(const std::string& operation, const std::string& path, JSONCompletion completion);
     // The oldest running cancellable request ends with kCancelledError;
     // nothing when none runs.
     void cancelFirst();
