@@ -36,6 +36,7 @@ bool hasDisplay()
 struct Hooks {
     MPStewardAppDelegate::ShakeManagerFactory shakeManagerFactory;
     MPStewardAppDelegate::CredentialsConsumer boxClientConfigurator;
+    MPFacebookClientHooks facebook;
 };
 
 Hooks& hooks()
@@ -69,6 +70,11 @@ void MPStewardAppDelegate::setShakeManagerFactory(ShakeManagerFactory factory)
 void MPStewardAppDelegate::setBoxClientConfigurator(CredentialsConsumer configurator)
 {
     mp_steward_app_delegate_detail::hooks().boxClientConfigurator = std::move(configurator);
+}
+
+void MPStewardAppDelegate::setFacebookClientHooks(MPFacebookClientHooks facebook)
+{
+    mp_steward_app_delegate_detail::hooks().facebook = std::move(facebook);
 }
 
 MPStewardAppDelegate::MPStewardAppDelegate() : MPStewardAppDelegate(MPGANEnvironment::environment()) { }
@@ -146,7 +152,7 @@ std::optional<MPCloudClientCredentials> MPStewardAppDelegate::boxClientCredentia
     return MPCloudClientCredentials { *clientId, *clientSecret };
 }
 
-bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application, const platform::Value&)
+bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application, const platform::Value& options)
 {
     using namespace mp_steward_app_delegate_detail;
     // Web views show real pages through WebKit where there is a display;
@@ -189,6 +195,10 @@ bool MPStewardAppDelegate::didFinishLaunching(platform::Application& application
     // 5. Badge and alert notices.
     application.registerUserNotificationSettings(platform::UserNotificationTypeBadge | platform::UserNotificationTypeAlert);
 
+    // 6. The Facebook client's launch hook.
+    if (const auto& launched = hooks().facebook.didFinishLaunching)
+        launched(application, options);
+
     // 7. The Box client's application credentials come from the settings.
     if (auto credentials = boxClientCredentials()) {
         if (const auto& configurator = hooks().boxClientConfigurator)
@@ -214,6 +224,8 @@ void MPStewardAppDelegate::didBecomeActive(platform::Application& application)
     if (auto manager = MPBackgroundTaskManager::sharedManager())
         manager->applicationDidBecomeActive(application);
     MPDocumentsStorage::handleDidBecomeActive();
+    if (const auto& activated = mp_steward_app_delegate_detail::hooks().facebook.didBecomeActive)
+        activated(application);
     if (m_mainViewController && m_mainViewController->isViewLoaded())
         m_mainViewController->view()->setUserInteractionEnabled(true);
 }
@@ -262,23 +274,31 @@ void MPStewardAppDelegate::willTerminate(platform::Application& application)
         m_analytics.stopTracking();
 }
 
-bool MPStewardAppDelegate::openURL(platform::Application&, const std::string& text, const std::string&,
-    const platform::Value& annotation)
+bool MPStewardAppDelegate::openURL(platform::Application& application, const std::string& text,
+    const std::string& sourceApplication, const platform::Value& annotation)
 {
     auto url = platform::URL::parse(text);
     if (!url)
         return false;
-    auto manager = appRequestManager();
-    std::weak_ptr<MPAppRequestManager> weak = manager;
-    platform::RunLoop::main()->performAfterDelay(0, this, [weak, handled = *url] {
-        if (auto requests = weak.lock())
-            (void)requests->doHandleURL(handled);
-    });
+    // 1. The Facebook client may take the URL; the request manager then never sees it.
+    bool handled = false;
+    if (const auto& offer = mp_steward_app_delegate_detail::hooks().facebook.openURL)
+        handled = offer(application, *url, sourceApplication, annotation);
+    // 2.
+    if (!handled) {
+        auto manager = appRequestManager();
+        std::weak_ptr<MPAppRequestManager> weak = manager;
+        platform::RunLoop::main()->performAfterDelay(0, this, [weak, opened = *url] {
+            if (auto requests = weak.lock())
+                (void)requests->doHandleURL(opened);
+        });
+        handled = true;
+    }
     if (!annotation.isNull() || NSURL_MPExtension::isInboxResource(*url)) {
         if (mp_steward_app_delegate_detail::optedIn())
             (void)m_analytics.trackEvent(std::string("Activate app by external request"), std::nullopt, std::nullopt, 0);
     }
-    return true;
+    return handled;
 }
 
 void MPStewardAppDelegate::didReceiveLocalNotification(const std::string& alertBody)

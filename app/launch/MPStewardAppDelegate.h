@@ -17,6 +17,8 @@
 #include "app/shell/MPMainViewController.h"
 #include "platform/foundation/ApplicationDelegate.h"
 #include "platform/foundation/Status.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Window.h"
 #include "ui/shell/MPMainController.h"
 
@@ -30,6 +32,18 @@ inline constexpr const char* kMPBoxClientSecretKey = "MPBoxClientSecret";
 struct MPCloudClientCredentials {
     std::string clientId;
     std::string clientSecret;
+};
+
+// The Facebook client's three hooks, which its adapter installs: at launch
+// (with the launch options), for an opened URL (before the request
+// manager: a URL it takes, answering yes, is not given to the request
+// manager), and when the application becomes active. Any may be missing.
+struct MPFacebookClientHooks {
+    std::function<void(platform::Application& application, const platform::Value& launchOptions)> didFinishLaunching;
+    std::function<bool(platform::Application& application, const platform::URL& url, const std::string& sourceApplication,
+        const platform::Value& annotation)>
+        openURL;
+    std::function<void(platform::Application& application)> didBecomeActive;
 };
 
 // What the application delegate needs of the shake-to-send-feedback manager.
@@ -52,6 +66,8 @@ public:
     static void setShakeManagerFactory(ShakeManagerFactory factory);
     // The Box client takes its application credentials here.
     static void setBoxClientConfigurator(CredentialsConsumer configurator);
+    // The Facebook client's hooks (replacing any installed before).
+    static void setFacebookClientHooks(MPFacebookClientHooks hooks);
 
     // Sends its events through the given environment (the process's by default).
     MPStewardAppDelegate();
@@ -64,8 +80,10 @@ public:
     void didEnterBackground(platform::Application& application) override;
     void willEnterForeground(platform::Application& application) override;
     void willTerminate(platform::Application& application) override;
-    // Hands the URL to the request manager on the next turn of the main run
-    // loop and answers yes.
+    // Offers the URL to the Facebook client's hook first; one it does not
+    // take goes to the request manager on the next turn of the main run
+    // loop (the answer is then yes). Either way an annotation, or a file
+    // from the inbox, counts as the app activated by an external request.
     bool openURL(platform::Application& application, const std::string& url, const std::string& sourceApplication,
         const platform::Value& annotation) override;
 

@@ -1,22 +1,8 @@
 #include "cloudprint/account/MPOAuthSecrets.h"
 
-#include <atomic>
-
-#include "core/security/MPKeychainItemWrapper.h"
-#include "platform/net/Keychain.h"
+#include "platform/cloud/CloudSecrets.h"
 
 namespace oauth_secrets {
-
-std::atomic<platform::Keychain*>& keychainSlot()
-{
-    static std::atomic<platform::Keychain*> keychain { nullptr };
-    return keychain;
-}
-
-std::string identifier(const std::string& centreKey, const std::string& entry)
-{
-    return centreKey + "." + entry;
-}
 
 const char* const kEntries[] = { "requestToken", "accessToken", "refreshToken" };
 
@@ -24,24 +10,14 @@ const char* const kEntries[] = { "requestToken", "accessToken", "refreshToken" }
 
 std::optional<std::string> MPOAuthSecrets::secret(const std::string& centreKey, const std::string& entry)
 {
-    MPKeychainItemWrapper item(oauth_secrets::identifier(centreKey, entry), std::nullopt, oauth_secrets::keychainSlot().load());
-    platform::Value value = item.objectForKey(kSecValueData);
-    if (!value.isString() || value.stringValue().empty())
-        return std::nullopt;
-    return value.stringValue();
+    return platform::cloud::CloudSecrets::secret(centreKey, entry);
 }
 
 void MPOAuthSecrets::setSecret(const std::string& centreKey, const std::string& entry,
     const std::optional<std::string>& value)
 {
-    MPKeychainItemWrapper item(oauth_secrets::identifier(centreKey, entry), std::nullopt, oauth_secrets::keychainSlot().load());
-    if (!value) {
-        (void)item.resetKeychainItem();
-        return;
-    }
-    (void)item.setObject(platform::Value(centreKey), kSecAttrService);
-    (void)item.setObject(platform::Value(entry), kSecAttrAccount);
-    (void)item.setObject(platform::Value(*value), kSecValueData);
+    platform::cloud::CloudSecrets::setSecret(centreKey, entry, value)
+        .ignore("best effort: a secret not kept means signing in again");
 }
 
 void MPOAuthSecrets::removeAll(const std::string& centreKey)
@@ -52,5 +28,5 @@ void MPOAuthSecrets::removeAll(const std::string& centreKey)
 
 void MPOAuthSecrets::setKeychain(platform::Keychain* keychain)
 {
-    oauth_secrets::keychainSlot() = keychain;
+    platform::cloud::CloudSecrets::setKeychain(keychain);
 }

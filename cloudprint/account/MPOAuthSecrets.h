@@ -1,7 +1,8 @@
 #pragma once
 // The account's secrets (tokens), kept in the platform keychain as one
 // generic-password item per centre and entry ("OAuth.accessToken"), never
-// in user defaults and never logged.
+// in user defaults and never logged (the cloud clients' secret store,
+// platform/cloud/CloudSecrets.h).
 // Thread-safe (the keychain is); tests point it at a keychain of their own.
 
 #include <optional>

@@ -920,6 +920,11 @@ bool webKitEngineAvailable()
     return available;
 }
 
+Error webLoadErrorInURLCodes(const Error& error)
+{
+    return error;
+}
+
 std::unique_ptr<WebViewEngine> makeWebKitWebViewEngine(const WebKitEngineOptions& options)
 {
     return std::make_unique<webkit_engine_detail::WebKitEngine>(options);

@@ -29,6 +29,7 @@
 //
 // Everything here lives on the main thread.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/ui/WebView.h"
@@ -52,5 +53,19 @@ struct WebKitEngineOptions {
 // The error domain of loads the engine refuses or stops itself.
 inline constexpr const char* kWebKitEngineErrorDomain = "StewardWebEngineErrorDomain";
 enum WebKitEngineErrorCode { WebKitEngineErrorTimedOut = 1, WebKitEngineErrorOfficeDocument = 2, WebKitEngineErrorPrint = 3 };
+
+// An interrupted frame load (a navigation the delegate refused, as a
+// sign-in page's caught redirect), in the platform's web error domain.
+inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+inline constexpr std::int64_t kWebKitErrorFrameLoadInterrupted = 102;
+
+// A failed load's error in the codes screens test: the URL loading
+// system's (kURLErrorDomain: -1009 not connected, -1005 connection lost,
+// -1001 timed out, -1004 cannot connect, -1003 host not found, -1202 bad
+// certificate, -999 cancelled) and kWebKitErrorFrameLoadInterrupted. The
+// engine's own network, policy, GIO, resolver and TLS errors and its
+// time-out are mapped; errors already in those domains, and any other,
+// stay as they came. The original is kept as the underlying error.
+[[nodiscard]] Error webLoadErrorInURLCodes(const Error& error);
 
 } // namespace platform

@@ -1,19 +1,21 @@
-#include "cloudprint/account/MPOAuthSignatureProvider.h"
+#include "platform/cloud/OAuth1Signature.h"
 
 #include <gtest/gtest.h>
 
 namespace oauth_signature_provider_test {
 
-// The example values published in RFC 5849.
-const MPOAuthConsumer kPrinterConsumer { "dpf43f3p2l4k3l03", "kd94hf93k423kf44" };
+using namespace platform::cloud;
 
-TEST(MPOAuthSignatureProvider, HMACSHA1GivesTheRFCsSignature)
+// The example values published in RFC 5849.
+const OAuth1Consumer kPrinterConsumer { "dpf43f3p2l4k3l03", "kd94hf93k423kf44" };
+
+TEST(OAuth1SignatureProvider, HMACSHA1GivesTheRFCsSignature)
 {
-    auto provider = MPOAuthSignatureProvider::providerForMethod("HMAC-SHA1");
+    auto provider = OAuth1SignatureProvider::providerForMethod("HMAC-SHA1");
     ASSERT_NE(provider, nullptr);
     provider->setConsumer(kPrinterConsumer);
-    provider->setToken(MPOAuthToken("nnch734d00sl2jdk", "pfkkdhi9sl3r4s00"));
-    MPOAuthSignedRequest request;
+    provider->setToken(OAuth1Token("nnch734d00sl2jdk", "pfkkdhi9sl3r4s00"));
+    OAuth1SignedRequest request;
     request.url = platform::URL::parse("http://photos.example.net/photos?file=vacation.jpg&size=original");
     provider->setRequest(request);
     provider->setOAuthParameters({ { "oauth_consumer_key", "dpf43f3p2l4k3l03" }, { "oauth_token", "nnch734d00sl2jdk" },
@@ -21,10 +23,10 @@ TEST(MPOAuthSignatureProvider, HMACSHA1GivesTheRFCsSignature)
     EXPECT_EQ(provider->signature(), "MdpQcU8iPSUjWoN/UDMsK2sui9I=");
 }
 
-TEST(MPOAuthSignatureProvider, BaseStringOfTheRFCsExample)
+TEST(OAuth1SignatureProvider, BaseStringOfTheRFCsExample)
 {
-    MPOAuthHMACSHA1SignatureProvider provider;
-    MPOAuthSignedRequest request;
+    OAuth1HMACSHA1SignatureProvider provider;
+    OAuth1SignedRequest request;
     request.method = "post";
     request.url = platform::URL::parse("http://EXAMPLE.COM:80/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b");
     request.contentType = "application/x-www-form-urlencoded";
@@ -37,56 +39,56 @@ TEST(MPOAuthSignatureProvider, BaseStringOfTheRFCsExample)
         "POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%253D%25253D%26c%2540%3D%26c2%3D%26oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7");
 }
 
-TEST(MPOAuthSignatureProvider, PlaintextAndItsHeader)
+TEST(OAuth1SignatureProvider, PlaintextAndItsHeader)
 {
     struct Case {
         std::string consumerSecret;
-        std::optional<MPOAuthToken> token;
+        std::optional<OAuth1Token> token;
         const char* headerValue;
     };
     for (const Case& c : std::initializer_list<Case> {
              // RFC 5849 section 1.2: temporary and token credentials requests.
              { "kd94hf93k423kf44", std::nullopt, "kd94hf93k423kf44%26" },
-             { "kd94hf93k423kf44", MPOAuthToken("hh5s93j4hdidpola", "hdhd0244k9j7ao03"), "kd94hf93k423kf44%26hdhd0244k9j7ao03" },
+             { "kd94hf93k423kf44", OAuth1Token("hh5s93j4hdidpola", "hdhd0244k9j7ao03"), "kd94hf93k423kf44%26hdhd0244k9j7ao03" },
              // Both secrets empty: the encoded ampersand alone.
              { "", std::nullopt, "%26" },
              // Reserved characters in a secret are escaped before joining, then again in the header.
-             { "a&b c", MPOAuthToken("t", "x/y"), "a%2526b%2520c%26x%252Fy" },
+             { "a&b c", OAuth1Token("t", "x/y"), "a%2526b%2520c%26x%252Fy" },
          }) {
-        auto provider = MPOAuthSignatureProvider::providerForMethod("PLAINTEXT");
+        auto provider = OAuth1SignatureProvider::providerForMethod("PLAINTEXT");
         ASSERT_NE(provider, nullptr);
         provider->setConsumer({ "key", c.consumerSecret });
         provider->setToken(c.token);
-        const std::string header = MPOAuthHeader::headerValue("http://photos.example.net/",
+        const std::string header = OAuth1Header::headerValue("http://photos.example.net/",
             { { "oauth_signature", provider->signature() } });
         EXPECT_EQ(header, std::string("OAuth realm=\"http://photos.example.net/\",oauth_signature=\"") + c.headerValue + "\"");
-        auto parsed = MPOAuthHeader::parse(header);
+        auto parsed = OAuth1Header::parse(header);
         ASSERT_TRUE(parsed);
         EXPECT_EQ(parsed->back().second, provider->signature());
     }
-    EXPECT_EQ(MPOAuthSignatureProvider::providerForMethod("RSA-SHA1"), nullptr);
+    EXPECT_EQ(OAuth1SignatureProvider::providerForMethod("RSA-SHA1"), nullptr);
 }
 
-TEST(MPOAuthSignatureProvider, HeaderEncodesEveryValueOnce)
+TEST(OAuth1SignatureProvider, HeaderEncodesEveryValueOnce)
 {
-    const std::string header = MPOAuthHeader::headerValue(std::nullopt,
+    const std::string header = OAuth1Header::headerValue(std::nullopt,
         { { "oauth_verifier", "ab+/=c d" }, { "oauth_nonce", "9C3F2A1B-0000-4000-8000-000000000001" } });
     EXPECT_EQ(header, "OAuth oauth_verifier=\"ab%2B%2F%3Dc%20d\",oauth_nonce=\"9C3F2A1B-0000-4000-8000-000000000001\"");
     for (const char* bad : { "Bearer x", "OAuth a=\"%zz\"", "OAuth a=\"open" })
-        EXPECT_FALSE(MPOAuthHeader::parse(bad)) << bad;
+        EXPECT_FALSE(OAuth1Header::parse(bad)) << bad;
 }
 
-TEST(MPOAuthToken, FromAnswers)
+TEST(OAuth1Token, FromAnswers)
 {
     struct Case {
         const char* answer;
-        std::optional<MPOAuthToken> expected;
+        std::optional<OAuth1Token> expected;
     };
     for (const Case& c : std::initializer_list<Case> {
              { "oauth_token=hh5s93j4hdidpola&oauth_token_secret=hdhd0244k9j7ao03&oauth_callback_confirmed=true",
-                 MPOAuthToken("hh5s93j4hdidpola", "hdhd0244k9j7ao03") },
-             { "oauth_token=a%2Fb%20c&oauth_token_secret=s%3D1", MPOAuthToken("a/b c", "s=1") },
-             { "oauth_token=one&oauth_token=two&oauth_token_secret=s", MPOAuthToken("two", "s") },
+                 OAuth1Token("hh5s93j4hdidpola", "hdhd0244k9j7ao03") },
+             { "oauth_token=a%2Fb%20c&oauth_token_secret=s%3D1", OAuth1Token("a/b c", "s=1") },
+             { "oauth_token=one&oauth_token=two&oauth_token_secret=s", OAuth1Token("two", "s") },
              // A piece with two "=" is skipped, so is a malformed escape.
              { "oauth_token=a=b&oauth_token_secret=s", std::nullopt },
              { "oauth_token=%zz&oauth_token_secret=s", std::nullopt },
@@ -94,28 +96,13 @@ TEST(MPOAuthToken, FromAnswers)
              { "oauth_token=t&oauth_token_secret=", std::nullopt },
              { "", std::nullopt },
          }) {
-        auto token = MPOAuthToken::tokenWithData(platform::dataFromString(c.answer));
+        auto token = OAuth1Token::tokenWithData(platform::dataFromString(c.answer));
         EXPECT_EQ(token, c.expected) << c.answer;
         if (token) {
             EXPECT_FALSE(token->isCallbackConfirmed());
-            EXPECT_EQ(MPOAuthToken::tokenWithFormText(token->formText()), token);
+            EXPECT_EQ(OAuth1Token::tokenWithFormText(token->formText()), token);
         }
     }
-}
-
-TEST(MPOAuthServiceProvider, ResolvesEndpointsAgainstTheBase)
-{
-    auto configuration = platform::Value::dictionary({ { "requestTokenURL", platform::Value("tokens/temp") },
-        { "accessTokenURL", platform::Value("/oauth/access") }, { "realm", platform::Value("https://account.example.com/") },
-        { "signatureMethod", platform::Value("PLAINTEXT") } });
-    auto provider = MPOAuthServiceProvider::fromConfiguration(configuration, platform::URL::parse("https://cloud.example.com/onramp/"));
-    EXPECT_EQ(provider.requestTokenURL->absoluteString(), "https://cloud.example.com/onramp/tokens/temp");
-    EXPECT_EQ(provider.accessTokenURL->absoluteString(), "https://cloud.example.com/oauth/access");
-    EXPECT_EQ(provider.realm->absoluteString(), "https://account.example.com/");
-    EXPECT_EQ(provider.signatureMethod, "PLAINTEXT");
-    auto withoutBase = MPOAuthServiceProvider::fromConfiguration(configuration, std::nullopt);
-    EXPECT_FALSE(withoutBase.requestTokenURL);
-    EXPECT_TRUE(withoutBase.realm);
 }
 
 } // namespace oauth_signature_provider_test

@@ -1,15 +1,22 @@
-#include "cloudprint/account/MPOAuthSignatureProvider.h"
+#include "platform/cloud/OAuth1Signature.h"
 
 // liboauth's header uses size_t without declaring it.
 #include <cstddef>
 #include <cstdlib>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include <oauth.h>
+#include <openssl/rand.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Digest.h"
+
+namespace platform::cloud {
 
 namespace oauth_signature {
 
@@ -20,9 +27,9 @@ std::string taken(char* made)
     return made ? std::string(made) : std::string();
 }
 
-std::map<std::string, MPOAuthSignatureProvider::Factory>& registry()
+std::map<std::string, OAuth1SignatureProvider::Factory>& registry()
 {
-    static std::map<std::string, MPOAuthSignatureProvider::Factory> providers;
+    static std::map<std::string, OAuth1SignatureProvider::Factory> providers;
     return providers;
 }
 
@@ -77,14 +84,14 @@ std::vector<std::pair<std::string, std::string>> signedPairs(std::string_view te
 
 // Load-time registration of the two methods.
 [[maybe_unused]] const bool kRegistered = [] {
-    MPOAuthSignatureProvider::registerProvider("PLAINTEXT", [] { return std::make_unique<MPOAuthPlainSignatureProvider>(); });
-    MPOAuthSignatureProvider::registerProvider("HMAC-SHA1", [] { return std::make_unique<MPOAuthHMACSHA1SignatureProvider>(); });
+    OAuth1SignatureProvider::registerProvider("PLAINTEXT", [] { return std::make_unique<OAuth1PlainSignatureProvider>(); });
+    OAuth1SignatureProvider::registerProvider("HMAC-SHA1", [] { return std::make_unique<OAuth1HMACSHA1SignatureProvider>(); });
     return true;
 }();
 
 } // namespace oauth_signature
 
-void MPOAuthSignatureProvider::registerProvider(const std::string& method, Factory factory)
+void OAuth1SignatureProvider::registerProvider(const std::string& method, Factory factory)
 {
     if (method.empty() || !factory)
         return;
@@ -92,20 +99,20 @@ void MPOAuthSignatureProvider::registerProvider(const std::string& method, Facto
     oauth_signature::registry()[method] = std::move(factory);
 }
 
-std::unique_ptr<MPOAuthSignatureProvider> MPOAuthSignatureProvider::providerForMethod(const std::string& method)
+std::unique_ptr<OAuth1SignatureProvider> OAuth1SignatureProvider::providerForMethod(const std::string& method)
 {
     std::lock_guard<std::mutex> guard(oauth_signature::registryLock());
     auto found = oauth_signature::registry().find(method);
     return found == oauth_signature::registry().end() ? nullptr : found->second();
 }
 
-std::string MPOAuthSignatureProvider::signingKey() const
+std::string OAuth1SignatureProvider::signingKey() const
 {
     return oauth_signature::encoded(m_consumer.secret) + "&"
         + oauth_signature::encoded(m_token ? m_token->secret() : std::string());
 }
 
-std::string MPOAuthHMACSHA1SignatureProvider::signatureBaseString() const
+std::string OAuth1HMACSHA1SignatureProvider::signatureBaseString() const
 {
     std::string uri;
     std::vector<std::pair<std::string, std::string>> parameters;
@@ -143,7 +150,7 @@ std::string MPOAuthHMACSHA1SignatureProvider::signatureBaseString() const
     return method + "&" + oauth_signature::encoded(uri) + "&" + oauth_signature::encoded(normalized);
 }
 
-std::string MPOAuthHMACSHA1SignatureProvider::signature() const
+std::string OAuth1HMACSHA1SignatureProvider::signature() const
 {
     const std::string key = signingKey();
     const std::string text = signatureBaseString();
@@ -152,7 +159,7 @@ std::string MPOAuthHMACSHA1SignatureProvider::signature() const
     return oauth_signature::taken(oauth_sign_hmac_sha1_raw(text.data(), text.size(), key.data(), key.size()));
 }
 
-std::string MPOAuthHeader::headerValue(const std::optional<std::string>& realm, const MPOAuthParameters& parameters)
+std::string OAuth1Header::headerValue(const std::optional<std::string>& realm, const OAuth1Parameters& parameters)
 {
     std::string value = "OAuth ";
     bool first = true;
@@ -172,19 +179,19 @@ std::string MPOAuthHeader::headerValue(const std::optional<std::string>& realm, 
     return value;
 }
 
-std::optional<MPOAuthParameters> MPOAuthHeader::parse(std::string_view header)
+std::optional<OAuth1Parameters> OAuth1Header::parse(std::string_view header)
 {
     constexpr std::string_view scheme = "OAuth ";
     if (header.substr(0, scheme.size()) != scheme)
         return std::nullopt;
     header.remove_prefix(scheme.size());
-    MPOAuthParameters parameters;
+    OAuth1Parameters parameters;
     while (!header.empty()) {
         while (!header.empty() && (header.front() == ' ' || header.front() == ','))
             header.remove_prefix(1);
         const auto equals = header.find('=');
         if (equals == std::string_view::npos || equals + 1 >= header.size() || header[equals + 1] != '"')
-            return header.empty() ? std::optional<MPOAuthParameters>(parameters) : std::nullopt;
+            return header.empty() ? std::optional<OAuth1Parameters>(parameters) : std::nullopt;
         std::string name(header.substr(0, equals));
         const auto close = header.find('"', equals + 2);
         if (close == std::string_view::npos)
@@ -198,3 +205,41 @@ std::optional<MPOAuthParameters> MPOAuthHeader::parse(std::string_view header)
     }
     return parameters;
 }
+
+std::string OAuth1Header::encoded(std::string_view text)
+{
+    return oauth_signature::encoded(text);
+}
+
+std::string oauth1AuthorizationHeader(const OAuth1SignedRequest& request, const OAuth1Consumer& consumer,
+    const std::optional<OAuth1Token>& token, const OAuth1Parameters& extra, const std::string& signatureMethod,
+    std::optional<std::string> timestamp, std::optional<std::string> nonce)
+{
+    auto provider = OAuth1SignatureProvider::providerForMethod(signatureMethod);
+    if (!provider)
+        return {};
+    if (!timestamp)
+        timestamp = std::to_string(static_cast<long long>(Clock::now().timeIntervalSince1970()));
+    if (!nonce) {
+        std::uint8_t bytes[16];
+        if (RAND_bytes(bytes, sizeof bytes) != 1)
+            return {};
+        nonce = Digest::hexString(Data(bytes, bytes + sizeof bytes));
+    }
+    OAuth1Parameters parameters { { "oauth_consumer_key", consumer.key } };
+    if (token)
+        parameters.emplace_back("oauth_token", token->token());
+    parameters.emplace_back("oauth_signature_method", signatureMethod);
+    parameters.emplace_back("oauth_timestamp", *timestamp);
+    parameters.emplace_back("oauth_nonce", *nonce);
+    parameters.emplace_back("oauth_version", "1.0");
+    parameters.insert(parameters.end(), extra.begin(), extra.end());
+    provider->setConsumer(consumer);
+    provider->setToken(token);
+    provider->setRequest(request);
+    provider->setOAuthParameters(parameters);
+    parameters.emplace_back("oauth_signature", provider->signature());
+    return OAuth1Header::headerValue(std::nullopt, parameters);
+}
+
+} // namespace platform::cloud
