@@ -18,6 +18,10 @@ namespace platform::cloud {
 class CloudAuthorizer {
 public:
     virtual ~CloudAuthorizer() = default;
+    // Before each request is signed: makes the credentials current (an
+    // expired token refreshed first); an error fails the request with it.
+    // By default ready at once.
+    virtual void prepare(std::function<void(const Status&)> completion) { completion({}); }
     // Adds the account's credentials ("Authorization") to the request.
     virtual void authorize(URLRequest& request) = 0;
     // Whether refreshAfterUnauthorized can help.

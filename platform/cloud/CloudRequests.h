@@ -16,6 +16,7 @@
 //   stays flat.
 // - upload: a file or bytes as the body, the answer as JSON.
 //
+// An empty answer of a request that succeeded reads as the null Value.
 // Lives on the thread that made it (checked in Debug), whose run loop must
 // turn; completions come there. A cancelled request completes with
 // kURLErrorCancelled.
@@ -75,7 +76,7 @@ public:
     CloudRequests& operator=(const CloudRequests&) = delete;
 
     [[nodiscard]] const std::string& serviceName() const { return m_serviceName; }
-    void setAuthorizer(std::shared_ptr<CloudAuthorizer> authorizer) { m_authorizer = std::move(authorizer); }
+    void setAuthorizer(std::shared_ptr<CloudAuthorizer> authorizer);
 
     std::shared_ptr<CloudRequestTask> sendJSON(URLRequest request, JSONCompletion completion, CloudRequestOptions options = {});
     std::shared_ptr<CloudRequestTask> sendData(URLRequest request, DataCompletion completion, CloudRequestOptions options = {});

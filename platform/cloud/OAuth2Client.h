@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "platform/cloud/CloudAuthorizer.h"
+#include "platform/cloud/CloudRequests.h"
 #include "platform/cloud/CloudServiceSettings.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
@@ -44,8 +46,7 @@
 #include "platform/foundation/Value.h"
 
 namespace platform {
-class URLSession;
-class URLSessionTask;
+class URLRequest;
 }
 
 namespace platform::cloud {
@@ -148,22 +149,35 @@ public:
     // Forgets the tokens without asking the service.
     void forget(const std::string& account);
 
-    // ---- CloudAuthorizer: the current account's bearer token.
+    // ---- CloudAuthorizer: the current account's bearer token (refreshed
+    // first when expired).
+    void prepare(std::function<void(const Status&)> completion) override;
     void authorize(URLRequest& request) override;
     [[nodiscard]] bool canRefresh() const override;
     void refreshAfterUnauthorized(std::function<void(const Status&)> completion) override;
 
+    // The keychain service the tokens are kept under ("cloud.<service>").
+    [[nodiscard]] std::string keychainService() const;
+
 private:
     explicit OAuth2Client(OAuth2Configuration configuration);
-    void exchange(std::vector<std::pair<std::string, std::string>> form, const std::string& account, TokensCompletion completion);
+    using Form = std::vector<std::pair<std::string, std::string>>;
+    // POSTs the form to `address` with the client's authentication.
+    std::shared_ptr<CloudRequestTask> post(const std::string& address, Form form,
+        std::function<void(const Result<Data>&, int status)> completion);
+    void exchangeCode(const std::string& code, const std::string& verifier, TokensCompletion completion);
+    void store(const OAuth2Tokens& tokens);
 
     ThreadAffinity m_thread;
     OAuth2Configuration m_configuration;
+    std::unique_ptr<CloudRequests> m_requests;
     std::optional<std::string> m_pendingState;
     std::string m_codeVerifier;
     std::optional<std::string> m_currentAccount;
-    std::shared_ptr<URLSession> m_session;
-    std::shared_ptr<URLSessionTask> m_exchangeTask;
+    std::shared_ptr<CloudRequestTask> m_exchangeTask;
+    TokensCompletion m_exchangeCompletion;
+    // Completions waiting for a refresh under way, by account.
+    std::map<std::string, std::vector<TokensCompletion>> m_refreshWaiters;
 };
 
 // PKCE's S256 challenge of a verifier (RFC 7636 section 4.2): base64url of

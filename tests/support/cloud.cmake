@@ -8,7 +8,7 @@ steward_library(cloud_service_simulator
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cloud/CloudServiceSimulator.cpp
   PUBLIC_DEPS printer_simulator
-  PRIVATE_DEPS platform_foundation OpenSSL::Crypto
+  PRIVATE_DEPS cloud_print_simulator platform_foundation OpenSSL::Crypto
 )
 
 file(GLOB STEWARD_CLOUD_SIMULATORS ${CMAKE_CURRENT_LIST_DIR}/cloud/*/simulator.cmake)
