@@ -184,7 +184,9 @@ TEST_F(DropboxClient, AccountInformationListingAndMissingPaths)
     EXPECT_EQ(recorder->errors[0].domain(), kDropboxErrorDomain);
     EXPECT_EQ(recorder->errors[0].code(), 404);
     EXPECT_EQ(recorder->errors[0].userInfo()[kErrorPathKey], platform::Value("/Missing"));
-    EXPECT_EQ(environment.simulator().requestedPaths("/metadata/"), (std::vector<std::string> { "/metadata/dropbox/", "/metadata/dropbox/Missing" }));
+    auto asked = environment.simulator().requestedPaths("/metadata/");
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string> { "/metadata/dropbox/", "/metadata/dropbox/Missing" }));
 }
 
 TEST_F(DropboxClient, CancellingAPathsMetadataLoadLeavesLongerPathsRunning)

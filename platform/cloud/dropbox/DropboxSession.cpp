@@ -205,6 +205,7 @@ bool DropboxSession::handleOpenURL(const URL& url)
         return false;
     if (m_oauth->isRedirect(url.absoluteString())) {
         // The application's callback: what the web page's redirect brings.
+        m_waitingForApplication = false;
         webSignInReachedRedirect(url.absoluteString());
         return true;
     }

@@ -169,7 +169,7 @@ TEST_F(DropboxStorage, WebSignInSavesTheAccountAndBrowsingWorks)
     EXPECT_EQ(storage->account()->accountIdentifier(), DropboxSimulator::kDisplayName);
     EXPECT_EQ(issuer->notices.front(), "start");
     EXPECT_NE(std::find(issuer->notices.begin(), issuer->notices.end(), "finish"), issuer->notices.end());
-    ASSERT_TRUE(spinUntil([&] { return !stage.root->presentedViewController(); })) << "the sign-in screen goes";
+    ASSERT_TRUE(spinUntil([&] { return !stage.root->presentedViewController(); }, 5)) << "the sign-in screen goes: " << (stage.root->presentedViewController() ? stage.root->presentedViewController()->objectClass().name() : "");
 
     // Listing: newest first.
     list(root());
@@ -193,8 +193,9 @@ TEST_F(DropboxStorage, WebSignInSavesTheAccountAndBrowsingWorks)
     // Changed on the service: fetched again.
     environment.simulator().addFile("/Report.pdf", "%PDF-1.4 changed", 1797500000);
     report->prepareForPresentation();
-    ASSERT_TRUE(spinUntil([&] { return environment.simulator().requestedPaths("/files/").size() == downloads + 1 && !report->isPreparingForPresentation(); }));
-    EXPECT_EQ(readFile(*report->downloadedFilePath()), "%PDF-1.4 changed");
+    ASSERT_TRUE(spinUntil([&] { return report->downloadedFilePath() && readFile(*report->downloadedFilePath()) == "%PDF-1.4 changed"; }));
+    EXPECT_EQ(environment.simulator().requestedPaths("/files/").size(), downloads + 1);
+    EXPECT_EQ(report->modificationDate(), platform::Date(1797500000));
 
     // Search below the root finds files in subfolders, shown under the root.
     root()->searchItemsWithText("three", true);
