@@ -30,14 +30,15 @@ std::string MPDropboxNumberedName(std::string_view wanted, long counter)
 
 std::string MPDropboxFreeName(std::string_view wanted, const std::vector<std::string>& takenNames)
 {
-    // One pass over the folder's names, then counting up: the counter
-    // never goes back, so this is the first free candidate of the sequence.
-    const std::unordered_set<std::string_view> taken(takenNames.begin(), takenNames.end());
-    if (!taken.contains(wanted))
-        return std::string(wanted);
-    for (long counter = 1;; ++counter) {
-        std::string candidate = MPDropboxNumberedName(wanted, counter);
-        if (!taken.contains(candidate))
-            return candidate;
-    }
+    return MPDropboxFreeName(wanted, std::unordered_set<std::string>(takenNames.begin(), takenNames.end()));
+}
+
+std::string MPDropboxFreeName(std::string_view wanted, const std::unordered_set<std::string>& taken)
+{
+    // The counter never goes back, so the first free candidate of the
+    // sequence is the one a scan restarted at every clash would find.
+    std::string candidate(wanted);
+    for (long counter = 1; taken.contains(candidate); ++counter)
+        candidate = MPDropboxNumberedName(wanted, counter);
+    return candidate;
 }

@@ -9,8 +9,10 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 [[nodiscard]] std::string MPDropboxFreeName(std::string_view wanted, const std::vector<std::string>& takenNames);
+[[nodiscard]] std::string MPDropboxFreeName(std::string_view wanted, const std::unordered_set<std::string>& takenNames);
 // The candidate for a counter: "<stem> (<n>).<extension>".
 [[nodiscard]] std::string MPDropboxNumberedName(std::string_view wanted, long counter);

@@ -1,5 +1,8 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxUploadProcessor.h"
 
+#include <unordered_set>
+
+#include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxCloudStorageFile.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxFreeName.h"
 #include "platform/cloud/dropbox/DropboxSession.h"
@@ -19,11 +22,20 @@ std::string MPDropboxUploadProcessor::uniqueFileName(MPDropboxCloudStorageFolder
 {
     // The folder's children as the listing just made them: visible
     // documents only (a folder of that name does not clash).
-    std::vector<std::string> taken;
-    for (const auto& child : folder.children()) {
-        auto item = std::dynamic_pointer_cast<MPCloudStorageItem>(child);
-        if (item && item->isVisible() && child->document())
-            taken.push_back(child->name());
+    const auto& children = folder.mutableChildren();
+    std::unordered_set<std::string> taken;
+    taken.reserve(children.size());
+    for (const auto& child : children) {
+        // A Dropbox file's name is its entry's; other items are asked.
+        if (auto* file = dynamic_cast<const MPDropboxCloudStorageFile*>(child.get())) {
+            std::string name = file->metadata()->filename();
+            if (!name.empty() && name.front() != '.')
+                taken.insert(std::move(name));
+            continue;
+        }
+        auto* item = dynamic_cast<MPCloudStorageItem*>(child.get());
+        if (item && !dynamic_cast<MPDropboxCloudStorageFolder*>(item) && item->isVisible() && child->document())
+            taken.insert(child->name());
     }
     return MPDropboxFreeName(wanted, taken);
 }
