@@ -68,7 +68,9 @@ void MPDropboxCloudStorageFolder::fillContainerWithFoundItems(std::vector<Dropbo
         found->reserve(results.size());
         for (auto& entry : results)
             found->push_back(itemForMetadata(std::move(entry), owner, self));
-        main->perform([self, found] { self->finishSearchItemsWithResults(*found); });
+        // The storage and the folder go back with the results: their last
+        // references are dropped on the main thread, where they live.
+        main->perform([self = std::move(self), owner = std::move(owner), found] { self->finishSearchItemsWithResults(*found); });
     });
 }
 
