@@ -1,12 +1,21 @@
 #include "platform/cloud/CloudSignInViewController.h"
 
+#include "platform/cloud/CloudError.h"
 #include "platform/net/URLError.h"
+#include "platform/ui/WebKitWebViewEngine.h"
 
 namespace platform::cloud {
 
-// First commit: the interface only; the screen follows.
-
 PLATFORM_DEFINE_CLASS(CloudSignInViewController);
+
+namespace cloud_sign_in_detail {
+
+std::string withoutQuery(std::string_view url)
+{
+    return std::string(url.substr(0, url.find_first_of("?#")));
+}
+
+} // namespace cloud_sign_in_detail
 
 CloudSignInViewController::CloudSignInViewController(std::shared_ptr<OAuth2Client> client, Completion completion)
     : m_client(std::move(client)), m_completion(std::move(completion))
@@ -18,39 +27,128 @@ CloudSignInViewController::CloudSignInViewController(std::string startURL, std::
 {
 }
 
-CloudSignInViewController::~CloudSignInViewController() = default;
-
-void CloudSignInViewController::reload() { }
-
-void CloudSignInViewController::cancel() { }
+CloudSignInViewController::~CloudSignInViewController()
+{
+    if (m_webView)
+        m_webView->setDelegate({});
+    if (m_client && !m_finished)
+        m_client->cancelAuthorization();
+}
 
 void CloudSignInViewController::loadView()
 {
     ViewController::loadView();
+    m_webView = makeView<WebView>(view()->bounds());
+    m_webView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // The redirect to the callback address is a server redirect.
+    m_webView->setAsksAboutRedirects(true);
+    m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(selfRef()));
+    view()->addSubview(m_webView);
 }
 
-void CloudSignInViewController::viewDidLoad() { }
-
-bool CloudSignInViewController::shouldStartLoad(WebView&, const WebRequest&, WebViewNavigationType)
+void CloudSignInViewController::viewDidLoad()
 {
-    return true;
+    ViewController::viewDidLoad();
+    loadStartPage();
 }
 
-void CloudSignInViewController::didStartLoad(WebView&) { }
-
-void CloudSignInViewController::didFinishLoad(WebView&) { }
-
-void CloudSignInViewController::didFailLoad(WebView&, const Error&) { }
-
-bool CloudSignInViewController::isRedirect(const std::string&) const
+void CloudSignInViewController::reload()
 {
+    if (!isViewLoaded() || m_finished)
+        return;
+    loadStartPage();
+}
+
+void CloudSignInViewController::loadStartPage()
+{
+    m_caughtRedirect = false;
+    if (m_client)
+        m_startURL = m_client->beginAuthorization();
+    if (m_webView && !m_startURL.empty())
+        m_webView->loadRequest(WebRequest(m_startURL));
+}
+
+void CloudSignInViewController::cancel()
+{
+    if (m_finished)
+        return;
+    if (m_webView) {
+        m_webView->setDelegate({});
+        m_webView->stopLoading();
+    }
+    if (m_client)
+        m_client->cancelAuthorization();
+    finish(urlError(kURLErrorCancelled, "The sign-in was cancelled."));
+}
+
+bool CloudSignInViewController::isRedirect(const std::string& url) const
+{
+    if (m_client)
+        return m_client->isRedirect(url);
+    return !m_redirectPrefix.empty() && url.rfind(m_redirectPrefix, 0) == 0;
+}
+
+bool CloudSignInViewController::shouldStartLoad(WebView&, const WebRequest& request, WebViewNavigationType)
+{
+    if (m_finished)
+        return false;
+    if (!isRedirect(request.url))
+        return true;
+    // Not loaded: the sign-in ends here.
+    m_caughtRedirect = true;
+    auto keep = selfRef();
+    didReachRedirect(request.url);
     return false;
 }
 
-void CloudSignInViewController::didReachRedirect(const std::string&) { }
+void CloudSignInViewController::didStartLoad(WebView&)
+{
+    startedLoading();
+}
 
-void CloudSignInViewController::finish(const Result<OAuth2Tokens>&) { }
+void CloudSignInViewController::didFinishLoad(WebView&)
+{
+    finishedLoading();
+}
 
-void CloudSignInViewController::loadStartPage() { }
+void CloudSignInViewController::didFailLoad(WebView&, const Error& error)
+{
+    const Error mapped = webLoadErrorInURLCodes(error);
+    // The load this screen stopped at the redirect address.
+    if (m_caughtRedirect && mapped.domain() == kWebKitErrorDomain && mapped.code() == kWebKitErrorFrameLoadInterrupted)
+        return;
+    if (m_finished && mapped.domain() == kURLErrorDomain && mapped.code() == kURLErrorCancelled)
+        return;
+    failedToLoad(mapped);
+}
+
+void CloudSignInViewController::didReachRedirect(const std::string& url)
+{
+    if (!m_client)
+        return;
+    std::weak_ptr<CloudSignInViewController> weak = std::static_pointer_cast<CloudSignInViewController>(selfRef());
+    m_client->finishAuthorization(url, [weak](const Result<OAuth2Tokens>& outcome) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // A forged callback leaves the running sign-in (and the page) as it was.
+        if (!outcome.ok() && isCloudError(outcome.error(), kCloudServiceErrorForgedCallback) && self->m_client->isAuthorizing()) {
+            self->m_caughtRedirect = false;
+            return;
+        }
+        self->finish(outcome);
+    });
+}
+
+void CloudSignInViewController::finish(const Result<OAuth2Tokens>& outcome)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    auto keep = selfRef();
+    signInDidFinish(outcome);
+    if (auto done = std::move(m_completion))
+        done(outcome);
+}
 
 } // namespace platform::cloud

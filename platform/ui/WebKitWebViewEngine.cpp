@@ -6,12 +6,15 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
 #include "platform/net/URLCredentialStorage.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/HostNativeLayer.h"
@@ -184,6 +187,7 @@ public:
     {
         m_active = false;
         m_ownLoadPending = false;
+        m_stoppedURL = m_url;
         RunLoop::main()->cancelPerforms(this);
         webkit_web_view_stop_loading(m_webView);
     }
@@ -560,6 +564,7 @@ private:
             if (!m_active)
                 return;
             m_active = false;
+            m_stoppedURL = m_url;
             webkit_web_view_stop_loading(m_webView);
             if (auto view = owner())
                 view->notifyDidFail(engineError(WebKitEngineErrorTimedOut, "The request timed out.", m_url));
@@ -608,6 +613,8 @@ private:
             self->loadStarted();
         else if (event == WEBKIT_LOAD_COMMITTED)
             self->m_hasPage = true;
+        else if (event == WEBKIT_LOAD_FINISHED && std::exchange(self->m_staleFinishPending, false))
+            return;
         else if (event == WEBKIT_LOAD_FINISHED)
             self->finishLoad(std::nullopt);
     }
@@ -715,6 +722,16 @@ private:
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
+        // The cancellation of a load this engine stopped (its time limit,
+        // stop()) arrives later, maybe during the next load: not that
+        // load's failure.
+        if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED && uri
+            && !self->m_stoppedURL.empty() && self->m_stoppedURL == uri) {
+            self->m_stoppedURL.clear();
+            // Its end follows: not the next load's either.
+            self->m_staleFinishPending = true;
+            return TRUE;
+        }
         self->finishLoad(Error(g_quark_to_string(error->domain), error->code,
             Value::dictionary({ { Error::kLocalizedDescriptionKey, std::string(error->message) }, { Error::kURLKey, std::string(uri ? uri : "") } })));
         return TRUE;
@@ -878,6 +895,9 @@ private:
     WebKitWebView* m_webView { nullptr };
     std::weak_ptr<View> m_owner;
     std::string m_url;
+    // The address of the last load this engine stopped itself.
+    std::string m_stoppedURL;
+    bool m_staleFinishPending { false };
     // A load is running whose end the view has not heard of.
     bool m_active { false };
     // A load has committed a page (main frame) into the view.
@@ -920,9 +940,84 @@ bool webKitEngineAvailable()
     return available;
 }
 
+namespace webkit_engine_detail {
+
+std::optional<std::pair<const char*, std::int64_t>> urlCodeOf(const Error& error)
+{
+    using Mapped = std::pair<const char*, std::int64_t>;
+    const std::string& domain = error.domain();
+    const std::int64_t code = error.code();
+    auto is = [&](GQuark quark) { return domain == g_quark_to_string(quark); };
+    if (domain == kWebKitEngineErrorDomain && code == WebKitEngineErrorTimedOut)
+        return Mapped { kURLErrorDomain, kURLErrorTimedOut };
+    if (is(WEBKIT_POLICY_ERROR)) {
+        // The platform's web error codes are the engine's policy codes.
+        switch (code) {
+        case WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE:
+        case WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI:
+        case WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE:
+        case WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT:
+            return Mapped { kWebKitErrorDomain, code };
+        default:
+            return std::nullopt;
+        }
+    }
+    if (is(WEBKIT_NETWORK_ERROR)) {
+        switch (code) {
+        case WEBKIT_NETWORK_ERROR_CANCELLED:
+            return Mapped { kURLErrorDomain, kURLErrorCancelled };
+        case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+            return Mapped { kURLErrorDomain, kURLErrorUnsupportedURL };
+        case WEBKIT_NETWORK_ERROR_TRANSPORT:
+            return Mapped { kURLErrorDomain, kURLErrorNetworkConnectionLost };
+        default:
+            return std::nullopt;
+        }
+    }
+    if (is(G_IO_ERROR)) {
+        switch (code) {
+        case G_IO_ERROR_CANCELLED:
+            return Mapped { kURLErrorDomain, kURLErrorCancelled };
+        case G_IO_ERROR_TIMED_OUT:
+            return Mapped { kURLErrorDomain, kURLErrorTimedOut };
+        case G_IO_ERROR_HOST_NOT_FOUND:
+            return Mapped { kURLErrorDomain, kURLErrorCannotFindHost };
+        case G_IO_ERROR_NETWORK_UNREACHABLE:
+            return Mapped { kURLErrorDomain, kURLErrorNotConnectedToInternet };
+        case G_IO_ERROR_HOST_UNREACHABLE:
+        case G_IO_ERROR_CONNECTION_REFUSED:
+            return Mapped { kURLErrorDomain, kURLErrorCannotConnectToHost };
+        case G_IO_ERROR_CONNECTION_CLOSED:
+        case G_IO_ERROR_NOT_CONNECTED:
+        case G_IO_ERROR_PARTIAL_INPUT: // the answer ended early
+            return Mapped { kURLErrorDomain, kURLErrorNetworkConnectionLost };
+        default:
+            return std::nullopt;
+        }
+    }
+    if (is(G_RESOLVER_ERROR)) {
+        // A resolver that cannot ask anyone: no network.
+        return Mapped { kURLErrorDomain, code == G_RESOLVER_ERROR_TEMPORARY_FAILURE ? kURLErrorNotConnectedToInternet : kURLErrorCannotFindHost };
+    }
+    if (is(G_TLS_ERROR))
+        return Mapped { kURLErrorDomain, code == G_TLS_ERROR_BAD_CERTIFICATE ? kURLErrorServerCertificateUntrusted : kURLErrorSecureConnectionFailed };
+    if (is(SOUP_SESSION_ERROR)) {
+        if (code == SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS)
+            return Mapped { kURLErrorDomain, kURLErrorHTTPTooManyRedirects };
+        return Mapped { kURLErrorDomain, kURLErrorBadServerResponse };
+    }
+    return std::nullopt;
+}
+
+} // namespace webkit_engine_detail
+
 Error webLoadErrorInURLCodes(const Error& error)
 {
-    return error;
+    auto mapped = webkit_engine_detail::urlCodeOf(error);
+    if (!mapped)
+        return error;
+    Error converted(mapped->first, mapped->second, error.userInfo());
+    return converted.withUnderlyingError(error);
 }
 
 std::unique_ptr<WebViewEngine> makeWebKitWebViewEngine(const WebKitEngineOptions& options)

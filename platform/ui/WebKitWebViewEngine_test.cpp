@@ -17,6 +17,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLCredentialStorage.h"
+#include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
@@ -492,6 +493,79 @@ TEST_F(WebKitEngineTest, APrintersPageNeedsItsAcceptedCertificateAndTheStoredPas
             EXPECT_EQ(title(), step.title);
     }
     storage.reset();
+}
+
+} // namespace webkit_engine_test
+
+namespace webkit_engine_test {
+
+// A loopback port nothing listens on.
+unsigned closedPort()
+{
+    testsupport::PrinterSimulator probe({ "", "127.0.0.50", 0, false });
+    if (!probe.start())
+        return 0;
+    const unsigned port = probe.port();
+    probe.stop();
+    return port;
+}
+
+TEST_F(WebKitEngineTest, LoadFailuresReadInTheURLSystemsCodes)
+{
+    testsupport::PrinterSimulator server({ "", "127.0.0.50", 0, false });
+    ASSERT_TRUE(server.start());
+    testsupport::PrinterSimulator::ScriptedAnswer callback;
+    callback.status = 302;
+    callback.contentType = "text/html";
+    callback.headers.emplace_back("Location", "steward-test://oauth2/callback?code=abc&state=xyz");
+    testsupport::PrinterSimulator::Fault dropped;
+    dropped.body = testsupport::PrinterSimulator::BodyFault::DropConnection;
+    testsupport::PrinterSimulator::Fault stall;
+    stall.delaySeconds = 10;
+    server.setFault("/dropped", dropped);
+    server.setFault("/stall", stall);
+    const unsigned closed = closedPort();
+    ASSERT_NE(closed, 0u);
+
+    struct Case {
+        const char* name;
+        std::string address;
+        double timeout;
+        const char* domain;
+        std::int64_t code;
+    };
+    const std::vector<Case> cases {
+        { "nobody listens", "http://127.0.0.50:" + std::to_string(closed) + "/", 60, kURLErrorDomain, kURLErrorCannotConnectToHost },
+        { "connection dropped", server.baseURL() + "/dropped", 60, kURLErrorDomain, kURLErrorNetworkConnectionLost },
+        { "no answer in time", server.baseURL() + "/stall", 1, kURLErrorDomain, kURLErrorTimedOut },
+        { "redirect refused", server.baseURL() + "/signin", 60, kWebKitErrorDomain, kWebKitErrorFrameLoadInterrupted },
+    };
+    m_view->setAsksAboutRedirects(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.queueAnswers("/signin", { callback });
+        *m_delegate = RecordingDelegate();
+        m_delegate->refusedPrefix = "steward-test:";
+        WebRequest request(c.address);
+        request.timeout = c.timeout;
+        m_view->loadRequest(request);
+        ASSERT_TRUE(runUntilLoadEnds(*m_delegate, 60));
+        EXPECT_EQ(m_delegate->finishes, 0);
+        ASSERT_TRUE(m_delegate->lastError);
+        const Error mapped = webLoadErrorInURLCodes(*m_delegate->lastError);
+        EXPECT_EQ(mapped.domain(), c.domain) << *m_delegate->lastError;
+        EXPECT_EQ(mapped.code(), c.code) << *m_delegate->lastError;
+        // What the engine said stays underneath.
+        ASSERT_NE(mapped.underlyingError(), nullptr);
+        EXPECT_EQ(mapped.underlyingError()->domain(), m_delegate->lastError->domain());
+    }
+    // The caught redirect was asked about and not followed.
+    EXPECT_NE(std::find(m_delegate->asked.begin(), m_delegate->asked.end(), "steward-test://oauth2/callback?code=abc&state=xyz"),
+        m_delegate->asked.end());
+    // Errors already in the URL system's codes stay as they are.
+    const Error offline(kURLErrorDomain, kURLErrorNotConnectedToInternet);
+    EXPECT_EQ(webLoadErrorInURLCodes(offline).code(), kURLErrorNotConnectedToInternet);
+    EXPECT_EQ(webLoadErrorInURLCodes(offline).underlyingError(), nullptr);
 }
 
 } // namespace webkit_engine_test
