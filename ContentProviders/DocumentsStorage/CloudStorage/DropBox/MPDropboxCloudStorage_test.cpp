@@ -19,6 +19,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxConnectController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxOpenURLActivityController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/DocumentsStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
@@ -362,6 +363,27 @@ TEST_F(DropboxStorage, ARevokedAccessSignsOutAndSaysSo)
     EXPECT_FALSE(storage->isConfigured());
     const platform::Error revoked(platform::dropbox::kDropboxErrorDomain, 401);
     EXPECT_EQ(storage->errorWithRestClientError(revoked).localizedDescription(), storage->revokedAccessErrorFromError(revoked)->localizedDescription());
+}
+
+TEST_F(DropboxStorage, StartUpRegistersTheProviderAndItsCallbackScheme)
+{
+    MPDropboxCloudStorage::registerAtStartup();
+    auto provider = std::dynamic_pointer_cast<MPDropboxCloudStorage>(MPAccountProvidersRegistry::registeredAccountProviderWithIdentifier("KELDropboxCloudStorage"));
+    ASSERT_TRUE(provider);
+    const std::string scheme = std::string("db-") + DropboxSimulator::kAppKey;
+    EXPECT_TRUE(MPMainViewController::isCloudCallbackURL(*platform::URL::parse(scheme + "://1/cancel")));
+    EXPECT_FALSE(MPMainViewController::isCloudCallbackURL(*platform::URL::parse("db-otherkey000000://1/cancel")));
+
+    // A sign-in of the registered provider ends through the shell's routing.
+    provider->configureWithIssuer(issuer);
+    EXPECT_TRUE(provider->configurationStarted());
+    (void)stage.root->handleURL(*platform::URL::parse(scheme + "://1/cancel"));
+    EXPECT_FALSE(provider->configurationStarted());
+    EXPECT_FALSE(provider->isConfigured());
+
+    MPMainViewController::registerCloudCallbackScheme(scheme, {});
+    MPAccountProvidersRegistry::unregisterAccountIdentifier("KELDropboxCloudStorage");
+    MPAccountProvidersRegistry::updateRegisteredAccounts();
 }
 
 } // namespace dropbox_storage_test
