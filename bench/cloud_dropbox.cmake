@@ -5,3 +5,7 @@ steward_executable(bench_dropbox_free_name
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud_dropbox/FreeNameBench.cpp
   DEPS cloud_storage_dropbox
 )
+steward_executable(bench_dropbox_transfer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud_dropbox/TransferBench.cpp
+  DEPS platform_cloud_dropbox dropbox_simulator
+)
