@@ -1168,11 +1168,14 @@ def second_launch(w):
 def accounts(w):
     """Settings, Accounts: with no account configured the row opens the
     settings' provider picker, which offers the WebDAV server entry
-    ("Other"; the named services' adapters are not built yet); it opens the
-    WebDAV form, whose Close returns to the picker, and the picker's Back
-    returns to the application settings."""
+    ("Other") and the named services linked into the program; "Other"
+    opens the WebDAV form, whose Close returns to the picker; Dropbox opens
+    its web sign-in screen (its page, or the alert of a page that cannot
+    load: the walk's program has no Dropbox service), whose Cancel returns
+    to the picker; the picker's Back returns to the application settings."""
     picker = "MPSettingsAccountProviderPickerViewController"
     form = "MPWebDAVStorageConfigurationController"
+    dropbox = "MPDropboxConnectController"
     go(w, "Accounts", "accounts", text="Accounts", ready=showing(w, picker))
     if not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", "the accounts row opens the provider picker")
@@ -1185,6 +1188,17 @@ def accounts(w):
         if not closes:
             raise WalkError(f"{w.screen}: no Close on the WebDAV form")
         step(w, w.tap_view("Close", closes[0], not_showing(w, form)), "Close")
+        w.settle()
+    # A named service's row shows its logo only; its identifier names it.
+    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELDropboxCloudStorage"]
+    if rows:
+        go(w, "Dropbox", "dropbox-sign-in", view=rows[0], ready=showing(w, dropbox))
+        # The sign-in screen's Cancel, or the load alert's: either ends the
+        # sign-in and the screen goes.
+        cancels = sorted(w.find(w.tree, text="Cancel"), key=lambda v: v["shown"][1])
+        if not cancels:
+            raise WalkError(f"{w.screen}: no Cancel on the Dropbox sign-in screen")
+        step(w, w.tap_view("Cancel", cancels[-1], not_showing(w, dropbox)), "Cancel")
         w.settle()
     back = w.find(w.tree, cls="MPBackButton")
     if not back:

@@ -175,6 +175,9 @@ platform::TableViewCellRef MPAccountProviderPickerViewController::cellForRow(pla
     if (path.row < 0 || static_cast<std::size_t>(path.row) >= m_notConfiguredProviders.size())
         return cell;
     const auto& provider = m_notConfiguredProviders[static_cast<std::size_t>(path.row)];
+    // A named service's row shows only its logo: its identifier names the
+    // row for the window walk.
+    cell->setAccessibilityIdentifier(provider->identifier().value_or(std::string()));
     if (provider->providerGroup() == MPAccountProvider::kProviderGroupNamedService) {
         cell->imageView().setImage(provider->providerLogo());
         cell->textLabel().setText("");
