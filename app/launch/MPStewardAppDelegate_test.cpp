@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SingleInstance.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
@@ -222,6 +224,103 @@ TEST(StewardAppDelegate, AnOpenedURLIsHandledOnTheNextTurn)
     }));
     EXPECT_FALSE(kit.app->handleOpenURL("not a url"));
     root->hideModalViewControllerAnimated(false, nullptr);
+    kit.appDelegate->willTerminate(*kit.app);
+    platform::Application::sharedApplication()->setDelegate(previous);
+}
+
+// The Facebook client's hooks: at launch (before the Box client gets its
+// credentials), on activation, and first for an opened URL, which it may
+// take from the request manager; an annotation still counts the external
+// request either way.
+TEST(StewardAppDelegate, TheFacebookClientsHooks)
+{
+    LaunchKit kit;
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setBool(false, "ShouldPresentFirstLaunchScreens");
+    defaults->setBool(true, kMPGANEnableKey);
+    std::vector<std::string> calls;
+    std::optional<bool> takes;
+    struct Offered {
+        std::string url;
+        std::string source;
+        platform::Value annotation;
+    };
+    std::vector<Offered> offered;
+    MPFacebookClientHooks hooks;
+    hooks.didFinishLaunching = [&](platform::Application&, const platform::Value& options) {
+        calls.push_back(options.isDictionary() ? "launch" : "launch without options");
+    };
+    hooks.openURL = [&](platform::Application&, const platform::URL& url, const std::string& source, const platform::Value& annotation) {
+        offered.push_back({ url.absoluteString(), source, annotation });
+        return takes.value_or(false);
+    };
+    hooks.didBecomeActive = [&](platform::Application&) { calls.push_back("active"); };
+    MPStewardAppDelegate::setFacebookClientHooks(hooks);
+    MPStewardAppDelegate::setBoxClientConfigurator([&](const MPCloudClientCredentials&) { calls.push_back("box"); });
+    MPMainViewController::setEnvironmentStarter(nullptr);
+    ASSERT_TRUE(kit.launch());
+    MPMainViewController::setEnvironmentStarter(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string> { "launch", "box" }));
+    kit.appDelegate->didBecomeActive(*kit.app);
+    EXPECT_EQ(calls.back(), "active");
+
+    auto previous = platform::Application::sharedApplication()->delegate();
+    platform::Application::sharedApplication()->setDelegate(kit.appDelegate);
+    auto root = kit.appDelegate->rootController();
+    auto activations = [&] {
+        auto categories = kit.eventCategories();
+        return std::count(categories.begin(), categories.end(), "Activate app by external request");
+    };
+    // Everything posted before this has run once it has.
+    auto settle = [&] {
+        bool turned = false;
+        platform::RunLoop::main()->perform([&] { turned = true; });
+        EXPECT_TRUE(spinUntil([&] { return turned; }));
+    };
+    struct Case {
+        const char* name;
+        std::optional<bool> hookTakes; // none: no hook installed
+        bool annotated;
+        bool requestManagerGetsIt;
+        bool counted;
+    };
+    const Case cases[] = {
+        { "no hook", std::nullopt, false, true, false },
+        { "hook declines, annotated", false, true, true, true },
+        { "hook takes, annotated", true, true, false, true },
+        { "hook takes, no annotation", true, false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MPFacebookClientHooks installed = hooks;
+        if (!c.hookTakes)
+            installed.openURL = nullptr;
+        MPStewardAppDelegate::setFacebookClientHooks(installed);
+        takes = c.hookTakes;
+        offered.clear();
+        const auto countedBefore = activations();
+        const platform::Value annotation = c.annotated ? platform::Value::dictionary({ { "from", platform::Value("fb") } }) : platform::Value();
+        EXPECT_TRUE(kit.app->handleOpenURL("wexmoor://scan", "com.example.other", annotation));
+        if (c.hookTakes) {
+            ASSERT_EQ(offered.size(), 1u);
+            EXPECT_EQ(offered[0].url, "wexmoor://scan");
+            EXPECT_EQ(offered[0].source, "com.example.other");
+            EXPECT_EQ(offered[0].annotation, annotation);
+        }
+        if (c.requestManagerGetsIt) {
+            EXPECT_TRUE(spinUntil([&] { return root->presentedViewController() != nullptr; }));
+            root->hideModalViewControllerAnimated(false, nullptr);
+            EXPECT_TRUE(spinUntil([&] { return root->presentedViewController() == nullptr; }));
+        } else {
+            settle();
+            EXPECT_EQ(root->presentedViewController(), nullptr);
+        }
+        if (c.counted)
+            EXPECT_TRUE(spinUntil([&] { return activations() == countedBefore + 1; }));
+        settle();
+        EXPECT_EQ(activations(), countedBefore + (c.counted ? 1 : 0));
+    }
+    MPStewardAppDelegate::setFacebookClientHooks({});
     kit.appDelegate->willTerminate(*kit.app);
     platform::Application::sharedApplication()->setDelegate(previous);
 }

@@ -1,9 +1,9 @@
 #include "platform/cloud/CloudError.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/foundation/JSON.h"
-#include "platform/net/URLResponse.h"
 
 namespace platform::cloud {
 
@@ -16,8 +16,9 @@ Error httpStatusError(const std::string& service, int status, const std::string&
     else
         decoded = Value(std::string(kept));
     std::string description = service;
-    description += ": ";
-    description += HTTPURLResponse::localizedStringForStatusCode(status);
+    description += " answered with status ";
+    description += std::to_string(status);
+    description += '.';
     auto info = Value::dictionary({ { Error::kLocalizedDescriptionKey, description },
         { kCloudErrorHTTPStatusKey, Value(static_cast<long long>(status)) }, { kCloudErrorServiceKey, service } });
     info.set(kCloudErrorBodyKey, decoded);

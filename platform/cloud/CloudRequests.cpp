@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/cloud/CloudAnswer.h"
 #include "platform/cloud/CloudError.h"
-#include "platform/foundation/JSON.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
@@ -506,17 +506,7 @@ void CloudRequests::cancelAll()
 Result<Value> CloudRequests::readJSONAnswer(const std::string& serviceName, int status, const Data& body,
     const CloudRequestOptions& options)
 {
-    if (body.size() > options.maximumAnswerBytes)
-        return cloudError(kCloudServiceErrorAnswerTooLarge, "The service's answer is too large.");
-    if (status < 200 || status >= 300)
-        return httpStatusError(serviceName, status, std::string(body.begin(), body.end()));
-    if (body.empty())
-        return Value();
-    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    auto parsed = JSON::parse(text, { .allowFragments = options.allowFragments });
-    if (!parsed.ok())
-        return cloudError(kCloudServiceErrorBadAnswer, "The service's answer could not be read.", parsed.error());
-    return parsed;
+    return platform::cloud::readJSONAnswer(serviceName, status, body, options.maximumAnswerBytes, options.allowFragments);
 }
 
 } // namespace platform::cloud

@@ -13,7 +13,7 @@
 #include <oauth.h>
 #include <openssl/rand.h>
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Digest.h"
 
 namespace platform::cloud {
@@ -219,7 +219,7 @@ std::string oauth1AuthorizationHeader(const OAuth1SignedRequest& request, const 
     if (!provider)
         return {};
     if (!timestamp)
-        timestamp = std::to_string(static_cast<long long>(Clock::now().timeIntervalSince1970()));
+        timestamp = std::to_string(static_cast<long long>(Date::now().timeIntervalSince1970()));
     if (!nonce) {
         std::uint8_t bytes[16];
         if (RAND_bytes(bytes, sizeof bytes) != 1)

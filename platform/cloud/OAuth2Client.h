@@ -37,6 +37,7 @@
 #include "platform/cloud/CloudAuthorizer.h"
 #include "platform/cloud/CloudRequests.h"
 #include "platform/cloud/CloudServiceSettings.h"
+#include "platform/cloud/OAuth2Tokens.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
@@ -76,31 +77,6 @@ struct OAuth2Configuration {
     // From the service's settings (authorize, token, revoke, redirect,
     // client id and secret, scope).
     [[nodiscard]] static OAuth2Configuration fromSettings(CloudService service);
-};
-
-inline constexpr const char* kDefaultAccount = "default";
-
-// One account's tokens.
-struct OAuth2Tokens {
-    std::string account;
-    std::string accessToken;
-    std::string tokenType { "bearer" };
-    std::optional<std::string> refreshToken;
-    std::optional<Date> expiresAt; // none: does not expire
-    std::string scope;
-    // The token answer as it came (without the tokens), for service entries
-    // such as the account's id or name.
-    Value extra { Value::dictionary() };
-
-    [[nodiscard]] bool isExpired(Date now, double margin = 0) const;
-    // The form kept in the keychain (JSON) and back.
-    [[nodiscard]] std::string encoded() const;
-    [[nodiscard]] static std::optional<OAuth2Tokens> decoded(const std::string& text);
-    // A token endpoint's JSON answer (RFC 6749 section 5.1) received at
-    // `now`: needs "access_token"; "token_type" must be "bearer" in any case
-    // when given. Refuses fragments, wrong types, huge or negative
-    // "expires_in" (kCloudServiceErrorBadAnswer).
-    [[nodiscard]] static Result<OAuth2Tokens> fromTokenAnswer(std::string_view json, Date now, const std::string& accountIdKey);
 };
 
 class OAuth2Client : public CloudAuthorizer, public std::enable_shared_from_this<OAuth2Client> {
