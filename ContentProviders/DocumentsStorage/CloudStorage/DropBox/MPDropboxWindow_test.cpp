@@ -33,12 +33,16 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
 #include "platform/net/URLCredentialStorage.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/testing/WebKitTestDisplay.h"
 #include "tests/support/cloud/dropbox/DropboxTestEnvironment.h"
+#include "ui/MPActionController.h"
 #include "ui/MPDefaultStyleTableViewCell.h"
 #include "ui/MPNavigationController.h"
 #include "ui/testing/UITestStage.h"
@@ -129,6 +133,18 @@ std::shared_ptr<T> presented(const platform::ViewControllerRef& root)
             if (auto found = presented<T>(shown))
                 return found;
     return presented<T>(root->presentedViewControllerRef());
+}
+
+// The first button inside `view` whose normal title is `title`.
+std::shared_ptr<platform::Button> findButton(const std::shared_ptr<platform::View>& view, const std::string& title)
+{
+    if (auto found = std::dynamic_pointer_cast<platform::Button>(view))
+        if (found->titleForState(platform::ControlStateNormal) == title)
+            return found;
+    for (const auto& child : view->subviews())
+        if (auto found = findButton(child, title))
+            return found;
+    return nullptr;
 }
 
 class DropboxWindow : public ::testing::Test {
@@ -306,8 +322,30 @@ TEST_F(DropboxWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
         EXPECT_EQ(row->details(), DropboxSimulator::kDisplayName);
         if (auto image = stage.picture())
             platform::testing::expectMatchesReference(*image, "dropbox-window-accounts-" + idiomName(idiom) + ".png");
-        storage->invalidateConfiguration();
+        // Signed out through the list's edit mode.
+        ASSERT_TRUE(accountsList->editButton() && stage.tap(*accountsList->editButton()->customView()));
+        ASSERT_TRUE(accountsTable->isEditing());
+        auto editingRow = accountsTable->cellForRow(IndexPath::forRow(0, 0));
+        ASSERT_TRUE(editingRow);
+        auto minus = findButton(editingRow, "\u2296");
+        ASSERT_TRUE(minus && stage.tap(*minus));
+        auto remove = findButton(editingRow, "Delete");
+        ASSERT_TRUE(remove && stage.tap(*remove));
+        if (auto ipad = std::dynamic_pointer_cast<MPiPadFavoriteAccountsViewController>(accountsList)) {
+            ASSERT_TRUE(ipad->deleteAlert());
+            auto controller = ipad->deleteAlert()->controller();
+            ASSERT_TRUE(controller);
+            auto button = controller->buttonForAction(controller->actions().at(1).get());
+            ASSERT_TRUE(button && stage.tap(*button));
+        } else {
+            auto iphone = std::dynamic_pointer_cast<MPiPhoneFavoriteAccountsViewController>(accountsList);
+            ASSERT_TRUE(iphone && iphone->deleteSheetController());
+            ASSERT_TRUE(stage.tap(*iphone->deleteSheetController()->actionContentViewController()->buttons().at(0)));
+        }
+        stage.settle();
         EXPECT_FALSE(storage->isConfigured());
+        EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->stringForKey(MPDropboxCloudStorage::kSharedAccountUserIdKey));
+        EXPECT_FALSE(platform::dropbox::DropboxSession::sharedSession()->isLinked()) << "the tokens are gone";
         EXPECT_EQ(MPDropboxCloudStorage::savedAccountInfos().count(), 1u) << "the account's information stays";
     }
 }
