@@ -41,6 +41,7 @@ using platform::testing::spinUntil;
 using testsupport::cloud::DropboxSimulator;
 using testsupport::cloud::DropboxTestEnvironment;
 using Lines = std::vector<std::string>;
+using platform::dropbox::DropboxMetadata;
 
 // What a folder's delegate hears.
 struct FolderListener : MPStorageItemDelegate {
@@ -384,6 +385,90 @@ TEST_F(DropboxStorage, StartUpRegistersTheProviderAndItsCallbackScheme)
     MPMainViewController::registerCloudCallbackScheme(scheme, {});
     MPAccountProvidersRegistry::unregisterAccountIdentifier("KELDropboxCloudStorage");
     MPAccountProvidersRegistry::updateRegisteredAccounts();
+}
+
+
+// What an upload processor's delegate hears.
+struct ProcessorListener : MPDropboxUploadProcessorDelegate {
+    std::vector<std::string> heard;
+    void uploadProcessorDidUploadFile(MPDropboxUploadProcessor&, const std::shared_ptr<MPStoredDocumentItem>&, const platform::URL& url) override
+    {
+        heard.push_back("uploaded " + url.path());
+    }
+    void uploadProcessorDidFailToUploadFile(MPDropboxUploadProcessor&, const std::shared_ptr<MPStoredDocumentItem>&, const platform::Error& error) override
+    {
+        heard.push_back("failed " + std::to_string(error.code()));
+    }
+};
+
+TEST_F(DropboxStorage, ACancelledUploadTellsNothingWhereverItStood)
+{
+    signIn();
+    const std::string documents = platform::Container::documentsDirectory();
+    documents_storage_testing::writeFile(documents + "/Report.pdf", "%PDF-1.4 local");
+    auto local = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
+    auto document = std::dynamic_pointer_cast<MPStoredDocumentItem>(local->childWithName("Report.pdf"));
+    ASSERT_TRUE(document);
+    auto& server = environment.simulator().server();
+    struct Case {
+        const char* name;
+        const char* slowPath;
+        std::function<bool(MPDropboxUploadProcessor&)> cancelWhen;
+    } cases[] = {
+        { "during the listing", "/metadata/dropbox/", [](MPDropboxUploadProcessor& processor) { return processor.RESTClient()->runningRequestCount() == 1; } },
+        { "during the transfer", "/files_put/dropbox/Report%20%281%29.pdf", [](MPDropboxUploadProcessor& processor) { return processor.uploadedFileName().has_value(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setFault(c.slowPath, { .delaySeconds = 0.5 });
+        auto listener = std::make_shared<ProcessorListener>();
+        auto processor = MPDropboxUploadProcessor::create(platform::dropbox::DropboxSession::sharedSession(), std::string(DropboxSimulator::kUserId), listener);
+        processor->startUploadingFile(document, root(), "Report.pdf");
+        ASSERT_TRUE(spinUntil([&] { return c.cancelWhen(*processor); }));
+        processor->cancel();
+        EXPECT_EQ(processor->RESTClient()->runningRequestCount(), 0u);
+        // The slow answer went out; its turns of the run loop pass.
+        ASSERT_TRUE(server.waitUntilIdle(10));
+        (void)platform::testing::spinUntil([] { return false; }, 0.5);
+        EXPECT_TRUE(listener->heard.empty());
+        server.clearFaults();
+    }
+
+    // Not cancelled: the delegate hears the name the file went up under.
+    auto listener = std::make_shared<ProcessorListener>();
+    environment.simulator().remove("/Report (1).pdf");
+    auto processor = MPDropboxUploadProcessor::create(platform::dropbox::DropboxSession::sharedSession(), std::string(DropboxSimulator::kUserId), listener);
+    processor->startUploadingFile(document, root(), "Report.pdf");
+    ASSERT_TRUE(spinUntil([&] { return !listener->heard.empty(); }));
+    EXPECT_EQ(listener->heard, (Lines { "uploaded /Report (1).pdf" }));
+}
+
+TEST_F(DropboxStorage, MetadataAnswersReachOnlyTheItemsOfTheirPath)
+{
+    signIn();
+    list(root());
+    auto report = child(root(), "Report.pdf");
+    report->prepareForPresentation();
+    ASSERT_TRUE(spinUntil([&] { return report->isDownloaded(); }));
+    auto client = storage->RESTClient();
+    ASSERT_TRUE(client);
+    // The same path queued both to refresh and to list again (as a folder
+    // would be): one failure of that path reaches both; another path's
+    // answers change nothing.
+    environment.simulator().server().setFault("/metadata/dropbox/Report.pdf", { .delaySeconds = 10 });
+    report->prepareForPresentation();
+    ASSERT_TRUE(report->isUpdating());
+    DropboxMetadata other;
+    other.path = "/Old.pdf";
+    other.lastModifiedDate = platform::Date(1);
+    storage->restClientLoadedMetadata(*client, other);
+    EXPECT_TRUE(report->isUpdating()) << "another path's metadata is ignored";
+    storage->restClientLoadMetadataFailedWithError(*client, platform::Error(platform::dropbox::kDropboxErrorDomain, 500, platform::Value::dictionary({ { "path", "/Old.pdf" } })));
+    EXPECT_TRUE(report->isUpdating()) << "another path's failure is ignored";
+    storage->restClientLoadMetadataFailedWithError(*client, platform::Error(platform::dropbox::kDropboxErrorDomain, 500, platform::Value::dictionary({ { "path", "/Report.pdf" } })));
+    EXPECT_FALSE(report->isUpdating()) << "the refresh of that path failed";
+    EXPECT_TRUE(storage->scheduledUpdatingItems().empty());
+    environment.simulator().server().clearFaults();
 }
 
 } // namespace dropbox_storage_test
