@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -67,12 +68,11 @@ Error writeError(const std::string& path, int code)
         posixError(code, path));
 }
 
-std::string folderOf(const std::string& path)
+std::string lowercase(std::string text)
 {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 } // namespace cloud_requests_detail
@@ -152,6 +152,30 @@ struct CloudRequests::Impl : public URLSessionDelegate, public std::enable_share
     {
         auto found = running.find(task.taskIdentifier());
         return found == running.end() ? nullptr : found->second;
+    }
+
+    // A redirection to another server does not take the account's
+    // credentials along, and one from HTTPS to plain HTTP is not followed
+    // (its answer, 300 or more, then fails the request).
+    void willPerformHTTPRedirection(URLSession&, URLSessionTask& task, const std::shared_ptr<HTTPURLResponse>&,
+        const std::shared_ptr<URLRequest>& newRequest, std::function<void(std::shared_ptr<URLRequest>)> completion) override
+    {
+        auto current = task.currentRequest();
+        if (!newRequest || !current || !current->url() || !newRequest->url()) {
+            completion(newRequest);
+            return;
+        }
+        const URL& from = *current->url();
+        const URL& to = *newRequest->url();
+        if (cloud_requests_detail::lowercase(from.scheme()) == "https" && cloud_requests_detail::lowercase(to.scheme()) != "https") {
+            completion(nullptr);
+            return;
+        }
+        if (cloud_requests_detail::lowercase(from.scheme()) != cloud_requests_detail::lowercase(to.scheme())
+            || cloud_requests_detail::lowercase(from.host().value_or("")) != cloud_requests_detail::lowercase(to.host().value_or(""))
+            || from.port() != to.port())
+            newRequest->setValue(std::nullopt, "Authorization");
+        completion(newRequest);
     }
 
     void didReceiveResponse(URLSession&, URLSessionDataTask& task, const std::shared_ptr<URLResponse>& response,

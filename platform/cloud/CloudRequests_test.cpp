@@ -273,4 +273,61 @@ TEST_F(CloudRequestsTest, UploadsSendTheBodyAndReadTheAnswer)
     }
 }
 
+TEST_F(CloudRequestsTest, RedirectionsElsewhereLeaveTheCredentialsBehind)
+{
+    PrinterSimulator other({ "", "127.0.0.62", 0, true });
+    PrinterSimulator plain({ "", "127.0.0.63", 0, false });
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(plain.start());
+    URLSession::setAdditionalTrustedCertificatesForTesting(m_service.certificatePEM() + other.certificatePEM());
+    PrinterSimulator::ScriptedAnswer file;
+    file.status = 200;
+    file.contentType = "application/json";
+    file.body = "[1]";
+    CloudRequests requests("Example", std::make_shared<FixedToken>());
+    auto redirectTo = [](const std::string& location) {
+        Reply r = CloudServiceSimulator::jsonReply(303, "");
+        r.headers.emplace_back("Location", location);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::string location;
+        bool followed;
+        bool authorized;
+    };
+    const std::vector<Case> cases {
+        { "same server", m_service.baseURL() + "/content", true, true },
+        { "another server", other.baseURL() + "/content", true, false },
+        { "down to plain HTTP", plain.baseURL() + "/content", false, false },
+    };
+    m_service.addOpenRoute("GET", "/content", [&](const Request& request) {
+        m_seen.push_back(request);
+        return file;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_seen.clear();
+        other.resetLog();
+        plain.resetLog();
+        other.queueAnswers("/content", { file });
+        plain.queueAnswers("/content", { file });
+        m_next = redirectTo(c.location);
+        auto answer = sendJSON(requests, request("/answer"));
+        EXPECT_EQ(answer.ok(), c.followed);
+        if (!c.followed) {
+            EXPECT_EQ(httpStatusOfError(answer.error()), 303);
+            EXPECT_EQ(plain.requestCount(), 0u);
+            continue;
+        }
+        std::vector<Request> arrived = m_seen;
+        for (const auto& request : other.requests())
+            arrived.push_back(request);
+        ASSERT_FALSE(arrived.empty());
+        const auto& last = arrived.back();
+        EXPECT_EQ(last.path, "/content");
+        EXPECT_EQ(last.headers.count("authorization") == 1, c.authorized);
+    }
+}
+
 } // namespace cloud_requests_test
