@@ -1167,13 +1167,17 @@ def second_launch(w):
 
 def accounts(w):
     """Settings, Accounts: with no account configured the row opens the
-    settings' provider picker, which offers the named services by their
-    logos and the WebDAV server entry ("Other"); Box opens its sign-in
-    screen (box_sign_in), Facebook its sign-in page (facebook_sign_in), the
-    WebDAV entry its form, whose Close returns to the picker, and the
-    picker's Back returns to the application settings."""
+    settings' provider picker, which offers the named services linked into
+    the program by their logos and the WebDAV server entry ("Other"); Box
+    opens its sign-in screen (box_sign_in), Facebook its sign-in page
+    (facebook_sign_in), Dropbox its web sign-in screen (its page, or the
+    alert of a page that cannot load: the walk's program has no Dropbox
+    service), each of whose Cancel returns to the picker; "Other" opens the
+    WebDAV form, whose Close returns to the picker; the picker's Back
+    returns to the application settings."""
     picker = "MPSettingsAccountProviderPickerViewController"
     form = "MPWebDAVStorageConfigurationController"
+    dropbox = "MPDropboxConnectController"
     go(w, "Accounts", "accounts", text="Accounts", ready=showing(w, picker))
     if not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", "the accounts row opens the provider picker")
@@ -1189,6 +1193,17 @@ def accounts(w):
         step(w, w.tap_view("Close", closes[0], not_showing(w, form)), "Close")
         w.settle()
     facebook_sign_in(w, picker)
+    # A named service's row shows its logo only; its identifier names it.
+    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELDropboxCloudStorage"]
+    if rows:
+        go(w, "Dropbox", "dropbox-sign-in", view=rows[0], ready=showing(w, dropbox))
+        # The sign-in screen's Cancel, or the load alert's: either ends the
+        # sign-in and the screen goes.
+        cancels = sorted(w.find(w.tree, text="Cancel"), key=lambda v: v["shown"][1])
+        if not cancels:
+            raise WalkError(f"{w.screen}: no Cancel on the Dropbox sign-in screen")
+        step(w, w.tap_view("Cancel", cancels[-1], not_showing(w, dropbox)), "Cancel")
+        w.settle()
     back = w.find(w.tree, cls="MPBackButton")
     if not back:
         raise WalkError(f"{w.screen}: no Back on the provider picker")

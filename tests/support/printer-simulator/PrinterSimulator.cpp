@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -151,7 +152,7 @@ struct PrinterSimulator::Connection {
         while (n < 0 && errno == EINTR);
         return n > 0 ? long(n) : -1;
     }
-    bool writeAll(const std::string& bytes)
+    bool writeAll(std::string_view bytes)
     {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
@@ -529,7 +530,8 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         if (handler) {
             auto hungUp = [&](double seconds) { return connection->waitForHangUp(seconds, m_running); };
             if (auto handled = (*handler)(request, hungUp)) {
-                scripted = Answer { handled->status, handled->headers, handled->body };
+                // Moved, not copied: answers may be large (a file download).
+                scripted = Answer { handled->status, handled->headers, std::move(handled->body) };
                 bool typed = false;
                 for (const auto& [name, value] : scripted->headers)
                     typed = typed || lower(name) == "content-type";
@@ -539,12 +541,12 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         }
         if (!scripted)
             scripted = takeScriptedAnswer(request.path);
-        Answer answer = scripted ? *scripted
+        Answer answer = scripted ? std::move(*scripted)
             : fault && fault->status ? Answer { fault->status, {}, "<error/>" }
                                      : this->answer(request);
         if (fault && !fault->location.empty())
             answer.headers.emplace_back("Location", fault->location);
-        std::string body = answer.body;
+        std::string body = std::move(answer.body);
         if (fault && fault->padding)
             body.insert(bodyStart(body), fault->padding, ' ');
         std::size_t announced = body.size();
@@ -575,13 +577,13 @@ void PrinterSimulator::serve(std::shared_ptr<Connection> connection)
         constexpr std::size_t kPiece = 64 * 1024;
         while (ok && sent < body.size()) {
             std::size_t size = std::min(kPiece, body.size() - sent);
-            std::string piece = body.substr(sent, size);
             if (chunked) {
                 char length[32];
                 std::snprintf(length, sizeof length, "%zx\r\n", size);
-                piece = length + piece + "\r\n";
+                ok = connection->writeAll(length + body.substr(sent, size) + "\r\n");
+            } else {
+                ok = connection->writeAll(std::string_view(body).substr(sent, size));
             }
-            ok = connection->writeAll(piece);
             if (ok)
                 sent += size;
         }
