@@ -22,7 +22,7 @@
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "platform/ui/WebKitWebViewEngine.h"
-#include "platform/ui/testing/WebKitTestDisplay.h"
+#include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/CloudServiceSimulator.h"
 
 namespace cloud_sign_in_webkit_test {
@@ -53,19 +53,11 @@ protected:
     void failedToLoad(const Error& error) override { failures.push_back(error); }
 };
 
-class CloudSignInWebKit : public ::testing::Test {
+class CloudSignInWebKit : public platform::testing::WebKitEngineSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_ready = platform::testing::useWebKitTestDisplay(s_reason);
-        if (s_ready)
-            WebView::setEngineFactory([] { return makeWebKitWebViewEngine(); });
-    }
-    static void TearDownTestSuite() { WebView::setEngineFactory(nullptr); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << s_reason;
+        ASSERT_NO_FATAL_FAILURE(WebKitEngineSuite::SetUp());
         std::filesystem::create_directories(m_container.file("keychain"));
         m_keychain = Keychain::fileStore(m_container.file("keychain"));
         CloudSecrets::setKeychain(m_keychain.get());
@@ -109,8 +101,6 @@ protected:
             + "').click(); 'sent'");
     }
 
-    static inline bool s_ready { false };
-    static inline std::string s_reason;
     platform::testing::TemporaryContainer m_container;
     std::unique_ptr<Keychain> m_keychain;
     CloudServiceSimulator m_service;

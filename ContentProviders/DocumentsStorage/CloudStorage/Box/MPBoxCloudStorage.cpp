@@ -6,10 +6,10 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Box/MPBoxUploadName.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageRegion.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "platform/cloud/box/BoxErrors.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLError.h"
@@ -23,27 +23,6 @@ namespace box_storage_detail {
     platform::RunLoop::main()->perform([] { MPBoxCloudStorage::registerAtStartup(); });
     return true;
 }();
-
-// "zh_CN.UTF-8" gives "CN"; "" without a country.
-std::string countryOfLocale(const std::string& locale)
-{
-    const auto underscore = locale.find('_');
-    if (underscore == std::string::npos)
-        return {};
-    std::string country = locale.substr(underscore + 1);
-    if (const auto end = country.find_first_of(".@"); end != std::string::npos)
-        country.resize(end);
-    return country;
-}
-
-// The first of the user's languages: LANGUAGE's first entry, else the
-// messages locale.
-std::string firstPreferredLanguage()
-{
-    if (auto languages = platform::environment::value("LANGUAGE"); languages && !languages->empty())
-        return languages->substr(0, languages->find(':'));
-    return platform::environment::messagesLocale();
-}
 
 } // namespace box_storage_detail
 
@@ -92,13 +71,12 @@ std::string MPBoxCloudStorage::hostReachabilityName() const
 
 bool MPBoxCloudStorage::isSupportedFor(const std::string& firstPreferredLanguage, const std::string& localeCountry)
 {
-    return !(firstPreferredLanguage.starts_with("zh") && localeCountry == "CN");
+    return !cloud_storage_region::isChineseInMainlandChina(firstPreferredLanguage, localeCountry);
 }
 
 bool MPBoxCloudStorage::isSupported() const
 {
-    return isSupportedFor(box_storage_detail::firstPreferredLanguage(),
-        box_storage_detail::countryOfLocale(platform::environment::messagesLocale()));
+    return !cloud_storage_region::userIsChineseInMainlandChina();
 }
 
 MPStorageItemRef MPBoxCloudStorage::rootItem()

@@ -29,7 +29,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/testing/WebKitTestDisplay.h"
+#include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/box/BoxSimulator.h"
 #include "ui/MPActivityIndicatorView.h"
 
@@ -48,19 +48,11 @@ std::string derOf(const std::string& pem)
     return std::string(bytes.begin(), bytes.end());
 }
 
-class BoxSignInWebKit : public ::testing::Test {
+class BoxSignInWebKit : public platform::testing::WebKitEngineSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_ready = platform::testing::useWebKitTestDisplay(s_reason);
-        if (s_ready)
-            platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
-    }
-    static void TearDownTestSuite() { platform::WebView::setEngineFactory(nullptr); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << s_reason;
+        ASSERT_NO_FATAL_FAILURE(WebKitEngineSuite::SetUp());
         cloud_storage_testing::setNetwork(true);
         MPModalActivityTaskManaging::setDefaultManager(MPModalActivityTaskManager::defaultManager());
         std::filesystem::create_directories(m_container.file("keychain"));
@@ -117,8 +109,6 @@ protected:
         return screen.webView()->stringByEvaluatingJavaScript(script);
     }
 
-    static inline bool s_ready { false };
-    static inline std::string s_reason;
     platform::testing::TemporaryContainer m_container;
     std::unique_ptr<platform::Keychain> keychain;
     BoxSimulator simulator;

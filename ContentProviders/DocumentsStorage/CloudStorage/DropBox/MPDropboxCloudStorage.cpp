@@ -9,6 +9,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxOpenURLActivityController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageRegion.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "app/shell/MPMainViewController.h"
 #include "core/system/GBSystemVersion.h"
@@ -48,36 +49,6 @@ std::string dropboxPathOf(const MPStorageItem* item)
     if (auto owner = dynamic_cast<const MPDropboxMetadataOwner*>(item))
         return owner->dropboxPath();
     return item ? item->URL().path() : std::string();
-}
-
-// The region of the messages locale ("zh_CN.UTF-8" gives "CN").
-std::string regionOfLocale(const std::string& locale)
-{
-    const auto underscore = locale.find('_');
-    if (underscore == std::string::npos)
-        return {};
-    const auto end = locale.find_first_of(".@", underscore + 1);
-    return locale.substr(underscore + 1, end == std::string::npos ? std::string::npos : end - underscore - 1);
-}
-
-std::vector<std::string> preferredLanguages()
-{
-    std::vector<std::string> languages;
-    if (auto list = platform::environment::value("LANGUAGE"); list && !list->empty()) {
-        std::size_t start = 0;
-        while (start <= list->size()) {
-            const auto colon = list->find(':', start);
-            std::string entry = list->substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            if (!entry.empty())
-                languages.push_back(entry);
-            if (colon == std::string::npos)
-                break;
-            start = colon + 1;
-        }
-    }
-    if (languages.empty())
-        languages = platform::Bundle::languagesForLocale(platform::environment::messagesLocale());
-    return languages;
 }
 
 // The start-up registration, queued when the library loads.
@@ -189,7 +160,7 @@ bool MPDropboxCloudStorage::isEqualsPathOfItem(const MPStorageItem* item, const 
 
 bool MPDropboxCloudStorage::isChinaMainland(const std::vector<std::string>& preferredLanguages, const std::string& regionCode)
 {
-    return !preferredLanguages.empty() && preferredLanguages.front().rfind("zh", 0) == 0 && regionCode == "CN";
+    return !preferredLanguages.empty() && cloud_storage_region::isChineseInMainlandChina(preferredLanguages.front(), regionCode);
 }
 
 // ---- Identity
@@ -206,7 +177,7 @@ std::string MPDropboxCloudStorage::hostReachabilityName() const
 
 bool MPDropboxCloudStorage::isSupported() const
 {
-    return !isChinaMainland(dropbox_storage_detail::preferredLanguages(), dropbox_storage_detail::regionOfLocale(platform::environment::messagesLocale()));
+    return !cloud_storage_region::userIsChineseInMainlandChina();
 }
 
 MPStorageItemRef MPDropboxCloudStorage::rootItem()

@@ -40,7 +40,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/ReferenceImage.h"
-#include "platform/ui/testing/WebKitTestDisplay.h"
+#include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/dropbox/DropboxTestEnvironment.h"
 #include "ui/MPActionController.h"
 #include "ui/MPDefaultStyleTableViewCell.h"
@@ -147,19 +147,11 @@ std::shared_ptr<platform::Button> findButton(const std::shared_ptr<platform::Vie
     return nullptr;
 }
 
-class DropboxWindow : public ::testing::Test {
+class DropboxWindow : public platform::testing::WebKitEngineSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_ready = platform::testing::useWebKitTestDisplay(s_reason);
-        if (s_ready)
-            platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
-    }
-    static void TearDownTestSuite() { platform::WebView::setEngineFactory(nullptr); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << s_reason;
+        ASSERT_NO_FATAL_FAILURE(WebKitEngineSuite::SetUp());
         cloud_storage_testing::setNetwork(true);
         MPModalActivityTaskManaging::setDefaultManager(MPModalActivityTaskManager::defaultManager());
         platform::Device::currentDevice()->setSystemVersionForTesting(std::string("9.3"));
@@ -188,8 +180,6 @@ protected:
         platform::NetworkFacts::setConnectivityOverrideForTesting(std::nullopt);
     }
 
-    static inline bool s_ready { false };
-    static inline std::string s_reason;
     std::unique_ptr<DropboxTestEnvironment> environment = std::make_unique<DropboxTestEnvironment>();
     std::string m_pdf;
 };

@@ -25,7 +25,7 @@
 #include "platform/net/URLSession.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebKitWebViewEngine.h"
-#include "platform/ui/testing/WebKitTestDisplay.h"
+#include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/evernote/EvernoteSimulator.h"
 #include "ui/testing/UITestStage.h"
 
@@ -43,19 +43,11 @@ std::string derOf(const std::string& pem)
     return std::string(bytes.begin(), bytes.end());
 }
 
-class EvernoteSignInWebKit : public ::testing::Test {
+class EvernoteSignInWebKit : public platform::testing::WebKitEngineSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_ready = platform::testing::useWebKitTestDisplay(s_reason);
-        if (s_ready)
-            platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
-    }
-    static void TearDownTestSuite() { platform::WebView::setEngineFactory(nullptr); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << s_reason;
+        ASSERT_NO_FATAL_FAILURE(WebKitEngineSuite::SetUp());
         cloud_storage_testing::setNetwork(true);
         MPModalActivityTaskManaging::setDefaultManager(MPModalActivityTaskManager::defaultManager());
         m_keychain = platform::Keychain::fileStore(m_folder.file("keychain"));
@@ -105,8 +97,6 @@ protected:
             "document.getElementById('" + button + "').click(); 'sent'");
     }
 
-    static inline bool s_ready { false };
-    static inline std::string s_reason;
     platform::testing::TemporaryContainer m_container;
     platform::testing::TemporaryFolder m_folder;
     std::unique_ptr<platform::Keychain> m_keychain;

@@ -6,6 +6,7 @@
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageRegion.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/cloud/CloudServiceSettings.h"
@@ -107,14 +108,7 @@ std::string MPFacebookCloudStorage::hostReachabilityName() const
 
 bool MPFacebookCloudStorage::isSupported() const
 {
-    // The first preferred language and the locale's country, both from the
-    // user's messages locale ("zh_CN.UTF-8": "zh-Hans" and "CN").
-    const auto locale = platform::environment::messagesLocale();
-    const auto languages = platform::Bundle::languagesForLocale(locale);
-    const bool chinese = !languages.empty() && languages.front().rfind("zh", 0) == 0;
-    const auto country = locale.find('_') == std::string::npos ? std::string()
-                                                                : locale.substr(locale.find('_') + 1, 2);
-    return !(chinese && country == "CN");
+    return !cloud_storage_region::userIsChineseInMainlandChina();
 }
 
 const std::shared_ptr<MPFacebookAuthorizationManager>& MPFacebookCloudStorage::authManager()

@@ -42,7 +42,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/ReferenceImage.h"
-#include "platform/ui/testing/WebKitTestDisplay.h"
+#include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/facebook/FacebookSimulator.h"
 #include "ui/MPActionController.h"
 #include "ui/MPDefaultStyleTableViewCell.h"
@@ -148,19 +148,11 @@ struct Sharer : IMPSharingTableViewControllerDataSource, IMPSharingTableViewCont
     std::optional<MPSharingAdditionalInfo> chosen;
 };
 
-class FacebookWindow : public ::testing::Test {
+class FacebookWindow : public platform::testing::WebKitEngineSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_ready = platform::testing::useWebKitTestDisplay(s_reason);
-        if (s_ready)
-            platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
-    }
-    static void TearDownTestSuite() { platform::WebView::setEngineFactory(nullptr); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << s_reason;
+        ASSERT_NO_FATAL_FAILURE(WebKitEngineSuite::SetUp());
         cloud_storage_testing::setNetwork(true);
         MPModalActivityTaskManaging::setDefaultManager(MPModalActivityTaskManager::defaultManager());
         std::filesystem::create_directories(m_container.path() + "/keychain");
@@ -210,8 +202,6 @@ protected:
             + "';document.getElementById('approve').click(); 'sent'");
     }
 
-    static inline bool s_ready { false };
-    static inline std::string s_reason;
     platform::testing::TemporaryContainer m_container;
     std::unique_ptr<platform::Keychain> m_keychain;
     FacebookSimulator simulator;

@@ -7,6 +7,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleDocsCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageRegion.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
 #include "platform/cloud/CloudError.h"
@@ -14,7 +15,6 @@
 #include "platform/cloud/google/DriveQuery.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
-#include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/MPContainers.h"
@@ -46,26 +46,6 @@ platform::cloud::CloudServiceSettings settings()
     return platform::cloud::CloudServiceSettings::forService(platform::cloud::CloudService::Google);
 }
 
-// "zh_CN.UTF-8" gives "zh" and "CN"; LANGUAGE's first entry, when set,
-// is the first preferred language.
-std::string firstPreferredLanguage()
-{
-    if (auto list = platform::environment::value("LANGUAGE"); list && !list->empty())
-        return list->substr(0, list->find(':'));
-    const std::string locale = platform::environment::messagesLocale();
-    return locale.substr(0, locale.find_first_of(".@"));
-}
-
-std::string countryCode()
-{
-    const std::string locale = platform::environment::messagesLocale();
-    const auto underscore = locale.find('_');
-    if (underscore == std::string::npos)
-        return {};
-    const std::string rest = locale.substr(underscore + 1);
-    return rest.substr(0, rest.find_first_of(".@"));
-}
-
 platform::Error noAddressError()
 {
     return platform::Error(platform::google::kDriveServiceErrorDomain, platform::google::kDriveServiceNoAddressError,
@@ -85,7 +65,7 @@ void MPGoogleDocsCloudStorage::resetForTesting() { ++google_docs_storage_detail:
 
 bool MPGoogleDocsCloudStorage::isSupportedFor(const std::string& firstPreferredLanguage, const std::string& countryCode)
 {
-    return !(firstPreferredLanguage.rfind("zh", 0) == 0 && countryCode == "CN");
+    return !cloud_storage_region::isChineseInMainlandChina(firstPreferredLanguage, countryCode);
 }
 
 bool MPGoogleDocsCloudStorage::isRevokeAccessError(const std::optional<platform::Error>& error)
@@ -128,7 +108,7 @@ std::optional<std::string> MPGoogleDocsCloudStorage::storageReadableName() const
 
 bool MPGoogleDocsCloudStorage::isSupported() const
 {
-    return isSupportedFor(google_docs_storage_detail::firstPreferredLanguage(), google_docs_storage_detail::countryCode());
+    return !cloud_storage_region::userIsChineseInMainlandChina();
 }
 
 bool MPGoogleDocsCloudStorage::isConfigured() const

@@ -39,7 +39,7 @@
 #include "platform/net/URLSession.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/ReferenceImage.h"
-#include "platform/ui/testing/WebKitTestDisplay.h"
+#include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/google/DriveSimulator.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Renderer.h"
@@ -70,19 +70,11 @@ struct Listener : MPStorageItemDelegate {
     std::vector<std::string> lines;
 };
 
-class GoogleDocsSignInWebKit : public ::testing::TestWithParam<platform::UserInterfaceIdiom> {
+class GoogleDocsSignInWebKit : public platform::testing::WebKitEngineSuite<::testing::TestWithParam<platform::UserInterfaceIdiom>> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_ready = platform::testing::useWebKitTestDisplay(s_reason);
-        if (s_ready)
-            platform::WebView::setEngineFactory([] { return platform::makeWebKitWebViewEngine(); });
-    }
-    static void TearDownTestSuite() { platform::WebView::setEngineFactory(nullptr); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << s_reason;
+        ASSERT_NO_FATAL_FAILURE(WebKitEngineSuite::SetUp());
         cloud_storage_testing::setNetwork(true);
         MPModalActivityTaskManaging::setDefaultManager(MPModalActivityTaskManager::defaultManager());
         std::filesystem::create_directories(m_container.file("keychain"));
@@ -134,8 +126,6 @@ protected:
         return screen;
     }
 
-    static inline bool s_ready { false };
-    static inline std::string s_reason;
     platform::testing::TemporaryContainer m_container;
     std::unique_ptr<platform::Keychain> m_keychain;
     DriveSimulator m_simulator;
