@@ -42,7 +42,7 @@ std::map<std::string, std::string> queryOf(const std::string& query)
     return items;
 }
 
-std::string quoted(const std::string& text)
+std::string jsonQuoted(const std::string& text)
 {
     auto serialized = platform::JSON::serialize(platform::Value(text), {});
     // A lone string is a fragment to the writer only when reading.
@@ -65,7 +65,7 @@ long numberOr(const std::map<std::string, std::string>& query, const std::string
 
 std::string boxErrorJSON(int status, const std::string& code, const std::string& message)
 {
-    return "{\"type\":\"error\",\"status\":" + std::to_string(status) + ",\"code\":" + quoted(code) + ",\"message\":" + quoted(message)
+    return "{\"type\":\"error\",\"status\":" + std::to_string(status) + ",\"code\":" + jsonQuoted(code) + ",\"message\":" + jsonQuoted(message)
         + ",\"request_id\":\"sim\"}";
 }
 
@@ -173,11 +173,11 @@ std::string BoxSimulator::entryJSON(const std::string& id, const Entry& entry, c
     auto wants = [&fields](const char* field) { return fields.empty() || ("," + fields + ",").find(std::string(",") + field + ",") != std::string::npos; };
     std::string json = "{\"type\":";
     json += entry.folder ? "\"folder\"" : "\"file\"";
-    json += ",\"id\":" + quoted(id);
+    json += ",\"id\":" + jsonQuoted(id);
     if (wants("name"))
-        json += ",\"name\":" + quoted(entry.name);
+        json += ",\"name\":" + jsonQuoted(entry.name);
     if (wants("modified_at"))
-        json += ",\"modified_at\":" + quoted(entry.modifiedAt);
+        json += ",\"modified_at\":" + jsonQuoted(entry.modifiedAt);
     if (!entry.folder && wants("size"))
         json += ",\"size\":" + std::to_string(entry.content.size());
     json += "}";
@@ -202,7 +202,7 @@ Reply BoxSimulator::users(const Request&)
 {
     std::lock_guard lock(m_mutex);
     return CloudServiceSimulator::jsonReply(200,
-        "{\"type\":\"user\",\"id\":\"11446498\",\"name\":" + quoted(m_userName) + ",\"login\":\"reader@example.com\"}");
+        "{\"type\":\"user\",\"id\":\"11446498\",\"name\":" + jsonQuoted(m_userName) + ",\"login\":\"reader@example.com\"}");
 }
 
 // GET /2.0/folders/<id>/items?limit=&offset=&fields=
