@@ -276,6 +276,11 @@ TEST_F(DevicesManagerDiscovery, RegisteredCloudPrintersAreBrowsedOnTheBrowsingTh
     manager->start();
     auto browsing = manager->browsingThread();
     ASSERT_TRUE(browsing);
+    // The browsing thread starts the browser once it runs, after start().
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard hold(favorites->lock);
+        return favorites->startedOn.has_value();
+    }, 30));
     std::shared_ptr<MPCloudPrintFavoritesDelegate> delegate;
     {
         std::lock_guard hold(favorites->lock);
