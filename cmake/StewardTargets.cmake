@@ -40,9 +40,42 @@ elseif(STEWARD_SANITIZE)
     # absolute path would differ between clones and miss ccache every time.
     file(RELATIVE_PATH _steward_ignorelist ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/cmake/sanitizer-ignore.txt)
     add_compile_options(-fsanitize-ignorelist=${_steward_ignorelist})
+    # UBSan's checks stop the program at an illegal instruction instead of
+    # calling its runtime with a record of the check (all but the
+    # dynamic-type check, which needs the runtime). Those records, one per
+    # check, are pointers the loader must relocate in every library at
+    # every start; without them a batch compiles about a sixth faster and
+    # its object is a quarter smaller. AddressSanitizer reports the stop
+    # with the stack (cmake/sanitizer-options.cpp), whose first frame is
+    # the line and column of the check. -DSTEWARD_UBSAN_TRAP=OFF brings
+    # back UBSan's own messages.
+    option(STEWARD_UBSAN_TRAP "UBSan checks stop at an illegal instruction" ON)
+    if(STEWARD_UBSAN_TRAP)
+      add_compile_options(-fsanitize-trap=undefined -fno-sanitize-trap=vptr)
+    endif()
   endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The runtime symbolizes a sanitizer report's stack only where it finds a
+# symbolizer: on some machines it did not by itself ("invalid path to
+# external symbolizer"), so it is named outright.
+find_program(STEWARD_LLVM_SYMBOLIZER NAMES llvm-symbolizer-16 llvm-symbolizer HINTS /usr/lib/llvm-16/bin)
+
+# _steward_sanitizer_options(TARGET): the options an AddressSanitizer program
+# starts with (an executable's own, so every way of running it has them).
+if(STEWARD_SANITIZE AND NOT STEWARD_SANITIZE STREQUAL "thread")
+  add_library(steward_sanitizer_options OBJECT ${CMAKE_SOURCE_DIR}/cmake/sanitizer-options.cpp)
+  if(STEWARD_LLVM_SYMBOLIZER)
+    target_compile_definitions(steward_sanitizer_options PRIVATE
+      "STEWARD_LLVM_SYMBOLIZER=\"${STEWARD_LLVM_SYMBOLIZER}\"")
+  endif()
+endif()
+function(_steward_sanitizer_options target)
+  if(TARGET steward_sanitizer_options)
+    target_link_libraries(${target} PRIVATE steward_sanitizer_options)
+  endif()
+endfunction()
 
 # Warnings are errors in the flavours CI builds (Debug: the sanitizer, thread
 # and check flavours), never in the Release build a user makes with
@@ -189,6 +222,7 @@ function(steward_test name)
   cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   _steward_common(${name})
+  _steward_sanitizer_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} steward_test_container GTest::gmock GTest::gtest_main)
   _steward_reuse_pch(${name} steward_pch_test)
   # The time-out only stops a hung test; a busy machine runs them several
@@ -223,6 +257,7 @@ function(steward_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   _steward_common(${name})
+  _steward_sanitizer_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 

@@ -18,10 +18,9 @@ add_custom_target(tsan_tests)
 find_program(STEWARD_SETARCH setarch)
 
 # The runtime symbolizes a report's stack before it matches the suppression
-# list, which names frames by function. On a machine where it did not find a
-# symbolizer by itself ("invalid path to external symbolizer") every report,
-# suppressed ones too, failed its test: it is named outright.
-find_program(STEWARD_LLVM_SYMBOLIZER NAMES llvm-symbolizer-16 llvm-symbolizer HINTS /usr/lib/llvm-16/bin)
+# list, which names frames by function: without the symbolizer found in
+# cmake/StewardTargets.cmake every report, suppressed ones too, failed its
+# test.
 set(_steward_tsan_options suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1:history_size=4)
 if(STEWARD_LLVM_SYMBOLIZER)
   string(APPEND _steward_tsan_options :external_symbolizer_path=${STEWARD_LLVM_SYMBOLIZER})
