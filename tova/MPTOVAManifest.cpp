@@ -1,6 +1,5 @@
 #include "tova/MPTOVAManifest.h"
 
-#include "core/xml/GBXMLNodeElement.h"
 #include "core/xml/MPXMLCoder.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVAResourceLink);
@@ -89,15 +88,8 @@ bool MPTOVAResourceNode::initWithXMLCoder(MPXMLCoder& coder)
     m_resourceMap = coder.decodeObject<MPTOVAResourceMap>("ResourceMap");
     if (m_resourceMap)
         m_resourceMap->setParent(std::static_pointer_cast<MPTOVAManifestEntry>(shared_from_this()));
-    auto typeElement = std::dynamic_pointer_cast<GBXMLNodeElement>(coder.decodeElementForKey("ResourceType"));
-    if (typeElement) {
-        for (const auto& child : typeElement->children()) {
-            if (child->kind() == GBXMLNode::kElement) {
-                m_resourceType = child->text();
-                break;
-            }
-        }
-    }
+    // The type is the text of the element ResourceType wraps.
+    m_resourceType = coder.decodeTextOfFirstChildElementForKey("ResourceType");
     return true;
 }
 

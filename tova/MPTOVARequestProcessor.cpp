@@ -339,7 +339,10 @@ std::string MPTOVARequestProcessor::URLForPath(const std::string& path) const
 
 std::optional<platform::URL> MPTOVARequestProcessor::parsedURLForPath(const std::string& path)
 {
-    constexpr std::size_t kRecentURLs = 8;
+    // Enough for the resources a printer's client goes round (a set-up
+    // reads and writes a dozen or more, one after another), so that each
+    // is parsed once.
+    constexpr std::size_t kRecentURLs = 32;
     std::string text = URLForPath(path);
     auto found = std::find_if(m_recentURLs.begin(), m_recentURLs.end(), [&](const auto& entry) { return entry.first == text; });
     if (found == m_recentURLs.end()) {

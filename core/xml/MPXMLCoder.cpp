@@ -403,6 +403,26 @@ std::shared_ptr<GBXMLNode> MPXMLCoder::decodeElementForKey(std::string_view key)
     return node ? m_flat->subtree(node.index) : nullptr;
 }
 
+std::optional<std::string> MPXMLCoder::decodeTextOfFirstChildElementForKey(std::string_view key) const
+{
+    NodeRef node = lastNode(key);
+    if (node.node) {
+        auto element = std::dynamic_pointer_cast<GBXMLNodeElement>(node.node->shared_from_this());
+        if (!element)
+            return std::nullopt;
+        for (const auto& child : element->children())
+            if (child->kind() == GBXMLNode::kElement)
+                return child->text();
+        return std::nullopt;
+    }
+    if (node.index == GBXMLFlatDocument::kNone || m_flat->kind(node.index) != GBXMLNode::kElement)
+        return std::nullopt;
+    for (auto child = m_flat->firstChild(node.index); child != GBXMLFlatDocument::kNone; child = m_flat->nextSibling(child))
+        if (m_flat->kind(child) == GBXMLNode::kElement)
+            return m_flat->text(child);
+    return std::nullopt;
+}
+
 std::map<std::string, std::string> MPXMLCoder::decodeAttributes() const
 {
     if (readsRecord())

@@ -175,6 +175,10 @@ public:
     // The node at the path. Read from data, it comes as nodes of its own
     // (itself and its descendants, without parent), made from the record.
     std::shared_ptr<GBXMLNode> decodeElementForKey(std::string_view key) const;
+    // The text of the first element child of the last node at the path (an
+    // element wrapping a value in an element of its own); nothing when
+    // there is no such child. Read without making nodes.
+    std::optional<std::string> decodeTextOfFirstChildElementForKey(std::string_view key) const;
     std::map<std::string, std::string> decodeAttributes() const;
     std::string text() const;
     // Prefix → local names of the current element's prefixed element

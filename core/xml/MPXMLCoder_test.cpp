@@ -243,6 +243,33 @@ TEST(MPXMLCoder, TextRoundTripsWithEveryCharacterItHolds)
     EXPECT_EQ(std::static_pointer_cast<GBXMLNodeElement>(child)->attributes().at("q"), attribute);
 }
 
+// A value wrapped in an element of its own: the first element child's
+// text, attributes, text and comments around it skipped, the same whether
+// read from the record or from nodes already made.
+TEST(MPXMLCoder, TextOfTheFirstChildElement)
+{
+    struct Case {
+        const char* xml;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        { "<r><T>\n  <p:v xmlns:p=\"urn:example:p\">x</p:v><w>y</w></T></r>", "x" },
+        { "<r><T a=\"1\">text<!-- note --><v><i>deep</i> text</v></T></r>", "deep text" },
+        { "<r><T><v>1</v></T><T><v>2</v></T></r>", "2" }, // the last T
+        { "<r><T a=\"1\">text only</T></r>", std::nullopt },
+        { "<r><T/></r>", std::nullopt },
+        { "<r><U><v>1</v></U></r>", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        auto fromRecord = coderFor(c.xml);
+        ASSERT_TRUE(fromRecord) << c.xml;
+        EXPECT_EQ(fromRecord->decodeTextOfFirstChildElementForKey("T"), c.expected) << c.xml;
+        auto fromNodes = coderFor(c.xml);
+        ASSERT_TRUE(fromNodes->document()) << c.xml;
+        EXPECT_EQ(fromNodes->decodeTextOfFirstChildElementForKey("T"), c.expected) << c.xml << " (nodes)";
+    }
+}
+
 TEST(MPXMLCoder, LastMatchWinsForSingleValuesAndArraysKeepOrder)
 {
     auto coder = coderFor("<r><v>1</v><x/><v>2</v><e></e></r>");

@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <condition_variable>
@@ -348,7 +349,13 @@ bool RunLoop::isMain() const
 
 void RunLoop::perform(std::function<void()> block, std::string_view mode, SourceLocation where)
 {
-    std::vector<GSource*> toWake;
+    // The sources to wake: a loop mostly serves a mode or two, listed
+    // without allocating.
+    constexpr std::size_t kListed = 4;
+    std::array<GSource*, kListed> listed {};
+    std::size_t count = 0;
+    std::vector<GSource*> more;
+    const bool onOwnThread = isCurrent();
     {
         std::lock_guard lock(m_impl->mutex);
         auto queue = m_impl->queues.find(mode);
@@ -356,16 +363,25 @@ void RunLoop::perform(std::function<void()> block, std::string_view mode, Source
             queue = m_impl->queues.emplace(std::string(mode), std::vector<QueuedBlock>()).first;
         queue->second.push_back({ m_impl->nextSequence++, std::move(block), where });
         m_impl->queuedBlocks.fetch_add(1, std::memory_order_seq_cst);
-        m_impl->forEachPerformSource(mode, [&](GSource* source) { toWake.push_back(source); });
+        // On the loop's own thread the loop is not waiting: its perform
+        // source sees the block before it next polls.
+        if (onOwnThread)
+            return;
+        m_impl->forEachPerformSource(mode, [&](GSource* source) {
+            if (count < kListed)
+                listed[count++] = source;
+            else
+                more.push_back(source);
+        });
     }
-    // On the loop's own thread the loop is not waiting: its perform source
-    // sees the block before it next polls.
-    if (isCurrent())
-        return;
-    for (GSource* source : toWake) {
+    auto wake = [](GSource* source) {
         if (!reinterpret_cast<PerformGSource*>(source)->wakePending->exchange(true, std::memory_order_seq_cst))
             g_main_context_wakeup(g_source_get_context(source));
-    }
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        wake(listed[i]);
+    for (GSource* source : more)
+        wake(source);
 }
 
 void RunLoop::performAndWait(const std::function<void()>& block, SourceLocation where)

@@ -997,10 +997,11 @@ private:
 
     // Finished handles are kept for the next transfers (the connections
     // themselves are pooled by the multi handle). A handle that served a
-    // plain GET keeps its options and header list: the next plain GET set
-    // up the same way (mostly the same kind of request again, to the same
-    // or another printer) only changes the URL and the transfer's own
-    // pointers. Any other handle is reset to libcurl's defaults.
+    // plain request (a GET, or a body in memory) keeps its options and
+    // header list: the next plain request set up the same way (mostly the
+    // same kind of request again, to the same or another printer) only
+    // changes the URL, the transfer's own pointers and the body. Any other
+    // handle is reset to libcurl's defaults.
     struct IdleHandle {
         CURL* easy;
         std::string plainSetup; // empty: reset
@@ -1023,14 +1024,25 @@ private:
                 return easy;
             }
         }
-        if (m_idleHandles.empty())
+        // A handle already back at the defaults first. Failing that, a new
+        // one while few set-ups are kept, so that kinds of request taking
+        // turns (a read, then a write) each keep theirs; else the set-up
+        // kept longest is given up.
+        for (auto idle = m_idleHandles.rbegin(); idle != m_idleHandles.rend(); ++idle) {
+            if (!idle->plainSetup.empty())
+                continue;
+            CURL* easy = idle->easy;
+            m_idleHandles.erase(std::next(idle).base());
+            return easy;
+        }
+        if (m_idleHandles.size() < kKeptSetups)
             return curl_easy_init();
-        IdleHandle idle = m_idleHandles.back();
-        m_idleHandles.pop_back();
-        if (!idle.plainSetup.empty())
-            resetHandle(idle.easy, idle.headerList);
+        IdleHandle idle = m_idleHandles.front();
+        m_idleHandles.erase(m_idleHandles.begin());
+        resetHandle(idle.easy, idle.headerList);
         return idle.easy;
     }
+    static constexpr std::size_t kKeptSetups = 8;
     void returnHandle(Transfer& t)
     {
         if (!t.easy)
@@ -1240,22 +1252,28 @@ void Engine::configure(Transfer& t)
         }
     }
 
-    // A plain GET (no body, no credential, no exception for a certificate)
-    // is described whole by its timeouts, cookie handling, header lines and
-    // the certificates trusted besides the system's: a kept handle set up
-    // the same way needs only this transfer's URL and pointers. The
-    // description is written in place, in one allocation for the usual few
-    // header lines.
+    // A plain request (a GET, or a body held in memory; no credential, no
+    // exception for a certificate) is described whole by its method, its
+    // timeouts, cookie handling, header lines and the certificates trusted
+    // besides the system's: a kept handle set up the same way needs only
+    // this transfer's URL, pointers and body. The description is written
+    // in place, in one allocation for the usual few header lines.
     const std::string& method = request.httpMethod();
     const std::string extraCertificates = url_session_trust::additionalCertificates();
+    const bool bodyInMemory = t.hasBody && t.bodyFd < 0 && !t.bodyStream;
     t.plainSetup.clear();
-    if (method == "GET" && !t.hasBody && !t.credential && !t.trustAccepted && t.pin.empty()) {
+    if (((method == "GET" && !t.hasBody) || bodyInMemory) && !t.credential && !t.trustAccepted && t.pin.empty()) {
         auto appendNumber = [&t](long number) {
             char digits[24];
             auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
             t.plainSetup.append(digits, end);
         };
         t.plainSetup.reserve(128 + extraCertificates.size());
+        if (t.hasBody) {
+            t.plainSetup += "body ";
+            t.plainSetup += method;
+            t.plainSetup += ' ';
+        }
         t.plainSetup += t.core->kind == kDownloadTask ? "GET file " : "GET ";
         appendNumber(connectMs);
         t.plainSetup += ' ';
@@ -1288,8 +1306,19 @@ void Engine::configure(Transfer& t)
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    if (setUp)
+    // The body, as set up below: its size first, as libcurl asks.
+    static const char kEmptyBody[] = "";
+    auto setBodyInMemory = [&] {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body->empty() ? kEmptyBody : reinterpret_cast<const char*>(t.body->data()));
+    };
+    if (setUp) {
+        if (t.hasBody) {
+            curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+            setBodyInMemory();
+        }
         return;
+    }
 
     if (t.headerList) {
         curl_slist_free_all(t.headerList);
@@ -1318,17 +1347,15 @@ void Engine::configure(Transfer& t)
 
     if (t.hasBody) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
-        if (t.bodyFd < 0 && !t.bodyStream) {
+        if (bodyInMemory) {
             // A body in memory is handed over whole: libcurl then sends a
             // small one in the same write as the request's head (read
             // through the callback, head and body leave in two writes and
             // the peer wakes twice), and sends it again itself when a
             // redirection or an authentication repeats the request.
-            static const char kEmpty[] = "";
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS,
-                t.body->empty() ? kEmpty : reinterpret_cast<const char*>(t.body->data()));
+            setBodyInMemory();
         } else {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.bodyLength));
             curl_easy_setopt(e, CURLOPT_READFUNCTION, &Engine::onRead);
             curl_easy_setopt(e, CURLOPT_READDATA, &t);
             curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Engine::onSeek);

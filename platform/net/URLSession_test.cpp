@@ -1033,9 +1033,10 @@ TEST(URLSessionContentEncoding, KnownCodingsArriveDecodedWhoeverAskedOthersAsThe
 }
 
 // The transfers of one run loop share their libcurl handles, and a handle
-// that served a plain GET keeps its set-up for the next one: nothing of a
-// request (its header fields, a body, credentials in its URL, a coding
-// that switched decoding off) may reach the request after it.
+// that served a plain request (a GET, or a body in memory) keeps its
+// set-up for the next one like it: nothing of a request (its header
+// fields, its method, a body, credentials in its URL, a coding that
+// switched decoding off) may reach the request after it.
 TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
 {
     const unsigned char deflated[] = { 0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0x49, 0x4d,
@@ -1044,6 +1045,7 @@ TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
     struct Case {
         const char* label;
         const char* method;
+        const char* sentBody; // the request's body, or none
         const char* field; // X-Case, or none
         const char* userInfo; // in the URL, or none
         const char* contentEncoding;
@@ -1054,17 +1056,25 @@ TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
         std::string expected; // the body the delegate hears
     };
     const Case cases[] = {
-        { "with a field", "GET", "one", nullptr, "identity", "a", "GET / ", { "X-Case: one" }, {}, "a" },
-        { "another value", "GET", "two", nullptr, "identity", "b", "GET / ", { "X-Case: two" }, { "X-Case: one" }, "b" },
-        { "without it", "GET", nullptr, nullptr, "identity", "c", "GET / ", {}, { "X-Case:" }, "c" },
-        { "a body", "POST", nullptr, nullptr, "identity", "d", "POST / ", { "Content-Length: 4" }, {}, "d" },
-        { "after a body", "GET", nullptr, nullptr, "identity", "e", "GET / ", {}, { "Content-Length:" }, "e" },
+        { "with a field", "GET", nullptr, "one", nullptr, "identity", "a", "GET / ", { "X-Case: one" }, {}, "a" },
+        { "another value", "GET", nullptr, "two", nullptr, "identity", "b", "GET / ", { "X-Case: two" }, { "X-Case: one" }, "b" },
+        { "without it", "GET", nullptr, nullptr, nullptr, "identity", "c", "GET / ", {}, { "X-Case:" }, "c" },
+        // A body follows the blank line that ends the head.
+        { "a body", "POST", "a=1&", nullptr, nullptr, "identity", "d", "POST / ", { "Content-Length: 4", "\r\na=1&" }, {}, "d" },
+        { "another body", "POST", "xyz", nullptr, nullptr, "identity", "d2", "POST / ", { "Content-Length: 3", "\r\nxyz" },
+            { "a=1&" }, "d2" },
+        { "a body to put", "PUT", "put", nullptr, nullptr, "identity", "d3", "PUT / ", { "Content-Length: 3", "\r\nput" },
+            { "xyz" }, "d3" },
+        { "an empty body", "POST", "", nullptr, nullptr, "identity", "d4", "POST / ", { "Content-Length: 0" }, { "put", "xyz" },
+            "d4" },
+        { "after a body", "GET", nullptr, nullptr, nullptr, "identity", "e", "GET / ", {}, { "Content-Length:" }, "e" },
         // "user:secret" in Base64.
-        { "credentials in the URL", "GET", nullptr, "user:secret", "identity", "f", "GET / ",
+        { "credentials in the URL", "GET", nullptr, nullptr, "user:secret", "identity", "f", "GET / ",
             { "Authorization: Basic dXNlcjpzZWNyZXQ=" }, {}, "f" },
-        { "after them", "GET", nullptr, nullptr, "identity", "g", "GET / ", {}, { "Authorization:" }, "g" },
-        { "an unknown coding", "GET", nullptr, nullptr, "compress", "as it came", "GET / ", {}, {}, "as it came" },
-        { "a known coding after it", "GET", nullptr, nullptr, "deflate", deflatedBody, "GET / ", {}, {}, "Hello, deflate!\n" },
+        { "after them", "GET", nullptr, nullptr, nullptr, "identity", "g", "GET / ", {}, { "Authorization:" }, "g" },
+        { "an unknown coding", "GET", nullptr, nullptr, nullptr, "compress", "as it came", "GET / ", {}, {}, "as it came" },
+        { "a known coding after it", "GET", nullptr, nullptr, nullptr, "deflate", deflatedBody, "GET / ", {}, {},
+            "Hello, deflate!\n" },
     };
     for (const Case& c : cases) {
         RawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Encoding: " + std::string(c.contentEncoding)
@@ -1076,8 +1086,8 @@ TEST(URLSessionKeptHandles, NothingOfOneRequestReachesTheNext)
         req->setHTTPMethod(c.method);
         if (c.field)
             req->setValue(std::string(c.field), "X-Case");
-        if (std::string(c.method) == "POST")
-            req->setHTTPBody(dataFromString("a=1&"));
+        if (c.sentBody)
+            req->setHTTPBody(dataFromString(c.sentBody));
         auto d = std::make_shared<RecordingDelegate>();
         auto session = URLSession::create({}, d);
         session->dataTaskWithRequest(req)->resume();
