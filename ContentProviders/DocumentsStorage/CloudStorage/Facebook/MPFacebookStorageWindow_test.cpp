@@ -42,6 +42,7 @@
 #include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/facebook/FacebookSimulator.h"
+#include "ui/MPBarItemButton.h"
 
 namespace facebook_window_test {
 
@@ -216,6 +217,12 @@ TEST_F(FacebookWindow, SignsInSharesAPictureAndSignsOut)
         stage.settle();
         if (auto image = stage.snapshot())
             platform::testing::expectMatchesReference(*image, "facebook-window-sign-in-" + idiomName(idiom) + ".png");
+        // The bar's Cancel: the application's grey text button, as on the
+        // other services' sign-in screens.
+        auto cancel = std::dynamic_pointer_cast<MPBarItemButton>(cloud_storage_testing::buttonTitled(stage.window, localized("cCancel")));
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->titleColorType(), 1u);
+        EXPECT_TRUE(cancel->isEnabled());
         approveOnPage(*page);
         ASSERT_TRUE(spinUntil([&] { return storage->isConfigured() && !storage->configurationStarted() && !storage->hasAuthManager(); }, kDeadline));
         stage.settle();
