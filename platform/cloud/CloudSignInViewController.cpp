@@ -15,7 +15,29 @@ std::string withoutQuery(std::string_view url)
     return std::string(url.substr(0, url.find_first_of("?#")));
 }
 
+CloudSignInViewController::CancelItemMaker& cancelItemMaker()
+{
+    static CloudSignInViewController::CancelItemMaker maker;
+    return maker;
+}
+
 } // namespace cloud_sign_in_detail
+
+void CloudSignInViewController::setCancelItemMaker(CancelItemMaker maker)
+{
+    cloud_sign_in_detail::cancelItemMaker() = std::move(maker);
+}
+
+std::shared_ptr<BarButtonItem> CloudSignInViewController::makeCancelItem(std::function<void()> cancel)
+{
+    if (const auto& maker = cloud_sign_in_detail::cancelItemMaker())
+        if (auto item = maker(cancel))
+            return item;
+    return std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [cancel = std::move(cancel)](BarButtonItem&) {
+        if (cancel)
+            cancel();
+    });
+}
 
 CloudSignInViewController::CloudSignInViewController(std::shared_ptr<OAuth2Client> client, Completion completion)
     : m_client(std::move(client)), m_completion(std::move(completion))

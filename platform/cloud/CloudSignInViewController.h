@@ -12,6 +12,12 @@
 // cancelled, and 102 of "WebKitErrorDomain" for an interrupted frame load.
 // Subclasses (each service's screen) decide the alerts.
 //
+// A screen whose bar items a service library makes (not an adapter) takes
+// its Cancel from makeCancelItem: the application installs its own bar
+// button style there (setCancelItemMaker), so that every sign-in screen's
+// Cancel looks like the rest of the application's; without one it is the
+// system's Cancel item.
+//
 // Main thread only.
 
 #include <functional>
@@ -21,6 +27,7 @@
 
 #include "platform/cloud/OAuth2Client.h"
 #include "platform/foundation/Error.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/WebView.h"
@@ -31,6 +38,13 @@ class CloudSignInViewController : public ViewController, public WebViewDelegate 
     PLATFORM_CLASS(CloudSignInViewController, ViewController)
 public:
     using Completion = std::function<void(const Result<OAuth2Tokens>&)>;
+    // Makes a bar item that runs `cancel` when tapped.
+    using CancelItemMaker = std::function<std::shared_ptr<BarButtonItem>(std::function<void()> cancel)>;
+
+    // The application's Cancel item for the screens the libraries dress;
+    // null puts the system's back.
+    static void setCancelItemMaker(CancelItemMaker maker);
+    [[nodiscard]] static std::shared_ptr<BarButtonItem> makeCancelItem(std::function<void()> cancel);
 
     // An OAuth 2 sign-in through `client`; `completion` hears its outcome
     // once (tokens, the client's error, or kURLErrorCancelled after cancel()).

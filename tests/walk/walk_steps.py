@@ -1169,7 +1169,8 @@ def accounts(w):
     """Settings, Accounts: with no account configured the row opens the
     settings' provider picker, which offers the named services linked into
     the program by their logos and the WebDAV server entry ("Other"); Box
-    opens its sign-in screen (box_sign_in), Facebook its sign-in page
+    and Google Drive open their sign-in screens (box_sign_in,
+    drive_sign_in), Facebook its sign-in page
     (facebook_sign_in), Dropbox its web sign-in screen (its page, or the
     alert of a page that cannot load: the walk's program has no Dropbox
     service), each of whose Cancel returns to the picker; "Other" opens the
@@ -1183,6 +1184,7 @@ def accounts(w):
         w.fault("wrong-screen", "the accounts row opens the provider picker")
         return
     box_sign_in(w, picker)
+    drive_sign_in(w, picker)
     if not w.find(w.tree, text="Other"):
         w.fault("wrong-screen", "the provider picker offers the WebDAV server (Other)")
     else:
@@ -1244,25 +1246,38 @@ def facebook_sign_in(w, picker):
 
 
 BOX_SIGN_IN = "MPBoxLoginViewController"
+DRIVE_SIGN_IN = "MPGoogleAuth2ViewController"
 
 
 def box_sign_in(w, picker):
-    """The picker's Box logo: the Box sign-in screen (its page cannot load
-    here, the service's address being a placeholder: its own alert, or the
+    """The picker's Box logo: the Box sign-in screen (see service_sign_in)."""
+    service_sign_in(w, picker, "Box", "KELBoxCloudStorage", BOX_SIGN_IN, "box-sign-in")
+
+
+def drive_sign_in(w, picker):
+    """The picker's Google Drive logo: the Google sign-in screen (see
+    service_sign_in)."""
+    service_sign_in(w, picker, "Google Drive", "KELGoogleDocsCloudStorage", DRIVE_SIGN_IN, "drive-sign-in")
+
+
+def service_sign_in(w, picker, name, identifier, controller, screen_name):
+    """The picker's logo of a named service (found by its provider's
+    identifier): the service's sign-in screen (its page cannot load here,
+    the service's address being a placeholder: its own alert, or the
     storage's "could not sign in" alert over it), or, where the host counts
     as unreachable, the no-connection alert. The alert's OK and the
     screen's Cancel return to the picker."""
-    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELBoxCloudStorage"]
+    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == identifier]
     if not rows:
-        w.fault("wrong-screen", "the provider picker offers Box")
+        w.fault("wrong-screen", f"the provider picker offers {name}")
         return
     def oks(tree):
         return [v for v in w.find(tree, cls="Button$") if w.label(v, tree).endswith('"OK"')]
-    screen = showing(w, BOX_SIGN_IN)
-    if not step(w, w.tap_view("Box", rows[0], lambda t: bool(oks(t)) or screen(t)), "Box"):
+    screen = showing(w, controller)
+    if not step(w, w.tap_view(name, rows[0], lambda t: bool(oks(t)) or screen(t)), name):
         return
     w.settle()
-    w.check_screen("box-sign-in")
+    w.check_screen(screen_name)
     w.dump()
     # Alerts first (frontmost), then the screen's Cancel.
     for _ in range(3):
@@ -1271,17 +1286,17 @@ def box_sign_in(w, picker):
             step(w, w.tap_view("OK", found[0], lambda t: len(oks(t)) < len(found) or not screen(t)), "OK")
             w.settle()
             continue
-        if w.find(w.tree, controller=BOX_SIGN_IN):
+        if w.find(w.tree, controller=controller):
             cancels = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Cancel"')]
             if not cancels:
-                raise WalkError(f"{w.screen}: no Cancel on the Box sign-in screen")
-            step(w, w.tap_view("Cancel", cancels[0], not_showing(w, BOX_SIGN_IN)), "Cancel")
+                raise WalkError(f"{w.screen}: no Cancel on the {name} sign-in screen")
+            step(w, w.tap_view("Cancel", cancels[0], not_showing(w, controller)), "Cancel")
             w.settle()
             continue
         break
     w.tree = w.wait_for(showing(w, picker), "the provider picker again") or w.tree
-    if w.find(w.tree, controller=BOX_SIGN_IN) or not w.find(w.tree, controller=picker):
-        w.fault("wrong-screen", "the provider picker after the Box sign-in")
+    if w.find(w.tree, controller=controller) or not w.find(w.tree, controller=picker):
+        w.fault("wrong-screen", f"the provider picker after the {name} sign-in")
 
 
 def printer_tools(w):

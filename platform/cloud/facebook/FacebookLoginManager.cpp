@@ -138,7 +138,7 @@ void LoginManager::logIn(const std::vector<std::string>& permissions, const View
             self->finish(std::nullopt, error);
     }, loadFailed);
     std::weak_ptr<cloud::CloudSignInViewController> weakScreen = m_screen;
-    m_screen->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [weakScreen](BarButtonItem&) {
+    m_screen->navigationItem().setLeftBarButtonItem(cloud::CloudSignInViewController::makeCancelItem([weakScreen] {
         if (auto screen = weakScreen.lock())
             screen->cancel();
     }));

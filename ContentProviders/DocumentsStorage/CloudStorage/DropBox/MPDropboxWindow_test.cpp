@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxCloudStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxConnectController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
@@ -22,8 +23,6 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudDocumentsStorageController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStoragesTableViewSection.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/MPFavouriteAccountsViewController.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/MPSettingsAccountSection.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
@@ -34,7 +33,6 @@
 #include "platform/graphics/testing/PDFTestFiles.h"
 #include "platform/net/URLCredentialStorage.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Renderer.h"
@@ -42,8 +40,6 @@
 #include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/dropbox/DropboxTestEnvironment.h"
-#include "ui/MPActionController.h"
-#include "ui/MPDefaultStyleTableViewCell.h"
 #include "ui/MPNavigationController.h"
 #include "ui/testing/UITestStage.h"
 
@@ -133,18 +129,6 @@ std::shared_ptr<T> presented(const platform::ViewControllerRef& root)
             if (auto found = presented<T>(shown))
                 return found;
     return presented<T>(root->presentedViewControllerRef());
-}
-
-// The first button inside `view` whose normal title is `title`.
-std::shared_ptr<platform::Button> findButton(const std::shared_ptr<platform::View>& view, const std::string& title)
-{
-    if (auto found = std::dynamic_pointer_cast<platform::Button>(view))
-        if (found->titleForState(platform::ControlStateNormal) == title)
-            return found;
-    for (const auto& child : view->subviews())
-        if (auto found = findButton(child, title))
-            return found;
-    return nullptr;
 }
 
 class DropboxWindow : public platform::testing::WebKitEngineSuite<> {
@@ -300,39 +284,14 @@ TEST_F(DropboxWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
         stage.settle();
 
         // Settings, Accounts: the account's row, then signed out.
-        auto settingsSection = std::make_shared<MPSettingsAccountSection>();
-        auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
+        auto accountsList = cloud_storage_testing::showAccountsList(stage, *filesNavigation);
         ASSERT_TRUE(accountsList);
-        filesNavigation->pushViewController(accountsList, false);
-        stage.settle();
         auto accountsTable = accountsList->tableView();
         ASSERT_EQ(accountsTable->numberOfRowsInSection(0), 1);
-        auto row = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsTable->cellForRow(IndexPath::forRow(0, 0)));
-        ASSERT_TRUE(row);
-        EXPECT_EQ(row->details(), DropboxSimulator::kDisplayName);
+        ASSERT_EQ(cloud_storage_testing::accountRowWithDetails(*accountsList, DropboxSimulator::kDisplayName), 0);
         if (auto image = stage.picture())
             platform::testing::expectMatchesReference(*image, "dropbox-window-accounts-" + idiomName(idiom) + ".png");
-        // Signed out through the list's edit mode.
-        ASSERT_TRUE(accountsList->editButton() && stage.tap(*accountsList->editButton()->customView()));
-        ASSERT_TRUE(accountsTable->isEditing());
-        auto editingRow = accountsTable->cellForRow(IndexPath::forRow(0, 0));
-        ASSERT_TRUE(editingRow);
-        auto minus = findButton(editingRow, "\u2296");
-        ASSERT_TRUE(minus && stage.tap(*minus));
-        auto remove = findButton(editingRow, "Delete");
-        ASSERT_TRUE(remove && stage.tap(*remove));
-        if (auto ipad = std::dynamic_pointer_cast<MPiPadFavoriteAccountsViewController>(accountsList)) {
-            ASSERT_TRUE(ipad->deleteAlert());
-            auto controller = ipad->deleteAlert()->controller();
-            ASSERT_TRUE(controller);
-            auto button = controller->buttonForAction(controller->actions().at(1).get());
-            ASSERT_TRUE(button && stage.tap(*button));
-        } else {
-            auto iphone = std::dynamic_pointer_cast<MPiPhoneFavoriteAccountsViewController>(accountsList);
-            ASSERT_TRUE(iphone && iphone->deleteSheetController());
-            ASSERT_TRUE(stage.tap(*iphone->deleteSheetController()->actionContentViewController()->buttons().at(0)));
-        }
-        stage.settle();
+        ASSERT_NO_FATAL_FAILURE(cloud_storage_testing::deleteAccountInSettings(stage, *accountsList, 0));
         EXPECT_FALSE(storage->isConfigured());
         EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->stringForKey(MPDropboxCloudStorage::kSharedAccountUserIdKey));
         EXPECT_FALSE(platform::dropbox::DropboxSession::sharedSession()->isLinked()) << "the tokens are gone";

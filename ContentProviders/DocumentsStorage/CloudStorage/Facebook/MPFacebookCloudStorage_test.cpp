@@ -35,6 +35,7 @@
 #include "platform/net/Keychain.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
+#include "ui/MPBarItemButton.h"
 #include "ui/MPDecoratedProgressViewController.h"
 #include "ui/shell/MPMainController.h"
 #include "ui/testing/UITestStage.h"
@@ -349,7 +350,16 @@ TEST_F(FacebookStorage, ACancelledOrRefusedSignInEnds)
     EXPECT_TRUE(storage->configurationStarted()) << "the sign-in goes on";
     EXPECT_EQ(simulator.core().codeExchanges(), exchanges);
     EXPECT_FALSE(facebook::AccessToken::current());
-    storage->authManager()->loginManager()->signInViewController()->cancel();
+    // The bar's Cancel is the application's grey text button, enabled, and
+    // a touch on it ends the sign-in.
+    auto item = storage->authManager()->loginManager()->signInViewController()->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(item);
+    auto cancel = std::dynamic_pointer_cast<MPBarItemButton>(item->customView());
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->titleForState(platform::ControlStateNormal), localized("cCancel"));
+    EXPECT_EQ(cancel->titleColorType(), 1u);
+    ASSERT_TRUE(cancel->isEnabled());
+    cancel->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     ASSERT_TRUE(spinUntil([&] { return !storage->configurationStarted(); }));
     EXPECT_EQ(issuer->notices, (std::vector<std::string> { "start", "cancel" }));
     EXPECT_FALSE(storage->alertController());

@@ -12,12 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Facebook/MPFacebookCloudStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/MPFavouriteAccountsViewController.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/MPSettingsAccountSection.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/WebDAVWindowStage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPSharingTableViewController.h"
@@ -38,14 +37,12 @@
 #include "platform/net/URLSession.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/WebKitWebViewEngine.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/facebook/FacebookSimulator.h"
-#include "ui/MPActionController.h"
-#include "ui/MPDefaultStyleTableViewCell.h"
+#include "ui/MPBarItemButton.h"
 
 namespace facebook_window_test {
 
@@ -124,18 +121,6 @@ public:
     std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<platform::Window> window;
 };
-
-// The first button inside `view` whose normal title is `title`.
-std::shared_ptr<platform::Button> findButton(const std::shared_ptr<platform::View>& view, const std::string& title)
-{
-    if (auto found = std::dynamic_pointer_cast<platform::Button>(view))
-        if (found->titleForState(platform::ControlStateNormal) == title)
-            return found;
-    for (const auto& child : view->subviews())
-        if (auto found = findButton(child, title))
-            return found;
-    return nullptr;
-}
 
 // The sharing list's side of the sharing task.
 struct Sharer : IMPSharingTableViewControllerDataSource, IMPSharingTableViewControllerDelegate {
@@ -232,6 +217,12 @@ TEST_F(FacebookWindow, SignsInSharesAPictureAndSignsOut)
         stage.settle();
         if (auto image = stage.snapshot())
             platform::testing::expectMatchesReference(*image, "facebook-window-sign-in-" + idiomName(idiom) + ".png");
+        // The bar's Cancel: the application's grey text button, as on the
+        // other services' sign-in screens.
+        auto cancel = std::dynamic_pointer_cast<MPBarItemButton>(cloud_storage_testing::buttonTitled(stage.window, localized("cCancel")));
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->titleColorType(), 1u);
+        EXPECT_TRUE(cancel->isEnabled());
         approveOnPage(*page);
         ASSERT_TRUE(spinUntil([&] { return storage->isConfigured() && !storage->configurationStarted() && !storage->hasAuthManager(); }, kDeadline));
         stage.settle();
@@ -278,39 +269,10 @@ TEST_F(FacebookWindow, SignsInSharesAPictureAndSignsOut)
 
         // Settings, Accounts: the account with the user's name, deleted:
         // signed out.
-        auto settingsSection = std::make_shared<MPSettingsAccountSection>();
-        auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
+        auto accountsList = cloud_storage_testing::showAccountsList(stage, *stage.navigation);
         ASSERT_TRUE(accountsList);
-        stage.navigation->pushViewController(accountsList, false);
-        stage.settle();
-        auto& accountsStage = stage;
-        auto accountsTable = accountsList->tableView();
-        int row = -1;
-        for (int i = 0; i < accountsTable->numberOfRowsInSection(0); ++i) {
-            auto cell = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsTable->cellForRow(IndexPath::forRow(i, 0)));
-            if (cell && cell->details() == FacebookSimulator::kFullName)
-                row = i;
-        }
-        ASSERT_GE(row, 0) << "the account's row";
-        ASSERT_TRUE(accountsStage.tap(*accountsList->editButton()->customView()));
-        auto editingRow = accountsTable->cellForRow(IndexPath::forRow(row, 0));
-        ASSERT_TRUE(editingRow);
-        auto minus = findButton(editingRow, "\u2296");
-        ASSERT_TRUE(minus && accountsStage.tap(*minus));
-        auto remove = findButton(editingRow, "Delete");
-        ASSERT_TRUE(remove && accountsStage.tap(*remove));
-        if (auto ipad = std::dynamic_pointer_cast<MPiPadFavoriteAccountsViewController>(accountsList)) {
-            ASSERT_TRUE(ipad->deleteAlert());
-            auto controller = ipad->deleteAlert()->controller();
-            ASSERT_TRUE(controller);
-            auto button = controller->buttonForAction(controller->actions().at(1).get());
-            ASSERT_TRUE(button && accountsStage.tap(*button));
-        } else {
-            auto iphone = std::dynamic_pointer_cast<MPiPhoneFavoriteAccountsViewController>(accountsList);
-            ASSERT_TRUE(iphone && iphone->deleteSheetController());
-            ASSERT_TRUE(accountsStage.tap(*iphone->deleteSheetController()->actionContentViewController()->buttons().at(0)));
-        }
-        accountsStage.settle();
+        const int row = cloud_storage_testing::accountRowWithDetails(*accountsList, FacebookSimulator::kFullName);
+        ASSERT_NO_FATAL_FAILURE(cloud_storage_testing::deleteAccountInSettings(stage, *accountsList, row));
         EXPECT_FALSE(facebook::AccessToken::current()) << "signed out";
         EXPECT_FALSE(storage->isConfigured());
         facebook::LoginManager::restoreSignIn();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
@@ -25,7 +26,6 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStoragesTableViewSection.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPFavouriteAccountsViewController.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/MPSettingsAccountSection.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPUploadToCloudStorageViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVCredentialStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/MPWebDAVStorage.h"
@@ -50,9 +50,7 @@
 #include "platform/net/Keychain.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
-#include "ui/MPActionController.h"
 #include "platform/ui/testing/ReferenceImage.h"
 #include "tests/support/ApacheDAVServer.h"
 #include "ui/MPDefaultStyleTableViewCell.h"
@@ -218,17 +216,6 @@ protected:
         stage.window->typeText(address);
     }
     static bool tapView(Stage& stage, const std::shared_ptr<platform::View>& view) { return view && stage.tap(*view); }
-    // The first button inside `view` whose normal title is `title`.
-    static std::shared_ptr<platform::Button> findButton(const std::shared_ptr<platform::View>& view, const std::string& title)
-    {
-        if (auto found = std::dynamic_pointer_cast<platform::Button>(view))
-            if (found->titleForState(platform::ControlStateNormal) == title)
-                return found;
-        for (const auto& child : view->subviews())
-            if (auto found = findButton(child, title))
-                return found;
-        return nullptr;
-    }
     // The folder's PROPFINDs of depth 1 answered with a listing (207) in
     // the server's access log; each is preceded by the login challenge.
     static std::size_t folderListings(const testsupport::ApacheDAVServer& apache)
@@ -475,11 +462,8 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         EXPECT_TRUE(MPAccountProvidersRegistry::registeredAccountProvidersClasses().count("KELWebdavCloudStorage_1"));
 
         // Settings, Accounts: the account's row, deleted through edit mode.
-        auto settingsSection = std::make_shared<MPSettingsAccountSection>();
-        auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
+        auto accountsList = cloud_storage_testing::showAccountsList(stage, *filesNavigation);
         ASSERT_TRUE(accountsList) << "an account: the list";
-        filesNavigation->pushViewController(accountsList, false);
-        stage.settle();
         auto accountsTable = accountsList->tableView();
         ASSERT_EQ(accountsTable->numberOfRowsInSection(0), 1);
         auto row = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsTable->cellForRow(IndexPath::forRow(0, 0)));
@@ -488,29 +472,7 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         EXPECT_EQ(row->details(), "ann");
         if (auto image = stage.picture())
             platform::testing::expectMatchesReference(*image, "webdav-window-accounts-" + idiomName(idiom) + ".png");
-        ASSERT_TRUE(tapView(stage, accountsList->editButton()->customView()));
-        ASSERT_TRUE(accountsTable->isEditing());
-        auto editingRow = accountsTable->cellForRow(IndexPath::forRow(0, 0));
-        ASSERT_TRUE(editingRow);
-        auto minus = findButton(editingRow, "\u2296");
-        ASSERT_TRUE(minus);
-        ASSERT_TRUE(stage.tap(*minus));
-        auto remove = findButton(editingRow, "Delete");
-        ASSERT_TRUE(remove);
-        ASSERT_TRUE(stage.tap(*remove));
-        if (auto ipad = std::dynamic_pointer_cast<MPiPadFavoriteAccountsViewController>(accountsList)) {
-            ASSERT_TRUE(ipad->deleteAlert());
-            auto controller = ipad->deleteAlert()->controller();
-            ASSERT_TRUE(controller);
-            auto button = controller->buttonForAction(controller->actions().at(1).get());
-            ASSERT_TRUE(button);
-            ASSERT_TRUE(stage.tap(*button));
-        } else {
-            auto iphone = std::dynamic_pointer_cast<MPiPhoneFavoriteAccountsViewController>(accountsList);
-            ASSERT_TRUE(iphone && iphone->deleteSheetController());
-            ASSERT_TRUE(stage.tap(*iphone->deleteSheetController()->actionContentViewController()->buttons().at(0)));
-        }
-        stage.settle();
+        ASSERT_NO_FATAL_FAILURE(cloud_storage_testing::deleteAccountInSettings(stage, *accountsList, 0));
         // Gone from the registry, the saved list and the credential storage.
         EXPECT_TRUE(accounts().empty());
         EXPECT_TRUE(MPWebDAVStorage::favouriteCloudStorages().empty());
