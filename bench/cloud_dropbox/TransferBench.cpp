@@ -61,7 +61,7 @@ void serve(const benchsupport::ChildCloudService::HandOver& handOver)
     simulator.addFile("/large.bin", std::string(kFileBytes, 'x'));
     if (!simulator.start())
         return;
-    handOver({ simulator.baseURL(), simulator.service().issueTokens().accessToken, simulator.service().certificatePEM() });
+    handOver({ simulator.baseURL(), simulator.service().issueTokens().accessToken, simulator.service().certificatePEM(), {} });
     simulator.stop();
 }
 
