@@ -5,7 +5,8 @@
 // so that it can be cancelled by role. An answer counts only while the
 // table still holds the request it belongs to: the answer of a request
 // that was cancelled or replaced is dropped, so it never pops or fills the
-// item that came after it in a queue.
+// item that came after it in a queue. A search replaced by a newer one
+// still fills its own folder; a cancelled one fills nothing.
 //
 // Signed in means the client's session has a refresh token that is not
 // empty; the user's name is the user default "BoxUserName". The first
