@@ -2,8 +2,8 @@
 // loopback (HTTPS), against `md5sum` of the file plus `curl -T` of its
 // bytes to the same simulator, in one run, figures and ratio side by
 // side; and the longest the main loop went without serving a 5 ms timer
-// while the upload ran (the documents are hashed and the note's request
-// is built on the main thread).
+// while the upload ran (the documents are read and hashed, and the note's
+// body written, on a global queue; the rest runs on the main loop).
 //
 // STEWARD_BENCH_EVERNOTE_MIB sets the size (default 100);
 // STEWARD_BENCH_QUICK=1 makes it 16.

@@ -3,30 +3,23 @@
 // 1 GiB file downloaded through the REST client against "curl -o", from
 // the same Dropbox simulator in one run. The simulator runs in a child
 // process, so this process's peak memory is the client's alone: it is
-// printed before and after the download (goal: flat). Ratios' goals: 1.5x
-// for the listing, 1.2x for the download.
+// printed before and after the downloads (goal: flat). Each side's best
+// of three turns. Ratios' goals: 1.5x for the listing, 1.2x for the
+// download.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/support/ChildCloudService.h"
 #include "platform/cloud/CloudSecrets.h"
 #include "platform/cloud/CloudServiceSettings.h"
 #include "platform/cloud/OAuth2Client.h"
 #include "platform/cloud/dropbox/DropboxRESTClient.h"
 #include "platform/cloud/dropbox/DropboxSession.h"
-#include "platform/foundation/Container.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
-#include "platform/net/Keychain.h"
-#include "platform/net/URLSession.h"
 #include "tests/support/cloud/dropbox/DropboxSimulator.h"
 
 namespace bench_dropbox_transfer {
@@ -39,18 +32,6 @@ const std::size_t kFileBytes = [] {
 }();
 
 using testsupport::cloud::DropboxSimulator;
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 struct Recorder : platform::dropbox::DropboxRESTClientDelegate {
     std::size_t entries { 0 };
@@ -71,25 +52,17 @@ struct Recorder : platform::dropbox::DropboxRESTClientDelegate {
     }
 };
 
-// The child: the simulator with the folder and the file; tells the parent
-// its address, certificate and a token, and serves until the parent closes
-// the pipe.
-[[noreturn]] void serve(int toParent, int fromParent)
+// The child: the simulator with the folder and the file.
+void serve(const benchsupport::ChildCloudService::HandOver& handOver)
 {
     DropboxSimulator simulator;
     for (int index = 0; index < kEntries; ++index)
         simulator.addFile("/Big/document " + std::to_string(index) + ".pdf", "", 1797413400 + index);
     simulator.addFile("/large.bin", std::string(kFileBytes, 'x'));
     if (!simulator.start())
-        std::_Exit(1);
-    const auto tokens = simulator.service().issueTokens();
-    const std::string message = simulator.baseURL() + "\n" + tokens.accessToken + "\n" + simulator.service().certificatePEM();
-    (void)!write(toParent, message.data(), message.size());
-    close(toParent);
-    char byte;
-    while (read(fromParent, &byte, 1) > 0) { }
+        return;
+    handOver({ simulator.baseURL(), simulator.service().issueTokens().accessToken, simulator.service().certificatePEM(), {} });
     simulator.stop();
-    std::_Exit(0);
 }
 
 } // namespace bench_dropbox_transfer
@@ -97,42 +70,14 @@ struct Recorder : platform::dropbox::DropboxRESTClientDelegate {
 int main()
 {
     using namespace bench_dropbox_transfer;
-    int up[2];
-    int down[2];
-    if (pipe(up) != 0 || pipe(down) != 0)
+    auto service = benchsupport::ChildCloudService::start("bench_dropbox_transfer", serve);
+    if (!service)
         return 1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(up[0]);
-        close(down[1]);
-        serve(up[1], down[0]);
-    }
-    close(up[1]);
-    close(down[0]);
-    std::string message;
-    char buffer[4096];
-    for (ssize_t got; (got = read(up[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(got));
-    close(up[0]);
-    const auto first = message.find('\n');
-    const auto second = message.find('\n', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
-        std::fprintf(stderr, "the simulator did not start\n");
-        return 1;
-    }
-    const std::string base = message.substr(0, first);
-    const std::string token = message.substr(first + 1, second - first - 1);
-    const std::string pem = message.substr(second + 1);
+    const std::string base = service->address().baseURL;
+    const std::string token = service->address().accessToken;
+    const std::string folder = service->folder();
 
-    // This process: a container of its own, the simulator trusted, the
-    // settings pointed at it and the token kept for the user.
-    const std::string folder = std::filesystem::temp_directory_path() / ("bench_dropbox_transfer_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder + "/keychain");
-    platform::Container::setRoot(folder);
-    platform::UserDefaults::resetStandardUserDefaults();
-    auto keychain = platform::Keychain::fileStore(folder + "/keychain");
-    platform::cloud::CloudSecrets::setKeychain(keychain.get());
-    platform::URLSession::setAdditionalTrustedCertificatesForTesting(pem);
+    // The settings pointed at the simulator and the token kept for the user.
     using Entry = platform::cloud::CloudSettingsKeys::Entry;
     auto defaults = platform::UserDefaults::standardUserDefaults();
     for (auto entry : { Entry::APIBaseURL, Entry::ContentBaseURL })
@@ -145,54 +90,57 @@ int main()
     auto client = platform::dropbox::DropboxRESTClient::create(session, std::string(DropboxSimulator::kUserId));
     auto recorder = std::make_shared<Recorder>();
     client->setDelegate(recorder);
-    const std::string curl = "curl -s -k -H 'Authorization: Bearer " + token + "' ";
+    const std::string curl = service->curl();
     int status = 0;
 
     // The listing: best of three each.
-    double ours = 1e9;
-    double theirs = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        recorder->done = false;
-        auto start = std::chrono::steady_clock::now();
-        client->loadMetadata("/Big");
-        (void)platform::testing::spinUntil([&] { return recorder->done; }, 600);
-        ours = std::min(ours, seconds(start));
-        if (recorder->failed || recorder->entries != kEntries) {
-            std::fprintf(stderr, "the listing gave %zu entries\n", recorder->entries);
-            status = 1;
-        }
-        start = std::chrono::steady_clock::now();
-        status |= std::system((curl + "-o /dev/null '" + base + "/metadata/dropbox/Big?list=true'").c_str());
-        theirs = std::min(theirs, seconds(start));
-    }
-    std::printf("listing of %d entries  ours %7.3f s  curl %7.3f s  ratio %5.2fx (goal <= 1.5x)\n", kEntries, ours, theirs, ours / theirs);
-
-    // The download.
-    const long before = peakMegabytes();
-    recorder->done = false;
-    auto start = std::chrono::steady_clock::now();
-    client->loadFile("/large.bin", folder + "/ours.bin");
-    (void)platform::testing::spinUntil([&] { return recorder->done; }, 1800);
-    const double ourDownload = seconds(start);
-    const long after = peakMegabytes();
-    const auto ourBytes = std::filesystem::exists(folder + "/ours.bin") ? std::filesystem::file_size(folder + "/ours.bin") : 0;
-    std::filesystem::remove(folder + "/ours.bin");
-    start = std::chrono::steady_clock::now();
-    status |= std::system((curl + "-w 'curl: first byte after %{time_starttransfer} s\\n' -o '" + folder + "/curl.bin' '" + base + "/files/dropbox/large.bin'").c_str());
-    const double curlDownload = seconds(start);
-    const auto curlBytes = std::filesystem::exists(folder + "/curl.bin") ? std::filesystem::file_size(folder + "/curl.bin") : 0;
-    if (recorder->failed || ourBytes != kFileBytes || curlBytes != kFileBytes) {
-        std::fprintf(stderr, "downloads gave %zu and %zu bytes\n", static_cast<std::size_t>(ourBytes), static_cast<std::size_t>(curlBytes));
+    auto listing = benchsupport::bestOfTurns(
+        3,
+        [&] {
+            recorder->done = false;
+            client->loadMetadata("/Big");
+            (void)platform::testing::spinUntil([&] { return recorder->done; }, 600);
+            if (recorder->failed || recorder->entries != kEntries)
+                std::fprintf(stderr, "the listing gave %zu entries\n", recorder->entries);
+            return !recorder->failed && recorder->entries == kEntries;
+        },
+        [&] { return std::system((curl + "-o /dev/null '" + base + "/metadata/dropbox/Big?list=true'").c_str()) == 0; });
+    if (!listing)
         status = 1;
-    }
-    std::printf("%zu MiB download  ours %7.2f s  curl -o %7.2f s  ratio %5.2fx (goal <= 1.2x)  peak memory %ld MB before, %ld MB after\n",
-        kFileBytes >> 20, ourDownload, curlDownload, ourDownload / curlDownload, before, after);
+    else
+        std::printf("listing of %d entries  ours %7.3f s  curl %7.3f s  ratio %5.2fx (goal <= 1.5x)\n", kEntries, listing->ours, listing->reference,
+            listing->ours / listing->reference);
+
+    // The download: best of three each, every file removed before the next.
+    const long before = benchsupport::peakMegabytes();
+    const std::string ourFile = folder + "/ours.bin";
+    const std::string curlFile = folder + "/curl.bin";
+    auto download = benchsupport::bestOfTurns(
+        3,
+        [&] {
+            recorder->done = false;
+            client->loadFile("/large.bin", ourFile);
+            (void)platform::testing::spinUntil([&] { return recorder->done; }, 1800);
+            const auto bytes = benchsupport::fileBytes(ourFile);
+            std::filesystem::remove(ourFile);
+            if (recorder->failed || bytes != kFileBytes)
+                std::fprintf(stderr, "our download gave %zu bytes\n", static_cast<std::size_t>(bytes));
+            return !recorder->failed && bytes == kFileBytes;
+        },
+        [&] {
+            const bool ran = std::system((curl + "-o '" + curlFile + "' '" + base + "/files/dropbox/large.bin'").c_str()) == 0;
+            const auto bytes = benchsupport::fileBytes(curlFile);
+            std::filesystem::remove(curlFile);
+            return ran && bytes == kFileBytes;
+        });
+    const long after = benchsupport::peakMegabytes();
+    if (!download)
+        status = 1;
+    else
+        std::printf("%zu MiB download  ours %7.2f s  curl -o %7.2f s  ratio %5.2fx (goal <= 1.2x)  peak memory %ld MB before, %ld MB after\n",
+            kFileBytes >> 20, download->ours, download->reference, download->ours / download->reference, before, after);
 
     client.reset();
-    platform::cloud::CloudSecrets::setKeychain(nullptr);
-    std::filesystem::remove_all(folder);
-    close(down[1]);
-    int childStatus = 0;
-    waitpid(child, &childStatus, 0);
+    service.reset();
     return status == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/testing/TemporaryFolder.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
+#include "tests/support/cloud/BearerAuthorizer.h"
 #include "tests/support/cloud/CloudServiceSimulator.h"
 
 namespace cloud_requests_test {
@@ -22,11 +23,6 @@ using testsupport::cloud::CloudServiceSimulator;
 using testsupport::cloud::Reply;
 using testsupport::cloud::Request;
 
-// Signs with one fixed token; no refresh.
-class FixedToken : public CloudAuthorizer {
-public:
-    void authorize(URLRequest& request) override { request.setValue(std::string("Bearer fixed"), "Authorization"); }
-};
 
 class CloudRequestsTest : public ::testing::Test {
 protected:
@@ -72,7 +68,7 @@ protected:
 
 TEST_F(CloudRequestsTest, AnswersAreReadOrRefusedInOneErrorShape)
 {
-    CloudRequests requests("Example", std::make_shared<FixedToken>());
+    CloudRequests requests("Example", std::make_shared<testsupport::cloud::BearerAuthorizer>("fixed"));
     const std::string deep = std::string(1000, '[') + std::string(1000, ']');
     const std::string large(2000, ' ');
     struct Case {
@@ -284,7 +280,7 @@ TEST_F(CloudRequestsTest, RedirectionsElsewhereLeaveTheCredentialsBehind)
     file.status = 200;
     file.contentType = "application/json";
     file.body = "[1]";
-    CloudRequests requests("Example", std::make_shared<FixedToken>());
+    CloudRequests requests("Example", std::make_shared<testsupport::cloud::BearerAuthorizer>("fixed"));
     auto redirectTo = [](const std::string& location) {
         Reply r = CloudServiceSimulator::jsonReply(303, "");
         r.headers.emplace_back("Location", location);

@@ -102,6 +102,23 @@ public:
         });
     }
 
+    // Answers `done` (a completion taking a value and an error) with what
+    // `decode` makes of a JSON answer, or with the answer's error.
+    template <typename Completion, typename Decode>
+    void finishWithAnswer(const std::shared_ptr<Completion>& done, const Result<Value>& answer, Decode decode)
+    {
+        if (!answer) {
+            finish([done, error = errorFromCloudError(answer.error())] { (*done)(std::nullopt, error); });
+            return;
+        }
+        auto value = decode(*answer);
+        if (!value) {
+            finish([done, error = value.error()] { (*done)(std::nullopt, error); });
+            return;
+        }
+        finish([done, value = std::move(*value)] { (*done)(value, std::nullopt); });
+    }
+
 private:
     std::weak_ptr<ServiceClient> m_client;
     Starter m_starter;
@@ -301,18 +318,7 @@ RequestRef ServiceClient::fileInfoRequest(const std::string& fileId, ItemComplet
             return;
         }
         self->setTask(client->requests().sendJSON(requestFor(client->apiURL("/files/" + fileId + "?fields=" + kAllFields)),
-            [done, self](const Result<Value>& answer, const auto&) {
-                if (!answer) {
-                    self->finish([done, error = errorFromCloudError(answer.error())] { (*done)(std::nullopt, error); });
-                    return;
-                }
-                auto item = itemFromAnswer(*answer);
-                if (!item) {
-                    self->finish([done, error = item.error()] { (*done)(std::nullopt, error); });
-                    return;
-                }
-                self->finish([done, item = std::move(*item)] { (*done)(item, std::nullopt); });
-            }));
+            [done, self](const Result<Value>& answer, const auto&) { self->finishWithAnswer(done, answer, itemFromAnswer); }));
     });
     request->setFailure([done](const Error& error) { (*done)(std::nullopt, error); });
     return request;
@@ -367,16 +373,12 @@ RequestRef ServiceClient::searchRequest(const std::string& query, int offset, in
         if (!ancestorFolderIds.empty())
             path += "&ancestor_folder_ids=" + joinedIds(ancestorFolderIds);
         self->setTask(client->requests().sendJSON(requestFor(client->apiURL(path)), [done, self](const Result<Value>& answer, const auto&) {
-            if (!answer) {
-                self->finish([done, error = errorFromCloudError(answer.error())] { (*done)(std::nullopt, error); });
-                return;
-            }
-            auto page = itemPageFromAnswer(*answer);
-            if (!page) {
-                self->finish([done, error = page.error()] { (*done)(std::nullopt, error); });
-                return;
-            }
-            self->finish([done, items = std::move(page->entries)] { (*done)(items, std::nullopt); });
+            self->finishWithAnswer(done, answer, [](const Value& value) -> Result<std::vector<Item>> {
+                auto page = itemPageFromAnswer(value);
+                if (!page)
+                    return page.error();
+                return std::move(page->entries);
+            });
         }));
     });
     request->setFailure([done](const Error& error) { (*done)(std::nullopt, error); });
@@ -456,16 +458,7 @@ RequestRef ServiceClient::fileUploadRequest(const std::string& folderId, const s
             [done, self, path = *bodyPath](const Result<Value>& answer, const auto&) {
                 std::error_code ignored;
                 std::filesystem::remove(path, ignored);
-                if (!answer) {
-                    self->finish([done, error = errorFromCloudError(answer.error())] { (*done)(std::nullopt, error); });
-                    return;
-                }
-                auto file = uploadedFileFromAnswer(*answer);
-                if (!file) {
-                    self->finish([done, error = file.error()] { (*done)(std::nullopt, error); });
-                    return;
-                }
-                self->finish([done, file = std::move(*file)] { (*done)(file, std::nullopt); });
+                self->finishWithAnswer(done, answer, uploadedFileFromAnswer);
             }));
     });
     request->setFailure([done](const Error& error) { (*done)(std::nullopt, error); });

@@ -113,6 +113,24 @@ bool DropboxRESTClient::end(std::uint64_t identifier)
     return true;
 }
 
+void DropboxRESTClient::attach(std::uint64_t identifier, std::shared_ptr<cloud::CloudRequestTask> task)
+{
+    for (auto& running : m_running)
+        if (running.identifier == identifier)
+            running.task = std::move(task);
+}
+
+std::optional<DropboxRESTClient::Answering> DropboxRESTClient::answeringFor(const std::weak_ptr<DropboxRESTClient>& weak, std::uint64_t identifier)
+{
+    auto self = weak.lock();
+    if (!self || !self->end(identifier))
+        return std::nullopt;
+    auto delegate = self->delegate();
+    if (!delegate)
+        return std::nullopt;
+    return Answering { std::move(self), std::move(delegate) };
+}
+
 void DropboxRESTClient::cancelWhere(Kind kind, const std::string& path)
 {
     m_thread.check();
@@ -163,12 +181,10 @@ void DropboxRESTClient::loadAccountInfo()
     cloud::CloudRequestOptions options;
     options.maximumAnswerBytes = 1024 * 1024;
     auto task = m_requests->sendJSON(requestFor(apiURL("account/info", {})), [weak = weak_from_this(), identifier](const Result<Value>& answer, const std::shared_ptr<HTTPURLResponse>&) {
-        auto self = weak.lock();
-        if (!self || !self->end(identifier))
+        auto answering = answeringFor(weak, identifier);
+        if (!answering)
             return;
-        auto delegate = self->delegate();
-        if (!delegate)
-            return;
+        auto& [self, delegate] = *answering;
         if (!answer) {
             delegate->restClientLoadAccountInfoFailedWithError(*self, self->requestError(answer.error(), {}));
             return;
@@ -179,9 +195,7 @@ void DropboxRESTClient::loadAccountInfo()
         else
             delegate->restClientLoadedAccountInfo(*self, *info);
     }, options);
-    for (auto& running : m_running)
-        if (running.identifier == identifier)
-            running.task = task;
+    attach(identifier, std::move(task));
 }
 
 void DropboxRESTClient::loadMetadata(const std::string& path)
@@ -193,12 +207,10 @@ void DropboxRESTClient::loadMetadata(const std::string& path)
     cloud::CloudRequestOptions options;
     options.maximumAnswerBytes = kMaximumAnswerBytes;
     auto task = m_requests->sendJSON(requestFor(address), [weak = weak_from_this(), identifier, path](const Result<Value>& answer, const std::shared_ptr<HTTPURLResponse>& response) {
-        auto self = weak.lock();
-        if (!self || !self->end(identifier))
+        auto answering = answeringFor(weak, identifier);
+        if (!answering)
             return;
-        auto delegate = self->delegate();
-        if (!delegate)
-            return;
+        auto& [self, delegate] = *answering;
         if (!answer) {
             if (cloud::httpStatusOfError(answer.error()) == 304) {
                 delegate->restClientMetadataUnchangedAtPath(*self, path);
@@ -214,9 +226,7 @@ void DropboxRESTClient::loadMetadata(const std::string& path)
         }
         delegate->restClientLoadedMetadata(*self, *metadata);
     }, options);
-    for (auto& running : m_running)
-        if (running.identifier == identifier)
-            running.task = task;
+    attach(identifier, std::move(task));
 }
 
 void DropboxRESTClient::loadFile(const std::string& path, const std::string& destinationPath)
@@ -225,12 +235,10 @@ void DropboxRESTClient::loadFile(const std::string& path, const std::string& des
     const auto identifier = begin(Kind::File, path);
     auto task = m_requests->download(requestFor(contentURL("files", path)), destinationPath,
         [weak = weak_from_this(), identifier, path, destinationPath](const Status& outcome, const std::shared_ptr<HTTPURLResponse>& response) {
-            auto self = weak.lock();
-            if (!self || !self->end(identifier))
+            auto answering = answeringFor(weak, identifier);
+            if (!answering)
                 return;
-            auto delegate = self->delegate();
-            if (!delegate)
-                return;
+            auto& [self, delegate] = *answering;
             if (outcome) {
                 delegate->restClientLoadFileFailedWithError(*self, self->requestError(outcome.error(), path));
                 return;
@@ -249,9 +257,7 @@ void DropboxRESTClient::loadFile(const std::string& path, const std::string& des
             }
             delegate->restClientLoadedFile(*self, destinationPath, contentType);
         });
-    for (auto& running : m_running)
-        if (running.identifier == identifier)
-            running.task = task;
+    attach(identifier, std::move(task));
 }
 
 void DropboxRESTClient::cancelFileLoad(const std::string& path)
@@ -269,12 +275,10 @@ void DropboxRESTClient::searchPath(const std::string& path, const std::string& k
     cloud::CloudRequestOptions options;
     options.maximumAnswerBytes = kMaximumAnswerBytes;
     auto task = m_requests->sendJSON(requestFor(address), [weak = weak_from_this(), identifier, path, keyword](const Result<Value>& answer, const std::shared_ptr<HTTPURLResponse>&) {
-        auto self = weak.lock();
-        if (!self || !self->end(identifier))
+        auto answering = answeringFor(weak, identifier);
+        if (!answering)
             return;
-        auto delegate = self->delegate();
-        if (!delegate)
-            return;
+        auto& [self, delegate] = *answering;
         if (!answer) {
             delegate->restClientSearchFailedWithError(*self, self->requestError(answer.error(), path, keyword));
             return;
@@ -292,9 +296,7 @@ void DropboxRESTClient::searchPath(const std::string& path, const std::string& k
         }
         delegate->restClientLoadedSearchResults(*self, results, path, keyword);
     }, options);
-    for (auto& running : m_running)
-        if (running.identifier == identifier)
-            running.task = task;
+    attach(identifier, std::move(task));
 }
 
 void DropboxRESTClient::uploadFile(const std::string& filename, const std::string& folderPath, const std::optional<std::string>& parentRevision, const std::string& sourcePath)
@@ -312,12 +314,10 @@ void DropboxRESTClient::uploadFile(const std::string& filename, const std::strin
     request.setValue(std::string("application/octet-stream"), "Content-Type");
     auto task = m_requests->uploadFile(std::move(request), sourcePath,
         [weak = weak_from_this(), identifier, destination, sourcePath](const Result<Value>& answer, const std::shared_ptr<HTTPURLResponse>&) {
-            auto self = weak.lock();
-            if (!self || !self->end(identifier))
+            auto answering = answeringFor(weak, identifier);
+            if (!answering)
                 return;
-            auto delegate = self->delegate();
-            if (!delegate)
-                return;
+            auto& [self, delegate] = *answering;
             if (!answer) {
                 delegate->restClientUploadFileFailedWithError(*self, self->requestError(answer.error(), destination));
                 return;
@@ -329,9 +329,7 @@ void DropboxRESTClient::uploadFile(const std::string& filename, const std::strin
             }
             delegate->restClientUploadedFile(*self, destination, sourcePath, *metadata);
         });
-    for (auto& running : m_running)
-        if (running.identifier == identifier)
-            running.task = task;
+    attach(identifier, std::move(task));
 }
 
 void DropboxRESTClient::cancelFileUpload(const std::string& destinationPath)

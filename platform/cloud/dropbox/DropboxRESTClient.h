@@ -102,6 +102,16 @@ private:
     std::uint64_t begin(Kind kind, std::string path);
     // Whether the request still runs (it leaves the table then).
     bool end(std::uint64_t identifier);
+    // Gives the running request its task (for cancelling).
+    void attach(std::uint64_t identifier, std::shared_ptr<cloud::CloudRequestTask> task);
+    // Who hears a request's answer: nothing when the client is gone, the
+    // request no longer runs (it was cancelled) or no delegate listens.
+    // The request leaves the table.
+    struct Answering {
+        std::shared_ptr<DropboxRESTClient> self;
+        std::shared_ptr<DropboxRESTClientDelegate> delegate;
+    };
+    [[nodiscard]] static std::optional<Answering> answeringFor(const std::weak_ptr<DropboxRESTClient>& weak, std::uint64_t identifier);
     void cancelWhere(Kind kind, const std::string& path);
     [[nodiscard]] Error requestError(const Error& error, const std::string& path, const std::optional<std::string>& keyword = std::nullopt);
     [[nodiscard]] std::string apiURL(std::string_view operation, const std::string& path) const;

@@ -256,15 +256,7 @@ void DropboxSession::connectControllerDidCancel(const ViewControllerRef& control
         m_connectScreen.reset();
     if (auto delegate = m_delegate.lock())
         delegate->sessionDidCancelLinking(*this);
-    const std::string cancel = cancelURL();
-    auto handOver = [cancel] {
-        if (auto application = Application::sharedApplication())
-            (void)application->handleOpenURL(cancel);
-    };
-    if (auto presenter = m_presenter.lock())
-        presenter->dismissConnectController(controller, true, handOver);
-    else
-        handOver();
+    dismissHandingOnCancelURL(controller);
 }
 
 void DropboxSession::activityControllerDidCancel(const ViewControllerRef& controller)
@@ -272,6 +264,11 @@ void DropboxSession::activityControllerDidCancel(const ViewControllerRef& contro
     m_thread.check();
     if (m_activityScreen == controller)
         m_activityScreen.reset();
+    dismissHandingOnCancelURL(controller);
+}
+
+void DropboxSession::dismissHandingOnCancelURL(const ViewControllerRef& controller)
+{
     const std::string cancel = cancelURL();
     auto handOver = [cancel] {
         if (auto application = Application::sharedApplication())

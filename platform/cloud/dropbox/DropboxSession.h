@@ -132,6 +132,9 @@ private:
     void applicationDidBecomeActive();
     // Dismisses the screens this sign-in showed, then the completion.
     void dismissScreens(std::function<void()> completion);
+    // A Cancel's end: the screen dismissed, then the cancel URL handed to
+    // the application.
+    void dismissHandingOnCancelURL(const ViewControllerRef& controller);
 
     ThreadAffinity m_thread;
     std::string m_appKey;

@@ -159,33 +159,18 @@ void Session::authenticate(const ViewControllerRef&, const ClassObject& oauthScr
 
 void Session::requestTemporaryCredentials()
 {
-    URLRequest request(m_endpoints->tokenURL);
-    request.setHTTPMethod("POST");
     std::string callback = callbackScheme(m_consumerKey);
     callback += "://response";
-    signRequest(request, oauthCredentials(), { { "oauth_callback", callback } });
-    CloudRequestOptions options;
-    options.authorized = false;
-    options.maximumAnswerBytes = 64 * 1024;
-    m_signIn->request = m_requests->sendData(std::move(request),
-        [this](const Result<Data>& answer, const std::shared_ptr<HTTPURLResponse>&) {
-            if (!m_signIn)
-                return;
-            m_signIn->request.reset();
-            if (!answer) {
-                finishSignIn(Transport::clientErrorFor(answer.error()));
-                return;
-            }
-            const auto pairs = formPairs(stringFromData(*answer));
-            auto token = formValue(pairs, "oauth_token");
-            auto secret = formValue(pairs, "oauth_token_secret");
-            if (!token || !secret || token->empty() || formValue(pairs, "oauth_callback_confirmed") != std::optional<std::string>("true")) {
-                finishSignIn(clientError(kInvalidAnswerError, "The service gave no temporary credentials"));
-                return;
-            }
-            didReceiveTemporaryCredentials(*token, secret.value_or(std::string()));
-        },
-        options);
+    askTokenEndpoint(oauthCredentials(), { { "oauth_callback", callback } }, [this](const std::string& form) {
+        const auto pairs = formPairs(form);
+        auto token = formValue(pairs, "oauth_token");
+        auto secret = formValue(pairs, "oauth_token_secret");
+        if (!token || !secret || token->empty() || formValue(pairs, "oauth_callback_confirmed") != std::optional<std::string>("true")) {
+            finishSignIn(clientError(kInvalidAnswerError, "The service gave no temporary credentials"));
+            return;
+        }
+        didReceiveTemporaryCredentials(*token, secret.value_or(std::string()));
+    });
 }
 
 void Session::didReceiveTemporaryCredentials(const std::string& token, const std::string& secret)
@@ -268,22 +253,9 @@ bool Session::handleOpenURL(const URL& url)
 void Session::requestAccessCredentials(const std::string& verifier)
 {
     m_signIn->exchanging = true;
-    URLRequest request(m_endpoints->tokenURL);
-    request.setHTTPMethod("POST");
-    signRequest(request, oauthCredentials(m_signIn->temporaryToken, m_signIn->temporarySecret), { { "oauth_verifier", verifier } });
-    CloudRequestOptions options;
-    options.authorized = false;
-    options.maximumAnswerBytes = 64 * 1024;
-    m_signIn->request = m_requests->sendData(std::move(request),
-        [this](const Result<Data>& answer, const std::shared_ptr<HTTPURLResponse>&) {
-            if (!m_signIn)
-                return;
-            m_signIn->request.reset();
-            if (!answer) {
-                finishSignIn(Transport::clientErrorFor(answer.error()));
-                return;
-            }
-            auto access = AccessCredentials::fromForm(stringFromData(*answer));
+    askTokenEndpoint(oauthCredentials(m_signIn->temporaryToken, m_signIn->temporarySecret), { { "oauth_verifier", verifier } },
+        [this](const std::string& form) {
+            auto access = AccessCredentials::fromForm(form);
             // The token goes only to the service's own host.
             auto noteStore = access ? URL::parse(access->noteStoreURL) : std::nullopt;
             if (!access || !noteStore || !isSafeServiceURL(*noteStore) || noteStore->host() != m_endpoints->tokenURL.host()) {
@@ -297,6 +269,27 @@ void Session::requestAccessCredentials(const std::string& verifier)
             if (auto failure = CloudSecrets::setSecret(evernote_session_detail::kKeychainService, keychainAccount(), m_credentials->formText()))
                 std::fprintf(stderr, "Evernote: the access cannot be kept in the keychain (%s)\n", failure.error().localizedDescription().c_str());
             finishSignIn(std::nullopt);
+        });
+}
+
+void Session::askTokenEndpoint(const OAuthCredentials& credentials, const OAuthParameters& parameters, std::function<void(const std::string& form)> onForm)
+{
+    URLRequest request(m_endpoints->tokenURL);
+    request.setHTTPMethod("POST");
+    signRequest(request, credentials, parameters);
+    CloudRequestOptions options;
+    options.authorized = false;
+    options.maximumAnswerBytes = 64 * 1024;
+    m_signIn->request = m_requests->sendData(std::move(request),
+        [this, onForm = std::move(onForm)](const Result<Data>& answer, const std::shared_ptr<HTTPURLResponse>&) {
+            if (!m_signIn)
+                return;
+            m_signIn->request.reset();
+            if (!answer) {
+                finishSignIn(Transport::clientErrorFor(answer.error()));
+                return;
+            }
+            onForm(stringFromData(*answer));
         },
         options);
 }

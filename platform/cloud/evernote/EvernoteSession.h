@@ -117,6 +117,9 @@ private:
     void didReceiveTemporaryCredentials(const std::string& token, const std::string& secret);
     void presentWebScreen();
     void requestAccessCredentials(const std::string& verifier);
+    // A signed POST to the token address during the sign-in: `onForm` gets
+    // the answer's text; a failure ends the sign-in.
+    void askTokenEndpoint(const OAuthCredentials& credentials, const OAuthParameters& parameters, std::function<void(const std::string& form)> onForm);
     void finishSignIn(const std::optional<Error>& error);
     [[nodiscard]] OAuthCredentials oauthCredentials(const std::string& token = {}, const std::string& secret = {}) const;
     [[nodiscard]] std::string keychainAccount() const;

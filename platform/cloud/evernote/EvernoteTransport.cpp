@@ -11,6 +11,26 @@
 
 namespace platform::cloud::evernote {
 
+namespace {
+
+// A POST of JSON to "<base>/<operation>"; nothing when that is no address.
+std::optional<URLRequest> jsonPost(const URL& base, const std::string& operation)
+{
+    std::string address = base.absoluteString();
+    if (address.empty() || address.back() != '/')
+        address += '/';
+    address += operation;
+    auto url = URL::parse(address);
+    if (!url)
+        return std::nullopt;
+    URLRequest request(url);
+    request.setHTTPMethod("POST");
+    request.setValue(std::string("application/json"), "Content-Type");
+    return request;
+}
+
+} // namespace
+
 Transport::Transport(URL base, std::shared_ptr<CloudAuthorizer> authorizer, std::size_t maximumAnswerBytes)
     : m_base(std::move(base))
     , m_maximumAnswerBytes(maximumAnswerBytes)
@@ -36,25 +56,18 @@ void Transport::post(const std::string& operation, const Value& body, Completion
 void Transport::postBody(const std::string& operation, Data body, Completion completion, bool cancellable)
 {
     m_threadAffinity.check();
-    std::string address = m_base.absoluteString();
-    if (address.empty() || address.back() != '/')
-        address += '/';
-    address += operation;
-    auto url = URL::parse(address);
-    if (!url) {
+    auto request = jsonPost(m_base, operation);
+    if (!request) {
         completion(Result<Data>(clientError(kUnknownError, "The request cannot be made")));
         return;
     }
-    URLRequest request(url);
-    request.setHTTPMethod("POST");
-    request.setValue(std::string("application/json"), "Content-Type");
-    request.setHTTPBody(std::move(body));
+    request->setHTTPBody(std::move(body));
 
     const std::uint64_t serial = m_nextSerial++;
     std::weak_ptr<Transport> weakSelf = weak_from_this();
     CloudRequestOptions options;
     options.maximumAnswerBytes = m_maximumAnswerBytes;
-    auto task = m_requests->sendData(std::move(request),
+    auto task = m_requests->sendData(std::move(*request),
         [weakSelf, serial, completion = std::move(completion)](const Result<Data>& answer, const std::shared_ptr<HTTPURLResponse>&) {
             if (auto self = weakSelf.lock())
                 self->finished(serial);
@@ -72,23 +85,16 @@ void Transport::postBody(const std::string& operation, Data body, Completion com
 void Transport::postFile(const std::string& operation, const std::string& path, JSONCompletion completion)
 {
     m_threadAffinity.check();
-    std::string address = m_base.absoluteString();
-    if (address.empty() || address.back() != '/')
-        address += '/';
-    address += operation;
-    auto url = URL::parse(address);
-    if (!url) {
+    auto request = jsonPost(m_base, operation);
+    if (!request) {
         completion(Result<Value>(clientError(kUnknownError, "The request cannot be made")));
         return;
     }
-    URLRequest request(url);
-    request.setHTTPMethod("POST");
-    request.setValue(std::string("application/json"), "Content-Type");
     const std::uint64_t serial = m_nextSerial++;
     std::weak_ptr<Transport> weakSelf = weak_from_this();
     CloudRequestOptions options;
     options.maximumAnswerBytes = m_maximumAnswerBytes;
-    auto task = m_requests->uploadFile(std::move(request), path,
+    auto task = m_requests->uploadFile(std::move(*request), path,
         [weakSelf, serial, completion = std::move(completion)](const Result<Value>& answer, const std::shared_ptr<HTTPURLResponse>&) {
             if (auto self = weakSelf.lock())
                 self->finished(serial);

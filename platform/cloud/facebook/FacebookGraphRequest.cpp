@@ -191,14 +191,22 @@ void GraphRequestConnection::cancel()
         m_task->cancel();
 }
 
+GraphRequest::Completion GraphRequestConnection::takeCompletion()
+{
+    m_finished = true;
+    if (m_cancelled)
+        return nullptr;
+    auto completion = std::move(m_completion);
+    m_completion = nullptr;
+    return completion;
+}
+
 void GraphRequestConnection::finish(int httpStatus, std::string_view body, const std::optional<Error>& failure)
 {
     m_threadAffinity.check();
-    m_finished = true;
-    if (m_cancelled || !m_completion)
+    auto completion = takeCompletion();
+    if (!completion)
         return;
-    auto completion = std::move(m_completion);
-    m_completion = nullptr;
     auto self = shared_from_this();
     if (failure) {
         completion(self, Value(), failure);
@@ -220,11 +228,9 @@ void GraphRequestConnection::finish(int httpStatus, std::string_view body, const
 void GraphRequestConnection::finishWithAnswer(int httpStatus, const Value& answer)
 {
     m_threadAffinity.check();
-    m_finished = true;
-    if (m_cancelled || !m_completion)
+    auto completion = takeCompletion();
+    if (!completion)
         return;
-    auto completion = std::move(m_completion);
-    m_completion = nullptr;
     auto self = shared_from_this();
     if (!answer.isDictionary()) {
         completion(self, Value(), decodeGraphAnswer(httpStatus, "").error());

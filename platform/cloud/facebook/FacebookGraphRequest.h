@@ -80,6 +80,9 @@ private:
     void finish(int httpStatus, std::string_view body, const std::optional<Error>& failure);
     // An error answer already read as JSON.
     void finishWithAnswer(int httpStatus, const Value& answer);
+    // Marks the request finished; its completion unless it was cancelled
+    // or has answered already.
+    [[nodiscard]] GraphRequest::Completion takeCompletion();
 
     ThreadAffinity m_threadAffinity;
     GraphRequest::Completion m_completion;

@@ -64,6 +64,22 @@ public:
     }
 };
 
+// The answer of a request for one file: decoded for `completion` while
+// the service lives and the ticket is not cancelled.
+cloud::CloudRequests::JSONCompletion fileAnswer(std::weak_ptr<DriveService> service, std::shared_ptr<DriveTicket> ticket, DriveService::FileCompletion completion)
+{
+    return [service = std::move(service), ticket = std::move(ticket), completion = std::move(completion)](const Result<Value>& answer,
+               const std::shared_ptr<HTTPURLResponse>&) {
+        if (service.expired() || ticket->isCancelled())
+            return;
+        if (!answer) {
+            completion(answer.error());
+            return;
+        }
+        completion(decodeDriveFile(*answer));
+    };
+}
+
 } // namespace
 
 struct DriveTicket::Access {
@@ -219,15 +235,7 @@ std::shared_ptr<DriveTicket> DriveService::getFile(const std::string& identifier
         return ticket;
     }
     std::weak_ptr<DriveService> weakSelf = weak_from_this();
-    auto task = m_requests->sendJSON(URLRequest(*address), [weakSelf, ticket, completion](const Result<Value>& answer, const std::shared_ptr<HTTPURLResponse>&) {
-        if (weakSelf.expired() || ticket->isCancelled())
-            return;
-        if (!answer) {
-            completion(answer.error());
-            return;
-        }
-        completion(decodeDriveFile(*answer));
-    });
+    auto task = m_requests->sendJSON(URLRequest(*address), fileAnswer(weakSelf, ticket, std::move(completion)));
     DriveTicket::Access::setTask(*ticket, std::move(task));
     return ticket;
 }
@@ -361,16 +369,7 @@ std::shared_ptr<DriveTicket> DriveService::createFile(const std::string& name, c
             URLRequest put(*session);
             put.setHTTPMethod("PUT");
             put.setValue(mimeType, "Content-Type");
-            auto bytes = self->m_requests->uploadFile(std::move(put), sourcePath,
-                [weakSelf, ticket, completion](const Result<Value>& created, const std::shared_ptr<HTTPURLResponse>&) {
-                    if (weakSelf.expired() || ticket->isCancelled())
-                        return;
-                    if (!created) {
-                        completion(created.error());
-                        return;
-                    }
-                    completion(decodeDriveFile(*created));
-                });
+            auto bytes = self->m_requests->uploadFile(std::move(put), sourcePath, fileAnswer(weakSelf, ticket, completion));
             DriveTicket::Access::setTask(*ticket, std::move(bytes));
         });
     DriveTicket::Access::setTask(*ticket, std::move(task));

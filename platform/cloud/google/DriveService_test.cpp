@@ -21,6 +21,7 @@
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLSession.h"
+#include "tests/support/cloud/BearerAuthorizer.h"
 #include "tests/support/cloud/google/DriveSimulator.h"
 
 namespace drive_service_test {
@@ -28,14 +29,7 @@ namespace drive_service_test {
 using namespace platform::google;
 using testsupport::cloud::DriveSimulator;
 
-class Bearer : public platform::cloud::CloudAuthorizer {
-public:
-    explicit Bearer(std::string token) : m_token(std::move(token)) { }
-    void authorize(platform::URLRequest& request) override { request.setValue("Bearer " + m_token, "Authorization"); }
-
-private:
-    std::string m_token;
-};
+using Bearer = testsupport::cloud::BearerAuthorizer;
 
 testsupport::PrinterSimulator::ScriptedAnswer reply(int status, std::string body, std::string type)
 {

@@ -259,7 +259,40 @@ void MPBoxCloudStorage::cancelRequest(const std::string& key)
     request->cancel();
 }
 
+template <typename Make, typename Answer>
+void MPBoxCloudStorage::startTableRequest(const char* key, StaleAnswer stale, Make make, Answer answer)
+{
+    auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
+    std::weak_ptr<MPBoxCloudStorage> weak = selfRef();
+    auto request = make([weak, key, stale, cell, answer = std::move(answer)](auto... results) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_threadAffinity.check();
+        const auto* mine = cell->lock().get();
+        if (stale == StaleAnswer::Dropped && !self->holdsRequest(key, mine))
+            return;
+        self->forgetRequest(key, mine);
+        answer(*self, std::move(results)...);
+    });
+    *cell = request;
+    startRequest(key, request);
+}
+
 // ---- Listings and downloads
+
+void MPBoxCloudStorage::finishDownload(MPCloudStorageDelegate& item, const std::optional<platform::Error>& error)
+{
+    if (!error) {
+        item.cloudStorageDidFinishLoadingOfContents(*this);
+    } else if (!isCancelError(*error)) {
+        auto mapped = errorWithBoxError(*error);
+        invalidateConfigurationIfErrorIsExpired(*error);
+        item.cloudStorageDidFailLoadingOfContentsWithError(*this, mapped);
+    }
+    popCurrentlyDownloadedItem();
+    downloadNextItemIfNeeded();
+}
 
 void MPBoxCloudStorage::downloadMetadataForItem(const std::shared_ptr<MPCloudStorageFolder>& folder)
 {
@@ -268,28 +301,14 @@ void MPBoxCloudStorage::downloadMetadataForItem(const std::shared_ptr<MPCloudSto
     if (!boxFolder)
         return;
     const std::string folderId = boxFolder->identifier().value_or(MPBoxCloudStorageFolder::kRootFolderId);
-    auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
-    auto request = client()->folderItemsRequest(folderId, true,
-        [self = selfRef(), boxFolder, cell](std::optional<std::vector<platform::box::Item>> items, std::optional<platform::Error> error) {
-            self->m_threadAffinity.check();
-            const auto* mine = cell->lock().get();
-            // A cancelled or replaced listing's answer belongs to no item now.
-            if (!self->holdsRequest(kDownloadingFolderRequestKey, mine))
-                return;
-            self->forgetRequest(kDownloadingFolderRequestKey, mine);
-            if (!error) {
+    startTableRequest(
+        kDownloadingFolderRequestKey, StaleAnswer::Dropped,
+        [&](auto completion) { return client()->folderItemsRequest(folderId, true, std::move(completion)); },
+        [boxFolder](MPBoxCloudStorage& self, std::optional<std::vector<platform::box::Item>> items, std::optional<platform::Error> error) {
+            if (!error)
                 boxFolder->fillContainerWithItems(items);
-                boxFolder->cloudStorageDidFinishLoadingOfContents(*self);
-            } else if (!isCancelError(*error)) {
-                auto mapped = self->errorWithBoxError(*error);
-                self->invalidateConfigurationIfErrorIsExpired(*error);
-                boxFolder->cloudStorageDidFailLoadingOfContentsWithError(*self, mapped);
-            }
-            self->popCurrentlyDownloadedItem();
-            self->downloadNextItemIfNeeded();
+            self.finishDownload(*boxFolder, error);
         });
-    *cell = request;
-    startRequest(kDownloadingFolderRequestKey, request);
 }
 
 void MPBoxCloudStorage::downloadFile(const std::shared_ptr<MPCloudStorageFile>& file, const std::string& path)
@@ -298,31 +317,14 @@ void MPBoxCloudStorage::downloadFile(const std::shared_ptr<MPCloudStorageFile>& 
     auto boxFile = std::dynamic_pointer_cast<MPBoxCloudStorageFile>(file);
     if (!boxFile || !boxFile->identifier())
         return;
-    auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
-    std::weak_ptr<MPBoxCloudStorage> weak = selfRef();
-    auto request = client()->fileDownloadRequest(*boxFile->identifier(), path,
-        [weak, boxFile, path, cell](std::optional<platform::Error> error) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->m_threadAffinity.check();
-            const auto* mine = cell->lock().get();
-            if (!self->holdsRequest(kDownloadingFileRequestKey, mine))
-                return;
-            self->forgetRequest(kDownloadingFileRequestKey, mine);
-            if (!error) {
+    startTableRequest(
+        kDownloadingFileRequestKey, StaleAnswer::Dropped,
+        [&](auto completion) { return client()->fileDownloadRequest(*boxFile->identifier(), path, std::move(completion)); },
+        [boxFile, path](MPBoxCloudStorage& self, std::optional<platform::Error> error) {
+            if (!error)
                 boxFile->setDownloadedFilePath(path);
-                boxFile->cloudStorageDidFinishLoadingOfContents(*self);
-            } else if (!isCancelError(*error)) {
-                auto mapped = self->errorWithBoxError(*error);
-                self->invalidateConfigurationIfErrorIsExpired(*error);
-                boxFile->cloudStorageDidFailLoadingOfContentsWithError(*self, mapped);
-            }
-            self->popCurrentlyDownloadedItem();
-            self->downloadNextItemIfNeeded();
+            self.finishDownload(*boxFile, error);
         });
-    *cell = request;
-    startRequest(kDownloadingFileRequestKey, request);
 }
 
 void MPBoxCloudStorage::cancelItemDownloading(const std::shared_ptr<MPCloudStorageItem>& item)
@@ -343,32 +345,22 @@ void MPBoxCloudStorage::updateMetadataForFile(const std::shared_ptr<MPCloudStora
         onUpdatingOperationFinish();
         return;
     }
-    auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
-    std::weak_ptr<MPBoxCloudStorage> weak = selfRef();
-    auto request = client()->fileInfoRequest(*boxFile->identifier(),
-        [weak, boxFile, cell](std::optional<platform::box::Item> fresh, std::optional<platform::Error> error) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->m_threadAffinity.check();
-            const auto* mine = cell->lock().get();
-            if (!self->holdsRequest(kUpdatingRequestKey, mine))
-                return;
-            self->forgetRequest(kUpdatingRequestKey, mine);
+    startTableRequest(
+        kUpdatingRequestKey, StaleAnswer::Dropped,
+        [&](auto completion) { return client()->fileInfoRequest(*boxFile->identifier(), std::move(completion)); },
+        [boxFile](MPBoxCloudStorage& self, std::optional<platform::box::Item> fresh, std::optional<platform::Error> error) {
             if (!error && fresh) {
                 if (fresh->modifiedAt != boxFile->modificationDate()) {
                     boxFile->setBoxFile(*fresh);
-                    self->downloadItem(boxFile);
+                    self.downloadItem(boxFile);
                 } else {
-                    boxFile->cloudStorageDidFinishUpdatingItem(*self, *boxFile);
+                    boxFile->cloudStorageDidFinishUpdatingItem(self, *boxFile);
                 }
             } else if (error && !isCancelError(*error)) {
-                boxFile->cloudStorageDidFailLoadingOfContentsWithError(*self, self->errorWithBoxError(*error));
+                boxFile->cloudStorageDidFailLoadingOfContentsWithError(self, self.errorWithBoxError(*error));
             }
-            self->onUpdatingOperationFinish();
+            self.onUpdatingOperationFinish();
         });
-    *cell = request;
-    startRequest(kUpdatingRequestKey, request);
 }
 
 void MPBoxCloudStorage::onUpdatingOperationFinish()
@@ -386,25 +378,18 @@ void MPBoxCloudStorage::onSearchChildrenOfFolder(const std::shared_ptr<MPStorage
     if (!boxFolder)
         return;
     const std::string folderId = boxFolder->identifier().value_or(MPBoxCloudStorageFolder::kRootFolderId);
-    auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
-    std::weak_ptr<MPBoxCloudStorage> weak = selfRef();
-    auto request = client()->searchRequest(text, 0, kSearchLength, { folderId },
-        [weak, boxFolder, cell](std::optional<std::vector<platform::box::Item>> items, std::optional<platform::Error> error) {
-            auto self = weak.lock();
-            if (!self)
+    // A search replaced by a newer one still fills its own folder.
+    startTableRequest(
+        kSearchingRequestKey, StaleAnswer::Answered,
+        [&](auto completion) { return client()->searchRequest(text, 0, kSearchLength, { folderId }, std::move(completion)); },
+        [boxFolder](MPBoxCloudStorage& self, std::optional<std::vector<platform::box::Item>> items, std::optional<platform::Error> error) {
+            if (error && isCancelError(*error))
                 return;
-            self->m_threadAffinity.check();
-            const auto* mine = cell->lock().get();
-            if (!error || !isCancelError(*error)) {
-                boxFolder->fillContainerWithSearchedItems(error ? std::nullopt : std::move(items));
-                // A newer search of another folder keeps its place.
-                if (self->currentlySearchedContainer() == std::static_pointer_cast<MPStorageItemsContainer>(boxFolder))
-                    self->setCurrentlySearchedContainer(nullptr);
-            }
-            self->forgetRequest(kSearchingRequestKey, mine);
+            boxFolder->fillContainerWithSearchedItems(error ? std::nullopt : std::move(items));
+            // A newer search of another folder keeps its place.
+            if (self.currentlySearchedContainer() == std::static_pointer_cast<MPStorageItemsContainer>(boxFolder))
+                self.setCurrentlySearchedContainer(nullptr);
         });
-    *cell = request;
-    startRequest(kSearchingRequestKey, request);
 }
 
 void MPBoxCloudStorage::cancelSearchingOfContainer(const std::shared_ptr<MPStorageItemsContainer>& folder)
@@ -436,28 +421,23 @@ void MPBoxCloudStorage::uploadFileWithResolvingNameConflict(const std::string& l
         uploadFileFailedWithError(platform::Error(platform::box::kErrorDomain, kIncompatibleNameErrorCode));
         return;
     }
-    auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
-    std::weak_ptr<MPBoxCloudStorage> weak = selfRef();
-    auto request = client()->fileUploadRequest(MPBoxCloudStorageFolder::kRootFolderId, localPath, name,
-        [weak, localPath, name, cell, conflicts](std::optional<platform::box::Item>, std::optional<platform::Error> error) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->m_threadAffinity.check();
-            const auto* mine = cell->lock().get();
-            // The answer of an upload that was cancelled belongs to no item now.
-            if (!self->holdsRequest(kUploadingRequestKey, mine))
-                return;
+    startTableRequest(
+        kUploadingRequestKey, StaleAnswer::Dropped,
+        [&](auto completion) {
+            return client()->fileUploadRequest(MPBoxCloudStorageFolder::kRootFolderId, localPath, name, std::move(completion));
+        },
+        [localPath, name, conflicts](MPBoxCloudStorage& self, std::optional<platform::box::Item>, std::optional<platform::Error> error) {
             if (!error) {
-                MPDocumentsStorageAnalytics::sendEvent("Perform drop document to", self->GANLabelName());
-                self->onUploadingFinishForRequest(mine);
+                MPDocumentsStorageAnalytics::sendEvent("Perform drop document to", self.GANLabelName());
+                self.popCurrentlyUploadedItem();
+                self.uploadNextItemIfNeeded();
                 return;
             }
             if (isCancelError(*error))
                 return;
-            self->forgetRequest(kUploadingRequestKey, mine);
             if (error->is(platform::box::kErrorDomain, platform::box::kErrorNameConflict) && conflicts + 1 < kMostNameConflicts) {
-                self->generateUniqueUploadName(name, [weak, localPath, conflicts](std::optional<std::string> freeName, std::optional<platform::Error> failure) {
+                std::weak_ptr<MPBoxCloudStorage> weak = self.selfRef();
+                self.generateUniqueUploadName(name, [weak, localPath, conflicts](std::optional<std::string> freeName, std::optional<platform::Error> failure) {
                     auto again = weak.lock();
                     if (!again)
                         return;
@@ -468,27 +448,18 @@ void MPBoxCloudStorage::uploadFileWithResolvingNameConflict(const std::string& l
                 });
                 return;
             }
-            self->uploadFileFailedWithError(self->errorWithBoxError(*error));
+            self.uploadFileFailedWithError(self.errorWithBoxError(*error));
         });
-    *cell = request;
-    startRequest(kUploadingRequestKey, request);
 }
 
 void MPBoxCloudStorage::generateUniqueUploadName(const std::string& sourceName,
     std::function<void(std::optional<std::string> name, std::optional<platform::Error> error)> completion)
 {
-    auto cell = std::make_shared<std::weak_ptr<platform::box::Request>>();
-    std::weak_ptr<MPBoxCloudStorage> weak = selfRef();
-    auto request = client()->folderItemsRequest(MPBoxCloudStorageFolder::kRootFolderId, false,
-        [weak, sourceName, cell, completion = std::move(completion)](std::optional<std::vector<platform::box::Item>> items,
+    startTableRequest(
+        kUploadingRequestKey, StaleAnswer::Dropped,
+        [&](auto answer) { return client()->folderItemsRequest(MPBoxCloudStorageFolder::kRootFolderId, false, std::move(answer)); },
+        [sourceName, completion = std::move(completion)](MPBoxCloudStorage&, std::optional<std::vector<platform::box::Item>> items,
             std::optional<platform::Error> error) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            const auto* mine = cell->lock().get();
-            if (!self->holdsRequest(kUploadingRequestKey, mine))
-                return;
-            self->forgetRequest(kUploadingRequestKey, mine);
             if (error || !items) {
                 completion(std::nullopt, error);
                 return;
@@ -500,15 +471,6 @@ void MPBoxCloudStorage::generateUniqueUploadName(const std::string& sourceName,
                     taken.push_back(*item.name);
             completion(MPBoxUploadName::uniqueUploadName(sourceName, taken), std::nullopt);
         });
-    *cell = request;
-    startRequest(kUploadingRequestKey, request);
-}
-
-void MPBoxCloudStorage::onUploadingFinishForRequest(const platform::box::Request* request)
-{
-    forgetRequest(kUploadingRequestKey, request);
-    popCurrentlyUploadedItem();
-    uploadNextItemIfNeeded();
 }
 
 void MPBoxCloudStorage::cancelDocumentItemsUploading()

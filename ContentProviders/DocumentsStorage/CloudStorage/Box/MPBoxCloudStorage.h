@@ -5,7 +5,8 @@
 // so that it can be cancelled by role. An answer counts only while the
 // table still holds the request it belongs to: the answer of a request
 // that was cancelled or replaced is dropped, so it never pops or fills the
-// item that came after it in a queue.
+// item that came after it in a queue. A search replaced by a newer one
+// still fills its own folder; a cancelled one fills nothing.
 //
 // Signed in means the client's session has a refresh token that is not
 // empty; the user's name is the user default "BoxUserName". The first
@@ -120,6 +121,18 @@ private:
     void forgetRequest(const std::string& key, const platform::box::Request* request);
     // Removes the entry, then cancels its request.
     void cancelRequest(const std::string& key);
+    // What becomes of the answer of a request the table no longer holds
+    // (cancelled, or replaced by a newer one of its role).
+    enum class StaleAnswer { Dropped, Answered };
+    // Makes a request with `make` (called with the completion to hand the
+    // client), puts it in the table under `key` and performs it. Its
+    // answer reaches `answer` (this storage, then the client's results)
+    // while the storage lives, with the entry already forgotten.
+    template <typename Make, typename Answer>
+    void startTableRequest(const char* key, StaleAnswer stale, Make make, Answer answer);
+    // A listing's or download's end: the item hears its success or failure
+    // (a cancel tells it nothing), then the next queued download starts.
+    void finishDownload(MPCloudStorageDelegate& item, const std::optional<platform::Error>& error);
     // The sign-in failed otherwise than by the user's cancel.
     void cancelConfigurationFromSelf();
     void onUpdatingOperationFinish();
@@ -127,7 +140,6 @@ private:
     void uploadFileWithResolvingNameConflict(const std::string& localPath, const std::string& name, int conflicts = 0);
     void generateUniqueUploadName(const std::string& sourceName,
         std::function<void(std::optional<std::string> name, std::optional<platform::Error> error)> completion);
-    void onUploadingFinishForRequest(const platform::box::Request* request);
 
     std::map<std::string, platform::box::RequestRef, std::less<>> m_currentRequests;
     std::shared_ptr<MPBoxCloudStorageFolder> m_rootItem;

@@ -42,3 +42,15 @@ std::string MPDropboxFreeName(std::string_view wanted, const std::unordered_set<
         candidate = MPDropboxNumberedName(wanted, counter);
     return candidate;
 }
+
+bool MPDropboxNameMayClash(std::string_view wanted, std::string_view name)
+{
+    if (name == wanted)
+        return true;
+    const auto dot = extensionDot(wanted);
+    const std::string_view stem = wanted.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : wanted.substr(dot);
+    // "<stem> (" at least one digit ")<extension>"
+    return name.size() >= stem.size() + extension.size() + 4 && name.starts_with(stem) && name.substr(stem.size()).starts_with(" (")
+        && name.ends_with(extension) && name[name.size() - extension.size() - 1] == ')';
+}

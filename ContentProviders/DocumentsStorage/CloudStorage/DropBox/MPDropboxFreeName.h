@@ -16,3 +16,6 @@
 [[nodiscard]] std::string MPDropboxFreeName(std::string_view wanted, const std::unordered_set<std::string>& takenNames);
 // The candidate for a counter: "<stem> (<n>).<extension>".
 [[nodiscard]] std::string MPDropboxNumberedName(std::string_view wanted, long counter);
+// Whether `name` is one of the candidates for `wanted` (the name itself or
+// a numbered one): no other name can clash, so a scan may skip the rest.
+[[nodiscard]] bool MPDropboxNameMayClash(std::string_view wanted, std::string_view name);

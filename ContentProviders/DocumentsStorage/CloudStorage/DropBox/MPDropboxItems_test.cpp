@@ -149,4 +149,31 @@ TEST(DropboxFreeName, NamesThatClashAreNumberedFromOne)
         EXPECT_EQ(MPDropboxFreeName(c.wanted, c.taken), c.expected) << c.wanted;
 }
 
+TEST(DropboxFreeName, OnlyTheWantedNameAndItsNumberedFormsCanClash)
+{
+    struct Case {
+        const char* wanted;
+        const char* name;
+        bool mayClash;
+    } cases[] = {
+        { "report.pdf", "report.pdf", true },
+        { "report.pdf", "report (1).pdf", true },
+        { "report.pdf", "report (12).pdf", true },
+        { "report.pdf", "report.txt", false },
+        { "report.pdf", "report (1).txt", false },
+        { "report.pdf", "report(1).pdf", false },
+        { "report.pdf", "Report (1).pdf", false },
+        { "report.pdf", "report ().pdf", false },
+        { "report.pdf", "other.pdf", false },
+        { "notes", "notes", true },
+        { "notes", "notes (3)", true },
+        { "notes", "notes (3).pdf", false },
+        { ".hidden", ".hidden (1)", true },
+        { "archive.tar.gz", "archive.tar (2).gz", true },
+        { "archive.tar.gz", "archive (2).tar.gz", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MPDropboxNameMayClash(c.wanted, c.name), c.mayClash) << c.wanted << " / " << c.name;
+}
+
 } // namespace dropbox_items_test

@@ -1,5 +1,6 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxUploadProcessor.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxCloudStorageFile.h"
@@ -27,15 +28,19 @@ std::string MPDropboxUploadProcessor::uniqueFileName(MPDropboxCloudStorageFolder
     taken.reserve(children.size());
     for (const auto& child : children) {
         // A Dropbox file's name is its entry's; other items are asked.
+        // Only the names that can clash are kept.
         if (auto* file = dynamic_cast<const MPDropboxCloudStorageFile*>(child.get())) {
-            std::string name = file->metadata()->filename();
-            if (!name.empty() && name.front() != '.')
-                taken.insert(std::move(name));
+            std::string_view name(file->metadata()->path);
+            if (const auto slash = name.rfind('/'); slash != std::string_view::npos)
+                name.remove_prefix(slash + 1);
+            if (!name.empty() && name.front() != '.' && MPDropboxNameMayClash(wanted, name))
+                taken.emplace(name);
             continue;
         }
         auto* item = dynamic_cast<MPCloudStorageItem*>(child.get());
         if (item && !dynamic_cast<MPDropboxCloudStorageFolder*>(item) && item->isVisible() && child->document())
-            taken.insert(child->name());
+            if (std::string name = child->name(); MPDropboxNameMayClash(wanted, name))
+                taken.insert(std::move(name));
     }
     return MPDropboxFreeName(wanted, taken);
 }

@@ -1,5 +1,8 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteNoteUpload.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorage.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "core/values/MPDateFormat.h"
@@ -8,7 +11,9 @@
 #include "platform/cloud/evernote/ENML.h"
 #include "platform/cloud/evernote/EvernoteErrors.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace evernote = platform::cloud::evernote;
 using NSString_MPExtension::stringWithPositionalArguments;
@@ -45,50 +50,50 @@ std::string MPEvernoteNoteUpload::sentFromLine()
 
 std::string MPEvernoteNoteUpload::uniqueTitle(const std::string& title, const std::vector<evernote::NoteList>& lists)
 {
+    // Every candidate is the one before with " (<counter>)" added, so only
+    // titles that begin with the title can be taken. One walk gathers
+    // those; trying the candidates in turn against them gives what walking
+    // all the notes again after each clash gives.
+    std::unordered_set<std::string_view> taken;
+    for (const auto& list : lists)
+        for (const auto& note : list.notes)
+            if (note.title.starts_with(title))
+                taken.insert(note.title);
     std::string candidate = title;
-    long counter = 0;
-    bool taken = true;
-    while (taken) {
-        taken = false;
-        for (const auto& list : lists) {
-            for (const auto& note : list.notes) {
-                if (note.title == candidate) {
-                    taken = true;
-                    break;
-                }
-            }
-            if (taken)
-                break;
-        }
-        if (taken) {
-            ++counter;
-            candidate += " (";
-            candidate += std::to_string(counter);
-            candidate += ')';
-        }
+    for (long counter = 1; taken.contains(candidate); ++counter) {
+        candidate += " (";
+        candidate += std::to_string(counter);
+        candidate += ')';
     }
     return candidate;
 }
 
-std::vector<evernote::Resource> MPEvernoteNoteUpload::resourcesForItems(const MPStorageItems& items)
+std::vector<MPEvernoteNoteUpload::ResourceSource> MPEvernoteNoteUpload::resourceSources(const MPStorageItems& items)
 {
-    std::vector<evernote::Resource> resources;
+    std::vector<ResourceSource> sources;
     for (const auto& item : items) {
         auto document = item ? item->document() : nullptr;
-        if (!document)
-            continue;
-        const std::string path = document->URL().path();
-        auto bytes = platform::FileManager::contentsOfFile(path);
+        if (document)
+            sources.push_back(ResourceSource { document->URL().path(), document->MIMEType(), item->name() });
+    }
+    return sources;
+}
+
+std::vector<evernote::Resource> MPEvernoteNoteUpload::resourcesFromSources(const std::vector<ResourceSource>& sources)
+{
+    std::vector<evernote::Resource> resources;
+    for (const auto& source : sources) {
+        auto bytes = platform::FileManager::contentsOfFile(source.path);
         if (!bytes || bytes->empty())
             continue;
         evernote::Resource resource;
-        resource.mime = document->MIMEType();
+        resource.mime = source.mime;
         resource.data.size = static_cast<std::int64_t>(bytes->size());
         resource.data.bodyHash = NSData_MPExtension::MD5Hash(*bytes);
         // The note store reads the bytes again when it sends the note:
         // a batch near the size limit is not held twice.
-        resource.data.bodyFilePath = path;
-        resource.attributes = evernote::ResourceAttributes { item->name() };
+        resource.data.bodyFilePath = source.path;
+        resource.attributes = evernote::ResourceAttributes { source.name };
         resources.push_back(std::move(resource));
     }
     return resources;
@@ -241,9 +246,18 @@ void MPEvernoteNoteUpload::createNoteWithTitle(const std::string& title, NoteCom
                 evernote::Note note;
                 note.title = *unique;
                 note.notebookGuid = notebookGuid;
-                note.resources = resourcesForItems(storage->documentItemsToUploadQueue());
-                note.content = evernote::writeNoteENML(self->dtdAddress(), note.resources, sentFromLine());
-                (*shared)(std::move(note), std::nullopt);
+                auto thread = platform::RunLoop::current();
+                platform::DispatchQueue::global()->async(
+                    [weak, shared, thread, note = std::move(note), sources = resourceSources(storage->documentItemsToUploadQueue())]() mutable {
+                        note.resources = resourcesFromSources(sources);
+                        thread->perform([weak, shared = std::move(shared), note = std::move(note)]() mutable {
+                            auto self = weak.lock();
+                            if (!self || !self->m_storage.lock())
+                                return;
+                            note.content = evernote::writeNoteENML(self->dtdAddress(), note.resources, sentFromLine());
+                            (*shared)(std::move(note), std::nullopt);
+                        });
+                    });
             });
     });
 }

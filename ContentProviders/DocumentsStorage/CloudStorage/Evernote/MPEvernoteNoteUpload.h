@@ -67,8 +67,18 @@ public:
     [[nodiscard]] static std::string sentFromLine();
     // The first title not taken by a note of the lists (see above).
     [[nodiscard]] static std::string uniqueTitle(const std::string& title, const std::vector<platform::cloud::evernote::NoteList>& lists);
-    // One resource per readable, non-empty document, in order.
-    [[nodiscard]] static std::vector<platform::cloud::evernote::Resource> resourcesForItems(const MPStorageItems& items);
+    // What a resource is made from, taken from a queued document on the
+    // main thread.
+    struct ResourceSource {
+        std::string path;
+        std::optional<std::string> mime;
+        std::string name;
+    };
+    [[nodiscard]] static std::vector<ResourceSource> resourceSources(const MPStorageItems& items);
+    // One resource per readable, non-empty document, in order, its bytes
+    // read and hashed. Any thread: the upload runs it on a global queue,
+    // so that a large document does not hold the main loop up.
+    [[nodiscard]] static std::vector<platform::cloud::evernote::Resource> resourcesFromSources(const std::vector<ResourceSource>& sources);
 
     // The steps, each answering once (none and the error on failure).
     void createKELNotebookIfNeeded(NotebookCompletion completion);

@@ -226,6 +226,15 @@ std::optional<DriveSimulator::Entry> DriveSimulator::entry(const std::string& id
     return std::nullopt;
 }
 
+std::optional<DriveSimulator::Entry> DriveSimulator::entryWithoutContent(const std::string& id) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& entry : m_entries)
+        if (entry.id == id)
+            return Entry { entry.id, entry.name, entry.mimeType, entry.parent, entry.modifiedTime, entry.trashed, {} };
+    return std::nullopt;
+}
+
 std::vector<DriveSimulator::Entry> DriveSimulator::uploads() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -340,7 +349,7 @@ Reply DriveSimulator::files(const Request& request)
     std::string id(path.substr(0, path.find('/')));
     id = platform::percentDecode(id).value_or(id);
     path.remove_prefix(std::min(path.size(), path.find('/') == std::string_view::npos ? path.size() : path.find('/')));
-    const auto found = entry(id);
+    const auto found = entryWithoutContent(id);
     if (!found || found->trashed)
         return error(404, "notFound", "File not found: " + id);
     const bool document = found->mimeType.rfind("application/vnd.google-apps.", 0) == 0;
@@ -419,13 +428,17 @@ Reply DriveSimulator::upload(const Request& request)
 Reply DriveSimulator::content(const Request& request)
 {
     std::string id = request.path.substr(std::string("/content/").size());
-    const auto found = entry(id);
-    if (!found || found->mimeType.rfind("application/vnd.google-apps.", 0) == 0)
-        return error(404, "notFound", "Not found");
+    // The bytes copied once, straight into the answer.
     Reply reply;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.id == id; });
+        if (found == m_entries.end() || found->mimeType.rfind("application/vnd.google-apps.", 0) == 0)
+            return error(404, "notFound", "Not found");
+        reply.contentType = found->mimeType;
+        reply.body = found->content;
+    }
     reply.status = 200;
-    reply.contentType = found->mimeType;
-    reply.body = found->content;
     return reply;
 }
 

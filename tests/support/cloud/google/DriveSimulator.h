@@ -78,6 +78,8 @@ public:
     [[nodiscard]] std::vector<std::string> listQueries() const;
 
 private:
+    // An entry without its bytes, for answers that do not send them.
+    [[nodiscard]] std::optional<Entry> entryWithoutContent(const std::string& id) const;
     Reply files(const Request& request);
     Reply upload(const Request& request);
     Reply content(const Request& request);
