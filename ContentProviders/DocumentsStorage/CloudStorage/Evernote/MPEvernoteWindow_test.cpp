@@ -47,6 +47,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
@@ -686,6 +687,82 @@ TEST_P(EvernoteWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->objectForKey(MPEvernoteCloudStorage::kSharedUserKey).asData());
     EXPECT_TRUE(platform::cloud::CloudSecrets::accounts("Evernote").empty()) << "the access is gone from the keychain";
     EXPECT_FALSE(storage->session()->isAuthenticated());
+}
+
+// The service cannot start the sign-in (it answers with an error, or
+// nothing answers at its address): after the loading screen, the alert,
+// in the files' picker and in the settings' one; its OK takes it away and
+// leaves the picker as it was.
+TEST_P(EvernoteWindow, AFailedSignInsAlertGoesWithItsOK)
+{
+    // Screens come and go with their animations, as in the application's
+    // window: the alert arrives while the loading screen is still leaving.
+    struct AnimatedTransitions {
+        AnimatedTransitions()
+        {
+            platform::View::setDeferredCallScheduler([](double delay, std::function<void()> call) {
+                platform::RunLoop::main()->performAfterDelay(std::max(0.0, delay), nullptr, std::move(call));
+            });
+        }
+        ~AnimatedTransitions() { platform::View::setDeferredCallScheduler({}); }
+    } animated;
+    struct Case {
+        const char* what;
+        bool settings;
+        bool unreachable;
+        bool late; // the answer held until the loading screen is up
+    } const cases[] = {
+        { "the files' picker, an error answer once the loading screen is up", false, false, true },
+        { "the settings' picker, nothing at the address", true, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unreachable) {
+            // A port nothing listens on; the storage made anew to take it.
+            platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::string("https://127.0.0.1:1/oauth")), "MPEvernoteTokenURL");
+            MPAccountProvidersRegistry::unregisterAccountIdentifier(MPEvernoteCloudStorage::kClassIdentifier);
+            MPAccountProvidersRegistry::updateRegisteredAccounts();
+            evernote::Session::resetSharedSessionForTesting();
+            MPEvernoteCloudStorage::registerAtStartup();
+        } else {
+            sim.queueFault("oauth", { .status = 503, .errorCode = std::nullopt, .body = "busy", .stall = c.late });
+        }
+        std::shared_ptr<MPAccountProviderPickerViewController> picker;
+        if (c.settings)
+            picker = std::make_shared<MPSettingsAccountProviderPickerViewController>();
+        else
+            picker = std::make_shared<MPAccountProviderPickerViewController>(MPAccountProvider::kProviderTypeAny);
+        Stage stage(GetParam(), picker);
+        const auto& entries = picker->notConfiguredProviders();
+        const auto found = std::find_if(entries.begin(), entries.end(), [](const auto& provider) { return std::dynamic_pointer_cast<MPEvernoteCloudStorage>(provider) != nullptr; });
+        ASSERT_NE(found, entries.end());
+        auto storage = std::dynamic_pointer_cast<MPEvernoteCloudStorage>(*found);
+        ASSERT_TRUE(stage.tapRow(*picker->tableView(), static_cast<int>(found - entries.begin())));
+        if (c.late) {
+            ASSERT_TRUE(spinUntil([&] {
+                auto loading = presented<MPENLoadingViewController>(stage.window->rootViewController());
+                return loading && loading->view()->window() && !sim.log().empty();
+            }, kDeadline));
+            stage.settle();
+            sim.releaseStalls();
+        }
+        ASSERT_TRUE(spinUntil([&] { return storage->alertController() && storage->alertController()->isViewLoaded() && storage->alertController()->view()->window(); }, kDeadline));
+        stage.settle();
+        auto alert = storage->alertController();
+        EXPECT_EQ(alert->title(), "Could not sign in to Evernote");
+        EXPECT_FALSE(presented<MPENLoadingViewController>(stage.window->rootViewController())) << "the loading screen went";
+        ASSERT_EQ(alert->actions().size(), 1u);
+        auto ok = alert->buttonForAction(alert->actions().front().get());
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(stage.tap(*ok));
+        ASSERT_TRUE(spinUntil([&] { return !storage->alertController() && !alert->view()->window(); }, kDeadline)) << "the alert stays";
+        stage.settle();
+        EXPECT_FALSE(storage->configurationStarted());
+        EXPECT_FALSE(storage->isConfigured());
+        EXPECT_TRUE(stage.window->isUserInteractionEnabled());
+        EXPECT_TRUE(picker->view()->window()) << "back on the picker";
+        EXPECT_TRUE(picker->tableView()->isUserInteractionEnabled()) << "the picker takes taps again";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, EvernoteWindow, ::testing::Values(UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad),
