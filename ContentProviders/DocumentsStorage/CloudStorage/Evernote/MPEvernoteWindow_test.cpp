@@ -9,7 +9,9 @@
 // opened again unchanged (not fetched) and changed (its new text shown),
 // three saved documents shared as one note (checked at the service byte
 // for byte, with its ENML), and the account signed out from the settings'
-// accounts list. Reference pictures of each screen.
+// accounts list. Reference pictures of each screen. Also a sign-in the
+// service cannot start: its alert, taken away by its OK, with the screens'
+// transitions animated as in the application.
 
 #include <gtest/gtest.h>
 
