@@ -122,6 +122,7 @@ GLYPHS = {
     "link": '<path d="M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"/>',
     # A service's initial, for its logo.
     "letter-f": '<path d="M9 19V5h7M9 12h5.5"/>',
+    "letter-e": '<path d="M16 5H9v14h7M9 12h5.5"/>',
     "signal": '<path d="M5 20v-3M10 20v-7M15 20V9M20 20V5"/>',
     "paperclip": '<path d="M8 12.5l6.5-6.5a3 3 0 0 1 4.2 4.2l-8 8a5 5 0 0 1-7-7L11 4"/>',
     "stop": '<path d="M8.3 3h7.4L21 8.3v7.4L15.7 21H8.3L3 15.7V8.3z"/><path d="M9 9l6 6M15 9l-6 6"/>',
@@ -546,6 +547,9 @@ def artwork():
     for name in ("box", "dropbox", "evernote", "evernote-china", "facebook", "google-drive"):
         a[f"icon-service-{name}"] = glyph("cloud", WHITE, 32, BLUE, inset=4)
     a["icon-service-facebook"] = glyph("letter-f", WHITE, 32, BLUE, inset=4)
+    # The Evernote editions told apart by colour.
+    a["icon-service-evernote"] = glyph("letter-e", WHITE, 32, GREEN, inset=4)
+    a["icon-service-evernote-china"] = glyph("letter-e", WHITE, 32, BLUE_DARK, inset=4)
     a["icon-popup-wendra"] = glyph("apps", WHITE, 32, BLUE, inset=4)
     a["icon-list-cloud"] = glyph("cloud", WHITE, 32, BLUE, inset=4)
     a["icon-list-merrow"] = glyph("link", WHITE, 32, GREEN, inset=4)

@@ -1195,6 +1195,7 @@ def accounts(w):
         step(w, w.tap_view("Close", closes[0], not_showing(w, form)), "Close")
         w.settle()
     facebook_sign_in(w, picker)
+    evernote_sign_in(w, picker)
     # A named service's row shows its logo only; its identifier names it.
     rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELDropboxCloudStorage"]
     if rows:
@@ -1297,6 +1298,54 @@ def service_sign_in(w, picker, name, identifier, controller, screen_name):
     w.tree = w.wait_for(showing(w, picker), "the provider picker again") or w.tree
     if w.find(w.tree, controller=controller) or not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", f"the provider picker after the {name} sign-in")
+
+
+EVERNOTE_LOADING = "MPENLoadingViewController"
+EVERNOTE_SIGN_IN = "MPEvernoteAuthViewController"
+
+
+def evernote_sign_in(w, picker):
+    """The picker's Evernote logo: the loading screen while the service is
+    asked for the sign-in, then its sign-in page, or here, where the
+    service's address is a placeholder, the storage's "could not sign in"
+    alert (or, where the host counts as unreachable, the no-connection
+    one). The alert's OK and the screens' Cancel return to the picker."""
+    rows = [v for v in w.find(w.tree, cls="MPAccountProviderLogoCell") if v.get("id") == "KELEvernoteCloudStorage"]
+    if not rows:
+        w.fault("wrong-screen", "the provider picker offers Evernote")
+        return
+    def oks(tree):
+        return [v for v in w.find(tree, cls="Button$") if w.label(v, tree).endswith('"OK"')]
+    screens = lambda t: bool(w.find(t, controller=EVERNOTE_LOADING)) or bool(w.find(t, controller=EVERNOTE_SIGN_IN))
+    if not step(w, w.tap_view("Evernote", rows[0], lambda t: bool(oks(t)) or screens(t)), "Evernote"):
+        return
+    w.settle()
+    w.check_screen("evernote-sign-in")
+    w.dump()
+    loading = showing(w, EVERNOTE_LOADING)
+    if loading(w.tree) and not oks(w.tree):
+        # The service's answer ends the loading screen: its page, or the alert.
+        w.tree = w.wait_for(lambda t: bool(oks(t)) or not loading(t), "the end of the Evernote loading screen") or w.tree
+        w.settle()
+        w.check_screen("evernote-sign-in-page" if w.find(w.tree, controller=EVERNOTE_SIGN_IN) else "evernote-sign-in-failed")
+    # Alerts first (frontmost), then a screen's Cancel.
+    for _ in range(3):
+        found = oks(w.tree)
+        if found:
+            step(w, w.tap_view("OK", found[0], lambda t: len(oks(t)) < len(found)), "OK")
+            w.settle()
+            continue
+        if screens(w.tree):
+            cancels = [v for v in w.find(w.tree, cls="Button$") if w.label(v).endswith('"Cancel"')]
+            if not cancels:
+                raise WalkError(f"{w.screen}: no Cancel on the Evernote sign-in screen")
+            step(w, w.tap_view("Cancel", cancels[0], lambda t: not screens(t) or bool(oks(t))), "Cancel")
+            w.settle()
+            continue
+        break
+    w.tree = w.wait_for(showing(w, picker), "the provider picker again") or w.tree
+    if screens(w.tree) or not w.find(w.tree, controller=picker):
+        w.fault("wrong-screen", "the provider picker after the Evernote sign-in")
 
 
 def printer_tools(w):

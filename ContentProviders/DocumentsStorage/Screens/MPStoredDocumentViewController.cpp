@@ -537,10 +537,10 @@ void MPStoredDocumentViewController::loadText(const std::string& path, const std
     }
     m_shown = Shown::Web;
     m_webView->setHidden(false);
-    // Received and uploaded pages are strangers: no scripts, no file base
-    // that would open the other documents to them.
+    // Received and uploaded pages are strangers: no scripts, and no file
+    // base unless the viewer vouches for the page (baseURLForWebDocument).
     m_webView->setRestrictsContent(true);
-    m_webView->loadData(text->bytes, MIMEType, text->encoding, {});
+    m_webView->loadData(text->bytes, MIMEType, text->encoding, baseURLForWebDocument(path));
 }
 
 void MPStoredDocumentViewController::finishNativeLoad()

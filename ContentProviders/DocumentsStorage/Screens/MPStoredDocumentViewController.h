@@ -147,6 +147,18 @@ public:
     void didFinishLoad(platform::WebView& view) override;
     void didFailLoad(platform::WebView& view, const platform::Error& error) override;
 
+protected:
+    // The address a web page or text document is shown at: none here, as
+    // received and uploaded pages are strangers (no file base that would
+    // open the other documents to them). A viewer of pages made by this
+    // application, which refer to nothing but files of their own beside
+    // them, gives the page's own file address so those files show.
+    [[nodiscard]] virtual std::string baseURLForWebDocument(const std::string& path) const
+    {
+        (void)path;
+        return {};
+    }
+
 private:
     enum class Shown { Nothing, Picture, PDF, Web };
 

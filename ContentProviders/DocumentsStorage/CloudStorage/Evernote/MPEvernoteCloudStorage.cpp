@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPENLoadingViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernote.h"
@@ -245,13 +246,24 @@ void MPEvernoteCloudStorage::presentConnectController(const platform::ViewContro
     });
 }
 
-void MPEvernoteCloudStorage::dismissConnectController(const platform::ViewControllerRef&, bool, std::function<void()> completion)
+void MPEvernoteCloudStorage::dismissConnectController(const platform::ViewControllerRef& controller, bool, std::function<void()> completion)
 {
-    // The library's completion runs at once: the base's dismissal does not
-    // always call back (no issuer, or nothing presented any more).
-    dismissConfigurationControllerWithCompletion({});
-    if (completion)
-        completion();
+    // The library's completion (the next screen, or the end of the sign-in
+    // with its alert) runs once the screen has gone: shown while the screen
+    // is still leaving, it would sit on the leaving container and stay on
+    // screen, deaf, after it. Where the base's dismissal does not call back
+    // (no issuer, nothing presented any more) it runs at once.
+    auto pending = std::make_shared<std::function<void()>>(std::move(completion));
+    auto runOnce = [pending] {
+        if (auto next = std::exchange(*pending, nullptr))
+            next();
+    };
+    dismissConfigurationControllerWithCompletion(runOnce);
+    bool leaving = false;
+    for (const platform::ViewController* shown = controller.get(); shown && !leaving; shown = shown->parentViewController())
+        leaving = shown->isBeingDismissed();
+    if (!leaving)
+        runOnce();
 }
 
 void MPEvernoteCloudStorage::evernoteSessionWillStartAuthorizationByOpenUrl(const platform::URL&)

@@ -4,6 +4,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorageAnalytics.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/URL.h"
 
 PLATFORM_DEFINE_ABSTRACT_CLASS(MPEvernoteContentViewController);
 
@@ -26,6 +27,14 @@ void MPEvernoteContentViewController::loadDocument()
     auto attachments = note ? note->attachmentsContainer() : nullptr;
     if (attachments && !attachments->visibleChildren().empty())
         setupAttachmentsController();
+}
+
+std::string MPEvernoteContentViewController::baseURLForWebDocument(const std::string& path) const
+{
+    // Only a note's own page: anything else the viewer is led to stays a stranger.
+    if (!evernote() || path.empty())
+        return MPStoredDocumentViewController::baseURLForWebDocument(path);
+    return platform::URL::fileURLWithPath(path, false).absoluteString();
 }
 
 void MPEvernoteContentViewController::setupAttachmentsController()

@@ -5,7 +5,9 @@
 // viewer's delegate (the browser) to push a viewer for it, and sends the
 // "Evernote note attachment opened" event while analytics is on. The
 // viewer's maker picks this class for every note item
-// (MPEvernoteNoteScreens.h). Lives on the main thread.
+// (MPEvernoteNoteScreens.h). The note's page shows at its own file
+// address, so the pictures written beside it show in it. Lives on the
+// main thread.
 
 #include <memory>
 
@@ -32,6 +34,12 @@ public:
     void setupAttachmentsController();
     void resetAttachmentsController();
     void notifyDelegateAboutAttachmentSelection(const MPStorageItemRef& item);
+
+protected:
+    // A note's page is made here from its ENML (scripts, addresses and
+    // other loads taken out) and refers to its pictures in the folder
+    // beside it: shown at its own file address, so they load.
+    [[nodiscard]] std::string baseURLForWebDocument(const std::string& path) const override;
 
 private:
     std::shared_ptr<MPStorageItemAttachmentListController> m_attachmentListController;

@@ -204,6 +204,14 @@ void EvernoteSimulator::addNote(Note note)
     m_notes.push_back(std::move(note));
 }
 
+void EvernoteSimulator::replaceNote(Note note)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& kept : m_notes)
+        if (kept.guid == note.guid)
+            kept = note;
+}
+
 void EvernoteSimulator::setNoteUpdated(const std::string& guid, std::int64_t updated)
 {
     std::lock_guard lock(m_mutex);
@@ -325,6 +333,19 @@ std::optional<std::map<std::string, std::string>> EvernoteSimulator::verifiedOAu
     return parameters;
 }
 
+bool EvernoteSimulator::waitForRelease(std::unique_lock<std::mutex>& lock, const std::function<bool(double)>& hungUp)
+{
+    const auto generation = m_releaseGeneration;
+    while (generation == m_releaseGeneration) {
+        lock.unlock();
+        const bool gone = hungUp(0.05);
+        lock.lock();
+        if (gone)
+            return false;
+    }
+    return true;
+}
+
 std::optional<PrinterSimulator::ScriptedAnswer> EvernoteSimulator::answer(const PrinterSimulator::Request& request,
     const std::function<bool(double)>& hungUp)
 {
@@ -333,14 +354,18 @@ std::optional<PrinterSimulator::ScriptedAnswer> EvernoteSimulator::answer(const 
         return store(request.path.substr(notestore.size()), request, hungUp);
     if (request.path == "/edam/user/getUser")
         return store("getUser", request, hungUp);
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_log.push_back(request.method + " " + request.path);
     if (request.path == "/oauth" && request.method == "POST") {
         auto& faults = m_faults["oauth"];
         if (!faults.empty()) {
             Fault fault = faults.front();
             faults.erase(faults.begin());
-            return answerWith(fault.status, fault.body, "text/plain");
+            if (fault.stall && !waitForRelease(lock, hungUp))
+                return answerWith(499, "", "text/plain");
+            // A stall alone: the usual answer once released.
+            if (!fault.stall || fault.status != 500 || !fault.body.empty())
+                return answerWith(fault.status, fault.body, "text/plain");
         }
         return oauthToken(request);
     }
@@ -435,16 +460,8 @@ std::optional<PrinterSimulator::ScriptedAnswer> EvernoteSimulator::store(const s
     if (!faults.empty()) {
         Fault fault = faults.front();
         faults.erase(faults.begin());
-        if (fault.stall) {
-            const auto generation = m_releaseGeneration;
-            while (generation == m_releaseGeneration) {
-                lock.unlock();
-                const bool gone = hungUp(0.05);
-                lock.lock();
-                if (gone)
-                    return answerWith(499, "", "text/plain");
-            }
-        }
+        if (fault.stall && !waitForRelease(lock, hungUp))
+            return answerWith(499, "", "text/plain");
         if (fault.errorCode)
             return serviceError(fault.status, *fault.errorCode, "scripted");
         if (!fault.stall || fault.status != 500 || !fault.body.empty())

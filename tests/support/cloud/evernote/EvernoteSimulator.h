@@ -81,6 +81,9 @@ public:
     void addNotebook(Notebook notebook);
     void addNote(Note note);
     void setNoteUpdated(const std::string& guid, std::int64_t updated);
+    // The note of that identifier becomes this one (title, content,
+    // resources, update time); nothing when there is none.
+    void replaceNote(Note note);
     [[nodiscard]] std::vector<Note> notes() const;
     void queueFault(const std::string& operation, Fault fault);
     void releaseStalls();
@@ -114,6 +117,9 @@ public:
 private:
     using Answer = PrinterSimulator::ScriptedAnswer;
     std::optional<Answer> answer(const PrinterSimulator::Request& request, const std::function<bool(double)>& hungUp);
+    // Holds a stalled answer until releaseStalls(); false when the client
+    // hung up meanwhile. Called with the lock held; it is let go while waiting.
+    bool waitForRelease(std::unique_lock<std::mutex>& lock, const std::function<bool(double)>& hungUp);
     Answer oauthToken(const PrinterSimulator::Request& request);
     Answer authorizePage(const PrinterSimulator::Request& request);
     Answer authorizeForm(const PrinterSimulator::Request& request);
