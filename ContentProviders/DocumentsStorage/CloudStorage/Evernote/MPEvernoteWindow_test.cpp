@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPENLoadingViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernote.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteAuthViewController.h"
@@ -34,7 +35,6 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStoragesTableViewSection.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPFavouriteAccountsViewController.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/MPSettingsAccountSection.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/WebDAVWindowStage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageViewItemCell.h"
@@ -217,63 +217,12 @@ std::shared_ptr<T> presented(const platform::ViewControllerRef& root)
     return presented<T>(root->presentedViewControllerRef());
 }
 
-// The first button inside `view` whose normal title is `title`.
-std::shared_ptr<platform::Button> findButton(const std::shared_ptr<platform::View>& view, const std::string& title)
-{
-    if (auto found = std::dynamic_pointer_cast<platform::Button>(view))
-        if (found->titleForState(platform::ControlStateNormal) == title)
-            return found;
-    for (const auto& child : view->subviews())
-        if (auto found = findButton(child, title))
-            return found;
-    return nullptr;
-}
-
 std::vector<std::string> namesOf(const MPStorageItems& items)
 {
     std::vector<std::string> names;
     for (const auto& item : items)
         names.push_back(item->name());
     return names;
-}
-
-// Settings, Accounts: the accounts list pushed on `navigation`.
-std::shared_ptr<MPFavouriteAccountsViewController> showAccounts(Stage& stage, platform::NavigationController& navigation)
-{
-    auto settingsSection = std::make_shared<MPSettingsAccountSection>();
-    auto accountsList = std::dynamic_pointer_cast<MPFavouriteAccountsViewController>(settingsSection->contentViewControllerForRowAtIndex(0));
-    if (!accountsList)
-        return nullptr;
-    navigation.pushViewController(accountsList, false);
-    stage.settle();
-    return accountsList;
-}
-
-// The accounts list's row deleted through the list's edit mode and its
-// confirmation: the account signed out.
-void deleteAccount(Stage& stage, MPFavouriteAccountsViewController& accountsList, int row)
-{
-    auto table = accountsList.tableView();
-    ASSERT_TRUE(accountsList.editButton() && stage.tap(*accountsList.editButton()->customView()));
-    ASSERT_TRUE(table->isEditing());
-    auto editingRow = table->cellForRow(IndexPath::forRow(row, 0));
-    ASSERT_TRUE(editingRow);
-    auto minus = findButton(editingRow, "\u2296");
-    ASSERT_TRUE(minus && stage.tap(*minus));
-    auto remove = findButton(editingRow, "Delete");
-    ASSERT_TRUE(remove && stage.tap(*remove));
-    if (auto ipad = dynamic_cast<MPiPadFavoriteAccountsViewController*>(&accountsList)) {
-        ASSERT_TRUE(ipad->deleteAlert());
-        auto controller = ipad->deleteAlert()->controller();
-        ASSERT_TRUE(controller);
-        auto button = controller->buttonForAction(controller->actions().at(1).get());
-        ASSERT_TRUE(button && stage.tap(*button));
-    } else {
-        auto iphone = dynamic_cast<MPiPhoneFavoriteAccountsViewController*>(&accountsList);
-        ASSERT_TRUE(iphone && iphone->deleteSheetController());
-        ASSERT_TRUE(stage.tap(*iphone->deleteSheetController()->actionContentViewController()->buttons().at(0)));
-    }
-    stage.settle();
 }
 
 class EvernoteWindow : public platform::testing::WebKitEngineSuite<::testing::TestWithParam<UserInterfaceIdiom>> {
@@ -379,7 +328,7 @@ TEST_P(EvernoteWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
         // the panes: closed, as a user would.
         ASSERT_TRUE(spinUntil([&] { return split->bannerController() && split->bannerController()->bannerViewController()->view()->window(); }, kDeadline));
         stage.settle();
-        auto close = findButton(split->bannerController()->bannerViewController()->view(), "Close");
+        auto close = cloud_storage_testing::buttonTitled(split->bannerController()->bannerViewController()->view(), "Close");
         ASSERT_TRUE(close && stage.tap(*close));
         ASSERT_TRUE(spinUntil([&] { return !split->bannerController(); }, kDeadline));
         stage.settle();
@@ -676,7 +625,7 @@ TEST_P(EvernoteWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
 
     // Settings, Accounts: the account's row with the user's name, deleted:
     // signed out, nothing kept.
-    auto accountsList = showAccounts(stage, *filesNavigation);
+    auto accountsList = cloud_storage_testing::showAccountsList(stage, *filesNavigation);
     ASSERT_TRUE(accountsList);
     ASSERT_EQ(accountsList->tableView()->numberOfRowsInSection(0), 1);
     auto row = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsList->tableView()->cellForRow(IndexPath::forRow(0, 0)));
@@ -684,7 +633,7 @@ TEST_P(EvernoteWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
     EXPECT_EQ(row->details(), EvernoteSimulator::kUserName);
     if (auto image = stage.picture())
         platform::testing::expectMatchesReference(*image, "evernote-window-accounts" + suffix);
-    ASSERT_NO_FATAL_FAILURE(deleteAccount(stage, *accountsList, 0));
+    ASSERT_NO_FATAL_FAILURE(cloud_storage_testing::deleteAccountInSettings(stage, *accountsList, 0));
     EXPECT_FALSE(storage->isConfigured());
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->objectForKey(MPEvernoteCloudStorage::kSharedUserKey).asData());
     EXPECT_TRUE(platform::cloud::CloudSecrets::accounts("Evernote").empty()) << "the access is gone from the keychain";
