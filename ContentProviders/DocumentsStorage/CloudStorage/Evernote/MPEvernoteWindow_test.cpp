@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/CloudWindowTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPENLoadingViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernote.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Evernote/MPEvernoteAuthViewController.h"
@@ -35,7 +36,6 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStoragesTableViewSection.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPFavouriteAccountsViewController.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/WebDAVWindowStage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPDocumentStorageViewItemCell.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
@@ -81,16 +81,10 @@ using testsupport::EvernoteSimulator;
 
 constexpr double kDeadline = 60;
 
-std::string idiomName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone"; }
-
-// The leaf certificate's DER from its PEM.
-std::string derOf(const std::string& pem)
-{
-    std::string body = pem.substr(pem.find('\n') + 1);
-    body = body.substr(0, body.find("-----END"));
-    auto bytes = platform::Base64::decode(body, true).value_or(platform::Data());
-    return std::string(bytes.begin(), bytes.end());
-}
+using cloud_window_testing::derOf;
+using cloud_window_testing::idiomName;
+using cloud_window_testing::presented;
+using cloud_window_testing::Stage;
 
 // A picture of our own as PNG bytes: a sky over a sea with a sail.
 std::string harbourPicture()
@@ -133,88 +127,6 @@ std::string noteENML(const std::string& text, const std::vector<EvernoteSimulato
     }
     enml += "</en-note>";
     return enml;
-}
-
-// The shell's window of the idiom's size (the tablet in landscape) with
-// the screen under test in a navigation controller over the main controller.
-class Stage {
-public:
-    Stage(UserInterfaceIdiom idiom, const platform::ViewControllerRef& root)
-        : m_main(webdav_window_test::showOverMainController(idiom, root))
-        , navigation(m_main.navigation)
-        , window(m_main.window)
-    {
-        settle();
-    }
-    void settle()
-    {
-        (void)spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5);
-        window->layoutIfNeeded();
-    }
-    bool tap(const platform::View& view)
-    {
-        if (view.window() != window.get() || view.isHidden())
-            return false;
-        window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
-        settle();
-        return true;
-    }
-    bool tapRow(platform::TableView& table, int row, int section = 0)
-    {
-        auto cell = table.cellForRow(IndexPath::forRow(row, section));
-        return cell && tap(*cell);
-    }
-    // A finger put on the list's top and moved down in small steps until
-    // the list is pulled beyond `beyond` points, then lifted.
-    bool pullDown(platform::ScrollView& list, double beyond)
-    {
-        const platform::Rect frame = list.convertRectTo(list.bounds(), nullptr);
-        const platform::Point start { frame.center().x, frame.origin.y + 40 };
-        window->touchDown(start, m_time += 1);
-        platform::Point at = start;
-        for (int step = 0; step < 60 && list.contentOffset().y > -beyond; ++step) {
-            at.y += 10;
-            window->touchMove(at, m_time += 0.02);
-        }
-        const bool far = list.contentOffset().y <= -beyond;
-        window->touchUp(at, m_time += 0.02);
-        (void)spinUntil([&list] { return !list.isDecelerating(); }, 5);
-        settle();
-        return far;
-    }
-    std::shared_ptr<platform::Image> picture() const
-    {
-        window->layoutIfNeeded();
-        auto image = platform::snapshotView(*window, 1);
-        return image.ok() ? image.value() : nullptr;
-    }
-
-private:
-    webdav_window_test::MainWindow m_main;
-    double m_time { 100 };
-
-public:
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::shared_ptr<platform::Window> window;
-};
-
-// The first screen of that class shown anywhere from `root` down: among
-// the children, in navigation stacks and in presented screens.
-template <class T>
-std::shared_ptr<T> presented(const platform::ViewControllerRef& root)
-{
-    if (!root)
-        return nullptr;
-    if (auto found = std::dynamic_pointer_cast<T>(root))
-        return found;
-    for (const auto& child : root->childViewControllers())
-        if (auto found = presented<T>(child))
-            return found;
-    if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(root))
-        for (const auto& shown : navigation->viewControllers())
-            if (auto found = presented<T>(shown))
-                return found;
-    return presented<T>(root->presentedViewControllerRef());
 }
 
 std::vector<std::string> namesOf(const MPStorageItems& items)
