@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/CloudWindowTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxCloudStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxConnectController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
@@ -55,81 +56,10 @@ using testsupport::cloud::DropboxTestEnvironment;
 constexpr UserInterfaceIdiom kIdioms[] = { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad };
 constexpr double kDeadline = 60;
 
-std::string idiomName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone"; }
-
-// The leaf certificate's DER from its PEM.
-std::string derOf(const std::string& pem)
-{
-    std::string body = pem.substr(pem.find('\n') + 1);
-    body = body.substr(0, body.find("-----END"));
-    auto bytes = platform::Base64::decode(body, true).value_or(platform::Data());
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The shell's window of the idiom's size (the tablet in landscape) with
-// the screen under test in a navigation controller over the main controller.
-class Stage {
-public:
-    Stage(UserInterfaceIdiom idiom, const platform::ViewControllerRef& root)
-        : m_stage(std::make_shared<ui_testing::MainWindowStage>(idiom == UserInterfaceIdiom::Pad ? platform::Size { 1024, 768 } : platform::Size { 320, 568 }, idiom))
-        , navigation(std::make_shared<MPNavigationController>(root))
-        , window(m_stage->window)
-    {
-        m_stage->root->showModalController(navigation, false, {});
-        settle();
-    }
-    void settle()
-    {
-        (void)spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5);
-        window->layoutIfNeeded();
-    }
-    bool tap(const platform::View& view)
-    {
-        if (view.window() != window.get() || view.isHidden())
-            return false;
-        window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
-        settle();
-        return true;
-    }
-    bool tapRow(platform::TableView& table, int row, int section = 0)
-    {
-        auto cell = table.cellForRow(IndexPath::forRow(row, section));
-        return cell && tap(*cell);
-    }
-    std::shared_ptr<platform::Image> picture() const
-    {
-        window->layoutIfNeeded();
-        auto image = platform::snapshotView(*window, 1);
-        return image.ok() ? image.value() : nullptr;
-    }
-
-private:
-    std::shared_ptr<ui_testing::MainWindowStage> m_stage;
-    double m_time { 100 };
-
-public:
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::shared_ptr<platform::Window> window;
-};
-
-// The first screen of that class shown anywhere from `root` down: among
-// the children, in navigation stacks and in presented screens.
-template <class T>
-std::shared_ptr<T> presented(const platform::ViewControllerRef& root)
-{
-    if (!root)
-        return nullptr;
-    if (auto found = std::dynamic_pointer_cast<T>(root))
-        return found;
-    for (const auto& child : root->childViewControllers())
-        if (auto found = presented<T>(child))
-            return found;
-    if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(root))
-        for (const auto& shown : navigation->viewControllers())
-            if (auto found = presented<T>(shown))
-                return found;
-    return presented<T>(root->presentedViewControllerRef());
-}
+using cloud_window_testing::Stage;
+using cloud_window_testing::derOf;
+using cloud_window_testing::idiomName;
+using cloud_window_testing::presented;
 
 class DropboxWindow : public platform::testing::WebKitEngineSuite<> {
 protected:

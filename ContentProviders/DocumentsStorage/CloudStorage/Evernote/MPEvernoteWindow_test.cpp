@@ -410,7 +410,10 @@ TEST_P(EvernoteWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
                 && viewer->webView()->stringByEvaluatingJavaScript("document.readyState") == "complete"
                 && viewer->webView()->stringByEvaluatingJavaScript(
                        "Array.from(document.images).every(i => i.complete && i.naturalWidth > 0) ? 'drawn' : ''")
-                == "drawn";
+                == "drawn"
+                // and the engine's picture of the finished page handed over,
+                // which the window's pictures draw
+                && viewer->webView()->engineSnapshot();
         }, kDeadline);
         stage.settle();
         return viewer;

@@ -13,11 +13,11 @@
 #include <fstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/CloudWindowTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/Facebook/MPFacebookCloudStorage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/WebDAVWindowStage.h"
 #include "ContentProviders/DocumentsStorage/MPMainDocumentsStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPSharingTableViewController.h"
 #include "app/shell/MPModalActivityTaskManager.h"
@@ -56,16 +56,9 @@ using testsupport::cloud::FacebookSimulator;
 constexpr UserInterfaceIdiom kIdioms[] = { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad };
 constexpr double kDeadline = 60;
 
-std::string idiomName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone"; }
-
-// The leaf certificate's DER from its PEM.
-std::string derOf(const std::string& pem)
-{
-    std::string body = pem.substr(pem.find('\n') + 1);
-    body = body.substr(0, body.find("-----END"));
-    auto bytes = platform::Base64::decode(body, true).value_or(platform::Data());
-    return std::string(bytes.begin(), bytes.end());
-}
+using cloud_window_testing::Stage;
+using cloud_window_testing::derOf;
+using cloud_window_testing::idiomName;
 
 // A small PNG of our own.
 std::string picture()
@@ -74,53 +67,6 @@ std::string picture()
     auto png = image ? image->pngData() : platform::Data();
     return std::string(png.begin(), png.end());
 }
-
-class Stage {
-public:
-    Stage(UserInterfaceIdiom idiom, const platform::ViewControllerRef& root)
-        : m_main(webdav_window_test::showOverMainController(idiom, root))
-        , navigation(m_main.navigation)
-        , window(m_main.window)
-    {
-        settle();
-    }
-    void settle()
-    {
-        (void)spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5);
-        window->layoutIfNeeded();
-    }
-    bool tapRow(platform::TableView& table, int row, int section = 0)
-    {
-        auto cell = table.cellForRow(IndexPath::forRow(row, section));
-        if (!cell || cell->window() != window.get())
-            return false;
-        window->tap(cell->convertRectTo(cell->bounds(), nullptr).center(), m_time += 1);
-        settle();
-        return true;
-    }
-    bool tap(const platform::View& view)
-    {
-        if (view.window() != window.get() || view.isHidden())
-            return false;
-        window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
-        settle();
-        return true;
-    }
-    std::shared_ptr<platform::Image> snapshot() const
-    {
-        window->layoutIfNeeded();
-        auto image = platform::snapshotView(*window, 1);
-        return image.ok() ? image.value() : nullptr;
-    }
-
-private:
-    webdav_window_test::MainWindow m_main;
-    double m_time { 100 };
-
-public:
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::shared_ptr<platform::Window> window;
-};
 
 // The sharing list's side of the sharing task.
 struct Sharer : IMPSharingTableViewControllerDataSource, IMPSharingTableViewControllerDelegate {
@@ -215,7 +161,7 @@ TEST_F(FacebookWindow, SignsInSharesAPictureAndSignsOut)
         std::shared_ptr<platform::cloud::CloudSignInViewController> page;
         ASSERT_TRUE(spinUntil([&] { return (page = shownPage(storage)) != nullptr; }, kDeadline));
         stage.settle();
-        if (auto image = stage.snapshot())
+        if (auto image = stage.picture())
             platform::testing::expectMatchesReference(*image, "facebook-window-sign-in-" + idiomName(idiom) + ".png");
         // The bar's Cancel: the application's grey text button, as on the
         // other services' sign-in screens.

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountDeletionTesting.h"
+#include "ContentProviders/DocumentsStorage/CloudStorage/CloudWindowTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccount.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderPickerViewController.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProvidersRegistry.h"
@@ -35,7 +36,6 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPSharingTableViewController.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPStoredDocumentBrowserController.h"
-#include "ContentProviders/DocumentsStorage/CloudStorage/WebDAV/WebDAVWindowStage.h"
 #include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 #include "platform/ui/Renderer.h"
 #include "app/shell/MPModalActivityTaskManager.h"
@@ -65,66 +65,8 @@ using platform::testing::spinUntil;
 constexpr UserInterfaceIdiom kIdioms[] = { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad };
 constexpr double kDeadline = 60;
 
-std::string idiomName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "pad" : "phone"; }
-
-// The shell's window of the idiom's size with the screen under test in a
-// navigation controller over the main controller.
-class Stage {
-public:
-    Stage(UserInterfaceIdiom idiom, const platform::ViewControllerRef& root)
-        : m_main(showOverMainController(idiom, root))
-        , navigation(m_main.navigation)
-        , window(m_main.window)
-    {
-        settle();
-    }
-    void settle()
-    {
-        (void)spinUntil([] { return !platform::Animator::shared().isAnimating(); }, 5);
-        window->layoutIfNeeded();
-    }
-    bool tap(const platform::View& view)
-    {
-        if (view.window() != window.get() || view.isHidden())
-            return false;
-        window->tap(view.convertRectTo(view.bounds(), nullptr).center(), m_time += 1);
-        settle();
-        return true;
-    }
-    // A finger put on the list's top and moved down in small steps until
-    // the list is pulled beyond `beyond` points, then lifted. False when
-    // the list never got that far.
-    bool pullDown(platform::ScrollView& list, double beyond)
-    {
-        const platform::Rect frame = list.convertRectTo(list.bounds(), nullptr);
-        const platform::Point start { frame.center().x, frame.origin.y + 40 };
-        window->touchDown(start, m_time += 1);
-        platform::Point at = start;
-        for (int step = 0; step < 60 && list.contentOffset().y > -beyond; ++step) {
-            at.y += 10;
-            window->touchMove(at, m_time += 0.02);
-        }
-        const bool far = list.contentOffset().y <= -beyond;
-        window->touchUp(at, m_time += 0.02);
-        (void)spinUntil([&list] { return !list.isDecelerating(); }, 5);
-        settle();
-        return far;
-    }
-    std::shared_ptr<platform::Image> picture() const
-    {
-        window->layoutIfNeeded();
-        auto image = platform::snapshotView(*window, 1);
-        return image.ok() ? image.value() : nullptr;
-    }
-
-private:
-    MainWindow m_main;
-    double m_time { 100 };
-
-public:
-    std::shared_ptr<platform::NavigationController> navigation;
-    std::shared_ptr<platform::Window> window;
-};
+using cloud_window_testing::Stage;
+using cloud_window_testing::idiomName;
 
 void writeFile(const std::string& path, const std::string& contents)
 {
