@@ -84,6 +84,45 @@ std::string MPDefaultStyleTableViewCell::details() const
     return m_detailLabel ? m_detailLabel->text() : std::string();
 }
 
+void MPDefaultStyleTableViewCell::setDetailsTakePrecedence(bool precedence)
+{
+    if (m_detailsFirst == precedence)
+        return;
+    m_detailsFirst = precedence;
+    const auto breakMode = precedence ? LineBreakMode::TruncateTail : LineBreakMode::TruncateMiddle;
+    nameLabel()->setLineBreakMode(breakMode);
+    detailLabel()->setLineBreakMode(breakMode);
+    // Below the detail's resistance, the title is the one squeezed.
+    nameLabel()->setContentCompressionResistancePriority(precedence ? 740 : 750, LayoutAxis::Horizontal);
+    applyDetailsPrecedence();
+}
+
+void MPDefaultStyleTableViewCell::applyDetailsPrecedence()
+{
+    if (m_titleLeastWidth) {
+        contentView().removeConstraint(m_titleLeastWidth);
+        m_titleLeastWidth = nullptr;
+    }
+    if (!m_detailsFirst || !hasTitle())
+        return;
+    const double width = contentView().bounds().width() > 0 ? contentView().bounds().width() : availableContentWidth();
+    m_titleLeastWidth = LayoutConstraint::make(nameLabel(), LayoutAttribute::Width, LayoutRelation::GreaterThanOrEqual, leastTitleWidth(width));
+    contentView().addConstraint(m_titleLeastWidth);
+}
+
+double MPDefaultStyleTableViewCell::leastTitleWidth(double rowWidth)
+{
+    const double available = rowWidth - 2 * defaultOffset() - default_style_cell_detail::kTitleDetailSpace;
+    return std::max(0.0, std::min(naturalWidth(*nameLabel()), available / 4));
+}
+
+void MPDefaultStyleTableViewCell::layoutSubviews()
+{
+    if (m_titleLeastWidth && contentView().bounds().width() > 0)
+        m_titleLeastWidth->setConstant(leastTitleWidth(contentView().bounds().width()));
+    MPTableViewCell::layoutSubviews();
+}
+
 double MPDefaultStyleTableViewCell::naturalWidth(Label& label) const
 {
     return label.sizeThatFits({ default_style_cell_detail::kUnlimited, default_style_cell_detail::kUnlimited }).width;
@@ -176,6 +215,7 @@ void MPDefaultStyleTableViewCell::setTitle(const std::optional<std::string>& tit
         installRightTitleConstraint(true);
         setTitleWidth(availableContentWidth() - 2 * defaultOffset());
     }
+    applyDetailsPrecedence();
 }
 
 void MPDefaultStyleTableViewCell::setDetails(const std::optional<std::string>& details)
@@ -203,6 +243,7 @@ void MPDefaultStyleTableViewCell::setDetails(const std::optional<std::string>& d
     } else {
         detailLabel()->setPreferredMaxLayoutWidth(availableContentWidth() - 2 * defaultOffset());
     }
+    applyDetailsPrecedence();
 }
 
 const Font& MPDefaultStyleTableViewCell::titleLabelFont()

@@ -30,6 +30,17 @@ public:
     const platform::Color& detailLabelColor();
     void setDetailLabelColor(const platform::Color& color);
 
+    // For rows whose detail is what tells them apart (an account's
+    // address): the detail keeps its whole text while it fits the row, the
+    // title gives way first (never below a quarter of the row, or its own
+    // width when shorter), and a text that still does not fit is cut at its
+    // end. Off by default.
+    void setDetailsTakePrecedence(bool precedence);
+    [[nodiscard]] bool detailsTakePrecedence() const { return m_detailsFirst; }
+
+    // Keeps the title's least width (with the detail first) to the row's real width.
+    void layoutSubviews() override;
+
     // 20 on a tablet, 15 otherwise.
     [[nodiscard]] double defaultOffset() const;
     // 540 on a tablet, otherwise the main screen's width.
@@ -51,6 +62,10 @@ private:
     void addSpaceConstraint();
     void setTitleWidth(double width);
     double sharedWidth(double own, double other) const;
+    // The title's least width and the labels' priorities while the detail takes precedence.
+    void applyDetailsPrecedence();
+    // A quarter of the width the row leaves the two texts, or the title's own width when shorter.
+    [[nodiscard]] double leastTitleWidth(double rowWidth);
 
     std::shared_ptr<platform::Label> m_nameLabel;
     std::shared_ptr<platform::Label> m_detailLabel;
@@ -58,4 +73,6 @@ private:
     platform::LayoutConstraintRef m_titleWidthConstraint;
     platform::LayoutConstraintRef m_spaceConstraint;
     platform::LayoutConstraintRef m_titleLeft, m_titleCentre, m_detailRight, m_detailCentre;
+    platform::LayoutConstraintRef m_titleLeastWidth;
+    bool m_detailsFirst { false };
 };

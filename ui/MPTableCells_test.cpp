@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/system/GBSystemVersion.h"
@@ -104,6 +105,48 @@ TEST(MPDefaultStyleTableViewCell, LaysOutTitleLeftAndDetailRight)
     EXPECT_EQ(cell->nameLabel()->frame().origin.x, 15);
     EXPECT_NEAR(cell->detailLabel()->frame().origin.x + cell->detailLabel()->frame().size.width, 320 - 15, 0.5);
     EXPECT_NEAR(cell->nameLabel()->center().y, 22, 0.5);
+}
+
+TEST(MPDefaultStyleTableViewCell, ADetailTakingPrecedenceIsKeptWholeWhileItFitsAndCutAtItsEnd)
+{
+    IdiomScope phone(UserInterfaceIdiom::Phone);
+    // A = 320 − 30 − 10 = 280; the title never goes below A / 4 = 70 (or its own width).
+    struct Case {
+        const char* title;
+        const char* detail;
+    } cases[] = {
+        { "Google Drive", "reader@example.com" }, // together too wide: the title gives way
+        { "Box", "reader@example.com" }, // both fit
+        { "Google Drive", "a.rather.long.address.of.one.reader@example.com" }, // the detail alone too wide
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        auto cell = makeView<MPDefaultStyleTableViewCell>();
+        cell->setFrame({ 0, 0, 320, 44 });
+        cell->setDetailsTakePrecedence(true);
+        cell->setTitle(std::string(c.title));
+        cell->setDetails(std::string(c.detail));
+        cell->layoutIfNeeded();
+        const double t = natural(c.title, cell->titleLabelFont()), d = natural(c.detail, cell->detailLabelFont());
+        const Rect title = cell->nameLabel()->frame(), detail = cell->detailLabel()->frame();
+        EXPECT_EQ(cell->nameLabel()->lineBreakMode(), LineBreakMode::TruncateTail);
+        EXPECT_EQ(cell->detailLabel()->lineBreakMode(), LineBreakMode::TruncateTail);
+        EXPECT_NEAR(title.origin.x, 15, 0.5);
+        EXPECT_NEAR(detail.maxX(), 320 - 15, 0.5);
+        EXPECT_LE(title.maxX() + 10, detail.origin.x + 0.5) << "no overlap";
+        const double leastTitle = std::min(t, 70.0);
+        EXPECT_GE(title.size.width, leastTitle - 0.5);
+        if (t + d <= 280) {
+            EXPECT_GE(title.size.width, t - 0.5) << "both whole";
+            EXPECT_GE(detail.size.width, d - 0.5) << "both whole";
+        } else if (d <= 280 - leastTitle) {
+            EXPECT_GE(detail.size.width, d - 0.5) << "the detail whole";
+            EXPECT_LT(title.size.width, t) << "the title cut";
+        } else {
+            EXPECT_NEAR(title.size.width, leastTitle, 0.5);
+            EXPECT_LT(detail.size.width, d) << "the detail cut";
+        }
+    }
 }
 
 TEST(MPSelfAligningInfoCell, HeightFollowsTheTextWithAMinimumByIdiom)

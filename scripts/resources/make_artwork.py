@@ -121,8 +121,11 @@ GLYPHS = {
             '<rect x="4" y="14" width="6" height="6" rx="1.5"/><rect x="14" y="14" width="6" height="6" rx="1.5"/>',
     "link": '<path d="M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"/>',
     # A service's initial, for its logo.
+    "letter-b": '<path d="M8 5v14M8 5h4.5a3.5 3.5 0 0 1 0 7H8M8 12h5a3.5 3.5 0 0 1 0 7H8"/>',
+    "letter-d": '<path d="M7 5v14h3.5a7 7 0 0 0 0-14z"/>',
+    "letter-e": '<path d="M16.5 5H8v14h8.5M8 12h7"/>',
     "letter-f": '<path d="M9 19V5h7M9 12h5.5"/>',
-    "letter-e": '<path d="M16 5H9v14h7M9 12h5.5"/>',
+    "letter-g": '<path d="M17.4 7.5A7 7 0 1 0 19 12h-6"/>',
     "signal": '<path d="M5 20v-3M10 20v-7M15 20V9M20 20V5"/>',
     "paperclip": '<path d="M8 12.5l6.5-6.5a3 3 0 0 1 4.2 4.2l-8 8a5 5 0 0 1-7-7L11 4"/>',
     "stop": '<path d="M8.3 3h7.4L21 8.3v7.4L15.7 21H8.3L3 15.7V8.3z"/><path d="M9 9l6 6M15 9l-6 6"/>',
@@ -544,12 +547,12 @@ def artwork():
     a["icon-wireless-list"] = glyph("wifi", BLUE)
     a["icon-wireless-list-pressed"] = glyph("wifi", BLUE_DARK)
     a["icon-wireless-large"] = glyph("wifi", BLUE, 64)
-    for name in ("box", "dropbox", "evernote", "evernote-china", "facebook", "google-drive"):
-        a[f"icon-service-{name}"] = glyph("cloud", WHITE, 32, BLUE, inset=4)
-    a["icon-service-facebook"] = glyph("letter-f", WHITE, 32, BLUE, inset=4)
-    # The Evernote editions told apart by colour.
-    a["icon-service-evernote"] = glyph("letter-e", WHITE, 32, GREEN, inset=4)
-    a["icon-service-evernote-china"] = glyph("letter-e", WHITE, 32, BLUE_DARK, inset=4)
+    # Each service its initial on a colour of its own, so the rows of a
+    # list of services tell apart at a glance (the Evernote editions by
+    # colour too).
+    for name, letter, colour in (("box", "b", INK), ("dropbox", "d", AMBER), ("evernote", "e", GREEN),
+                                 ("evernote-china", "e", BLUE_DARK), ("facebook", "f", BLUE), ("google-drive", "g", RED)):
+        a[f"icon-service-{name}"] = glyph(f"letter-{letter}", WHITE, 32, colour, inset=4)
     a["icon-popup-wendra"] = glyph("apps", WHITE, 32, BLUE, inset=4)
     a["icon-list-cloud"] = glyph("cloud", WHITE, 32, BLUE, inset=4)
     a["icon-list-merrow"] = glyph("link", WHITE, 32, GREEN, inset=4)

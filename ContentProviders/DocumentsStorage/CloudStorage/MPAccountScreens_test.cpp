@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountScreensStage.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/AccountsTesting.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPAccountProviderLogoCell.h"
@@ -19,6 +22,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
@@ -281,6 +285,36 @@ TEST_F(AccountScreens, ALogoCellShowsTheLogoOrElseTheText)
     cell->layoutIfNeeded();
     EXPECT_TRUE(cell->imageView().isHidden());
     EXPECT_FALSE(cell->textLabel().isHidden());
+}
+
+// The named services' logos tell apart in the picker: each its own tile
+// colour and its own initial.
+TEST(AccountProviderLogos, EachServiceHasATileOfItsOwn)
+{
+    const char* services[] = { "box", "dropbox", "evernote", "facebook", "google-drive" };
+    std::vector<std::shared_ptr<platform::Image>> logos;
+    for (const char* service : services) {
+        auto logo = platform::Image::named(std::string("icon-service-") + service);
+        ASSERT_TRUE(logo) << service;
+        logos.push_back(logo);
+    }
+    // The tile's colour, left of the initial; the share of pixels that differ.
+    const auto tile = [](const platform::Image& image) { return image.pixel(image.pixelWidth() / 8, image.pixelHeight() / 2); };
+    const auto differing = [](const platform::Image& a, const platform::Image& b) {
+        long count = 0;
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y);
+        return static_cast<double>(count) / (a.pixelWidth() * a.pixelHeight());
+    };
+    for (std::size_t i = 0; i < logos.size(); ++i)
+        for (std::size_t j = i + 1; j < logos.size(); ++j) {
+            SCOPED_TRACE(std::string(services[i]) + " and " + services[j]);
+            EXPECT_NE(tile(*logos[i]), tile(*logos[j])) << "tiles of one colour";
+            ASSERT_EQ(logos[i]->pixelWidth(), logos[j]->pixelWidth());
+            ASSERT_EQ(logos[i]->pixelHeight(), logos[j]->pixelHeight());
+            EXPECT_GT(differing(*logos[i], *logos[j]), 0.5) << "alike at a glance";
+        }
 }
 
 // The settings' entry: the picker without accounts, the list with one; the

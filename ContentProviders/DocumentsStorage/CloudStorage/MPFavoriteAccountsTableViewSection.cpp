@@ -19,6 +19,9 @@ void MPFavoriteAccountsTableViewSection::generateCells()
     Cells cells;
     for (const auto& account : m_storedAccounts) {
         auto cell = platform::makeView<MPDefaultStyleTableViewCell>(platform::TableViewCellStyle::Value1, kCellIdentifier);
+        // The address tells two accounts of one service apart: it is the
+        // text kept whole.
+        cell->setDetailsTakePrecedence(true);
         cell->setTitle(account->displayName().value_or(std::string()));
         cell->setDetails(account->accountIdentifier());
         cells.push_back(cell);

@@ -91,6 +91,8 @@ void MPiPadFilesRootViewController::viewDidLoad()
     MPSplitViewController::viewDidLoad();
     setViewControllers(std::make_shared<const std::vector<ViewControllerRef>>(
         std::vector<ViewControllerRef> { contentNavigationController(), previewController() }));
+    contentNavigationController()->contentNavigation()->setDelegate(
+        std::shared_ptr<NavigationControllerDelegate>(selfRef(), static_cast<NavigationControllerDelegate*>(this)));
 }
 
 void MPiPadFilesRootViewController::viewDidAppear(bool animated)
@@ -106,6 +108,21 @@ void MPiPadFilesRootViewController::presentBannerIfNeeded()
     m_bannerController = MPNotificationBannerController::showOnceInViewController(kBannerType, *this,
         std::shared_ptr<IMPNotificationBannerControllerDelegate>(selfRef(), static_cast<IMPNotificationBannerControllerDelegate*>(this)));
     m_bannerShown = m_bannerController != nullptr;
+    updateBannerVisibility(contentNavigationController()->contentNavigation()->topViewController());
+}
+
+void MPiPadFilesRootViewController::willShowViewController(NavigationController& navigation, ViewController& shown, bool)
+{
+    if (&navigation == contentNavigationController()->contentNavigation().get())
+        updateBannerVisibility(&shown);
+}
+
+void MPiPadFilesRootViewController::updateBannerVisibility(const ViewController* top)
+{
+    if (!m_bannerController)
+        return;
+    if (auto banner = m_bannerController->bannerViewController()->viewIfLoaded())
+        banner->setHidden(top != contentNavigationController()->contentViewController().get());
 }
 
 void MPiPadFilesRootViewController::addPositionConstraintsForView(const std::shared_ptr<View>& banner)

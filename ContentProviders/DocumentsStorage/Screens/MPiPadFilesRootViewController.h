@@ -5,7 +5,10 @@
 // print screen is pushed over the whole split screen. URLs go to the list.
 // Once per screen, while its kind has not been shown, the learn-how-to-print
 // banner comes down over the panes; closed without "I know", it joins the
-// device notifications. Lives on the main thread.
+// device notifications. The banner belongs to the sources list: while
+// another screen is pushed over the list in the left pane it is hidden (it
+// takes no touches), and it shows again when the list is back on top.
+// Lives on the main thread.
 
 #include <memory>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "ContentProviders/DocumentsStorage/Screens/MPURLHandler.h"
 #include "supplies/MPNotificationBannerController.h"
 #include "ui/MPContainers.h"
+#include "platform/ui/NavigationController.h"
 #include "ui/MPNavigationController.h"
 
 // The left pane: the sources list inside an inner navigation. While it is
@@ -48,7 +52,8 @@ class MPiPadFilesRootViewController : public MPSplitViewController,
                                       public MPDocumentDisplayController,
                                       public MPURLHandler,
                                       public IMPBannerViewController,
-                                      public IMPNotificationBannerControllerDelegate {
+                                      public IMPNotificationBannerControllerDelegate,
+                                      public platform::NavigationControllerDelegate {
     PLATFORM_CLASS(MPiPadFilesRootViewController, MPSplitViewController)
 public:
     // The banner's kind: how to print documents.
@@ -75,6 +80,8 @@ public:
     std::shared_ptr<platform::View> bannerPlaceholderView() override { return view(); }
     void addPositionConstraintsForView(const std::shared_ptr<platform::View>& view) override;
     void notificationBannerWantsToClose(MPNotificationBannerController& banner, bool knowledge) override;
+    // The left pane's navigation is about to show `shown`: the banner shows only over the sources list.
+    void willShowViewController(platform::NavigationController& navigation, platform::ViewController& shown, bool animated) override;
 
     void showBrowserController(const std::shared_ptr<MPStoredDocumentBrowserController>& browser) override;
     void hideBrowserController(const std::shared_ptr<MPStoredDocumentBrowserController>& browser) override;
@@ -88,6 +95,8 @@ public:
     bool handleURL(const platform::URL& url) override;
 
 private:
+    void updateBannerVisibility(const platform::ViewController* top);
+
     std::shared_ptr<MPiPadFilesContentNavigationController> m_contentNavigation;
     std::shared_ptr<MPNavigationController> m_preview;
     std::shared_ptr<platform::ViewController> m_startScreen;

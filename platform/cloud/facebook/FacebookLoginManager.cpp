@@ -8,6 +8,7 @@
 #include "platform/cloud/facebook/FacebookAccessToken.h"
 #include "platform/cloud/facebook/FacebookErrors.h"
 #include "platform/cloud/facebook/FacebookGraphRequest.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/BarButtonItem.h"
@@ -79,6 +80,15 @@ std::string joined(const std::set<std::string>& names)
 }
 
 } // namespace
+
+FacebookSignInViewController::FacebookSignInViewController(std::shared_ptr<cloud::OAuth2Client> client, Completion completion,
+    std::function<void(const Error&)> loadFailed)
+    : CloudSignInViewController(std::move(client), std::move(completion))
+    , m_loadFailed(std::move(loadFailed))
+{
+    // The bar names the service, as the other services' sign-in screens do.
+    setTitle(localized("cFacebook"));
+}
 
 std::shared_ptr<LoginManager> LoginManager::create()
 {

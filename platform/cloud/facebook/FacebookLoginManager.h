@@ -38,8 +38,7 @@ class GraphRequestConnection;
 // The sign-in page's screen: a load failure ends the sign-in.
 class FacebookSignInViewController : public cloud::CloudSignInViewController {
 public:
-    FacebookSignInViewController(std::shared_ptr<cloud::OAuth2Client> client, Completion completion, std::function<void(const Error&)> loadFailed)
-        : CloudSignInViewController(std::move(client), std::move(completion)), m_loadFailed(std::move(loadFailed)) { }
+    FacebookSignInViewController(std::shared_ptr<cloud::OAuth2Client> client, Completion completion, std::function<void(const Error&)> loadFailed);
 
 protected:
     void failedToLoad(const Error& error) override

@@ -108,8 +108,13 @@ protected:
         forgetProvider();
         MPBoxCloudStorage::registerAtStartup();
 
-        // A user who has seen the files screen's first-visit hint before.
-        platform::UserDefaults::standardUserDefaults()->setBool(true, MPNotificationBannerController::defaultsKey("shown", 1));
+        // On the phone a user who has seen the files screen's first-visit
+        // hint before; on the tablet one who has not, so the hint comes
+        // down over the sources screen's panes.
+        if (GetParam() == UserInterfaceIdiom::Pad)
+            platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPNotificationBannerController::defaultsKey("shown", 1));
+        else
+            platform::UserDefaults::standardUserDefaults()->setBool(true, MPNotificationBannerController::defaultsKey("shown", 1));
         platform::testing::PDFTestPage page;
         page.rects.push_back({ 100, 100, 200, 300, 0.2, 0.4, 0.8 });
         m_pdf = platform::testing::pdfTestFileContents({ page });
@@ -179,6 +184,18 @@ TEST_P(BoxWindow, AnAccountIsSignedInBrowsedSearchedOpenedSharedToAndSignedOut)
     const auto top = [&] { return filesNavigation->topViewController(); };
     auto cloud = std::dynamic_pointer_cast<MPCloudStoragesTableViewSection>(files->sections().at(2));
     ASSERT_TRUE(cloud);
+    // A finger put on the view's middle lands on the view (nothing lies over it).
+    const auto reachable = [&](const platform::View& view) {
+        const auto hit = stage.window->hitTest(view.convertRectTo(view.bounds(), nullptr).center(), nullptr);
+        return hit && (hit.get() == &view || hit->isDescendantOf(&view));
+    };
+    if (split) {
+        ASSERT_TRUE(spinUntil([&] {
+            stage.settle();
+            const auto& banner = split->bannerController();
+            return banner && banner->bannerViewController()->view()->window() && banner->bannerViewController()->view()->alpha() > 0.99;
+        }, kDeadline)) << "the first-visit hint over the sources screen";
+    }
 
     // The add-account row, the picker's Box entry.
     ASSERT_EQ(files->tableView()->numberOfRowsInSection(2), 1);
@@ -226,6 +243,11 @@ TEST_P(BoxWindow, AnAccountIsSignedInBrowsedSearchedOpenedSharedToAndSignedOut)
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
     if (auto image = stage.picture())
         platform::testing::expectMatchesReference(*image, "box-window-folder-" + idiomName(idiom) + ".png");
+    // The files screen's hint stays with the files screen: the pushed
+    // folder's first row takes a finger, and its search bar pulls down.
+    auto firstRow = list->tableView()->cellForRow(platform::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(firstRow);
+    EXPECT_TRUE(reachable(*firstRow)) << "the folder's first row is not covered";
 
     // Searched from the list's search bar: the service finds the file in
     // the subfolder, and the results list shows it.

@@ -350,8 +350,9 @@ TEST_F(FacebookStorage, ACancelledOrRefusedSignInEnds)
     EXPECT_TRUE(storage->configurationStarted()) << "the sign-in goes on";
     EXPECT_EQ(simulator.core().codeExchanges(), exchanges);
     EXPECT_FALSE(facebook::AccessToken::current());
-    // The bar's Cancel is the application's grey text button, enabled, and
-    // a touch on it ends the sign-in.
+    // The bar names the service; its Cancel is the application's grey text
+    // button, enabled, and a touch on it ends the sign-in.
+    EXPECT_EQ(storage->authManager()->loginManager()->signInViewController()->title(), "Facebook");
     auto item = storage->authManager()->loginManager()->signInViewController()->navigationItem().leftBarButtonItem();
     ASSERT_TRUE(item);
     auto cancel = std::dynamic_pointer_cast<MPBarItemButton>(item->customView());

@@ -42,6 +42,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/graphics/testing/PDFTestFiles.h"
 #include "platform/net/Keychain.h"
 #include "platform/net/URLCredentialStorage.h"
@@ -52,6 +53,7 @@
 #include "platform/ui/testing/WebKitEngineSuite.h"
 #include "tests/support/cloud/google/DriveSimulator.h"
 #include "ui/MPBarItemButton.h"
+#include "ui/MPDefaultStyleTableViewCell.h"
 #include "ui/MPSearchBar.h"
 #include "ui/MPSearchDisplayController.h"
 
@@ -84,11 +86,12 @@ std::vector<std::string> sortedNames(const MPStorageItems& items)
     return names;
 }
 
-// The Drive account of a user whose address fits the accounts list's row.
+// The Drive account of a user with an everyday address: the accounts
+// list's row shows it whole, also on the phone.
 testsupport::cloud::CloudServiceSimulator::Options driveOptions()
 {
     auto options = DriveSimulator::defaultOptions();
-    options.user = "a@example.com";
+    options.user = "reader@example.com";
     options.accountId = options.user;
     return options;
 }
@@ -329,6 +332,13 @@ TEST_P(DriveWindow, AnAccountIsSignedInBrowsedSearchedOpenedSharedToAndSignedOut
     ASSERT_EQ(accountsList->tableView()->numberOfRowsInSection(0), 1);
     const int row = cloud_storage_testing::accountRowWithDetails(*accountsList, simulator.core().options().user);
     ASSERT_EQ(row, 0) << "the account's row";
+    {
+        // The address shown whole: its label is as wide as its text.
+        auto cell = std::dynamic_pointer_cast<MPDefaultStyleTableViewCell>(accountsList->tableView()->cellForRow(platform::IndexPath::forRow(row, 0)));
+        ASSERT_TRUE(cell);
+        const auto& label = *cell->detailLabel();
+        EXPECT_GE(label.bounds().size.width + 0.5, platform::TextLayout::measure(label.text(), label.font(), 0, 1).width);
+    }
     if (auto image = stage.picture())
         platform::testing::expectMatchesReference(*image, "drive-window-accounts-" + idiomName(idiom) + ".png");
     ASSERT_NO_FATAL_FAILURE(cloud_storage_testing::deleteAccountInSettings(stage, *accountsList, row));
