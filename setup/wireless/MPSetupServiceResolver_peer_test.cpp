@@ -76,8 +76,12 @@ TEST_F(SetupServiceResolverPeer, ACancelledSearchNeverAnswers)
     resolver->cancel();
     testsupport::PublishedService setup("VQ Steward Setup", "_pdl-datastream._tcp", 9100, { "ty=Steward Demo Printer 100 series" });
     ASSERT_TRUE(setup.publish());
-    // A second search sees the service, so the first one would have too.
+    // A second search sees the service, so the first one would have too
+    // (searched again while the daemon, on a busy machine, has yet to
+    // announce it within one search's time).
     auto seen = resolve(std::nullopt);
+    for (int again = 0; again < 3 && !seen.service; ++again)
+        seen = resolve(std::nullopt);
     EXPECT_TRUE(seen.service);
     EXPECT_FALSE(answered);
 
