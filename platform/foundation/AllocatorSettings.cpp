@@ -10,8 +10,13 @@
 // threads' heaps, so that memory stayed with the process.
 //
 // Fixed thresholds instead: blocks of 128 KiB or more get mappings of their
-// own, returned when freed, and a heap shrinks once more than 128 KiB is free
-// at its top (glibc's starting values, kept).
+// own, returned when freed (glibc's starting value, kept). Smaller blocks
+// come from the heaps, which grow by 16 MiB more than asked and shrink
+// only once more than 32 MiB is free at their top: every piece a network
+// transfer receives is such a block, freed once delivered, and with a
+// heap giving its top back after each burst (glibc's 128 KiB) the next
+// burst faulted it in again page by page, so a 1 GiB download took about
+// twice curl's time.
 //
 // And two heaps at most: the main thread's and one the other threads share.
 // glibc otherwise gives threads that meet on a heap a new one, up to eight
@@ -25,15 +30,18 @@
 
 namespace allocator_settings {
 
-constexpr int kThreshold = 128 * 1024;
+constexpr int kMappedFrom = 128 * 1024;
+constexpr int kTopPad = 16 << 20;
+constexpr int kTrimPast = 32 << 20;
 constexpr int kHeaps = 2;
 
 const bool g_applied = [] {
     // Setting either threshold also turns off glibc's raising of both.
-    const bool trim = ::mallopt(M_TRIM_THRESHOLD, kThreshold) == 1;
-    const bool mapped = ::mallopt(M_MMAP_THRESHOLD, kThreshold) == 1;
+    const bool trim = ::mallopt(M_TRIM_THRESHOLD, kTrimPast) == 1;
+    const bool pad = ::mallopt(M_TOP_PAD, kTopPad) == 1;
+    const bool mapped = ::mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1;
     const bool heaps = ::mallopt(M_ARENA_MAX, kHeaps) == 1;
-    return trim && mapped && heaps;
+    return trim && pad && mapped && heaps;
 }();
 
 } // namespace allocator_settings

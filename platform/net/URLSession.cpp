@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <glib.h>
-#include <malloc.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -756,22 +755,6 @@ struct Transfer {
     }
 };
 
-// Every piece a transfer receives is a heap block, freed once the run
-// loop has delivered it. With glibc's defaults the top of the heap goes
-// back to the system whenever a burst of pieces has been freed, and the
-// next burst faults it in again page by page: a download of 1 GiB took
-// about twice curl's time, mostly in page faults. The heap keeps a margin
-// at its top instead and gives memory back only past a larger threshold.
-// Process-wide, set when the first engine starts.
-void keepHeapMarginForReceivedPieces()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        (void)mallopt(M_TOP_PAD, 16 << 20);
-        (void)mallopt(M_TRIM_THRESHOLD, 32 << 20);
-    });
-}
-
 // Transfers run on the run loop that receives their events: one libcurl
 // multi handle per run loop, its sockets and timer served by that loop in
 // the common modes. Events then need no hop between threads; connections
@@ -815,7 +798,6 @@ private:
         : m_loop(std::move(loop))
     {
         URLSession::initializeLibraries();
-        keepHeapMarginForReceivedPieces();
         m_multi = curl_multi_init();
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 64L);
