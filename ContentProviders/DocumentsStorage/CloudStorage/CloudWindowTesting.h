@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ContentProviders/DocumentsStorage/Screens/MPFilesTableViewController.h"
+#include "ContentProviders/DocumentsStorage/Screens/MPiPadFilesRootViewController.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/ui/Animator.h"
@@ -35,6 +37,30 @@ namespace cloud_window_testing {
     auto bytes = platform::Base64::decode(body, true).value_or(platform::Data());
     return std::string(bytes.begin(), bytes.end());
 }
+
+// The files screen of an idiom, where a user adds and opens accounts: the
+// phone's files list, or the tablet's split screen, whose sources list is
+// the files list once the split screen is on a stage (`shown()`).
+struct FilesScreen {
+    explicit FilesScreen(platform::UserInterfaceIdiom idiom)
+    {
+        if (idiom == platform::UserInterfaceIdiom::Pad) {
+            split = std::make_shared<MPiPadFilesRootViewController>();
+            root = split;
+        } else {
+            files = std::make_shared<MPiPhoneFilesContentViewController>();
+            root = files;
+        }
+    }
+    void shown()
+    {
+        if (split)
+            files = split->contentNavigationController()->contentViewController();
+    }
+    std::shared_ptr<MPFilesTableViewController> files;
+    std::shared_ptr<MPiPadFilesRootViewController> split;
+    platform::ViewControllerRef root;
+};
 
 class Stage {
 public:

@@ -223,19 +223,12 @@ TEST_P(EvernoteWindow, AnAccountIsSignedInBrowsedSharedToAndSignedOut)
 {
     const UserInterfaceIdiom idiom = GetParam();
     const std::string suffix = "-" + idiomName(idiom) + ".png";
-    std::shared_ptr<MPFilesTableViewController> files;
-    std::shared_ptr<MPiPadFilesRootViewController> split;
-    platform::ViewControllerRef root;
-    if (idiom == UserInterfaceIdiom::Pad) {
-        split = std::make_shared<MPiPadFilesRootViewController>();
-        root = split;
-    } else {
-        files = std::make_shared<MPiPhoneFilesContentViewController>();
-        root = files;
-    }
-    Stage stage(idiom, root);
+    cloud_window_testing::FilesScreen filesScreen(idiom);
+    Stage stage(idiom, filesScreen.root);
+    filesScreen.shown();
+    auto files = filesScreen.files;
+    auto split = filesScreen.split;
     if (split) {
-        files = split->contentNavigationController()->contentViewController();
         // The tablet's first visit brings the how-to-print banner down over
         // the panes: closed, as a user would.
         ASSERT_TRUE(spinUntil([&] { return split->bannerController() && split->bannerController()->bannerViewController()->view()->window(); }, kDeadline));

@@ -169,19 +169,11 @@ protected:
 TEST_P(DriveWindow, AnAccountIsSignedInBrowsedSearchedOpenedSharedToAndSignedOut)
 {
     const UserInterfaceIdiom idiom = GetParam();
-    std::shared_ptr<MPFilesTableViewController> files;
-    std::shared_ptr<MPiPadFilesRootViewController> split;
-    platform::ViewControllerRef root;
-    if (idiom == UserInterfaceIdiom::Pad) {
-        split = std::make_shared<MPiPadFilesRootViewController>();
-        root = split;
-    } else {
-        files = std::make_shared<MPiPhoneFilesContentViewController>();
-        root = files;
-    }
-    Stage stage(idiom, root);
-    if (split)
-        files = split->contentNavigationController()->contentViewController();
+    cloud_window_testing::FilesScreen filesScreen(idiom);
+    Stage stage(idiom, filesScreen.root);
+    filesScreen.shown();
+    auto files = filesScreen.files;
+    auto split = filesScreen.split;
     auto* filesNavigation = files->navigationController();
     ASSERT_TRUE(filesNavigation);
     const auto top = [&] { return filesNavigation->topViewController(); };

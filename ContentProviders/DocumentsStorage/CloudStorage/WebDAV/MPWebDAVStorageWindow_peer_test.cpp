@@ -218,19 +218,11 @@ TEST_F(WebDAVWindow, AnAccountIsAddedBrowsedUploadedToListedKeptAndDeleted)
         // Documents: the cloud section's add-account row opens the picker,
         // whose one entry is the WebDAV server's "Other". The tablet's files
         // screen is the sources list of the split screen.
-        std::shared_ptr<MPFilesTableViewController> files;
-        std::shared_ptr<MPiPadFilesRootViewController> split;
-        platform::ViewControllerRef root;
-        if (idiom == UserInterfaceIdiom::Pad) {
-            split = std::make_shared<MPiPadFilesRootViewController>();
-            root = split;
-        } else {
-            files = std::make_shared<MPiPhoneFilesContentViewController>();
-            root = files;
-        }
-        Stage stage(idiom, root);
-        if (split)
-            files = split->contentNavigationController()->contentViewController();
+        cloud_window_testing::FilesScreen filesScreen(idiom);
+        Stage stage(idiom, filesScreen.root);
+        filesScreen.shown();
+        auto files = filesScreen.files;
+        auto split = filesScreen.split;
         ASSERT_TRUE(files->view()->window());
         auto* filesNavigation = files->navigationController();
         ASSERT_TRUE(filesNavigation);
