@@ -1295,7 +1295,7 @@ def service_sign_in(w, picker, name, identifier, controller, screen_name):
             w.settle()
             continue
         break
-    w.tree = w.wait_for(showing(w, picker), "the provider picker again") or w.tree
+    w.tree = current_or_next(w, showing(w, picker), "the provider picker again", STEP_TIMEOUT) or w.tree
     if w.find(w.tree, controller=controller) or not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", f"the provider picker after the {name} sign-in")
 
@@ -1343,7 +1343,7 @@ def evernote_sign_in(w, picker):
             w.settle()
             continue
         break
-    w.tree = w.wait_for(showing(w, picker), "the provider picker again") or w.tree
+    w.tree = current_or_next(w, showing(w, picker), "the provider picker again", STEP_TIMEOUT) or w.tree
     if screens(w.tree) or not w.find(w.tree, controller=picker):
         w.fault("wrong-screen", "the provider picker after the Evernote sign-in")
 
