@@ -487,6 +487,7 @@ class Walk:
                 seen = self.wait_for(lambda tree: (wanted or views_changed)(tree) or counted(tree), "the click",
                                      timeout=FIRST_CLICK_WAIT)
                 if seen is None:
+                    self.say(f"  no answer to the click in {FIRST_CLICK_WAIT:.0f} s (touches begun: {pressed}): clicked again")
                     continue
                 if (wanted or views_changed)(seen):
                     changed = seen

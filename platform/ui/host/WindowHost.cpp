@@ -103,6 +103,7 @@ struct Desktop {
     Rect caretShownToInputMethod;
     std::unique_ptr<ViewTreeRecorder> viewTree;
     bool viewTreeIgnoring { false };
+    unsigned long viewTreeTouches { 0 };
 };
 
 std::unique_ptr<Desktop> g_desktop;
@@ -389,10 +390,15 @@ gboolean onFrame(gpointer data)
         gtk_widget_queue_draw(d->area);
         updateInputMethodCaret(*d);
     }
-    // Also when touches start or stop being ignored, which draws nothing.
+    // Also when touches start or stop being ignored, and when a touch
+    // begins, neither of which need draw anything: whoever drives the window
+    // from outside learns that its click arrived even while the answer to
+    // it is slow to show.
     bool ignoring = ApplicationWindows::shared().isIgnoringInteractionEvents();
-    if (d->viewTree && !animating && (redraw || ignoring != d->viewTreeIgnoring)) {
+    unsigned long touches = ApplicationWindows::shared().touchesBegun();
+    if (d->viewTree && !animating && (redraw || ignoring != d->viewTreeIgnoring || touches != d->viewTreeTouches)) {
         d->viewTreeIgnoring = ignoring;
+        d->viewTreeTouches = touches;
         recordViewTree(*d);
     }
     return G_SOURCE_CONTINUE;
