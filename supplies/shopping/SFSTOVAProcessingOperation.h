@@ -50,6 +50,8 @@ public:
     // Connection events (the operation's thread).
     void didReceiveData(const platform::Data& data);
     void didComplete(const std::optional<platform::Error>& error);
+    // An answer that is not 2xx: the read fails, nothing of it is parsed.
+    void didFailWithStatus(int status);
 
 protected:
     // Registers the reader's handlers, then calls downloadAndProcessData.

@@ -1,10 +1,14 @@
 #include "supplies/shopping/SFSXMLReader.h"
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
 #include <cstdarg>
 #include <cstdio>
+
+#include "core/xml/GBXMLNodeDocument.h"
 
 namespace sfs_xml_reader {
 
@@ -44,6 +48,13 @@ void error(void* context, const char* format, ...)
     static_cast<SFSXMLReader*>(context)->processParsingError(message);
 }
 
+// Only the five predefined entities exist: entities a document declares
+// are never expanded and external ones never loaded.
+xmlEntityPtr predefinedEntity(void*, const xmlChar* name)
+{
+    return xmlGetPredefinedEntity(name);
+}
+
 xmlSAXHandler* handler()
 {
     static xmlSAXHandler record = [] {
@@ -54,6 +65,7 @@ xmlSAXHandler* handler()
         made.characters = characters;
         made.cdataBlock = characters;
         made.error = error;
+        made.getEntity = predefinedEntity;
         return made;
     }();
     return &record;
@@ -80,6 +92,11 @@ void SFSXMLReader::resetParserContext()
 {
     if (!m_context)
         return;
+    if (m_context->myDoc) {
+        // Made by the parser for a document type declaration.
+        xmlFreeDoc(m_context->myDoc);
+        m_context->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(m_context);
     m_context = nullptr;
 }
@@ -120,17 +137,37 @@ void SFSXMLReader::removeAllHandlers()
 
 void SFSXMLReader::parseDataChunk(const platform::Data& data)
 {
-    if (data.empty())
+    if (data.empty() || m_exceededLimit)
         return;
     const char* bytes = reinterpret_cast<const char*>(data.data());
     if (!m_context) {
         m_context = xmlCreatePushParserCtxt(sfs_xml_reader::handler(), this, nullptr, 0, nullptr);
         if (!m_context)
             return;
-        // No entity expansion, no network, no external subsets.
-        xmlCtxtUseOptions(m_context, XML_PARSE_NONET);
+        // The same rules as the system's other XML readers: nothing loaded
+        // from the network, no document type read from outside, only the
+        // predefined entities (predefinedEntity), so a reference to one the
+        // document declares stops the parse instead of expanding it; large
+        // documents up to our own caps below.
+        xmlCtxtUseOptions(m_context, XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_HUGE);
     }
+    m_bytesRead += data.size();
+    if (!withinLimit(m_bytesRead, GBXMLNodeDocument::kMaximumDataLength, "The XML data is too long"))
+        return;
     xmlParseChunk(m_context, bytes, int(data.size()), 0);
+}
+
+bool SFSXMLReader::withinLimit(std::size_t size, std::size_t limit, const char* description)
+{
+    if (size <= limit)
+        return true;
+    if (m_exceededLimit)
+        return false;
+    m_exceededLimit = true;
+    if (m_context)
+        xmlStopParser(m_context);
+    processParsingError(description);
+    return false;
 }
 
 void SFSXMLReader::stopParsing()
@@ -142,15 +179,18 @@ void SFSXMLReader::stopParsing()
 
 void SFSXMLReader::finalizeParsing()
 {
-    if (m_context)
+    if (m_context && !m_exceededLimit)
         xmlParseChunk(m_context, nullptr, 0, 1);
     removeAllHandlers();
 }
 
 void SFSXMLReader::processStartElement(const char* localName, const char* prefix, int attributesCount, const unsigned char** attributes)
 {
+    if (!withinLimit(m_depth + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
+        return;
     if (!m_currentPath.appendXMLElement(localName, prefix))
         return;
+    ++m_depth;
     const std::string& path = m_currentPath.path();
     const auto found = m_containerStartHandlers.find(path);
     // A copy: the handler may change the registrations.
@@ -177,6 +217,8 @@ void SFSXMLReader::processElementData(const char* data, int size)
 {
     if (!data || size <= 0 || !m_processElementData)
         return;
+    if (!withinLimit(m_characterData.size() + std::size_t(size), GBXMLNodeDocument::kMaximumTextLength, "The XML data holds a text that is too long"))
+        return;
     m_characterData.append(data, std::size_t(size));
 }
 
@@ -190,6 +232,7 @@ void SFSXMLReader::processEndElement(const char* localName, const char* prefix)
     ElementHandler elementHandler = element != m_elementsHandlers.end() ? element->second : nullptr;
     if (!m_currentPath.removeXMLElement(localName, prefix))
         return;
+    --m_depth;
     if (endHandler)
         endHandler();
     if (m_processElementData) {

@@ -3,7 +3,10 @@
 // parser) and calls the blocks registered for element paths: a container's
 // start (with its attributes) and end, and a leaf element's trimmed text.
 // Paths are matched without regard to case, by the prefixes written in the
-// document. Used by one thread at a time.
+// document. Nothing is loaded from outside, only the predefined entities
+// are known, and a document stops with an error past the system's caps
+// (64 MiB of data, 256 levels of nesting, 10 MB of one text).
+// Used by one thread at a time.
 
 #include <cstddef>
 #include <functional>
@@ -59,6 +62,8 @@ public:
 
 private:
     void resetParserContext();
+    // False (and the parse stopped with an error, once) past the limit.
+    bool withinLimit(std::size_t size, std::size_t limit, const char* description);
 
     _xmlParserCtxt* m_context { nullptr };
     std::map<std::string, StartHandler> m_containerStartHandlers;
@@ -69,4 +74,7 @@ private:
     SFSXMLPath m_currentPath;
     bool m_processElementData { false };
     std::optional<Attributes> m_attributes;
+    std::size_t m_bytesRead { 0 };
+    std::size_t m_depth { 0 };
+    bool m_exceededLimit { false };
 };
