@@ -3,7 +3,8 @@
 // - A whole ticket from the printer simulator's shop-for-supplies printer
 //   (the discovery tree, then five resources, then the XML written),
 //   against the curl program fetching the tree and then the same five
-//   documents with --parallel (two runs of curl a round).
+//   documents with --parallel (two runs of curl a round), also less two
+//   start-ups of curl (a run that reads /dev/null as a file).
 // - The shop-for-supplies reader on a ConsumableConfigDyn of 5 MB, with the
 //   handlers the consumables read registers, against `xmllint --stream
 //   --noout` on the same file: one xmllint run given the file as many
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,8 +61,21 @@ double curlSeconds(const std::string& base)
     std::string parallel = "curl -sf --parallel --parallel-immediate";
     for (const auto& name : documents)
         parallel += " -o /dev/null " + base + "/ShopForSupplies/" + name;
+    parallel += " >/dev/null 2>&1";
     Stopwatch stopwatch;
-    if (std::system(("curl -sf -o /dev/null " + base + "/DevMgmt/DiscoveryTree.xml").c_str()) != 0 || std::system(parallel.c_str()) != 0) {
+    if (std::system(("curl -sf -o /dev/null " + base + "/DevMgmt/DiscoveryTree.xml >/dev/null 2>&1").c_str()) != 0 || std::system(parallel.c_str()) != 0) {
+        std::fprintf(stderr, "curl failed\n");
+        std::exit(1);
+    }
+    return stopwatch.elapsed().seconds;
+}
+
+// Seconds for curl starting, reading nothing over the network and ending:
+// the start-up that the two runs above pay on top of their transfers.
+double curlStartSeconds()
+{
+    Stopwatch stopwatch;
+    if (std::system("curl -sf -o /dev/null file:///dev/null >/dev/null 2>&1") != 0) {
         std::fprintf(stderr, "curl failed\n");
         std::exit(1);
     }
@@ -108,18 +123,29 @@ double readerSeconds(const std::string& xml, std::size_t& records)
     return seconds;
 }
 
-double xmllintSeconds(const std::string& file, int times)
+// Processor time of the programs this one ran and waited for.
+double childrenCPUSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+}
+
+// Elapsed and processor seconds of one xmllint run given the file `times` times.
+benchsupport::Timing xmllintTime(const std::string& file, int times)
 {
     std::string command = "xmllint --stream --noout";
     for (int i = 0; i < times; ++i)
         command += " " + file;
     command += " >/dev/null 2>&1";
+    const double cpu = childrenCPUSeconds();
     Stopwatch stopwatch;
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "xmllint failed on %s\n", file.c_str());
         std::exit(1);
     }
-    return stopwatch.elapsed().seconds;
+    return { stopwatch.elapsed().seconds, childrenCPUSeconds() - cpu };
 }
 
 } // namespace shop_for_supplies_bench
@@ -135,36 +161,50 @@ int main()
     MPTOVARequestProcessor::setHTTPPortForTesting(printer.port());
     std::size_t bytes = 0;
     (void)ticketSeconds(bytes); // the shared queue's threads started
-    std::vector<double> ours, reference;
+    std::vector<double> ours, reference, startUp;
     for (int i = 0; i < kTickets; ++i) {
         ours.push_back(ticketSeconds(bytes));
         reference.push_back(curlSeconds(printer.baseURL()));
+        startUp.push_back(curlStartSeconds());
     }
     const double ticket = benchsupport::median(ours), curl = benchsupport::median(reference);
+    const double curlNet = std::max(0.0, curl - 2 * benchsupport::median(startUp));
     std::printf("A ticket from the printer simulator (tree, five reads, XML of %zu bytes), against curl: the tree, then the five with --parallel\n",
         bytes);
     std::printf("%-28s %12s\n", "", "ms/ticket");
     std::printf("%-28s %12.3f\n", "ticket", ticket * 1e3);
-    std::printf("%-28s %12.3f\n", "curl", curl * 1e3);
-    std::printf("ratio (ticket / curl): %.3f\n\n", curl > 0 ? ticket / curl : 0.0);
+    std::printf("%-28s %12.3f\n", "curl (two runs)", curl * 1e3);
+    std::printf("%-28s %12.3f\n", "curl less its start-ups", curlNet * 1e3);
+    std::printf("ratio (ticket / curl): %.3f; against curl less its start-ups: %.3f\n\n", curl > 0 ? ticket / curl : 0.0,
+        curlNet > 0 ? ticket / curlNet : 0.0);
     printer.stop();
 
     const std::string xml = consumablesOf(5u << 20);
     const auto file = std::filesystem::temp_directory_path() / ("bench-sfs-" + std::to_string(::getpid()) + ".xml");
     std::ofstream(file, std::ios::binary) << xml;
     std::size_t records = 0;
-    std::vector<double> reads;
-    for (int i = 0; i < kReads; ++i)
-        reads.push_back(readerSeconds(xml, records));
-    auto perBody = [&] { return (xmllintSeconds(file.string(), kReads) - xmllintSeconds(file.string(), 1)) / (kReads - 1); };
-    const double tool = std::max(0.0, std::min(perBody(), perBody()));
-    const double reader = benchsupport::median(reads);
+    // Rounds taking turns: the reader kReads times, then xmllint given the
+    // file kReads times and once; the median round of each side.
+    std::vector<double> readerWall, readerCPU, toolWall, toolCPU;
+    for (int round = 0; round < 5; ++round) {
+        Stopwatch stopwatch;
+        for (int i = 0; i < kReads; ++i)
+            (void)readerSeconds(xml, records);
+        const auto ours = stopwatch.elapsed();
+        readerWall.push_back(ours.seconds / kReads);
+        readerCPU.push_back(ours.cpuSeconds / kReads);
+        const auto many = xmllintTime(file.string(), kReads + 1), once = xmllintTime(file.string(), 1);
+        toolWall.push_back(std::max(0.0, (many.seconds - once.seconds) / kReads));
+        toolCPU.push_back(std::max(0.0, (many.cpuSeconds - once.cpuSeconds) / kReads));
+    }
+    using benchsupport::median;
+    const double reader = median(readerWall), tool = median(toolWall), readerTime = median(readerCPU), toolTime = median(toolCPU);
     std::printf("The shop-for-supplies reader on a ConsumableConfigDyn of %zu bytes (%zu cartridges), against xmllint --stream --noout\n",
         xml.size(), records);
-    std::printf("%-28s %12s\n", "", "ms/document");
-    std::printf("%-28s %12.3f\n", "reader", reader * 1e3);
-    std::printf("%-28s %12.3f\n", "xmllint --stream", tool * 1e3);
-    std::printf("ratio (reader / xmllint): %.3f\n", tool > 0 ? reader / tool : 0.0);
+    std::printf("%-28s %12s %12s\n", "", "ms/document", "cpu ms");
+    std::printf("%-28s %12.3f %12.3f\n", "reader", reader * 1e3, readerTime * 1e3);
+    std::printf("%-28s %12.3f %12.3f\n", "xmllint --stream", tool * 1e3, toolTime * 1e3);
+    std::printf("ratio (reader / xmllint): %.3f elapsed, %.3f processor\n", tool > 0 ? reader / tool : 0.0, toolTime > 0 ? readerTime / toolTime : 0.0);
     std::filesystem::remove(file);
     return 0;
 }

@@ -108,8 +108,11 @@ void SFSBaseTOVAProcessingOperation::downloadAndProcessData()
     m_loading = true;
     m_task->resume();
     auto loop = platform::RunLoop::current();
+    // Each turn returns once an event was handled, or after a second at
+    // most: the end of the download is seen at once, a cancel within a
+    // second.
     while (m_loading && !isCancelled())
-        (void)loop->runInMode(platform::kDefaultRunLoopMode, 1.0);
+        (void)loop->runInMode(platform::kDefaultRunLoopMode, 1.0, true);
     if (m_loading) {
         // Cancelled.
         m_connectionDelegate->m_active = false;

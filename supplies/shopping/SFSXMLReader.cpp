@@ -103,36 +103,43 @@ void SFSXMLReader::resetParserContext()
 
 void SFSXMLReader::handleContainerForPath(const std::string& path, StartHandler start, EndHandler end)
 {
-    if (path.empty())
+    if (path.empty() || (!start && !end))
         return;
-    const std::string key = SFSLowercase(path);
+    ++m_registrations;
+    Handlers& handlers = m_handlers[SFSLowercase(path)];
     if (start)
-        m_containerStartHandlers[key] = std::move(start);
+        handlers.containerStart = std::move(start);
     if (end)
-        m_containerEndHandlers[key] = std::move(end);
+        handlers.containerEnd = std::move(end);
 }
 
 void SFSXMLReader::handleElementForPath(const std::string& path, ElementHandler handler)
 {
     if (path.empty() || !handler)
         return;
-    m_elementsHandlers[SFSLowercase(path)] = std::move(handler);
+    ++m_registrations;
+    m_handlers[SFSLowercase(path)].element = std::move(handler);
 }
 
 void SFSXMLReader::removeHandlersForPath(const std::string& path)
 {
-    const std::string key = SFSLowercase(path);
-    m_containerStartHandlers.erase(key);
-    m_containerEndHandlers.erase(key);
-    m_elementsHandlers.erase(key);
+    ++m_registrations;
+    m_handlers.erase(SFSLowercase(path));
 }
 
 void SFSXMLReader::removeAllHandlers()
 {
-    m_containerStartHandlers.clear();
-    m_containerEndHandlers.clear();
-    m_elementsHandlers.clear();
+    ++m_registrations;
+    m_handlers.clear();
     m_errorHandler = nullptr;
+}
+
+const SFSXMLReader::Handlers* SFSXMLReader::handlersForCurrentPath() const
+{
+    if (m_handlers.empty())
+        return nullptr;
+    const auto found = m_handlers.find(m_currentPath.path());
+    return found == m_handlers.end() ? nullptr : &found->second;
 }
 
 void SFSXMLReader::parseDataChunk(const platform::Data& data)
@@ -188,16 +195,15 @@ void SFSXMLReader::processStartElement(const char* localName, const char* prefix
 {
     if (!withinLimit(m_depth + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
         return;
-    if (!m_currentPath.appendXMLElement(localName, prefix))
+    if (!m_currentPath.append(localName, prefix))
         return;
     ++m_depth;
-    const std::string& path = m_currentPath.path();
-    const auto found = m_containerStartHandlers.find(path);
-    // A copy: the handler may change the registrations.
-    StartHandler start = found != m_containerStartHandlers.end() ? found->second : nullptr;
-    m_processElementData = m_elementsHandlers.count(path) > 0;
+    const Handlers* handlers = handlersForCurrentPath();
+    m_open.push_back({ handlers, m_registrations });
+    m_processElementData = handlers && handlers->element;
+    // The attributes reach only this path's blocks: made only for them.
     std::optional<Attributes> dictionary;
-    if (attributesCount >= 1 && attributes) {
+    if (handlers && attributesCount >= 1 && attributes) {
         dictionary.emplace();
         for (int i = 0; i < attributesCount; ++i) {
             const unsigned char* const* entry = attributes + 5 * i;
@@ -208,9 +214,12 @@ void SFSXMLReader::processStartElement(const char* localName, const char* prefix
             (*dictionary)[reinterpret_cast<const char*>(entry[0])] = begin && end && end > begin ? std::string(begin, end) : std::string();
         }
     }
-    m_attributes = dictionary;
-    if (start)
+    m_attributes = std::move(dictionary);
+    if (handlers && handlers->containerStart) {
+        // A copy: the handler may change the registrations.
+        StartHandler start = handlers->containerStart;
         start(m_attributes);
+    }
 }
 
 void SFSXMLReader::processElementData(const char* data, int size)
@@ -224,15 +233,16 @@ void SFSXMLReader::processElementData(const char* data, int size)
 
 void SFSXMLReader::processEndElement(const char* localName, const char* prefix)
 {
-    const std::string path = m_currentPath.path();
-    const auto end = m_containerEndHandlers.find(path);
-    const auto element = m_elementsHandlers.find(path);
+    const Handlers* handlers = !m_open.empty() && m_open.back().registrations == m_registrations ? m_open.back().handlers
+                                                                                                  : handlersForCurrentPath();
     // Copies: a handler may change the registrations.
-    EndHandler endHandler = end != m_containerEndHandlers.end() ? end->second : nullptr;
-    ElementHandler elementHandler = element != m_elementsHandlers.end() ? element->second : nullptr;
-    if (!m_currentPath.removeXMLElement(localName, prefix))
+    EndHandler endHandler = handlers ? handlers->containerEnd : nullptr;
+    ElementHandler elementHandler = handlers && m_processElementData ? handlers->element : nullptr;
+    if (!m_currentPath.remove(localName, prefix))
         return;
     --m_depth;
+    if (!m_open.empty())
+        m_open.pop_back();
     if (endHandler)
         endHandler();
     if (m_processElementData) {
