@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -204,9 +205,15 @@ Leaves leavesByXmllint(const std::string& file)
 
 TEST(SFSXMLReader, ReadsThePrintersDocumentsAsXmllintsStreamReaderDoes)
 {
-    const std::string folder = testsupport::PrinterSimulator::shopForSuppliesFolder();
+    // The printer's documents and the golden tickets (CDATA split in two).
+    const char* source = std::getenv("STEWARD_SOURCE_DIR");
+    std::vector<std::filesystem::directory_entry> entries;
+    for (const std::string& folder : { testsupport::PrinterSimulator::shopForSuppliesFolder(),
+             std::string(source ? source : ".") + "/supplies/shopping/testdata" })
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            entries.push_back(entry);
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : entries) {
         if (entry.path().extension() != ".xml")
             continue;
         ++files;
@@ -229,7 +236,7 @@ TEST(SFSXMLReader, ReadsThePrintersDocumentsAsXmllintsStreamReaderDoes)
             EXPECT_EQ(read, expected) << "in chunks of " << size;
         }
     }
-    EXPECT_GE(files, 7);
+    EXPECT_GE(files, 9);
 }
 
 // Hostile documents: each stops with the reader's error; no text of what
