@@ -4,8 +4,9 @@
 // setting, the checks left on): "cBuyNow" posts one "LOI" event with the
 // key and the content type, whose ticket (decoded from the JSON) tells the
 // printer's documents field by field, and the landing page reaches the
-// application's URL opener. Without the user's leave (no, missing, or of
-// another kind) nothing is posted and nothing is read from the printer for
+// application's URL opener. Without the user's leave (the privacy
+// settings' switch off, the setting missing or of another kind) nothing is
+// posted and nothing is read from the printer for
 // it, and the page opens all the same; so it does when the service answers
 // 500, hangs up or stays silent, and nothing is sent again.
 
@@ -28,6 +29,7 @@
 #include "supplies/MPWebServiceUtility.h"
 #include "supplies/consumables/MPMerrowSession.h"
 #include "supplies/consumables/MPMerrowViewController.h"
+#include "supplies/consumables/MPSuppliesShopingTableViewSection.h"
 #include "tova/testing/TOVASimulatorSession.h"
 #include "ui/testing/UITestStage.h"
 
@@ -228,7 +230,12 @@ TEST_F(MerrowPurchase, BuyNowPostsTheTicketThatTellsThePrintersDocuments)
 TEST_F(MerrowPurchase, WithoutTheUsersLeaveNothingIsPostedAndThePageStillOpens)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> cases {
-        { "switched off", [] { defaults()->setBool(false, MPWebServiceUtility::kPrinterInformationAllowKey); } },
+        // The privacy settings' switch turned off.
+        { "switched off", [] {
+             auto section = MPSuppliesShopingTableViewSection::create(false);
+             section->switchCell()->setSwitchControlState(false);
+             section->switchCell()->onSwitch();
+         } },
         { "never stored", [] { defaults()->removeObjectForKey(MPWebServiceUtility::kPrinterInformationAllowKey); } },
         { "stored as text", [] { defaults()->setObject(platform::Value("YES"), MPWebServiceUtility::kPrinterInformationAllowKey); } },
     };
