@@ -19,3 +19,11 @@ steward_executable(bench_supplies_screen
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/supplies/SuppliesScreenBench.cpp
   DEPS supplies_screens tova_holders printer_simulator platform_ui_host CURL::libcurl
 )
+
+# The shop-for-supplies ticket from the printer simulator, against curl
+# fetching the tree and then the five documents with --parallel; the
+# ticket's reader on a 5 MB ConsumableConfigDyn, against xmllint --stream.
+steward_executable(bench_shop_for_supplies
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/supplies/ShopForSuppliesBench.cpp
+  DEPS supplies_shopping tova printer_simulator
+)

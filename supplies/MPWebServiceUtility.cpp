@@ -124,6 +124,12 @@ std::optional<std::string> currentLocaleLanguageCode()
     return std::string(language);
 }
 
+bool isPrinterInformationAllowed()
+{
+    const platform::Value stored = platform::UserDefaults::standardUserDefaults()->objectForKey(kPrinterInformationAllowKey);
+    return stored.isNumber() && stored.boolValue();
+}
+
 std::string configuredValue(const char* key)
 {
     if (auto value = platform::UserDefaults::standardUserDefaults()->stringForKey(key); value && !value->empty())

@@ -41,6 +41,14 @@ namespace MPWebServiceUtility {
 // "Defaults" resource gives it; empty when neither has one.
 [[nodiscard]] std::string configuredValue(const char* key);
 
+// The user default in which the user allows (or not) the printer's own
+// information (serial number, identity, raw status and usage) to be sent
+// when shopping for supplies.
+inline constexpr const char* kPrinterInformationAllowKey = "MPPrinterInformationAllowKey";
+// Allowed only by a stored yes: a missing value, or one of another kind
+// than a boolean or number, allows nothing. Main thread (user defaults).
+[[nodiscard]] bool isPrinterInformationAllowed();
+
 // The ink subscription's pages on the host "MPTindleServiceHost":
 // "https://<host>/r/subscriptions" and "https://<host>/". The same in every
 // region; none without a plain host name.

@@ -5,6 +5,7 @@
 #include "core/values/NSString+MPExtension.h"
 #include "devices/MPDevice.h"
 #include "platform/net/URLRequest.h"
+#include "supplies/MPWebServiceUtility.h"
 #include "supplies/consumables/MPMerrowServiceConfiguration.h"
 #include "supplies/consumables/MPMerrowSessionPayloadGenerator.h"
 #include "supplies/consumables/MPSupplyLandingPageURLBuilder.h"
@@ -74,6 +75,13 @@ void MPMerrowSession::cancel()
 
 void MPMerrowSession::sendAnalyticMessage()
 {
+    // The event carries the printer's serial number, identity and raw
+    // status and usage: only when the user allows it. The landing page
+    // opens either way.
+    if (!MPWebServiceUtility::isPrinterInformationAllowed()) {
+        m_generator.reset();
+        return;
+    }
     auto generator = MPMerrowSessionPayloadGenerator::create(m_merrowDevice, requestReferenceID());
     m_generator = generator;
     if (!generator)

@@ -3,7 +3,9 @@
 // reference: it posts the "LOI" event (the payload generator's body, with
 // the application's key) to the re-ordering service and builds the
 // printer's supplies landing-page address for its caller. The post runs on
-// by itself: its answer is not examined and a failure shows nothing.
+// by itself: its answer is not examined and a failure shows nothing. No
+// event leaves unless the user allows the printer's information to be sent
+// ("MPPrinterInformationAllowKey"); the landing page is built either way.
 // Lives on the main thread.
 
 #include <memory>

@@ -16,6 +16,8 @@
 #include "devices/MPDevice.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/UserDefaults.h"
+#include "supplies/MPWebServiceUtility.h"
 #include "supplies/consumables/MPMerrowSessionPayloadGenerator.h"
 #include "supplies/shopping/SFSTicket.h"
 #include "tova/testing/TOVASimulatorSession.h"
@@ -173,6 +175,8 @@ TEST_F(MerrowSession, TheEventIsPostedWithTheKeyAndTheLandingPageComesBack)
     ASSERT_TRUE(merrow);
     merrow->setServiceRootURL(root);
     merrow->setAPIKey("key-for-tests");
+    // The user allows the printer's information to be sent.
+    platform::UserDefaults::standardUserDefaults()->setBool(true, MPWebServiceUtility::kPrinterInformationAllowKey);
     std::optional<std::optional<platform::URL>> landing;
     merrow->startSessionWithCompletion([&](std::shared_ptr<MPFetchSession>, const std::optional<platform::URL>& url,
                                            const std::optional<platform::Error>&) { landing = url; });
@@ -200,6 +204,7 @@ TEST_F(MerrowSession, TheEventIsPostedWithTheKeyAndTheLandingPageComesBack)
         << post.body;
     ASSERT_TRUE(spinUntil([&] { return !merrow->hasBackgroundActivity(); }, 60)) << "the answer ends the background work";
     sink.stop();
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(MPWebServiceUtility::kPrinterInformationAllowKey);
 }
 
 TEST(MPMerrowSessionConfiguration, TheDefaultsNameTheServiceAndItsKey)
@@ -208,7 +213,9 @@ TEST(MPMerrowSessionConfiguration, TheDefaultsNameTheServiceAndItsKey)
     auto merrow = MPMerrowSession::create(device);
     ASSERT_TRUE(merrow);
     EXPECT_EQ(merrow->serviceRootURL(), "https://supplies.example.com");
-    EXPECT_EQ(merrow->apiKey().size(), 36u);
+    // The key is a setting now ("MPMerrowServiceAPIKey" of the Defaults
+    // resource), with the value the application always sent.
+    EXPECT_EQ(merrow->apiKey(), "3d1c0a86-5f42-4e9b-a7d3-90c8b12e6f04");
     EXPECT_EQ(merrow->eventEndpoint(), "https://supplies.example.com/MNS/API/v2/events/buildwithpreferenceid");
     EXPECT_FALSE(MPMerrowSession::create(nullptr));
 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLRequest.h"
+#include "platform/net/URLResponse.h"
 #include "platform/net/URLSession.h"
 
 // Forwards the connection's events to the operation, which outlives it
@@ -13,6 +14,26 @@
 class SFSBaseTOVAProcessingOperation::Connection final : public platform::URLSessionDelegate {
 public:
     explicit Connection(SFSBaseTOVAProcessingOperation& owner) : m_owner(owner) { }
+    // Only the printer's own answer counts: an error page is no resource,
+    // and a redirection (to another host, say) is not followed.
+    void didReceiveResponse(platform::URLSession&, platform::URLSessionDataTask&, const std::shared_ptr<platform::URLResponse>& response,
+        std::function<void(platform::URLSessionResponseDisposition)> completion) override
+    {
+        auto http = std::dynamic_pointer_cast<platform::HTTPURLResponse>(response);
+        const int status = http ? http->statusCode() : 200;
+        if (m_active && (status < 200 || status > 299)) {
+            // The operation stops listening before the task ends.
+            m_owner.didFailWithStatus(status);
+            completion(platform::URLSessionResponseDisposition::Cancel);
+            return;
+        }
+        completion(platform::URLSessionResponseDisposition::Allow);
+    }
+    void willPerformHTTPRedirection(platform::URLSession&, platform::URLSessionTask&, const std::shared_ptr<platform::HTTPURLResponse>&,
+        const std::shared_ptr<platform::URLRequest>&, std::function<void(std::shared_ptr<platform::URLRequest>)> completion) override
+    {
+        completion(nullptr);
+    }
     void didReceiveData(platform::URLSession&, platform::URLSessionDataTask&, const platform::Data& data) override
     {
         if (m_active)
@@ -87,8 +108,11 @@ void SFSBaseTOVAProcessingOperation::downloadAndProcessData()
     m_loading = true;
     m_task->resume();
     auto loop = platform::RunLoop::current();
+    // Each turn returns once an event was handled, or after a second at
+    // most: the end of the download is seen at once, a cancel within a
+    // second.
     while (m_loading && !isCancelled())
-        (void)loop->runInMode(platform::kDefaultRunLoopMode, 1.0);
+        (void)loop->runInMode(platform::kDefaultRunLoopMode, 1.0, true);
     if (m_loading) {
         // Cancelled.
         m_connectionDelegate->m_active = false;
@@ -118,6 +142,14 @@ void SFSBaseTOVAProcessingOperation::didComplete(const std::optional<platform::E
     m_loading = false;
 }
 
+void SFSBaseTOVAProcessingOperation::didFailWithStatus(int status)
+{
+    // As the system's HTTP client reports a failed answer: the status as
+    // the code of the URL-loading domain.
+    setProcessingError(platform::Error(platform::kURLErrorDomain, status));
+    cancelProcessing();
+}
+
 void SFSBaseTOVAProcessingOperation::cancelProcessing()
 {
     if (m_connectionDelegate)
@@ -136,12 +168,17 @@ namespace sfs_operations {
 constexpr std::array<const char*, 5> kRequestedTypes { kSFSResourceShopForSupplies, kSFSResourceProductConfigDyn,
     kSFSResourceConsumableConfigDyn, kSFSResourceProductStatusDyn, kSFSResourceProductUsageDyn };
 
-// A resource path below the printer's root: one leading "/" dropped.
+// A resource path below the printer's root: one leading "/" dropped. None
+// when the result would leave the printer (another scheme, host or port):
+// the tree names the printer's own resources, nothing else is read.
 std::optional<platform::URL> resolve(const platform::URL& root, std::string path)
 {
     if (!path.empty() && path.front() == '/')
         path.erase(0, 1);
-    return platform::URL::parse(path, root);
+    auto url = platform::URL::parse(path, root);
+    if (!url || url->scheme() != root.scheme() || url->host() != root.host() || url->port() != root.port())
+        return std::nullopt;
+    return url;
 }
 
 } // namespace sfs_operations

@@ -6,7 +6,10 @@
 // too. The discovery operation learns where five resources live; a
 // resource operation finds its address through a finished discovery
 // operation it depends on, or is given one. Results stay readable (from
-// any thread) after the operation finished.
+// any thread) after the operation finished. Only the printer's own answer
+// is read: an answer that is not 2xx fails the read (its status as the
+// URL-loading code), redirections are not followed, and a tree entry that
+// resolves to another scheme, host or port gives no address.
 
 #include <atomic>
 #include <functional>
@@ -50,6 +53,8 @@ public:
     // Connection events (the operation's thread).
     void didReceiveData(const platform::Data& data);
     void didComplete(const std::optional<platform::Error>& error);
+    // An answer that is not 2xx: the read fails, nothing of it is parsed.
+    void didFailWithStatus(int status);
 
 protected:
     // Registers the reader's handlers, then calls downloadAndProcessData.

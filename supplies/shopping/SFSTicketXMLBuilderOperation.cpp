@@ -61,8 +61,14 @@ void SFSTicketXMLBuilderOperation::main()
     std::optional<SFSTOVAProductInfo> product;
     std::optional<std::vector<SFSTOVAConsumableInfo>> consumables;
     std::map<std::string, std::string> deviceInfos;
-    auto put = [&](const std::string& type, const platform::Data& bytes) {
-        if (auto text = utf8Text(bytes))
+    // A read that failed (an error page, a cut or unreadable document, one
+    // past the caps) leaves its set out rather than embedding what arrived;
+    // so do bytes that are no UTF-8 text.
+    auto put = [&](const std::string& type, const SFSBaseTOVAProcessingOperation& read) {
+        std::optional<std::string> text;
+        if (!read.processingError())
+            text = utf8Text(read.XMLData());
+        if (text)
             deviceInfos[type] = *text;
         else
             deviceInfos.erase(type);
@@ -75,13 +81,13 @@ void SFSTicketXMLBuilderOperation::main()
                     deviceInfos[type] = text;
         } else if (auto read = std::dynamic_pointer_cast<SFSTOVAProductConfigProcessingOperation>(dependency)) {
             product = read->productInfo();
-            put(kSFSResourceProductConfigDyn, read->XMLData());
+            put(kSFSResourceProductConfigDyn, *read);
         } else if (auto read = std::dynamic_pointer_cast<SFSTOVAConsumableConfigProcessingOperation>(dependency)) {
             consumables = read->consumableInfo();
-            put(kSFSResourceConsumableConfigDyn, read->XMLData());
+            put(kSFSResourceConsumableConfigDyn, *read);
         } else if (auto read = std::dynamic_pointer_cast<SFSTOVALoadDataProcessingOperation>(dependency)) {
             if (read->resourceType() == kSFSResourceProductStatusDyn || read->resourceType() == kSFSResourceProductUsageDyn)
-                put(read->resourceType(), read->XMLData());
+                put(read->resourceType(), *read);
         }
     }
     std::lock_guard lock(m_mutex);

@@ -3,7 +3,8 @@
 // it depends on (shop-for-supplies, product, consumables, and the plain
 // reads of status and usage), in their order: the printer's identity and
 // locale, each supply with its matching consumable's label code and
-// states, and the resources' texts as device-information sets. Runs on a
+// states, and the resources' texts as device-information sets (a read
+// that failed, or bytes that are no UTF-8, leave their set out). Runs on a
 // queue thread; its results are read after it finished.
 
 #include <map>

@@ -14,6 +14,11 @@ public:
     // Appends the element; returns its name as written, or none (and
     // changes nothing) without a local name.
     std::optional<std::string> appendXMLElement(const char* localName, const char* prefix);
+    // The same without making the name: false without a local name.
+    bool append(const char* localName, const char* prefix);
+    // removeXMLElement without making the name: false (and nothing
+    // changed) when the path does not end with the element.
+    bool remove(const char* localName, const char* prefix);
     // Removes the element when the path ends with it (after a "/");
     // returns its name, or none and changes nothing.
     std::optional<std::string> removeXMLElement(const char* localName, const char* prefix);

@@ -1,10 +1,14 @@
 #include "supplies/shopping/SFSXMLReader.h"
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
 #include <cstdarg>
 #include <cstdio>
+
+#include "core/xml/GBXMLNodeDocument.h"
 
 namespace sfs_xml_reader {
 
@@ -44,6 +48,13 @@ void error(void* context, const char* format, ...)
     static_cast<SFSXMLReader*>(context)->processParsingError(message);
 }
 
+// Only the five predefined entities exist: entities a document declares
+// are never expanded and external ones never loaded.
+xmlEntityPtr predefinedEntity(void*, const xmlChar* name)
+{
+    return xmlGetPredefinedEntity(name);
+}
+
 xmlSAXHandler* handler()
 {
     static xmlSAXHandler record = [] {
@@ -54,6 +65,7 @@ xmlSAXHandler* handler()
         made.characters = characters;
         made.cdataBlock = characters;
         made.error = error;
+        made.getEntity = predefinedEntity;
         return made;
     }();
     return &record;
@@ -80,57 +92,89 @@ void SFSXMLReader::resetParserContext()
 {
     if (!m_context)
         return;
+    if (m_context->myDoc) {
+        // Made by the parser for a document type declaration.
+        xmlFreeDoc(m_context->myDoc);
+        m_context->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(m_context);
     m_context = nullptr;
 }
 
 void SFSXMLReader::handleContainerForPath(const std::string& path, StartHandler start, EndHandler end)
 {
-    if (path.empty())
+    if (path.empty() || (!start && !end))
         return;
-    const std::string key = SFSLowercase(path);
+    ++m_registrations;
+    Handlers& handlers = m_handlers[SFSLowercase(path)];
     if (start)
-        m_containerStartHandlers[key] = std::move(start);
+        handlers.containerStart = std::move(start);
     if (end)
-        m_containerEndHandlers[key] = std::move(end);
+        handlers.containerEnd = std::move(end);
 }
 
 void SFSXMLReader::handleElementForPath(const std::string& path, ElementHandler handler)
 {
     if (path.empty() || !handler)
         return;
-    m_elementsHandlers[SFSLowercase(path)] = std::move(handler);
+    ++m_registrations;
+    m_handlers[SFSLowercase(path)].element = std::move(handler);
 }
 
 void SFSXMLReader::removeHandlersForPath(const std::string& path)
 {
-    const std::string key = SFSLowercase(path);
-    m_containerStartHandlers.erase(key);
-    m_containerEndHandlers.erase(key);
-    m_elementsHandlers.erase(key);
+    ++m_registrations;
+    m_handlers.erase(SFSLowercase(path));
 }
 
 void SFSXMLReader::removeAllHandlers()
 {
-    m_containerStartHandlers.clear();
-    m_containerEndHandlers.clear();
-    m_elementsHandlers.clear();
+    ++m_registrations;
+    m_handlers.clear();
     m_errorHandler = nullptr;
+}
+
+const SFSXMLReader::Handlers* SFSXMLReader::handlersForCurrentPath() const
+{
+    if (m_handlers.empty())
+        return nullptr;
+    const auto found = m_handlers.find(m_currentPath.path());
+    return found == m_handlers.end() ? nullptr : &found->second;
 }
 
 void SFSXMLReader::parseDataChunk(const platform::Data& data)
 {
-    if (data.empty())
+    if (data.empty() || m_exceededLimit)
         return;
     const char* bytes = reinterpret_cast<const char*>(data.data());
     if (!m_context) {
         m_context = xmlCreatePushParserCtxt(sfs_xml_reader::handler(), this, nullptr, 0, nullptr);
         if (!m_context)
             return;
-        // No entity expansion, no network, no external subsets.
-        xmlCtxtUseOptions(m_context, XML_PARSE_NONET);
+        // The same rules as the system's other XML readers: nothing loaded
+        // from the network, no document type read from outside, only the
+        // predefined entities (predefinedEntity), so a reference to one the
+        // document declares stops the parse instead of expanding it; large
+        // documents up to our own caps below.
+        xmlCtxtUseOptions(m_context, XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_HUGE);
     }
+    m_bytesRead += data.size();
+    if (!withinLimit(m_bytesRead, GBXMLNodeDocument::kMaximumDataLength, "The XML data is too long"))
+        return;
     xmlParseChunk(m_context, bytes, int(data.size()), 0);
+}
+
+bool SFSXMLReader::withinLimit(std::size_t size, std::size_t limit, const char* description)
+{
+    if (size <= limit)
+        return true;
+    if (m_exceededLimit)
+        return false;
+    m_exceededLimit = true;
+    if (m_context)
+        xmlStopParser(m_context);
+    processParsingError(description);
+    return false;
 }
 
 void SFSXMLReader::stopParsing()
@@ -142,22 +186,24 @@ void SFSXMLReader::stopParsing()
 
 void SFSXMLReader::finalizeParsing()
 {
-    if (m_context)
+    if (m_context && !m_exceededLimit)
         xmlParseChunk(m_context, nullptr, 0, 1);
     removeAllHandlers();
 }
 
 void SFSXMLReader::processStartElement(const char* localName, const char* prefix, int attributesCount, const unsigned char** attributes)
 {
-    if (!m_currentPath.appendXMLElement(localName, prefix))
+    if (!withinLimit(m_depth + 1, GBXMLNodeDocument::kMaximumDepth, "The XML data nests elements too deeply"))
         return;
-    const std::string& path = m_currentPath.path();
-    const auto found = m_containerStartHandlers.find(path);
-    // A copy: the handler may change the registrations.
-    StartHandler start = found != m_containerStartHandlers.end() ? found->second : nullptr;
-    m_processElementData = m_elementsHandlers.count(path) > 0;
+    if (!m_currentPath.append(localName, prefix))
+        return;
+    ++m_depth;
+    const Handlers* handlers = handlersForCurrentPath();
+    m_open.push_back({ handlers, m_registrations });
+    m_processElementData = handlers && handlers->element;
+    // The attributes reach only this path's blocks: made only for them.
     std::optional<Attributes> dictionary;
-    if (attributesCount >= 1 && attributes) {
+    if (handlers && attributesCount >= 1 && attributes) {
         dictionary.emplace();
         for (int i = 0; i < attributesCount; ++i) {
             const unsigned char* const* entry = attributes + 5 * i;
@@ -168,28 +214,35 @@ void SFSXMLReader::processStartElement(const char* localName, const char* prefix
             (*dictionary)[reinterpret_cast<const char*>(entry[0])] = begin && end && end > begin ? std::string(begin, end) : std::string();
         }
     }
-    m_attributes = dictionary;
-    if (start)
+    m_attributes = std::move(dictionary);
+    if (handlers && handlers->containerStart) {
+        // A copy: the handler may change the registrations.
+        StartHandler start = handlers->containerStart;
         start(m_attributes);
+    }
 }
 
 void SFSXMLReader::processElementData(const char* data, int size)
 {
     if (!data || size <= 0 || !m_processElementData)
         return;
+    if (!withinLimit(m_characterData.size() + std::size_t(size), GBXMLNodeDocument::kMaximumTextLength, "The XML data holds a text that is too long"))
+        return;
     m_characterData.append(data, std::size_t(size));
 }
 
 void SFSXMLReader::processEndElement(const char* localName, const char* prefix)
 {
-    const std::string path = m_currentPath.path();
-    const auto end = m_containerEndHandlers.find(path);
-    const auto element = m_elementsHandlers.find(path);
+    const Handlers* handlers = !m_open.empty() && m_open.back().registrations == m_registrations ? m_open.back().handlers
+                                                                                                  : handlersForCurrentPath();
     // Copies: a handler may change the registrations.
-    EndHandler endHandler = end != m_containerEndHandlers.end() ? end->second : nullptr;
-    ElementHandler elementHandler = element != m_elementsHandlers.end() ? element->second : nullptr;
-    if (!m_currentPath.removeXMLElement(localName, prefix))
+    EndHandler endHandler = handlers ? handlers->containerEnd : nullptr;
+    ElementHandler elementHandler = handlers && m_processElementData ? handlers->element : nullptr;
+    if (!m_currentPath.remove(localName, prefix))
         return;
+    --m_depth;
+    if (!m_open.empty())
+        m_open.pop_back();
     if (endHandler)
         endHandler();
     if (m_processElementData) {

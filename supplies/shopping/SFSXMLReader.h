@@ -3,14 +3,20 @@
 // parser) and calls the blocks registered for element paths: a container's
 // start (with its attributes) and end, and a leaf element's trimmed text.
 // Paths are matched without regard to case, by the prefixes written in the
-// document. Used by one thread at a time.
+// document. Nothing is loaded from outside, only the predefined entities
+// are known, and a document stops with an error past the system's caps
+// (64 MiB of data, 256 levels of nesting, 10 MB of one text).
+// Used by one thread at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
@@ -59,14 +65,35 @@ public:
 
 private:
     void resetParserContext();
+    // False (and the parse stopped with an error, once) past the limit.
+    bool withinLimit(std::size_t size, std::size_t limit, const char* description);
+
+    // The blocks registered for one lower-case path.
+    struct Handlers {
+        StartHandler containerStart;
+        EndHandler containerEnd;
+        ElementHandler element;
+    };
+    // The path's blocks; null when none is registered.
+    const Handlers* handlersForCurrentPath() const;
 
     _xmlParserCtxt* m_context { nullptr };
-    std::map<std::string, StartHandler> m_containerStartHandlers;
-    std::map<std::string, EndHandler> m_containerEndHandlers;
-    std::map<std::string, ElementHandler> m_elementsHandlers;
+    std::unordered_map<std::string, Handlers> m_handlers;
+    // Each open element's blocks as found at its start, valid while the
+    // registrations have not changed since (`m_registrations` counts the
+    // changes), so its end looks them up only after a change.
+    struct OpenElement {
+        const Handlers* handlers;
+        std::uint64_t registrations;
+    };
+    std::vector<OpenElement> m_open;
+    std::uint64_t m_registrations { 0 };
     ErrorHandler m_errorHandler;
     std::string m_characterData;
     SFSXMLPath m_currentPath;
     bool m_processElementData { false };
     std::optional<Attributes> m_attributes;
+    std::size_t m_bytesRead { 0 };
+    std::size_t m_depth { 0 };
+    bool m_exceededLimit { false };
 };

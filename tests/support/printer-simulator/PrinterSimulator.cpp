@@ -239,6 +239,38 @@ std::string PrinterSimulator::defaultDocumentsFolder()
     return std::string(STEWARD_SOURCE_TREE) + "/resources/VirtualPrinter";
 }
 
+std::string PrinterSimulator::shopForSuppliesFolder()
+{
+    if (const char* source = std::getenv("STEWARD_SOURCE_DIR"))
+        return std::string(source) + "/tests/support/printer-simulator/shop-for-supplies";
+    return std::string(STEWARD_SOURCE_TREE) + "/tests/support/printer-simulator/shop-for-supplies";
+}
+
+bool PrinterSimulator::serveShopForSupplies(bool embeddedSets)
+{
+    std::lock_guard lock(m_mutex);
+    if (!loadFolder(shopForSuppliesFolder(), "/ShopForSupplies/"))
+        return false;
+    auto tree = m_documents.find("/ShopForSupplies/DiscoveryTree.xml");
+    auto withSets = m_documents.find("/ShopForSupplies/ShopForSuppliesWithSets.xml");
+    auto printerTree = m_documents.find("/DevMgmt/DiscoveryTree.xml");
+    if (tree == m_documents.end() || withSets == m_documents.end() || printerTree == m_documents.end())
+        return false;
+    // The ticket's entries go first, the printer's own after them: the
+    // ticket's reader stops within its entries, while the data-model client
+    // (a later entry of a type wins there) still finds the printer's
+    // documents.
+    const std::string open = "<tova:SupportedTree>", close = "</tova:SupportedTree>";
+    const auto first = tree->second.find(open), last = tree->second.rfind(close);
+    const auto at = printerTree->second.find(open);
+    if (first == std::string::npos || last == std::string::npos || at == std::string::npos)
+        return false;
+    printerTree->second.insert(at, tree->second.substr(first, last + close.size() - first) + "\n  ");
+    if (embeddedSets)
+        m_documents["/ShopForSupplies/ShopForSupplies.xml"] = withSets->second;
+    return true;
+}
+
 std::string PrinterSimulator::baseURL() const
 {
     return std::string(m_options.https ? "https://" : "http://") + m_options.address + ":" + std::to_string(m_port);

@@ -166,6 +166,17 @@ public:
     void removeDocument(const std::string& path);
     std::optional<std::string> document(const std::string& path) const;
 
+    // The printer of the shop-for-supplies ticket: its documents (the
+    // folder shop-for-supplies/ beside this file) served under
+    // "/ShopForSupplies/", and their discovery-tree entries put in front
+    // of the printer's own: one type the ticket does not read, the five it
+    // does, and then a sixth entry, "/ShopForSupplies/NotRead.xml", which a
+    // reader that stops after the fifth never asks for. With `embeddedSets` the shop-for-supplies
+    // resource carries its own usage and status sets. The default tree is
+    // the printer without that resource. False when a file cannot be read.
+    bool serveShopForSupplies(bool embeddedSets);
+    static std::string shopForSuppliesFolder();
+
     void setFault(const std::string& path, Fault fault);
     // Answers every request it returns an answer for, before scripts and
     // documents (faults still apply). Called on the connection's thread
