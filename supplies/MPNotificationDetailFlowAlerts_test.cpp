@@ -17,7 +17,9 @@
 #include "supplies/MPNotificationDetailFlowController.h"
 #include "supplies/testing/PrinterAlertDocuments.h"
 #include "tova/resources/IMPJob.h"
+#include "tova/resources/MPTOVAAlertDetails.h"
 #include "tova/resources/MPTOVADeviceStatusInfo.h"
+#include "tova/resources/MPTOVAUserAction.h"
 #include "tova/testing/TOVASimulatorSession.h"
 #include "ui/testing/UITestStage.h"
 
@@ -185,6 +187,36 @@ TEST_F(DetailFlowAlerts, EachPickSendsItsAnswerAndTheFlowCloses)
             ASSERT_TRUE(spinUntil([&] { return answersSent().size() >= c.sent.size(); }, 60));
         EXPECT_EQ(answersSent(), c.sent);
     }
+}
+
+// Entries whose numbers the flow does not know, or that have none: one is
+// offered in the OK's place while the printer takes OK, but its pick sends
+// nothing and the flow closes.
+TEST_F(DetailFlowAlerts, EntriesOfUnknownNumbersSendNothing)
+{
+    ui_testing::MainWindowStage stage;
+    auto entry = [](std::initializer_list<int> numbers) {
+        platform::Value list = platform::Value::array();
+        for (int number : numbers)
+            list.append(number);
+        return platform::Value::dictionary({ { "title", "cOk" }, { "actions", list } });
+    };
+    auto alert = std::make_shared<MPAlertInfo>(std::string("someQuestion"), 70002);
+    alert->setActions(platform::Value::array({ entry({ 9 }), entry({}) }));
+    alert->setDetails(platform::Value::dictionary(
+        { { kMPTOVAAlertDetailsUserAction, platform::Value::array({ platform::Value(std::static_pointer_cast<platform::Object>(MPTOVAUserAction::initWithType(4))) }) } }));
+    alert->setResourceURI(std::string(kStatusPath));
+    alert->setResourceType(std::string("tova:vqTovaProductStatusDyn"));
+    auto flow = std::dynamic_pointer_cast<MPNotificationDetailFlowAlertController>(
+        MPNotificationDetailFlowController::notificationDetailFlowControllerWithAlertInfo(alert, 1));
+    EXPECT_EQ(listOf(*flow), std::optional(List { { 4, 0 } }));
+    flow->showAnimated(false, nullptr);
+    ASSERT_TRUE(flow->isVisible());
+    TOVASimulatorSession::printer().resetLog();
+    flow->handleUserActionIndex(0);
+    EXPECT_TRUE(spinUntil([&] { return !flow->isVisible(); }, 60));
+    EXPECT_FALSE(flow->askResolver());
+    EXPECT_TRUE(answersSent().empty());
 }
 
 // Change Settings: the flow closes, the held job is cancelled, and the

@@ -6,6 +6,7 @@
 // alert; each with the answers the printer accepts. Header only.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace suppliestest {
