@@ -146,11 +146,13 @@ void MPSaveSuppliesInfoController::renameFileViewControllerWantsToRenameItemWith
     }
     std::weak_ptr<MPSaveSuppliesInfoController> weak = shared_from_this();
     MPDocumentsStorage::defaultMainDocumentsStorage()->saveDocumentWithSourceURL(*temporary, *fileName, true,
-        [weak, dialog](bool success, const std::optional<std::string>& destination) {
+        [weak, dialog, source = *temporary](bool success, const std::optional<std::string>& destination) {
             auto self = weak.lock();
             if (!self)
                 return;
             if (!success || !destination) {
+                if (platform::FileManager::fileExists(source))
+                    platform::FileManager::removeItem(source).ignore("a temporary file; the system clears the folder");
                 self->failSaving(dialog);
                 return;
             }

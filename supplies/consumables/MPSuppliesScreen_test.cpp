@@ -559,6 +559,9 @@ TEST_P(SuppliesScreen, ASaveThatFailsSaysSoAndHandsNothingOn)
         EXPECT_FALSE(save->dismissTimer()) << "no \"Saved\"";
         EXPECT_NE(save->savingController()->message(), "Saved");
         EXPECT_TRUE(main->handled.empty());
+        if (std::filesystem::is_directory(platform::Container::temporaryDirectory()))
+            for (const auto& entry : std::filesystem::directory_iterator(platform::Container::temporaryDirectory()))
+                EXPECT_NE(entry.path().filename().string().rfind("Supplies report", 0), 0u) << "the report's temporary copy is gone";
         std::filesystem::remove(c.blocked);
         std::filesystem::create_directories(c.blocked);
         dialog->dismissAnimated(false);
