@@ -281,9 +281,19 @@ void MPNotificationDetailFlowController::handleUserActionType(int type)
         if (auto self = weak.lock())
             self->finishResolving();
     };
-    if (type == MPTOVAUserActionTypeCancel && m_alertInfo->isSizeMismatchAlert() && m_jobManager && m_jobToCancel) {
-        m_jobManager->cancelJob(m_jobToCancel, done);
-        return;
+    if (type == MPTOVAUserActionTypeCancel && m_alertInfo->isSizeMismatchAlert()) {
+        if (m_jobManager && m_jobToCancel) {
+            m_jobManager->cancelJob(m_jobToCancel, done);
+            return;
+        }
+        // No blocking job: the cancel was offered for the printer's own
+        // cancelling answer ("cancel" or "no"), which goes to the printer.
+        type = 0;
+        for (const auto& answer : notification_detail_flow_detail::acceptedAnswers(*m_alertInfo))
+            if (answer->type() == MPTOVAUserActionTypeCancel || answer->type() == MPTOVAUserActionTypeNo) {
+                type = answer->type();
+                break;
+            }
     }
     auto action = MPTOVAUserAction::initWithType(type);
     auto device = MPDevicesManager::defaultManager()->currentDevice();

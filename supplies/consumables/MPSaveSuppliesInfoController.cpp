@@ -133,18 +133,30 @@ void MPSaveSuppliesInfoController::renameFileViewControllerWantsToRenameItemWith
     m_savingCompletionBlock = std::move(completion);
     auto report = MPHTMLSupplyInfoProvider(m_info).generateSupplyInfoAsHTML();
     auto temporary = NSFileManager_MPExtension::uniquePathInFolder(platform::Container::temporaryDirectory(), *fileName, nullptr, "");
-    if (!temporary)
+    std::weak_ptr<MPRenameViewController> dialog = std::static_pointer_cast<MPRenameViewController>(controller.shared_from_this());
+    // No place to write the report to: said at once, the dialog stays.
+    if (!temporary) {
+        failSaving(dialog);
         return;
+    }
     installSavingController();
-    // A failed write leaves no file, and the storage reports its failure.
-    (void)platform::FileManager::writeAtomically(*temporary, report);
+    if (!platform::FileManager::writeAtomically(*temporary, report).ok()) {
+        failSaving(dialog);
+        return;
+    }
     std::weak_ptr<MPSaveSuppliesInfoController> weak = shared_from_this();
     MPDocumentsStorage::defaultMainDocumentsStorage()->saveDocumentWithSourceURL(*temporary, *fileName, true,
-        [weak](bool, const std::optional<std::string>& destination) {
+        [weak, dialog, source = *temporary](bool success, const std::optional<std::string>& destination) {
             auto self = weak.lock();
             if (!self)
                 return;
-            std::string path = destination.value_or("");
+            if (!success || !destination) {
+                if (platform::FileManager::fileExists(source))
+                    platform::FileManager::removeItem(source).ignore("a temporary file; the system clears the folder");
+                self->failSaving(dialog);
+                return;
+            }
+            std::string path = *destination;
             self->uninstallSavingControllerWithCompletionBlock([path] {
                 if (auto main = UIViewController_UIAdditions::mainController())
                     main->handleURL(platform::URL::fileURLWithPath(path));
@@ -154,4 +166,18 @@ void MPSaveSuppliesInfoController::renameFileViewControllerWantsToRenameItemWith
             if (done)
                 done(true);
         });
+}
+
+void MPSaveSuppliesInfoController::failSaving(const std::weak_ptr<MPRenameViewController>& dialog)
+{
+    m_savingCompletionBlock = nullptr;
+    m_uninstallCompletionBlock = nullptr;
+    if (m_dismissTimer) {
+        m_dismissTimer->invalidate();
+        m_dismissTimer.reset();
+    }
+    if (m_saving)
+        m_saving->dismiss();
+    if (auto shown = dialog.lock())
+        shown->showAlert(platform::localized("cOperationCannotBePerformed"));
 }

@@ -4,7 +4,8 @@
 // dot or is too long with its ".html", writes the report to a free
 // temporary path, hands it to the main documents storage, shows "Saving…"
 // and then "Saved" for 2 seconds, and then gives the stored document to
-// the main controller to show. The screen keeps the controller.
+// the main controller to show. A report that could not be written or
+// stored is said so in the dialog, which stays; nothing is handed on. The screen keeps the controller.
 // Main thread only.
 
 #include <functional>
@@ -47,6 +48,11 @@ public:
         std::function<void(bool)> completion) override;
 
 private:
+    // A report not written or not stored: the confirmation goes, the
+    // dialog says "cOperationCannotBePerformed" and stays, nothing is
+    // handed on.
+    void failSaving(const std::weak_ptr<MPRenameViewController>& dialog);
+
     std::shared_ptr<MPDeviceSuppliesInfo> m_info;
     std::shared_ptr<MPRenameViewController> m_saveAs;
     std::shared_ptr<MPDecoratedProgressViewController> m_saving;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <mutex>
 
 #include "ContentProviders/DocumentsStorage/MPDocumentsStorage.h"
@@ -23,6 +25,8 @@
 #include "platform/net/NetworkFacts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "supplies/consumables/MPConsumablesDeviceInfoHolder.h"
 #include "supplies/consumables/MPDeviceConsumableSubscriptionInfo.h"
 #include "supplies/consumables/MPDeviceSuppliesInfo.h"
@@ -35,7 +39,9 @@
 #include "supplies/consumables/MPiPadSupplyTableCell.h"
 #include "supplies/consumables/MPiPadSupplyTableViewController.h"
 #include "supplies/consumables/MPiPhoneSuppliesInfoViewController.h"
+#include "supplies/consumables/testing/SuppliesDocuments.h"
 #include "tova/testing/TOVASimulatorSession.h"
+#include "ui/MPDecoratedProgressViewController.h"
 #include "ui/MPErrorStatusViewController.h"
 #include "ui/UIViewController+UIAdditions.h"
 #include "ui/testing/UITestStage.h"
@@ -423,30 +429,145 @@ TEST_P(SuppliesScreen, TheSubscriptionButtonHandsItsPageToTheURLOpener)
     platform::Application::sharedApplication()->setURLOpener(nullptr);
 }
 
+// A printer that lists no cartridges: the phone shows no cartridge row,
+// no gauges and no purchase panel; the tablet its three empty rows.
+TEST_P(SuppliesScreen, AnEmptyListLeavesTheAreasEmpty)
+{
+    TOVASimulatorSession::printer().setDocument(kConsumablesPath, suppliestest::consumableConfigDyn({}));
+    open();
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(screen->consumableInfos().empty());
+    if (auto phone = std::dynamic_pointer_cast<MPiPhoneSuppliesInfoViewController>(screen)) {
+        EXPECT_FALSE(phone->isConsumableInfoAvailable());
+        EXPECT_EQ(phone->numberOfRows(*phone->suppliesInfoTableView, 0), 0);
+        EXPECT_TRUE(phone->inkViewHolder->subviews().empty());
+        EXPECT_TRUE(phone->merrowHolderView->subviews().empty());
+    } else {
+        auto tablet = std::dynamic_pointer_cast<MPiPadSuppliesInfoViewController>(screen);
+        ASSERT_TRUE(tablet && tablet->supplyTableViewController());
+        EXPECT_EQ(tablet->supplyTableViewController()->cellsCache().size(), 3u);
+    }
+}
+
+// The screens as drawn once the cartridges came: gauges, cartridges and
+// the purchase panel; the phone's list also opened.
+TEST_P(SuppliesScreen, LooksWithTheCartridgesAndThePanel)
+{
+    open();
+    ASSERT_TRUE(shown());
+    const bool pad = GetParam() == platform::UserInterfaceIdiom::Pad;
+    auto snapshot = [&](const char* reference) {
+        stage->window->layoutIfNeeded();
+        auto image = platform::snapshotView(*stage->window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), reference);
+    };
+    snapshot(pad ? "supplies-screen-pad.png" : "supplies-screen-phone.png");
+    if (auto phone = std::dynamic_pointer_cast<MPiPhoneSuppliesInfoViewController>(screen)) {
+        phone->didSelectRow(*phone->suppliesInfoTableView, platform::IndexPath::forRow(0, 0));
+        snapshot("supplies-screen-phone-expanded.png");
+        phone->didSelectRow(*phone->suppliesInfoTableView, platform::IndexPath::forRow(1, 0));
+        EXPECT_FALSE(phone->isExpandedTableView()) << "a tap on a cartridge row closes the list too";
+        EXPECT_EQ(phone->numberOfRows(*phone->suppliesInfoTableView, 0), 1);
+    }
+}
+
+// Stands in for the application's root controller: the addresses it is asked to handle.
+class RecordingMainController : public platform::Object, public MPMainController {
+public:
+    bool handleURL(const platform::URL& url) override
+    {
+        handled.push_back(url.path());
+        return true;
+    }
+    void startDeviceSetup() override { }
+    std::vector<std::string> handled;
+};
+
+// The dialog proposes the report's name with the date; names the dialog
+// refuses leave it open with its error; a good name gives an HTML document
+// among the user's documents, handed to the root controller only when the
+// "Saved" confirmation goes 2 seconds later.
 TEST_P(SuppliesScreen, SavingPutsTheReportAmongTheDocuments)
 {
     open();
     ASSERT_TRUE(shown());
+    auto main = std::make_shared<RecordingMainController>();
+    stage->delegate->root = main;
     auto save = MPSaveSuppliesInfoController::saveSuppliesInfoControllerWithInfo(screen->deviceSuppliesInfo());
+    save->saveSuppliesInfo();
     const auto& dialog = save->saveAsViewController();
-    const std::string longName(251, 'a');
-    for (const std::string& refused : { std::string("a/b"), std::string(".hidden"), std::string(), longName }) {
+    EXPECT_EQ(dialog->titleLabel->text(), "Save As");
+    EXPECT_TRUE(std::regex_match(dialog->itemName(),
+        std::regex("Supplies Information Steward Demo Printer 100 series [0-9]{4}_[0-9]{2}_[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}")))
+        << dialog->itemName();
+    for (const std::string& refused : { std::string("a/b"), std::string(".hidden"), std::string(), std::string(251, 'a') }) {
         bool called = false;
         save->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, refused, [&](bool) { called = true; });
         EXPECT_FALSE(called) << refused;
+        EXPECT_EQ(dialog->state(), MPRenameViewController::StateAlert) << refused;
+        EXPECT_EQ(dialog->alertDetailLabel->text(), "The name you entered is not valid.") << refused;
+        dialog->ok();
     }
-    EXPECT_TRUE(MPSaveSuppliesInfoController::fileNameForEnteredName(std::string(250, 'a')));
+    EXPECT_EQ(MPSaveSuppliesInfoController::fileNameForEnteredName(std::string(250, 'a')), std::string(250, 'a') + ".html");
     std::optional<bool> done;
     save->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, "Supplies report", [&](bool ok) { done = ok; });
     ASSERT_TRUE(spinUntil([&] { return done.has_value(); }, 60));
     EXPECT_TRUE(*done);
+    EXPECT_EQ(save->savingController()->message(), "Saved");
+    EXPECT_FALSE(save->savingController()->isAnimating());
+    EXPECT_TRUE(main->handled.empty()) << "nothing handed on before the confirmation goes";
     ASSERT_TRUE(save->dismissTimer());
     EXPECT_DOUBLE_EQ(save->dismissTimer()->timeInterval(), 2.0);
     save->dismissTimer()->fire();
-    bool found = false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Container::documentsDirectory()))
-        found = found || entry.path().filename() == "Supplies report.html";
-    EXPECT_TRUE(found);
+    const std::string stored = platform::Container::documentsDirectory() + "/Supplies report.html";
+    EXPECT_TRUE(std::filesystem::is_regular_file(stored));
+    EXPECT_EQ(main->handled, std::vector<std::string> { stored });
+    stage->delegate->root = stage->root;
+}
+
+// A report that cannot be written, or that the documents storage does not
+// take: the dialog says the operation cannot be performed and stays, no
+// "Saved", nothing handed on.
+TEST_P(SuppliesScreen, ASaveThatFailsSaysSoAndHandsNothingOn)
+{
+    open();
+    ASSERT_TRUE(shown());
+    auto main = std::make_shared<RecordingMainController>();
+    stage->delegate->root = main;
+    struct Case {
+        const char* what;
+        std::string blocked; // a folder made a plain file
+    };
+    const Case cases[] = {
+        { "the report cannot be written", platform::Container::temporaryDirectory() },
+        { "the storage does not take it", platform::Container::documentsDirectory() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting();
+        std::filesystem::remove_all(c.blocked);
+        std::ofstream(c.blocked) << "not a folder";
+        auto save = MPSaveSuppliesInfoController::saveSuppliesInfoControllerWithInfo(screen->deviceSuppliesInfo());
+        save->saveSuppliesInfo();
+        const auto& dialog = save->saveAsViewController();
+        bool called = false;
+        save->renameFileViewControllerWantsToRenameItemWithNewName(*dialog, "Supplies report", [&](bool) { called = true; });
+        EXPECT_TRUE(spinUntil([&] { return dialog->state() == MPRenameViewController::StateAlert; }, 60));
+        EXPECT_EQ(dialog->alertDetailLabel->text(), "The operation cannot be performed.");
+        EXPECT_FALSE(called) << "the dialog stays";
+        EXPECT_FALSE(save->dismissTimer()) << "no \"Saved\"";
+        EXPECT_NE(save->savingController()->message(), "Saved");
+        EXPECT_TRUE(main->handled.empty());
+        if (std::filesystem::is_directory(platform::Container::temporaryDirectory()))
+            for (const auto& entry : std::filesystem::directory_iterator(platform::Container::temporaryDirectory()))
+                EXPECT_NE(entry.path().filename().string().rfind("Supplies report", 0), 0u) << "the report's temporary copy is gone";
+        std::filesystem::remove(c.blocked);
+        std::filesystem::create_directories(c.blocked);
+        dialog->dismissAnimated(false);
+    }
+    MPDocumentsStorage::resetDefaultMainDocumentsStorageForTesting();
+    stage->delegate->root = stage->root;
 }
 
 TEST_P(SuppliesScreen, AnalyticsOfTheScreenAndItsActions)

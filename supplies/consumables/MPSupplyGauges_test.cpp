@@ -13,6 +13,7 @@
 #include "supplies/consumables/MPSuppliesInfoInkViewController.h"
 #include "supplies/consumables/MPSupplyLevelView.h"
 #include "supplies/consumables/MPiPadSupplyTableCell.h"
+#include "supplies/consumables/MPiPhoneSuppliesInfoViewController.h"
 
 namespace supply_gauges_test {
 
@@ -103,6 +104,32 @@ TEST(MPiPadSupplyTableCell, ColumnsTextsAndSizes)
     EXPECT_GT(tall->cellSize().height, 48) << "a wrapped text raises the row";
     EXPECT_EQ(tall->cellSize().height, tall->maxViewHeight());
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
+// The phone's list of cartridges: the installed cartridge with its mark,
+// or the state's message; the numbers that fit, the maker's with its brand
+// before them, the installed one left out.
+TEST(MPiPhoneSuppliesInfoViewController, CartridgeRowTexts)
+{
+    struct Case {
+        const char* what;
+        std::shared_ptr<MPSupplyConsumableInfo> record;
+        std::string main;
+        std::string detail;
+    };
+    const std::string installed = " (" + platform::localized("cInstalled") + ")";
+    const Case cases[] = {
+        { "the maker's", cartridge("cCyan", "VQ", "SIM-1", std::vector<std::string> { "SIM-1", "SIM-1XL" }), "VQ SIM-1" + installed, "VQ SIM-1XL" },
+        { "another brand", cartridge("cMagenta", "clone", "SIM-2", std::vector<std::string> { "SIM-2", "SIM-2XL" }), "SIM-2" + installed,
+            "SIM-2XL" },
+        { "missing: its message, no number left out", cartridge("cYellow", "VQ", "SIM-3", std::vector<std::string> { "SIM-3", "SIM-3XL" }, "missing"),
+            platform::localized("cCartridgeIsMissing"), "VQ SIM-3, VQ SIM-3XL" },
+        { "nothing known", cartridge("cBlack", "VQ", std::nullopt, std::nullopt), platform::localized("cCartridgeInfoIsUnknown"), "" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MPiPhoneSuppliesInfoViewController::mainTextForInfo(*c.record), c.main) << c.what;
+        EXPECT_EQ(MPiPhoneSuppliesInfoViewController::detailTextForInfo(*c.record), c.detail) << c.what;
+    }
 }
 
 // A holder that has answered with a fixed list.

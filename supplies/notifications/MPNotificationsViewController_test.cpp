@@ -8,7 +8,9 @@
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/ReferenceImage.h"
 #include "printui/settings/testing/HitRecorder.h"
 #include "supplies/MPNotificationBannerController.h"
 #include "supplies/MPNotificationHelpSeam.h"
@@ -275,6 +277,39 @@ TEST_F(NotificationsScreenTest, TheCloseButtonOnlyAsksTheDelegate)
     screen->dismiss();
     EXPECT_EQ(delegate->dismissals, 1);
     EXPECT_EQ(stage.root->presentedViewController(), navigation.get());
+}
+
+// The sheet with two banners waiting over the printer's states, at phone
+// and tablet size.
+TEST(NotificationsScreenLooks, TheBannerListOverTheStates)
+{
+    struct Case {
+        platform::Size size;
+        platform::UserInterfaceIdiom idiom;
+        const char* reference;
+    };
+    const Case cases[] = {
+        { { 320, 568 }, platform::UserInterfaceIdiom::Phone, "notifications-banner-list-phone.png" },
+        { { 1024, 768 }, platform::UserInterfaceIdiom::Pad, "notifications-banner-list-pad.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        platform::testing::TemporaryContainer container;
+        ui_testing::MainWindowStage stage(c.size, c.idiom);
+        auto ready = state("ready", 0);
+        ready->setTitle(std::string("Ready"));
+        auto screen = std::make_shared<MPNotificationsViewController>(
+            std::vector<MPBannerInfo> { *MPBannerInfo::bannerInfoWithKindType(0), *MPBannerInfo::bannerInfoWithKindType(1) },
+            MPNotificationsViewController::StateList { alert("Ink Very Low"), ready });
+        auto navigation = std::make_shared<platform::NavigationController>(screen);
+        stage.root->presentViewController(navigation, false, {});
+        stage.window->layoutIfNeeded();
+        ASSERT_EQ(screen->bannerListController()->banners().size(), 2u);
+        auto image = platform::snapshotView(*stage.window, 1);
+        ASSERT_TRUE(image.ok());
+        platform::testing::expectMatchesReference(*image.value(), c.reference);
+        navigation->dismissViewController(false, {});
+    }
 }
 
 } // namespace notifications_screen_test

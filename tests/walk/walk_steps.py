@@ -203,7 +203,8 @@ def supplies(w):
     the phone the printer settings' Supplies Information row; progress,
     then the gauges, the cartridge table (on the phone a row that opens the
     list of supported cartridges) and the purchase panel; the share button
-    offers saving and mailing the report; Back goes home."""
+    offers saving and mailing the report, and saving asks for a name;
+    Back goes home."""
     phone = w.args.idiom == "phone"
     form = "MPiPhoneSuppliesInfoViewController" if phone else "MPiPadSuppliesInfoViewController"
     if phone:
@@ -232,12 +233,7 @@ def supplies(w):
     if step(w, w.tap_view("the share button", top_right_button(w), sheet), "the share button"):
         w.settle()
         w.check_screen("supplies-sheet")
-        if phone:
-            # The phone's sheet covers the bottom of the screen: its Cancel puts it away.
-            step(w, w.tap("Cancel", lambda t: not sheet(t), text="Cancel"), "Cancel")
-        else:
-            w.tap_beside("beside the sheet", w.find(w.tree, text="Save to Documents")[-1], lambda t: not sheet(t))
-        w.settle()
+        supplies_save_as(w)
     back = w.find(w.tree, cls="MPBackButton")
     if not back:
         raise WalkError(f"{w.screen}: no Back on the supplies screen")
@@ -250,6 +246,22 @@ def supplies(w):
         step(w, w.tap_view("Back", back[0], showing(w, HOME)), "Back")
         w.settle()
     w.check_screen("home-after-supplies")
+
+
+def supplies_save_as(w):
+    """The sheet's Save to Documents: the sheet goes and the name dialog
+    comes with the report's proposed name (the report and the date); its
+    Cancel leaves the supplies screen as it was."""
+    dialog = "MPRenameViewController"
+    if not step(w, w.tap("Save to Documents", showing(w, dialog), text="Save to Documents"), "Save to Documents"):
+        return
+    w.settle()
+    w.check_screen("supplies-save-as")
+    proposed = [v for v in w.tree["views"] if v.get("shown") and any(t.startswith("Supplies Information ") for t in w.texts(v))]
+    if not proposed:
+        w.fault("wrong-screen", "the report's proposed name in the save dialog")
+    step(w, w.tap("Cancel", not_showing(w, dialog), text="Cancel"), "Cancel")
+    w.settle()
 
 
 NOTIFICATIONS = "MPNotificationsViewController"

@@ -391,6 +391,30 @@ TEST_F(AdvancedSettingsTest, TheMenuShowsTheAdvancedSectionAndOpensTheAddressesP
     platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
 }
 
+// The printer's own page list (the simulator's, as shipped) names the
+// tray settings: the address a printer alert's Change Settings makes opens
+// that page above the advanced settings, with its close button.
+TEST_F(AdvancedSettingsTest, TheAlertsTraySettingsAddressOpensItsPageWithClose)
+{
+    platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    MPEWSSupportResolver::setHTTPPortForTesting(printer().port());
+    auto menu = std::make_shared<MPiPhonzAdadeerSettingsViewController>();
+    auto navigation = std::make_shared<platform::NavigationController>(menu);
+    menu->view();
+    menu->viewWillAppear(false);
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return menu->isEWSAvailable(); }));
+    auto url = platform::URL::parse("wexmoor://EWS/?EWS_page=pgSimpleTrayMgmt&presentation_style=0");
+    ASSERT_TRUE(url && menu->canHandleURL(*url));
+    EXPECT_TRUE(menu->handleURL(*url));
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    auto page = std::dynamic_pointer_cast<MPEwsContentOnlyViewController>(navigation->viewControllers()[2]);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->hasCloseButton());
+    EXPECT_EQ(page->contentURL(), m_server.pageURL("pgSimpleTrayMgmt"));
+    MPEWSSupportResolver::setHTTPPortForTesting(80);
+    platform::Device::currentDevice()->setUserInterfaceIdiom(std::nullopt);
+}
+
 // With no printer to answer, an address waits under the progress dialog
 // only so long, then is dropped.
 TEST_F(AdvancedSettingsTest, AnAddressNoPrinterAnswersForIsDroppedInTime)
