@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/network/MPIPAddress.h"
+#include "platform/net/NetworkFacts.h"
 #include "tests/support/printer-simulator/PrinterSimulator.h"
 #include "tova/testing/TOVASimulatorSession.h"
 
@@ -80,10 +81,27 @@ inline std::string consumables(const std::vector<Cartridge>& cartridges)
     return record + "</ccdyn:ConsumableConfigDyn>";
 }
 
+// The shared simulator stops (its threads joined) when the test program ends.
+class StopPrinterAtExit : public ::testing::Environment {
+public:
+    void TearDown() override { tovatest::TOVASimulatorSession::printer().stop(); }
+};
+inline const bool kPrinterStopsAtExit = (::testing::AddGlobalTestEnvironment(new StopPrinterAtExit), true);
+
 class OnboardingPrinterTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_session.setUp(); }
-    void TearDown() override { m_session.tearDown(); }
+    void SetUp() override
+    {
+        // The Wi-Fi network the data-model client keys its printers by,
+        // without asking the system.
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("Home"));
+        m_session.setUp();
+    }
+    void TearDown() override
+    {
+        m_session.tearDown();
+        platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::nullopt);
+    }
 
     static testsupport::PrinterSimulator& printer() { return tovatest::TOVASimulatorSession::printer(); }
     static std::vector<std::shared_ptr<MPIPAddress>> addresses() { return { tovatest::TOVASimulatorSession::printerAddress() }; }
