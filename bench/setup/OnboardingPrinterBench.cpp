@@ -8,7 +8,7 @@
 // - 100 runs of the web-services enable operation (firmware check, then a
 //   printer already registered) and 100 of the usage-data operation reading
 //   the consent source, each on its own thread, under the test clock, from
-//   start to its block.
+//   start to its block's result reaching the main thread.
 // Rounds alternate the two sides; prints the median round's time per run,
 // the requests per run of both sides and the ratio (goal for the facts:
 // within 1.5x).
@@ -27,6 +27,7 @@
 #include "devices/MPDevice.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
 #include "setup/onboarding/MPTOVAULMDeviceInterface.h"
@@ -101,12 +102,14 @@ void facts()
 template <class Operation>
 void runOperation(const std::shared_ptr<Operation>& operation)
 {
+    // The blocks hand the result to the main thread, as the set-up does.
     std::atomic<bool> done { false };
-    operation->setFailureBlock([&](const platform::Error&) { done = true; });
+    auto report = [&done] { platform::RunLoop::main()->perform([&done] { done = true; }); };
+    operation->setFailureBlock([report](const platform::Error&) { report(); });
     if constexpr (std::is_same_v<Operation, MPWebServiceEnableOperation>)
-        operation->setSuccessBlock([&](const std::string&) { done = true; });
+        operation->setSuccessBlock([report](const std::string&) { report(); });
     else
-        operation->setSuccessBlock([&](int) { done = true; });
+        operation->setSuccessBlock([report](int) { report(); });
     operation->start();
     if (!platform::testing::spinUntil([&] { return done.load() && operation->isFinished(); }, 30))
         std::fprintf(stderr, "an operation never ended\n");
