@@ -30,6 +30,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/net/NetworkFacts.h"
+#include "setup/onboarding/MPOwnThreadOperation.h"
 #include "setup/onboarding/MPTOVAULMDeviceInterface.h"
 #include "setup/onboarding/MPUsageDataCollectionOperation.h"
 #include "setup/onboarding/MPWebServiceEnableOperation.h"
@@ -128,6 +129,25 @@ void readConsentSource(const std::shared_ptr<MPDevice>& device)
     runOperation(operation);
 }
 
+// An operation of the same shape that does no printer work: what the
+// thread, its run loop and the hand-over to the main thread cost alone.
+class IdleOperation : public MPOwnThreadOperation {
+public:
+    IdleOperation() : MPOwnThreadOperation("bench.idle") { }
+    void setSuccessBlock(std::function<void(int)> block) { m_success = std::move(block); }
+    void setFailureBlock(std::function<void(const platform::Error&)>) { }
+
+protected:
+    void executeOperation() override
+    {
+        m_success(0);
+        completeOperation();
+    }
+
+private:
+    std::function<void(int)> m_success;
+};
+
 struct Side {
     std::vector<double> seconds, cpu;
 };
@@ -189,6 +209,12 @@ int main()
             [&] { enableWebServices(printer); }, "");
         compare(printer, "Usage-data operation reading the consent source under the test clock: start to its block", kOperationRuns,
             [&] { readConsentSource(device); }, "");
+        Stopwatch idle;
+        for (int i = 0; i < kOperationRuns; ++i)
+            runOperation(std::make_shared<IdleOperation>());
+        const Timing idleTiming = idle.elapsed();
+        std::printf("An operation of the same shape without printer work: %.3f ms per run, %.3f ms processor\n",
+            idleTiming.seconds / kOperationRuns * 1000, idleTiming.cpuSeconds / kOperationRuns * 1000);
     }
 
     auto thread = MPTOVARequestScheduler::defaultRequestScheduler()->TOVAThread();
