@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "app/agreements/MPUserConsentSourceRetriever.h"
 #include "devices/MPDevice.h"
 #include "devices/MPDevicesManager.h"
 #include "platform/foundation/Clock.h"
@@ -352,4 +353,24 @@ TEST_F(UsageDataCollectionOperationTest, WithoutADeviceThereIsNoOperationAndACan
     ASSERT_TRUE(runToEnd(failing));
     ASSERT_TRUE(failure.error);
     EXPECT_TRUE(failure.error->is(kMPUsageDataCollectionOperationErrorDomain, kMPUsageDataCollectionInternalError));
+}
+
+TEST_F(UsageDataCollectionOperationTest, TheConsentRetrieverReadsThroughTheOperation)
+{
+    struct Case {
+        const char* source;
+        bool fromMobileApp;
+        unsigned expected;
+    };
+    const Case cases[] = { { "mobileApp", true, 4 }, { "EWS", false, 1 } };
+    for (const auto& c : cases) {
+        freshPrinter();
+        printer().setDocument(kUsageSettingPath, usageSetting("enabled", "optedIn", c.source));
+        auto retriever = std::make_shared<MPUserConsentSourceRetriever>();
+        std::optional<std::pair<bool, unsigned>> answer;
+        retriever->retrieveUserConsentSourceForDevice(device, [&](bool fromMobileApp, unsigned source) { answer = { fromMobileApp, source }; });
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return answer.has_value(); })) << c.source;
+        EXPECT_EQ(answer->first, c.fromMobileApp) << c.source;
+        EXPECT_EQ(answer->second, c.expected) << c.source;
+    }
 }
