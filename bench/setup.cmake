@@ -24,3 +24,11 @@ steward_executable(bench_setup_network_list_merge
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/NetworkListMergeBench.cpp
   DEPS setup_wireless platform_ui
 )
+
+# The onboarding step's printer side: the printer facts' nine reads, and
+# 100 runs each of the web-services and usage-data operations under the
+# test clock, each beside libcurl sending the same requests in the same run.
+steward_executable(bench_setup_onboarding
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup/OnboardingPrinterBench.cpp
+  DEPS setup_onboarding printer_simulator CURL::libcurl
+)

@@ -99,3 +99,8 @@ steward_tsan_test(cloudprint_printers_test FILTER "*TwoThreads*")
 # print simulator, the browsing thread resolving the registered printers
 # while the main thread resolves and registers others.
 steward_tsan_test(cloudprint_browsers_test FILTER "*TwoThreads*")
+# The set-up's web-services and usage-data operations: each runs on a
+# thread of its own while the owner starts, cancels and hears them on the
+# main thread; the usage-data operation's firmware step runs on the main
+# thread and answers on the operation's.
+steward_tsan_test(setup_onboarding_test FILTER "WebServiceEnableOperationTest.*:UsageDataCollectionOperationTest.*:ULMCommandsTest.EnableWebServices*")

@@ -296,6 +296,8 @@ void PrinterSimulator::reset()
     m_firmwareScript.reset();
     m_firmwareCheckingReadsLeft.reset();
     m_firmwareChecks = 0;
+    m_registrationScript.reset();
+    m_registeringReadsLeft.reset();
     m_maxConcurrent = m_concurrent.load();
 }
 
@@ -700,6 +702,8 @@ PrinterSimulator::Answer PrinterSimulator::answer(const Request& request)
         return *job;
     if (auto firmware = firmwareAnswer(request))
         return *firmware;
+    if (auto registration = registrationAnswer(request))
+        return *registration;
     auto found = m_documents.find(request.path);
     if (request.method == "GET" || request.method == "HEAD") {
         if (found == m_documents.end())
@@ -916,6 +920,56 @@ std::optional<PrinterSimulator::Answer> PrinterSimulator::firmwareAnswer(const R
     m_firmwareCheckingReadsLeft.reset();
     m_documents[request.path] = firmwareState(m_firmwareScript->outcome, m_firmwareScript->type);
     return Answer { 200, { { "Content-Type", "text/xml" } }, m_documents[request.path] };
+}
+
+namespace {
+
+std::string registrationRecord(const std::string& state, const std::string& printerID)
+{
+    std::string record = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<ep:WendraConfigDyn xmlns:ep=\"http://schemas.steward.example/schemas/imaging/con/wendra/2010/04/30\">";
+    if (!printerID.empty()) {
+        record += "<ep:PrinterID>";
+        record += printerID;
+        record += "</ep:PrinterID>";
+    }
+    record += "<ep:RegistrationState>";
+    record += state;
+    record += "</ep:RegistrationState></ep:WendraConfigDyn>";
+    return record;
+}
+
+} // namespace
+
+// Called with the lock held.
+std::optional<PrinterSimulator::Answer> PrinterSimulator::registrationAnswer(const Request& request)
+{
+    if (!m_registrationScript || request.path != kWendraConfigPath)
+        return std::nullopt;
+    if (request.method == "PUT") {
+        if (firstElementText(request.body, "RegistrationState") != "registering")
+            return std::nullopt;
+        m_registeringReadsLeft = m_registrationScript->registeringReads;
+        m_documents[request.path] = registrationRecord("registering", {});
+        return Answer { 200, {}, {} };
+    }
+    if (request.method != "GET" || !m_registeringReadsLeft)
+        return std::nullopt;
+    if (*m_registeringReadsLeft > 0) {
+        --*m_registeringReadsLeft;
+        return Answer { 200, { { "Content-Type", "text/xml" } }, m_documents[request.path] };
+    }
+    if (m_registrationScript->errorStatus != 0)
+        return Answer { m_registrationScript->errorStatus, {}, {} };
+    m_documents[request.path] = registrationRecord(m_registrationScript->outcome, m_registrationScript->printerID);
+    return Answer { 200, { { "Content-Type", "text/xml" } }, m_documents[request.path] };
+}
+
+void PrinterSimulator::scriptRegistration(RegistrationScript script)
+{
+    std::lock_guard lock(m_mutex);
+    m_registrationScript = std::move(script);
+    m_registeringReadsLeft.reset();
 }
 
 void PrinterSimulator::scriptFirmwareCheck(FirmwareCheckScript script)

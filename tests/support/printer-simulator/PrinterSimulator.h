@@ -129,6 +129,21 @@ public:
         std::string type; // "optional", "mandatory", "recommended"; empty: none
     };
 
+    // The printer's web-services registration: a PUT of the registration
+    // state "registering" to kWendraConfigPath starts one; the next
+    // `registeringReads` reads of that path say "registering", and the ones
+    // after that the outcome (its state, with `printerID` as the id when
+    // not empty; an `errorStatus` other than 0 answers that HTTP status
+    // instead), which stays. Without a script such a PUT is merged like
+    // any other.
+    static constexpr const char* kWendraConfigPath = "/Wendra/WendraConfigDyn.xml";
+    struct RegistrationScript {
+        unsigned registeringReads { 1 };
+        std::string outcome { "registered" }; // "error", "unregistered", ...
+        std::string printerID;
+        int errorStatus { 0 };
+    };
+
     struct Request {
         std::string method;
         std::string path;
@@ -198,6 +213,7 @@ public:
     // How many reads of a scripted job's path have been answered.
     std::size_t jobReads(const std::string& jobPath) const;
     void scriptFirmwareCheck(FirmwareCheckScript script);
+    void scriptRegistration(RegistrationScript script);
     // Checks asked for since start or reset (scripted ones only).
     std::size_t firmwareChecks() const;
     void clearFaults();
@@ -272,6 +288,9 @@ private:
     };
     std::optional<Answer> jobAnswer(const Request& request);
     std::optional<Answer> firmwareAnswer(const Request& request);
+    std::optional<Answer> registrationAnswer(const Request& request);
+    std::optional<RegistrationScript> m_registrationScript;
+    std::optional<unsigned> m_registeringReadsLeft; // set while a registration runs
     std::optional<FirmwareCheckScript> m_firmwareScript;
     std::optional<unsigned> m_firmwareCheckingReadsLeft; // set while a check runs
     std::size_t m_firmwareChecks { 0 };
