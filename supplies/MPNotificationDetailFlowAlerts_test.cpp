@@ -15,6 +15,7 @@
 #include "platform/foundation/Application.h"
 #include "platform/foundation/UserDefaults.h"
 #include "supplies/MPNotificationDetailFlowController.h"
+#include "supplies/MPWebServiceUtility.h"
 #include "supplies/testing/PrinterAlertDocuments.h"
 #include "tova/resources/IMPJob.h"
 #include "tova/resources/MPTOVAAlertDetails.h"
@@ -251,6 +252,8 @@ TEST_F(DetailFlowAlerts, TheCartridgesBuyNowPostsAndOpensTheLandingPage)
     auto& printer = TOVASimulatorSession::printer();
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject(platform::Value(printer.baseURL()), "MPMerrowServiceRootURL");
+    // The user allowed the printer's information to be sent.
+    defaults->setBool(true, MPWebServiceUtility::kPrinterInformationAllowKey);
     std::vector<std::string> opened;
     platform::Application::sharedApplication()->setURLOpener([&](const std::string& url) {
         opened.push_back(url);
@@ -277,6 +280,7 @@ TEST_F(DetailFlowAlerts, TheCartridgesBuyNowPostsAndOpensTheLandingPage)
     EXPECT_TRUE(answersSent().empty()) << "Buy Now answers nothing to the printer";
     platform::Application::sharedApplication()->setURLOpener(nullptr);
     defaults->removeObjectForKey("MPMerrowServiceRootURL");
+    defaults->removeObjectForKey(MPWebServiceUtility::kPrinterInformationAllowKey);
 }
 
 } // namespace notification_detail_flow_alerts_test
