@@ -672,6 +672,8 @@ def artwork():
     a["WiredConnected"] = glyph("ethernet", GREEN)
     a["NeatApp_iPhone"] = illustration(240, 120, [("phone", INK), ("document", None)])
     a["NeatApp_iPad"] = illustration(320, 160, [("tablet", INK), ("document", None)])
+    a["SecondApp_iPhone"] = illustration(240, 120, [("phone", INK), ("printer", None)])
+    a["SecondApp_iPad"] = illustration(320, 160, [("tablet", INK), ("printer", None)])
 
     # Wireless set-up: the network list's open and protected bubbles, the
     # tooltip button, the list's frame, the message icons, the connecting

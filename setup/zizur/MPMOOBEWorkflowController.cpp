@@ -12,6 +12,7 @@
 #include "setup/wireless/screens/MPWSOWScreensSupport.h"
 #include "setup/zizur/MPSetupDeviceDiagnosticAndUsageViewController.h"
 #include "setup/zizur/MPMOOBZAdadeerConnectedViewController.h"
+#include "setup/zizur/MPNeatPages.h"
 #include "setup/zizur/MPZIZURPageSupport.h"
 #include "tova/MPTOVAErrors.h"
 #include "ui/shell/MPUIScreenBuilding.h"
@@ -45,12 +46,6 @@ MPMOOBEWorkflowSteps::SetupCompleteStepMaker& MPMOOBEWorkflowSteps::setupComplet
 MPMOOBEWorkflowController::WirelessSetupMaker& MPMOOBEWorkflowController::wirelessSetupMaker()
 {
     static WirelessSetupMaker maker;
-    return maker;
-}
-
-MPMOOBEWorkflowController::PartnerPageMaker& MPMOOBEWorkflowController::partnerPageMaker()
-{
-    static PartnerPageMaker maker;
     return maker;
 }
 
@@ -137,14 +132,11 @@ void MPMOOBEWorkflowController::currentStepDidFinish()
         break;
     case MPMOOBEStepPrinterConnected:
         if (m_initialRegistrationOptions & (MPMOOBERegistrationOptionProductRegistration | MPMOOBERegistrationOptionWebServices)) {
-            const auto& maker = partnerPageMaker();
-            platform::ViewControllerRef partner;
-            if (scanFlag() && isCurrentLocaleQuaverSupported() && maker)
-                partner = maker(m_device ? m_device->VQModelName() : std::nullopt);
-            if (partner) {
+            if (scanFlag() && isCurrentLocaleQuaverSupported()) {
                 m_currentStep = MPMOOBEStepPartnerService;
-                if (auto page = std::dynamic_pointer_cast<IMPMOOBEContentViewController>(partner))
-                    page->setDelegate(weak_from_this());
+                auto partner = std::make_shared<MPNeatActivateViewController>();
+                partner->setDelegate(weak_from_this());
+                partner->deviceName = m_device ? m_device->VQModelName() : std::nullopt;
                 present(partner);
             } else {
                 startULMSetupStep();

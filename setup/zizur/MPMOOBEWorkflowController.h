@@ -70,9 +70,6 @@ public:
     // MPWSOWWorkflowController::WSOWWorkflowController(). Tests script it.
     using WirelessSetupMaker = std::function<std::shared_ptr<MPWSOWWorkflowController>()>;
     static WirelessSetupMaker& wirelessSetupMaker();
-    // The partner scanning service page; none: the step is skipped.
-    using PartnerPageMaker = std::function<platform::ViewControllerRef(const std::optional<std::string>& deviceName)>;
-    static PartnerPageMaker& partnerPageMaker();
     // Whether the phone is on a printer's own set-up network; by default
     // GBNetworkSettings says.
     using DirectSetupNetworkCheck = std::function<bool()>;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +28,8 @@
 #include "setup/share/MPMOOBESharzAdadeerViewController.h"
 #include "setup/zizur/MPBriefWSOWWorkflowController.h"
 #include "setup/zizur/MPMOOBZAdadeerConnectedViewController.h"
+#include "setup/zizur/MPNeatPages.h"
+#include "app/tour/MPMoreResourcesAppItem.h"
 #include "setup/zizur/MPSetupDeviceDiagnosticAndUsageViewController.h"
 #include "setup/zizur/MPSetupDeviceViewController.h"
 #include "tova/testing/TOVASimulatorSession.h"
@@ -165,7 +169,6 @@ protected:
     {
         MPMOOBEWorkflowController::wirelessSetupMaker() = nullptr;
         MPMOOBEWorkflowController::directSetupNetworkCheck() = nullptr;
-        MPMOOBEWorkflowController::partnerPageMaker() = nullptr;
         MPMOOBEWorkflowSteps::onboardingStepMaker() = nullptr;
         MPMOOBEWorkflowSteps::setupCompleteStepMaker() = nullptr;
         MPMainViewController::setSetupDeviceFactory({});
@@ -399,7 +402,12 @@ TEST_F(OOBEWorkflow, BackFromTheAgreementsOfANewPrinterCancels)
 
     auto spy = std::make_shared<RootSpy>(stage.root);
     container->setDelegate(spy);
-    agreements->back();
+    // The page's back item, tapped.
+    auto backItem = agreements->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(backItem);
+    auto* backButton = dynamic_cast<platform::Control*>(backItem->customView().get());
+    ASSERT_TRUE(backButton);
+    backButton->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_FALSE(container->isModalActivityRegistered());
     EXPECT_EQ(spy->backs, 1) << "the root controller shows the printers list";
     EXPECT_TRUE(spy->dismissals.empty());
@@ -538,6 +546,157 @@ TEST_F(OOBEWorkflow, OnboardingURIsNameEveryAddressInOrder)
     ASSERT_EQ(uris.size(), 2u);
     EXPECT_EQ(uris[0].absoluteString(), "http://192.0.2.7/");
     EXPECT_EQ(uris[1].absoluteString(), "http://[2001:db8::7]/");
+}
+
+} // namespace moobe_workflow_test
+
+namespace moobe_workflow_test {
+
+// A page owner that counts what its pages tell it.
+class PageOwner : public IMPMOOBEContentViewControllerDelegate {
+public:
+    void ZIZURContentViewControllerDidFinish(platform::ViewController&) override { ++finished; }
+    void ZIZURContentViewControllerWantsDismiss(platform::ViewController&, bool) override { ++dismissed; }
+    platform::BarButtonItemRef leftBarButtonItemForZIZURContentViewController(platform::ViewController&) override { return nullptr; }
+    platform::BarButtonItemRef rightBarButtonItemForZIZURContentViewController(platform::ViewController&) override { return nullptr; }
+    int finished { 0 };
+    int dismissed { 0 };
+};
+
+// The partner service's activation: the terms must be agreed to; the
+// must-agree alert's exit leaves the step, its Go Back stays.
+TEST_F(OOBEWorkflow, ThePartnerServiceMustBeAgreedToBeforeGoingOn)
+{
+    IdiomScope idiom(false);
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    auto bundle = platform::Bundle::mainBundle();
+    ASSERT_TRUE(bundle);
+    ASSERT_FALSE(platform::UserDefaults::standardUserDefaults()->registerDefaultsFromFile(bundle->pathForResource("Defaults", "plist")));
+    auto owner = std::make_shared<PageOwner>();
+    auto page = std::make_shared<MPNeatActivateViewController>();
+    page->deviceName = "Inkdesk 200";
+    page->setDelegate(owner);
+    auto navigation = std::make_shared<platform::NavigationController>(page);
+    stage.root->presentViewController(navigation, false);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return page->view()->window() != nullptr; }, 10));
+    EXPECT_NE(page->messageLabel->text().find("Inkdesk 200"), std::string::npos);
+    ASSERT_EQ(page->agreementsLabel->links().size(), 2u) << "the terms and the privacy links";
+    EXPECT_EQ(page->agreementsLabel->links()[0]->url.absoluteString(), neat_pages::webSiteURL("/policies/")->absoluteString());
+    EXPECT_EQ(page->agreementsLabel->links()[1]->url.absoluteString(), neat_pages::webSiteURL("/policies/privacy-policy/")->absoluteString());
+
+    for (unsigned result : { MPAgreementsAlertViewController::kResultContinue, MPAgreementsAlertViewController::kResultExit }) {
+        page->onContinue();
+        ASSERT_TRUE(page->alertController()) << "unticked: the must-agree alert";
+        EXPECT_EQ(owner->finished, 0);
+        page->alertViewDidFinishWithResult(result);
+        EXPECT_FALSE(page->alertController());
+    }
+    EXPECT_EQ(owner->dismissed, 1) << "only the exit leaves";
+
+    page->onCheckButton();
+    page->onCheckButton();
+    page->onCheckButton();
+    page->onContinue();
+    EXPECT_EQ(owner->finished, 1);
+    EXPECT_FALSE(page->alertController());
+    stage.root->dismissViewController(false);
+}
+
+// The offer of the partner's app: the store sheet names the app's store
+// identifier (there is no store here) and its end finishes the step; the
+// cloud site's name links in any letter case; another app is not offered.
+TEST_F(OOBEWorkflow, ThePartnerAppOfferOpensTheStoreSheet)
+{
+    IdiomScope idiom(false);
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    auto bundle = platform::Bundle::mainBundle();
+    ASSERT_TRUE(bundle);
+    ASSERT_FALSE(platform::UserDefaults::standardUserDefaults()->registerDefaultsFromFile(bundle->pathForResource("Defaults", "plist")));
+    const auto cloud = platform::UserDefaults::standardUserDefaults()->stringForKey(neat_pages::kCloudSiteHostKey).value_or("");
+    ASSERT_FALSE(cloud.empty());
+    std::string upper = cloud;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+
+    struct Case {
+        std::string message;
+        std::uint32_t app;
+        std::size_t links;
+    };
+    const Case cases[] = { { "Keep receipts on " + upper + " too.", 0, 1 }, { "Keep receipts in one place.", 0, 0 }, { "Another app.", 1, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto owner = std::make_shared<PageOwner>();
+        auto page = std::make_shared<MPNeatGetAppViewController>();
+        page->setMessage(c.message);
+        page->advertisedApp = c.app;
+        page->setDelegate(owner);
+        auto navigation = std::make_shared<platform::NavigationController>(page);
+        stage.root->presentViewController(navigation, false);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return page->view()->window() != nullptr; }, 10));
+        EXPECT_EQ(page->messageLabel->links().size(), c.links);
+        EXPECT_EQ(page->continueButton->isEnabled(), c.app == 0);
+        EXPECT_EQ(page->titleLabel->text(), c.app == 0 ? platform::localized("cNeat") : std::string());
+        if (c.app == 0 && c.links == 0) {
+            page->getApp();
+            auto sheet = page->storeController();
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return sheet->view()->window() != nullptr; }, 10));
+            EXPECT_EQ(sheet->productIdentifier(), MPNeatAppItem().appStoreId());
+            sheet->finish();
+            ASSERT_TRUE(platform::testing::spinUntil([&] { return owner->finished == 1; }, 10)) << "the sheet's end finishes the step";
+        } else {
+            page->notNow();
+            EXPECT_EQ(owner->finished, 1);
+        }
+        stage.root->dismissViewController(false);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.root->presentedViewController(); }, 10));
+    }
+}
+
+} // namespace moobe_workflow_test
+
+namespace moobe_workflow_test {
+
+// What the agreements give: the registration options of the set-up and
+// the options the onboarding session starts with, for each choice.
+TEST_F(OOBEWorkflow, EachAgreementChoiceReachesTheOptions)
+{
+    IdiomScope idiom(false);
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+    struct Case {
+        bool webServices, registration, usageData;
+        std::uint32_t registrationOptions;
+        unsigned onboardingOptions;
+    };
+    const Case cases[] = {
+        { false, false, false, 0, 0 },
+        { true, false, false, 2, 4 },
+        { false, true, false, 1, 16 },
+        { false, false, true, 16, 1 | 2 },
+        { true, true, true, 1 | 2 | 16, 1 | 2 | 4 | 16 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.webServices << c.registration << c.usageData);
+        ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+        stage.root->startDeviceSetup();
+        auto container = std::dynamic_pointer_cast<MPSetupDeviceViewController>(stage.root->setupDeviceViewController());
+        ASSERT_TRUE(container);
+        auto agreements = waitForTop<MPAgreementsViewController>(*container);
+        ASSERT_TRUE(agreements);
+        auto table = agreements->tableViewController();
+        agreements->onCheckboxTouchUpInside();
+        setAgreement(*agreements, table->webServicesEnablementSection(), 0, c.webServices);
+        setAgreement(*agreements, table->webServicesEnablementSection(), 1, c.registration);
+        setAgreement(*agreements, table->usageTrackingSection(), 0, c.usageData);
+        agreements->onContinueButton();
+        const auto& workflow = container->ZIZURController();
+        EXPECT_EQ(workflow->initialRegistrationOptions(), c.registrationOptions);
+        EXPECT_EQ(workflow->getULMAgreementsOptions(), c.onboardingOptions);
+        wireless->fail();
+        auto share = waitForTop<MPMOOBESharzAdadeerViewController>(*container);
+        ASSERT_TRUE(share);
+        share->donePress();
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10));
+    }
 }
 
 } // namespace moobe_workflow_test

@@ -94,16 +94,28 @@ def home_for_next_segment(w):
     settle_home(w, hint_expected=True)
 
 
+WELCOME = "MPMOOBEWelcomeViewController"
+DISCOVERY = "MPMOOBEDiscoverDevicesViewController"
+DIAGNOSTICS = "MPSetupDeviceDiagnosticAndUsageViewController"
+
+
 def first_launch(w):
-    w.check_screen("agreements")
-    # The licence's tick box is the button beside its sentence.
-    sentence = w.find(w.tree, text="I have reviewed and accept the end-user licence agreement.")
-    w.tap_near("the licence's tick box", sentence[0], cls="Button")
-    w.check_screen("agreements-accepted")
+    """The out-of-box set-up of a user whose printer is on the network:
+    the welcome, the search for printers (4 seconds), the demo printer in
+    the list, the diagnostics-and-usage page; Done ends the set-up."""
+    w.check_screen("setup-welcome")
+    step(w, w.tap("Get Started", showing(w, DISCOVERY), text="Get Started"), "Get Started")
+    w.screen = "setup-choose-your-printer"
+    w.wait_for(lambda tree: bool(w.find(tree, text="Demo Printer", controller="MPSetupDeviczAdadeersListTableViewController"))
+               and not w.find(tree, controller="MPProgressViewController"), "the search's end with the demo printer listed")
+    w.check_screen("setup-choose-your-printer")
+    step(w, w.tap("the demo printer", showing(w, DIAGNOSTICS), text="Demo Printer",
+                  controller="MPSetupDeviczAdadeersListTableViewController"), "the demo printer")
+    w.check_screen("setup-diagnostics")
     home = showing(w, HOME)
-    gone = not_showing(w, "MPAgreementsViewController")
+    gone = not_showing(w, DIAGNOSTICS)
     # The demo printer's alerts bring the bell's hint.
-    step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue")
+    step(w, w.tap("Done", lambda t: gone(t) and home(t), text="Done", controller="MPFLPrivacySettingsTableViewController"), "Done")
     settle_home(w, hint_expected=True, hint_required=True)
     w.check_screen("home")
 
