@@ -21,6 +21,7 @@
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/shell/MPModalActivityTaskManager.h"
 #include "devices/MPDevicesManager.h"
+#include "discovery/screens/MPSearchForPrinterView.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
@@ -696,6 +697,32 @@ TEST_F(OOBEWorkflow, EachAgreementChoiceReachesTheOptions)
         ASSERT_TRUE(share);
         share->donePress();
         ASSERT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10));
+    }
+}
+
+} // namespace moobe_workflow_test
+
+namespace moobe_workflow_test {
+
+// The search page's set-up-new-printer link reaches the root controller,
+// which opens the set-up without the welcome, on both idioms.
+TEST_F(OOBEWorkflow, TheSearchPagesNewPrinterLinkSkipsTheWelcome)
+{
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
+    for (bool pad : { false, true }) {
+        SCOPED_TRACE(pad ? "pad" : "phone");
+        IdiomScope idiom(pad);
+        ui_testing::MainWindowStage stage(pad ? platform::Size { 1024, 768 } : platform::Size { 320, 568 },
+            pad ? platform::UserInterfaceIdiom::Pad : platform::UserInterfaceIdiom::Phone);
+        EXPECT_TRUE(stage.root->handleURL(*platform::URL::parse(kMPSetupNewDeviceURL)));
+        std::shared_ptr<MPSetupDeviceViewController> container;
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            container = std::dynamic_pointer_cast<MPSetupDeviceViewController>(stage.root->setupDeviceViewController());
+            return container != nullptr;
+        }, 10));
+        EXPECT_TRUE(container->ZIZURController()->skipWelcome());
+        EXPECT_TRUE(waitForTop<MPAgreementsViewController>(*container)) << "the agreements first";
+        EXPECT_FALSE(container->ZIZURController()->welcomeViewController());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/values/NSString+MPExtension.h"
 #include "discovery/screens/MPSelectionScreensSupport.h"
 #include "platform/foundation/Application.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ApplicationWindows.h"
 #include "platform/ui/NavigationItem.h"
