@@ -727,3 +727,46 @@ TEST_F(OOBEWorkflow, TheSearchPagesNewPrinterLinkSkipsTheWelcome)
 }
 
 } // namespace moobe_workflow_test
+
+namespace moobe_workflow_test {
+
+// The choose-your-printer page follows the devices manager: the last
+// available printer going swaps the list for the no-printers view, a new
+// one brings the list back (added once); a new search starts over.
+TEST_F(OOBEWorkflow, TheDiscoveryPageFollowsThePrintersOnTheNetwork)
+{
+    IdiomScope idiom(false);
+    auto window = selection_testing::makeWindow(false);
+    auto page = std::make_shared<MPMOOBEDiscoverDevicesViewController>();
+    window->setRootViewController(page);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    page->startDiscovering();
+    EXPECT_FALSE(page->setupNewPrinterButton->isEnabled());
+    EXPECT_TRUE(page->progressViewController()->isPresented());
+    page->stopDiscovering();
+    EXPECT_TRUE(page->setupNewPrinterButton->isEnabled());
+    EXPECT_FALSE(page->noPrintersFoundView->isHidden()) << "nothing found";
+    EXPECT_FALSE(page->isDevicesListShown());
+
+    auto printer = environment.discover("SN-DESK", "Desk", "127.0.0.43");
+    EXPECT_TRUE(page->isDevicesListShown());
+    EXPECT_TRUE(page->noPrintersFoundView->isHidden());
+    EXPECT_EQ(page->childViewControllers().size(), 1u);
+    auto second = environment.discover("SN-DESK2", "Desk 2", "127.0.0.44");
+    EXPECT_EQ(page->childViewControllers().size(), 1u) << "the list is added once";
+
+    for (const auto& gone : { printer, second }) {
+        gone->setIPAddresses({});
+        gone->postDeviceStateDidChange();
+        page->devicesManagerDidRemoveDevice(*environment.manager(), gone);
+    }
+    EXPECT_FALSE(page->isDevicesListShown()) << "the last available printer gone";
+    EXPECT_FALSE(page->noPrintersFoundView->isHidden());
+
+    page->startDiscovering();
+    EXPECT_FALSE(page->setupNewPrinterButton->isEnabled()) << "a new search starts over";
+    EXPECT_TRUE(page->noPrintersFoundView->isHidden());
+}
+
+} // namespace moobe_workflow_test
