@@ -30,6 +30,8 @@
 #include "setup/zizur/MPBriefWSOWWorkflowController.h"
 #include "setup/zizur/MPMOOBZAdadeerConnectedViewController.h"
 #include "setup/zizur/MPNeatPages.h"
+#include "setup/zizur/MPProductRegistrationViewController.h"
+#include "core/values/NSString+MPExtension.h"
 #include "app/tour/MPMoreResourcesAppItem.h"
 #include "setup/zizur/MPSetupDeviceDiagnosticAndUsageViewController.h"
 #include "setup/zizur/MPSetupDeviceViewController.h"
@@ -767,6 +769,83 @@ TEST_F(OOBEWorkflow, TheDiscoveryPageFollowsThePrintersOnTheNetwork)
     page->startDiscovering();
     EXPECT_FALSE(page->setupNewPrinterButton->isEnabled()) << "a new search starts over";
     EXPECT_TRUE(page->noPrintersFoundView->isHidden());
+}
+
+} // namespace moobe_workflow_test
+
+namespace moobe_workflow_test {
+
+// The product registration page on its own: what it says while the work
+// runs, for each choice of work, and what it says for each outcome.
+TEST_F(OOBEWorkflow, TheRegistrationPageSaysWhatIsDoneAndWhatSucceeded)
+{
+    IdiomScope idiom(false);
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    const auto partner = [](const char* key) {
+        return NSString_MPExtension::stringWithPositionalArguments(platform::localized(key), { platform::localized("cNeat") });
+    };
+    struct Running {
+        std::uint32_t options;
+        std::string description;
+        bool tip;
+        std::size_t slides;
+        bool slideTexts;
+    };
+    const Running running[] = {
+        { 7, partner("cAddingPrinterAndHDToAccounts_Message"), false, 5, true },
+        { 6, partner("cCreatingAccountAddingPrinterAndHD_Message"), false, 5, true },
+        { 5, partner("cRegisteringActivatingHD_Message"), false, 5, true },
+        { 4, partner("cCreatingAccountActivatingHD_Message"), false, 5, true },
+        { 3, platform::localized("cAddingPrinterToYourAccountAndSendingRegistration_Message"), true, 2, false },
+        { 2, platform::localized("cAddingPrinterToYourZarvoAccountEllipsis"), true, 2, false },
+        { 1, platform::localized("cSendingRegistrationForVQCustomerSupportEllipsis"), true, 2, false },
+        { 0, "", true, 2, false },
+    };
+    for (const auto& c : running) {
+        SCOPED_TRACE(c.options);
+        auto page = std::make_shared<MPProductRegistrationViewController>(c.options);
+        (void)page->view();
+        EXPECT_EQ(page->progressLabel->text(), platform::localized("cActivatingEllipsis"));
+        EXPECT_EQ(page->descriptionLabel->text(), c.description);
+        EXPECT_EQ(page->tipsLabel->text(), c.tip ? platform::localized("cMakeSureEverythingIsWorkingMessage") : std::string());
+        ASSERT_EQ(page->slideShowViewController()->pages().size(), c.slides);
+        EXPECT_EQ(static_cast<bool>(page->slideShowViewController()->pages().front().pageLabel), c.slideTexts);
+        EXPECT_TRUE(page->progress->isAnimating());
+        EXPECT_TRUE(page->continueButton->isHidden());
+    }
+    struct Finished {
+        std::uint32_t result;
+        const char* description;
+        const char* tip;
+    };
+    const Finished finished[] = {
+        { 21, "cYourPrinterAndHDActivatedRegistered_Message", nullptr },
+        { 20, "cYourPrinterAndHDActivated_Message", nullptr },
+        { 17, "cRegistrationSentHDActivated_Message", nullptr },
+        { 16, "cYourHDActivated", nullptr },
+        { 5, "cSuccessYourPrinterIsActivatedAndRegistrationHasBeenSent", "cAlmostFinishedWithSettingUpYourPrinter_Message" },
+        { 4, "cSuccessYourPrinterIsActivated", nullptr },
+        { 1, "cSuccessYourPrinterRegistrationHasBeenSent", nullptr },
+        { 0, nullptr, nullptr },
+    };
+    for (const auto& c : finished) {
+        SCOPED_TRACE(c.result);
+        auto owner = std::make_shared<PageOwner>();
+        auto page = std::make_shared<MPProductRegistrationViewController>(1);
+        page->setDelegate(owner);
+        (void)page->view();
+        const std::string before = page->descriptionLabel->text();
+        const std::string tipBefore = page->tipsLabel->text();
+        page->finishWithResult(c.result);
+        EXPECT_EQ(page->progressLabel->text(), platform::localized("cActivated"));
+        EXPECT_FALSE(page->continueButton->isHidden());
+        EXPECT_FALSE(page->checkmark->isHidden());
+        EXPECT_FALSE(page->progress->isAnimating());
+        EXPECT_EQ(page->descriptionLabel->text(), c.description ? platform::localized(c.description) : before);
+        EXPECT_EQ(page->tipsLabel->text(), c.tip ? platform::localized(c.tip) : tipBefore);
+        page->continueButton->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        EXPECT_EQ(owner->finished, 1);
+    }
 }
 
 } // namespace moobe_workflow_test
