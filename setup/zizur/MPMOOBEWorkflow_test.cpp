@@ -31,6 +31,9 @@
 #include "setup/zizur/MPMOOBZAdadeerConnectedViewController.h"
 #include "setup/zizur/MPNeatPages.h"
 #include "setup/zizur/MPProductRegistrationViewController.h"
+#include "setup/zizur/MPMOOBEZRVLoginViewController.h"
+#include "setup/zizur/MPMOOBEStackProvider.h"
+#include "setup/wireless/testing/AnalyticsHits.h"
 #include "core/values/NSString+MPExtension.h"
 #include "app/tour/MPMoreResourcesAppItem.h"
 #include "setup/zizur/MPSetupDeviceDiagnosticAndUsageViewController.h"
@@ -846,6 +849,67 @@ TEST_F(OOBEWorkflow, TheRegistrationPageSaysWhatIsDoneAndWhatSucceeded)
         page->continueButton->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
         EXPECT_EQ(owner->finished, 1);
     }
+}
+
+} // namespace moobe_workflow_test
+
+namespace moobe_workflow_test {
+
+// The account sign-in page's skip: the warning by the printer's disk, the
+// skip leaving the page (and the page's next appearance forgetting it),
+// Cancel leaving it as it was. Its stack: the user-information host twice,
+// no ink-subscription host.
+TEST_F(OOBEWorkflow, SkippingTheAccountSignInWarnsFirst)
+{
+    IdiomScope idiom(false);
+    ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
+    wsow_testing::Hits hits({ "Zizur", "Skip ZRV" });
+    auto scanning = std::make_shared<MPDiskDriveInfo>();
+    scanning->setScanToNCCapable(true);
+    auto plain = std::make_shared<MPDiskDriveInfo>();
+    struct Case {
+        const char* what;
+        std::shared_ptr<MPDiskDriveInfo> disk;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "no disk", nullptr, platform::localized("cWithoutAnZarvoAccount_Message") },
+        { "a disk that scans", scanning,
+            NSString_MPExtension::stringWithPositionalArguments(platform::localized("cCreatingAccountAcivatesRegisters_Message"), { platform::localized("cNeat") }) },
+        { "a disk that does not scan", plain, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owner = std::make_shared<PageOwner>();
+        auto page = std::make_shared<MPMOOBEZRVLoginViewController>();
+        page->diskInfo = c.disk;
+        page->setDelegate(owner);
+        auto navigation = std::make_shared<platform::NavigationController>(page);
+        stage.root->presentViewController(navigation, false);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return page->view()->window() != nullptr; }, 10));
+        EXPECT_EQ(page->cancelButton->titleForState(platform::ControlStateNormal), platform::localized("cNotNow"));
+        page->cancel();
+        ASSERT_TRUE(page->alert());
+        EXPECT_EQ(page->alert()->title(), platform::localized("cSkipCreatingAccount"));
+        EXPECT_EQ(page->alert()->message(), c.message);
+        EXPECT_EQ(page->alert()->buttonTitleAtIndex(page->alert()->cancelButtonIndex()), platform::localized("cSkip"));
+        tap(page->alert(), page->alert()->firstOtherButtonIndex());
+        EXPECT_FALSE(page->alert());
+        EXPECT_EQ(owner->dismissed, 0) << "Cancel leaves the page";
+        page->cancel();
+        tap(page->alert(), page->alert()->cancelButtonIndex());
+        EXPECT_EQ(owner->dismissed, 1);
+        EXPECT_TRUE(page->hasSkippedLogin());
+        page->viewWillAppear(false);
+        EXPECT_FALSE(page->hasSkippedLogin()) << "a new appearance forgets the skip";
+        stage.root->dismissViewController(false);
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return !stage.root->presentedViewController(); }, 10));
+    }
+    const auto seen = hits.waitFor({ "event Zizur/ZRV-login/User-skipped", "view /zizur/setup-success?skipped-zrv",
+        "view /zizur/login/zrv/skip-create-account", "event Skip ZRV registration//" });
+    EXPECT_EQ(seen.count("event Zizur/ZRV-login/User-skipped"), 1u);
+    EXPECT_EQ(MPMOOBEStackProvider::PEZHost(), MPMOOBEStackProvider::PAMHost());
+    EXPECT_FALSE(MPMOOBEStackProvider::tindleHost());
 }
 
 } // namespace moobe_workflow_test
