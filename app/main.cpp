@@ -52,6 +52,13 @@ void reportScreens(MPMainViewController& root)
     if (setup && setup->parentViewController() == &root) {
         // The platform presents from the window's root controller.
         auto* presented = setup->presentedViewController() ? setup->presentedViewController() : root.presentedViewController();
+        // Else the set-up's own navigation shows its page.
+        if (!presented)
+            for (const auto& child : setup->childViewControllers())
+                if (dynamic_cast<platform::NavigationController*>(child.get())) {
+                    presented = child.get();
+                    break;
+                }
         auto* navigation = dynamic_cast<platform::NavigationController*>(presented);
         std::printf("Steward: first launch, showing %s\n",
             className(navigation && navigation->topViewController() ? navigation->topViewController() : presented).c_str());

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ApplicationWindows.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "ui/MPNavigationController.h"
@@ -179,7 +180,22 @@ void MPAgreementsViewController::viewDidLoad()
 
     auto delegate = m_delegate.lock();
     if (delegate && delegate->implementsCanContentViewControllerNavigateBack() && delegate->canContentViewControllerNavigateBack(*this)) {
+        // The theme's back item, calling back() so that the workflow hears
+        // it (the plain one only pops the stack); none at the stack's root.
         UIViewController_UIAdditions::setupBackButtonItem(*this);
+        if (auto item = navigationItem().leftBarButtonItem(); item && item->tag() == UIViewController_UIAdditions::kThemedBackItemTag) {
+            if (auto builder = UIViewController_UIAdditions::UIBuilder(*this)) {
+                std::weak_ptr<platform::ViewController> weak = selfRef();
+                auto own = builder->backNavigationBarButtonItemWithTarget([weak] {
+                    if (auto self = std::static_pointer_cast<MPAgreementsViewController>(weak.lock()))
+                        self->back();
+                });
+                if (own) {
+                    own->setTag(UIViewController_UIAdditions::kThemedBackItemTag);
+                    navigationItem().setLeftBarButtonItem(own);
+                }
+            }
+        }
     } else if (delegate) {
         navigationItem().setLeftBarButtonItem(delegate->leftBarButtonItemForZIZURContentViewController(*this));
     }

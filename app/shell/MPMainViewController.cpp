@@ -154,8 +154,10 @@ void MPMainViewController::makeSetupDeviceViewController(int option)
     const auto& factory = mp_main_view_controller_detail::hooks().setupDeviceFactory;
     if (factory)
         container = factory(option);
+    m_setupDeviceViewController = nullptr;
+    // Without a set-up screen installed there is no set-up to show.
     if (!container)
-        container = std::make_shared<MPPlaceholderSetupDeviceViewController>(option);
+        return;
     container->setDelegate(std::dynamic_pointer_cast<MPSetupDeviceViewControllerDelegate>(selfRef()));
     m_setupDeviceViewController = container;
 }
@@ -165,10 +167,11 @@ void MPMainViewController::viewDidLoad()
     platform::ViewController::viewDidLoad();
     if (auto builder = MPUIManager::sharedManager()->defaultUIBuilder())
         builder->setupNavigationBar(rootNavigation()->navigationBar());
-    if (firstLaunchController()->isFirstLaunch()) {
+    if (firstLaunchController()->isFirstLaunch())
+        makeSetupDeviceViewController(0);
+    if (m_setupDeviceViewController) {
         homeScreenViewController()->setCanPresentPopover(false);
         firstLaunchController()->startFirstLaunch();
-        makeSetupDeviceViewController(0);
         setupChildViewController(m_setupDeviceViewController);
     } else {
         setupChildViewController(rootNavigation());
@@ -274,6 +277,8 @@ void MPMainViewController::startDeviceSetup()
     mp_main_view_controller_detail::trackEvent("Setup new printer started");
     makeSetupDeviceViewController(1);
     auto container = m_setupDeviceViewController;
+    if (!container)
+        return;
     addChildViewController(container);
     container->view()->setFrame(view()->bounds());
     auto navigation = rootNavigation();

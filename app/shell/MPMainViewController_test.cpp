@@ -63,7 +63,20 @@ public:
     bool shakeEventObserverShouldObserveShakeEvent(IMPShakeEventsObserver&) override { return allow; }
 };
 
-// A fresh container and defaults, the stub home screen and recording hooks.
+// A set-up screen that ends when told: finish() without a test print.
+class StubSetup : public MPSetupDeviceContainer {
+public:
+    explicit StubSetup(int option) : option(option) { }
+    void finish()
+    {
+        if (auto owner = delegate())
+            owner->setupDeviceViewControllerShouldDismiss(*this, false);
+    }
+    int option;
+};
+
+// A fresh container and defaults, the stub home screen and set-up, and
+// recording hooks.
 class RootControllerKit {
 public:
     explicit RootControllerKit(bool firstLaunch, platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::Phone)
@@ -73,7 +86,7 @@ public:
         platform::Device::currentDevice()->setUserInterfaceIdiom(idiom);
         home = std::make_shared<StubHome>();
         MPMainViewController::setHomeScreenFactory([this] { return home; });
-        MPMainViewController::setSetupDeviceFactory(nullptr);
+        MPMainViewController::setSetupDeviceFactory([](int option) { return std::make_shared<StubSetup>(option); });
         MPMainViewController::setEnvironmentStarter([this] { ++environmentStarts; });
         MPMainViewController::setEventTracker([this](const std::string& category) { events.push_back(category); });
         root = std::make_shared<MPMainViewController>();
@@ -125,9 +138,9 @@ TEST(RootController, FirstLaunchShowsTheSetupUntilItHandsOverOnce)
     EXPECT_TRUE(kit.root->firstLaunchController()->isFirstLaunch());
     EXPECT_EQ(kit.home->willAppear, 0);
 
-    // The placeholder set-up's button hands over to the home screen, which
+    // The set-up's end hands over to the home screen, which
     // appears once and is told so; the set-up is told it went.
-    std::dynamic_pointer_cast<MPPlaceholderSetupDeviceViewController>(setup)->finish();
+    std::dynamic_pointer_cast<StubSetup>(setup)->finish();
     EXPECT_TRUE(spinUntil([&] { return !kit.root->setupDeviceViewController(); }));
     EXPECT_TRUE(kit.shows(kit.root->rootNavigation()));
     EXPECT_EQ(kit.home->willAppear, 1);
@@ -143,9 +156,9 @@ TEST(RootController, FirstLaunchShowsTheSetupUntilItHandsOverOnce)
 
     // A set-up on demand skips the welcome and hands over without restarting discovery.
     kit.root->startDeviceSetup();
-    auto demand = std::dynamic_pointer_cast<MPPlaceholderSetupDeviceViewController>(kit.root->setupDeviceViewController());
+    auto demand = std::dynamic_pointer_cast<StubSetup>(kit.root->setupDeviceViewController());
     ASSERT_TRUE(demand);
-    EXPECT_EQ(demand->option(), 1);
+    EXPECT_EQ(demand->option, 1);
     EXPECT_TRUE(kit.shows(demand));
     EXPECT_EQ(kit.events, std::vector<std::string> { "Setup new printer started" });
     kit.home->acceptedHosts = { "DevicesList" };
@@ -202,7 +215,7 @@ TEST(RootController, AHomeAddressWaitsForTheFirstLaunchScreens)
         if (c.wantsBack)
             kit.root->setupDeviceViewControllerWantsBack(*setup);
         else
-            std::dynamic_pointer_cast<MPPlaceholderSetupDeviceViewController>(setup)->finish();
+            std::dynamic_pointer_cast<StubSetup>(setup)->finish();
         EXPECT_TRUE(spinUntil([&] { return !kit.home->handled.empty(); }));
         EXPECT_EQ(kit.home->handled, c.handled);
         EXPECT_TRUE(kit.shows(kit.root->rootNavigation()));

@@ -1,8 +1,6 @@
 #pragma once
-// What the root controller shows until the home screen and the set-up
-// container are installed: an empty, titled home screen that takes no URL,
-// and a set-up step with one button that hands over to the home screen.
-// Main thread only.
+// What the root controller shows until the home screen is installed: an
+// empty, titled home screen that takes no URL. Main thread only.
 
 #include "app/shell/MPShellScreens.h"
 
@@ -17,17 +15,4 @@ public:
 
 private:
     bool m_canPresentPopover { true };
-};
-
-class MPPlaceholderSetupDeviceViewController : public MPSetupDeviceContainer {
-    PLATFORM_CLASS(MPPlaceholderSetupDeviceViewController, platform::ViewController)
-public:
-    explicit MPPlaceholderSetupDeviceViewController(int option = 0) : m_option(option) { }
-    [[nodiscard]] int option() const { return m_option; }
-    void viewDidLoad() override;
-    // The button's action: the set-up ends without a test print.
-    void finish();
-
-private:
-    int m_option { 0 };
 };

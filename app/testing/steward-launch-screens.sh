@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The launch sequence as the window shows it on the demo printer: a first
-# launch shows the agreements; a later one (the first-launch record set)
+# launch shows the set-up's welcome page; a later one (the first-launch record set)
 # goes straight to the home screen with its device panel.
 #   steward-launch-screens.sh PATH-TO-STEWARD
 set -euo pipefail
@@ -24,8 +24,8 @@ run() {
 
 first=$(run "$work/first")
 echo "$first"
-grep -q '^Steward: first launch, showing MPAgreementsViewController$' <<<"$first" \
-  || { echo "FAIL: the first launch does not show the agreements" >&2; exit 1; }
+grep -q '^Steward: first launch, showing MPMOOBEWelcomeViewController$' <<<"$first" \
+  || { echo "FAIL: the first launch does not show the welcome page" >&2; exit 1; }
 
 mkdir -p "$work/later/Library/Preferences"
 cp "$(dirname "$0")/later-launch-preferences.plist" "$work/later/Library/Preferences/com.steward.app.plist"

@@ -36,6 +36,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+#include "setup/share/MPSharzAdadeerContentSource.h"
+#include "setup/zizur/MPSetupDeviceViewController.h"
 #include "ui/shell/MPUIScreenBuilding.h"
 #include "supplies/MPNotificationHelpSeam.h"
 #include "ui/MPNavigationController.h"
@@ -45,16 +47,13 @@
 #include "tools/settings/MPGeneralSettingsDeviceInfoHolder.h"
 #include "tools/settings/MPiPadSettingsMasterViewController.h"
 
-PLATFORM_DEFINE_CLASS(MPAgreementsSetupContainer);
-
 namespace application_screens_detail {
 
 void installShellScreens()
 {
     MPMainViewController::setHomeScreenFactory(
         []() -> std::shared_ptr<MPHomeScreen> { return MPHomeScreenViewController::homeScreenViewController(); });
-    MPMainViewController::setSetupDeviceFactory(
-        [](int option) -> std::shared_ptr<MPSetupDeviceContainer> { return std::make_shared<MPAgreementsSetupContainer>(option); });
+    MPInstallSetupDeviceViewController();
     MPMainViewController::setTrackingBannerAdder(&MPHomeScreenViewController::addTrackingBannerKindTypeIfAny);
 }
 
@@ -228,6 +227,7 @@ void installSettingsScreens()
     MPSettingsSeams::resourceHubEntryMaker()
         = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPResourceHubContentSource>(); };
     MPSettingsSeams::aboutEntryMaker() = []() -> std::shared_ptr<MPContentSource> { return std::make_shared<MPAboutContentSource>(); };
+    MPInstallSharzAdadeerEntry();
     // The cloud storage accounts: the settings' first section.
     MPSettingsSeams::accountSectionMaker() = []() -> std::shared_ptr<MPTableViewSection> { return std::make_shared<MPSettingsAccountSection>(); };
     installCloudPrintScreens();
@@ -262,133 +262,6 @@ void MPInstallApplicationScreens()
     application_screens_detail::installHomeScreenNeighbours();
     application_screens_detail::installSettingsScreens();
     application_screens_detail::installPrinterSetupScreens();
-}
-
-void MPAgreementsSetupContainer::viewDidLoad()
-{
-    platform::ViewController::viewDidLoad();
-    view()->setBackgroundColor(platform::Color::whiteColor());
-}
-
-MPAgreementsSetupContainer::~MPAgreementsSetupContainer()
-{
-    if (m_wirelessSetup)
-        m_wirelessSetup->setDelegate({});
-}
-
-void MPAgreementsSetupContainer::viewDidAppear(bool animated)
-{
-    platform::ViewController::viewDidAppear(animated);
-    if (m_step)
-        return;
-    runAgreements(animated);
-}
-
-void MPAgreementsSetupContainer::runAgreements(bool animated)
-{
-    m_step = MPAgreementsSetupStep::create();
-    std::weak_ptr<platform::ViewController> weak = selfRef();
-    m_step->runFromController(selfRef(), animated, [weak](bool accepted, unsigned) {
-        if (auto self = std::static_pointer_cast<MPAgreementsSetupContainer>(weak.lock()))
-            self->agreementsDidFinish(accepted);
-    });
-}
-
-void MPAgreementsSetupContainer::agreementsDidFinish(bool accepted)
-{
-    auto owner = delegate();
-    if (!owner)
-        return;
-    if (!accepted)
-        owner->setupDeviceViewControllerWantsBack(*this);
-    else if (m_option == 1)
-        startWirelessSetup();
-    else
-        owner->setupDeviceViewControllerShouldDismiss(*this, false);
-}
-
-void MPAgreementsSetupContainer::startWirelessSetup()
-{
-    endWirelessSetup();
-    m_wirelessSetup = MPWSOWWorkflowController::WSOWWorkflowController();
-    m_wirelessSetup->setDelegate(std::shared_ptr<IMPWSOWWorkflowControllerDelegate>(selfRef(), this));
-    m_wirelessSetup->start();
-}
-
-void MPAgreementsSetupContainer::endWirelessSetup()
-{
-    if (m_wirelessSetup)
-        m_wirelessSetup->setDelegate({});
-    m_wirelessSetup = nullptr;
-    if (m_navigation) {
-        const bool shown = m_navigation->appearanceState() == platform::AppearanceState::Appeared;
-        m_navigation->willMoveToParentViewController(nullptr);
-        if (shown)
-            m_navigation->beginAppearanceTransition(false, false);
-        m_navigation->view()->removeFromSuperview();
-        if (shown)
-            m_navigation->endAppearanceTransition();
-        m_navigation->removeFromParentViewController();
-        m_navigation = nullptr;
-    }
-}
-
-// A screen already on the stack is popped back to (a retried stage shows
-// its screen again); any other is pushed.
-void MPAgreementsSetupContainer::WSOWWorkflowControllerWantsPresentViewController(MPWSOWWorkflowController&,
-    const std::shared_ptr<platform::ViewController>& controller, std::function<void()> completion)
-{
-    if (!m_navigation) {
-        m_navigation = std::make_shared<MPNavigationController>(controller);
-        if (auto builder = MPUIManaging::sharedManager() ? MPUIManaging::sharedManager()->defaultUIBuilder() : nullptr)
-            builder->setupNavigationBar(m_navigation->navigationBar());
-        addChildViewController(m_navigation);
-        m_navigation->view()->setFrame(view()->bounds());
-        m_navigation->view()->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
-        // The screens hear that they appear (the pass-phrase screen follows
-        // its field from then on).
-        const bool shown = appearanceState() == platform::AppearanceState::Appeared;
-        if (shown)
-            m_navigation->beginAppearanceTransition(true, false);
-        view()->addSubview(m_navigation->view());
-        m_navigation->didMoveToParentViewController(this);
-        if (shown)
-            m_navigation->endAppearanceTransition();
-    } else {
-        const auto& stack = m_navigation->viewControllers();
-        if (std::find(stack.begin(), stack.end(), controller) != stack.end())
-            (void)m_navigation->popToViewController(controller.get(), true);
-        else
-            m_navigation->pushViewController(controller, true);
-    }
-    if (completion)
-        completion();
-}
-
-void MPAgreementsSetupContainer::WSOWWorkflowControllerDidFinish(MPWSOWWorkflowController&, const std::shared_ptr<MPDevice>& device)
-{
-    if (device)
-        MPDevicesManager::defaultManager()->addDevice(device, true);
-    if (auto owner = delegate())
-        owner->setupDeviceViewControllerShouldDismiss(*this, false);
-}
-
-void MPAgreementsSetupContainer::WSOWWorkflowControllerDidFail(MPWSOWWorkflowController&)
-{
-    if (auto owner = delegate())
-        owner->setupDeviceViewControllerShouldDismiss(*this, false);
-}
-
-void MPAgreementsSetupContainer::WSOWWorkflowControllerWantsNavigateBack(MPWSOWWorkflowController&)
-{
-    // The workflow is told from its stage: it ends on the next turn.
-    std::weak_ptr<platform::ViewController> weak = selfRef();
-    platform::RunLoop::main()->perform([weak] {
-        if (auto self = std::static_pointer_cast<MPAgreementsSetupContainer>(weak.lock())) {
-            self->endWirelessSetup();
-            self->runAgreements(true);
-        }
-    });
 }
 
 MPSetupConnectDeviceViewController::MPSetupConnectDeviceViewController(std::function<void()> dismiss, std::function<void()> failed)

@@ -18,6 +18,8 @@
 #include "app/tour/MPResourceHubTableViewController.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "app/wiring/MPHomeNotificationsController.h"
+#include "setup/zizur/MPSetupDeviceDiagnosticAndUsageViewController.h"
+#include "setup/zizur/MPSetupDeviceViewController.h"
 #include "setup/wireless/screens/MPWSOWChangeWiFiNetworkVariants.h"
 #include "devices/MPDeviceNetworkInfo.h"
 #include "devices/MPDeviceEnvironment.h"
@@ -236,86 +238,86 @@ TEST_F(ApplicationScreens, TappingTheCurrentPrinterOpensThePrinterList)
     }
 }
 
-TEST_F(ApplicationScreens, TheFirstLaunchShowsTheAgreementsAndEitherWayOutEndsOnTheHomeScreen)
+// The first launch shows the out-of-box set-up, welcome first; a user
+// whose printer is already set up goes through the diagnostics page and
+// the set-up ends on the home screen.
+TEST_F(ApplicationScreens, TheFirstLaunchShowsTheWelcomeAndEndsOnTheHomeScreen)
 {
     struct Case {
         const char* name;
         platform::Size window;
         platform::UserInterfaceIdiom idiom;
-        bool accept; // else the user leaves set-up, which opens the printer list
     };
     const Case cases[] = {
-        { "phone, ticked and continued", { 320, 568 }, platform::UserInterfaceIdiom::Phone, true },
-        { "tablet, ticked and continued", { 1024, 768 }, platform::UserInterfaceIdiom::Pad, true },
-        { "phone, set-up left", { 320, 568 }, platform::UserInterfaceIdiom::Phone, false },
-    };
-    const auto shownOverHome = [](MPMainViewController& root) -> platform::ViewControllerRef {
-        auto* navigation = dynamic_cast<platform::NavigationController*>(root.presentedViewController());
-        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : nullptr;
+        { "phone", { 320, 568 }, platform::UserInterfaceIdiom::Phone },
+        { "tablet", { 1024, 768 }, platform::UserInterfaceIdiom::Pad },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::UserDefaults::standardUserDefaults()->removeObjectForKey(kMPShouldPresentFirstLaunchScreensKey);
         ui_testing::MainWindowStage stage(c.window, c.idiom);
 
-        auto container = std::dynamic_pointer_cast<MPAgreementsSetupContainer>(stage.root->setupDeviceViewController());
+        auto container = std::dynamic_pointer_cast<MPSetupDeviceViewController>(stage.root->setupDeviceViewController());
         ASSERT_TRUE(container) << "the first launch starts with the set-up";
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return container->agreementsStep() && container->agreementsStep()->isRunning(); }, 10));
-        auto screen = container->agreementsStep()->agreementsViewController();
-        ASSERT_TRUE(screen);
-        EXPECT_TRUE(platform::testing::spinUntil([&] { return screen->view()->window() != nullptr; }, 10)) << "the agreements are on screen";
+        auto welcome = container->ZIZURController()->welcomeViewController();
+        ASSERT_TRUE(welcome);
+        EXPECT_TRUE(platform::testing::spinUntil([&] { return welcome->view()->window() == stage.window.get(); }, 10)) << "the welcome is on screen";
         EXPECT_TRUE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch());
         EXPECT_NE(stage.root->rootNavigation()->parentViewController(), stage.root.get()) << "no home screen yet";
 
-        if (c.accept) {
-            screen->onCheckboxTouchUpInside();
-            screen->onContinueButton();
-        } else {
-            container->agreementsStep()->cancel(false);
-        }
+        container->ZIZURController()->welcomeControllerWantsConnect(*welcome);
+        std::shared_ptr<MPSetupDeviceDiagnosticAndUsageViewController> diagnostics;
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            diagnostics = std::dynamic_pointer_cast<MPSetupDeviceDiagnosticAndUsageViewController>(container->controller()->viewControllers().back());
+            return diagnostics && diagnostics->view()->window();
+        }, 10));
+        diagnostics->tableViewController()->doneButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
         EXPECT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10))
             << "the home screen follows";
-        EXPECT_TRUE(platform::testing::spinUntil([&] { return !screen->view()->window(); }, 10)) << "the agreements are gone";
-        if (c.accept)
-            EXPECT_EQ(stage.root->presentedViewController(), nullptr) << "nothing left over the home screen";
-        else
-            EXPECT_TRUE(platform::testing::spinUntil([&] { return isA<MPPrinterConnectionViewController>(shownOverHome(*stage.root)); }, 10))
-                << "the printer list over the home screen";
+        EXPECT_EQ(stage.root->presentedViewController(), nullptr) << "nothing left over the home screen";
         EXPECT_EQ(stage.root->homeScreenViewController()->view()->window(), stage.window.get());
         EXPECT_FALSE(MPFirstLaunchController::firstLaunchController()->isFirstLaunch()) << "a later launch goes straight home";
     }
 }
 
+// The home screen's request goes to the agreements, then to the wireless
+// set-up, whose screens show in the container; its first stage goes back to
+// the same agreements page, and leaving the wireless set-up ends the set-up.
 TEST_F(ApplicationScreens, ANewPrinterSetUpGoesFromTheAgreementsToTheWirelessSetUpAndBack)
 {
-    // A later launch: the home screen first, then the set-up request.
     platform::UserDefaults::standardUserDefaults()->setBool(false, kMPShouldPresentFirstLaunchScreensKey);
     platform::NetworkFacts::setWiFiSSIDOverrideForTesting(std::optional<std::string>("HomeNet"));
     ui_testing::MainWindowStage stage({ 320, 568 }, platform::UserInterfaceIdiom::Phone);
     stage.root->startDeviceSetup();
-    auto container = std::dynamic_pointer_cast<MPAgreementsSetupContainer>(stage.root->setupDeviceViewController());
+    auto container = std::dynamic_pointer_cast<MPSetupDeviceViewController>(stage.root->setupDeviceViewController());
     ASSERT_TRUE(container);
-    EXPECT_EQ(container->option(), 1);
+    EXPECT_TRUE(container->ZIZURController()->skipWelcome());
+    const auto top = [&] { return container->controller()->viewControllers().back(); };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first agreements" : "agreements again after back");
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return container->agreementsStep() && container->agreementsStep()->isRunning(); }, 10));
-        auto agreements = container->agreementsStep()->agreementsViewController();
-        ASSERT_TRUE(agreements);
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return agreements->view()->window() != nullptr; }, 10));
-        agreements->onCheckboxTouchUpInside();
+        std::shared_ptr<MPAgreementsViewController> agreements;
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            agreements = std::dynamic_pointer_cast<MPAgreementsViewController>(top());
+            return agreements && agreements->view()->window();
+        }, 10));
+        if (round == 0)
+            agreements->onCheckboxTouchUpInside();
         agreements->onContinueButton();
 
         // The wireless set-up's first screen: join the printer's network.
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return container->contentNavigation() != nullptr; }, 10));
-        auto screen = std::dynamic_pointer_cast<MPWSOWConnectToPrinterViewController>(container->contentNavigation()->viewControllers().back());
-        ASSERT_TRUE(screen) << "the connect-to-printer screen";
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return screen->view()->window() == stage.window.get(); }, 10));
-        EXPECT_TRUE(container->wirelessSetup());
+        std::shared_ptr<MPWSOWConnectToPrinterViewController> screen;
+        ASSERT_TRUE(platform::testing::spinUntil([&] {
+            screen = std::dynamic_pointer_cast<MPWSOWConnectToPrinterViewController>(top());
+            return screen && screen->view()->window() == stage.window.get();
+        }, 10)) << "the connect-to-printer screen";
+        EXPECT_TRUE(container->ZIZURController()->WSOWController());
         if (round == 0)
             screen->back(); // the first stage offers back: the agreements again
     }
-    // Exit from the wireless set-up ends the set-up: the home screen.
-    auto screen = std::dynamic_pointer_cast<MPWSOWConnectToPrinterViewController>(container->contentNavigation()->viewControllers().back());
+    // Exit from the wireless set-up leaves through the set-up's exit form:
+    // the home screen.
+    auto screen = std::dynamic_pointer_cast<MPWSOWConnectToPrinterViewController>(top());
+    ASSERT_TRUE(screen);
     screen->showError();
     screen->onExitSetupButton();
     EXPECT_TRUE(platform::testing::spinUntil([&] { return stage.root->rootNavigation()->parentViewController() == stage.root.get(); }, 10))
@@ -335,6 +337,8 @@ TEST_F(ApplicationScreens, TheSettingsListAndPrinterListNeighboursAreInstalled)
     EXPECT_EQ(MPSettingsSeams::resourceHubEntryMaker()()->name(), "ResourceHub");
     ASSERT_TRUE(MPSettingsSeams::aboutEntryMaker());
     EXPECT_TRUE(MPSettingsSeams::aboutEntryMaker()());
+    ASSERT_TRUE(MPSettingsSeams::sharePrinterEntryMaker());
+    EXPECT_EQ(MPSettingsSeams::sharePrinterEntryMaker()()->name(), "Share Printer");
     EXPECT_TRUE(isA<MPPrinterConnectionViewController>(MPHomeScreenSeams::printerConnectionViewControllerMaker()()));
     // The bell is the device environment's notifications controller.
     auto bell = std::dynamic_pointer_cast<MPDeviceEnvironmentNotificationsController>(MPHomeScreenSeams::notificationsController());

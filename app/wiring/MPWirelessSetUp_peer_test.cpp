@@ -29,6 +29,7 @@
 #include "app/agreements/MPAgreementsViewController.h"
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/wiring/MPApplicationScreens.h"
+#include "setup/zizur/MPSetupDeviceViewController.h"
 #include "devices/MPDevicesManager.h"
 #include "discovery/screens/MPSelectionTestSupport.h"
 #include "platform/foundation/Clock.h"
@@ -112,7 +113,7 @@ protected:
     bool stageIs(const char* className) const { return current() && current()->stageClassName() == className && current()->isStarted(); }
     platform::ViewControllerRef topScreen() const
     {
-        auto navigation = container ? container->contentNavigation() : nullptr;
+        auto navigation = container ? container->controller() : nullptr;
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
     }
     bool homeScreenShown() const { return stage->root->rootNavigation()->view()->window() == stage->window.get(); }
@@ -128,10 +129,10 @@ protected:
         auto& window = *stage->window;
         ASSERT_TRUE(platform::testing::spinUntil([&] { return homeScreenShown(); }, 10));
         stage->root->startDeviceSetup();
-        container = std::dynamic_pointer_cast<MPAgreementsSetupContainer>(stage->root->setupDeviceViewController());
+        container = std::dynamic_pointer_cast<MPSetupDeviceViewController>(stage->root->setupDeviceViewController());
         ASSERT_TRUE(container);
-        ASSERT_TRUE(platform::testing::spinUntil([&] { return container->agreementsStep() && container->agreementsStep()->isRunning(); }, 10));
-        auto agreements = container->agreementsStep()->agreementsViewController();
+        ASSERT_TRUE(platform::testing::spinUntil([&] { return std::dynamic_pointer_cast<MPAgreementsViewController>(topScreen()) != nullptr; }, 10));
+        auto agreements = std::dynamic_pointer_cast<MPAgreementsViewController>(topScreen());
         ASSERT_TRUE(agreements);
         ASSERT_TRUE(platform::testing::spinUntil([&] { return agreements->view()->window() == &window; }, 10));
         window.layoutIfNeeded();
@@ -140,7 +141,7 @@ protected:
 
         // The wireless set-up's first screen: join the printer's network.
         ASSERT_TRUE(platform::testing::spinUntil([&] { return std::dynamic_pointer_cast<MPWSOWConnectToPrinterViewController>(topScreen()) != nullptr; }, 10));
-        workflow = std::dynamic_pointer_cast<MPWSOWDefaultWorkflowController>(container->wirelessSetup());
+        workflow = std::dynamic_pointer_cast<MPWSOWDefaultWorkflowController>(container->ZIZURController()->WSOWController());
         ASSERT_TRUE(workflow);
         EXPECT_EQ(workflow->WSOWContext()->sourceWiFiNetworkSSID(), std::optional<std::string>("HomeNet"));
         ASSERT_TRUE(stageIs(MPWSOWDefaultWorkflowController::kConnectToPrinterStage));
@@ -223,7 +224,7 @@ protected:
     std::unique_ptr<WirelessSetupPrinter> printer;
     platform::testing::ManualClock clock { platform::Date(1000), platform::testing::ManualClock::Mode::Held };
     std::unique_ptr<ui_testing::MainWindowStage> stage;
-    std::shared_ptr<MPAgreementsSetupContainer> container;
+    std::shared_ptr<MPSetupDeviceViewController> container;
     std::shared_ptr<MPWSOWDefaultWorkflowController> workflow;
     std::unique_ptr<testsupport::PublishedService> setupAnnouncement;
     std::unique_ptr<testsupport::PublishedService> homeAnnouncement;

@@ -672,6 +672,8 @@ def artwork():
     a["WiredConnected"] = glyph("ethernet", GREEN)
     a["NeatApp_iPhone"] = illustration(240, 120, [("phone", INK), ("document", None)])
     a["NeatApp_iPad"] = illustration(320, 160, [("tablet", INK), ("document", None)])
+    a["SecondApp_iPhone"] = illustration(240, 120, [("phone", INK), ("printer", None)])
+    a["SecondApp_iPad"] = illustration(320, 160, [("tablet", INK), ("printer", None)])
 
     # Wireless set-up: the network list's open and protected bubbles, the
     # tooltip button, the list's frame, the message icons, the connecting
@@ -686,6 +688,11 @@ def artwork():
     a["WSOWSlideShow-2"] = illustration(280, 200, [("phone", INK), ("printer", None)])
     a["WSOWSlideShow-3"] = illustration(280, 200, [("scanner", None), ("phone", INK)])
     a["WSOWSlideShow-4"] = illustration(280, 200, [("document", INK), ("printer", None)])
+    # The product registration page's slides: the partner service's five and mobile printing's two.
+    for number, pair in enumerate([("scanner", "document"), ("document", "phone"), ("document", "printer"), ("folder", "phone"), ("phone", "document")], 1):
+        a[f"neat-Slideshow-{number}"] = illustration(280, 200, [(pair[0], None), (pair[1], INK)])
+    a["mobile-printing2"] = illustration(280, 200, [("phone", INK), ("printer", None)])
+    a["mobile-printing3"] = illustration(280, 200, [("tablet", INK), ("printer", None)])
     a["zizurSettingsPrinter"] = illustration(240, 120, [("phone", INK), ("printer", None)])
     a["zizurHomeNetwork"] = illustration(240, 120, [("phone", INK), ("router", None)])
     a["zizurSettingsWiFi"] = illustration(240, 120, [("gear", INK), ("wifi", None)])

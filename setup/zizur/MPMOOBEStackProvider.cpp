@@ -28,3 +28,13 @@ std::string MPMOOBEStackProvider::OAuth2ClientSecret()
 {
     return moobe_stack_provider::setting(kOAuth2ClientSecretKey);
 }
+
+std::string MPMOOBEStackProvider::PEZHost()
+{
+    return PAMHost();
+}
+
+std::optional<std::string> MPMOOBEStackProvider::tindleHost()
+{
+    return std::nullopt;
+}

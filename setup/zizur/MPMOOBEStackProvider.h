@@ -5,6 +5,7 @@
 // defaults), none of them in code; an empty text when one is missing.
 // Thread-safe (user defaults are).
 
+#include <optional>
 #include <string>
 
 namespace MPMOOBEStackProvider {
@@ -18,4 +19,8 @@ inline constexpr const char* kOAuth2ClientSecretKey = "AccountPortalClientSecret
 [[nodiscard]] std::string PAMHost();
 [[nodiscard]] std::string OAuth2ClientID();
 [[nodiscard]] std::string OAuth2ClientSecret();
+// The user-information host again (the same service).
+[[nodiscard]] std::string PEZHost();
+// No ink-subscription host is configured.
+[[nodiscard]] std::optional<std::string> tindleHost();
 } // namespace MPMOOBEStackProvider

@@ -94,16 +94,30 @@ def home_for_next_segment(w):
     settle_home(w, hint_expected=True)
 
 
+WELCOME = "MPMOOBEWelcomeViewController"
+DISCOVERY = "MPMOOBEDiscoverDevicesViewController"
+DIAGNOSTICS = "MPSetupDeviceDiagnosticAndUsageViewController"
+
+
 def first_launch(w):
-    w.check_screen("agreements")
-    # The licence's tick box is the button beside its sentence.
-    sentence = w.find(w.tree, text="I have reviewed and accept the end-user licence agreement.")
-    w.tap_near("the licence's tick box", sentence[0], cls="Button")
-    w.check_screen("agreements-accepted")
+    """The out-of-box set-up of a user whose printer is on the network:
+    the welcome, the search for printers (4 seconds), the demo printer in
+    the list, the diagnostics-and-usage page; Done ends the set-up."""
+    w.check_screen("setup-welcome")
+    step(w, w.tap("Get Started", showing(w, DISCOVERY), text="Get Started"), "Get Started")
+    w.screen = "setup-choose-your-printer"
+    listed = w.wait_for(lambda tree: bool(w.find(tree, text="Demo Printer")) and not w.find(tree, controller="MPProgressViewController"),
+                        "the search's end with the demo printer listed")
+    if listed is None:
+        raise WalkError(f"{w.screen}: the search did not end with the demo printer listed")
+    w.tree = listed
+    w.check_screen("setup-choose-your-printer")
+    step(w, w.tap("the demo printer", showing(w, DIAGNOSTICS), text="Demo Printer"), "the demo printer")
+    w.check_screen("setup-diagnostics")
     home = showing(w, HOME)
-    gone = not_showing(w, "MPAgreementsViewController")
+    gone = not_showing(w, DIAGNOSTICS)
     # The demo printer's alerts bring the bell's hint.
-    step(w, w.tap("Continue", lambda t: gone(t) and home(t), text="Continue"), "Continue")
+    step(w, w.tap("Done", lambda t: gone(t) and home(t), text="Done"), "Done")
     settle_home(w, hint_expected=True, hint_required=True)
     w.check_screen("home")
 
@@ -1154,6 +1168,32 @@ def settings_and_help(w):
     if help_rows:
         w.tap_view("Help Center", help_rows[0], showing(w, "Help"))
         w.check_screen("help")
+
+
+def share_printer(w):
+    """Settings, Share Printer: the e-mail and text-message rows. E-mail
+    opens the mail composer (or, with no mail program, the no-access
+    alert); texts cannot be sent here: the no-access alert. Close puts the
+    screen away."""
+    put_hint_away(w)
+    step(w, w.tap("Settings", showing(w, "Settings"), text="Settings"), "Settings")
+    step(w, w.tap("Share Printer", showing(w, "MPSharzAdadeerTableViewController"), text="Share Printer"), "Share Printer")
+    w.settle()
+    w.check_screen("share-printer")
+    alert = showing(w, "AlertController")
+    composer = showing(w, "MailCompose")
+    step(w, w.tap("E-mail", lambda t: alert(t) or composer(t), text="E-mail"), "E-mail")
+    if composer(w.tree):
+        w.check_screen("share-printer-mail")
+        step(w, w.tap("Cancel", lambda t: not composer(t), text="Cancel"), "Cancel")
+    else:
+        w.check_screen("share-printer-no-mail")
+        step(w, w.tap("OK", lambda t: not alert(t), text="OK"), "OK")
+    step(w, w.tap("Message", alert, text="Message"), "Message")
+    w.check_screen("share-printer-no-texts")
+    step(w, w.tap("OK", lambda t: not alert(t), text="OK"), "OK")
+    step(w, w.tap("Close", not_showing(w, "MPSharzAdadeerTableViewController"), text="Close"), "Close")
+    w.check_screen("home-after-share-printer")
 
 
 def second_launch(w):
@@ -2280,6 +2320,7 @@ def segments():
         ("printer reports", printer_reports, False),
         ("advanced settings", advanced_settings, False),
         ("web printing", web_printing, False),
+        ("share printer", share_printer, False),
     ]
 
 
@@ -2295,6 +2336,7 @@ GROUPS = {
                   "documents search", "rename and edit", "share and select"),
     "scan": ("files banner", "scan", "capture", "refused saves", "saved files"),
     "web": ("web printing",),
+    "setup": ("share printer",),
 }
 
 

@@ -4,7 +4,7 @@ application in a private namespace beside avahi-daemon, the simulated
 set-up printer and python3-dbusmock's NetworkManager, whose access point
 the script's switch command changes.
 
-First launch (agreements, home screen); the current printer's list asks
+First launch (the set-up on the demo printer, home screen); the current printer's list asks
 for a new printer; the set-up's agreements; the screen asking to join the
 printer's network. The switch to "VQ-Setup-Steward" reaches the
 application through NetworkManager: the printer is found and the
