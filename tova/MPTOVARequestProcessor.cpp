@@ -39,23 +39,6 @@ bool isValidStatus(int status)
     return status == 200 || status == 201 || status == 202 || status == 204;
 }
 
-std::optional<std::string> headerField(const platform::HTTPURLResponse& response, std::string_view name)
-{
-    platform::Value fields = response.allHeaderFields();
-    if (!fields.isDictionary())
-        return std::nullopt;
-    for (const auto& [key, value] : *fields.asDictionary()) {
-        if (key.size() != name.size())
-            continue;
-        if (!std::equal(key.begin(), key.end(), name.begin(),
-                [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
-            continue;
-        if (const std::string* text = value.asString())
-            return *text;
-    }
-    return std::nullopt;
-}
-
 // Nothing for the data model's own port 80.
 void appendPort(std::string& url)
 {
@@ -459,7 +442,7 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
         return;
     }
     m_responseBuffer.clear();
-    m_objectLocation = headerField(*http, "Location");
+    m_objectLocation = http->valueForHTTPHeaderField("Location");
     auto operation = currentOperation();
     if (operation && m_answer.method == "POST" && operation->TOVARequest()->skipsPostRequestResponseBody()) {
         handleDidFinishLoadingWithResponseData(std::nullopt);
