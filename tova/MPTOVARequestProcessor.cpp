@@ -326,17 +326,22 @@ std::optional<platform::URL> MPTOVARequestProcessor::parsedURLForPath(const std:
     // reads and writes a dozen or more, one after another), so that each
     // is parsed once.
     constexpr std::size_t kRecentURLs = 32;
-    std::string text = URLForPath(path);
-    auto found = std::find_if(m_recentURLs.begin(), m_recentURLs.end(), [&](const auto& entry) { return entry.first == text; });
+    std::string host = m_host->hostString();
+    if (host != m_recentURLsHost) {
+        m_recentURLs.clear();
+        m_recentURLsHost = std::move(host);
+    }
+    const unsigned port = HTTPPort();
+    auto found = std::find_if(m_recentURLs.begin(), m_recentURLs.end(),
+        [&](const RecentURL& entry) { return entry.port == port && entry.path == path; });
     if (found == m_recentURLs.end()) {
         if (m_recentURLs.size() >= kRecentURLs)
             m_recentURLs.pop_back();
-        auto parsed = platform::URL::parse(text);
-        m_recentURLs.emplace(m_recentURLs.begin(), std::move(text), std::move(parsed));
+        m_recentURLs.insert(m_recentURLs.begin(), RecentURL { path, port, platform::URL::parse(URLForPath(path)) });
     } else if (found != m_recentURLs.begin()) {
         std::rotate(m_recentURLs.begin(), found, found + 1);
     }
-    return m_recentURLs.front().second;
+    return m_recentURLs.front().parsed;
 }
 
 void MPTOVARequestProcessor::sendGET(const std::string& path)
