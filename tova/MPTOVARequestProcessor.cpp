@@ -39,23 +39,6 @@ bool isValidStatus(int status)
     return status == 200 || status == 201 || status == 202 || status == 204;
 }
 
-std::optional<std::string> headerField(const platform::HTTPURLResponse& response, std::string_view name)
-{
-    platform::Value fields = response.allHeaderFields();
-    if (!fields.isDictionary())
-        return std::nullopt;
-    for (const auto& [key, value] : *fields.asDictionary()) {
-        if (key.size() != name.size())
-            continue;
-        if (!std::equal(key.begin(), key.end(), name.begin(),
-                [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
-            continue;
-        if (const std::string* text = value.asString())
-            return *text;
-    }
-    return std::nullopt;
-}
-
 // Nothing for the data model's own port 80.
 void appendPort(std::string& url)
 {
@@ -343,17 +326,22 @@ std::optional<platform::URL> MPTOVARequestProcessor::parsedURLForPath(const std:
     // reads and writes a dozen or more, one after another), so that each
     // is parsed once.
     constexpr std::size_t kRecentURLs = 32;
-    std::string text = URLForPath(path);
-    auto found = std::find_if(m_recentURLs.begin(), m_recentURLs.end(), [&](const auto& entry) { return entry.first == text; });
+    std::string host = m_host->hostString();
+    if (host != m_recentURLsHost) {
+        m_recentURLs.clear();
+        m_recentURLsHost = std::move(host);
+    }
+    const unsigned port = HTTPPort();
+    auto found = std::find_if(m_recentURLs.begin(), m_recentURLs.end(),
+        [&](const RecentURL& entry) { return entry.port == port && entry.path == path; });
     if (found == m_recentURLs.end()) {
         if (m_recentURLs.size() >= kRecentURLs)
             m_recentURLs.pop_back();
-        auto parsed = platform::URL::parse(text);
-        m_recentURLs.emplace(m_recentURLs.begin(), std::move(text), std::move(parsed));
+        m_recentURLs.insert(m_recentURLs.begin(), RecentURL { path, port, platform::URL::parse(URLForPath(path)) });
     } else if (found != m_recentURLs.begin()) {
         std::rotate(m_recentURLs.begin(), found, found + 1);
     }
-    return m_recentURLs.front().second;
+    return m_recentURLs.front().parsed;
 }
 
 void MPTOVARequestProcessor::sendGET(const std::string& path)
@@ -459,7 +447,7 @@ void MPTOVARequestProcessor::didReceiveResponse(std::uint64_t exchange,
         return;
     }
     m_responseBuffer.clear();
-    m_objectLocation = headerField(*http, "Location");
+    m_objectLocation = http->valueForHTTPHeaderField("Location");
     auto operation = currentOperation();
     if (operation && m_answer.method == "POST" && operation->TOVARequest()->skipsPostRequestResponseBody()) {
         handleDidFinishLoadingWithResponseData(std::nullopt);

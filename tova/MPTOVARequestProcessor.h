@@ -203,8 +203,16 @@ private:
     std::unordered_map<std::string, ParsedAnswer> m_parsedAnswers;
     platform::Data m_responseBuffer;
     double m_inactivityStartTimestamp { 0 };
-    // Most recently used first.
-    std::vector<std::pair<std::string, std::optional<platform::URL>>> m_recentURLs;
+    // Most recently used first, by path and port, for the host text
+    // m_recentURLsHost: the URL text is made and parsed only for a path not
+    // among them.
+    struct RecentURL {
+        std::string path;
+        unsigned port;
+        std::optional<platform::URL> parsed;
+    };
+    std::vector<RecentURL> m_recentURLs;
+    std::string m_recentURLsHost;
     // The answer being received or handled.
     Answer m_answer;
     // While m_holdingNews, news for the delegate waits in m_heldNews: an

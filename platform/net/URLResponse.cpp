@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace platform {
 
@@ -30,21 +32,67 @@ std::string URLResponse::suggestedFilename() const
 
 namespace {
 
-std::string trimmed(std::string text)
+std::string_view withoutOuterSpace(std::string_view text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
-        ++start;
-    return text.substr(start);
+        text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    return text;
 }
 
-std::string lowercase(std::string text)
+std::string lowercase(std::string_view text)
 {
-    for (char& c : text)
+    std::string lower(text);
+    for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return lower;
+}
+
+// Where "charset=" first appears in `params`, in any case.
+std::size_t findCharset(std::string_view params)
+{
+    constexpr std::string_view key = "charset=";
+    for (std::size_t at = 0; at + key.size() <= params.size(); ++at)
+        if (strncasecmp(params.data() + at, key.data(), key.size()) == 0)
+            return at;
+    return std::string_view::npos;
+}
+
+bool sameName(std::string_view name, std::string_view field)
+{
+    return name.size() == field.size() && strncasecmp(name.data(), field.data(), name.size()) == 0;
+}
+
+// The text of a field given as another kind of value.
+std::string_view textOf(const Value& value, std::string& made)
+{
+    if (const std::string* text = value.asString())
+        return *text;
+    made = value.stringValue();
+    return made;
+}
+
+// A field's value among received lines: repeated fields joined as the
+// dictionary joins them; `joined` holds the text when there are several.
+std::optional<std::string_view> receivedValue(const HTTPURLResponse::HeaderLines& lines, std::string_view field,
+    std::string& joined)
+{
+    std::optional<std::string_view> found;
+    for (const auto& [name, value] : lines) {
+        if (!sameName(name, field))
+            continue;
+        if (!found) {
+            found = value;
+            continue;
+        }
+        if (found->data() != joined.data())
+            joined.assign(*found);
+        joined += ", ";
+        joined += value;
+        found = joined;
+    }
+    return found;
 }
 
 } // namespace
@@ -54,32 +102,58 @@ HTTPURLResponse::HTTPURLResponse(std::optional<URL> url, int statusCode, std::st
     , m_httpVersion(std::move(httpVersion))
     , m_headerFields(headerFields.isDictionary() ? std::move(headerFields) : Value::dictionary())
 {
-    // Both fields found in one pass over the fields held, without copying
-    // them.
-    std::optional<std::string> type;
-    std::optional<std::string> lengthText;
-    auto same = [](const std::string& name, std::string_view field) {
-        return name.size() == field.size() && strncasecmp(name.data(), field.data(), name.size()) == 0;
-    };
+    // Both fields found in one pass over the fields held, and read where
+    // they lie.
+    const Value* type = nullptr;
+    const Value* length = nullptr;
     if (const Dictionary* dict = m_headerFields.asDictionary()) {
         for (const auto& [name, value] : *dict) {
-            if (!type && same(name, "Content-Type"))
-                type = value.stringValue();
-            else if (!lengthText && same(name, "Content-Length"))
-                lengthText = value.stringValue();
+            if (!type && sameName(name, "Content-Type"))
+                type = &value;
+            else if (!length && sameName(name, "Content-Length"))
+                length = &value;
         }
     }
+    std::string madeType;
+    std::string madeLength;
+    setFieldsFromHeaderText(type ? std::optional(textOf(*type, madeType)) : std::nullopt,
+        length ? std::optional(textOf(*length, madeLength)) : std::nullopt, std::move(url));
+}
+
+HTTPURLResponse::HTTPURLResponse(std::optional<URL> url, int statusCode, std::string httpVersion, HeaderLines lines,
+    std::string_view without)
+    : m_statusCode(statusCode)
+    , m_httpVersion(std::move(httpVersion))
+    , m_headerFields()
+    , m_received(std::make_shared<ReceivedFields>())
+{
+    if (!without.empty())
+        std::erase_if(lines, [without](const auto& line) { return sameName(line.first, without); });
+    m_received->lines = std::move(lines);
+    std::string joinedType;
+    std::string joinedLength;
+    auto type = receivedValue(m_received->lines, "Content-Type", joinedType);
+    auto length = receivedValue(m_received->lines, "Content-Length", joinedLength);
+    setFieldsFromHeaderText(type, length, std::move(url));
+}
+
+// Every response is made this way: only the MIME type and encoding are new
+// strings.
+void HTTPURLResponse::setFieldsFromHeaderText(std::optional<std::string_view> type, std::optional<std::string_view> lengthText,
+    std::optional<URL> url)
+{
     std::string mime;
     std::string encoding;
     if (type) {
-        auto semicolon = type->find(';');
-        mime = lowercase(trimmed(type->substr(0, semicolon)));
-        if (semicolon != std::string::npos) {
-            std::string params = type->substr(semicolon + 1);
-            auto charset = lowercase(params).find("charset=");
-            if (charset != std::string::npos) {
-                std::string value = params.substr(charset + 8);
-                value = trimmed(value.substr(0, value.find(';')));
+        std::string_view text = *type;
+        auto semicolon = text.find(';');
+        mime = lowercase(withoutOuterSpace(text.substr(0, semicolon)));
+        if (semicolon != std::string_view::npos) {
+            std::string_view params = text.substr(semicolon + 1);
+            auto charset = findCharset(params);
+            if (charset != std::string_view::npos) {
+                std::string_view value = params.substr(charset + 8);
+                value = withoutOuterSpace(value.substr(0, value.find(';')));
                 if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                     value = value.substr(1, value.size() - 2);
                 encoding = lowercase(value);
@@ -89,7 +163,7 @@ HTTPURLResponse::HTTPURLResponse(std::optional<URL> url, int statusCode, std::st
     std::int64_t length = -1;
     if (lengthText) {
         try {
-            length = std::stoll(*lengthText);
+            length = std::stoll(std::string(*lengthText));
         } catch (...) {
             length = -1;
         }
@@ -97,12 +171,38 @@ HTTPURLResponse::HTTPURLResponse(std::optional<URL> url, int statusCode, std::st
     setURLResponseFields(std::move(url), std::move(mime), length, std::move(encoding));
 }
 
+Value HTTPURLResponse::allHeaderFields() const
+{
+    if (!m_received)
+        return m_headerFields;
+    ReceivedFields& received = *m_received;
+    std::call_once(received.made, [&received] {
+        // Keep the first spelling of a field; join repeated fields.
+        Dictionary fields;
+        for (const auto& [name, value] : received.lines) {
+            auto same = std::find_if(fields.begin(), fields.end(),
+                [&name](const auto& field) { return sameName(field.first, name); });
+            if (same != fields.end())
+                same->second = Value(same->second.stringValue() + ", " + value);
+            else
+                fields.emplace(name, Value(value));
+        }
+        received.dictionary = Value(std::move(fields));
+    });
+    return received.dictionary;
+}
+
 std::optional<std::string> HTTPURLResponse::valueForHTTPHeaderField(std::string_view field) const
 {
+    if (m_received) {
+        std::string joined;
+        auto value = receivedValue(m_received->lines, field, joined);
+        return value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+    }
     Value fields = allHeaderFields();
     if (const Dictionary* dict = fields.asDictionary())
         for (const auto& [name, value] : *dict)
-            if (name.size() == field.size() && strncasecmp(name.data(), field.data(), name.size()) == 0)
+            if (sameName(name, field))
                 return value.stringValue();
     return std::nullopt;
 }

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
@@ -44,15 +48,24 @@ private:
 class HTTPURLResponse : public URLResponse {
     PLATFORM_CLASS(HTTPURLResponse, URLResponse)
 public:
+    using HeaderLines = std::vector<std::pair<std::string, std::string>>;
+
     HTTPURLResponse() = default;
     // MIME type, length and encoding come from the header fields.
     HTTPURLResponse(std::optional<URL> url, int statusCode, std::string httpVersion, Value headerFields);
+    // The fields as they were received, in order (a name may repeat), less
+    // the one named `without` when given: the dictionary of
+    // allHeaderFields() is made from them only when first asked for, and
+    // valueForHTTPHeaderField reads them as they are.
+    HTTPURLResponse(std::optional<URL> url, int statusCode, std::string httpVersion, HeaderLines lines,
+        std::string_view without = {});
 
     virtual int statusCode() const { return m_statusCode; }
     // A dictionary from field name (as the server wrote it) to value; fields
     // that occur several times are joined with ", ".
-    virtual Value allHeaderFields() const { return m_headerFields; }
-    // Case-insensitive lookup.
+    virtual Value allHeaderFields() const;
+    // Case-insensitive lookup; a field that occurs several times reads as
+    // allHeaderFields() gives it.
     std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
     const std::string& httpVersion() const { return m_httpVersion; }
 
@@ -65,9 +78,22 @@ public:
     static std::string localizedStringForStatusCode(int statusCode);
 
 private:
+    // Fields kept as received until their dictionary is asked for (from any
+    // thread: made once, under the flag).
+    struct ReceivedFields {
+        HeaderLines lines;
+        std::once_flag made;
+        Value dictionary;
+    };
+    // MIME type, length and encoding from the Content-Type and
+    // Content-Length fields' text (none when absent).
+    void setFieldsFromHeaderText(std::optional<std::string_view> type, std::optional<std::string_view> length,
+        std::optional<URL> url);
+
     int m_statusCode { 0 };
     std::string m_httpVersion;
     Value m_headerFields { Value::dictionary() };
+    std::shared_ptr<ReceivedFields> m_received; // set by the received-lines constructor
     std::shared_ptr<const ServerTrust> m_pinnedTrust;
 };
 

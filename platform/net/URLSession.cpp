@@ -228,26 +228,6 @@ AuthOffer authOfferFrom(const std::vector<std::pair<std::string, std::string>>& 
     return offer;
 }
 
-// `without`, when given, names a field left out.
-Value headerDictionary(const std::vector<std::pair<std::string, std::string>>& headers, const char* without = nullptr)
-{
-    // Built as a map and wrapped once: a field at a time through the value
-    // would look each one up three times.
-    Dictionary fields;
-    for (const auto& [name, value] : headers) {
-        if (without && strcasecmp(name.c_str(), without) == 0)
-            continue;
-        // Keep the first spelling of a field; join repeated fields.
-        auto same = std::find_if(fields.begin(), fields.end(),
-            [&name](const auto& field) { return strcasecmp(field.first.c_str(), name.c_str()) == 0; });
-        if (same != fields.end())
-            same->second = Value(same->second.stringValue() + ", " + value);
-        else
-            fields.emplace(name, Value(value));
-    }
-    return Value(std::move(fields));
-}
-
 std::string temporaryDownloadPath(int& fd)
 {
     std::string pattern = std::string(g_get_tmp_dir()) + "/URLDownload-XXXXXX";
@@ -675,7 +655,11 @@ struct Transfer {
     Engine* engine { nullptr };
     TaskRef task;
     std::shared_ptr<URLSessionTask::Core> core;
-    URLSessionConfiguration configuration;
+    // The session's configuration, read where it lies: it never changes
+    // once the session is made, and the task holds its session until its
+    // completion, which is queued only when the transfer ends.
+    const URLSessionConfiguration* sessionConfiguration { nullptr };
+    const URLSessionConfiguration& configuration() const { return *sessionConfiguration; }
     CURL* easy { nullptr };
     curl_slist* headerList { nullptr };
     // For a plain GET, every option its handle was set up with but the
@@ -790,7 +774,7 @@ public:
         }, kRunLoopCommonModes);
     }
 
-    void start(TaskRef task, URLSessionConfiguration configuration);
+    void start(TaskRef task, const URLSessionConfiguration& configuration);
     void cancel(std::uint64_t identifier);
 
 private:
@@ -983,7 +967,9 @@ private:
     void askRedirection(Transfer& t);
     void askCredentials(Transfer& t);
     void deliverHeldResponse(Transfer& t);
-    std::shared_ptr<HTTPURLResponse> currentResponse(Transfer& t);
+    // `takingLines`: the response is the transfer's last use of the lines
+    // read (it is delivered and the body follows), so it takes them.
+    std::shared_ptr<HTTPURLResponse> currentResponse(Transfer& t, bool takingLines = false);
 
     static size_t onHeader(char* data, size_t size, size_t count, void* context);
     static size_t onBody(char* data, size_t size, size_t count, void* context);
@@ -1091,13 +1077,13 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
 };
 
-void Engine::start(TaskRef task, URLSessionConfiguration configuration)
+void Engine::start(TaskRef task, const URLSessionConfiguration& configuration)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->engine = this;
     transfer->task = task;
     transfer->core = URLTaskAccess::core(*task);
-    transfer->configuration = std::move(configuration);
+    transfer->sessionConfiguration = &configuration;
     {
         std::lock_guard lock(transfer->core->mutex);
         transfer->request = transfer->core->currentRequest;
@@ -1209,15 +1195,15 @@ void Engine::restart(Transfer& t)
 void Engine::configure(Transfer& t)
 {
     const URLRequest& request = *t.request;
-    double timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : t.configuration.timeoutIntervalForRequest;
-    if (t.configuration.timeoutIntervalForRequest > 0)
-        timeout = std::min(timeout, t.configuration.timeoutIntervalForRequest);
+    double timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : t.configuration().timeoutIntervalForRequest;
+    if (t.configuration().timeoutIntervalForRequest > 0)
+        timeout = std::min(timeout, t.configuration().timeoutIntervalForRequest);
     const long connectMs = static_cast<long>(timeout * 1000);
     const long lowSpeedSeconds = static_cast<long>(std::max(1.0, std::ceil(timeout)));
-    const long resourceMs = t.configuration.timeoutIntervalForResource > 0
-        ? static_cast<long>(t.configuration.timeoutIntervalForResource * 1000)
+    const long resourceMs = t.configuration().timeoutIntervalForResource > 0
+        ? static_cast<long>(t.configuration().timeoutIntervalForResource * 1000)
         : -1;
-    const bool handlesCookies = request.httpShouldHandleCookies() && t.configuration.httpShouldSetCookies;
+    const bool handlesCookies = request.httpShouldHandleCookies() && t.configuration().httpShouldSetCookies;
 
     // The header lines sent: the request's fields, the configuration's
     // fields the request lacks, and with a body an empty Expect (no
@@ -1227,7 +1213,7 @@ void Engine::configure(Transfer& t)
     auto forEachHeaderLine = [&](auto&& line) {
         for (const auto& [name, value] : request.headerFieldList())
             line(name, value.empty() ? std::string_view(";") : std::string_view(": "), value);
-        if (const Dictionary* extra = t.configuration.httpAdditionalHeaders.asDictionary()) {
+        if (const Dictionary* extra = t.configuration().httpAdditionalHeaders.asDictionary()) {
             for (const auto& [name, value] : *extra) {
                 if (request.valueForHTTPHeaderField(name))
                     continue;
@@ -1475,7 +1461,7 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     return size * count;
 }
 
-std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
+std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t, bool takingLines)
 {
     char* effective = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
@@ -1493,8 +1479,12 @@ std::shared_ptr<HTTPURLResponse> Engine::currentResponse(Transfer& t)
         for (const auto& header : t.headers)
             if (strcasecmp(header.first.c_str(), "Content-Encoding") == 0)
                 dropsLength = true;
+    // The fields go as received; their dictionary is made only if asked for.
     auto response = std::make_shared<HTTPURLResponse>(std::move(url), t.status, t.httpVersion,
-        headerDictionary(t.headers, dropsLength ? "Content-Length" : nullptr));
+        takingLines ? std::move(t.headers) : HTTPURLResponse::HeaderLines(t.headers),
+        dropsLength ? std::string_view("Content-Length") : std::string_view());
+    if (takingLines)
+        t.headers.clear();
     response->setPinnedServerTrust(t.pinnedTrust);
     return response;
 }
@@ -1520,7 +1510,7 @@ void Engine::headersComplete(Transfer& t)
     t.responseDelivered = true;
     std::uint64_t id = t.task->taskIdentifier();
     Engine* engine = this;
-    deliverResponse(t.task, currentResponse(t), [id, engine](URLSessionResponseDisposition disposition) {
+    deliverResponse(t.task, currentResponse(t, true), [id, engine](URLSessionResponseDisposition disposition) {
         if (disposition == URLSessionResponseDisposition::Cancel)
             engine->post([id](Engine& e) { e.cancel(id); });
     });
@@ -2054,8 +2044,8 @@ void URLSessionTask::resume()
         loop = m_core->loop;
     }
     // The command runs once: it hands its copies over.
-    Engine::forLoop(loop).post([self = std::move(self), configuration = session->configuration()](Engine& engine) mutable {
-        engine.start(std::move(self), std::move(configuration));
+    Engine::forLoop(loop).post([self = std::move(self), session = std::move(session)](Engine& engine) mutable {
+        engine.start(std::move(self), session->configuration());
     });
 }
 

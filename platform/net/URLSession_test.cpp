@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -1129,6 +1130,55 @@ TEST(URLSessionHeaderFields, RepeatedFieldsJoinUnderTheirFirstSpelling)
     EXPECT_EQ(fields["X-Twice"].stringValue(), "first, second, third");
     EXPECT_EQ(fields["X-Once"].stringValue(), "only");
     EXPECT_EQ(http->valueForHTTPHeaderField("x-twice").value_or(""), "first, second, third");
+}
+
+TEST(URLSessionHeaderFields, ReceivedLinesReadAsTheirDictionary)
+{
+    // A response made from the lines as received answers lookups from them
+    // and makes its dictionary only when asked; either way a repeated field
+    // reads as its values joined in order, and a left-out field is nowhere.
+    using Lines = HTTPURLResponse::HeaderLines;
+    struct Case {
+        const char* label;
+        Lines lines;
+        const char* without;
+        const char* mimeType;
+        const char* encoding;
+        std::int64_t length;
+        const char* asked; // looked up before and after the dictionary
+        std::optional<std::string> value;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "type with a quoted charset", { { "Content-Type", "Text/XML; Charset=\"UTF-8\"" } }, "", "text/xml", "utf-8", -1,
+            "content-type", std::string("Text/XML; Charset=\"UTF-8\""), { "Content-Type" } },
+        { "length kept", { { "Content-Length", "42" }, { "Location", "/Jobs/7" } }, "", "", "", 42, "LOCATION",
+            std::string("/Jobs/7"), { "Content-Length", "Location" } },
+        { "length left out", { { "content-length", "42" }, { "Location", "/Jobs/7" } }, "Content-Length", "", "", -1,
+            "Content-Length", std::nullopt, { "Location" } },
+        { "repeated field", { { "Location", "/a" }, { "X-Other", "1" }, { "location", "/b" } }, "", "", "", -1, "Location",
+            std::string("/a, /b"), { "Location", "X-Other" } },
+    };
+    for (const auto& c : cases) {
+        HTTPURLResponse response(std::nullopt, 200, "HTTP/1.1", c.lines, c.without);
+        EXPECT_EQ(response.mimeType(), c.mimeType) << c.label;
+        EXPECT_EQ(response.textEncodingName(), c.encoding) << c.label;
+        EXPECT_EQ(response.expectedContentLength(), c.length) << c.label;
+        EXPECT_EQ(response.valueForHTTPHeaderField(c.asked), c.value) << c.label;
+        const Value fields = response.allHeaderFields();
+        const Dictionary* dict = fields.asDictionary();
+        ASSERT_TRUE(dict) << c.label;
+        std::vector<std::string> names;
+        for (const auto& [name, value] : *dict)
+            names.push_back(name);
+        EXPECT_EQ(names, c.names) << c.label;
+        std::optional<std::string> inDictionary;
+        for (const auto& [name, value] : *dict)
+            if (strcasecmp(name.c_str(), c.asked) == 0)
+                inDictionary = value.stringValue();
+        EXPECT_EQ(inDictionary, c.value) << c.label;
+        EXPECT_EQ(response.valueForHTTPHeaderField(c.asked), c.value) << c.label;
+    }
 }
 
 TEST(URLSessionBadInput, EveryFailureEndsInAnErrorRecord)
