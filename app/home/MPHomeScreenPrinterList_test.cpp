@@ -11,6 +11,7 @@
 #include "app/home/MPiPadHomeScreenViewController.h"
 #include "app/home/MPiPhoneHomeScreenViewController.h"
 #include "app/home/testing/HomeTestDoubles.h"
+#include "app/shell/testing/StubSetupDevice.h"
 #include "devices/MPDevice.h"
 #include "devices/testing/DevicesTestDoubles.h"
 #include "platform/foundation/Container.h"
@@ -93,6 +94,8 @@ struct HomeStage {
         stage.window->layoutIfNeeded();
     }
     [[nodiscard]] platform::ViewController* presented() const { return stage.root->presentedViewController(); }
+    // A new printer's set-up shows a set-up container.
+    shell_testing::StubSetupDeviceInstalled setup;
     ui_testing::MainWindowStage stage;
     std::shared_ptr<MPHomeScreenViewController> home;
 };

@@ -12,6 +12,7 @@
 #include "app/analytics/MPGANEnvironment.h"
 #include "app/launch/MPIncomingFiles.h"
 #include "app/launch/MPStewardAppDelegate.h"
+#include "app/shell/testing/StubSetupDevice.h"
 #include "app/tasks/MPInboxFolder.h"
 #include "platform/foundation/Application.h"
 #include "platform/foundation/Bundle.h"
@@ -101,6 +102,9 @@ public:
     std::optional<MPCloudClientCredentials> credentials;
 
 private:
+    // The first launch shows a set-up container; these tests look only at
+    // whether it is there.
+    shell_testing::StubSetupDeviceInstalled m_setup;
     platform::testing::TemporaryContainer m_container;
     platform::testing::TemporaryFolder m_resources;
     std::string m_realResources;

@@ -3,6 +3,7 @@
 #include "app/shell/MPMainViewController.h"
 #include "app/shell/MPShellPlaceholders.h"
 #include "app/shell/MPUIManager.h"
+#include "app/shell/testing/StubSetupDevice.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
@@ -63,17 +64,7 @@ public:
     bool shakeEventObserverShouldObserveShakeEvent(IMPShakeEventsObserver&) override { return allow; }
 };
 
-// A set-up screen that ends when told: finish() without a test print.
-class StubSetup : public MPSetupDeviceContainer {
-public:
-    explicit StubSetup(int option) : option(option) { }
-    void finish()
-    {
-        if (auto owner = delegate())
-            owner->setupDeviceViewControllerShouldDismiss(*this, false);
-    }
-    int option;
-};
+using StubSetup = shell_testing::StubSetupDevice;
 
 // A fresh container and defaults, the stub home screen and set-up, and
 // recording hooks.

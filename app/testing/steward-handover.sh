@@ -35,6 +35,10 @@ cp "$work/my thesis.pdf" "$work/report.pdf" "$work/second copy.pdf" "$work/expec
 mkdir "$work/album"
 found() { find "$work/container/tmp/DQ-Inbox" -path "*DQ-Inbox/*/$1" 2>/dev/null | grep -q .; }
 
+# A later launch (the first-launch record set): during a first launch's
+# set-up the application refuses incoming files and URLs as busy.
+mkdir -p "$work/container/Library/Preferences"
+cp "$(dirname "$0")/later-launch-preferences.plist" "$work/container/Library/Preferences/com.steward.app.plist"
 "$steward" --headless --exit-after 120 "file://$work/my%20thesis.pdf" >"$work/primary.log" 2>&1 &
 pid=$!
 await test -S "$work/container/tmp/instance.socket"
