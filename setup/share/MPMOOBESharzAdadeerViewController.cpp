@@ -17,16 +17,6 @@ constexpr double kButtonHeight = 44;
 // The least room of the message area: 15 while offering to share, the
 // label with 15 above and below once sent.
 constexpr double kMessagePadding = 15;
-
-std::shared_ptr<platform::Label> makeLabel(const platform::Font& font, const platform::Color& colour)
-{
-    auto label = platform::makeView<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setFont(font);
-    label->setTextColor(colour);
-    return label;
-}
 } // namespace share_step_detail
 
 std::shared_ptr<MPMOOBESharzAdadeerViewController> MPMOOBESharzAdadeerViewController::sharzAdadeerControllerWithDeviceName(
@@ -55,9 +45,9 @@ void MPMOOBESharzAdadeerViewController::loadView()
     scrollView = platform::makeView<platform::ScrollView>();
     scrollView->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
     view()->addSubview(scrollView);
-    titleLabel = makeLabel(wsow_screens::boldFont(pad ? 30 : 24), platform::Color::darkGray());
-    contentLabel = makeLabel(wsow_screens::regularFont(pad ? 19 : 16), platform::Color::gray());
-    messageSentLabel = makeLabel(wsow_screens::boldFont(pad ? 19 : 16), platform::Color::darkGray());
+    titleLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 30 : 24), platform::Color::darkGray(), platform::TextAlignment::Center);
+    contentLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(pad ? 19 : 16), platform::Color::gray(), platform::TextAlignment::Center);
+    messageSentLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 19 : 16), platform::Color::darkGray(), platform::TextAlignment::Center);
     std::weak_ptr<MPMOOBESharzAdadeerViewController> weak = std::static_pointer_cast<MPMOOBESharzAdadeerViewController>(selfRef());
     auto button = [&](void (MPMOOBESharzAdadeerViewController::*action)(), const char* name) {
         auto made = platform::Button::withType(platform::ButtonType::Custom);

@@ -14,16 +14,6 @@ constexpr double kMargin = 20;
 constexpr double kGap = 12;
 constexpr double kButtonHeight = 44;
 
-std::shared_ptr<platform::Label> makeLabel(const platform::Font& font, const platform::Color& colour)
-{
-    auto label = platform::makeView<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setFont(font);
-    label->setTextColor(colour);
-    return label;
-}
-
 std::shared_ptr<MPLinkLabel> makeLinkLabel(const platform::Font& font)
 {
     auto label = platform::makeView<MPLinkLabel>();
@@ -73,15 +63,15 @@ void MPMOOBEDiscoverDevicesViewController::loadView()
     using namespace discover_devices_page_detail;
     selection_screens::loadLayoutView(*this);
     const bool pad = wsow_screens::isPadIdiom();
-    chooseYourPrinterTitleLabel = makeLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray());
+    chooseYourPrinterTitleLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray(), platform::TextAlignment::Center);
     backgroundImageView = platform::makeView<platform::ImageView>();
     backgroundImageView->setBackgroundColor(platform::Color(0.96, 0.97, 0.97, 1));
     placeholderView = platform::makeView<platform::View>();
     printerNotFoundLinkLabel = makeLinkLabel(wsow_screens::regularFont(pad ? 17 : 14));
     noPrintersFoundView = platform::makeView<platform::View>();
-    noPrintersFoundTitleLabel = makeLabel(wsow_screens::boldFont(pad ? 20 : 17), platform::Color::darkGray());
+    noPrintersFoundTitleLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 20 : 17), platform::Color::darkGray(), platform::TextAlignment::Center);
     noPrintersFoundMessageLabel = makeLinkLabel(wsow_screens::regularFont(pad ? 17 : 14));
-    noPrintersFoundDetailedMessageLabel = makeLabel(wsow_screens::regularFont(pad ? 17 : 14), platform::Color::gray());
+    noPrintersFoundDetailedMessageLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(pad ? 17 : 14), platform::Color::gray(), platform::TextAlignment::Center);
     for (const auto& part : std::initializer_list<platform::ViewRef> {
              noPrintersFoundTitleLabel, noPrintersFoundMessageLabel, noPrintersFoundDetailedMessageLabel })
         noPrintersFoundView->addSubview(part);

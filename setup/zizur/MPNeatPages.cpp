@@ -46,15 +46,6 @@ constexpr double kMargin = 20;
 constexpr double kGap = 14;
 constexpr double kButtonHeight = 44;
 
-std::shared_ptr<platform::Label> makeLabel(const platform::Font& font, const platform::Color& colour)
-{
-    auto label = platform::makeView<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setFont(font);
-    label->setTextColor(colour);
-    return label;
-}
-
 // The label's text with the model name in the bold face of its size, where
 // the name occurs.
 void applyBoldToDeviceName(platform::Label& label, const std::optional<std::string>& deviceName)
@@ -152,9 +143,9 @@ void MPNeatActivateViewController::loadView()
     scrollView = platform::makeView<platform::ScrollView>();
     scrollView->setDelaysContentTouches(false);
     view()->addSubview(scrollView);
-    titleLabel = makeLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray());
+    titleLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray());
     titleLabel->setTextAlignment(platform::TextAlignment::Center);
-    messageLabel = makeLabel(wsow_screens::regularFont(pad ? 18 : 15), platform::Color::gray());
+    messageLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(pad ? 18 : 15), platform::Color::gray());
     agreementsLabel = platform::makeView<MPLinkLabel>();
     agreementsLabel->setNumberOfLines(0);
     agreementsLabel->setFont(wsow_screens::regularFont(pad ? 16 : 14));
@@ -350,7 +341,7 @@ void MPNeatGetAppViewController::loadView()
     const bool pad = wsow_screens::isPadIdiom();
     scrollView = platform::makeView<platform::ScrollView>();
     view()->addSubview(scrollView);
-    titleLabel = makeLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray());
+    titleLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray());
     titleLabel->setTextAlignment(platform::TextAlignment::Center);
     messageLabel = platform::makeView<MPLinkLabel>();
     messageLabel->setNumberOfLines(0);

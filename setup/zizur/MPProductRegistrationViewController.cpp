@@ -16,16 +16,6 @@ constexpr double kMargin = 20;
 constexpr double kGap = 10;
 constexpr double kButtonHeight = 44;
 
-std::shared_ptr<platform::Label> makeLabel(const platform::Font& font, const platform::Color& colour)
-{
-    auto label = platform::makeView<platform::Label>();
-    label->setNumberOfLines(0);
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setFont(font);
-    label->setTextColor(colour);
-    return label;
-}
-
 std::string withPartner(const char* key)
 {
     return NSString_MPExtension::stringWithPositionalArguments(platform::localized(key), { platform::localized("cNeat") });
@@ -64,9 +54,9 @@ void MPProductRegistrationViewController::loadView()
     using namespace product_registration_detail;
     selection_screens::loadLayoutView(*this);
     const bool pad = wsow_screens::isPadIdiom();
-    progressLabel = makeLabel(wsow_screens::boldFont(pad ? 24 : 20), platform::Color::darkGray());
-    descriptionLabel = makeLabel(wsow_screens::regularFont(pad ? 17 : 15), platform::Color::gray());
-    tipsLabel = makeLabel(wsow_screens::regularFont(pad ? 15 : 13), platform::Color::gray());
+    progressLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 24 : 20), platform::Color::darkGray(), platform::TextAlignment::Center);
+    descriptionLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(pad ? 17 : 15), platform::Color::gray(), platform::TextAlignment::Center);
+    tipsLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(pad ? 15 : 13), platform::Color::gray(), platform::TextAlignment::Center);
     progress = MPActivityIndicatorView::create(2);
     checkmark = std::make_shared<platform::ImageView>(platform::Image::named("Checkbox_On"));
     checkmark->setHidden(true);

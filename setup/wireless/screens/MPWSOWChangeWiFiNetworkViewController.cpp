@@ -18,15 +18,6 @@ constexpr double kTooltipSize = 30;
 constexpr double kPictureHeight = 120;
 constexpr double kButtonHeight = 44;
 constexpr double kPanelPadding = 12;
-
-std::shared_ptr<platform::Label> makeLabel(const platform::Font& font, const platform::Color& colour)
-{
-    auto made = platform::makeView<platform::Label>();
-    made->setNumberOfLines(0);
-    made->setFont(font);
-    made->setTextColor(colour);
-    return made;
-}
 } // namespace change_wifi_network_detail
 
 MPWSOWChangeWiFiNetworkViewController::~MPWSOWChangeWiFiNetworkViewController()
@@ -155,9 +146,9 @@ void MPWSOWChangeWiFiNetworkViewController::loadView()
     scrollView = platform::makeView<platform::ScrollView>(view()->bounds());
     view()->addSubview(scrollView);
     const bool pad = wsow_screens::isPadIdiom();
-    titleLabel = makeLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray());
-    firstStepDescriptionLabel = makeLabel(wsow_screens::regularFont(pad ? 18 : 16), platform::Color::darkGray());
-    secondStepDescriptionLabel = makeLabel(wsow_screens::regularFont(pad ? 18 : 16), platform::Color::darkGray());
+    titleLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(pad ? 28 : 22), platform::Color::darkGray());
+    firstStepDescriptionLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(pad ? 18 : 16), platform::Color::darkGray());
+    secondStepDescriptionLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(pad ? 18 : 16), platform::Color::darkGray());
     firstStepImageView = platform::makeView<platform::ImageView>(platform::Image::named("zizurSettingsWiFi"));
     secondStepImageView = platform::makeView<platform::ImageView>();
     for (const auto& picture : { firstStepImageView, secondStepImageView })
@@ -174,13 +165,13 @@ void MPWSOWChangeWiFiNetworkViewController::loadView()
     additionalHelpView->setBackgroundColor(platform::Color(0.96, 0.965, 0.97, 1));
     additionalHelpView->setCornerRadius(8);
     additionalHelpView->setHidden(true);
-    additionalHelpTitleLabel = makeLabel(wsow_screens::boldFont(17), platform::Color::darkGray());
+    additionalHelpTitleLabel = wsow_screens::makeWrappingLabel(wsow_screens::boldFont(17), platform::Color::darkGray());
     additinalHelpTitleTooltipButton = wsow_screens::makeTooltipButton();
     // Only the connection-not-detected help explains its title.
     additinalHelpTitleTooltipButton->setHidden(true);
-    additionalHelpMessageLabel = makeLabel(wsow_screens::regularFont(15), platform::Color::darkGray());
+    additionalHelpMessageLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(15), platform::Color::darkGray());
     additionalHelpTooltipButton = wsow_screens::makeTooltipButton();
-    additionalHelpSecondMessageLabel = makeLabel(wsow_screens::regularFont(15), platform::Color::darkGray());
+    additionalHelpSecondMessageLabel = wsow_screens::makeWrappingLabel(wsow_screens::regularFont(15), platform::Color::darkGray());
     for (const auto& part : std::initializer_list<platform::ViewRef> { additionalHelpTitleLabel, additinalHelpTitleTooltipButton,
              additionalHelpMessageLabel, additionalHelpTooltipButton, additionalHelpSecondMessageLabel })
         additionalHelpView->addSubview(part);

@@ -102,6 +102,17 @@ double lastCharacterMaxX(const platform::Label& label)
     return box.origin.x + box.size.width;
 }
 
+std::shared_ptr<platform::Label> makeWrappingLabel(const platform::Font& font, const platform::Color& colour,
+    platform::TextAlignment alignment)
+{
+    auto label = platform::makeView<platform::Label>();
+    label->setNumberOfLines(0);
+    label->setTextAlignment(alignment);
+    label->setFont(font);
+    label->setTextColor(colour);
+    return label;
+}
+
 std::shared_ptr<platform::Button> makeTooltipButton()
 {
     auto button = platform::Button::withType(platform::ButtonType::Custom);

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -45,6 +47,9 @@ namespace wsow_screens {
 // The right edge of the label's last character in its own coordinates, as
 // laid out at its width; 0 for an empty text.
 [[nodiscard]] double lastCharacterMaxX(const platform::Label& label);
+// A label of as many lines as its text needs, in the font and colour given.
+[[nodiscard]] std::shared_ptr<platform::Label> makeWrappingLabel(const platform::Font& font, const platform::Color& colour,
+    platform::TextAlignment alignment = platform::TextAlignment::Natural);
 // A small round help button ("?"), touches exclusive.
 [[nodiscard]] std::shared_ptr<platform::Button> makeTooltipButton();
 } // namespace wsow_screens
