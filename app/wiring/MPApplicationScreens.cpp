@@ -23,6 +23,7 @@
 #include "app/help/MPHelpManager.h"
 #include "app/help/MPInteractiveHelpURLFetchSession.h"
 #include "app/wiring/MPHomeNotificationsController.h"
+#include "app/wiring/MPSetupSteps.h"
 #include "devices/MPDeviceEnvironment.h"
 #include "devices/MPDevicesManager.h"
 #include "devices/MPDeviceNetworkInfo.h"
@@ -54,6 +55,7 @@ void installShellScreens()
     MPMainViewController::setHomeScreenFactory(
         []() -> std::shared_ptr<MPHomeScreen> { return MPHomeScreenViewController::homeScreenViewController(); });
     MPInstallSetupDeviceViewController();
+    MPInstallSetupSteps();
     MPMainViewController::setTrackingBannerAdder(&MPHomeScreenViewController::addTrackingBannerKindTypeIfAny);
 }
 

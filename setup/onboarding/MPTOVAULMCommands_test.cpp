@@ -178,6 +178,7 @@ TEST_F(ULMCommandsTest, AutoFirmwareUpdateFollowsTheServicesOption)
         int status; // a fault on the configuration
         const char* written; // nullptr: nothing written
         int code; // -100: success
+        bool otherPrinterCurrent { false };
     };
     const Case cases[] = {
         { "Yes", 0, "disabled", 0, "enabled", -100 },
@@ -186,9 +187,11 @@ TEST_F(ULMCommandsTest, AutoFirmwareUpdateFollowsTheServicesOption)
         { "already so", 0, "enabled", 0, nullptr, -100 },
         { "printer wants a password", 0, "disabled", 401, nullptr, ULMDeviceInterfaceError::kNeedsAuthorization },
         { "printer error", 0, "disabled", 500, nullptr, 1 },
+        { "another printer is the current one", 0, "disabled", 0, nullptr, 1, true },
     };
     for (const auto& c : cases) {
         freshPrinter();
+        MPDevicesManager::defaultManager()->setCurrentDevice(c.otherPrinterCurrent ? nullptr : device);
         printer().setDocument(kFirmwareConfigPath,
             std::string("<?xml version=\"1.0\"?><fwudyn:Config xmlns:fwudyn=\"http://schemas.steward.example/schemas/imaging/con/tova/firmwareupdatedyn/2010/12/12\">"
                         "<fwudyn:AutomaticUpdate>")

@@ -23,7 +23,9 @@ std::optional<std::string> optionalText(const platform::Value& value)
     return value.isString() ? std::optional<std::string>(value.stringValue()) : std::nullopt;
 }
 
-// The current printer when it has one of the addresses.
+// The current printer when it has one of the addresses; otherwise a
+// printer known only by the addresses, which the firmware manager reads
+// but refuses to write (it is not the current printer).
 std::shared_ptr<MPDevice> deviceAt(const std::vector<std::shared_ptr<MPIPAddress>>& URIs)
 {
     auto current = MPDevicesManager::defaultManager()->currentDevice();
@@ -32,7 +34,9 @@ std::shared_ptr<MPDevice> deviceAt(const std::vector<std::shared_ptr<MPIPAddress
             for (const auto& URI : URIs)
                 if (address && URI && address->hostString() == URI->hostString())
                     return current;
-    auto device = MPDevice::initWithModelName(std::nullopt, std::nullopt, std::nullopt);
+    // Not through initWithModelName, which makes nothing without a serial
+    // number.
+    auto device = std::make_shared<MPDevice>();
     device->setIPAddresses(URIs);
     return device;
 }

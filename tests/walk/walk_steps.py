@@ -97,12 +97,18 @@ def home_for_next_segment(w):
 WELCOME = "MPMOOBEWelcomeViewController"
 DISCOVERY = "MPMOOBEDiscoverDevicesViewController"
 DIAGNOSTICS = "MPSetupDeviceDiagnosticAndUsageViewController"
+# Both forms of the set-up's share step.
+SHARE_STEP = "ZIZURSharzAdadeerViewController"
+SETUP_COMPLETE = "MPMOOBESetupCompleteViewController"
 
 
 def first_launch(w):
     """The out-of-box set-up of a user whose printer is on the network:
     the welcome, the search for printers (4 seconds), the demo printer in
-    the list, the diagnostics-and-usage page; Done ends the set-up."""
+    the list, the diagnostics-and-usage page, then set-up complete: the
+    share step (Skip, and OK on the alert that says sharing can come
+    later) and the set-up-complete page, whose Skip ends the set-up
+    without a test print."""
     w.check_screen("setup-welcome")
     step(w, w.tap("Get Started", showing(w, DISCOVERY), text="Get Started"), "Get Started")
     w.screen = "setup-choose-your-printer"
@@ -114,10 +120,18 @@ def first_launch(w):
     w.check_screen("setup-choose-your-printer")
     step(w, w.tap("the demo printer", showing(w, DIAGNOSTICS), text="Demo Printer"), "the demo printer")
     w.check_screen("setup-diagnostics")
+    step(w, w.tap("Done", showing(w, SHARE_STEP), text="Done"), "Done")
+    w.check_screen("setup-share")
+    alert = showing(w, "AlertController")
+    step(w, w.tap("Skip", alert, text="Skip"), "Skip")
+    w.check_screen("setup-share-later")
+    complete = showing(w, SETUP_COMPLETE)
+    step(w, w.tap("OK", lambda t: not alert(t) and complete(t), text="OK"), "OK")
+    w.check_screen("setup-complete")
     home = showing(w, HOME)
-    gone = not_showing(w, DIAGNOSTICS)
+    gone = not_showing(w, SETUP_COMPLETE)
     # The demo printer's alerts bring the bell's hint.
-    step(w, w.tap("Done", lambda t: gone(t) and home(t), text="Done"), "Done")
+    step(w, w.tap("Skip", lambda t: gone(t) and home(t), text="Skip"), "Skip")
     settle_home(w, hint_expected=True, hint_required=True)
     w.check_screen("home")
 
