@@ -119,18 +119,12 @@ int main()
                 std::fprintf(stderr, "our download gave %zu bytes\n", static_cast<std::size_t>(bytes));
             return outcome && outcome->ok() && bytes == kFileBytes;
         },
-        [&] {
-            const bool ran = std::system((curl + "-L -o '" + curlFile + "' '" + base + "/drive/v3/files/" + fileId + "?alt=media'").c_str()) == 0;
-            const auto bytes = benchsupport::fileBytes(curlFile);
-            std::filesystem::remove(curlFile);
-            return ran && bytes == kFileBytes;
-        });
+        [&] { return benchsupport::referenceDownloaded(curl + "-L -o '" + curlFile + "' '" + base + "/drive/v3/files/" + fileId + "?alt=media'", curlFile, kFileBytes); });
     const long after = benchsupport::peakMegabytes();
     if (!download)
         status = 1;
     else
-        std::printf("Drive %zu MiB download  ours %7.2f s  curl -L -o %7.2f s  ratio %5.2fx (goal <= 1.2x)  peak memory %ld MB before, %ld MB after\n",
-            kFileBytes >> 20, download->ours, download->reference, download->ours / download->reference, before, after);
+        benchsupport::printDownload("Drive ", kFileBytes, "curl -L -o", *download, before, after);
 
     service.reset();
     child.reset();

@@ -86,18 +86,12 @@ int main()
                     outcome && *outcome ? (" (" + (*outcome)->localizedDescription() + ")").c_str() : "");
             return ok;
         },
-        [&] {
-            const bool ran = std::system((curl + "-o '" + curlFile + "' '" + content + "'").c_str()) == 0;
-            const auto bytes = benchsupport::fileBytes(curlFile);
-            std::filesystem::remove(curlFile);
-            return ran && bytes == kFileBytes;
-        });
+        [&] { return benchsupport::referenceDownloaded(curl + "-o '" + curlFile + "' '" + content + "'", curlFile, kFileBytes); });
     const long after = benchsupport::peakMegabytes();
     if (!download)
         status = 1;
     else
-        std::printf("Box %zu MiB download  ours %7.2f s  curl -o %7.2f s  ratio %5.2fx (goal <= 1.2x)  peak memory %ld MB before, %ld MB after\n",
-            kFileBytes >> 20, download->ours, download->reference, download->ours / download->reference, before, after);
+        benchsupport::printDownload("Box ", kFileBytes, "curl -o", *download, before, after);
 
     client.reset();
     child.reset();

@@ -127,18 +127,12 @@ int main()
                 std::fprintf(stderr, "our download gave %zu bytes\n", static_cast<std::size_t>(bytes));
             return !recorder->failed && bytes == kFileBytes;
         },
-        [&] {
-            const bool ran = std::system((curl + "-o '" + curlFile + "' '" + base + "/files/dropbox/large.bin'").c_str()) == 0;
-            const auto bytes = benchsupport::fileBytes(curlFile);
-            std::filesystem::remove(curlFile);
-            return ran && bytes == kFileBytes;
-        });
+        [&] { return benchsupport::referenceDownloaded(curl + "-o '" + curlFile + "' '" + base + "/files/dropbox/large.bin'", curlFile, kFileBytes); });
     const long after = benchsupport::peakMegabytes();
     if (!download)
         status = 1;
     else
-        std::printf("%zu MiB download  ours %7.2f s  curl -o %7.2f s  ratio %5.2fx (goal <= 1.2x)  peak memory %ld MB before, %ld MB after\n",
-            kFileBytes >> 20, download->ours, download->reference, download->ours / download->reference, before, after);
+        benchsupport::printDownload("", kFileBytes, "curl -o", *download, before, after);
 
     client.reset();
     service.reset();

@@ -196,4 +196,24 @@ inline std::uintmax_t fileBytes(const std::string& path)
     return error ? 0 : size;
 }
 
+// The reference side of a download: `command` (curl, writing to `file`)
+// ran and left exactly `expectedBytes`; the file is removed either way.
+inline bool referenceDownloaded(const std::string& command, const std::string& file, std::uintmax_t expectedBytes)
+{
+    const bool ran = std::system(command.c_str()) == 0;
+    const auto bytes = fileBytes(file);
+    std::filesystem::remove(file);
+    return ran && bytes == expectedBytes;
+}
+
+// One line for a download benchmark: both sides' best times, their ratio
+// against the 1.2x goal and the process's peak memory before and after.
+inline void printDownload(const char* label, std::uintmax_t bytes, const char* reference, const BestTimes& times,
+    long peakBefore, long peakAfter)
+{
+    std::printf("%s%zu MiB download  ours %7.2f s  %s %7.2f s  ratio %5.2fx (goal <= 1.2x)  peak memory %ld MB before, %ld MB after\n",
+        label, static_cast<std::size_t>(bytes >> 20), times.ours, reference, times.reference, times.ours / times.reference,
+        peakBefore, peakAfter);
+}
+
 } // namespace benchsupport
