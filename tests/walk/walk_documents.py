@@ -86,9 +86,20 @@ def documents_search(w):
     if not w.find(w.tree, text="Cancel"):
         w.fault("wrong-screen", "the search field takes no typing")
         raise WalkError(f"{w.screen}: the search field takes no typing")
-    w.type_text("walk")
-    # The keys arrive one by one: the search starts once all are in the field.
-    typed = w.wait_for(lambda t: any("walk" in (v.get("texts") or []) for v in field(t)), "walk in the search field")
+    # The keys arrive one by one: the search starts once all are in the
+    # field. On a busy machine a key sent to the window now and then never
+    # arrives; what the field shows is logged and the word typed again.
+    shows = lambda t: [text for v in field(t) for text in (v.get("texts") or [])]
+    typed = None
+    for attempt in range(3):
+        w.type_text("walk")
+        typed = w.wait_for(lambda t: "walk" in shows(t), "walk in the search field", timeout=10 if attempt < 2 else 60)
+        if typed is not None:
+            break
+        shown = shows(w.read_tree() or w.tree)
+        w.say(f"  the search field shows {shown!r} after typing walk: typed again")
+        for _ in range(max((len(text) for text in shown), default=0)):
+            subprocess.run(["xdotool", "key", "--window", w.window, "BackSpace"], env=w.env(), timeout=30)
     if typed is None:
         w.fault("wrong-screen", "the search field shows what was typed")
     else:

@@ -68,9 +68,10 @@ void MPDropboxCloudStorageFolder::fillContainerWithFoundItems(std::vector<Dropbo
         found->reserve(results.size());
         for (auto& entry : results)
             found->push_back(itemForMetadata(std::move(entry), owner, self));
-        // The storage and the folder go back with the results: their last
-        // references are dropped on the main thread, where they live.
-        main->perform([self = std::move(self), owner = std::move(owner), found] { self->finishSearchItemsWithResults(*found); });
+        // The storage, the folder and the new items (which hold the storage)
+        // all go back: their last references are dropped on the main
+        // thread, where they live, never here.
+        main->perform([self = std::move(self), owner = std::move(owner), found = std::move(found)] { self->finishSearchItemsWithResults(*found); });
     });
 }
 
