@@ -261,22 +261,52 @@ function(steward_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# steward_fuzz_test(NAME AREA [TAG]): runs the libFuzzer targets of AREA/fuzz
-# (named fuzz_TAG_CORPUS, TAG defaulting to AREA) for a short fixed time on
-# their seed corpora. They are built with clang in the project fuzz/, once
-# for all areas, by the test fuzz_build that every fuzz test requires.
+# steward_fuzz_test(NAME AREA [TAG tag] DEPS ...): the libFuzzer targets of
+# AREA/fuzz, one for each seed corpus AREA/fuzz/corpus/CORPUS, built from
+# AREA/fuzz/fuzz_TAG_CORPUS.cpp (TAG defaulting to AREA) and linked against
+# DEPS, this flavour's own libraries; the test NAME runs each for a short
+# fixed time on its corpus. Only the clang AddressSanitizer flavour builds
+# them (the check flavour parses their files): the libraries carry the
+# sanitizers but no coverage instrumentation, so libFuzzer is guided by the
+# target's own file alone and the run mostly replays the corpora. Long,
+# coverage-guided searches use the project fuzz/ (scripts/fuzz AREA SECONDS).
+if(STEWARD_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT STEWARD_SANITIZE STREQUAL "thread")
+  set(STEWARD_FUZZ_TARGETS ON)
+else()
+  set(STEWARD_FUZZ_TARGETS OFF)
+endif()
 function(steward_fuzz_test name area)
-  if(NOT STEWARD_TESTS OR STEWARD_SANITIZE STREQUAL "thread")
+  if(NOT STEWARD_FUZZ_TARGETS)
     return()
   endif()
-  set(tag ${ARGN})
-  get_property(have_build GLOBAL PROPERTY STEWARD_FUZZ_BUILD_TEST)
-  if(NOT have_build)
-    set_property(GLOBAL PROPERTY STEWARD_FUZZ_BUILD_TEST ON)
-    add_test(NAME fuzz_build COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz --build)
-    # Started early: the fuzz tests wait for it.
-    set_tests_properties(fuzz_build PROPERTIES TIMEOUT 1800 LABELS fuzz FIXTURES_SETUP fuzz_targets COST 1000)
+  cmake_parse_arguments(ARG "" "TAG" "DEPS" ${ARGN})
+  set(tag ${area})
+  if(ARG_TAG)
+    set(tag ${ARG_TAG})
   endif()
-  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz ${area} 5 ${tag})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz FIXTURES_REQUIRED fuzz_targets)
+  set(folder ${CMAKE_SOURCE_DIR}/${area}/fuzz)
+  file(GLOB corpora LIST_DIRECTORIES true ${folder}/corpus/*)
+  foreach(corpus ${corpora})
+    if(NOT IS_DIRECTORY ${corpus})
+      continue()
+    endif()
+    get_filename_component(corpus ${corpus} NAME)
+    set(target fuzz_${tag}_${corpus})
+    add_executable(${target} ${folder}/${target}.cpp)
+    target_compile_options(${target} PRIVATE ${STEWARD_WARNINGS} -fsanitize=fuzzer-no-link)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    # libFuzzer brings main; the private container keeps the run out of
+    # the user's settings, as every test program's does.
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} steward_test_container)
+    _steward_sanitizer_options(${target})
+    _steward_reuse_pch(${target} steward_pch_test)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz --targets ${CMAKE_BINARY_DIR}/fuzz
+    ${area} 5 ${tag})
+  # Without network facts: a typed IPv6 address gets scope 0 without
+  # asking the system for its Wi-Fi interface at every input.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz
+    ENVIRONMENT "STEWARD_WIFI_INTERFACE=;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 endfunction()

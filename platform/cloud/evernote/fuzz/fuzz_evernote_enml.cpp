@@ -44,7 +44,7 @@ bool pageIsInert(const std::string& page)
             if (equals == std::string::npos || lower[equals + 1] != '"')
                 break;
             const std::string attribute = lower.substr(index + 1, equals - index - 1);
-            if (attribute.rfind("on", 0) == 0 || attribute == "src" && name != "img" || attribute == "background")
+            if (attribute.rfind("on", 0) == 0 || (attribute == "src" && name != "img") || attribute == "background")
                 return false;
             const std::size_t close = lower.find('"', equals + 2);
             if (close == std::string::npos)
