@@ -275,6 +275,16 @@ if(STEWARD_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT STEWARD_SANI
 else()
   set(STEWARD_FUZZ_TARGETS OFF)
 endif()
+# The fuzz targets' files are compiled for coverage, which a precompiled
+# header must match: they start from one of their own (the libraries'
+# headers, without the test framework).
+if(STEWARD_FUZZ_TARGETS AND STEWARD_PCH)
+  add_executable(steward_pch_fuzz ${CMAKE_SOURCE_DIR}/cmake/pch/fuzz-host.cpp)
+  target_compile_options(steward_pch_fuzz PRIVATE ${STEWARD_WARNINGS} -fsanitize=fuzzer-no-link)
+  target_link_options(steward_pch_fuzz PRIVATE -fsanitize=fuzzer)
+  target_include_directories(steward_pch_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
+  target_precompile_headers(steward_pch_fuzz PRIVATE ${STEWARD_PCH_HEADERS})
+endif()
 function(steward_fuzz_test name area)
   if(NOT STEWARD_FUZZ_TARGETS)
     return()
@@ -300,7 +310,7 @@ function(steward_fuzz_test name area)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} steward_test_container)
     _steward_sanitizer_options(${target})
-    _steward_reuse_pch(${target} steward_pch_test)
+    _steward_reuse_pch(${target} steward_pch_fuzz)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
   add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fuzz --targets ${CMAKE_BINARY_DIR}/fuzz
