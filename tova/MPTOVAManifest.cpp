@@ -43,19 +43,19 @@ bool MPTOVAResourceLink::initWithXMLCoder(MPXMLCoder& coder)
     return true;
 }
 
-std::optional<std::string> MPTOVAManifestEntry::resourceURL() const
+const std::optional<std::string>& MPTOVAManifestEntry::resourceURL() const
 {
     if (m_resourceURL)
         return m_resourceURL;
     auto link = resourceLink();
     if (!link || !link->resourceURI())
-        return std::nullopt;
+        return m_resourceURL;
     auto parentEntry = parent();
     if (link->base() == "Root" || !parentEntry) {
         m_resourceURL = link->resourceURI();
         return m_resourceURL;
     }
-    auto parentURL = parentEntry->resourceURL();
+    const auto& parentURL = parentEntry->resourceURL();
     m_resourceURL = MPTOVAAppendingPathComponent(parentURL ? pathOf(*parentURL) : std::string_view(),
         *link->resourceURI());
     return m_resourceURL;
@@ -102,4 +102,25 @@ bool MPTOVAManifest::initWithXMLCoder(MPXMLCoder& coder)
 std::shared_ptr<MPTOVAResourceNode> MPTOVAManifest::resourceNodeWithType(std::optional<std::string_view> type) const
 {
     return m_resourceMap ? m_resourceMap->resourceNodeWithType(type) : nullptr;
+}
+
+std::optional<std::string> MPTOVAManifest::locatedPathForResourceType(std::optional<std::string_view> type) const
+{
+    auto node = resourceNodeWithType(type);
+    auto nodeLink = node ? node->resourceLink() : nullptr;
+    if (!nodeLink || !nodeLink->resourceURI())
+        return std::nullopt;
+    auto mapLink = m_resourceMap->resourceLink();
+    std::string_view base = mapLink && mapLink->resourceURI() ? std::string_view(*mapLink->resourceURI()) : std::string_view();
+    return MPTOVAAppendingPathComponent(base, *nodeLink->resourceURI());
+}
+
+std::optional<std::string> MPTOVAManifest::locatedPathForObjectOfClass(const platform::ClassObject& cls) const
+{
+    const MPTOVATree* location = MPTOVATree::ofClass(cls);
+    auto listedIn = location ? location->manifestResourceType() : std::nullopt;
+    if (!listedIn || listedIn != manifestResourceType())
+        return std::nullopt;
+    auto type = location->resourceType();
+    return type ? locatedPathForResourceType(*type) : std::nullopt;
 }

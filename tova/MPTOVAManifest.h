@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/xml/MPXMLCoding.h"
+#include "platform/foundation/ClassObject.h"
 #include "platform/foundation/Object.h"
 #include "tova/MPTOVATree.h"
 
@@ -37,7 +38,7 @@ public:
     std::shared_ptr<MPTOVAManifestEntry> parent() const { return m_parent.lock(); }
     void setParent(const std::shared_ptr<MPTOVAManifestEntry>& parent) { m_parent = parent; }
     // Computed on first use and kept; nothing when the link has no URI.
-    std::optional<std::string> resourceURL() const;
+    const std::optional<std::string>& resourceURL() const;
 
 private:
     std::weak_ptr<MPTOVAManifestEntry> m_parent;
@@ -82,6 +83,13 @@ public:
     bool initWithXMLCoder(MPXMLCoder& coder) override;
     const std::shared_ptr<MPTOVAResourceMap>& resourceMap() const { return m_resourceMap; }
     std::shared_ptr<MPTOVAResourceNode> resourceNodeWithType(std::optional<std::string_view> type) const;
+    // The path the request processor locates a resource of `type` at: the
+    // map's base with the link of the map's node of that type joined to it.
+    // Nothing without such a node or link.
+    std::optional<std::string> locatedPathForResourceType(std::optional<std::string_view> type) const;
+    // The same for a resource class this manifest lists (its manifest type
+    // is this manifest's); nothing for any other class.
+    std::optional<std::string> locatedPathForObjectOfClass(const platform::ClassObject& cls) const;
 
     // The generic manifest is located by nobody; manifests of particular
     // interfaces answer their own types.

@@ -4,14 +4,6 @@
 #include "core/xml/GBXMLNodeElement.h"
 #include "core/xml/GBXMLReading.h"
 
-namespace xml_flat_document {
-
-// Elements with this many children or more are searched by name through an
-// index, as GBXMLNodeElement does.
-constexpr std::size_t kIndexThreshold = 64;
-
-} // namespace xml_flat_document
-
 // The lists of the last record a thread let go, for its next one: most
 // answers fit in the room an earlier one left, so reading one allocates
 // little. Room past kKeptBytes is given back.
@@ -179,6 +171,7 @@ GBXMLFlatDocument::Index GBXMLFlatDocument::append(Index parent, unsigned kind)
     node.kind = kind;
     node.parent = parent;
     Node& owner = m_nodes[parent];
+    node.previousSibling = owner.lastChild;
     if (owner.lastChild == kNone)
         owner.firstChild = index;
     else
@@ -196,10 +189,10 @@ std::optional<std::string> GBXMLFlatDocument::text(Index index) const
     if (node.kind != GBXMLNode::kElement) {
         if (!node.hasText)
             return std::nullopt;
-        return std::string(storedText(node));
+        return std::optional<std::string>(std::in_place, storedText(node));
     }
     if (node.children == 1 && m_nodes[node.firstChild].kind == GBXMLNode::kText)
-        return std::string(storedText(m_nodes[node.firstChild]));
+        return std::optional<std::string>(std::in_place, storedText(m_nodes[node.firstChild]));
     std::string out;
     appendText(index, out);
     return out;
@@ -216,10 +209,8 @@ void GBXMLFlatDocument::appendText(Index element, std::string& out) const
     }
 }
 
-const GBXMLFlatDocument::ChildIndex* GBXMLFlatDocument::index(Index element) const
+const GBXMLFlatDocument::ChildIndex* GBXMLFlatDocument::makeIndex(Index element) const
 {
-    if (m_nodes[element].children < xml_flat_document::kIndexThreshold)
-        return nullptr;
     auto& slot = m_indices[element];
     if (!slot) {
         slot = std::make_unique<ChildIndex>();
@@ -258,11 +249,38 @@ void GBXMLFlatDocument::collectNodesWithPath(Index element, std::string_view pat
             visit(child);
 }
 
+GBXMLFlatDocument::Index GBXMLFlatDocument::lastChildNamed(Index element, std::string_view name) const
+{
+    // Siblings of one name mostly share its stored text: a name met before
+    // is not compared again.
+    const std::string* seen = nullptr;
+    for (Index child = m_nodes[element].lastChild; child != kNone; child = m_nodes[child].previousSibling) {
+        const std::string* childName = m_nodes[child].localName;
+        if (!childName || childName == seen)
+            continue;
+        if (childName->size() == name.size() && std::string_view(*childName) == name)
+            return child;
+        seen = childName;
+    }
+    return kNone;
+}
+
 GBXMLFlatDocument::Index GBXMLFlatDocument::lastNodeWithPath(Index element, std::string_view path) const
 {
     // The last match in document order: of the children with the step's
     // name, the last one whose own last match exists.
+    if (path.empty())
+        return m_nodes[element].lastChild;
+    const ChildIndex* byName = index(element);
+    // A name holds no "/": a child named as the whole path is the match
+    // (most paths are one step).
+    if (!byName) {
+        if (Index child = lastChildNamed(element, path); child != kNone)
+            return child;
+    }
     auto slash = path.find('/');
+    if (!byName && slash == std::string_view::npos)
+        return kNone;
     std::string_view step = path.substr(0, slash);
     if (step.empty())
         return m_nodes[element].lastChild;
@@ -275,7 +293,7 @@ GBXMLFlatDocument::Index GBXMLFlatDocument::lastNodeWithPath(Index element, std:
             return lastNodeWithPath(child, rest);
         return kNone;
     };
-    if (const ChildIndex* byName = index(element)) {
+    if (byName) {
         auto found = byName->find(step);
         if (found == byName->end())
             return kNone;
@@ -284,20 +302,12 @@ GBXMLFlatDocument::Index GBXMLFlatDocument::lastNodeWithPath(Index element, std:
                 return node;
         return kNone;
     }
-    if (!hasRest) {
-        Index last = kNone;
-        for (Index child = m_nodes[element].firstChild; child != kNone; child = m_nodes[child].nextSibling)
-            if (localName(child) == step)
-                last = child;
-        return last;
-    }
-    // Children are linked forwards only: the last child's match wins.
-    Index last = kNone;
-    for (Index child = m_nodes[element].firstChild; child != kNone; child = m_nodes[child].nextSibling)
+    // The last child's match wins.
+    for (Index child = m_nodes[element].lastChild; child != kNone; child = m_nodes[child].previousSibling)
         if (localName(child) == step)
             if (Index node = lastBelow(child); node != kNone)
-                last = node;
-    return last;
+                return node;
+    return kNone;
 }
 
 std::map<std::string, std::string> GBXMLFlatDocument::attributes(Index element) const
@@ -319,6 +329,27 @@ std::map<std::string, std::string> GBXMLFlatDocument::attributes(Index element) 
             result[name] = std::string(storedText(node));
     }
     return result;
+}
+
+std::optional<std::string_view> GBXMLFlatDocument::attribute(Index element, std::string_view name) const
+{
+    // As attributes() names them, without making the names.
+    std::optional<std::string_view> value;
+    for (Index child = m_nodes[element].firstChild; child != kNone; child = m_nodes[child].nextSibling) {
+        const Node& node = m_nodes[child];
+        if (!isDeclared(node))
+            break;
+        if (node.kind != GBXMLNode::kAttribute || !node.hasText)
+            continue;
+        std::string_view prefix = nameOf(node.prefix);
+        std::string_view local = localName(child);
+        bool matches = prefix.empty() ? local == name
+                                      : name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix
+                && name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
+        if (matches && !name.empty())
+            value = storedText(node); // the last of one name wins, as in the map
+    }
+    return value;
 }
 
 std::optional<std::map<std::string, std::string>> GBXMLFlatDocument::XMLNamespaces(Index element) const

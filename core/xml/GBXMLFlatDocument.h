@@ -67,6 +67,9 @@ public:
     [[nodiscard]] Index lastNodeWithPath(Index element, std::string_view path) const;
     void collectNodesWithPath(Index element, std::string_view path, std::vector<Index>& out) const;
     [[nodiscard]] std::map<std::string, std::string> attributes(Index element) const;
+    // The value of one attribute of the element, named as attributes()
+    // names it ("prefix:local" or "local"); nothing when it has none such.
+    [[nodiscard]] std::optional<std::string_view> attribute(Index element, std::string_view name) const;
     [[nodiscard]] std::optional<std::map<std::string, std::string>> XMLNamespaces(Index element) const;
 
     // The same document as a node tree, made on the first call.
@@ -90,6 +93,7 @@ private:
         Index firstChild { kNone };
         Index lastChild { kNone };
         Index nextSibling { kNone };
+        Index previousSibling { kNone };
         std::uint32_t children { 0 };
         // Names live in the name tables kept here (or m_otherNames); null
         // for none.
@@ -117,7 +121,16 @@ private:
     }
     Index append(Index parent, unsigned kind);
     void appendText(Index element, std::string& out) const;
-    const ChildIndex* index(Index element) const;
+    // Elements with this many children or more are searched by name
+    // through an index, as GBXMLNodeElement does.
+    static constexpr std::uint32_t kIndexThreshold = 64;
+    const ChildIndex* index(Index element) const
+    {
+        return m_nodes[element].children < kIndexThreshold ? nullptr : makeIndex(element);
+    }
+    const ChildIndex* makeIndex(Index element) const;
+    // The last child named `name`, read from the last child backwards.
+    Index lastChildNamed(Index element, std::string_view name) const;
     std::shared_ptr<GBXMLNode> makeNode(Index node) const;
 
     std::vector<Node> m_nodes;

@@ -30,11 +30,16 @@ struct Part : MPXMLCoding {
     std::optional<std::string> name;
     platform::Value count;
     std::map<std::string, std::string> attributes;
+    // One at a time, named as in the map.
+    std::optional<std::string> id, kind, bareKind;
     bool initWithXMLCoder(MPXMLCoder& coder) override
     {
         name = coder.decodeStringForKey("Name");
         count = coder.decodeNumberForKey("Count");
         attributes = coder.decodeAttributes();
+        id = coder.decodeAttributeForKey("id");
+        kind = coder.decodeAttributeForKey("p:kind");
+        bareKind = coder.decodeAttributeForKey("kind");
         return true;
     }
 };
@@ -126,6 +131,14 @@ TEST(GBXMLFlatDocument, KeyedReadsAnswerAsTheDocumentSays)
     EXPECT_EQ((*parts)[0]->count.integerValue(), 1);
     EXPECT_EQ((*parts)[0]->attributes, (std::map<std::string, std::string> { { "id", "1" } }));
     EXPECT_EQ((*parts)[1]->attributes, (std::map<std::string, std::string> { { "id", "2" }, { "p:kind", "x" } }));
+    EXPECT_EQ((*parts)[0]->id, "1");
+    EXPECT_EQ((*parts)[1]->id, "2");
+    EXPECT_EQ((*parts)[0]->kind, std::nullopt);
+    EXPECT_EQ((*parts)[1]->kind, "x");
+    EXPECT_EQ((*parts)[1]->bareKind, std::nullopt) << "a prefixed attribute is named with its prefix";
+    EXPECT_EQ(coder->decodeAttributeForKey("version"), "2");
+    EXPECT_EQ(coder->decodeAttributeForKey("xmlns:p"), std::nullopt) << "a namespace declaration is no attribute";
+    EXPECT_EQ(coder->decodeAttributeForKey(""), std::nullopt);
     auto inner = coder->decodeObject<Part>("Inner");
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->name, std::nullopt);
@@ -141,6 +154,30 @@ TEST(GBXMLFlatDocument, KeyedReadsAnswerAsTheDocumentSays)
     EXPECT_EQ(list->decodeStringForKey("tenth"), "90");
     EXPECT_EQ(list->decodeArrayOfStringsforKey("tenth").size(), 10u);
     EXPECT_EQ(list->decodeArrayOfStringsforKey("").size(), 110u);
+}
+
+// The last match of a path in document order, read from the end: a later
+// element of the step's name without the rest of the path leaves the match
+// to an earlier one; other kinds of children (text, comments, attributes)
+// are passed over or matched by their own names.
+TEST(GBXMLFlatDocument, TheLastMatchOfAPathIsTheLastInDocumentOrder)
+{
+    auto coder = coderFor(R"(<r k="attr"><a><b>1</b><b>2</b></a>text<a><c>3</c></a><!-- note --><x>4</x><a/>tail<k>5</k></r>)");
+    ASSERT_TRUE(coder);
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        { "a/b", "2" },
+        { "a/c", "3" },
+        { "a", "" }, // the empty last <a/>
+        { "x", "4" },
+        { "k", "5" }, // the element after the attribute of that name
+        { "a/d", std::nullopt },
+        { "b", std::nullopt }, // only one step down
+        { "missing", std::nullopt },
+        { "x/", "4" }, // the last child of <x>: its text
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(coder->decodeStringForKey(path), expected) << path;
+    EXPECT_EQ(coder->decodeArrayOfStringsforKey("a/b"), (std::vector<std::string> { "1", "2" }));
 }
 
 // Who asks for nodes gets them, made from the record: the element at a

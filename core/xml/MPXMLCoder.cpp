@@ -279,7 +279,10 @@ std::vector<MPXMLCoder::NodeRef> MPXMLCoder::nodesAt(std::string_view key) const
     if (readsRecord()) {
         if (m_current.index == GBXMLFlatDocument::kNone)
             return nodes;
-        std::vector<GBXMLFlatDocument::Index> found;
+        // The indices are collected in a list kept for the thread's next
+        // call.
+        thread_local std::vector<GBXMLFlatDocument::Index> found;
+        found.clear();
         m_flat->collectNodesWithPath(m_current.index, key, found);
         nodes.reserve(found.size());
         for (auto index : found)
@@ -429,6 +432,21 @@ std::map<std::string, std::string> MPXMLCoder::decodeAttributes() const
         return m_current.index != GBXMLFlatDocument::kNone ? m_flat->attributes(m_current.index)
                                                            : std::map<std::string, std::string>();
     return element() ? element()->attributes() : std::map<std::string, std::string>();
+}
+
+std::optional<std::string> MPXMLCoder::decodeAttributeForKey(std::string_view name) const
+{
+    if (readsRecord()) {
+        if (m_current.index == GBXMLFlatDocument::kNone)
+            return std::nullopt;
+        auto value = m_flat->attribute(m_current.index, name);
+        return value ? std::optional<std::string>(*value) : std::nullopt;
+    }
+    if (!element())
+        return std::nullopt;
+    auto attributes = element()->attributes();
+    auto found = attributes.find(std::string(name));
+    return found == attributes.end() ? std::nullopt : std::optional<std::string>(std::move(found->second));
 }
 
 std::string MPXMLCoder::text() const

@@ -153,6 +153,7 @@ public:
         if (nodes.empty())
             return std::nullopt;
         std::vector<std::shared_ptr<T>> objects;
+        objects.reserve(nodes.size());
         for (const NodeRef& node : nodes) {
             bool implemented = true;
             if (auto object = makeObject<T>(asElement(node), &implemented))
@@ -180,6 +181,9 @@ public:
     // there is no such child. Read without making nodes.
     std::optional<std::string> decodeTextOfFirstChildElementForKey(std::string_view key) const;
     std::map<std::string, std::string> decodeAttributes() const;
+    // One of those: the value of the current element's attribute named
+    // `name` ("prefix:local" or "local"); nothing when it has none such.
+    std::optional<std::string> decodeAttributeForKey(std::string_view name) const;
     std::string text() const;
     // Prefix → local names of the current element's prefixed element
     // children, in document order; nothing when there are none.

@@ -12,6 +12,7 @@
 #include "tova/MPTOVARequest.h"
 #include "tova/MPTOVAResponse.h"
 #include "tova/resources/MPAdaptersHandler.h"
+#include "tova/resources/MPTOVADeviceNetworkInfo.h"
 #include "tova/resources/MPTOVAIOAdapters.h"
 #include "tova/resources/MPTOVAIOManamegentManifest.h"
 #include "tova/resources/MPTOVAIOProfile.h"
@@ -374,9 +375,22 @@ void MPWirelessSetupWizard::retrieveIOManifestWithCompletion(StepCompletion comp
         });
 }
 
+void MPWirelessSetupWizard::shareIOManifest()
+{
+    if (!m_ioManifest)
+        return;
+    // The manifest is read once a series: the adapters' reads and the
+    // address checks' holder take their paths from it instead of having
+    // the data model look it up again.
+    adaptersHandler()->setAdaptersPath(m_ioManifest->locatedPathForObjectOfClass(MPTOVAIOAdapters::staticClass()));
+    if (auto holder = std::dynamic_pointer_cast<MPTOVADeviceNetworkInfo>(m_deviceNetworkInfo))
+        holder->setIOManagementManifest(m_ioManifest);
+}
+
 void MPWirelessSetupWizard::updateActiveProfileWithManifest(StepCompletion completion)
 {
     m_currentStage = MPWirelessSetupWizardStageProfile;
+    shareIOManifest();
     std::weak_ptr<MPWirelessSetupWizard> weak = weak_from_this();
     adaptersHandler()->scheduleRetrievingAdapterOfType(kWifiAdapterType,
         [weak, completion](std::shared_ptr<MPTOVAIOAdapter> adapter, std::optional<platform::Error> error) {

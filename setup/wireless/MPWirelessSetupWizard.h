@@ -151,6 +151,9 @@ private:
     void updateActiveProfile();
     void retrieveIOManifestWithCompletion(StepCompletion completion);
     void updateActiveProfileWithManifest(StepCompletion completion);
+    // Hands the manifest read to the adapters handler and the device
+    // network holder.
+    void shareIOManifest();
     void startIPVerificationIfAssociated();
     void startIPVerification();
     void verifyIsIPAssigned();

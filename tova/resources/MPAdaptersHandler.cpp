@@ -15,7 +15,8 @@ void MPAdaptersHandler::scheduleRetrievingAdaptersWithCompletion(AdaptersComplet
 {
     if (!m_TOVAProvider)
         return;
-    auto request = MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAIOAdapters::staticClass());
+    auto request = m_adaptersPath ? MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAIOAdapters::staticClass(), *m_adaptersPath)
+                                  : MPTOVARequest::requestToRetrieveObjectOfClass(MPTOVAIOAdapters::staticClass());
     m_TOVAProvider->scheduleRequest(request,
         [completion = std::move(completion)](const platform::Value& values, const std::optional<platform::Error>& error) {
             if (!completion)

@@ -40,6 +40,12 @@ public:
     MPAdaptersHandler& operator=(const MPAdaptersHandler&) = delete;
 
     const std::shared_ptr<MPTOVAProvider>& TOVAProvider() const { return m_TOVAProvider; }
+    // The adapters list's path, when the caller has it from the printer's IO
+    // management manifest: reads of the list then name it, instead of having
+    // the data model locate it through that manifest each time. Nothing
+    // (the default) locates it.
+    const std::optional<std::string>& adaptersPath() const { return m_adaptersPath; }
+    void setAdaptersPath(std::optional<std::string> path) { m_adaptersPath = std::move(path); }
 
     // (adapters, nothing) on success; (nothing, the provider's error) on
     // failure; (nothing, nothing) for an answer that is not an adapters list.
@@ -57,4 +63,5 @@ public:
 
 private:
     std::shared_ptr<MPTOVAProvider> m_TOVAProvider;
+    std::optional<std::string> m_adaptersPath;
 };

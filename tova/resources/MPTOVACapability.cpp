@@ -11,9 +11,7 @@ namespace tova_capability_detail {
 
 std::optional<std::string> attribute(const MPXMLCoder& coder, const char* name)
 {
-    auto attributes = coder.decodeAttributes();
-    auto it = attributes.find(name);
-    return it == attributes.end() ? std::nullopt : std::optional<std::string>(it->second);
+    return coder.decodeAttributeForKey(name);
 }
 
 // UTF-16 code units of UTF-8 text: one per character, two beyond U+FFFF.

@@ -111,6 +111,17 @@ void MPTOVADeviceNetworkInfo::schedule(const platform::ClassObject& cls, std::op
         provider->scheduleRequest(request);
 }
 
+void MPTOVADeviceNetworkInfo::scheduleListed(const platform::ClassObject& cls)
+{
+    schedule(cls, m_ioManifest ? m_ioManifest->locatedPathForObjectOfClass(cls) : std::nullopt);
+}
+
+void MPTOVADeviceNetworkInfo::setIOManagementManifest(std::shared_ptr<MPTOVAIOManamegentManifest> manifest)
+{
+    if (!m_loading && manifest)
+        m_ioManifest = std::move(manifest);
+}
+
 void MPTOVADeviceNetworkInfo::scheduleRetrievingAttributeWithName(const std::optional<std::string>& name)
 {
     auto supported = supportedAttributeNames();
@@ -198,13 +209,15 @@ void MPTOVADeviceNetworkInfo::TOVAProviderDidObtainDiscoveryTree(MPTOVAProvider*
         // capability: they describe the printer's resources, which do not
         // change while the holder lives, and the processor would only
         // answer them from its cache and decode them again.
-        if (m_ioMgmtCap && m_ioManifest) {
+        if (!m_ioMgmtCap) {
+            scheduleListed(MPTOVAIoMgmtCap::staticClass());
+        } else if (!m_ioManifest) {
+            schedule(MPTOVAIOManamegentManifest::staticClass());
+        } else {
             auto keep = shared_from_this();
             didObtainIOManagementManifest();
             if (m_requests == 0 && m_loading)
                 TOVAResponsePostProcessing(); // nothing left to ask
-        } else {
-            schedule(MPTOVAIoMgmtCap::staticClass());
         }
     } else if (treeHasIOConfigDyn())
         schedule(MPTOVAIOConfigCap::staticClass());
@@ -235,7 +248,10 @@ void MPTOVADeviceNetworkInfo::TOVAProviderDidReceiveResponse(MPTOVAProvider*, co
         m_appServiceNameValue = MPStringValue::initWithValue(name ? name->applicationServiceName() : std::nullopt, m_appServiceNameCap);
     } else if (isClass(*request, MPTOVAIoMgmtCap::staticClass())) {
         m_ioMgmtCap = std::dynamic_pointer_cast<MPTOVAIoMgmtCap>(object);
-        schedule(MPTOVAIOManamegentManifest::staticClass());
+        if (m_ioManifest)
+            didObtainIOManagementManifest(); // handed over or kept
+        else
+            schedule(MPTOVAIOManamegentManifest::staticClass());
     } else if (isClass(*request, MPTOVAIOConfigCap::staticClass())) {
         auto cap = std::dynamic_pointer_cast<MPTOVAIOConfigCap>(object);
         m_appServiceNameCap = cap ? cap->appServiceName() : nullptr;
@@ -304,9 +320,9 @@ void MPTOVADeviceNetworkInfo::processTOVAIOManagementManifest()
         m_networkInfos[*record->name()] = record;
     }
     if (!adapters.empty())
-        schedule(MPTOVAIOAdapters::staticClass());
+        scheduleListed(MPTOVAIOAdapters::staticClass());
     if (m_ioManifest->isIOConfig())
-        schedule(MPTOVAIOConfig::staticClass());
+        scheduleListed(MPTOVAIOConfig::staticClass());
     else if (treeHasIOConfigDyn())
         schedule(MPTOVAIOConfigCap::staticClass());
 }

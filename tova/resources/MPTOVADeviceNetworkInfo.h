@@ -7,7 +7,9 @@
 // per adapter, applies the final corrections and tells the delegates. The
 // whole retrieval is bounded by 15 seconds. The capabilities and the
 // manifest are asked for by the first retrieval that gets them; later
-// retrievals of the holder reuse them.
+// retrievals of the holder reuse them. A caller that has read the manifest
+// already hands it over (setIOManagementManifest), and no retrieval asks for
+// it. Resources the manifest lists are asked for at the paths it gives.
 //
 // Lives on the thread that made it, whose run loop must run: the provider
 // answers there and the time-out is a delayed perform there.
@@ -48,6 +50,10 @@ public:
     bool finishedAllRequests() const { return m_finishedAllRequests; }
     // Made again from the device, with this holder as its delegate, when missing.
     const std::shared_ptr<MPTOVAProvider>& TOVAProvider();
+    // The printer's IO management manifest as the caller read it (the
+    // wireless set-up reads it before it asks for the addresses): kept and
+    // used as this holder's own. Ignored during a retrieval.
+    void setIOManagementManifest(std::shared_ptr<MPTOVAIOManamegentManifest> manifest);
 
     // Starts a retrieval of a supported name unless one is running.
     void scheduleRetrievingAttributeWithName(const std::optional<std::string>& name) override;
@@ -64,6 +70,9 @@ public:
 
 private:
     void schedule(const platform::ClassObject& cls, std::optional<std::string> url = std::nullopt);
+    // At the path the kept manifest gives for the class, else located by
+    // the data model.
+    void scheduleListed(const platform::ClassObject& cls);
     void timeoutDidExpire();
     void endRetrieval();
     std::shared_ptr<MPNetworkInfo> recordNamed(const std::optional<std::string>& name) const;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "core/http/NSURLRequest+MPRequestCompatibility.h"
+#include "core/xml/MPXMLCoder.h"
 #include "devices/MPDevice.h"
 #include "platform/foundation/Bundle.h"
 #include "tova/MPTOVARequestScheduler.h"
 #include "tova/resources/MPTOVADeviceNetworkInfo.h"
 #include "tova/resources/MPTOVADirectNetworkSwitcher.h"
+#include "tova/resources/MPTOVAIOManamegentManifest.h"
 #include "tova/resources/MPTOVAIoMgmtCap.h"
 #include "tova/resources/MPTOVAVisibleNetworksInfo.h"
 #include "tova/testing/TOVASimulatorSession.h"
@@ -176,6 +178,47 @@ TEST_F(TOVANetworkHolders, ALaterRetrievalKeepsTheCapabilitiesAndManifestAndRead
     ASSERT_TRUE(wifi.bonjourName());
     EXPECT_EQ(wifi.bonjourName()->value(), "Steward Demo Printer");
     EXPECT_EQ(records.at("Wifi1").get()->humanReadableSSID(), "DIRECT-42-Steward Demo");
+}
+
+// A manifest the caller read already (the wireless set-up reads it first)
+// is the holder's own: the printer is not asked for it, and the retrieval
+// goes by what it lists (here only the wired adapter's protocols).
+TEST_F(TOVANetworkHolders, AManifestHandedOverIsNotAskedForAndIsGoneBy)
+{
+    auto coder = MPXMLCoder::initWithXMLData(platform::dataFromString(
+        R"(<?xml version="1.0" encoding="UTF-8"?><man:Manifest xmlns:man="http://schemas.steward.example/schemas/imaging/con/tova/manifest/1.0/" xmlns:map="http://schemas.steward.example/schemas/imaging/con/tova/resourcemap/2009/01/27" xmlns:dd="http://schemas.steward.example/schemas/imaging/con/dictionaries/1.0/" xmlns:io="http://schemas.steward.example/schemas/imaging/con/tova/iomgmt/2008/11/30">)"
+        R"(<map:ResourceMap><map:ResourceLink><dd:ResourceURI>/IoMgmt</dd:ResourceURI></map:ResourceLink>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>IoMgmtCap.xml</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>IoMgmtCap</io:T></map:ResourceType></map:ResourceNode>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>IoConfig.xml</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>IoConfig</io:T></map:ResourceType></map:ResourceNode>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>Adapters.xml</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>Adapters</io:T></map:ResourceType>)"
+        R"(<map:ResourceMap><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters</dd:ResourceURI><dd:Base>Root</dd:Base></map:ResourceLink>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>Eth0</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>EthernetAdapter</io:T></map:ResourceType>)"
+        R"(<map:ResourceMap><map:ResourceLink><dd:ResourceURI>/IoMgmt/Adapters/Eth0</dd:ResourceURI><dd:Base>Root</dd:Base></map:ResourceLink>)"
+        R"(<map:ResourceNode><map:ResourceLink><dd:ResourceURI>Protocols.xml</dd:ResourceURI></map:ResourceLink><map:ResourceType><io:T>Protocols</io:T></map:ResourceType></map:ResourceNode>)"
+        R"(</map:ResourceMap></map:ResourceNode></map:ResourceMap></map:ResourceNode></map:ResourceMap></man:Manifest>)"));
+    ASSERT_TRUE(coder.ok());
+    auto manifest = std::dynamic_pointer_cast<MPTOVAIOManamegentManifest>(
+        (*coder)->deserializeRootObjectOfClass(MPTOVAIOManamegentManifest::staticClass()));
+    ASSERT_TRUE(manifest);
+
+    auto holder = MPTOVADeviceNetworkInfo::create(simulatedDevice());
+    ASSERT_TRUE(holder);
+    holder->setIOManagementManifest(manifest);
+    holder->addDelegate(listener);
+    holder->scheduleRetrievingAttributeWithName("networkInfoList");
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !listener->retrieved.empty() || !listener->failed.empty(); }, 60));
+    ASSERT_EQ(listener->retrieved, std::vector<std::string> { "networkInfoList" });
+    EXPECT_EQ(requestsTo("/IoMgmt/IoMgmtManifest.xml"), 0u);
+    EXPECT_EQ(requestsTo("/IoMgmt/IoMgmtCap.xml"), 1u);
+    EXPECT_EQ(requestsTo("/IoMgmt/Adapters.xml"), 1u);
+    EXPECT_EQ(requestsTo("/IoMgmt/IoConfig.xml"), 1u);
+    EXPECT_EQ(requestsTo("/IoMgmt/Adapters/Eth0/Protocols.xml"), 1u);
+    EXPECT_EQ(requestsTo("/IoMgmt/Adapters/Wifi0/Protocols.xml"), 0u) << "not in the manifest handed over";
+
+    auto records = byName(holder->networkInfoList());
+    ASSERT_TRUE(records.count("Eth0"));
+    EXPECT_EQ(records.at("Eth0")->IPAddress(), "192.0.2.20");
+    EXPECT_EQ(records.at("Eth0")->hostName(), "steward-demo");
 }
 
 TEST_F(TOVANetworkHolders, TheDemoPrinterShowsItsOwnNetworkNameAndAnUnconfiguredOneIsSaidSo)

@@ -11,6 +11,7 @@
 #include "tova/resources/MPTOVAIOProfile.h"
 #include "tova/resources/MPTOVAIOProtocols.h"
 #include "tova/resources/MPTOVAIOWifiNetworks.h"
+#include "tova/resources/MPTOVAIoMgmtCap.h"
 #include "tova/resources/MPTOVANetApps.h"
 #include "tova/resources/MPTOVANetAppsCap.h"
 #include "tova/resources/MPTOVANetworkText.h"
@@ -69,6 +70,34 @@ TEST(MPTOVAIOManamegentManifest, FindsTheAdaptersAndTheirResourcesInTheSimulator
     EXPECT_FALSE(manifest->resourceNodeForResourceType("Protocols", std::nullopt));
     EXPECT_TRUE(manifest->isIOConfig());
     EXPECT_EQ(MPTOVALastPathComponent("http://192.0.2.20/IoMgmt/Adapters/Wifi0"), "Wifi0");
+}
+
+// The paths the data model locates the manifest's resources at (the map's
+// base joined with the node's link), for the classes it lists; classes
+// listed elsewhere are not located here.
+TEST(MPTOVAIOManamegentManifest, LocatesTheClassesItListsWhereTheDataModelDoes)
+{
+    auto manifest = decode<MPTOVAIOManamegentManifest>(document("/IoMgmt/IoMgmtManifest.xml"));
+    ASSERT_TRUE(manifest);
+    const std::pair<const platform::ClassObject*, std::optional<std::string>> cases[] = {
+        { &MPTOVAIOAdapters::staticClass(), "/IoMgmt/Adapters.xml" },
+        { &MPTOVAIoMgmtCap::staticClass(), "/IoMgmt/IoMgmtCap.xml" },
+        { &MPTOVAIOConfig::staticClass(), "/IoMgmt/IoConfig.xml" },
+        { &MPTOVANetAppsCap::staticClass(), std::nullopt }, // in the discovery tree
+        { &MPTOVAIOConfigDyn::staticClass(), std::nullopt }, // in the discovery tree
+        { &MPTOVAIOManamegentManifest::staticClass(), std::nullopt }, // the manifest itself
+    };
+    for (const auto& [cls, path] : cases)
+        EXPECT_EQ(manifest->locatedPathForObjectOfClass(*cls), path) << cls->name();
+    EXPECT_EQ(manifest->locatedPathForResourceType("Adapters"), "/IoMgmt/Adapters.xml");
+    EXPECT_EQ(manifest->locatedPathForResourceType("Nowhere"), std::nullopt);
+    EXPECT_EQ(manifest->locatedPathForResourceType(std::nullopt), std::nullopt);
+
+    // A generic manifest lists no class of its own.
+    auto generic = decode<MPTOVAManifest>(document("/IoMgmt/IoMgmtManifest.xml"));
+    ASSERT_TRUE(generic);
+    EXPECT_EQ(generic->locatedPathForObjectOfClass(MPTOVAIOAdapters::staticClass()), std::nullopt);
+    EXPECT_EQ(generic->locatedPathForResourceType("Adapters"), "/IoMgmt/Adapters.xml");
 }
 
 TEST(MPTOVAIOManamegentManifest, LeavesOutNodesWithoutURLAndProfilesWithoutActiveProfile)
