@@ -529,6 +529,8 @@ TEST_F(CaptureSavingTest, TheRotationAndPDFWorkersKeepNoPageOnceTheyHandTheirRes
     stage.task->scanPreviewControllerWantToSaveAllPages(*stage.task->previewController());
     ASSERT_TRUE(hold.waitUntilHeld());
     ASSERT_TRUE(spinUntil([&] { return stage.task->scanResultFileURL().has_value(); }, 30));
+    // The next test names its PDF after pages of the same second.
+    EXPECT_TRUE(platform::FileManager::removeItem(*stage.task->scanResultFileURL()).ok());
     stage.task->scanPreviewControllerWantToDiscardAllPages(*stage.task->previewController());
     EXPECT_TRUE(weakPage.expired());
 }

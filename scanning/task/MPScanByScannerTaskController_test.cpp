@@ -386,6 +386,8 @@ TEST_P(ScanTask, TheRotationAndPDFWorkersKeepNoPageOnceTheyHandTheirResultBack)
     task->scanPreviewControllerWantToSaveAllPages(preview());
     ASSERT_TRUE(hold.waitUntilHeld());
     ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+    // The next test names its PDF after pages of the same second.
+    EXPECT_TRUE(platform::FileManager::removeItem(*task->scanResultFileURL()).ok());
     discardAll();
     EXPECT_TRUE(weakPage.expired());
 }

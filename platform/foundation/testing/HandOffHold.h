@@ -7,7 +7,9 @@
 // worker still owns. A worker that kept a reference after handing its
 // result over would drop it there, on the wrong thread.
 //
-// Thread-safe. One helper at a time (it installs the run loops' hook).
+// Thread-safe. One helper at a time (it installs the run loops' hook). The
+// test's own thread must not post from the named file to another thread's
+// loop while the helper waits: it would be the one held.
 
 #include <condition_variable>
 #include <memory>
