@@ -41,8 +41,10 @@ void MPALAssetsLibrary::requestAuthorization(AuthorizationCompletion completion)
     }
     // Walking a platform library makes the platform ask the user; the
     // first report answers with the status read afresh.
-    platform::PhotoLibrary::requestAuthorization([completion = std::move(completion)](platform::PhotoAuthorizationStatus) {
-        platform::DispatchQueue::main()->async([completion] {
+    // The completion is the caller's: it goes to the main thread whole, so
+    // whatever it holds is let go of there.
+    platform::PhotoLibrary::requestAuthorization([completion = std::move(completion)](platform::PhotoAuthorizationStatus) mutable {
+        platform::DispatchQueue::main()->async([completion = std::move(completion)] {
             if (completion)
                 completion(authorizationStatus());
         });
@@ -122,7 +124,7 @@ void MPALAssetsLibrary::invalidate()
 
 void MPALAssetsLibrary::saveImageFromUrl(const std::string& path, SaveCompletion completion)
 {
-    platform::DispatchQueue::global()->async([path, completion = std::move(completion)] {
+    platform::DispatchQueue::global()->async([path, completion = std::move(completion)]() mutable {
         // The platform reads the file and writes its data; it always
         // answers with the new asset or an error, so the write-failed error
         // for an answer with neither never arises here.
@@ -130,7 +132,7 @@ void MPALAssetsLibrary::saveImageFromUrl(const std::string& path, SaveCompletion
         std::optional<platform::Error> error;
         if (!saved)
             error = saved.error();
-        platform::DispatchQueue::main()->async([completion, error] {
+        platform::DispatchQueue::main()->async([completion = std::move(completion), error] {
             if (completion)
                 completion(!error, error);
         });

@@ -66,11 +66,13 @@ void MPPHAssetsLibrary::requestAuthorization(AuthorizationCompletion completion)
             completion(status);
         return;
     }
-    platform::PhotoLibrary::requestAuthorization([completion = std::move(completion)](platform::PhotoAuthorizationStatus answer) {
+    // The completion is the caller's: it goes to the main thread whole, so
+    // whatever it holds is let go of there.
+    platform::PhotoLibrary::requestAuthorization([completion = std::move(completion)](platform::PhotoAuthorizationStatus answer) mutable {
         if (!completion)
             return;
         const auto mapped = authorizationStatusFromPHAuthorizationStatus(static_cast<int>(answer));
-        platform::DispatchQueue::main()->async([completion, mapped] { completion(mapped); });
+        platform::DispatchQueue::main()->async([completion = std::move(completion), mapped] { completion(mapped); });
     });
 }
 
@@ -190,13 +192,13 @@ void MPPHAssetsLibrary::invalidate()
 
 void MPPHAssetsLibrary::saveImageFromUrl(const std::string& path, SaveCompletion completion)
 {
-    platform::DispatchQueue::global()->async([path, completion = std::move(completion)] {
+    platform::DispatchQueue::global()->async([path, completion = std::move(completion)]() mutable {
         auto saved = platform::PhotoLibrary::saveImage(path);
         if (!completion)
             return;
         std::optional<platform::Error> error;
         if (!saved)
             error = saved.error();
-        platform::DispatchQueue::main()->async([completion, error] { completion(!error, error); });
+        platform::DispatchQueue::main()->async([completion = std::move(completion), error] { completion(!error, error); });
     });
 }

@@ -35,7 +35,7 @@ MPUbiquityTokenState MPUbiquitousAccessorsChecker::checkToken()
 void MPUbiquitousAccessorsChecker::checkUbiquityContainerAccessorsWithCompletionHandler(
     std::function<void(MPUbiquityTokenState, ContainerPath)> completion)
 {
-    platform::DispatchQueue::global()->async([completion] {
+    platform::DispatchQueue::global()->async([completion = std::move(completion)]() mutable {
         ContainerPath container = platform::Ubiquity::shared().containerPath();
         MPUbiquityTokenState state = checkToken();
         auto defaults = platform::UserDefaults::standardUserDefaults();
@@ -44,7 +44,7 @@ void MPUbiquitousAccessorsChecker::checkUbiquityContainerAccessorsWithCompletion
         else
             defaults->removeObjectForKey(kMPSavedUbiquitousUrlPathKey);
         defaults->synchronize();
-        platform::DispatchQueue::main()->async([completion, state, container] {
+        platform::DispatchQueue::main()->async([completion = std::move(completion), state, container] {
             if (completion)
                 completion(state, container);
         });
@@ -53,9 +53,9 @@ void MPUbiquitousAccessorsChecker::checkUbiquityContainerAccessorsWithCompletion
 
 void MPUbiquitousAccessorsChecker::checkUbiquityTokenWithCompletionHandler(std::function<void(MPUbiquityTokenState)> completion)
 {
-    platform::DispatchQueue::global()->async([completion] {
+    platform::DispatchQueue::global()->async([completion = std::move(completion)]() mutable {
         MPUbiquityTokenState state = checkToken();
-        platform::DispatchQueue::main()->async([completion, state] {
+        platform::DispatchQueue::main()->async([completion = std::move(completion), state] {
             if (completion)
                 completion(state);
         });
@@ -64,9 +64,9 @@ void MPUbiquitousAccessorsChecker::checkUbiquityTokenWithCompletionHandler(std::
 
 void MPUbiquitousAccessorsChecker::checkUbiquityContainerUrlWithCompletionHandler(std::function<void(ContainerPath)> completion)
 {
-    platform::DispatchQueue::global()->async([completion] {
+    platform::DispatchQueue::global()->async([completion = std::move(completion)]() mutable {
         ContainerPath container = platform::Ubiquity::shared().containerPath();
-        platform::DispatchQueue::main()->async([completion, container] {
+        platform::DispatchQueue::main()->async([completion = std::move(completion), container] {
             if (completion)
                 completion(container);
         });

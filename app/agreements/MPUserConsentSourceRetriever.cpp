@@ -76,18 +76,23 @@ const std::shared_ptr<platform::OperationQueue>& MPUserConsentSourceRetriever::o
 void MPUserConsentSourceRetriever::retrieveUserConsentSourceForDevice(const std::shared_ptr<MPDevice>& device, Completion completion)
 {
     auto main = platform::RunLoop::main();
-    auto answer = [main, completion](bool fromMobileApp, unsigned source) {
-        if (!completion)
-            return;
-        main->perform([completion, fromMobileApp, source] { completion(fromMobileApp, source); });
-    };
-    operationQueue()->addOperation([device, answer] {
-        auto reader = consent_source_detail::currentReader();
-        if (!reader || !device) {
-            answer(false, kUnknownSource);
-            return;
-        }
-        reader(device, [answer](unsigned source) { answer(source == kMobileAppSource, source); },
-            [answer] { answer(false, kUnknownSource); });
+    // The reader answers before it returns. The device lives on the main
+    // thread: it goes back there with the answer, so its last reference is
+    // never dropped on the queue.
+    operationQueue()->addOperation([main, device = std::shared_ptr<MPDevice>(device), completion = std::move(completion)]() mutable {
+        bool fromMobileApp = false;
+        unsigned source = kUnknownSource;
+        if (auto reader = consent_source_detail::currentReader(); reader && device)
+            reader(
+                device,
+                [&](unsigned read) {
+                    fromMobileApp = read == kMobileAppSource;
+                    source = read;
+                },
+                [] { });
+        main->perform([device = std::move(device), completion = std::move(completion), fromMobileApp, source] {
+            if (completion)
+                completion(fromMobileApp, source);
+        });
     });
 }

@@ -9,6 +9,8 @@
 #include "app/agreements/MPUserConsentSourceRetriever.h"
 #include "devices/MPDevicesAnalytics.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/HandOffHold.h"
+#include "platform/foundation/testing/SpinRunLoop.h"
 
 namespace consent_source_test {
 
@@ -88,6 +90,25 @@ TEST_F(ConsentSource, DestroyingTheRetrieverDropsWhatIsStillQueued)
     platform::RunLoop::main()->runInMode(platform::kDefaultRunLoopMode, 0.2);
     EXPECT_EQ(reads.load(), 0);
     EXPECT_FALSE(answered);
+}
+
+// The device lives on the main thread: the queue hands it back with the
+// answer and keeps no reference of its own, so a device the caller lets go
+// of once answered goes at once, here.
+TEST_F(ConsentSource, TheQueueKeepsNoDeviceOnceItHasAnswered)
+{
+    MPUserConsentSourceRetriever::setSourceReader(
+        [](const std::shared_ptr<MPDevice>&, std::function<void(unsigned)> success, std::function<void()>) { success(4); });
+    MPUserConsentSourceRetriever retriever;
+    platform::testing::HandOffHold hold("MPUserConsentSourceRetriever.cpp");
+    std::optional<bool> answer;
+    retriever.retrieveUserConsentSourceForDevice(device, [&](bool fromMobileApp, unsigned) { answer = fromMobileApp; });
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    std::weak_ptr<MPDevice> weakDevice = device;
+    device.reset();
+    EXPECT_TRUE(weakDevice.expired());
 }
 
 TEST_F(ConsentSource, TheDeviceModelAsksThroughThisReader)

@@ -695,16 +695,20 @@ void MPScanByCameraTaskController::scanPreviewControllerWantToRotateImageAtIndex
     showPreviewProcessing();
     auto page = m_pages[index];
     // The page lives on the main thread: the worker turns its preview
-    // picture, and the page changes on the way back.
+    // picture, and the page changes on the way back. The page and the
+    // completion go back whole, so the worker never holds their last
+    // references.
     auto previewImage = page->previewImage();
     std::weak_ptr<MPScanByCameraTaskController> weak = taskSelf();
-    platform::DispatchQueue::global()->async([weak, page, index, direction, previewImage, completion] {
+    platform::DispatchQueue::global()->async([weak, page = std::move(page), index, direction, previewImage,
+                                                 completion = std::function<void()>(completion)]() mutable {
         platform::ImageRef turned;
         if (previewImage)
             turned = MPDocumentCaptureImageUtils().imageByRotating90(previewImage, direction);
         // A preview that could not be turned leaves the page as it was.
         const bool success = !previewImage || turned;
-        platform::DispatchQueue::main()->async([weak, page, index, direction, success, turned, completion] {
+        platform::DispatchQueue::main()->async([weak, page = std::move(page), index, direction, success, turned = std::move(turned),
+                                                   completion = std::move(completion)] {
             if (success) {
                 page->rotateAtDirection(direction);
                 if (turned)
@@ -759,10 +763,16 @@ void MPScanByCameraTaskController::scanPreviewControllerWantToSaveAllPages(MPSca
     std::weak_ptr<MPScanByCameraTaskController> weak = taskSelf();
     PageList pages = m_pages;
     const auto resolution = m_scanResolution;
-    platform::DispatchQueue::global()->async([weak, pages = std::move(pages), resolution] {
-        auto saver = MPPDFScanSaver::initWithScanResolution(resolution, "Document", pages);
-        auto path = saver.pathToPDF();
-        platform::DispatchQueue::main()->async([weak, path] {
+    // The pages live on the main thread: the saver lets go of them here,
+    // and the task's references go back with the path, so the worker never
+    // holds their last references.
+    platform::DispatchQueue::global()->async([weak, pages = std::move(pages), resolution]() mutable {
+        std::optional<std::string> path;
+        {
+            auto saver = MPPDFScanSaver::initWithScanResolution(resolution, "Document", pages);
+            path = saver.pathToPDF();
+        }
+        platform::DispatchQueue::main()->async([weak, path, pages = std::move(pages)] {
             auto self = weak.lock();
             if (!self)
                 return;

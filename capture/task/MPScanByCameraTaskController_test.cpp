@@ -28,6 +28,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -502,6 +503,37 @@ protected:
     }
     static std::string documents() { return platform::Container::documentsDirectory(); }
 };
+
+// Pages live on the main thread: once the worker that turns a page or
+// writes the PDF has handed its result back it keeps none, so a page the
+// user then discards goes at once, here.
+TEST_F(CaptureSavingTest, TheRotationAndPDFWorkersKeepNoPageOnceTheyHandTheirResultBack)
+{
+    Stage stage(UserInterfaceIdiom::Phone);
+    ASSERT_TRUE(stage.takePage());
+    stage.task->scanPreviewControllerWantToScanNextPage(*stage.task->previewController());
+    ASSERT_TRUE(stage.takePage());
+    ASSERT_EQ(stage.task->pages().size(), 2u);
+    std::weak_ptr<MPScanPage> weakPage = stage.task->pages()[0];
+    {
+        platform::testing::HandOffHold hold("MPScanByCameraTaskController.cpp");
+        bool completed = false;
+        stage.task->scanPreviewControllerWantToRotateImageAtIndex(*stage.task->previewController(), 0, 1, [&] { completed = true; });
+        ASSERT_TRUE(hold.waitUntilHeld());
+        ASSERT_TRUE(spinUntil([&] { return completed; }));
+        stage.task->scanPreviewControllerWantToDiscardPageAtIndex(*stage.task->previewController(), 0);
+        EXPECT_TRUE(weakPage.expired());
+    }
+    weakPage = stage.task->pages()[0];
+    platform::testing::HandOffHold hold("MPScanByCameraTaskController.cpp");
+    stage.task->scanPreviewControllerWantToSaveAllPages(*stage.task->previewController());
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(spinUntil([&] { return stage.task->scanResultFileURL().has_value(); }, 30));
+    // The next test names its PDF after pages of the same second.
+    EXPECT_TRUE(platform::FileManager::removeItem(*stage.task->scanResultFileURL()).ok());
+    stage.task->scanPreviewControllerWantToDiscardAllPages(*stage.task->previewController());
+    EXPECT_TRUE(weakPage.expired());
+}
 
 TEST_F(CaptureSavingTest, NamesTheDialogRefuses)
 {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/CrossThreadPostHook.h"
 #include "platform/foundation/PostedWork.h"
 #include "platform/foundation/Timer.h"
 
@@ -347,6 +348,44 @@ bool RunLoop::isMain() const
 
 // ---- performing ---------------------------------------------------------
 
+namespace {
+
+std::atomic<bool> g_crossThreadPostHookInstalled { false };
+
+std::mutex& crossThreadPostHookMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::shared_ptr<const CrossThreadPostHook>& crossThreadPostHook()
+{
+    static auto* hook = new std::shared_ptr<const CrossThreadPostHook>();
+    return *hook;
+}
+
+} // namespace
+
+void setCrossThreadPostHookForTesting(std::shared_ptr<const CrossThreadPostHook> hook)
+{
+    std::lock_guard lock(crossThreadPostHookMutex());
+    g_crossThreadPostHookInstalled.store(hook != nullptr, std::memory_order_relaxed);
+    crossThreadPostHook() = std::move(hook);
+}
+
+void run_loop_detail::runCrossThreadPostHook(const SourceLocation& postedFrom)
+{
+    if (!g_crossThreadPostHookInstalled.load(std::memory_order_relaxed))
+        return;
+    std::shared_ptr<const CrossThreadPostHook> hook;
+    {
+        std::lock_guard lock(crossThreadPostHookMutex());
+        hook = crossThreadPostHook();
+    }
+    if (hook && *hook)
+        (*hook)(postedFrom);
+}
+
 void RunLoop::perform(std::function<void()> block, std::string_view mode, SourceLocation where)
 {
     // The sources to wake: a loop mostly serves a mode or two, listed
@@ -382,6 +421,7 @@ void RunLoop::perform(std::function<void()> block, std::string_view mode, Source
         wake(listed[i]);
     for (GSource* source : more)
         wake(source);
+    run_loop_detail::runCrossThreadPostHook(where);
 }
 
 void RunLoop::performAndWait(const std::function<void()>& block, SourceLocation where)

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 
 #include "platform/foundation/Timer.h"
@@ -379,4 +380,40 @@ TEST(RunLoop, PendingWorkIsListedWithWhereItWasPosted)
     EXPECT_THAT(dump, Not(HasSubstr(":" + std::to_string(delayedLine) + "\n")));
     EXPECT_THAT(dump, Not(HasSubstr(":" + std::to_string(timerLine) + "\n")));
     EXPECT_THAT(dump, HasSubstr("blocks: 1\n"));
+}
+
+// The test seam behind HandOffHold: a block posted from another thread
+// holds its poster right after it is queued (the block can run meanwhile);
+// a block a loop posts to itself never does, nor does one posted from a
+// file the hold does not name.
+TEST(RunLoop, TheCrossThreadPostHookHoldsThePosterAfterItsBlockIsQueued)
+{
+    {
+        platform::testing::HandOffHold other("SomewhereElse.cpp");
+        std::atomic<bool> passed { false };
+        std::thread([&] {
+            RunLoop::main()->perform([] { });
+            passed = true;
+        }).join();
+        EXPECT_TRUE(passed);
+        EXPECT_FALSE(other.isHeld());
+    }
+    platform::testing::HandOffHold hold("RunLoop_test.cpp");
+    bool ranHere = false;
+    RunLoop::current()->perform([&] { ranHere = true; });
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ranHere; }));
+    EXPECT_FALSE(hold.isHeld());
+
+    std::atomic<bool> ran { false };
+    std::atomic<bool> passed { false };
+    std::thread poster([&] {
+        RunLoop::main()->perform([&] { ran = true; });
+        passed = true;
+    });
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ran.load(); }));
+    EXPECT_FALSE(passed);
+    hold.release();
+    poster.join();
+    EXPECT_TRUE(passed);
 }

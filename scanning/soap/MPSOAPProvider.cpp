@@ -112,7 +112,9 @@ void MPSOAPProvider::SOAPOperationDidFinish(MPSOAPOperation& operation, const st
         postNotification(operation.request(), result);
         return;
     }
-    std::weak_ptr<MPSOAPProvider> weakSelf = shared_from_this();
+    // On the operation's thread: a weak reference made without a strong one
+    // in between, which could be the provider's last and free it here.
+    std::weak_ptr<MPSOAPProvider> weakSelf = weak_from_this();
     runLoop->perform([weakSelf, valid, request = operation.request(), result] {
         auto self = weakSelf.lock();
         if (self && valid->load())

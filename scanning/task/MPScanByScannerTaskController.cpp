@@ -392,10 +392,13 @@ void MPScanByScannerTaskController::scanPreviewControllerWantToRotateImageAtInde
     const bool document = isDocument();
     // The page object lives on the main thread: the worker gets its file
     // paths and the preview picture, and the page changes on the way back.
+    // The page and the completion go back whole, so the worker never holds
+    // their last references.
     const std::string dataPath = page->pathToScannedData();
     auto previewImage = page->previewImage();
     std::weak_ptr<MPScanByScannerTaskController> weak = taskSelf();
-    platform::DispatchQueue::global()->async([weak, page, index, direction, document, dataPath, previewImage, completion] {
+    platform::DispatchQueue::global()->async([weak, page = std::move(page), index, direction, document, dataPath, previewImage,
+                                                 completion = std::function<void()>(completion)]() mutable {
         MPDocumentCaptureImageUtils utils;
         bool success = true;
         if (!document) {
@@ -405,7 +408,8 @@ void MPScanByScannerTaskController::scanPreviewControllerWantToRotateImageAtInde
         platform::ImageRef turnedPreview;
         if (success && previewImage)
             turnedPreview = utils.imageByRotating90(previewImage, direction);
-        platform::DispatchQueue::main()->async([weak, page, index, direction, document, success, turnedPreview, completion] {
+        platform::DispatchQueue::main()->async([weak, page = std::move(page), index, direction, document, success,
+                                                   turnedPreview = std::move(turnedPreview), completion = std::move(completion)] {
             if (success) {
                 if (document)
                     page->rotateAtDirection(direction);
@@ -482,10 +486,17 @@ void MPScanByScannerTaskController::prepareUniqueScanResultURLWithCompletion(std
 void MPScanByScannerTaskController::composePDFFromPages(PageList pages, std::shared_ptr<MPScanInfo> scanInfo,
     std::function<void(std::optional<std::string>)> completion)
 {
-    platform::DispatchQueue::global()->async([pages = std::move(pages), scanInfo = std::move(scanInfo), completion = std::move(completion)] {
-        MPPDFScanSaver saver(scanInfo, pages);
-        auto path = saver.pathToPDF();
-        platform::DispatchQueue::main()->async([completion, path] { completion(path); });
+    // The pages live on the main thread: the saver lets go of them here,
+    // and the task's references go back with the path, so the worker never
+    // holds their last references.
+    platform::DispatchQueue::global()->async([pages = std::move(pages), scanInfo = std::move(scanInfo), completion = std::move(completion)]() mutable {
+        std::optional<std::string> path;
+        {
+            MPPDFScanSaver saver(scanInfo, pages);
+            path = saver.pathToPDF();
+        }
+        platform::DispatchQueue::main()->async(
+            [pages = std::move(pages), scanInfo = std::move(scanInfo), completion = std::move(completion), path] { completion(path); });
     });
 }
 

@@ -1,5 +1,7 @@
 // The scan task driven as the scan screen, the preview and the save-as
-// dialog drive it: the page list rules, rotation, naming (and its refusal
+// dialog drive it: the page list rules, rotation (and the workers of
+// rotation and of the PDF, which keep no page once they hand their result
+// back), naming (and its refusal
 // of names that leave the documents folder), the three kinds of save into
 // the main documents storage, the analytics events and the "scan" URL.
 
@@ -20,6 +22,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -353,6 +356,40 @@ TEST_P(ScanTask, ADocumentPageTurnsByQuarterTurnsAndAPhotoPageIsRewritten)
     EXPECT_EQ(photo->rotation(), 0);
     EXPECT_EQ(jpegSize(photo->pathToScannedData()), (platform::Size { 60, 40 }));
     EXPECT_FALSE(task->imageRotationErrorAlertView());
+}
+
+// Pages live on the main thread: once a worker has handed its result
+// back it keeps none, so a page the user then discards goes at once, here.
+TEST_P(ScanTask, TheRotationAndPDFWorkersKeepNoPageOnceTheyHandTheirResultBack)
+{
+    std::weak_ptr<MPScanPage> weakPage;
+    {
+        const auto pages = writtenPages(2);
+        deliver(pages);
+        weakPage = pages[0];
+    }
+    {
+        platform::testing::HandOffHold hold("MPScanByScannerTaskController.cpp");
+        bool completed = false;
+        task->scanPreviewControllerWantToRotateImageAtIndex(preview(), 0, 1, [&] { completed = true; });
+        ASSERT_TRUE(hold.waitUntilHeld());
+        ASSERT_TRUE(spinUntil([&] { return completed; }));
+        discardAll();
+        EXPECT_TRUE(weakPage.expired());
+    }
+    {
+        const auto pages = writtenPages(2);
+        deliver(pages);
+        weakPage = pages[1];
+    }
+    platform::testing::HandOffHold hold("MPScanByScannerTaskController.cpp");
+    task->scanPreviewControllerWantToSaveAllPages(preview());
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(spinUntil([&] { return task->scanResultFileURL().has_value(); }));
+    // The next test names its PDF after pages of the same second.
+    EXPECT_TRUE(platform::FileManager::removeItem(*task->scanResultFileURL()).ok());
+    discardAll();
+    EXPECT_TRUE(weakPage.expired());
 }
 
 // A photo page whose file cannot be turned (not a picture, gone, cut

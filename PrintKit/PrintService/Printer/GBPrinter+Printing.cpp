@@ -115,9 +115,11 @@ void GBPrinter::enqueueJobEvent(JobEvent event)
     if (m_jobEventsDrainPosted)
         return;
     m_jobEventsDrainPosted = true;
-    std::weak_ptr<GBPrinter> weakSelf = std::static_pointer_cast<GBPrinter>(shared_from_this());
+    // Possibly on a job's thread: a weak reference made without a strong
+    // one in between, which could be the printer's last and free it here.
+    auto weakSelf = weak_from_this();
     platform::RunLoop::main()->perform([weakSelf] {
-        if (auto printer = weakSelf.lock())
+        if (auto printer = std::static_pointer_cast<GBPrinter>(weakSelf.lock()))
             printer->drainJobEvents();
     });
 }

@@ -66,14 +66,18 @@ void MPBoxCloudStorageFolder::fillContainerWithItems(const std::optional<std::ve
 void MPBoxCloudStorageFolder::fillContainerWithSearchedItems(std::optional<std::vector<platform::box::Item>> items)
 {
     // The worker reads only these copies; the folder is touched again on
-    // the main queue.
+    // the main queue. The folder, the storage and the new items all go
+    // back with the results, so their last references are dropped on the
+    // main thread, never on the worker.
     auto self = std::static_pointer_cast<MPBoxCloudStorageFolder>(cloudSelf());
     auto owner = storage();
     platform::URL url = URL();
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::Default)->async(
-        [self, owner, url, items = std::move(items)]() mutable {
+        [self = std::move(self), owner = std::move(owner), url, items = std::move(items)]() mutable {
             auto found = makeChildren(owner, url, self, items ? *items : std::vector<platform::box::Item> {});
-            platform::DispatchQueue::main()->async([self, found = std::move(found)] { self->finishSearchItemsWithResults(found); });
+            platform::DispatchQueue::main()->async([self = std::move(self), owner = std::move(owner), found = std::move(found)] {
+                self->finishSearchItemsWithResults(found);
+            });
         });
 }
 

@@ -1,8 +1,9 @@
 // The Box storage's folders and files made from the client's records:
 // URLs from names below the root "/", kinds, MIME types and sizes, the
 // root's id "0", a record without a name, search results made below the
-// searched folder on a worker and handed back on the main thread, and a
-// failed listing that empties the folder.
+// searched folder on a worker and handed back on the main thread (the
+// worker keeps none of them once it has), and a failed listing that
+// empties the folder.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "ContentProviders/DocumentsStorage/MPStorageItemProtocols.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 
 namespace box_storage_items_test {
@@ -123,6 +125,32 @@ TEST_F(BoxStorageItems, SearchResultsComeBelowTheSearchedFolderOnTheMainThread)
     docs->fillContainerWithSearchedItems(std::nullopt);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return listener->finished == 2; }));
     EXPECT_TRUE(docs->storageItemsFound().empty());
+}
+
+TEST_F(BoxStorageItems, TheSearchWorkerKeepsNothingOfTheMainThreadsOnceItHandsTheResultsBack)
+{
+    root->fillContainerWithItems(std::vector<platform::box::Item> { folder("11", "Docs") });
+    auto docs = std::dynamic_pointer_cast<MPBoxCloudStorageFolder>(root->childWithName("Docs"));
+    auto listener = std::make_shared<SearchListener>();
+    docs->setSearchDelegate(listener);
+    // The worker stays right after handing the results to the main thread.
+    platform::testing::HandOffHold hold("MPBoxCloudStorageFolder.cpp");
+    docs->fillContainerWithSearchedItems(std::vector<platform::box::Item> { file("31", "b.pdf", 5, 3), folder("32", "Deep") });
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return listener->finished == 1; }));
+    ASSERT_EQ(docs->storageItemsFound().size(), 2u);
+    std::weak_ptr<MPCloudStorage> weakStorage = storage;
+    std::weak_ptr<MPBoxCloudStorageFolder> weakDocs = docs;
+    std::weak_ptr<MPStorageItem> weakFound = docs->storageItemsFound().front();
+    // Let go here, the storage, the folder and the found items go here,
+    // while the worker still waits.
+    docs.reset();
+    root.reset();
+    storage.reset();
+    EXPECT_TRUE(weakStorage.expired());
+    EXPECT_TRUE(weakDocs.expired());
+    EXPECT_TRUE(weakFound.expired());
+    hold.release();
 }
 
 TEST_F(BoxStorageItems, AFailedListingEmptiesTheFolder)

@@ -60,10 +60,13 @@ void MPDropboxCloudStorageFolder::fillContainerWithMetadata(DropboxMetadata meta
 
 void MPDropboxCloudStorageFolder::fillContainerWithFoundItems(std::vector<DropboxMetadata> results)
 {
-    const auto owner = storage();
-    const auto self = std::dynamic_pointer_cast<MPDropboxCloudStorageFolder>(cloudSelf());
+    // Moved in, never captured by copy: a copied const local stays const in
+    // the closure, so moving it on would copy it and leave the worker a
+    // reference of its own.
+    auto owner = storage();
+    auto self = std::dynamic_pointer_cast<MPDropboxCloudStorageFolder>(cloudSelf());
     auto main = platform::RunLoop::main();
-    platform::DispatchQueue::global()->async([owner, self, main, results = std::move(results)]() mutable {
+    platform::DispatchQueue::global()->async([owner = std::move(owner), self = std::move(self), main, results = std::move(results)]() mutable {
         auto found = std::make_shared<MPStorageItems>();
         found->reserve(results.size());
         for (auto& entry : results)

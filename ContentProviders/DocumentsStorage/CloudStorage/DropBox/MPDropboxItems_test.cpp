@@ -2,7 +2,8 @@
 // newest-first order, their URLs the entries' Dropbox paths; a failed
 // listing empties a folder but keeps its own path and date; search results
 // in subfolders become children of the searched folder with their own
-// paths; and the free name an upload takes, as a table of clashes.
+// paths, and the worker that made them keeps none of them, nor the folder
+// or the storage, once it has handed them back; and the free name an upload takes, as a table of clashes.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/DropBox/MPDropboxFreeName.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 
 namespace dropbox_items_test {
@@ -121,6 +123,25 @@ TEST_F(DropboxItems, SearchResultsInSubfoldersAreChildrenOfTheSearchedFolderWith
     ASSERT_TRUE(platform::testing::spinUntil([&] { return empty->storageItemsFound().size() == 1; }));
     empty->fillContainerWithFoundItems({});
     ASSERT_TRUE(platform::testing::spinUntil([&] { return empty->storageItemsFound().empty(); }));
+}
+
+TEST_F(DropboxItems, TheSearchWorkerKeepsNothingOfTheMainThreadsOnceItHandsTheResultsBack)
+{
+    // The worker stays right after handing the results to the main thread.
+    platform::testing::HandOffHold hold("MPDropboxCloudStorageFolder.cpp");
+    root->fillContainerWithFoundItems({ entry("/A/r1.pdf", false, 10), entry("/Reports", true, 5) });
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return root->storageItemsFound().size() == 2; }));
+    std::weak_ptr<MPCloudStorage> weakStorage = storage;
+    std::weak_ptr<MPDropboxCloudStorageFolder> weakRoot = root;
+    std::weak_ptr<MPStorageItem> weakFound = root->storageItemsFound().front();
+    // Let go here, they all go here, while the worker still waits.
+    root.reset();
+    storage.reset();
+    EXPECT_TRUE(weakStorage.expired());
+    EXPECT_TRUE(weakRoot.expired());
+    EXPECT_TRUE(weakFound.expired());
+    hold.release();
 }
 
 TEST(DropboxFreeName, NamesThatClashAreNumberedFromOne)

@@ -559,9 +559,13 @@ void MPEvernoteCloudStorage::downloadAttachment(const std::shared_ptr<MPCloudSto
     std::weak_ptr<MPEvernoteCloudStorage> weakSelf = selfRef();
     store->getResourceData(*attachment->resource().guid,
         [weakSelf, file, path](platform::Data bytes) {
-            platform::DispatchQueue::global()->async([weakSelf, file, path, bytes = std::move(bytes)] {
+            // The file item goes back with the outcome: its last reference
+            // is never dropped on the worker. (Copied into a capture of its
+            // own type: a plain capture of the const reference would stay
+            // const, and moving it on would copy.)
+            platform::DispatchQueue::global()->async([weakSelf, file = std::shared_ptr<MPCloudStorageFile>(file), path, bytes = std::move(bytes)]() mutable {
                 auto written = platform::FileManager::writeAtomically(path, bytes);
-                platform::DispatchQueue::main()->async([weakSelf, file, path, written] {
+                platform::DispatchQueue::main()->async([weakSelf, file = std::move(file), path, written] {
                     auto self = weakSelf.lock();
                     if (!self || self->currentlyDownloadedItem() != file)
                         return;
@@ -639,7 +643,9 @@ void MPEvernoteCloudStorage::processNote(const evernote::Note& note, const std::
             completion(html.error());
             return;
         }
-        platform::DispatchQueue::global()->async([path, filesFolder, referenced, completion, text = std::move(*html)] {
+        // The completion (which holds the note) goes back with the
+        // outcome: its last reference is never dropped on the worker.
+        platform::DispatchQueue::global()->async([path, filesFolder, referenced, completion, text = std::move(*html)]() mutable {
             platform::Status outcome;
             if (!referenced->empty())
                 outcome = platform::FileManager::createDirectory(filesFolder, true);
@@ -648,7 +654,7 @@ void MPEvernoteCloudStorage::processNote(const evernote::Note& note, const std::
                     outcome = platform::FileManager::writeAtomically(filesFolder + "/" + hash, bytes);
             if (!outcome)
                 outcome = platform::FileManager::writeAtomically(path, platform::dataFromString(text));
-            platform::DispatchQueue::main()->async([completion, outcome] {
+            platform::DispatchQueue::main()->async([completion = std::move(completion), outcome] {
                 // A page that could not be written is no downloaded note.
                 if (outcome)
                     completion(outcome.error());

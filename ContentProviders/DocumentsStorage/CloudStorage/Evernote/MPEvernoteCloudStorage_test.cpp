@@ -1,7 +1,8 @@
 // The Evernote storage against the Evernote simulator on loopback (HTTPS,
 // every request's OAuth 1.0 signature checked there): identity by locale,
 // the stored user at start-up, listings with their pages, searches (also
-// overlapping ones), note and attachment downloads, refreshes, lost
+// overlapping ones), note and attachment downloads (whose workers keep no
+// item once they hand the file back), refreshes, lost
 // access, cancelling, and the sign-in through the library's session.
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/foundation/testing/TemporaryFolder.h"
@@ -461,6 +463,40 @@ TEST_F(EvernoteStorageTest, ANoteDownloadsAsAnHTMLPageAndAnAttachmentAsItsBytes)
     ASSERT_TRUE(booking->downloadedFilePath());
     EXPECT_TRUE(booking->downloadedFilePath()->ends_with(".pdf")) << *booking->downloadedFilePath();
     EXPECT_EQ(readFile(*booking->downloadedFilePath()), "%PDF-1.4 booking");
+}
+
+TEST_F(EvernoteStorageTest, TheFileWritingWorkersKeepNoItemOnceTheyHandTheFileBack)
+{
+    leaveSignedIn();
+    makeStorage();
+    list(root());
+    auto travel = notebook("Travel");
+    list(travel);
+    auto hotel = std::dynamic_pointer_cast<MPEvernote>(travel->childWithName("Hotel booking"));
+    ASSERT_TRUE(hotel);
+    std::weak_ptr<MPEvernote> weakHotel = hotel;
+    std::shared_ptr<MPEvernoteCloudStorageFile> booking;
+    {
+        // The note's page: the worker that writes it stays right after
+        // handing the outcome back.
+        platform::testing::HandOffHold hold("MPEvernoteCloudStorage.cpp");
+        EXPECT_EQ(list(hotel)->events, Lines { "finish" });
+        ASSERT_TRUE(hold.waitUntilHeld());
+        auto attachments = hotel->attachmentsContainer();
+        ASSERT_TRUE(attachments);
+        booking = std::dynamic_pointer_cast<MPEvernoteCloudStorageFile>(attachments->childWithName("booking.pdf"));
+        // The note leaves its notebook: let go here, it goes here.
+        travel->removeChildren();
+        hotel.reset();
+        EXPECT_TRUE(weakHotel.expired());
+    }
+    ASSERT_TRUE(booking);
+    std::weak_ptr<MPEvernoteCloudStorageFile> weakBooking = booking;
+    platform::testing::HandOffHold hold("MPEvernoteCloudStorage.cpp");
+    EXPECT_EQ(list(booking)->events, Lines { "finish" });
+    ASSERT_TRUE(hold.waitUntilHeld());
+    booking.reset();
+    EXPECT_TRUE(weakBooking.expired());
 }
 
 TEST_F(EvernoteStorageTest, ANoteWhoseENMLCannotBeConvertedFailsItsDownload)

@@ -104,7 +104,7 @@ void MPGoogleDocsCloudStorageFolder::fillSearchResultWithDocListFeed(std::shared
 {
     using google_docs_folder_detail::Plan;
     auto self = std::static_pointer_cast<MPGoogleDocsCloudStorageFolder>(cloudSelf());
-    platform::DispatchQueue::global()->async([self, list = std::move(list)] {
+    platform::DispatchQueue::global()->async([self = std::move(self), list = std::move(list)]() mutable {
         auto plans = std::make_shared<std::vector<Plan>>();
         if (list) {
             for (const auto& entry : list->files) {
@@ -114,8 +114,10 @@ void MPGoogleDocsCloudStorageFolder::fillSearchResultWithDocListFeed(std::shared
                     plans->push_back(std::move(*plan));
             }
         }
-        // Items live on the main thread: they are made there.
-        platform::DispatchQueue::main()->async([self, plans] {
+        // Items live on the main thread: they are made there, and the
+        // folder goes back with the plans so that its last reference is
+        // never dropped here.
+        platform::DispatchQueue::main()->async([self = std::move(self), plans = std::move(plans)] {
             const auto owner = self->storage();
             MPStorageItems results;
             results.reserve(plans->size());

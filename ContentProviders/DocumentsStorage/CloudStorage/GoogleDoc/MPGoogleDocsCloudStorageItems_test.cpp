@@ -1,7 +1,9 @@
 // The Google Drive storage's items made from Drive lists: folders by type,
 // local names and types (Google's own documents as PDF), sizes, the root's
 // identifier, a failed listing emptying the folder first, search results
-// without trashed entries (an error gives none), a refreshed entry's new
+// without trashed entries (an error gives none) and a search worker that
+// keeps nothing of the main thread's once it hands the results back, a
+// refreshed entry's new
 // name, and names that cannot be one path component left out.
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "ContentProviders/DocumentsStorage/CloudStorage/GoogleDoc/MPGoogleDocsCloudStorageFolder.h"
 #include "ContentProviders/DocumentsStorage/CloudStorage/MPCloudStorageTesting.h"
 #include "core/values/NSString+MPMIMETypeStringExtension.h"
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 
 namespace google_docs_items_test {
@@ -159,6 +162,29 @@ TEST_F(GoogleDocsItems, SearchResults)
     root->fillSearchResultWithDocListFeed(nullptr);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return listener->finished == 2; }));
     EXPECT_TRUE(root->storageItemsFound().empty());
+}
+
+TEST_F(GoogleDocsItems, TheSearchWorkerKeepsNothingOfTheMainThreadsOnceItHandsTheResultsBack)
+{
+    auto listener = std::make_shared<SearchListener>();
+    root->setSearchDelegate(listener);
+    auto list = std::make_shared<DriveFileList>();
+    list->files = { entry("P", "report.pdf", "application/pdf", "https://content.example.com/P") };
+    // The worker stays right after handing the results to the main thread.
+    platform::testing::HandOffHold hold("MPGoogleDocsCloudStorageFolder.cpp");
+    root->fillSearchResultWithDocListFeed(list);
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return listener->finished == 1; }));
+    ASSERT_EQ(root->storageItemsFound().size(), 1u);
+    std::weak_ptr<MPCloudStorage> weakStorage = storage;
+    std::weak_ptr<MPGoogleDocsCloudStorageRootFolder> weakRoot = root;
+    // Let go here, the folder and the storage go here, while the worker
+    // still waits.
+    root.reset();
+    storage.reset();
+    EXPECT_TRUE(weakStorage.expired());
+    EXPECT_TRUE(weakRoot.expired());
+    hold.release();
 }
 
 TEST_F(GoogleDocsItems, ARefreshedEntryRenamesTheFile)

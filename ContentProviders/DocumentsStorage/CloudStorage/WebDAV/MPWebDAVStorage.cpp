@@ -655,7 +655,10 @@ void MPWebDAVStorage::onSearchChildrenOfFolder(const std::shared_ptr<MPStorageIt
     m_lastSearchedFolder = folder;
     std::weak_ptr<platform::Object> weak = weak_from_this();
     auto main = platform::RunLoop::current();
-    platform::DispatchQueue::global()->async([weak, main, folder, text, search, candidates = std::move(candidates)]() mutable {
+    // The folder is copied into a capture of its own type: a plain capture
+    // of the const reference would stay const, and moving it on would copy.
+    platform::DispatchQueue::global()->async([weak, main, folder = std::shared_ptr<MPStorageItemsContainer>(folder), text, search,
+                                                 candidates = std::move(candidates)]() mutable {
         std::vector<bool> matches;
         matches.reserve(candidates.size());
         for (const auto& candidate : candidates)

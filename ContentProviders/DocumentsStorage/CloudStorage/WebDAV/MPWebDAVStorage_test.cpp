@@ -24,6 +24,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/HandOffHold.h"
 #include "platform/foundation/testing/SpinRunLoop.h"
 #include "platform/foundation/testing/TemporaryContainer.h"
 #include "platform/net/Keychain.h"
@@ -365,6 +366,43 @@ TEST_F(WebDAVStorage, MetadataAnswersDecideWhetherTheFileIsFetchedAgain)
     EXPECT_EQ(file->downloadedFilePath(), "/tmp/copy.pdf");
     EXPECT_EQ(file->MIMEType(), "application/pdf") << "the listing's type stays";
     EXPECT_EQ(events, (std::vector<std::string> { "Download document from/WebDAV" }));
+}
+
+// The searched folder and its children live on the main thread: the
+// worker that compares the names keeps none of them once it hands the
+// results back, so a folder that leaves the listing then goes at once.
+TEST_F(WebDAVStorage, TheSearchWorkerKeepsNoItemOnceItHandsTheResultsBack)
+{
+    auto home = configuredStorage();
+    auto root = std::dynamic_pointer_cast<MPWebDAVStorageFolder>(home->rootItem());
+    auto fill = [](const std::shared_ptr<MPWebDAVStorageFolder>& folder, const std::string& responses) {
+        const std::string xml = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + responses + "</D:multistatus>";
+        folder->fillContainerWithPropfindMultistatus(MPWebDAVOMMultistatus::multistatusWithXMLData(platform::Data(xml.begin(), xml.end())));
+    };
+    fill(root, "<D:response><D:href>/files/Sub/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop>"
+               "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>");
+    auto sub = std::dynamic_pointer_cast<MPWebDAVStorageFolder>(root->childWithName("Sub"));
+    ASSERT_TRUE(sub);
+    fill(sub, "<D:response><D:href>/files/Sub/plan.pdf</D:href><D:propstat><D:prop><D:getcontentlength>1</D:getcontentlength></D:prop>"
+              "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>");
+    struct Results : MPLocalSearchContainerDelegate {
+        void containerDidFinishSearch(MPStorageItemsContainer&) override { ++finished; }
+        int finished { 0 };
+    };
+    auto results = std::make_shared<Results>();
+    sub->setSearchDelegate(results);
+    platform::testing::HandOffHold hold("MPWebDAVStorage.cpp");
+    home->searchChildrenOfFolder(sub, "plan");
+    ASSERT_TRUE(hold.waitUntilHeld());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return results->finished == 1; }));
+    ASSERT_EQ(sub->storageItemsFound().size(), 1u);
+    std::weak_ptr<MPWebDAVStorageFolder> weakSub = sub;
+    std::weak_ptr<MPStorageItem> weakFound = sub->storageItemsFound().front();
+    // The folder leaves the listing while the worker still waits.
+    fill(root, "");
+    sub.reset();
+    EXPECT_TRUE(weakSub.expired());
+    EXPECT_TRUE(weakFound.expired());
 }
 
 TEST_F(WebDAVStorage, TheSearchFiltersTheNamesListedWhenItStarted)
