@@ -142,6 +142,14 @@ std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_
     auto contents = FileManager::contentsOfFile(FileManager::appendingPathComponent(m_directoryPath, name));
     if (!contents)
         return std::nullopt;
+    // Kept in memory again as when it was first stored (the memory was
+    // cleared since): otherwise every later read would go to the disk.
+    for (const auto& pattern : memoryCacheResourcePatterns()) {
+        if (contains(name, pattern)) {
+            m_memoryCache[name] = *contents;
+            break;
+        }
+    }
     return std::move(*contents);
 }
 
