@@ -153,6 +153,12 @@ std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_
     return std::move(*contents);
 }
 
+const platform::Data* MPTOVATreesCacher::memoryResponseDataForURL(std::string_view url) const
+{
+    auto found = m_memoryCache.find(lastPathComponentOfURL(url));
+    return found == m_memoryCache.end() ? nullptr : &found->second;
+}
+
 void MPTOVATreesCacher::cacheResponseData(platform::Data data, std::string_view url)
 {
     std::string name = lastPathComponentOfURL(url);
