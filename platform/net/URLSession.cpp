@@ -1417,6 +1417,8 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         t.headers.clear();
+        // A small answer's lines in one allocation rather than four growths.
+        t.headers.reserve(12);
         t.status = 0;
         if (!t.decodesBody) {
             t.decodesBody = true;
