@@ -2167,8 +2167,10 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
     task->m_core->queue = m_delegateQueue;
     task->m_core->kind = kind;
     task->m_core->currentRequest = request->copy();
+    // Asked outside the lock: the answer is the delegate's own code.
+    if (auto listener = delegate())
+        task->m_core->reportsBodySent = listener->observesBodySent();
     std::lock_guard lock(m_mutex);
-    task->m_core->reportsBodySent = !m_delegate || m_delegate->observesBodySent();
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](const auto& weak) { return weak.expired(); }), m_tasks.end());
     m_tasks.push_back(task);
     return task;
