@@ -115,6 +115,9 @@ public:
         if (auto processor = m_processor.lock())
             processor->didReceiveData(task.taskIdentifier(), std::move(data));
     }
+    // Nothing is done with upload progress: a request body sent costs no
+    // turn of the data-model thread's run loop.
+    bool observesBodySent() const override { return false; }
     void didCompleteWithError(platform::URLSession&, platform::URLSessionTask& task, const std::optional<platform::Error>& error) override
     {
         if (auto processor = m_processor.lock())
@@ -396,6 +399,13 @@ void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequ
             if (deferred->answer.URL == m_answer.URL)
                 settleDeferredAnswer(*deferred);
         if (auto* cache = cacher()) {
+            // A manifest decoded before from the very bytes the cache holds
+            // resolves the path as it is, without a copy of the bytes.
+            if (auto manifest = keptManifestForCachedAnswer(*cache)) {
+                m_answer.fromCache = true;
+                resolvePathThroughManifest(*manifest);
+                return;
+            }
             if (auto data = cache->responseDataForURL(m_answer.URL)) {
                 m_answer.fromCache = true;
                 handleDidFinishLoadingWithResponseData(std::move(data));
@@ -549,16 +559,7 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
             return;
         }
         storeAnswer(std::move(data), m_answer);
-        const MPTOVATree* location = request->responseObjectClass() ? MPTOVATree::ofClass(*request->responseObjectClass()) : nullptr;
-        auto node = location ? manifest->resourceNodeWithType(location->resourceType()) : nullptr;
-        auto nodeLink = node ? node->resourceLink() : nullptr;
-        if (!nodeLink || !nodeLink->resourceURI()) {
-            notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
-            return;
-        }
-        auto mapLink = manifest->resourceMap()->resourceLink();
-        std::string base = mapLink && mapLink->resourceURI() ? *mapLink->resourceURI() : std::string();
-        resolvedPathFound(MPTOVAAppendingPathComponent(base, *nodeLink->resourceURI()));
+        resolvePathThroughManifest(*manifest);
         return;
     }
     // The operation is over whatever the answer holds: the next request
@@ -591,6 +592,34 @@ void MPTOVARequestProcessor::handleDidFinishLoadingWithResponseData(std::optiona
     news.clear();
     if (m_heldNews.empty())
         m_heldNews.swap(news);
+}
+
+void MPTOVARequestProcessor::resolvePathThroughManifest(const MPTOVAManifest& manifest)
+{
+    const auto& request = currentOperation()->TOVARequest();
+    const MPTOVATree* location = request->responseObjectClass() ? MPTOVATree::ofClass(*request->responseObjectClass()) : nullptr;
+    auto node = location ? manifest.resourceNodeWithType(location->resourceType()) : nullptr;
+    auto nodeLink = node ? node->resourceLink() : nullptr;
+    if (!nodeLink || !nodeLink->resourceURI()) {
+        notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
+        return;
+    }
+    auto mapLink = manifest.resourceMap()->resourceLink();
+    std::string base = mapLink && mapLink->resourceURI() ? *mapLink->resourceURI() : std::string();
+    resolvedPathFound(MPTOVAAppendingPathComponent(base, *nodeLink->resourceURI()));
+}
+
+std::shared_ptr<MPTOVAManifest> MPTOVARequestProcessor::keptManifestForCachedAnswer(const MPTOVATreesCacher& cache) const
+{
+    // Only a GET for the manifest of the current operation's resource.
+    auto operation = currentOperation();
+    if (!m_discoveryTree || !operation || operation->TOVARequest()->resourcePath() || operation->resolvedPath())
+        return nullptr;
+    auto kept = m_decodedManifests.find(m_answer.URL);
+    if (kept == m_decodedManifests.end())
+        return nullptr;
+    const platform::Data* bytes = cache.memoryResponseDataForURL(m_answer.URL);
+    return bytes && *bytes == kept->second.data ? kept->second.manifest : nullptr;
 }
 
 void MPTOVARequestProcessor::settleDeferredAnswer(DeferredAnswer& deferred)

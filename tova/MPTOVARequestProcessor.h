@@ -146,6 +146,11 @@ private:
     // are the same, else decoded (and kept when it decoded). Null when it
     // does not decode.
     std::shared_ptr<MPTOVAManifest> manifestForAnswer(const std::optional<platform::Data>& data, const Answer& answer);
+    // The manifest kept for the GET being sent (m_answer) when the cache's
+    // memory holds exactly the bytes it was decoded from; else null.
+    [[nodiscard]] std::shared_ptr<MPTOVAManifest> keptManifestForCachedAnswer(const MPTOVATreesCacher& cache) const;
+    // The current operation's path, from the manifest of its resource.
+    void resolvePathThroughManifest(const MPTOVAManifest& manifest);
     // The object of the class the answer holds, made from the document
     // kept for its URL when the bytes are the same, else from the bytes
     // parsed now (kept when that parse can serve again). Null when it

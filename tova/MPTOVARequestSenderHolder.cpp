@@ -1,7 +1,5 @@
 #include "tova/MPTOVARequestSenderHolder.h"
 
-#include <functional>
-
 #include "tova/MPTOVAErrors.h"
 #include "tova/MPTOVARequest.h"
 #include "tova/MPTOVARequestScheduler.h"
@@ -43,10 +41,12 @@ std::size_t MPTOVARequestSenderHolder::hash() const
     return std::hash<const void*>()(m_sender.get()) ^ std::hash<const void*>()(m_request.get());
 }
 
-void MPTOVARequestSenderHolder::forward(std::function<void(MPTOVARequestSchedulerDelegate&)> call)
+// The block keeps its own hold on the sender, so invalidating the holder
+// afterwards does not lose the result. One block carries the sender and the
+// result's values together.
+template <class Call>
+void MPTOVARequestSenderHolder::forward(Call call)
 {
-    // The block keeps its own hold on the sender, so invalidating the holder
-    // afterwards does not lose the result.
     if (!m_sender || !m_senderThread || !m_senderThread->isExecuting())
         return;
     auto sender = m_sender;
@@ -64,8 +64,7 @@ void MPTOVARequestSenderHolder::TOVARequestSchedulerDidReceiveResponse(MPTOVAReq
     }
     if (!scheduler || !request)
         return;
-    auto owner = scheduler->shared_from_this();
-    forward([owner, response, request](MPTOVARequestSchedulerDelegate& sender) {
+    forward([owner = scheduler->shared_from_this(), response, request](MPTOVARequestSchedulerDelegate& sender) {
         sender.TOVARequestSchedulerDidReceiveResponse(owner.get(), response, request);
     });
 }
@@ -79,8 +78,7 @@ void MPTOVARequestSenderHolder::TOVARequestSchedulerDidObtainDiscoveryTree(MPTOV
     }
     if (!scheduler)
         return;
-    auto owner = scheduler->shared_from_this();
-    forward([owner, tree, request](MPTOVARequestSchedulerDelegate& sender) {
+    forward([owner = scheduler->shared_from_this(), tree, request](MPTOVARequestSchedulerDelegate& sender) {
         sender.TOVARequestSchedulerDidObtainDiscoveryTree(owner.get(), tree, request);
     });
 }
@@ -90,8 +88,7 @@ void MPTOVARequestSenderHolder::TOVARequestSchedulerDidFailWithError(MPTOVAReque
 {
     if (!scheduler || !request)
         return;
-    auto owner = scheduler->shared_from_this();
-    forward([owner, error, request](MPTOVARequestSchedulerDelegate& sender) {
+    forward([owner = scheduler->shared_from_this(), error, request](MPTOVARequestSchedulerDelegate& sender) {
         sender.TOVARequestSchedulerDidFailWithError(owner.get(), error, request);
     });
 }

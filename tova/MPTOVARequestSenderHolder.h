@@ -42,7 +42,8 @@ public:
         const std::shared_ptr<MPTOVARequest>& request) override;
 
 private:
-    void forward(std::function<void(MPTOVARequestSchedulerDelegate&)> call);
+    template <class Call>
+    void forward(Call call);
 
     std::shared_ptr<MPTOVARequest> m_request;
     std::shared_ptr<platform::Thread> m_senderThread;

@@ -142,7 +142,21 @@ std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_
     auto contents = FileManager::contentsOfFile(FileManager::appendingPathComponent(m_directoryPath, name));
     if (!contents)
         return std::nullopt;
+    // Kept in memory again as when it was first stored (the memory was
+    // cleared since): otherwise every later read would go to the disk.
+    for (const auto& pattern : memoryCacheResourcePatterns()) {
+        if (contains(name, pattern)) {
+            m_memoryCache[name] = *contents;
+            break;
+        }
+    }
     return std::move(*contents);
+}
+
+const platform::Data* MPTOVATreesCacher::memoryResponseDataForURL(std::string_view url) const
+{
+    auto found = m_memoryCache.find(lastPathComponentOfURL(url));
+    return found == m_memoryCache.end() ? nullptr : &found->second;
 }
 
 void MPTOVATreesCacher::cacheResponseData(platform::Data data, std::string_view url)

@@ -41,6 +41,10 @@ public:
 
     // The memory copy, else the file (names the disk keeps); no age check.
     std::optional<platform::Data> responseDataForURL(std::string_view url);
+    // The bytes kept in memory for the URL, read in place (valid until the
+    // cache is next changed); null when memory holds none (the disk is not
+    // looked at).
+    [[nodiscard]] const platform::Data* memoryResponseDataForURL(std::string_view url) const;
     // Kept as given: pass the body by moving it when it is not needed after.
     void cacheResponseData(platform::Data data, std::string_view url);
     // Forgets the memory copy and deletes the file kept under the URL's name

@@ -72,6 +72,22 @@ TEST_F(MPTOVATreesCacherTest, ManifestLivesADayThenGoesWithItsMemoryCopy)
     EXPECT_FALSE(cacher->responseDataForURL("/Jobs/JobsManifest.xml"));
 }
 
+// After the memory copies were cleared, a manifest read from its file is
+// kept in memory again: the next reads do not go to the disk (a file
+// changed behind the cache's back is not seen until the copy is cleared).
+TEST_F(MPTOVATreesCacherTest, ManifestReadFromDiskIsKeptInMemoryAgain)
+{
+    auto cacher = MPTOVATreesCacher::initWithDirectoryName("10.0.0.7");
+    cacher->cacheResponseData(bytes, "/Jobs/JobsManifest.xml");
+    cacher->clearCaches();
+    EXPECT_EQ(cacher->responseDataForURL("/Jobs/JobsManifest.xml"), bytes) << "read from the file";
+    std::string file = FileManager::appendingPathComponent(cacher->directoryPath(), "JobsManifest.xml");
+    ASSERT_FALSE(FileManager::writeAtomically(file, platform::dataFromString("<changed/>")));
+    EXPECT_EQ(cacher->responseDataForURL("/Jobs/JobsManifest.xml"), bytes) << "served from memory";
+    cacher->clearCaches();
+    EXPECT_EQ(cacher->responseDataForURL("/Jobs/JobsManifest.xml"), platform::dataFromString("<changed/>"));
+}
+
 TEST_F(MPTOVATreesCacherTest, DynamicAnswersLiveInMemoryUntilValidation)
 {
     auto cacher = MPTOVATreesCacher::initWithDirectoryName("10.0.0.7");

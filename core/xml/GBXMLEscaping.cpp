@@ -1,5 +1,6 @@
 #include "core/xml/GBXMLEscaping.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -87,7 +88,7 @@ void appendEscaped(std::string& out, std::string_view text, Context context)
 namespace {
 
 // Name characters of XML 1.0 (fifth edition), as the reader accepts them.
-bool isNameStartChar(gunichar c)
+constexpr bool isNameStartChar(gunichar c)
 {
     return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6)
         || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
@@ -96,15 +97,39 @@ bool isNameStartChar(gunichar c)
         || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool isNameChar(gunichar c)
+constexpr bool isNameChar(gunichar c)
 {
     return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
         || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+// The ASCII characters of names: 1 anywhere but first, 2 anywhere.
+constexpr std::array<unsigned char, 128> kASCIINameCharacters = [] {
+    std::array<unsigned char, 128> table {};
+    for (unsigned c = 0; c < 128; ++c)
+        table[c] = isNameStartChar(c) ? 2 : isNameChar(c) ? 1 : 0;
+    return table;
+}();
+
 bool isName(std::string_view name, bool colonAllowed)
 {
-    if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) || hasNul(name))
+    if (name.empty())
+        return false;
+    // Nearly every name is ASCII: looked up byte by byte; any other byte
+    // sends the whole name through the UTF-8 checks below.
+    bool ascii = true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if ((byte == ':' && !colonAllowed) || kASCIINameCharacters[byte] < (i == 0 ? 2 : 1))
+            return false;
+    }
+    if (ascii)
+        return true;
+    if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) || hasNul(name))
         return false;
     bool first = true;
     for (const char* p = name.data(); p < name.data() + name.size(); p = g_utf8_next_char(p)) {

@@ -508,6 +508,38 @@ TEST(GBXMLNode, TextIsCheckedAgainstTheCharactersXMLCarries)
     }
 }
 
+// Names as XML 1.0 (fifth edition) defines them; the namespace form
+// without colons.
+TEST(GBXMLNode, NamesXMLAccepts)
+{
+    struct Case {
+        std::string name;
+        bool name_, NCName;
+    };
+    const std::vector<Case> cases {
+        { "a", true, true },
+        { "_x", true, true },
+        { "ipdyn:JobType", true, false },
+        { ":x", true, false },
+        { "a-b.c1", true, true },
+        { "", false, false },
+        { "1a", false, false },
+        { "-a", false, false },
+        { ".a", false, false },
+        { "a b", false, false },
+        { "a=b", false, false },
+        { std::string("a\0b", 3), false, false },
+        { "\xc3\xa9t\xc3\xa9", true, true }, // U+00E9 starts a name
+        { "a\xc2\xb7", true, true }, // U+00B7 only inside
+        { "\xc2\xb7" "a", false, false },
+        { "a\xc3", false, false }, // truncated UTF-8
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GBXMLEscaping::isValidName(c.name), c.name_) << c.name;
+        EXPECT_EQ(GBXMLEscaping::isValidNCName(c.name), c.NCName) << c.name;
+    }
+}
+
 TEST(GBXMLNode, NamesReadBackAsWrittenAcrossDocuments)
 {
     // Many distinct names, short and long, prefixed and not, in documents

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/xml/GBXMLEscaping.h"
+
 namespace {
 
 // Runs one coding operation and tells whether the object implements it.
@@ -30,6 +32,31 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
+// One element being written: its name as written, the namespace its
+// children are put in, and where its text began (to take back an object
+// that turns out not to encode).
+struct MPXMLCoder::TextWriter {
+    struct Element {
+        std::string qualified;
+        std::string_view ns;
+        std::size_t mark { 0 };
+        std::size_t declarations { 0 }; // its first in `declarations`
+        bool startTagOpen { true };
+        // A name in the start tag took its prefix from a declaration in
+        // force: a declaration added now could change it.
+        bool prefixLookedUp { false };
+        bool written { true }; // false: an invalid name, nothing of it is written
+    };
+    std::string out;
+    std::vector<Element> elements;
+    // Prefix and URI of the declarations of the open elements, in order.
+    std::vector<std::pair<std::string, std::string>> declarations;
+    bool givenUp { false };
+    // Handed to an object that asks for the tree while the text is written:
+    // what it does there is dropped with the text.
+    std::shared_ptr<GBXMLNodeElement> scratch;
+};
+
 platform::Result<std::unique_ptr<MPXMLCoder>> MPXMLCoder::initWithXMLData(const platform::Data& data)
 {
     auto parsed = GBXMLFlatDocument::initWithXMLData(data);
@@ -43,6 +70,11 @@ platform::Result<std::unique_ptr<MPXMLCoder>> MPXMLCoder::initWithXMLData(const 
 
 const std::shared_ptr<GBXMLNodeDocument>& MPXMLCoder::document() const
 {
+    if (writesText()) {
+        const_cast<MPXMLCoder*>(this)->giveUpText();
+        static const std::shared_ptr<GBXMLNodeDocument> none;
+        return none;
+    }
     if (!m_document && m_flat)
         m_document = m_flat->tree();
     return m_document;
@@ -50,18 +82,30 @@ const std::shared_ptr<GBXMLNodeDocument>& MPXMLCoder::document() const
 
 void MPXMLCoder::setDocument(std::shared_ptr<GBXMLNodeDocument> document)
 {
+    if (writesText()) {
+        giveUpText();
+        return;
+    }
     m_treeOnly = true;
     m_document = std::move(document);
 }
 
 void MPXMLCoder::setCurrentElement(std::shared_ptr<GBXMLNodeElement> element)
 {
+    if (writesText()) {
+        giveUpText();
+        return;
+    }
     m_treeOnly = true;
     m_current = Cursor { std::move(element), GBXMLFlatDocument::kNone };
 }
 
 const std::shared_ptr<GBXMLNodeElement>& MPXMLCoder::element() const
 {
+    if (writesText()) {
+        const_cast<MPXMLCoder*>(this)->giveUpText();
+        return m_writer->scratch;
+    }
     if (!m_current.element && m_flat && m_current.index != GBXMLFlatDocument::kNone)
         m_current.element = std::static_pointer_cast<GBXMLNodeElement>(m_flat->nodeInTree(m_current.index));
     return m_current.element;
@@ -73,9 +117,176 @@ void MPXMLCoder::useTree()
         m_treeOnly = true;
 }
 
+// ---- Writing text straight away
+
+void MPXMLCoder::giveUpText()
+{
+    if (!m_writer->givenUp) {
+        m_writer->givenUp = true;
+        m_writer->scratch = std::make_shared<GBXMLNodeElement>();
+    }
+}
+
+std::string MPXMLCoder::textPrefixForNamespace(std::string_view ns) const
+{
+    if (ns.empty())
+        return {};
+    // The innermost element declaring it decides, and there its last
+    // declaration of it.
+    const auto& declarations = m_writer->declarations;
+    for (auto element = m_writer->elements.rbegin(); element != m_writer->elements.rend(); ++element) {
+        std::size_t end = element == m_writer->elements.rbegin() ? declarations.size() : (element - 1)->declarations;
+        for (std::size_t i = end; i > element->declarations; --i)
+            if (declarations[i - 1].second == ns)
+                return declarations[i - 1].first;
+    }
+    return {};
+}
+
+namespace {
+
+// A key as the tree stores it: "p:name" keeps its prefix; a leading colon
+// is part of the name.
+std::pair<std::string_view, std::string_view> splitKey(std::string_view key)
+{
+    auto colon = key.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return { {}, key };
+    return { key.substr(0, colon), key.substr(colon + 1) };
+}
+
+void appendQualified(std::string& out, std::string_view prefix, std::string_view local)
+{
+    if (!prefix.empty()) {
+        out += prefix;
+        out += ':';
+    }
+    out += local;
+}
+
+// `name="value"` after a space, or nothing for a name XML does not accept.
+void appendTextAttribute(std::string& out, std::string_view prefix, std::string_view local, std::string_view value)
+{
+    std::size_t mark = out.size();
+    out += ' ';
+    appendQualified(out, prefix, local);
+    if (!GBXMLEscaping::isValidName(std::string_view(out).substr(mark + 1))) {
+        out.resize(mark);
+        return;
+    }
+    out += "=\"";
+    GBXMLEscaping::appendEscaped(out, value, GBXMLEscaping::Context::Attribute);
+    out += '"';
+}
+
+} // namespace
+
+void MPXMLCoder::closeTextStartTag()
+{
+    if (m_writer->elements.empty())
+        return;
+    auto& element = m_writer->elements.back();
+    if (!element.startTagOpen)
+        return;
+    element.startTagOpen = false;
+    if (element.written)
+        m_writer->out += '>';
+}
+
+void MPXMLCoder::openTextElement(std::string_view key, const GBXMLAttributes& attributes, std::string_view ns)
+{
+    closeTextStartTag();
+    TextWriter& writer = *m_writer;
+    const bool parentWritten = writer.elements.empty() || writer.elements.back().written;
+    TextWriter::Element element;
+    element.ns = ns;
+    element.mark = writer.out.size();
+    element.declarations = writer.declarations.size();
+    for (const auto& [name, value] : attributes)
+        if (GBXMLNodeElement::isNamespaceDeclaration(name))
+            writer.declarations.emplace_back(name.size() > 6 ? name.substr(6) : std::string(), value);
+    writer.elements.push_back(std::move(element));
+    TextWriter::Element& made = writer.elements.back();
+    auto [prefix, local] = splitKey(key);
+    std::string found;
+    if (prefix.empty() && !ns.empty()) {
+        found = textPrefixForNamespace(ns);
+        prefix = found;
+        made.prefixLookedUp = true;
+    }
+    appendQualified(made.qualified, prefix, local);
+    made.written = parentWritten && GBXMLEscaping::isValidName(made.qualified);
+    if (!made.written)
+        return;
+    writer.out += '<';
+    writer.out += made.qualified;
+    for (const auto& [name, value] : attributes) {
+        if (GBXMLNodeElement::isNamespaceDeclaration(name)) {
+            std::string_view declared = name.size() > 6 ? std::string_view(name).substr(6) : std::string_view();
+            appendTextAttribute(writer.out, declared.empty() ? std::string_view() : std::string_view("xmlns"),
+                declared.empty() ? std::string_view("xmlns") : declared, value);
+        } else {
+            auto [attributePrefix, attributeLocal] = splitKey(name);
+            appendTextAttribute(writer.out, attributePrefix, attributeLocal, value);
+        }
+    }
+}
+
+void MPXMLCoder::closeTextElement()
+{
+    TextWriter& writer = *m_writer;
+    closeTextStartTag();
+    const auto& element = writer.elements.back();
+    if (element.written) {
+        writer.out += "</";
+        writer.out += element.qualified;
+        writer.out += '>';
+    }
+    writer.declarations.resize(element.declarations);
+    writer.elements.pop_back();
+}
+
 // ---- Writing
 
 std::optional<platform::Data> MPXMLCoder::serializeRootObject(const MPXMLCoding& object, std::string_view key,
+    const GBXMLAttributes& attributes, std::string_view prefix, std::string_view uri)
+{
+    m_flat.reset();
+    m_treeOnly = false;
+    m_document.reset();
+    m_current = Cursor {};
+    {
+        TextWriter writer;
+        writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        m_writer = &writer;
+        GBXMLAttributes rootAttributes;
+        const GBXMLAttributes* declared = &attributes;
+        std::string rootKey(key);
+        if (!prefix.empty() && !uri.empty()) {
+            // The root declares the namespace first and is named with its prefix.
+            rootAttributes.reserve(attributes.size() + 1);
+            std::string declaration("xmlns:");
+            declaration += prefix;
+            rootAttributes.emplace_back(std::move(declaration), std::string(uri));
+            rootAttributes.insert(rootAttributes.end(), attributes.begin(), attributes.end());
+            declared = &rootAttributes;
+            rootKey = std::string(prefix);
+            rootKey += ':';
+            rootKey += splitKey(key).second;
+        }
+        const std::string rootNamespace(!prefix.empty() && !uri.empty() ? uri : std::string_view());
+        openTextElement(rootKey, *declared, rootNamespace);
+        bool implemented = runCodingOperation(m_notImplemented, [&] { object.encodeWithXMLCoder(*this); });
+        if (!writer.givenUp)
+            closeTextElement();
+        m_writer = nullptr;
+        if (!writer.givenUp)
+            return implemented ? std::optional<platform::Data>(platform::Data(writer.out.begin(), writer.out.end())) : std::nullopt;
+    }
+    return serializeRootObjectAsTree(object, key, attributes, prefix, uri);
+}
+
+std::optional<platform::Data> MPXMLCoder::serializeRootObjectAsTree(const MPXMLCoding& object, std::string_view key,
     const GBXMLAttributes& attributes, std::string_view prefix, std::string_view uri)
 {
     auto document = std::make_shared<GBXMLNodeDocument>();
@@ -131,6 +342,28 @@ void MPXMLCoder::encodeObject(const MPXMLCoding* object, std::string_view key, c
 {
     if (!object)
         return;
+    if (writesText()) {
+        if (m_writer->givenUp)
+            return;
+        openTextElement(key, attributes, ns);
+        const std::size_t depth = m_writer->elements.size();
+        bool implemented = runCodingOperation(m_notImplemented, [&] { object->encodeWithXMLCoder(*this); });
+        if (m_writer->givenUp)
+            return;
+        if (m_writer->elements.size() != depth) {
+            giveUpText();
+            return;
+        }
+        if (implemented) {
+            closeTextElement();
+            return;
+        }
+        // Taken back whole: the element never was.
+        m_writer->out.resize(m_writer->elements.back().mark);
+        m_writer->declarations.resize(m_writer->elements.back().declarations);
+        m_writer->elements.pop_back();
+        return;
+    }
     auto owner = element();
     auto appended = appendElement(key, attributes, ns);
     if (!appended)
@@ -154,6 +387,16 @@ void MPXMLCoder::encodeString(std::optional<std::string_view> string, std::strin
 {
     if (!string)
         return;
+    if (writesText()) {
+        if (m_writer->givenUp)
+            return;
+        openTextElement(key, attributes, ns);
+        closeTextStartTag();
+        if (m_writer->elements.back().written)
+            GBXMLEscaping::appendEscaped(m_writer->out, *string, GBXMLEscaping::Context::Text);
+        closeTextElement();
+        return;
+    }
     if (auto appended = appendElement(key, attributes, ns)) {
         auto text = GBXMLNode::nodeWithKind(GBXMLNode::kText);
         text->setText(std::string(*string));
@@ -194,11 +437,26 @@ void MPXMLCoder::encodeKeyWithoutValue(std::string_view key, const GBXMLAttribut
 
 void MPXMLCoder::encodeKeyWithoutValue(std::string_view key, const GBXMLAttributes& attributes, std::string_view ns)
 {
+    if (writesText()) {
+        if (!m_writer->givenUp) {
+            openTextElement(key, attributes, ns);
+            closeTextElement();
+        }
+        return;
+    }
     appendElement(key, attributes, ns);
 }
 
 void MPXMLCoder::encodeString(std::optional<std::string_view> string)
 {
+    if (writesText()) {
+        if (!string || m_writer->givenUp || m_writer->elements.empty())
+            return;
+        closeTextStartTag();
+        if (m_writer->elements.back().written)
+            GBXMLEscaping::appendEscaped(m_writer->out, *string, GBXMLEscaping::Context::Text);
+        return;
+    }
     useTree();
     if (!string || !element())
         return;
@@ -214,6 +472,26 @@ void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::str
 
 void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::string_view key, std::string_view ns)
 {
+    if (writesText()) {
+        if (!value || key.empty() || m_writer->givenUp || m_writer->elements.empty())
+            return;
+        auto& element = m_writer->elements.back();
+        // After the element's content, only the tree puts it in the start tag.
+        if (!element.startTagOpen) {
+            giveUpText();
+            return;
+        }
+        auto [prefix, local] = splitKey(key);
+        std::string found;
+        if (prefix.empty() && !ns.empty()) {
+            found = textPrefixForNamespace(ns);
+            prefix = found;
+            element.prefixLookedUp = true;
+        }
+        if (element.written)
+            appendTextAttribute(m_writer->out, prefix, local, *value);
+        return;
+    }
     useTree();
     if (!value || key.empty() || !element())
         return;
@@ -226,6 +504,20 @@ void MPXMLCoder::encodeAttribute(std::optional<std::string_view> value, std::str
 
 void MPXMLCoder::encodeNamespace(std::string_view uri, std::string_view prefix)
 {
+    if (writesText()) {
+        if (uri.empty() || prefix.empty() || m_writer->givenUp || m_writer->elements.empty())
+            return;
+        auto& element = m_writer->elements.back();
+        // Too late for the start tag, or a prefix written there could change.
+        if (!element.startTagOpen || element.prefixLookedUp) {
+            giveUpText();
+            return;
+        }
+        m_writer->declarations.emplace_back(std::string(prefix), std::string(uri));
+        if (element.written)
+            appendTextAttribute(m_writer->out, "xmlns", prefix, uri);
+        return;
+    }
     useTree();
     if (uri.empty() || prefix.empty() || !element())
         return;
@@ -234,6 +526,10 @@ void MPXMLCoder::encodeNamespace(std::string_view uri, std::string_view prefix)
 
 void MPXMLCoder::setXMLNamespace(std::string_view uri)
 {
+    if (writesText()) {
+        giveUpText();
+        return;
+    }
     useTree();
     if (!this->element())
         return;
@@ -253,6 +549,8 @@ void MPXMLCoder::setXMLNamespace(std::string_view uri)
 
 std::string MPXMLCoder::XMLNamespace() const
 {
+    if (writesText())
+        return m_writer->elements.empty() ? std::string() : std::string(m_writer->elements.back().ns);
     // Nodes read carry no namespace.
     if (readsRecord())
         return std::string();

@@ -3,8 +3,12 @@
 // object writes and reads its own fields by key while the coder keeps a
 // cursor, the current element, in a node tree.
 //
-// Writing builds a tree under a document and serialises it as UTF-8 with no
-// line breaks of its own. Keys may carry a prefix ("fwudyn:AutomaticUpdate");
+// Writing produces UTF-8 with no line breaks of its own. serializeRootObject
+// writes the text straight away as the object encodes itself; an object that
+// does what only a tree can settle (an attribute or namespace declaration
+// after the element's content, a namespace moved, the tree asked for) is
+// encoded again into a tree under a document, which is then serialised. Both
+// give the same text. Keys may carry a prefix ("fwudyn:AutomaticUpdate");
 // a key without one gets the prefix declared for its namespace. Reading
 // parses the whole text first, into a compact record of its nodes
 // (GBXMLFlatDocument) rather than a node tree; keys are then paths of local
@@ -274,7 +278,22 @@ private:
     std::shared_ptr<GBXMLNodeElement> appendElement(std::string_view key, const GBXMLAttributes& attributes,
         std::string_view ns);
 
+    // The text written straight away during serializeRootObject (see the
+    // top); lives on that call's stack.
+    struct TextWriter;
+    std::optional<platform::Data> serializeRootObjectAsTree(const MPXMLCoding& object, std::string_view key,
+        const GBXMLAttributes& attributes, std::string_view prefix, std::string_view uri);
+    [[nodiscard]] bool writesText() const { return m_writer != nullptr; }
+    // The text cannot be written straight away: the object is encoded again
+    // into a tree.
+    void giveUpText();
+    void openTextElement(std::string_view key, const GBXMLAttributes& attributes, std::string_view ns);
+    void closeTextElement();
+    void closeTextStartTag();
+    [[nodiscard]] std::string textPrefixForNamespace(std::string_view ns) const;
+
     std::unique_ptr<GBXMLFlatDocument> m_flat;
+    TextWriter* m_writer { nullptr };
     bool m_treeOnly { false };
     mutable std::shared_ptr<GBXMLNodeDocument> m_document;
     mutable Cursor m_current;

@@ -189,6 +189,58 @@ TEST(MPXMLCoder, DeclaredPrefixesReachElementsAndAttributesBelow)
               "<o:Other>y</o:Other><Plain>z</Plain><fixed:Key>w</fixed:Key></svc:r>");
 }
 
+// The text is written as the object encodes itself; what only the whole
+// document settles (an attribute or declaration arriving after content, a
+// prefix a later declaration changes) comes out as the document says.
+TEST(MPXMLCoder, WritesWhatTheWholeDocumentSays)
+{
+    using Body = std::function<void(MPXMLCoder&)>;
+    struct Case {
+        const char* what;
+        Body body;
+        std::string prefix, uri;
+        std::string expected;
+    };
+    Opaque opaque;
+    auto item = std::make_shared<Item>();
+    item->count = 2;
+    // Declares its own prefix for the namespace it is in.
+    auto redeclaring = [](MPXMLCoder& c) {
+        c.encodeNamespace("urn:ns", "n");
+        c.encodeString("x", "v");
+    };
+    Encoder<decltype(redeclaring)> redeclaringItem(redeclaring);
+    const std::vector<Case> cases {
+        { "attribute after content", [&](MPXMLCoder& c) {
+             c.encodeString("1", "a");
+             c.encodeAttribute("7", "id");
+         }, "", "", "<r id=\"7\"><a>1</a></r>" },
+        { "attribute after an element taken back", [&](MPXMLCoder& c) {
+             c.encodeObject(&opaque, "o");
+             c.encodeAttribute("7", "id");
+         }, "", "", "<r id=\"7\"></r>" },
+        { "declaration after the prefix was looked up", [&](MPXMLCoder& c) {
+             c.encodeObject(&redeclaringItem, "Item");
+         }, "ns", "urn:ns", "<ns:r xmlns:ns=\"urn:ns\"><n:Item xmlns:n=\"urn:ns\"><n:v>x</n:v></n:Item></ns:r>" },
+        { "invalid names write nothing of theirs", [&](MPXMLCoder& c) {
+             c.encodeAttribute("1", "bad name");
+             c.encodeObject(item, "bad name");
+             c.encodeString("x", "s", { { "ok", "1" }, { "not ok", "2" } });
+             c.encodeKeyWithoutValue("e");
+         }, "", "", "<r><s ok=\"1\">x</s><e></e></r>" },
+        { "escaped text and values", [&](MPXMLCoder& c) {
+             c.encodeAttribute("a\"<&\t", "q");
+             c.encodeString("<&>");
+             c.encodeObject(item, "Item", { { "xmlns:p", "urn:p" } });
+         }, "", "", "<r q=\"a&quot;&lt;&amp;&#9;\">&lt;&amp;&gt;<Item xmlns:p=\"urn:p\"><Count>2</Count></Item></r>" },
+    };
+    for (const Case& c : cases) {
+        MPXMLCoder coder;
+        std::string xml = asText(coder.serializeRootObject(Encoder<Body>(c.body), "r", {}, c.prefix, c.uri));
+        EXPECT_EQ(xml, std::string(kDeclaration) + c.expected) << c.what;
+    }
+}
+
 TEST(MPXMLCoder, WritesNumbersTheSameInEveryLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);

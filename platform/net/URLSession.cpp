@@ -269,6 +269,7 @@ struct URLSessionTask::Core {
 
     std::shared_ptr<URLProtocol> protocol;
     std::atomic<bool> progressPending { false };
+    bool reportsBodySent { true }; // the delegate's observesBodySent, when the task was made
 };
 
 struct URLTaskAccess {
@@ -1416,6 +1417,8 @@ size_t Engine::onHeader(char* data, size_t size, size_t count, void* context)
     std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         t.headers.clear();
+        // A small answer's lines in one allocation rather than four growths.
+        t.headers.reserve(12);
         t.status = 0;
         if (!t.decodesBody) {
             t.decodesBody = true;
@@ -1615,6 +1618,8 @@ int Engine::onProgress(void* context, curl_off_t, curl_off_t, curl_off_t ultotal
     t.lastSent = ulnow;
     std::int64_t expected = t.bodyLength >= 0 ? t.bodyLength : ultotal;
     URLTaskAccess::setSent(*t.task, ulnow, expected);
+    if (!t.core->reportsBodySent)
+        return 0;
     // One report on its way at a time: the bytes sent meanwhile go with the
     // next one (or the last, when the transfer ends).
     if (t.core->progressPending.exchange(true))
@@ -1678,7 +1683,7 @@ void Engine::finish(Transfer& t, CURLcode result)
         headersComplete(t);
     if (t.core->kind == kDownloadTask && t.fileFd < 0)
         t.filePath = temporaryDownloadPath(t.fileFd);
-    if (t.hasBody && t.unreportedSent > 0)
+    if (t.hasBody && t.unreportedSent > 0 && t.core->reportsBodySent)
         reportSent(t, t.bodyLength >= 0 ? t.bodyLength : t.lastSent, false);
     if (t.core->kind == kDownloadTask && t.unreportedWritten > 0 && !t.core->downloadCompletion) {
         std::int64_t chunk = t.unreportedWritten, total = t.written, expected = t.task->countOfBytesExpectedToReceive();
@@ -2162,6 +2167,9 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
     task->m_core->queue = m_delegateQueue;
     task->m_core->kind = kind;
     task->m_core->currentRequest = request->copy();
+    // Asked outside the lock: the answer is the delegate's own code.
+    if (auto listener = delegate())
+        task->m_core->reportsBodySent = listener->observesBodySent();
     std::lock_guard lock(m_mutex);
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [](const auto& weak) { return weak.expired(); }), m_tasks.end());
     m_tasks.push_back(task);

@@ -107,6 +107,11 @@ public:
     }
     virtual void didSendBodyData(URLSession& session, URLSessionTask& task,
         std::int64_t bytesSent, std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) { }
+    // False: didSendBodyData is never called for the session's tasks, and
+    // a request body sent costs its thread no extra turn of the run loop
+    // (the task still counts the bytes). Asked once per task, when it is
+    // made.
+    virtual bool observesBodySent() const { return true; }
     virtual void didCompleteWithError(URLSession& session, URLSessionTask& task, const std::optional<Error>& error) { }
 
     // Data and upload task events.

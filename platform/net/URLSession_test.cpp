@@ -47,6 +47,8 @@ public:
     std::string downloadedPath;
     std::int64_t bytesSent { 0 };
     std::int64_t sentInReports { 0 }; // the sum of the reports' increments
+    bool observesSent { true };
+    std::int64_t sentCountedByTask { 0 }; // the task's count at completion
     int newStreamsAsked { 0 };
     bool invalidated { false };
     bool completedBeforeInvalidation { false };
@@ -80,6 +82,7 @@ public:
         else
             completion(URLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
     }
+    bool observesBodySent() const override { return observesSent; }
     void didSendBodyData(URLSession&, URLSessionTask&, std::int64_t sent, std::int64_t total, std::int64_t) override
     {
         sentInReports += sent;
@@ -110,9 +113,10 @@ public:
         downloadedContents = testsupport::readFile(downloadedPath);
         response = task.response();
     }
-    void didCompleteWithError(URLSession&, URLSessionTask&, const std::optional<Error>& e) override
+    void didCompleteWithError(URLSession&, URLSessionTask& task, const std::optional<Error>& e) override
     {
         threads.insert(std::this_thread::get_id());
+        sentCountedByTask = task.countOfBytesSent();
         error = e;
         completed = true;
     }
@@ -233,6 +237,14 @@ TEST_F(URLSessionTest, PostSendsItsBodyAndUploadTasksReportProgress)
     EXPECT_EQ(u->bytesSent, static_cast<std::int64_t>(payload.size()));
     EXPECT_EQ(u->sentInReports, static_cast<std::int64_t>(payload.size())) << "every byte sent is reported once";
     EXPECT_EQ(testsupport::readFile(s_nginx->files() + "/upload/put.bin"), payload);
+    // A delegate that does not observe the body sent hears no report; the
+    // task still counts the bytes.
+    auto quiet = std::make_shared<RecordingDelegate>();
+    quiet->observesSent = false;
+    auto again = run(put, quiet, 2, dataFromString(payload));
+    EXPECT_FALSE(again->error);
+    EXPECT_EQ(again->sentInReports, 0);
+    EXPECT_EQ(again->sentCountedByTask, static_cast<std::int64_t>(payload.size()));
 
     // A body held in memory goes out again after a challenge, with nothing
     // asked of the delegate but the credential.
