@@ -132,7 +132,10 @@ Result<std::shared_ptr<Image>> snapshotView(View& view, double scale)
     GraphicsContext& ctx = renderer.context();
     ctx.translate(-b.x(), -b.y());
     renderer_detail::drawTree(view, ctx, renderer_detail::rootState(view));
-    return renderer.image();
+    // The bitmap is handed over, not copied: a window-sized copy for every
+    // picture taken (each view tree a driver reads comes with one) costs a
+    // large block allocated, filled and freed each time.
+    return renderer.takeImage();
 }
 
 Status writeScreenshot(View& view, const std::string& path, double scale)

@@ -93,6 +93,7 @@ TEST(Rendering, ViewPropertiesReachThePixels)
     EXPECT_EQ(image->pixelWidth(), 80);
     EXPECT_EQ(image->pixel(40, 40), 0xffff0000u);
     EXPECT_EQ(image->pixel(10, 10), 0xffffffffu);
+    const auto first = image;
 
     box->setAlpha(0.5);
     image = snapshotView(*root, 1).value();
@@ -111,6 +112,13 @@ TEST(Rendering, ViewPropertiesReachThePixels)
     image = snapshotView(*root, 1).value();
     EXPECT_EQ(image->pixel(28, 28), 0xff0000ffu);
     EXPECT_EQ(image->pixel(33, 33), 0xffffffffu);
+
+    // Each picture keeps its own pixels: the later ones drew the box
+    // faded, hidden and clipping, the first still shows it whole.
+    EXPECT_EQ(first->pixelWidth(), 80);
+    EXPECT_EQ(first->pixel(40, 40), 0xffff0000u);
+    EXPECT_EQ(first->pixel(10, 10), 0xffffffffu);
+    EXPECT_EQ(first->pixel(56, 56), 0xffff0000u); // blue in the last picture
 }
 
 // A chevron or checkmark shows over an opaque background view, as over
