@@ -598,15 +598,12 @@ void MPTOVARequestProcessor::resolvePathThroughManifest(const MPTOVAManifest& ma
 {
     const auto& request = currentOperation()->TOVARequest();
     const MPTOVATree* location = request->responseObjectClass() ? MPTOVATree::ofClass(*request->responseObjectClass()) : nullptr;
-    auto node = location ? manifest.resourceNodeWithType(location->resourceType()) : nullptr;
-    auto nodeLink = node ? node->resourceLink() : nullptr;
-    if (!nodeLink || !nodeLink->resourceURI()) {
+    auto path = location ? manifest.locatedPathForResourceType(location->resourceType()) : std::nullopt;
+    if (!path) {
         notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
         return;
     }
-    auto mapLink = manifest.resourceMap()->resourceLink();
-    std::string base = mapLink && mapLink->resourceURI() ? *mapLink->resourceURI() : std::string();
-    resolvedPathFound(MPTOVAAppendingPathComponent(base, *nodeLink->resourceURI()));
+    resolvedPathFound(*path);
 }
 
 std::shared_ptr<MPTOVAManifest> MPTOVARequestProcessor::keptManifestForCachedAnswer(const MPTOVATreesCacher& cache) const
