@@ -366,17 +366,18 @@ void GBCPFavoritesServiceBrowser::updateWithNewlyRegisteredService(const std::sh
 {
     std::shared_ptr<platform::RunLoop> loop;
     {
+        // Held through the update here, so another thread's start cannot
+        // make it the browsing thread's between the look and the update.
         std::lock_guard lock(m_lock);
         loop = m_browsingLoop;
-        // Not browsing: start lets go of what is found now back on this
-        // thread.
+        // Not browsing: on the calling thread, as designed; start lets go
+        // of what is found now back on this thread.
         if (!loop)
             m_foundLoop = platform::RunLoop::current();
-    }
-    // Not browsing: on the calling thread, as designed.
-    if (!loop || loop == platform::RunLoop::current()) {
-        updateFoundServices(newService);
-        return;
+        if (!loop || loop == platform::RunLoop::current()) {
+            updateFoundServices(newService);
+            return;
+        }
     }
     // The browsing thread resolves what it holds; the caller's object stays
     // the caller's.
@@ -384,8 +385,11 @@ void GBCPFavoritesServiceBrowser::updateWithNewlyRegisteredService(const std::sh
     std::weak_ptr<GBCPFavoritesServiceBrowser> weak = std::static_pointer_cast<GBCPFavoritesServiceBrowser>(shared_from_this());
     loop->perform([weak, handed] {
         auto self = weak.lock();
+        if (!self)
+            return;
+        std::lock_guard lock(self->m_lock);
         // Stopped meanwhile: the next start's first tick does it.
-        if (self && self->isOnBrowsingThread())
+        if (self->isOnBrowsingThread())
             self->updateFoundServices(handed);
     });
 }
