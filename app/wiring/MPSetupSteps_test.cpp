@@ -19,6 +19,7 @@
 #include "app/agreements/MPAgreementsViewController.h"
 #include "app/shell/MPFirstLaunchController.h"
 #include "app/shell/MPMainViewController.h"
+#include "app/shell/testing/SetupRootSpy.h"
 #include "app/wiring/MPApplicationScreens.h"
 #include "app/wiring/MPSetupSteps.h"
 #include "devices/MPDevice.h"
@@ -58,26 +59,7 @@ public:
     int starts { 0 };
 };
 
-// The root controller's part, recorded and passed on.
-class RootSpy : public MPSetupDeviceViewControllerDelegate {
-public:
-    explicit RootSpy(std::shared_ptr<MPSetupDeviceViewControllerDelegate> root) : m_root(std::move(root)) { }
-    void setupDeviceViewControllerShouldDismiss(MPSetupDeviceContainer& controller, bool testPrint) override
-    {
-        dismissals.push_back(testPrint);
-        m_root->setupDeviceViewControllerShouldDismiss(controller, testPrint);
-    }
-    void setupDeviceViewControllerWantsBack(MPSetupDeviceContainer& controller) override
-    {
-        ++backs;
-        m_root->setupDeviceViewControllerWantsBack(controller);
-    }
-    std::vector<bool> dismissals;
-    int backs { 0 };
-
-private:
-    std::shared_ptr<MPSetupDeviceViewControllerDelegate> m_root;
-};
+using shell_testing::RootSpy;
 
 class SetupSteps : public OnboardingPrinterTest {
 protected:

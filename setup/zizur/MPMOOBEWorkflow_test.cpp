@@ -40,6 +40,7 @@
 #include "setup/zizur/MPSetupDeviceViewController.h"
 #include "tova/testing/TOVASimulatorSession.h"
 #include "ui/testing/UITestStage.h"
+#include "app/shell/testing/SetupRootSpy.h"
 
 namespace moobe_workflow_test {
 
@@ -125,26 +126,7 @@ private:
     Finished m_finished;
 };
 
-// The root controller's part, recorded and passed on.
-class RootSpy : public MPSetupDeviceViewControllerDelegate {
-public:
-    explicit RootSpy(std::shared_ptr<MPSetupDeviceViewControllerDelegate> root) : m_root(std::move(root)) { }
-    void setupDeviceViewControllerShouldDismiss(MPSetupDeviceContainer& controller, bool testPrint) override
-    {
-        dismissals.push_back(testPrint);
-        m_root->setupDeviceViewControllerShouldDismiss(controller, testPrint);
-    }
-    void setupDeviceViewControllerWantsBack(MPSetupDeviceContainer& controller) override
-    {
-        ++backs;
-        m_root->setupDeviceViewControllerWantsBack(controller);
-    }
-    std::vector<bool> dismissals;
-    int backs { 0 };
-
-private:
-    std::shared_ptr<MPSetupDeviceViewControllerDelegate> m_root;
-};
+using shell_testing::RootSpy;
 
 class OOBEWorkflow : public ::testing::Test {
 protected:
