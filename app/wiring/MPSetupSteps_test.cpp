@@ -36,6 +36,7 @@
 #include "setup/onboarding/MPULMWorkflowController.h"
 #include "setup/share/MPMOOBESharzAdadeerViewController.h"
 #include "setup/testing/OnboardingPrinterFixture.h"
+#include "setup/testing/OnboardingServiceFixture.h"
 #include "setup/zizur/MPMOOBZAdadeerConnectedViewController.h"
 #include "setup/zizur/MPNeatPages.h"
 #include "setup/zizur/MPSetupDeviceViewController.h"
@@ -75,14 +76,8 @@ protected:
         };
         MPMOOBEWorkflowController::directSetupNetworkCheck() = [] { return false; };
 
-        testsupport::OnboardingSimulator::Options options;
-        options.clientIdentifier = ULMSettings::text(ULMSettings::kClientIdentifier);
-        options.clientSecret = ULMSettings::text(ULMSettings::kClientSecret);
-        service = std::make_unique<testsupport::OnboardingSimulator>(options);
-        ASSERT_TRUE(service->start());
-        service->setConfiguration("20", "60");
-        platform::URLSession::setAdditionalTrustedCertificatesForTesting(service->server().certificatePEM());
-        platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(service->rootURL()), ULMSettings::kServiceRootURL);
+        service = onboardingtest::startedOnboardingService();
+        ASSERT_TRUE(service);
     }
     void TearDown() override
     {

@@ -22,6 +22,7 @@
 #include "setup/onboarding/MPULMPrepareToConnectViewController.h"
 #include "setup/onboarding/MPULMWorkflowController.h"
 #include "setup/testing/OnboardingPrinterFixture.h"
+#include "setup/testing/OnboardingServiceFixture.h"
 #include "tests/support/onboarding-simulator/OnboardingSimulator.h"
 #include "ui/MPProgressView.h"
 
@@ -203,14 +204,8 @@ protected:
     void SetUp() override
     {
         OnboardingHostTest::SetUp();
-        testsupport::OnboardingSimulator::Options options;
-        options.clientIdentifier = ULMSettings::text(ULMSettings::kClientIdentifier);
-        options.clientSecret = ULMSettings::text(ULMSettings::kClientSecret);
-        service = std::make_unique<testsupport::OnboardingSimulator>(options);
-        ASSERT_TRUE(service->start());
-        service->setConfiguration("20", "60");
-        platform::URLSession::setAdditionalTrustedCertificatesForTesting(service->server().certificatePEM());
-        platform::UserDefaults::standardUserDefaults()->setObject(Value(service->rootURL()), ULMSettings::kServiceRootURL);
+        service = onboardingtest::startedOnboardingService();
+        ASSERT_TRUE(service);
         device = MPDevice::initWithModelName("Example Inkline 3", "Hall", "SN-HOST");
         device->setIPAddresses(addresses());
         MPDevicesManager::defaultManager()->setCurrentDevice(device);
