@@ -53,6 +53,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 
 class FolderWatch:
@@ -542,7 +543,9 @@ class Walk:
             steps(self)
         except (WalkError, LookupError) as e:
             # A lookup that fails is a screen without what the step looks for.
-            self.say(f"  stuck: {e}")
+            # Where in the walk it stuck: the innermost line of the walk's own files.
+            where = [f for f in traceback.extract_tb(e.__traceback__) if os.path.basename(f.filename).startswith("walk")]
+            self.say(f"  stuck: {e}" + (f" ({os.path.basename(where[-1].filename)}:{where[-1].lineno})" if where else ""))
             self.fault("stuck", name)
             if self.app and self.app.poll() is None:
                 latest = self.read_tree()

@@ -77,6 +77,15 @@ def documents_search(w):
     # Editing begins when Cancel slides in; a tap that only stopped the
     # list's glide is given another.
     for _ in range(3):
+        if not field(w.tree):
+            # Taken over by the search display, the bar is away from the
+            # tree for a moment: it is waited for, or Cancel beside it.
+            back = w.wait_for(lambda t: bool(field(t)) or bool(w.find(t, text="Cancel")), "the search field back")
+            if back is None:
+                raise WalkError(f"{w.screen}: the search field went away")
+            w.tree = back
+            if w.find(w.tree, text="Cancel"):
+                break
         step(w, w.tap_view("the search field", field(w.tree)[0], None), "the search field")
         # The screen the tap changed to may show Cancel already.
         editing = w.tree if w.find(w.tree, text="Cancel") else w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=3)
