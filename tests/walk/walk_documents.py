@@ -60,6 +60,7 @@ def documents_search(w):
         raise WalkError(f"{w.screen}: the Documents list is empty")
     x, y, width, height = rows[0]["shown"]
     field = lambda t: [v for v in w.find(t, cls="TextField$") if v["shown"][1] < y]
+    where = lambda t: [v["shown"] for v in field(t)][:1]
     drag(w, (x + width / 2, y), (x + width / 2, y + 160))
     bar = w.wait_for(lambda t: bool(field(t)), "the search bar")
     if bar is None:
@@ -69,7 +70,7 @@ def documents_search(w):
     w.settle()
     # The bar slides down into place: its field is tapped once it is still.
     while True:
-        moved = w.wait_for(lambda t: field(t) and field(t)[0]["shown"] != field(w.tree)[0]["shown"], "the search bar in place", timeout=1)
+        moved = w.wait_for(lambda t: bool(field(t)) and where(t) != where(w.tree), "the search bar in place", timeout=1)
         if moved is None:
             break
         w.tree = moved
