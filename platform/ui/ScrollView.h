@@ -93,6 +93,9 @@ public:
     bool isDragging() const { return m_dragging; }
     bool isDecelerating() const { return m_motion == Motion::Decelerating; }
     bool isTracking() const { return m_dragging; }
+    // Whether the content moves: dragged, gliding, springing back or
+    // animating to an offset.
+    bool isMoving() const { return m_dragging || m_motion != Motion::None; }
     double decelerationRate() const { return m_decelerationRate; }
     void setDecelerationRate(double rate);
     // How visible the scroll indicators are now (0 to 1).

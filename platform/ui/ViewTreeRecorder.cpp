@@ -23,6 +23,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -157,6 +158,9 @@ void visit(Walk& walk, const Window& window, View& view, int parent, int depth, 
         if (!shown.isEmpty())
             entry += std::string(",\"reachable\":") + (tapReaches(view, shown.center()) ? "true" : "false");
     }
+    // A list still gliding after a drag takes a tap as a stop, not a tap.
+    if (auto* scrollView = dynamic_cast<const ScrollView*>(&view); scrollView && scrollView->isMoving())
+        entry += ",\"moving\":true";
     if (auto* imageView = dynamic_cast<ImageView*>(&view))
         entry += std::string(",\"hasImage\":") + (imageView->image() ? "true" : "false");
     else if (auto* picture = dynamic_cast<const ArrivingPicture*>(&view))
@@ -205,7 +209,7 @@ ViewTreeRecorder::ViewTreeRecorder(std::string path)
 {
 }
 
-std::string ViewTreeRecorder::describe(Point origin, double zoom)
+std::string ViewTreeRecorder::describe(Point origin, double zoom, bool takesClicks)
 {
     using namespace view_tree_recorder;
     auto windows = ApplicationWindows::shared().windowsFrontToBack();
@@ -234,6 +238,7 @@ std::string ViewTreeRecorder::describe(Point origin, double zoom)
     if (auto window = ApplicationWindows::shared().keyWindow())
         key = rect(window->frame());
     return "\"origin\":[" + number(origin.x) + "," + number(origin.y) + "],\"zoom\":" + number(zoom)
+        + ",\"takesClicks\":" + (takesClicks ? "true" : "false")
         + ",\"keyWindow\":" + (key.empty() ? std::string("null") : key) + ",\"windows\":[" + windowList + "]"
         + ",\"animating\":" + (Animator::shared().isAnimating() ? "true" : "false")
         + ",\"ignoringTouches\":" + (ApplicationWindows::shared().isIgnoringInteractionEvents() ? "true" : "false")
@@ -241,9 +246,9 @@ std::string ViewTreeRecorder::describe(Point origin, double zoom)
         + "],\"views\":[" + walk.out + "\n]";
 }
 
-bool ViewTreeRecorder::record(Point origin, double zoom)
+bool ViewTreeRecorder::record(Point origin, double zoom, bool takesClicks)
 {
-    std::string body = describe(origin, zoom);
+    std::string body = describe(origin, zoom, takesClicks);
     if (body == m_last)
         return false;
     m_last = body;

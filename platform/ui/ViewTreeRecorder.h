@@ -8,10 +8,12 @@
 // not clipped away by an ancestor, the opacity reached, whether touches
 // reach it, texts and images (also whether a view whose picture arrives by
 // itself, an ArrivingPicture, has one yet); for controls whether they are
-// enabled and whether a tap at their centre reaches them. It also lists
+// enabled and whether a tap at their centre reaches them; for scroll views
+// whether their content is moving. It also lists
 // the image names that were asked for and not found, whether touches are
 // ignored (during transitions), how many touches have begun (so a driver
-// knows its click arrived, however slow the answer), and a generation
+// knows its click arrived, however slow the answer), whether the desktop
+// window takes clicks yet (it is sized and laid out), and a generation
 // that grows with each change; beside it, PATH.png shows the key window.
 // Files are replaced whole (temporary file and rename).
 //
@@ -29,11 +31,13 @@ public:
 
     // Writes the tree when it differs from the one written last. `origin`
     // is where screen point (0, 0) is in the desktop window, in its pixels,
-    // and `zoom` its pixels per point. Answers whether a file was written.
-    [[nodiscard]] bool record(Point origin, double zoom);
+    // `zoom` its pixels per point, and `takesClicks` whether the desktop
+    // window routes clicks to the screen yet. Answers whether a file was
+    // written.
+    [[nodiscard]] bool record(Point origin, double zoom, bool takesClicks = true);
 
     // The tree as it is now, without the generation.
-    [[nodiscard]] static std::string describe(Point origin, double zoom);
+    [[nodiscard]] static std::string describe(Point origin, double zoom, bool takesClicks = true);
 
 private:
     std::string m_path;

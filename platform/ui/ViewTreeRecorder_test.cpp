@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileManager.h"
@@ -10,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ArrivingPicture.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewTreeRecorder.h"
 #include "platform/ui/Window.h"
@@ -83,6 +86,12 @@ TEST(ViewTreeRecorder, FirstFrameOfALivePictureIsPhotographed)
 
     live->frameCame();
     EXPECT_FALSE(recorder.record({ 0, 0 }, 1)) << "a later frame of a picture already shown";
+
+    // A driver waits for the desktop window to take clicks before its first.
+    ASSERT_TRUE(recorder.record({ 0, 0 }, 1, false)) << "the window no longer taking clicks is a change";
+    EXPECT_NE(readText(path).find("\"takesClicks\":false"), std::string::npos);
+    ASSERT_TRUE(recorder.record({ 0, 0 }, 1, true));
+    EXPECT_NE(readText(path).find("\"takesClicks\":true"), std::string::npos);
     window->setHidden(true);
 }
 
@@ -126,6 +135,33 @@ TEST(ViewTreeRecorder, SaysWhichViewsHaveAPicture)
         EXPECT_NE(entry(tree, "image").find(c.image), std::string::npos) << entry(tree, "image");
         EXPECT_EQ(entry(tree, "plain").find("hasImage"), std::string::npos) << entry(tree, "plain");
     }
+    window->setHidden(true);
+}
+
+// A scroll view says while its content moves: a tap then only stops it.
+TEST(ViewTreeRecorder, SaysWhileAListMoves)
+{
+    auto window = makeView<Window>(Rect { 0, 0, 200, 300 });
+    auto list = makeView<ScrollView>();
+    list->setFrame({ 0, 0, 200, 300 });
+    list->setContentSize({ 200, 3000 });
+    list->setAccessibilityIdentifier("list");
+    window->addSubview(list);
+    window->makeKeyAndVisible();
+    auto entry = [](const std::string& tree) {
+        const auto at = tree.find("\"id\":\"list\"");
+        return at == std::string::npos ? std::string() : tree.substr(at, tree.find('}', at) - at);
+    };
+
+    EXPECT_EQ(entry(ViewTreeRecorder::describe({ 0, 0 }, 1)).find("moving"), std::string::npos) << "still at first";
+    // Animated offsets need a host that runs deferred calls; none run here.
+    std::vector<std::function<void()>> later;
+    View::setDeferredCallScheduler([&](double, std::function<void()> call) { later.push_back(std::move(call)); });
+    list->setContentOffset({ 0, 1000 }, true);
+    View::setDeferredCallScheduler({});
+    EXPECT_NE(entry(ViewTreeRecorder::describe({ 0, 0 }, 1)).find("\"moving\":true"), std::string::npos) << "moving to the offset";
+    list->setContentOffset({ 0, 1000 }, false);
+    EXPECT_EQ(entry(ViewTreeRecorder::describe({ 0, 0 }, 1)).find("moving"), std::string::npos) << "stopped where it was put";
     window->setHidden(true);
 }
 

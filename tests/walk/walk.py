@@ -290,7 +290,22 @@ class Walk:
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env(), timeout=STEP_TIMEOUT)
         self.tree = self.wait_for(lambda tree: True, "the first view tree")
         self.costs.add("launch: to the first view tree", time.monotonic() - launched)
+        self.wait_takes_clicks()
         self.first_tap = True
+
+    def wait_takes_clicks(self):
+        """Over X without a window manager, a window mapped under the
+        pointer (where the last launch's last click left it) can stay
+        unsized, taking no clicks, until the pointer moves: the pointer is
+        moved over it until its tree says it takes them."""
+        for attempt in range(10):
+            if self.tree.get("takesClicks", True):
+                return
+            with self.costs.timed("moving the pointer for the window to take clicks"):
+                subprocess.run(["xdotool", "mousemove", "--window", self.window, str(10 + attempt % 2 * 10), "10"],
+                               env=self.env(), timeout=STEP_TIMEOUT)
+            self.tree = self.wait_for(lambda tree: tree.get("takesClicks", True), "the window to take clicks", timeout=2) or self.tree
+        self.say("  the window takes no clicks after the pointer moved over it ten times")
 
     def wait_for_output(self, text, what, count=1):
         """Waits for `count` lines of the program's output (since its

@@ -60,7 +60,6 @@ def documents_search(w):
         raise WalkError(f"{w.screen}: the Documents list is empty")
     x, y, width, height = rows[0]["shown"]
     field = lambda t: [v for v in w.find(t, cls="TextField$") if v["shown"][1] < y]
-    where = lambda t: [v["shown"] for v in field(t)][:1]
     drag(w, (x + width / 2, y), (x + width / 2, y + 160))
     bar = w.wait_for(lambda t: bool(field(t)), "the search bar")
     if bar is None:
@@ -68,15 +67,18 @@ def documents_search(w):
         raise WalkError(f"{w.screen}: no search bar")
     w.tree = bar
     w.settle()
-    # The bar slides down into place: its field is tapped once it is still.
-    while True:
-        moved = w.wait_for(lambda t: bool(field(t)) and where(t) != where(w.tree), "the search bar in place", timeout=1)
-        if moved is None:
-            break
-        w.tree = moved
+    # The bar comes down with the list, which then springs back: a tap
+    # while the list moves only stops it, so the field is tapped once no
+    # list moves.
+    still = lambda t: bool(field(t)) and not any(v.get("moving") for v in t["views"])
+    if not still(w.tree):
+        stopped = w.wait_for(still, "the list to stop")
+        if stopped is None:
+            raise WalkError(f"{w.screen}: the list never stopped with its search bar shown")
+        w.tree = stopped
     w.check_screen("documents-search-bar")
-    # Editing begins when Cancel slides in; a tap that only stopped the
-    # list's glide is given another.
+    # Editing begins when Cancel slides in; a tap that went astray is given
+    # another.
     for _ in range(3):
         if not field(w.tree):
             # Taken over by the search display, the bar is away from the
@@ -89,7 +91,7 @@ def documents_search(w):
                 break
         step(w, w.tap_view("the search field", field(w.tree)[0], None), "the search field")
         # The screen the tap changed to may show Cancel already.
-        editing = w.tree if w.find(w.tree, text="Cancel") else w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=3)
+        editing = w.tree if w.find(w.tree, text="Cancel") else w.wait_for(w.has_text("Cancel"), "Cancel beside the search field", timeout=10)
         if editing is not None:
             w.tree = editing
             break

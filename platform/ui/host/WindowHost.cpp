@@ -104,6 +104,7 @@ struct Desktop {
     std::unique_ptr<ViewTreeRecorder> viewTree;
     bool viewTreeIgnoring { false };
     unsigned long viewTreeTouches { 0 };
+    bool viewTreeTakesClicks { false };
 };
 
 std::unique_ptr<Desktop> g_desktop;
@@ -357,7 +358,7 @@ void recordViewTree(Desktop& d)
         inWindow = zero;
     double surfaceX = 0, surfaceY = 0;
     gtk_native_get_surface_transform(GTK_NATIVE(d.window), &surfaceX, &surfaceY);
-    (void)d.viewTree->record({ inWindow.x + surfaceX, inWindow.y + surfaceY }, d.zoom);
+    (void)d.viewTree->record({ inWindow.x + surfaceX, inWindow.y + surfaceY }, d.zoom, d.viewTreeTakesClicks);
 }
 
 gboolean onFrame(gpointer data)
@@ -394,11 +395,17 @@ gboolean onFrame(gpointer data)
     // begins, neither of which need draw anything: whoever drives the window
     // from outside learns that its click arrived even while the answer to
     // it is slow to show.
+    // And when the drawing area first gets its size: until then GTK routes
+    // clicks to no widget. Over X without a window manager, a window mapped
+    // under the pointer can stay unsized until the pointer moves.
     bool ignoring = ApplicationWindows::shared().isIgnoringInteractionEvents();
     unsigned long touches = ApplicationWindows::shared().touchesBegun();
-    if (d->viewTree && !animating && (redraw || ignoring != d->viewTreeIgnoring || touches != d->viewTreeTouches)) {
+    bool takesClicks = gtk_widget_get_width(d->area) > 0 && gtk_widget_get_height(d->area) > 0;
+    if (d->viewTree && !animating
+        && (redraw || ignoring != d->viewTreeIgnoring || touches != d->viewTreeTouches || takesClicks != d->viewTreeTakesClicks)) {
         d->viewTreeIgnoring = ignoring;
         d->viewTreeTouches = touches;
+        d->viewTreeTakesClicks = takesClicks;
         recordViewTree(*d);
     }
     return G_SOURCE_CONTINUE;
