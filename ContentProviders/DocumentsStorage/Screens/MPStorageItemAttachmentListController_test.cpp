@@ -28,8 +28,13 @@ protected:
     {
         const std::string documents = platform::Container::documentsDirectory();
         const std::string name = "Note" + std::to_string(count);
-        for (int i = 0; i < count; ++i)
-            documents_storage_testing::writeFile(documents + "/" + name + "/Attachment " + std::to_string(i) + ".txt", "attached");
+        // A second apart, so that the list's newest-first order is theirs
+        // last to first (files written in one go can share a time).
+        for (int i = 0; i < count; ++i) {
+            const std::string path = documents + "/" + name + "/Attachment " + std::to_string(i) + ".txt";
+            documents_storage_testing::writeFile(path, "attached");
+            documents_storage_testing::setDate(path, 1'700'000'000L + i);
+        }
         auto folder = MPMainDocumentsStorageFolder::create(documents, nullptr, {});
         folder->recursiveRefreshChildrenWithCompletion([] { });
         EXPECT_TRUE(platform::testing::spinUntil([&] {
