@@ -51,7 +51,7 @@ struct RunLoop::Impl {
     std::map<std::string, ModeContext, std::less<>> modes;
     std::set<std::string, std::less<>> commonModes { std::string(kDefaultRunLoopMode) };
     // By mode, and the common-modes key. A drain takes a whole queue at once
-    // (see t_spareQueue).
+    // (see t_spareQueues).
     std::map<std::string, std::vector<QueuedBlock>, std::less<>> queues;
     std::uint64_t nextSequence { 0 };
     std::multimap<const void*, std::shared_ptr<Timer>> delayedPerforms;
@@ -186,16 +186,26 @@ bool RunLoop::Impl::hasWork(const std::string& mode) const
     return common != queues.end() && !common->second.empty();
 }
 
-// Room for a queue, handed from one drain to the next on the same thread:
-// a drain takes a whole queue at once and leaves this room in its place,
-// so posting and draining allocate nothing once a loop has settled.
-thread_local std::vector<QueuedBlock> t_spareQueue;
+// Room for the queues, handed from one drain to the next on the same
+// thread: a drain takes a whole queue at once (the mode's own, and the
+// common modes' one) and leaves room in its place, so posting and draining
+// allocate nothing once a loop has settled.
+// Reached once a drain (each thread-local access is a call).
+struct SpareQueues {
+    std::vector<QueuedBlock> own;
+    std::vector<QueuedBlock> common;
+};
+thread_local SpareQueues t_spareQueues;
 
 void RunLoop::Impl::drain(const std::string& mode)
 {
+    SpareQueues& spares = t_spareQueues;
     std::vector<QueuedBlock> batch;
-    std::vector<QueuedBlock> room = std::move(t_spareQueue);
-    t_spareQueue.clear();
+    std::vector<QueuedBlock> room = std::move(spares.own);
+    spares.own.clear();
+    std::vector<QueuedBlock> commonRoom = std::move(spares.common);
+    spares.common.clear();
+    std::vector<QueuedBlock> shared;
     {
         std::lock_guard lock(mutex);
         if (auto own = queues.find(mode); own != queues.end() && !own->second.empty()) {
@@ -204,8 +214,8 @@ void RunLoop::Impl::drain(const std::string& mode)
         }
         if (commonModes.count(mode)) {
             if (auto common = queues.find(kRunLoopCommonModes); common != queues.end() && !common->second.empty()) {
-                std::vector<QueuedBlock> shared;
                 shared.swap(common->second);
+                common->second.swap(commonRoom);
                 if (batch.empty()) {
                     batch.swap(shared);
                 } else {
@@ -216,6 +226,7 @@ void RunLoop::Impl::drain(const std::string& mode)
                         std::back_inserter(merged),
                         [](const QueuedBlock& a, const QueuedBlock& b) { return a.sequence < b.sequence; });
                     batch.swap(merged);
+                    shared.clear();
                 }
             }
         }
@@ -227,12 +238,19 @@ void RunLoop::Impl::drain(const std::string& mode)
     }
     // Only thread-local room is touched from here: a block may have ended
     // this loop. The blocks go first, as what they hold may post again as
-    // it is released.
+    // it is released. The two largest rooms left (the batch's, and any not
+    // handed to a queue because it was empty) are kept.
     batch.clear();
-    if (room.capacity() > batch.capacity())
-        batch.swap(room); // left unused: the queue was empty
-    if (batch.capacity() > t_spareQueue.capacity())
-        t_spareQueue = std::move(batch);
+    auto keep = [&spares](std::vector<QueuedBlock>& spare) {
+        if (spare.capacity() > spares.own.capacity())
+            spare.swap(spares.own);
+        if (spare.capacity() > spares.common.capacity())
+            spare.swap(spares.common);
+    };
+    keep(batch);
+    keep(room);
+    keep(commonRoom);
+    keep(shared);
 }
 
 // ---- run loops per thread -----------------------------------------------
