@@ -1168,6 +1168,11 @@ TEST(URLSessionHeaderFields, ReceivedLinesReadAsTheirDictionary)
             std::string("/Jobs/7"), { "Content-Length", "Location" } },
         { "length left out", { { "content-length", "42" }, { "Location", "/Jobs/7" } }, "Content-Length", "", "", -1,
             "Content-Length", std::nullopt, { "Location" } },
+        // A length that is no number, or none that fits, is unknown.
+        { "length unreadable", { { "Content-Length", "many" } }, "", "", "", -1, "Content-Length", std::string("many"),
+            { "Content-Length" } },
+        { "length too large", { { "Content-Length", "99999999999999999999" } }, "", "", "", -1, "Content-Length",
+            std::string("99999999999999999999"), { "Content-Length" } },
         { "repeated field", { { "Location", "/a" }, { "X-Other", "1" }, { "location", "/b" } }, "", "", "", -1, "Location",
             std::string("/a, /b"), { "Location", "X-Other" } },
     };
