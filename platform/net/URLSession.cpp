@@ -2252,6 +2252,9 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
         if (m_invalidating || m_invalidated)
             return nullptr;
     }
+    // A request handed over (the caller kept no reference) is the task's
+    // own already: no copy is made for the transfer.
+    const bool handedOver = request.use_count() == 1;
     auto task = std::make_shared<T>();
     task->m_identifier = g_nextTaskIdentifier++;
     task->m_originalRequest = request;
@@ -2260,7 +2263,7 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
     task->m_core->loop = m_delegateRunLoop ? m_delegateRunLoop : RunLoop::current();
     task->m_core->queue = m_delegateQueue;
     task->m_core->kind = kind;
-    task->m_core->currentRequest = request->copy();
+    task->m_core->currentRequest = handedOver ? std::move(request) : request->copy();
     // Asked outside the lock: the answer is the delegate's own code.
     if (auto listener = delegate())
         task->m_core->reportsBodySent = listener->observesBodySent();
