@@ -357,7 +357,7 @@ void MPTOVARequestProcessor::sendGET(const std::string& path)
     double timeout = currentOperation()->TOVARequest()->timeout();
     if (timeout > 0)
         request->setTimeoutInterval(timeout);
-    sendRequest(request, false);
+    sendRequest(std::move(request), false);
 }
 
 void MPTOVARequestProcessor::sendFinalRequestForCurrentOperation()
@@ -380,10 +380,10 @@ void MPTOVARequestProcessor::sendFinalRequestForCurrentOperation()
     }
     if (TOVARequest->timeout() > 0)
         request->setTimeoutInterval(TOVARequest->timeout());
-    sendRequest(request, TOVARequest->shouldBypassObjectCache());
+    sendRequest(std::move(request), TOVARequest->shouldBypassObjectCache());
 }
 
-void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache)
+void MPTOVARequestProcessor::sendRequest(std::shared_ptr<platform::URLRequest> request, bool bypassingCache)
 {
     endExchange();
     m_answer.method = request->httpMethod();
@@ -421,7 +421,8 @@ void MPTOVARequestProcessor::sendRequest(const std::shared_ptr<platform::URLRequ
     if (!m_session)
         m_session = platform::URLSession::create(MPURLSessionConfiguration::sessionConfigurationWithTimeoutInterval(kSessionTimeout),
             std::make_shared<MPTOVARequestProcessorSessionDelegate>(weak_from_this()));
-    m_task = m_session->dataTaskWithRequest(request);
+    // Handed over: the session needs no copy of a request nobody else holds.
+    m_task = m_session->dataTaskWithRequest(std::move(request));
     if (!m_task) {
         notifyDidFailWithError(MPTOVAError(kMPTOVAErrorResolving));
         return;

@@ -129,7 +129,7 @@ private:
     void scheduleNextRequest();
     void sendFinalRequestForCurrentOperation();
     void sendGET(const std::string& path);
-    void sendRequest(const std::shared_ptr<platform::URLRequest>& request, bool bypassingCache);
+    void sendRequest(std::shared_ptr<platform::URLRequest> request, bool bypassingCache);
     std::string URLForPath(const std::string& path) const;
     // URLForPath parsed; the last few are kept, as a printer is mostly asked
     // for the same few resources in turn (a capability, then its job).

@@ -34,25 +34,23 @@ bool contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-// The last component of a URL's path (query and fragment dropped).
-std::string lastPathComponentOfURL(std::string_view url)
+// The last component of a URL's path (query and fragment dropped), as a
+// part of the URL's own text.
+std::string_view lastPathComponentOfURL(std::string_view url)
 {
     std::size_t scheme = url.find("://");
     if (scheme != std::string_view::npos) {
         std::size_t path = url.find('/', scheme + 3);
         url = path == std::string_view::npos ? std::string_view() : url.substr(path);
     }
-    // One pass over the text (find_first_of looks for each of its
-    // characters at every position).
-    for (std::size_t i = 0; i < url.size(); ++i)
-        if (url[i] == '?' || url[i] == '#') {
-            url = url.substr(0, i);
-            break;
-        }
+    // Two scans for a single character each (find_first_of would look
+    // for both at every position).
+    url = url.substr(0, url.find('?'));
+    url = url.substr(0, url.find('#'));
     while (url.size() > 1 && url.back() == '/')
         url.remove_suffix(1);
     std::size_t slash = url.rfind('/');
-    return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+    return slash == std::string_view::npos ? url : url.substr(slash + 1);
 }
 
 // Only names holding one of the disk's keys are ever written there; any
@@ -129,7 +127,7 @@ std::string MPTOVATreesCacher::directoryName() const
 
 std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_view url)
 {
-    std::string name = lastPathComponentOfURL(url);
+    std::string_view name = lastPathComponentOfURL(url);
     if (!isUsableFileName(name))
         return std::nullopt;
     auto found = m_memoryCache.find(name);
@@ -146,7 +144,7 @@ std::optional<platform::Data> MPTOVATreesCacher::responseDataForURL(std::string_
     // cleared since): otherwise every later read would go to the disk.
     for (const auto& pattern : memoryCacheResourcePatterns()) {
         if (contains(name, pattern)) {
-            m_memoryCache[name] = *contents;
+            m_memoryCache[std::string(name)] = *contents;
             break;
         }
     }
@@ -161,7 +159,7 @@ const platform::Data* MPTOVATreesCacher::memoryResponseDataForURL(std::string_vi
 
 void MPTOVATreesCacher::cacheResponseData(platform::Data data, std::string_view url)
 {
-    std::string name = lastPathComponentOfURL(url);
+    std::string_view name = lastPathComponentOfURL(url);
     if (!isUsableFileName(name))
         return;
     for (const auto& [key, lifetime] : persistentCacheLifetimeMap()) {
@@ -178,7 +176,10 @@ void MPTOVATreesCacher::cacheResponseData(platform::Data data, std::string_view 
     }
     for (const auto& pattern : memoryCacheResourcePatterns()) {
         if (contains(name, pattern)) {
-            m_memoryCache[name] = std::move(data);
+            if (auto kept = m_memoryCache.find(name); kept != m_memoryCache.end())
+                kept->second = std::move(data);
+            else
+                m_memoryCache.emplace(std::string(name), std::move(data));
             break;
         }
     }
@@ -186,10 +187,11 @@ void MPTOVATreesCacher::cacheResponseData(platform::Data data, std::string_view 
 
 void MPTOVATreesCacher::removeResponseDataForURL(std::string_view url)
 {
-    std::string name = lastPathComponentOfURL(url);
+    std::string_view name = lastPathComponentOfURL(url);
     if (!isUsableFileName(name))
         return;
-    m_memoryCache.erase(name);
+    if (auto kept = m_memoryCache.find(name); kept != m_memoryCache.end())
+        m_memoryCache.erase(kept);
     if (!isKeptOnDisk(name))
         return;
     std::string path = FileManager::appendingPathComponent(m_directoryPath, name);

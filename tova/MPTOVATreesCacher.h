@@ -22,6 +22,8 @@
 //
 // Used on the data-model thread only.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +71,12 @@ private:
     explicit MPTOVATreesCacher(std::string directoryPath) : m_directoryPath(std::move(directoryPath)) { }
     void removeEmptyCacheDirectory();
 
+    // Looked up by the name within a URL, without a copy of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view> {}(name); }
+    };
+
     std::string m_directoryPath;
-    std::unordered_map<std::string, platform::Data> m_memoryCache;
+    std::unordered_map<std::string, platform::Data, NameHash, std::equal_to<>> m_memoryCache;
 };

@@ -195,19 +195,20 @@ std::string MPIPv4Address::addressString() const
     // every data-model request asks for it.
     // At most 15 characters (INET_ADDRSTRLEN counts the terminating NUL):
     // the text stays in the string's own buffer, nothing is allocated.
-    std::string text;
-    text.reserve(INET_ADDRSTRLEN - 1);
+    // Written into a buffer first, and the string made from it once.
+    char text[INET_ADDRSTRLEN];
+    std::size_t length = 0;
     for (std::size_t i = 4; i < 8; ++i) {
         if (i > 4)
-            text += '.';
+            text[length++] = '.';
         unsigned byte = m_record[i];
         if (byte >= 100)
-            text += static_cast<char>('0' + byte / 100);
+            text[length++] = static_cast<char>('0' + byte / 100);
         if (byte >= 10)
-            text += static_cast<char>('0' + byte / 10 % 10);
-        text += static_cast<char>('0' + byte % 10);
+            text[length++] = static_cast<char>('0' + byte / 10 % 10);
+        text[length++] = static_cast<char>('0' + byte % 10);
     }
-    return text;
+    return std::string(text, length);
 }
 
 void MPIPv4Address::setAddressString(std::string_view string)

@@ -25,6 +25,19 @@ bool hasNul(std::string_view s)
     return s.find('\0') != std::string_view::npos;
 }
 
+// The bytes that go over as they are: printable ASCII but the markup
+// characters, and in a processing instruction every printable ASCII byte.
+// One look-up a byte.
+constexpr std::array<bool, 256> plainByteTable(bool raw)
+{
+    std::array<bool, 256> table {};
+    for (unsigned byte = 0x20; byte < 0x80; ++byte)
+        table[byte] = raw || (byte != '&' && byte != '<' && byte != '>' && byte != '"' && byte != '\'');
+    return table;
+}
+constexpr std::array<bool, 256> kPlainBytes = plainByteTable(false);
+constexpr std::array<bool, 256> kPlainRawBytes = plainByteTable(true);
+
 } // namespace
 
 void appendEscaped(std::string& out, std::string_view text, Context context)
@@ -34,9 +47,8 @@ void appendEscaped(std::string& out, std::string_view text, Context context)
     const char* p = text.data();
     const char* end = p + text.size();
     // Plain characters go over in runs rather than one by one.
-    auto plain = [raw](unsigned char byte) {
-        return byte >= 0x20 && byte < 0x80 && (raw || (byte != '&' && byte != '<' && byte != '>' && byte != '"' && byte != '\''));
-    };
+    const std::array<bool, 256>& plainBytes = raw ? kPlainRawBytes : kPlainBytes;
+    auto plain = [&plainBytes](unsigned char byte) { return plainBytes[byte]; };
     while (p < end) {
         unsigned char byte = static_cast<unsigned char>(*p);
         if (plain(byte)) {

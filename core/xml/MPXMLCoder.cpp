@@ -257,6 +257,9 @@ std::optional<platform::Data> MPXMLCoder::serializeRootObject(const MPXMLCoding&
     m_current = Cursor {};
     {
         TextWriter writer;
+        // A request body is mostly a few hundred bytes: room for it at once
+        // rather than a growth or three.
+        writer.out.reserve(512);
         writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
         m_writer = &writer;
         GBXMLAttributes rootAttributes;

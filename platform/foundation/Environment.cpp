@@ -1,5 +1,6 @@
 #include "platform/foundation/Environment.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
@@ -13,6 +14,10 @@ std::shared_mutex& tableMutex()
     static std::shared_mutex mutex;
     return mutex;
 }
+
+// Raised after each change, under the table's lock: a reader that took the
+// count before reading sees a later count once the change is made.
+std::atomic<std::uint64_t> gChanges { 0 };
 
 } // namespace
 
@@ -42,12 +47,19 @@ void set(const char* name, const std::string& value)
 {
     std::unique_lock lock(tableMutex());
     ::setenv(name, value.c_str(), 1);
+    gChanges.fetch_add(1, std::memory_order_release);
 }
 
 void unset(const char* name)
 {
     std::unique_lock lock(tableMutex());
     ::unsetenv(name);
+    gChanges.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t changeCount()
+{
+    return gChanges.load(std::memory_order_acquire);
 }
 
 Scoped::Scoped(std::string name, std::optional<std::string> value)

@@ -6,6 +6,7 @@
 // (the data-model thread asks for the Wi-Fi network on every request), so
 // every read and every change of ours goes through here. Thread-safe.
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -24,6 +25,11 @@ namespace platform::environment {
 
 void set(const char* name, const std::string& value);
 void unset(const char* name);
+
+// Counts the changes made through set and unset (and so Scoped): a value
+// read while this count stayed the same is still the value. Lets a caller
+// that reads a variable on every request keep what it read.
+[[nodiscard]] std::uint64_t changeCount();
 
 // Sets (or, with nothing, unsets) one variable for the life of the object
 // and puts the previous state back.

@@ -1,6 +1,7 @@
 #include "platform/foundation/Environment.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,29 @@ TEST(Environment, ScopedSetsUnsetsAndPutsThePreviousStateBack)
     EXPECT_EQ(environment::value("STEWARD_ENVIRONMENT_TEST_A"), "before");
     EXPECT_EQ(environment::value("STEWARD_ENVIRONMENT_TEST_B"), std::nullopt);
     environment::unset("STEWARD_ENVIRONMENT_TEST_A");
+}
+
+// A caller keeps what it read while the count stays the same: every way of
+// changing a variable must raise it.
+TEST(Environment, EveryChangeRaisesTheChangeCount)
+{
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        { "set", [] { environment::set("STEWARD_ENVIRONMENT_TEST_C", "one"); } },
+        { "set again", [] { environment::set("STEWARD_ENVIRONMENT_TEST_C", "two"); } },
+        { "unset", [] { environment::unset("STEWARD_ENVIRONMENT_TEST_C"); } },
+        { "scoped", [] { environment::Scoped c("STEWARD_ENVIRONMENT_TEST_C", "three"); } },
+    };
+    for (const auto& c : changes) {
+        const auto before = environment::changeCount();
+        c.change();
+        EXPECT_GT(environment::changeCount(), before) << c.what;
+    }
+    const auto before = environment::changeCount();
+    (void)environment::value("STEWARD_ENVIRONMENT_TEST_C");
+    EXPECT_EQ(environment::changeCount(), before) << "a read";
 }
 
 TEST(Environment, TheMessagesLocaleFollowsTheCLibrarysOrderAndSkipsEmptyValues)

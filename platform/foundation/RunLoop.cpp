@@ -51,7 +51,7 @@ struct RunLoop::Impl {
     std::map<std::string, ModeContext, std::less<>> modes;
     std::set<std::string, std::less<>> commonModes { std::string(kDefaultRunLoopMode) };
     // By mode, and the common-modes key. A drain takes a whole queue at once
-    // (see t_spareQueue).
+    // (see t_spareQueues).
     std::map<std::string, std::vector<QueuedBlock>, std::less<>> queues;
     std::uint64_t nextSequence { 0 };
     std::multimap<const void*, std::shared_ptr<Timer>> delayedPerforms;
@@ -70,8 +70,10 @@ struct RunLoop::Impl {
     std::atomic<bool> stopRequested { false };
 
     ModeContext& contextFor(std::string_view mode); // mutex held
-    bool hasWork(const std::string& mode) const;
-    void drain(const std::string& mode);
+    // `own` and `common`: the queues of the mode and of the common modes
+    // (its perform source keeps them: the map's nodes stay put).
+    bool hasWork(const std::string& mode, const std::vector<QueuedBlock>& own, const std::vector<QueuedBlock>& common) const;
+    void drain(const std::string& mode, std::vector<QueuedBlock>& own, std::vector<QueuedBlock>& common);
     // The contexts serving `mode`: its own, or every common mode's. Mutex held.
     template <class F>
     void forEachContext(std::string_view mode, F&& f);
@@ -90,6 +92,9 @@ struct PerformGSource {
     GSource base;
     RunLoop::Impl* impl;
     std::string* mode;
+    // The mode's queue and the common modes' one, looked up once.
+    std::vector<QueuedBlock>* ownQueue;
+    std::vector<QueuedBlock>* commonQueue;
     // Set by the thread that wakes the context, cleared by the context
     // before it looks at the queues: posts in between need no wake-up of
     // their own, the pending one makes the loop see their blocks.
@@ -99,7 +104,7 @@ struct PerformGSource {
 bool hasWorkAfterWake(PerformGSource* s)
 {
     s->wakePending->store(false, std::memory_order_seq_cst);
-    return s->impl->hasWork(*s->mode);
+    return s->impl->hasWork(*s->mode, *s->ownQueue, *s->commonQueue);
 }
 
 gboolean performPrepare(GSource* source, gint* timeout)
@@ -116,7 +121,7 @@ gboolean performCheck(GSource* source)
 gboolean performDispatch(GSource* source, GSourceFunc, gpointer)
 {
     auto* s = reinterpret_cast<PerformGSource*>(source);
-    s->impl->drain(*s->mode);
+    s->impl->drain(*s->mode, *s->ownQueue, *s->commonQueue);
     return G_SOURCE_CONTINUE;
 }
 
@@ -146,6 +151,8 @@ ModeContext& RunLoop::Impl::contextFor(std::string_view mode)
     auto* ps = reinterpret_cast<PerformGSource*>(source);
     ps->impl = this;
     ps->mode = new std::string(mode);
+    ps->ownQueue = &queues.try_emplace(std::string(mode)).first->second;
+    ps->commonQueue = &queues.try_emplace(std::string(kRunLoopCommonModes)).first->second;
     ps->wakePending = new std::atomic<bool>(false);
     g_source_set_can_recurse(source, TRUE);
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
@@ -172,51 +179,57 @@ void RunLoop::Impl::forEachPerformSource(std::string_view mode, F&& f)
         f(contextFor(m).performSource);
 }
 
-bool RunLoop::Impl::hasWork(const std::string& mode) const
+bool RunLoop::Impl::hasWork(const std::string& mode, const std::vector<QueuedBlock>& own,
+    const std::vector<QueuedBlock>& common) const
 {
     if (queuedBlocks.load(std::memory_order_seq_cst) == 0)
         return false;
     std::lock_guard lock(mutex);
-    auto own = queues.find(mode);
-    if (own != queues.end() && !own->second.empty())
+    if (!own.empty())
         return true;
-    if (!commonModes.count(mode))
-        return false;
-    auto common = queues.find(kRunLoopCommonModes);
-    return common != queues.end() && !common->second.empty();
+    return !common.empty() && commonModes.count(mode);
 }
 
-// Room for a queue, handed from one drain to the next on the same thread:
-// a drain takes a whole queue at once and leaves this room in its place,
-// so posting and draining allocate nothing once a loop has settled.
-thread_local std::vector<QueuedBlock> t_spareQueue;
+// Room for the queues, handed from one drain to the next on the same
+// thread: a drain takes a whole queue at once (the mode's own, and the
+// common modes' one) and leaves room in its place, so posting and draining
+// allocate nothing once a loop has settled.
+// Reached once a drain (each thread-local access is a call).
+struct SpareQueues {
+    std::vector<QueuedBlock> own;
+    std::vector<QueuedBlock> common;
+};
+thread_local SpareQueues t_spareQueues;
 
-void RunLoop::Impl::drain(const std::string& mode)
+void RunLoop::Impl::drain(const std::string& mode, std::vector<QueuedBlock>& own, std::vector<QueuedBlock>& common)
 {
+    SpareQueues& spares = t_spareQueues;
     std::vector<QueuedBlock> batch;
-    std::vector<QueuedBlock> room = std::move(t_spareQueue);
-    t_spareQueue.clear();
+    std::vector<QueuedBlock> room = std::move(spares.own);
+    spares.own.clear();
+    std::vector<QueuedBlock> commonRoom = std::move(spares.common);
+    spares.common.clear();
+    std::vector<QueuedBlock> shared;
     {
         std::lock_guard lock(mutex);
-        if (auto own = queues.find(mode); own != queues.end() && !own->second.empty()) {
-            batch.swap(own->second);
-            own->second.swap(room);
+        if (!own.empty()) {
+            batch.swap(own);
+            own.swap(room);
         }
-        if (commonModes.count(mode)) {
-            if (auto common = queues.find(kRunLoopCommonModes); common != queues.end() && !common->second.empty()) {
-                std::vector<QueuedBlock> shared;
-                shared.swap(common->second);
-                if (batch.empty()) {
-                    batch.swap(shared);
-                } else {
-                    std::vector<QueuedBlock> merged;
-                    merged.reserve(batch.size() + shared.size());
-                    std::merge(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
-                        std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()),
-                        std::back_inserter(merged),
-                        [](const QueuedBlock& a, const QueuedBlock& b) { return a.sequence < b.sequence; });
-                    batch.swap(merged);
-                }
+        if (!common.empty() && &common != &own && commonModes.count(mode)) {
+            shared.swap(common);
+            common.swap(commonRoom);
+            if (batch.empty()) {
+                batch.swap(shared);
+            } else {
+                std::vector<QueuedBlock> merged;
+                merged.reserve(batch.size() + shared.size());
+                std::merge(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
+                    std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()),
+                    std::back_inserter(merged),
+                    [](const QueuedBlock& a, const QueuedBlock& b) { return a.sequence < b.sequence; });
+                batch.swap(merged);
+                shared.clear();
             }
         }
     }
@@ -227,12 +240,19 @@ void RunLoop::Impl::drain(const std::string& mode)
     }
     // Only thread-local room is touched from here: a block may have ended
     // this loop. The blocks go first, as what they hold may post again as
-    // it is released.
+    // it is released. The two largest rooms left (the batch's, and any not
+    // handed to a queue because it was empty) are kept.
     batch.clear();
-    if (room.capacity() > batch.capacity())
-        batch.swap(room); // left unused: the queue was empty
-    if (batch.capacity() > t_spareQueue.capacity())
-        t_spareQueue = std::move(batch);
+    auto keep = [&spares](std::vector<QueuedBlock>& spare) {
+        if (spare.capacity() > spares.own.capacity())
+            spare.swap(spares.own);
+        if (spare.capacity() > spares.common.capacity())
+            spare.swap(spares.common);
+    };
+    keep(batch);
+    keep(room);
+    keep(commonRoom);
+    keep(shared);
 }
 
 // ---- run loops per thread -----------------------------------------------

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -215,6 +216,27 @@ void forgetWiFiAnswer()
     wifiCache().answer.reset();
 }
 
+// The STEWARD_WIFI_SSID setting, read again only after the environment
+// changed: the data-model thread asks for the Wi-Fi name for every request,
+// and a walk through the environment cost more than the rest of the answer.
+// Kept per thread, so no lock.
+const std::optional<std::string>& wifiSSIDSetting()
+{
+    struct Kept {
+        bool read { false };
+        std::uint64_t changeCount { 0 };
+        std::optional<std::string> value;
+    };
+    thread_local Kept kept;
+    const std::uint64_t changeCount = environment::changeCount();
+    if (!kept.read || kept.changeCount != changeCount) {
+        kept.value = environment::value("STEWARD_WIFI_SSID");
+        kept.changeCount = changeCount;
+        kept.read = true;
+    }
+    return kept.value;
+}
+
 void addProxy(Value& settings, const char* variable, const char* upper, const std::string& prefix)
 {
     const std::optional<std::string> setting = environment::firstNonEmpty({ variable, upper });
@@ -333,7 +355,7 @@ std::optional<std::string> NetworkFacts::currentWiFiSSID()
         if (overrides().ssid)
             return *overrides().ssid;
     }
-    if (auto setting = environment::value("STEWARD_WIFI_SSID"))
+    if (const auto& setting = wifiSSIDSetting())
         return setting->empty() ? std::nullopt : setting;
     if (auto facts = currentWiFi())
         return facts->ssid;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -41,12 +44,36 @@ std::string_view withoutOuterSpace(std::string_view text)
     return text;
 }
 
+// Media types and charset names are ASCII, matched without regard to case:
+// lowered byte by byte, whatever the process's locale.
 std::string lowercase(std::string_view text)
 {
     std::string lower(text);
     for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return lower;
+}
+
+// A length field's number as std::stoll reads it (leading white space and a
+// sign allowed, the digits at the start taken), without a string or an
+// exception: -1 when there is none or it does not fit.
+std::int64_t lengthFromText(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return -1;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data())
+        return -1;
+    return negative ? -value : value;
 }
 
 // Where "charset=" first appears in `params`, in any case.
@@ -160,14 +187,7 @@ void HTTPURLResponse::setFieldsFromHeaderText(std::optional<std::string_view> ty
             }
         }
     }
-    std::int64_t length = -1;
-    if (lengthText) {
-        try {
-            length = std::stoll(std::string(*lengthText));
-        } catch (...) {
-            length = -1;
-        }
-    }
+    std::int64_t length = lengthText ? lengthFromText(*lengthText) : -1;
     setURLResponseFields(std::move(url), std::move(mime), length, std::move(encoding));
 }
 

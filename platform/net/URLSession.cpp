@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -46,8 +47,18 @@ std::string& stored()
     return *pem;
 }
 
+// Whether any are set: most processes never set them, and every request
+// asks.
+std::atomic<bool>& anyStored()
+{
+    static std::atomic<bool> any { false };
+    return any;
+}
+
 std::string additionalCertificates()
 {
+    if (!anyStored().load(std::memory_order_acquire))
+        return {};
     std::lock_guard lock(mutex());
     return stored();
 }
@@ -652,6 +663,34 @@ private:
 
 class Engine;
 
+// How the handle of a plain request (a GET, or a body held in memory; no
+// credential, no exception for a certificate) was set up: its method, its
+// time-outs, cookie handling, header lines and the certificates trusted
+// besides the system's. A kept handle set up the same way needs only the
+// transfer's URL, pointers and body (see Engine::configure).
+struct PlainSetup {
+    bool plain { false }; // false: the handle goes back reset
+    bool hasBody { false };
+    bool download { false };
+    bool cookies { false };
+    long connectMs { 0 };
+    long lowSpeedSeconds { 0 };
+    long resourceMs { 0 };
+    std::string method; // of a request with a body (else a GET)
+    std::string certificates;
+    // The header lines sent, each "name<separator>value\n". Written only
+    // when a handle is set up afresh: matched against a kept handle's in
+    // place.
+    std::string lines;
+
+    bool sameSettings(const PlainSetup& other) const
+    {
+        return plain == other.plain && hasBody == other.hasBody && download == other.download && cookies == other.cookies
+            && connectMs == other.connectMs && lowSpeedSeconds == other.lowSpeedSeconds && resourceMs == other.resourceMs
+            && method == other.method && certificates == other.certificates;
+    }
+};
+
 struct Transfer {
     Engine* engine { nullptr };
     TaskRef task;
@@ -663,9 +702,9 @@ struct Transfer {
     const URLSessionConfiguration& configuration() const { return *sessionConfiguration; }
     CURL* easy { nullptr };
     curl_slist* headerList { nullptr };
-    // For a plain GET, every option its handle was set up with but the
-    // transfer's own pointers and URL (see Engine::configure); else empty.
-    std::string plainSetup;
+    // For a plain request, every option its handle was set up with but the
+    // transfer's own pointers, URL and body (see Engine::configure).
+    PlainSetup plainSetup;
     char errorBuffer[CURL_ERROR_SIZE] {};
     std::shared_ptr<URLRequest> request;
     int redirections { 0 };
@@ -991,32 +1030,43 @@ private:
     // handle is reset to libcurl's defaults.
     struct IdleHandle {
         CURL* easy;
-        std::string plainSetup; // empty: reset
+        PlainSetup setup; // not plain: reset
         curl_slist* headerList;
     };
 
-    // A handle set up as `plainSetup` says (`setUp`, with its header list
-    // in t.headerList), else a reset one.
-    CURL* takeHandle(Transfer& t, const std::string& plainSetup, bool& setUp)
+    // A handle set up as t.plainSetup says, its header lines those
+    // `forEachHeaderLine` gives (`setUp`, with its header list in
+    // t.headerList and its lines in t.plainSetup), else a reset one (and
+    // the lines of a plain set-up written out).
+    template <class ForEachHeaderLine>
+    CURL* takeHandle(Transfer& t, const ForEachHeaderLine& forEachHeaderLine, bool& setUp)
     {
         setUp = false;
-        if (!plainSetup.empty()) {
+        PlainSetup& wanted = t.plainSetup;
+        if (wanted.plain) {
             for (auto idle = m_idleHandles.rbegin(); idle != m_idleHandles.rend(); ++idle) {
-                if (idle->plainSetup != plainSetup)
+                if (!idle->setup.sameSettings(wanted) || !sameLines(idle->setup.lines, forEachHeaderLine))
                     continue;
                 CURL* easy = idle->easy;
                 t.headerList = idle->headerList;
+                wanted.lines = std::move(idle->setup.lines);
                 m_idleHandles.erase(std::next(idle).base());
                 setUp = true;
                 return easy;
             }
+            forEachHeaderLine([&wanted](std::string_view name, std::string_view separator, std::string_view value) {
+                wanted.lines += name;
+                wanted.lines += separator;
+                wanted.lines += value;
+                wanted.lines += '\n';
+            });
         }
         // A handle already back at the defaults first. Failing that, a new
         // one while few set-ups are kept, so that kinds of request taking
         // turns (a read, then a write) each keep theirs; else the set-up
         // kept longest is given up.
         for (auto idle = m_idleHandles.rbegin(); idle != m_idleHandles.rend(); ++idle) {
-            if (!idle->plainSetup.empty())
+            if (idle->setup.plain)
                 continue;
             CURL* easy = idle->easy;
             m_idleHandles.erase(std::next(idle).base());
@@ -1024,10 +1074,30 @@ private:
         }
         if (m_idleHandles.size() < kKeptSetups)
             return curl_easy_init();
-        IdleHandle idle = m_idleHandles.front();
+        IdleHandle idle = std::move(m_idleHandles.front());
         m_idleHandles.erase(m_idleHandles.begin());
         resetHandle(idle.easy, idle.headerList);
         return idle.easy;
+    }
+    // Whether the lines `forEachHeaderLine` gives are `kept`, compared in
+    // place.
+    template <class ForEachHeaderLine>
+    static bool sameLines(std::string_view kept, const ForEachHeaderLine& forEachHeaderLine)
+    {
+        bool same = true;
+        auto take = [&](std::string_view piece) {
+            if (same && kept.starts_with(piece))
+                kept.remove_prefix(piece.size());
+            else
+                same = false;
+        };
+        forEachHeaderLine([&](std::string_view name, std::string_view separator, std::string_view value) {
+            take(name);
+            take(separator);
+            take(value);
+            take(std::string_view("\n"));
+        });
+        return same && kept.empty();
     }
     static constexpr std::size_t kKeptSetups = 8;
     void returnHandle(Transfer& t)
@@ -1036,8 +1106,8 @@ private:
             return;
         IdleHandle idle { t.easy, {}, nullptr };
         // A body whose coding libcurl did not know switched its decoding off.
-        if (!t.plainSetup.empty() && t.decodesBody) {
-            idle.plainSetup = std::move(t.plainSetup);
+        if (t.plainSetup.plain && t.decodesBody) {
+            idle.setup = std::move(t.plainSetup);
             idle.headerList = std::exchange(t.headerList, nullptr);
         } else {
             cookie_share::detach(t.easy);
@@ -1075,7 +1145,38 @@ private:
     std::map<curl_socket_t, Socket> m_sockets;
     bool m_processing { false };
     std::vector<IdleHandle> m_idleHandles;
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> m_transfers;
+    // The transfers running, by task number: a vector kept in order, which
+    // keeps its room (a map took a node from the heap for every request).
+    class TransferTable {
+    public:
+        using Entry = std::pair<std::uint64_t, std::unique_ptr<Transfer>>;
+        using iterator = std::vector<Entry>::iterator;
+        iterator begin() { return m_entries.begin(); }
+        iterator end() { return m_entries.end(); }
+        iterator find(std::uint64_t id)
+        {
+            auto at = lowerBound(id);
+            return at != m_entries.end() && at->first == id ? at : m_entries.end();
+        }
+        void insert(std::uint64_t id, std::unique_ptr<Transfer> transfer)
+        {
+            auto at = lowerBound(id);
+            if (at != m_entries.end() && at->first == id)
+                at->second = std::move(transfer);
+            else
+                m_entries.emplace(at, id, std::move(transfer));
+        }
+        void erase(iterator at) { m_entries.erase(at); }
+
+    private:
+        iterator lowerBound(std::uint64_t id)
+        {
+            return std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                [](const Entry& entry, std::uint64_t key) { return entry.first < key; });
+        }
+        std::vector<Entry> m_entries;
+    };
+    TransferTable m_transfers;
 };
 
 void Engine::start(TaskRef task, const URLSessionConfiguration& configuration)
@@ -1117,7 +1218,7 @@ void Engine::start(TaskRef task, const URLSessionConfiguration& configuration)
     URLTaskAccess::setSent(*task, 0, transfer->hasBody ? transfer->bodyLength : 0);
     std::uint64_t id = task->taskIdentifier();
     Transfer& t = *transfer;
-    m_transfers[id] = std::move(transfer);
+    m_transfers.insert(id, std::move(transfer));
     restart(t);
 }
 
@@ -1243,49 +1344,41 @@ void Engine::configure(Transfer& t)
     // exception for a certificate) is described whole by its method, its
     // timeouts, cookie handling, header lines and the certificates trusted
     // besides the system's: a kept handle set up the same way needs only
-    // this transfer's URL, pointers and body. The description is written
-    // in place, in one allocation for the usual few header lines.
+    // this transfer's URL, pointers and body.
     const std::string& method = request.httpMethod();
-    const std::string extraCertificates = url_session_trust::additionalCertificates();
+    std::string extraCertificates = url_session_trust::additionalCertificates();
     const bool bodyInMemory = t.hasBody && t.bodyFd < 0 && !t.bodyStream;
-    t.plainSetup.clear();
-    if (((method == "GET" && !t.hasBody) || bodyInMemory) && !t.credential && !t.trustAccepted && t.pin.empty()) {
-        auto appendNumber = [&t](long number) {
-            char digits[24];
-            auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-            t.plainSetup.append(digits, end);
-        };
-        t.plainSetup.reserve(128 + extraCertificates.size());
-        if (t.hasBody) {
-            t.plainSetup += "body ";
-            t.plainSetup += method;
-            t.plainSetup += ' ';
-        }
-        t.plainSetup += t.core->kind == kDownloadTask ? "GET file " : "GET ";
-        appendNumber(connectMs);
-        t.plainSetup += ' ';
-        appendNumber(lowSpeedSeconds);
-        t.plainSetup += ' ';
-        appendNumber(resourceMs);
-        t.plainSetup += handlesCookies ? " cookies" : " -";
-        forEachHeaderLine([&t](std::string_view name, std::string_view separator, std::string_view value) {
-            t.plainSetup += '\n';
-            t.plainSetup += name;
-            t.plainSetup += separator;
-            t.plainSetup += value;
-        });
-        if (!extraCertificates.empty()) {
-            t.plainSetup += "\ncertificates\n";
-            t.plainSetup += extraCertificates;
-        }
+    PlainSetup& plain = t.plainSetup;
+    plain.plain = false;
+    plain.lines.clear();
+    if (((!t.hasBody && method == "GET") || bodyInMemory) && !t.credential && !t.trustAccepted && t.pin.empty()) {
+        plain.plain = true;
+        plain.hasBody = t.hasBody;
+        plain.download = t.core->kind == kDownloadTask;
+        plain.cookies = handlesCookies;
+        plain.connectMs = connectMs;
+        plain.lowSpeedSeconds = lowSpeedSeconds;
+        plain.resourceMs = resourceMs;
+        if (t.hasBody)
+            plain.method = method;
+        else
+            plain.method.clear();
+        plain.certificates = extraCertificates;
     }
 
     bool setUp = false;
     if (t.easy) {
         cookie_share::detach(t.easy);
         curl_easy_reset(t.easy);
+        if (plain.plain)
+            forEachHeaderLine([&plain](std::string_view name, std::string_view separator, std::string_view value) {
+                plain.lines += name;
+                plain.lines += separator;
+                plain.lines += value;
+                plain.lines += '\n';
+            });
     } else {
-        t.easy = takeHandle(t, t.plainSetup, setUp);
+        t.easy = takeHandle(t, forEachHeaderLine, setUp);
     }
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
@@ -2102,6 +2195,7 @@ void URLSession::setAdditionalTrustedCertificatesForTesting(std::string pem)
 {
     std::lock_guard lock(url_session_trust::mutex());
     url_session_trust::stored() = std::move(pem);
+    url_session_trust::anyStored().store(!url_session_trust::stored().empty(), std::memory_order_release);
 }
 
 void URLSession::initializeLibraries()
@@ -2158,6 +2252,9 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
         if (m_invalidating || m_invalidated)
             return nullptr;
     }
+    // A request handed over (the caller kept no reference) is the task's
+    // own already: no copy is made for the transfer.
+    const bool handedOver = request.use_count() == 1;
     auto task = std::make_shared<T>();
     task->m_identifier = g_nextTaskIdentifier++;
     task->m_originalRequest = request;
@@ -2166,7 +2263,7 @@ std::shared_ptr<T> URLSession::makeTask(std::shared_ptr<URLRequest> request, int
     task->m_core->loop = m_delegateRunLoop ? m_delegateRunLoop : RunLoop::current();
     task->m_core->queue = m_delegateQueue;
     task->m_core->kind = kind;
-    task->m_core->currentRequest = request->copy();
+    task->m_core->currentRequest = handedOver ? std::move(request) : request->copy();
     // Asked outside the lock: the answer is the delegate's own code.
     if (auto listener = delegate())
         task->m_core->reportsBodySent = listener->observesBodySent();

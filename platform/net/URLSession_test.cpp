@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/OperationQueue.h"
@@ -200,6 +201,27 @@ TEST_F(URLSessionTest, GetDeliversResponseDataAndCompletionOnTheCreatingThread)
     EXPECT_EQ(d->text(), "Hello, world!\n");
     EXPECT_EQ(d->response->mimeType(), "text/plain");
     EXPECT_EQ(d->threads, std::set<std::thread::id> { std::this_thread::get_id() });
+}
+
+// A task sends its request as it was when the task was made: one the
+// caller keeps and changes afterwards goes out unchanged, and one handed
+// over (no reference kept) goes out as given.
+TEST_F(URLSessionTest, ATaskSendsItsRequestAsItWasWhenMade)
+{
+    for (bool handedOver : { false, true }) {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = URLSession::create(URLSessionConfiguration::defaultSessionConfiguration(), delegate);
+        auto kept = request(s_nginx->url("/files/hello.txt"));
+        auto task = handedOver ? session->dataTaskWithRequest(std::exchange(kept, nullptr)) : session->dataTaskWithRequest(kept);
+        if (kept)
+            kept->setURL(URL::parse(s_nginx->url("/status/404")));
+        task->resume();
+        ASSERT_TRUE(runUntil([&] { return delegate->completed; })) << handedOver;
+        EXPECT_FALSE(delegate->error) << handedOver;
+        EXPECT_EQ(delegate->status(), 200) << handedOver;
+        EXPECT_EQ(delegate->text(), "Hello, world!\n") << handedOver;
+        session->finishTasksAndInvalidate();
+    }
 }
 
 TEST_F(URLSessionTest, ErrorStatusesCompleteWithoutErrorAndKeepTheirBodies)
@@ -1168,6 +1190,11 @@ TEST(URLSessionHeaderFields, ReceivedLinesReadAsTheirDictionary)
             std::string("/Jobs/7"), { "Content-Length", "Location" } },
         { "length left out", { { "content-length", "42" }, { "Location", "/Jobs/7" } }, "Content-Length", "", "", -1,
             "Content-Length", std::nullopt, { "Location" } },
+        // A length that is no number, or none that fits, is unknown.
+        { "length unreadable", { { "Content-Length", "many" } }, "", "", "", -1, "Content-Length", std::string("many"),
+            { "Content-Length" } },
+        { "length too large", { { "Content-Length", "99999999999999999999" } }, "", "", "", -1, "Content-Length",
+            std::string("99999999999999999999"), { "Content-Length" } },
         { "repeated field", { { "Location", "/a" }, { "X-Other", "1" }, { "location", "/b" } }, "", "", "", -1, "Location",
             std::string("/a, /b"), { "Location", "X-Other" } },
     };
