@@ -1,14 +1,51 @@
 #include "tova/MPTOVARequest.h"
 
-#include "core/values/NSString+MPExtension.h"
+#include <cstdint>
+#include <random>
+
 #include "tova/MPTOVADiscoveryTree.h"
 
 PLATFORM_DEFINE_CLASS(MPTOVARequest);
 
+namespace {
+
+// A fresh random UUID (version 4) in upper-case text, as the provider keys
+// its completions by it. Every request gets one, so the bits come from a
+// generator of the thread's own, seeded once from the system, rather than
+// from a generator shared under a lock.
+std::string freshIdentifier()
+{
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed { device(), device(), device(), device() };
+        return std::mt19937_64(seed);
+    }();
+    std::uint64_t halves[2] = { generator(), generator() };
+    std::uint8_t bytes[16];
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(halves[0] >> (8 * i));
+        bytes[8 + i] = static_cast<std::uint8_t>(halves[1] >> (8 * i));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            ++at;
+        text[at++] = kDigits[bytes[i] >> 4];
+        text[at++] = kDigits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+} // namespace
+
 MPTOVARequest::MPTOVARequest(std::optional<std::string> path, std::string method)
     : m_resourcePath(std::move(path))
     , m_method(std::move(method))
-    , m_identifier(NSString_MPExtension::generateUUID())
+    , m_identifier(freshIdentifier())
 {
 }
 

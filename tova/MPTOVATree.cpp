@@ -9,11 +9,20 @@
 
 const MPTOVATree* MPTOVATree::ofClass(const platform::ClassObject& cls)
 {
+    // One prototype per class, kept with its place as a tree: the cast is
+    // made once, not on every request that locates a resource.
+    struct Prototype {
+        std::shared_ptr<platform::Object> object;
+        const MPTOVATree* tree { nullptr };
+    };
     static std::mutex mutex;
-    static std::map<const platform::ClassObject*, std::shared_ptr<platform::Object>> prototypes;
+    static std::map<const platform::ClassObject*, Prototype> prototypes;
     std::lock_guard lock(mutex);
     auto found = prototypes.find(&cls);
-    if (found == prototypes.end())
-        found = prototypes.emplace(&cls, cls.instantiate()).first;
-    return dynamic_cast<const MPTOVATree*>(found->second.get());
+    if (found == prototypes.end()) {
+        Prototype prototype { cls.instantiate(), nullptr };
+        prototype.tree = dynamic_cast<const MPTOVATree*>(prototype.object.get());
+        found = prototypes.emplace(&cls, std::move(prototype)).first;
+    }
+    return found->second.tree;
 }

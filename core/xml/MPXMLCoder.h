@@ -153,18 +153,21 @@ public:
     template <class T>
     std::optional<std::vector<std::shared_ptr<T>>> decodeArrayOfObjects(std::string_view key)
     {
-        std::vector<NodeRef> nodes = nodesAt(key);
-        if (nodes.empty())
-            return std::nullopt;
-        std::vector<std::shared_ptr<T>> objects;
-        objects.reserve(nodes.size());
-        for (const NodeRef& node : nodes) {
+        std::optional<std::vector<std::shared_ptr<T>>> objects;
+        bool refused = false;
+        visitNodesAt(key, [&](const NodeRef& node, std::size_t count) {
+            if (!objects) {
+                objects.emplace();
+                objects->reserve(count);
+            }
             bool implemented = true;
             if (auto object = makeObject<T>(asElement(node), &implemented))
-                objects.push_back(std::move(object));
-            if (!implemented)
-                return std::nullopt;
-        }
+                objects->push_back(std::move(object));
+            refused = !implemented;
+            return implemented;
+        });
+        if (refused)
+            return std::nullopt;
         return objects;
     }
 
@@ -273,6 +276,32 @@ private:
     void useTree();
     Cursor asElement(const NodeRef& node) const;
     std::vector<NodeRef> nodesAt(std::string_view key) const;
+    // Calls visit(node, count) for each node at the path in document order
+    // (count: how many there are) until it returns false. A one-step path
+    // in the record is walked in place, without a list of the nodes (the
+    // element list of an answer is decoded without allocating one).
+    template <class Visit>
+    void visitNodesAt(std::string_view key, Visit&& visit) const
+    {
+        if (readsRecord() && m_current.index != GBXMLFlatDocument::kNone && !key.empty()
+            && key.find('/') == std::string_view::npos && !m_flat->searchesChildrenByIndex(m_current.index)) {
+            const GBXMLFlatDocument& flat = *m_flat;
+            const GBXMLFlatDocument::Index parent = m_current.index;
+            std::size_t count = 0;
+            for (auto child = flat.firstChild(parent); child != GBXMLFlatDocument::kNone; child = flat.nextSibling(child))
+                count += flat.localName(child) == key;
+            if (count == 0)
+                return;
+            for (auto child = flat.firstChild(parent); child != GBXMLFlatDocument::kNone; child = flat.nextSibling(child))
+                if (flat.localName(child) == key && !visit(NodeRef { nullptr, child }, count))
+                    return;
+            return;
+        }
+        const std::vector<NodeRef> nodes = nodesAt(key);
+        for (const NodeRef& node : nodes)
+            if (!visit(node, nodes.size()))
+                return;
+    }
     NodeRef lastNode(std::string_view key) const;
     std::optional<std::string> textOf(const NodeRef& node) const;
     std::shared_ptr<GBXMLNodeElement> appendElement(std::string_view key, const GBXMLAttributes& attributes,
