@@ -15,29 +15,31 @@ namespace {
 // from a generator shared under a lock.
 std::string freshIdentifier()
 {
-    thread_local std::mt19937_64 generator = [] {
+    thread_local std::mt19937_64 t_generator = [] {
         std::random_device device;
         std::seed_seq seed { device(), device(), device(), device() };
         return std::mt19937_64(seed);
     }();
-    std::uint64_t halves[2] = { generator(), generator() };
+    std::mt19937_64& generator = t_generator;
+    const std::uint64_t high = generator();
+    const std::uint64_t low = generator();
     std::uint8_t bytes[16];
     for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(halves[0] >> (8 * i));
-        bytes[8 + i] = static_cast<std::uint8_t>(halves[1] >> (8 * i));
+        bytes[i] = static_cast<std::uint8_t>(high >> (8 * i));
+        bytes[8 + i] = static_cast<std::uint8_t>(low >> (8 * i));
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(36, '-');
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < 16; ++i) {
+    char text[36];
+    char* out = text;
+    for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            ++at;
-        text[at++] = kDigits[bytes[i] >> 4];
-        text[at++] = kDigits[bytes[i] & 0x0F];
+            *out++ = '-';
+        *out++ = kDigits[bytes[i] >> 4];
+        *out++ = kDigits[bytes[i] & 0x0F];
     }
-    return text;
+    return std::string(text, sizeof text);
 }
 
 } // namespace
