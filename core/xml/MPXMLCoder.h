@@ -19,6 +19,7 @@
 //
 // A coder serves one root object on one thread.
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -285,15 +286,38 @@ private:
     {
         if (readsRecord() && m_current.index != GBXMLFlatDocument::kNone && !key.empty()
             && key.find('/') == std::string_view::npos && !m_flat->searchesChildrenByIndex(m_current.index)) {
+            using Index = GBXMLFlatDocument::Index;
             const GBXMLFlatDocument& flat = *m_flat;
-            const GBXMLFlatDocument::Index parent = m_current.index;
+            // Names are stored once per document: a name's text met before
+            // is known by where it lies.
+            const char* matching = nullptr;
+            const char* other = nullptr;
+            Index few[32];
+            std::vector<Index> many;
             std::size_t count = 0;
-            for (auto child = flat.firstChild(parent); child != GBXMLFlatDocument::kNone; child = flat.nextSibling(child))
-                count += flat.localName(child) == key;
-            if (count == 0)
-                return;
-            for (auto child = flat.firstChild(parent); child != GBXMLFlatDocument::kNone; child = flat.nextSibling(child))
-                if (flat.localName(child) == key && !visit(NodeRef { nullptr, child }, count))
+            for (Index child = flat.firstChild(m_current.index); child != GBXMLFlatDocument::kNone; child = flat.nextSibling(child)) {
+                const std::string_view name = flat.localName(child);
+                if (name.data() == other)
+                    continue;
+                if (name.data() != matching) {
+                    if (name.size() != key.size() || std::char_traits<char>::compare(name.data(), key.data(), key.size()) != 0) {
+                        other = name.data();
+                        continue;
+                    }
+                    matching = name.data();
+                }
+                if (count < std::size(few)) {
+                    few[count] = child;
+                } else {
+                    if (many.empty())
+                        many.assign(few, few + count);
+                    many.push_back(child);
+                }
+                ++count;
+            }
+            const Index* found = many.empty() ? few : many.data();
+            for (std::size_t i = 0; i < count; ++i)
+                if (!visit(NodeRef { nullptr, found[i] }, count))
                     return;
             return;
         }
