@@ -297,7 +297,7 @@ private:
             std::size_t count = 0;
             for (Index child = flat.firstChild(m_current.index); child != GBXMLFlatDocument::kNone; child = flat.nextSibling(child)) {
                 const std::string_view name = flat.localName(child);
-                if (name.data() == other)
+                if (name.empty() || name.data() == other)
                     continue;
                 if (name.data() != matching) {
                     if (name.size() != key.size() || std::char_traits<char>::compare(name.data(), key.data(), key.size()) != 0) {

@@ -363,6 +363,8 @@ TEST(MPXMLCoder, ArraysOfObjectsReadTheSameFromTheRecordAndFromNodes)
         { "<r><Item/><Item><Count>6</Count></Item></r>", "Item", std::vector<std::int64_t> { -1, 6 } },
         { "<r><g><Item><Count>7</Count></Item></g><g><Item><Count>8</Count></Item></g></r>", "g/Item", std::vector<std::int64_t> { 7, 8 } },
         { "<r><x/></r>", "Item", std::nullopt },
+        { "<r>\n  <x/>\n  <y/>\n</r>", "Item", std::nullopt }, // text between other elements
+        { "<r>\n  <x/>\n  <Item><Count>9</Count></Item>\n</r>", "Item", std::vector<std::int64_t> { 9 } },
         { wide, "Item", wideCounts },
     };
     auto countsOf = [](const std::optional<std::vector<std::shared_ptr<Item>>>& items) -> std::optional<std::vector<std::int64_t>> {
