@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/xml/MPXMLCoder.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/UUID.h"
 #include "tova/MPTOVADiscoveryTree.h"
 #include "tova/MPTOVAManifest.h"
 #include "tova/MPTOVARequest.h"
@@ -50,6 +56,29 @@ TEST(MPTOVARequest, FactoriesSetMethodPathClassAndFlags)
     auto again = MPTOVARequest::requestToCreateObject(body, "/Jobs");
     EXPECT_NE(again->identifier(), post->identifier());
     EXPECT_EQ(again->timeout(), 0);
+}
+
+// Each request's identifier is a fresh random UUID in upper-case text
+// (version 4, RFC 4122 variant), whichever thread makes the request.
+TEST(MPTOVARequest, IdentifiersAreFreshUpperCaseUUIDs)
+{
+    std::vector<std::string> identifiers;
+    for (int i = 0; i < 200; ++i)
+        identifiers.push_back(MPTOVARequest::initWithPath(std::nullopt, "GET")->identifier());
+    std::thread other([&] {
+        for (int i = 0; i < 200; ++i)
+            identifiers.push_back(MPTOVARequest::initWithPath(std::nullopt, "GET")->identifier());
+    });
+    other.join();
+    for (const auto& identifier : identifiers) {
+        ASSERT_EQ(identifier.size(), 36u) << identifier;
+        EXPECT_TRUE(platform::UUID::fromString(identifier)) << identifier;
+        for (char c : identifier)
+            EXPECT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << identifier;
+        EXPECT_EQ(identifier[14], '4') << identifier;
+        EXPECT_NE(std::string("89AB").find(identifier[19]), std::string::npos) << identifier;
+    }
+    EXPECT_EQ(std::set<std::string>(identifiers.begin(), identifiers.end()).size(), identifiers.size());
 }
 
 TEST(MPTOVADiscoveryTree, ReadsEntriesByLocalNameLaterWins)

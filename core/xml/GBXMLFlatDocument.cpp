@@ -253,12 +253,19 @@ GBXMLFlatDocument::Index GBXMLFlatDocument::lastChildNamed(Index element, std::s
 {
     // Siblings of one name mostly share its stored text: a name met before
     // is not compared again.
+    // Names of the same length are told apart by their first character
+    // before their whole text is compared.
+    if (name.empty())
+        return kNone;
+    const std::size_t size = name.size();
+    const char first = name.front();
     const std::string* seen = nullptr;
     for (Index child = m_nodes[element].lastChild; child != kNone; child = m_nodes[child].previousSibling) {
         const std::string* childName = m_nodes[child].localName;
         if (!childName || childName == seen)
             continue;
-        if (childName->size() == name.size() && std::string_view(*childName) == name)
+        if (childName->size() == size && childName->front() == first
+            && std::char_traits<char>::compare(childName->data(), name.data(), size) == 0)
             return child;
         seen = childName;
     }

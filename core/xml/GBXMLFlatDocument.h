@@ -63,6 +63,9 @@ public:
     // As GBXMLNode::text(): an element's text is all its descendant text,
     // a document has none, other nodes their own when they carry one.
     [[nodiscard]] std::optional<std::string> text(Index node) const;
+    // Whether the element's children are found by name through an index
+    // (a wide element) rather than by walking them.
+    [[nodiscard]] bool searchesChildrenByIndex(Index element) const { return m_nodes[element].children >= kIndexThreshold; }
     // As GBXMLNodeElement's, for an element.
     [[nodiscard]] Index lastNodeWithPath(Index element, std::string_view path) const;
     void collectNodesWithPath(Index element, std::string_view path, std::vector<Index>& out) const;

@@ -19,6 +19,7 @@
 //
 // A coder serves one root object on one thread.
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -153,18 +154,21 @@ public:
     template <class T>
     std::optional<std::vector<std::shared_ptr<T>>> decodeArrayOfObjects(std::string_view key)
     {
-        std::vector<NodeRef> nodes = nodesAt(key);
-        if (nodes.empty())
-            return std::nullopt;
-        std::vector<std::shared_ptr<T>> objects;
-        objects.reserve(nodes.size());
-        for (const NodeRef& node : nodes) {
+        std::optional<std::vector<std::shared_ptr<T>>> objects;
+        bool refused = false;
+        visitNodesAt(key, [&](const NodeRef& node, std::size_t count) {
+            if (!objects) {
+                objects.emplace();
+                objects->reserve(count);
+            }
             bool implemented = true;
             if (auto object = makeObject<T>(asElement(node), &implemented))
-                objects.push_back(std::move(object));
-            if (!implemented)
-                return std::nullopt;
-        }
+                objects->push_back(std::move(object));
+            refused = !implemented;
+            return implemented;
+        });
+        if (refused)
+            return std::nullopt;
         return objects;
     }
 
@@ -273,6 +277,55 @@ private:
     void useTree();
     Cursor asElement(const NodeRef& node) const;
     std::vector<NodeRef> nodesAt(std::string_view key) const;
+    // Calls visit(node, count) for each node at the path in document order
+    // (count: how many there are) until it returns false. A one-step path
+    // in the record is walked in place, without a list of the nodes (the
+    // element list of an answer is decoded without allocating one).
+    template <class Visit>
+    void visitNodesAt(std::string_view key, Visit&& visit) const
+    {
+        if (readsRecord() && m_current.index != GBXMLFlatDocument::kNone && !key.empty()
+            && key.find('/') == std::string_view::npos && !m_flat->searchesChildrenByIndex(m_current.index)) {
+            using Index = GBXMLFlatDocument::Index;
+            const GBXMLFlatDocument& flat = *m_flat;
+            // Names are stored once per document: a name's text met before
+            // is known by where it lies.
+            const char* matching = nullptr;
+            const char* other = nullptr;
+            Index few[32];
+            std::vector<Index> many;
+            std::size_t count = 0;
+            for (Index child = flat.firstChild(m_current.index); child != GBXMLFlatDocument::kNone; child = flat.nextSibling(child)) {
+                const std::string_view name = flat.localName(child);
+                if (name.empty() || name.data() == other)
+                    continue;
+                if (name.data() != matching) {
+                    if (name.size() != key.size() || std::char_traits<char>::compare(name.data(), key.data(), key.size()) != 0) {
+                        other = name.data();
+                        continue;
+                    }
+                    matching = name.data();
+                }
+                if (count < std::size(few)) {
+                    few[count] = child;
+                } else {
+                    if (many.empty())
+                        many.assign(few, few + count);
+                    many.push_back(child);
+                }
+                ++count;
+            }
+            const Index* found = many.empty() ? few : many.data();
+            for (std::size_t i = 0; i < count; ++i)
+                if (!visit(NodeRef { nullptr, found[i] }, count))
+                    return;
+            return;
+        }
+        const std::vector<NodeRef> nodes = nodesAt(key);
+        for (const NodeRef& node : nodes)
+            if (!visit(node, nodes.size()))
+                return;
+    }
     NodeRef lastNode(std::string_view key) const;
     std::optional<std::string> textOf(const NodeRef& node) const;
     std::shared_ptr<GBXMLNodeElement> appendElement(std::string_view key, const GBXMLAttributes& attributes,

@@ -2,6 +2,7 @@
 #include "core/testing/XMLLint.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -181,12 +182,12 @@ TEST(MPXMLCoder, DeclaredPrefixesReachElementsAndAttributesBelow)
         c.encodeAttribute("1", "id");
         c.encodeString("x", "Name");
         c.encodeString("y", "Other", {}, "urn:other");
-        c.encodeString("z", "Plain", {}, "");
+        c.encodeString("z", "UncodedRecord", {}, "");
         c.encodeString("w", "fixed:Key");
     });
     EXPECT_EQ(xml, std::string(kDeclaration)
             + "<svc:r xmlns:svc=\"urn:svc\" xmlns:o=\"urn:other\" svc:id=\"1\"><svc:Name>x</svc:Name>"
-              "<o:Other>y</o:Other><Plain>z</Plain><fixed:Key>w</fixed:Key></svc:r>");
+              "<o:Other>y</o:Other><UncodedRecord>z</UncodedRecord><fixed:Key>w</fixed:Key></svc:r>");
 }
 
 // The text is written as the object encodes itself; what only the whole
@@ -333,6 +334,84 @@ TEST(MPXMLCoder, LastMatchWinsForSingleValuesAndArraysKeepOrder)
     EXPECT_FALSE(coder->decodeArrayOfObjects<Item>("missing"));
     EXPECT_FALSE(coder->decodeObject<Item>("missing"));
     EXPECT_EQ(coder->decodeNumberForKey("missing"), platform::Value());
+}
+
+// Lists of objects come out the same from the record as from nodes: one
+// entry per node at the path in document order, none for a node that is
+// no element (an attribute of that name), across prefixes, paths of
+// several steps and wide elements; nothing when no node matches.
+TEST(MPXMLCoder, ArraysOfObjectsReadTheSameFromTheRecordAndFromNodes)
+{
+    std::string wide = "<r>";
+    std::vector<std::int64_t> wideCounts;
+    for (int i = 0; i < 70; ++i) {
+        wide += "<Item><Count>" + std::to_string(i) + "</Count></Item><x/>";
+        wideCounts.push_back(i);
+    }
+    wide += "</r>";
+    struct Case {
+        std::string xml;
+        const char* key;
+        std::optional<std::vector<std::int64_t>> counts; // -1: an object without a count
+    };
+    const Case cases[] = {
+        { "<r><Item><Count>1</Count></Item><x/>text<Item><Count>2</Count></Item></r>", "Item", std::vector<std::int64_t> { 1, 2 } },
+        { "<r xmlns:p=\"urn:example:p\"><p:Item><p:Count>3</p:Count></p:Item><Item><Count>4</Count></Item></r>", "Item",
+            std::vector<std::int64_t> { 3, 4 } },
+        { "<r Item=\"a\"><Item><Count>5</Count></Item></r>", "Item", std::vector<std::int64_t> { 5 } },
+        { "<r Item=\"a\"/>", "Item", std::vector<std::int64_t> {} },
+        { "<r><Item/><Item><Count>6</Count></Item></r>", "Item", std::vector<std::int64_t> { -1, 6 } },
+        { "<r><g><Item><Count>7</Count></Item></g><g><Item><Count>8</Count></Item></g></r>", "g/Item", std::vector<std::int64_t> { 7, 8 } },
+        { "<r><x/></r>", "Item", std::nullopt },
+        { "<r>\n  <x/>\n  <y/>\n</r>", "Item", std::nullopt }, // text between other elements
+        { "<r>\n  <x/>\n  <Item><Count>9</Count></Item>\n</r>", "Item", std::vector<std::int64_t> { 9 } },
+        { wide, "Item", wideCounts },
+    };
+    auto countsOf = [](const std::optional<std::vector<std::shared_ptr<Item>>>& items) -> std::optional<std::vector<std::int64_t>> {
+        if (!items)
+            return std::nullopt;
+        std::vector<std::int64_t> counts;
+        for (const auto& item : *items)
+            counts.push_back(item->count.isNumber() ? item->count.integerValue() : -1);
+        return counts;
+    };
+    for (const auto& c : cases) {
+        auto fromRecord = coderFor(c.xml);
+        ASSERT_TRUE(fromRecord) << c.xml;
+        EXPECT_EQ(countsOf(fromRecord->decodeArrayOfObjects<Item>(c.key)), c.counts) << c.xml;
+        auto fromNodes = coderFor(c.xml);
+        auto tree = fromNodes->document();
+        ASSERT_TRUE(tree && tree->rootElement()) << c.xml;
+        fromNodes->setDocument(tree);
+        fromNodes->setCurrentElement(tree->rootElement());
+        EXPECT_EQ(countsOf(fromNodes->decodeArrayOfObjects<Item>(c.key)), c.counts) << c.xml << " (nodes)";
+    }
+}
+
+// Objects made by class object, class after class and again: each is of
+// its class and read whole; a class that does not adopt the coding makes
+// nothing.
+struct UncodedRecord : platform::Object {
+    PLATFORM_CLASS(UncodedRecord, platform::Object)
+};
+PLATFORM_DEFINE_CLASS(UncodedRecord);
+
+TEST(MPXMLCoder, ObjectsOfClassObjectsAreMadeOfTheirClass)
+{
+    auto coder = coderFor("<r version=\"2\"><State>on</State><Count>9</Count><Item><Count>1</Count></Item></r>");
+    for (int round = 0; round < 2; ++round) {
+        auto item = std::dynamic_pointer_cast<Item>(coder->deserializeRootObjectOfClass(Item::staticClass()));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->count, platform::Value(9));
+        auto settings = std::dynamic_pointer_cast<Settings>(coder->deserializeRootObjectOfClass(Settings::staticClass()));
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->state, "on");
+        EXPECT_EQ(settings->version, "2");
+        ASSERT_EQ(settings->items.size(), 1u);
+        EXPECT_EQ(settings->items[0]->count, platform::Value(1));
+        EXPECT_FALSE(coder->deserializeRootObjectOfClass(UncodedRecord::staticClass()));
+        EXPECT_FALSE(coder->decodeObjectOfClass(UncodedRecord::staticClass(), "Item"));
+    }
 }
 
 TEST(MPXMLCoder, SetupUpdatesExistingObjectsOnlyWhenCountsAgree)

@@ -36,6 +36,16 @@ std::string asciiLowercased(std::string text)
     return text;
 }
 
+// As MPTOVAPathOfURL, without a copy.
+std::string_view pathOf(std::string_view url)
+{
+    std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return url;
+    std::size_t path = url.find('/', scheme + 3);
+    return path == std::string_view::npos ? std::string_view("/") : url.substr(path);
+}
+
 bool isClass(const MPTOVARequest& request, const platform::ClassObject& cls)
 {
     return request.responseObjectClass() == &cls;
@@ -297,12 +307,12 @@ std::shared_ptr<MPNetworkInfo> MPTOVADeviceNetworkInfo::recordNamed(const std::o
 
 std::optional<std::string> MPTOVADeviceNetworkInfo::adapterNameForRequestPath(const std::optional<std::string>& path) const
 {
+    using tova_device_network_info_detail::pathOf;
     if (!path || !m_ioManifest)
         return std::nullopt;
-    const std::string requestPath = MPTOVAPathOfURL(*path);
+    const std::string_view requestPath = pathOf(*path);
     for (const auto& [url, node] : m_ioManifest->adapterURLs()) {
-        const std::string adapterPath = MPTOVAPathOfURL(url);
-        if (requestPath.rfind(adapterPath, 0) == 0)
+        if (requestPath.starts_with(pathOf(url)))
             return MPTOVALastPathComponent(url);
     }
     return std::nullopt;
@@ -516,9 +526,14 @@ void MPTOVADeviceNetworkInfo::TOVAResponsePostProcessing()
         wireless->setIPAddress(wired->IPAddress());
     if (direct && direct->isConnected() && direct->signalStrength() == 0)
         direct->setSignalStrength(wireless && wireless->signalStrength() != 0 ? wireless->signalStrength() : 5);
-    for (auto& [name, record] : m_networkInfos)
-        if (!record->isConnected())
-            record->setIPAddress(platform::localized("cNotApplicable"));
+    std::optional<std::string> notApplicable;
+    for (auto& [name, record] : m_networkInfos) {
+        if (record->isConnected())
+            continue;
+        if (!notApplicable)
+            notApplicable = platform::localized("cNotApplicable");
+        record->setIPAddress(notApplicable);
+    }
     platform::RunLoop::current()->cancelPerforms(this);
     m_finishedAllRequests = true;
     m_loading = false;
