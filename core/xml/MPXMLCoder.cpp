@@ -2,13 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstddef>
 #include <limits>
-#include <typeinfo>
-#include <unordered_map>
 
 #include "core/xml/GBXMLEscaping.h"
-#include "platform/foundation/Object.h"
 
 namespace {
 
@@ -22,34 +18,6 @@ bool runCodingOperation(bool& flag, Operation&& operation)
     bool implemented = !flag;
     flag = outer;
     return implemented;
-}
-
-// The coding part of a new object of `cls`, or null when its class does
-// not adopt MPXMLCoding. A class always makes objects of one type, whose
-// parts lie at the same places: the cross cast is made for the first
-// object of each class a thread decodes, later ones are found at the same
-// distance from their Object part (after checking that the type is the
-// one measured), which spares a walk of the class hierarchy per object.
-MPXMLCoding* codingPartOf(const platform::ClassObject& cls, platform::Object& object)
-{
-    struct Place {
-        const std::type_info* type { nullptr };
-        std::ptrdiff_t offset { 0 };
-        bool coding { false };
-    };
-    thread_local std::unordered_map<const platform::ClassObject*, Place> places;
-    const std::type_info& type = typeid(object);
-    auto found = places.find(&cls);
-    if (found == places.end() || *found->second.type != type) {
-        auto* coding = dynamic_cast<MPXMLCoding*>(&object);
-        Place place { &type, 0, coding != nullptr };
-        if (coding)
-            place.offset = reinterpret_cast<char*>(coding) - reinterpret_cast<char*>(&object);
-        found = places.insert_or_assign(&cls, place).first;
-    }
-    if (!found->second.coding)
-        return nullptr;
-    return reinterpret_cast<MPXMLCoding*>(reinterpret_cast<char*>(&object) + found->second.offset);
 }
 
 std::string_view trimmed(std::string_view text)
@@ -668,7 +636,7 @@ std::shared_ptr<platform::Object> MPXMLCoder::makeObjectOfClass(const platform::
     const Cursor& element, bool* implemented)
 {
     auto object = cls.instantiate();
-    MPXMLCoding* coding = object ? codingPartOf(cls, *object) : nullptr;
+    auto* coding = dynamic_cast<MPXMLCoding*>(object.get());
     if (!coding) {
         if (implemented)
             *implemented = false;
