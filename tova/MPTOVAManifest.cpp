@@ -22,10 +22,7 @@ std::string MPTOVAAppendingPathComponent(std::string_view path, std::string_view
     return joined;
 }
 
-namespace {
-
-// The path of a URL given as a path or as an absolute URL.
-std::string_view pathOf(std::string_view url)
+std::string_view MPTOVAPathViewOfURL(std::string_view url)
 {
     std::size_t scheme = url.find("://");
     if (scheme == std::string_view::npos)
@@ -33,8 +30,6 @@ std::string_view pathOf(std::string_view url)
     std::size_t path = url.find('/', scheme + 3);
     return path == std::string_view::npos ? std::string_view("/") : url.substr(path);
 }
-
-} // namespace
 
 bool MPTOVAResourceLink::initWithXMLCoder(MPXMLCoder& coder)
 {
@@ -56,7 +51,7 @@ const std::optional<std::string>& MPTOVAManifestEntry::resourceURL() const
         return m_resourceURL;
     }
     const auto& parentURL = parentEntry->resourceURL();
-    m_resourceURL = MPTOVAAppendingPathComponent(parentURL ? pathOf(*parentURL) : std::string_view(),
+    m_resourceURL = MPTOVAAppendingPathComponent(parentURL ? MPTOVAPathViewOfURL(*parentURL) : std::string_view(),
         *link->resourceURI());
     return m_resourceURL;
 }

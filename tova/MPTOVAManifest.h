@@ -103,3 +103,5 @@ private:
 
 // "/a" + "b" → "/a/b": one slash between, whatever either side has.
 std::string MPTOVAAppendingPathComponent(std::string_view path, std::string_view component);
+// The path of a URL given as a path or as an absolute URL, within `url`.
+std::string_view MPTOVAPathViewOfURL(std::string_view url);

@@ -36,16 +36,6 @@ std::string asciiLowercased(std::string text)
     return text;
 }
 
-// As MPTOVAPathOfURL, without a copy.
-std::string_view pathOf(std::string_view url)
-{
-    std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos)
-        return url;
-    std::size_t path = url.find('/', scheme + 3);
-    return path == std::string_view::npos ? std::string_view("/") : url.substr(path);
-}
-
 bool isClass(const MPTOVARequest& request, const platform::ClassObject& cls)
 {
     return request.responseObjectClass() == &cls;
@@ -307,12 +297,11 @@ std::shared_ptr<MPNetworkInfo> MPTOVADeviceNetworkInfo::recordNamed(const std::o
 
 std::optional<std::string> MPTOVADeviceNetworkInfo::adapterNameForRequestPath(const std::optional<std::string>& path) const
 {
-    using tova_device_network_info_detail::pathOf;
     if (!path || !m_ioManifest)
         return std::nullopt;
-    const std::string_view requestPath = pathOf(*path);
+    const std::string_view requestPath = MPTOVAPathViewOfURL(*path);
     for (const auto& [url, node] : m_ioManifest->adapterURLs()) {
-        if (requestPath.starts_with(pathOf(url)))
+        if (requestPath.starts_with(MPTOVAPathViewOfURL(url)))
             return MPTOVALastPathComponent(url);
     }
     return std::nullopt;

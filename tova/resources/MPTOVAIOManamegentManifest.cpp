@@ -2,14 +2,7 @@
 
 PLATFORM_DEFINE_CLASS(MPTOVAIOManamegentManifest);
 
-std::string MPTOVAPathOfURL(std::string_view url)
-{
-    std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos)
-        return std::string(url);
-    std::size_t path = url.find('/', scheme + 3);
-    return path == std::string_view::npos ? std::string("/") : std::string(url.substr(path));
-}
+std::string MPTOVAPathOfURL(std::string_view url) { return std::string(MPTOVAPathViewOfURL(url)); }
 
 std::string MPTOVALastPathComponent(std::string_view url)
 {
