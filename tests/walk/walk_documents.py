@@ -60,22 +60,25 @@ def documents_search(w):
         raise WalkError(f"{w.screen}: the Documents list is empty")
     x, y, width, height = rows[0]["shown"]
     field = lambda t: [v for v in w.find(t, cls="TextField$") if v["shown"][1] < y]
-    drag(w, (x + width / 2, y), (x + width / 2, y + 160))
-    bar = w.wait_for(lambda t: bool(field(t)), "the search bar")
-    if bar is None:
-        w.fault("wrong-screen", "pulling the Documents list down shows no search bar")
-        raise WalkError(f"{w.screen}: no search bar")
-    w.tree = bar
-    w.settle()
-    # The bar comes down with the list, which then springs back: a tap
-    # while the list moves only stops it, so the field is tapped once no
+    # The list follows the finger and springs back: it stays open at its
+    # search bar when let go far enough down, and closes over it otherwise
+    # (a busy machine can lose part of a drag), so it is pulled again. A
+    # tap while the list moves only stops it: the field is tapped once no
     # list moves.
-    still = lambda t: bool(field(t)) and not any(v.get("moving") for v in t["views"])
-    if not still(w.tree):
+    still = lambda t: not any(v.get("moving") for v in t["views"])
+    for attempt in range(3):
+        drag(w, (x + width / 2, y), (x + width / 2, y + 160))
         stopped = w.wait_for(still, "the list to stop")
         if stopped is None:
-            raise WalkError(f"{w.screen}: the list never stopped with its search bar shown")
+            raise WalkError(f"{w.screen}: the list pulled down never stopped")
         w.tree = stopped
+        if field(w.tree):
+            break
+        w.say("  the list closed over its search bar: pulled again")
+    if not field(w.tree):
+        w.fault("wrong-screen", "pulling the Documents list down shows no search bar")
+        raise WalkError(f"{w.screen}: no search bar")
+    w.settle()
     w.check_screen("documents-search-bar")
     # Editing begins when Cancel slides in; a tap that went astray is given
     # another.
