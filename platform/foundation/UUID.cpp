@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <random>
 
 #include <glib.h>
 #include <openssl/rand.h>
@@ -24,14 +25,28 @@ void fillFromGLib(std::array<std::uint8_t, 16>& bytes)
     }
 }
 
+// From a generator of the calling thread's own, seeded once from the
+// system: identifiers are made for every data-model request, and GLib's
+// generator is shared under a lock.
+void fillFromThreadGenerator(std::array<std::uint8_t, 16>& bytes)
+{
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed { device(), device(), device(), device() };
+        return std::mt19937_64(seed);
+    }();
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t word = generator();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+}
+
 } // namespace uuid_making
 
 UUID UUID::create()
 {
-    // Random bits from GLib's generator (as g_uuid_string_random takes
-    // them), without its round trip through text.
     UUID uuid;
-    uuid_making::fillFromGLib(uuid.m_bytes);
+    uuid_making::fillFromThreadGenerator(uuid.m_bytes);
     uuid_making::setVersionAndVariant(uuid.m_bytes);
     return uuid;
 }
